@@ -1,0 +1,2 @@
+// Program entry of the runner.
+int main() { return 0; }

@@ -1,0 +1,30 @@
+// The built-in function registry: names, handlers and argument counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "script/code_main.h"
+
+struct RBuiltinFunction {
+  std::string name;
+  TFunctionHandler handler = nullptr;
+  int32_t argument_count = 0;  // -1: any number from 0 to 16
+};
+
+// Appends an entry; its index is the function id. Only the families'
+// registration (RegisterAllFunctions) calls it, before the program entry.
+void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count);
+int32_t FunctionCount();
+const RBuiltinFunction* GetBuiltinFunction(int32_t id);
+// -100 for an unknown id, -1 for scripts, else the registered count.
+int32_t FunctionArgCount(int32_t id);
+// Scripts first (100000 + index), then extension functions (500000 + index),
+// then the registry; false and -1 when none has the name.
+bool FindFunction(const std::string& name, int32_t& id);
+
+// Registers every family in the fixed order (actions, math and strings,
+// drawing, game, files, interaction, multiplayer, miscellaneous, resources,
+// particles, data structures, sound, 3D). Runs once at start-up; a second
+// call does nothing.
+void RegisterAllFunctions();
