@@ -1,0 +1,6 @@
+// The time-line table.
+#pragma once
+
+#include "core/support_stream.h"
+
+bool LoadTimeLines(CStream& s);

@@ -1,0 +1,6 @@
+// The trigger table.
+#pragma once
+
+#include "core/support_stream.h"
+
+bool LoadTriggers(CStream& s);

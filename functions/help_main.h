@@ -1,0 +1,6 @@
+// The game information window.
+#pragma once
+
+#include "core/support_stream.h"
+
+bool LoadGameInformation(CStream& s);

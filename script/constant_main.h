@@ -1,0 +1,6 @@
+// The user constants.
+#pragma once
+
+#include "core/support_stream.h"
+
+bool LoadConstants(CStream& s);

@@ -1,0 +1,6 @@
+// The extension packages.
+#pragma once
+
+#include "core/support_stream.h"
+
+bool LoadExtensionPackages(CStream& s);

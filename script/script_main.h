@@ -1,0 +1,6 @@
+// The script table.
+#pragma once
+
+#include "core/support_stream.h"
+
+bool LoadScripts(CStream& s);
