@@ -4,3 +4,4 @@
 #include "core/support_stream.h"
 
 bool LoadTimeLines(CStream& s);
+bool CompileTimeLineActions();

@@ -4,3 +4,4 @@
 #include "core/support_stream.h"
 
 bool LoadTriggers(CStream& s);
+bool CompileTriggers();

@@ -33,3 +33,30 @@ using TFunctionHandler = bool (*)(CInstance* self, CInstance* other, int argc, R
 // The 16 process-wide script arguments (argument0 .. argument15).
 constexpr int kScriptArgumentCount = 16;
 extern RValue ScriptArguments[kScriptArgumentCount];
+
+struct RToken;
+
+// One piece of source compiled once into a tree and run any number of times.
+// Owned by its script, action, trigger, constant, room or instance.
+class CCode {
+ public:
+  CCode(const std::string& source, bool is_expression);
+  ~CCode();
+  CCode(const CCode&) = delete;
+  CCode& operator=(const CCode&) = delete;
+
+  // Tokenize, resolve names, parse and optimise; false after recording the
+  // first error (see script/code_error.h for the pending text).
+  bool Compile();
+  void GetSource(std::string& text) const;
+  int32_t kind() const { return kind_; }
+  bool compiled() const { return compiled_; }
+
+ private:
+  int32_t kind_;
+  bool compiled_ = false;
+  std::string source_;  // scrambled
+  RToken* root_ = nullptr;
+  RValue constant_;
+  friend class CCodeAccess;
+};

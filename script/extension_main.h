@@ -4,3 +4,4 @@
 #include "core/support_stream.h"
 
 bool LoadExtensionPackages(CStream& s);
+bool PrepareExtensionPackages();
