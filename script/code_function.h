@@ -6,6 +6,13 @@
 
 #include "script/code_main.h"
 
+// Function id ranges: built-ins below 100000, then scripts, then extension
+// functions.
+constexpr int32_t kScriptFunctionIdBase = 100000;
+constexpr int32_t kExtensionFunctionIdBase = 500000;
+// The most arguments a call passes.
+constexpr int32_t kMaxCallArguments = 16;
+
 struct RBuiltinFunction {
   std::string name;
   TFunctionHandler handler = nullptr;
@@ -22,6 +29,8 @@ int32_t FunctionArgCount(int32_t id);
 // Scripts first (100000 + index), then extension functions (500000 + index),
 // then the registry; false and -1 when none has the name.
 bool FindFunction(const std::string& name, int32_t& id);
+// The registry part of the lookup alone: first entry with the exact name.
+bool FindBuiltinFunction(const std::string& name, int32_t& id);
 
 // Registers every family in the fixed order (actions, math and strings,
 // drawing, game, files, interaction, multiplayer, miscellaneous, resources,

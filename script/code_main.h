@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CInstance;
 
@@ -24,6 +25,18 @@ struct RValue {
   void SetString(std::string s) { kind = 1; str = std::move(s); }
 };
 
+// Copies a value; a real copy skips the string machinery (and leaves the
+// unused string field empty).
+inline void CopyValue(RValue& dst, const RValue& src) {
+  if (src.kind == 0) {
+    dst.kind = 0;
+    dst.real = src.real;
+    if (!dst.str.empty()) dst.str.clear();
+  } else {
+    dst = src;
+  }
+}
+
 // A built-in function handler: self, other, argument count, arguments (16
 // slots from code, 7 from actions), result. Reports its own errors; the answer
 // is ignored by every caller.
@@ -34,7 +47,76 @@ using TFunctionHandler = bool (*)(CInstance* self, CInstance* other, int argc, R
 constexpr int kScriptArgumentCount = 16;
 extern RValue ScriptArguments[kScriptArgumentCount];
 
-struct RToken;
+// Kinds of a CCode.
+constexpr int32_t kCodeProgram = 1;
+constexpr int32_t kCodeExpression = 2;
+constexpr int32_t kCodeConstant = 3;
+
+// Node kinds of a compiled tree.
+enum : int32_t {
+  kNodeEmptyProgram = -2,
+  kNodeEmpty = -1,
+  kNodeConstant = 5,
+  kNodeCall = 6,
+  kNodeVariable = 7,       // computed target
+  kNodeFixedVariable = 8,  // fixed target, no index
+  kNodeIf = 13,
+  kNodeWhile = 16,
+  kNodeDo = 17,
+  kNodeFor = 18,
+  kNodeRepeat = 20,
+  kNodeExit = 21,
+  kNodeBreak = 22,
+  kNodeContinue = 23,
+  kNodeWith = 24,
+  kNodeReturn = 25,
+  kNodeSwitch = 26,
+  kNodeCase = 27,
+  kNodeDefault = 28,
+  kNodeVar = 29,
+  kNodeGlobalvar = 30,
+  kNodeAssign = 101,
+  kNodeBlock = 1000,
+  kNodeUnary = 1010,
+  kNodeBinary = 1011,
+};
+
+// Targets of a variable access.
+enum : int32_t {
+  kTargetSelf = -1,
+  kTargetOther = -2,
+  kTargetAll = -3,
+  kTargetNoone = -4,
+  kTargetGlobal = -5,
+  kTargetPlain = -6,
+  kTargetLocal = -7,
+};
+
+// One node of a compiled tree; a node owns its children.
+struct RToken {
+  int32_t kind = -1;
+  int32_t index = 0;     // function id, variable id or operator code
+  int32_t target = 0;    // fixed target of a kind 8 node
+  int32_t position = 0;  // 1-based source position errors are reported at
+  RValue value;          // the constant of a kind 5 node
+  std::vector<RToken> children;
+  // Where the variable of this node was found last time in the list it was
+  // looked up in: a hint only, checked before use.
+  mutable int32_t slot_hint = -1;
+  int32_t height = 1;  // levels of the subtree, bounded by the parser
+
+  int32_t child_count() const { return static_cast<int32_t>(children.size()); }
+};
+
+// Resets a node: kind -1, no children, the position.
+void InitToken(RToken& node, int32_t position);
+// Frees the children, then kind -1 and the value real 0.
+void FreeToken(RToken& node);
+
+// The in-memory scrambling of source texts: a fixed byte permutation that
+// keeps byte 0.
+void ScrambleSource(const std::string& text, std::string& scrambled);
+void UnscrambleSource(const std::string& scrambled, std::string& text);
 
 // One piece of source compiled once into a tree and run any number of times.
 // Owned by its script, action, trigger, constant, room or instance.
@@ -51,12 +133,13 @@ class CCode {
   void GetSource(std::string& text) const;
   int32_t kind() const { return kind_; }
   bool compiled() const { return compiled_; }
+  const RToken& root() const { return root_; }
+  const RValue& constant() const { return constant_; }
 
  private:
   int32_t kind_;
   bool compiled_ = false;
   std::string source_;  // scrambled
-  RToken* root_ = nullptr;
+  RToken root_;
   RValue constant_;
-  friend class CCodeAccess;
 };

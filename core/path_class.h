@@ -1,0 +1,58 @@
+// CPath: control points with a speed factor each, turned into a polyline
+// (straight through the points or smoothed) with the cumulative length at
+// every vertex.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CStream;
+
+struct RPathPoint {
+  double x = 0;
+  double y = 0;
+  // Percent of the instance's path speed; 100 leaves it unchanged.
+  double speed = 100;
+};
+
+struct RPathCurvePoint {
+  double x = 0;
+  double y = 0;
+  double speed = 100;
+  // Distance along the polyline from its first vertex.
+  double length = 0;
+};
+
+class CPath {
+ public:
+  std::vector<RPathPoint> points;
+  // 0 straight, 1 smooth.
+  int32_t kind = 0;
+  bool closed = true;
+  // Smoothing depth, kept in 0 to 8.
+  int32_t precision = 4;
+  // Derived from the above by Recompute and by nothing else.
+  std::vector<RPathCurvePoint> curve;
+  double length = 0;
+
+  int32_t PointCount() const { return int32_t(points.size()); }
+  int32_t CurveCount() const { return int32_t(curve.size()); }
+
+  // Reads the game-data path record (version 530) and computes the polyline.
+  // False for another version and for data that ends early or announces more
+  // points than it holds.
+  bool LoadFromStream(CStream& s);
+
+  void Recompute();
+  void ComputeStraight();
+  void ComputeSmooth();
+  void ComputeLengths();
+  // Store the value (kind outside 0..1 becomes 0, precision is kept in 0..8)
+  // and recompute.
+  void SetKind(int32_t value);
+  void SetClosed(bool value);
+  void SetPrecision(int32_t value);
+
+ private:
+  void Subdivide(const RPathCurvePoint& a, const RPathCurvePoint& b, const RPathCurvePoint& c, int32_t depth);
+};

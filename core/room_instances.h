@@ -1,0 +1,45 @@
+// The active instances of a room in creation order, as code sees them:
+// iteration for `all`, look-up by id, and the per-object lists (an object and
+// its descendants) for object targets and `with`. The list does not own the
+// instances; the room does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class CInstance;
+
+class CRoomInstances {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(instances_.size()); }
+  // None outside 0 <= i < Count().
+  CInstance* Get(int32_t i) const {
+    return (i >= 0 && i < Count()) ? instances_[static_cast<std::size_t>(i)] : nullptr;
+  }
+  void Add(CInstance* instance);
+  // Removes the instance from every list; false when it was not there.
+  bool Remove(CInstance* instance);
+  void Clear();
+  // The first instance with that id, or none.
+  CInstance* FindById(int32_t id) const;
+  // Instances of the object and of its descendants, in list order (destroyed
+  // ones included until they are removed).
+  int32_t CountObjectInstances(int32_t object);
+  CInstance* GetObjectInstance(int32_t object, int32_t i);
+  // Drops the per-object lists, e.g. after an object's parent changed.
+  void InvalidateObjectLists() { object_lists_.clear(); }
+
+ private:
+  const std::vector<CInstance*>& ObjectList(int32_t object);
+
+  std::vector<CInstance*> instances_;
+  // Built on first use per object and kept in step by Add; Remove drops them.
+  std::unordered_map<int32_t, std::vector<CInstance*>> object_lists_;
+};
+
+// The list of the current room; never none (an empty list between rooms).
+CRoomInstances& CurrentRoomInstances();
+// Makes the list current (none: back to the empty one).
+void SetCurrentRoomInstances(CRoomInstances* instances);

@@ -1,0 +1,131 @@
+#include "core/runner_form.h"
+
+#include "core/datanew_main.h"
+#include "core/option_main.h"
+#include "core/run_global.h"
+#include "core/run_load.h"
+#include "core/secure_mode.h"
+#include "core/support_file.h"
+#include "platform/event_pump.h"
+#include "platform/message_box.h"
+#include "platform/mono_clock.h"
+#include "platform/process_launch.h"
+#include "platform/sdl_window.h"
+#include "script/code_error.h"
+
+TApplication Application;
+TRunnerForm RunnerForm;
+
+namespace {
+TMessageSink g_sink = nullptr;
+
+// The error reporter reads its three switches from the game settings.
+RErrorSettings ErrorSettingsOfGame() {
+  RErrorSettings e;
+  e.show_error_messages = Settings.show_errors;
+  e.write_error_log = Settings.write_error_log;
+  e.abort_on_all_errors = Settings.abort_on_errors;
+  return e;
+}
+}  // namespace
+
+void ShowMessage(const std::string& text) {
+  if (g_sink)
+    g_sink(text);
+  else
+    platform::ShowPlainMessage(Application.title, text);
+}
+
+void SetMessageSink(TMessageSink sink) { g_sink = sink; }
+
+void PumpApplicationMessages() { platform::PumpWindowEvents(); }
+
+void TRunnerForm::FormCreate() {
+  left = top = width = height = 0;
+  if (!window && platform::WindowSystemInit()) window = platform::WindowCreate(Application.title, 1, 1);
+  if (window) platform::WindowSetPosition(window, 0, 0);
+}
+
+void TRunnerForm::Hide() {
+  visible = false;
+  if (window) platform::WindowHide(window);
+}
+
+bool TRunnerForm::HandleSysCommand(uint32_t command) {
+  return Settings.disable_screensaver && (command == kScMonitorPower || command == kScScreenSave);
+}
+
+void TRunnerForm::StartTimerTimer() {
+  start_timer_enabled = false;
+  Hide();
+  PumpApplicationMessages();
+  if (!LoadAndRunGame()) {
+    Application.Terminate(1);
+    return;
+  }
+  if (debug_mode) {
+    // The debugger may hold the game paused; the end check ends the run once
+    // the game has stopped.
+    end_timer_enabled = true;
+    return;
+  }
+  FreeGame();
+  Hide();
+  Application.Terminate(0);
+}
+
+void TRunnerForm::EndTimerTimer() {
+  if (game_running) return;
+  end_timer_enabled = false;
+  FreeGame();
+  Hide();
+  Application.Terminate(0);
+}
+
+bool LoadAndRunGame() {
+  try {
+    if (!OpenGameData()) return false;
+  } catch (...) {
+    ShowMessage("Failed to load the game data. File seems corrupted.");
+    return false;
+  }
+  try {
+    if (!PrepareGame()) return false;
+    // The debugger window and the step loop join here once they are built.
+    return true;
+  } catch (...) {
+    ShowMessage("Unexpected error occured when running the game.");
+    return false;
+  }
+}
+
+void FreeGame() {
+  // The device, the D3DX stand-in and the sound engine are released by their
+  // own layers once they exist; the included files are ours.
+  RemoveIncludedFiles();
+}
+
+void SetProcessPriority() {
+  if (Settings.priority == 1 || Settings.priority == 2) platform::RaiseProcessPriority(Settings.priority);
+}
+
+int RunApplication(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) Application.arguments.push_back(argv[i]);
+  // Module initialisation: the temporary folder, then the secure-mode flag.
+  CreateTempFolder();
+  ReadSecureMode();
+  SetErrorSettingsSource(ErrorSettingsOfGame);
+  RunnerForm.FormCreate();
+  // The start: load, prepare and run the game once.
+  RunnerForm.StartTimerTimer();
+  // Debug mode: check every 100 ms whether the game has stopped.
+  while (RunnerForm.end_timer_enabled && !Application.terminated) {
+    PumpApplicationMessages();
+    platform::SleepMicros(100000);
+    RunnerForm.EndTimerTimer();
+  }
+  if (RunnerForm.window) platform::WindowDestroy(RunnerForm.window);
+  RunnerForm.window = nullptr;
+  RemoveTempFolder();
+  return Application.exit_code;
+}

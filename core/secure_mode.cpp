@@ -1,0 +1,12 @@
+#include "core/secure_mode.h"
+
+#include "core/run_global.h"
+#include "platform/key_store.h"
+
+void ReadSecureMode() {
+  const char* key = "\\Software\\Vantrel\\Version 8\\Preferences";
+  bool value = false;
+  if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "Warning", value)) secure_mode = value;
+  if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "VantrelRunning", value) && !value)
+    secure_mode = false;
+}

@@ -1,0 +1,44 @@
+// Handing sound resources to the sound engine: preparing a sound into an
+// engine sample (from its bytes in memory, or from a file in the temporary
+// folder when the engine cannot play them from memory), discarding and
+// re-making that sample, and the run-time changes of the sound table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CSound;
+
+// Loads the sound into the engine and applies its effects, volume and pan.
+// A kind 0-2 sound the engine cannot play from memory becomes kind 3 for good:
+// its bytes go to a new file in the temporary folder and play from there.
+void PrepareSound(CSound& sound);
+void PrepareSoundIfPreload(CSound& sound);
+// The engine sample, preparing the sound first when it has none; -1 when it
+// cannot be prepared.
+int32_t GetSoundSampleIndex(CSound& sound);
+// Frees the engine sample; the bytes (or the temporary file) stay, so the
+// sound can be prepared again.
+void DiscardSound(CSound& sound);
+// CSound::Clear that also frees the engine sample.
+void ClearSoundResource(CSound& sound);
+// Clears the sound and fills it from a sound file; false when the file does
+// not exist (the sound stays cleared).
+bool LoadSoundFromFile(CSound& sound, const std::string& file, int32_t kind, bool preload);
+
+// Prepares every sound marked for preloading, in index order; always true.
+bool PrepareAllSounds();
+
+// Appends a sound named "__newsound" + index loaded from the file; -1 (and the
+// table as it was) when the load fails.
+int32_t AddSound(const std::string& file, int32_t kind, bool preload);
+// Loads the file into an existing slot (making a sound in an empty one); the
+// name stays. False for indices outside the table and failed loads.
+bool ReplaceSound(int32_t index, const std::string& file, int32_t kind, bool preload);
+// Frees the sound and empties its slot and name; the count stays.
+bool DeleteSound(int32_t index);
+
+// The extension a temporary file may take from a sound's file type: a dot and
+// up to 8 letters and digits; anything else gives no extension, so names from
+// the game data can never leave the temporary folder.
+std::string SafeSoundExtension(const std::string& file_type);

@@ -1,0 +1,57 @@
+// TMask: where a sprite frame counts as solid for precise collision tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CStream;
+class TBitmap32;
+
+// An inclusive integer rectangle; it may be inverted (left > right) when it
+// encloses nothing.
+struct RBoundingBox {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  bool operator==(const RBoundingBox&) const = default;
+};
+
+class TMask {
+ public:
+  int32_t width = 0;
+  int32_t height = 0;
+  // One byte per pixel, column by column: the pixel (x, y) is
+  // bits[x * height + y], so a column is one contiguous run.
+  std::vector<uint8_t> bits;
+  RBoundingBox bbox;
+
+  // False outside the mask: local coordinates beyond it are simply not solid.
+  bool Bit(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    return bits[size_t(x) * size_t(height) + size_t(y)] != 0;
+  }
+  void SetBit(int32_t x, int32_t y, bool solid) { bits[size_t(x) * size_t(height) + size_t(y)] = solid; }
+  // width x height bits, all clear.
+  void Allocate(int32_t w, int32_t h);
+
+  // Reads the game-data mask record. A record of another version leaves the
+  // mask as it was after its version field, without any report; data that
+  // ends early or whose size exceeds what remains raises EStreamError before
+  // anything is allocated.
+  void LoadFromStream(CStream& s);
+
+  // Builds a mask from a frame: box mode 0 automatic (alpha above the
+  // tolerance), 1 the full image, other a given rectangle clipped to the image;
+  // shape 0 precise, 1 rectangle, 2 ellipse, 3 diamond. No bitmap: empty mask.
+  static TMask CreateFromBitmap(const TBitmap32* bitmap, int32_t box_mode, const RBoundingBox& rect,
+                                int32_t shape, int32_t tolerance);
+  // Adds the mask of another frame: one mask for all frames of a sprite.
+  void MergeBitmap(const TBitmap32* bitmap, int32_t box_mode, const RBoundingBox& rect, int32_t shape,
+                   int32_t tolerance);
+
+ private:
+  void FillShape(const RBoundingBox& box, int32_t shape);
+};
+

@@ -1,0 +1,12 @@
+// Registers every family of built-in functions, in the order that fixes their
+// function ids.
+#include "functions/function_families.h"
+#include "script/code_function.h"
+
+void RegisterAllFunctions() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  RegisterMathFunctions();
+  RegisterSoundFunctions();
+}

@@ -1,0 +1,50 @@
+// Feeds arbitrary bytes to the sprite, background, font, path and sound record
+// readers (the first byte picks one) and to the sprite section reader.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/background_class.h"
+#include "core/font_class.h"
+#include "core/path_class.h"
+#include "core/sound_class.h"
+#include "core/sprite_class.h"
+#include "core/sprite_main.h"
+#include "core/support_stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  CStream s(std::vector<uint8_t>(data + 1, data + size));
+  switch (data[0] % 6) {
+    case 0: {
+      CSprite r;
+      r.LoadFromStream(s);
+      break;
+    }
+    case 1: {
+      CBackground r;
+      r.LoadFromStream(s);
+      break;
+    }
+    case 2: {
+      CFont r;
+      r.LoadFromStream(s);
+      break;
+    }
+    case 3: {
+      CPath r;
+      r.LoadFromStream(s);
+      break;
+    }
+    case 4: {
+      CSound r;
+      r.LoadFromStream(s);
+      break;
+    }
+    default:
+      LoadSprites(s);
+      FreeAllSprites();
+      break;
+  }
+  return 0;
+}

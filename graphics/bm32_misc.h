@@ -1,0 +1,22 @@
+// Free helpers around TBitmap32: conversion to a platform bitmap, the alpha
+// bounding box and the BMP writer used for screen shots.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TBitmap32;
+class TPlatformBitmap;
+
+// A 32-bit platform bitmap holding a plain copy of every pixel, alpha included.
+std::unique_ptr<TPlatformBitmap> ConvertBitmap32ToBitmap(const TBitmap32& bitmap);
+
+// Inclusive box of the pixels whose alpha exceeds the tolerance; stays
+// inverted (left width-1, top height-1, right 0, bottom 0) when none does.
+void GetAlphaBoundingBox(const TBitmap32& bitmap, int32_t tolerance, int32_t& left, int32_t& top, int32_t& right,
+                         int32_t& bottom);
+
+// Writes a platform bitmap as a Windows BMP (24 bits for 24-bit and 16-bit
+// sources, 32 bits for 32-bit ones), through a temporary file.
+bool SaveBitmapToBMPFile(const TPlatformBitmap& bitmap, const std::string& file_name);

@@ -1,0 +1,19 @@
+// A decoded picture: the bitmaps that the game settings carry as BMP files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct RPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;  // B, G, R, A per pixel, rows from the top
+};
+
+// Decodes a Windows BMP file held in memory; false when it is not one.
+bool DecodeBmpPicture(const uint8_t* data, size_t size, RPicture& out);
+
+}  // namespace platform

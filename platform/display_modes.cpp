@@ -1,0 +1,96 @@
+#include "platform/display_modes.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+namespace {
+bool g_mode_set = false;
+SDL_DisplayMode g_set_mode{};
+WindowHandle g_window = nullptr;
+
+int32_t DepthOf(uint32_t format) {
+  // 24-bit colour held in 32-bit pixels counts as 32 bits, as desktops report.
+  if (SDL_BYTESPERPIXEL(format) == 4) return 32;
+  return int32_t(SDL_BITSPERPIXEL(format));
+}
+
+bool VideoReady() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 || WindowSystemInit(); }
+
+bool Matches(const SDL_DisplayMode& m, const RDisplayMode& r) {
+  if (r.width >= 1 && m.w != r.width) return false;
+  if (r.height >= 1 && m.h != r.height) return false;
+  if (r.frequency >= 1 && m.refresh_rate != 0 && m.refresh_rate != r.frequency) return false;
+  if (r.depth >= 1 && DepthOf(m.format) != r.depth) return false;
+  return true;
+}
+
+bool FindMode(const RDisplayMode& r, SDL_DisplayMode& found) {
+  if (!VideoReady()) return false;
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && Matches(desktop, r)) {
+    found = desktop;
+    return true;
+  }
+  const int n = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) == 0 && Matches(m, r)) {
+      found = m;
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+RDisplayMode DisplayCurrentMode() {
+  RDisplayMode out{1024, 768, 60, 32};
+  SDL_DisplayMode m;
+  if (g_mode_set) {
+    m = g_set_mode;
+  } else if (!VideoReady() || SDL_GetDesktopDisplayMode(0, &m) != 0) {
+    return out;
+  }
+  out.width = m.w;
+  out.height = m.h;
+  out.frequency = m.refresh_rate > 0 ? m.refresh_rate : 60;
+  out.depth = DepthOf(m.format);
+  return out;
+}
+
+bool DisplayTestMode(const RDisplayMode& request) {
+  SDL_DisplayMode m;
+  return FindMode(request, m);
+}
+
+bool DisplaySetMode(const RDisplayMode& request) {
+  SDL_DisplayMode m;
+  if (!FindMode(request, m)) return false;
+  g_mode_set = true;
+  g_set_mode = m;
+  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window))) {
+    SDL_SetWindowDisplayMode(w, &m);
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
+  }
+  return true;
+}
+
+void DisplayResetMode() {
+  if (!g_mode_set) return;
+  g_mode_set = false;
+  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window))) SDL_SetWindowFullscreen(w, 0);
+}
+
+void DisplaySetGameWindow(WindowHandle window) { g_window = window; }
+
+void DisplayMousePosition(int32_t& x, int32_t& y) {
+  x = y = 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_GetGlobalMouseState(&x, &y);
+}
+
+void DisplaySetMousePosition(int32_t x, int32_t y) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_WarpMouseGlobal(x, y);
+}
+
+}  // namespace platform

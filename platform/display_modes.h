@@ -1,0 +1,31 @@
+// The display: desktop size, colour depth and refresh rate, testing and
+// setting modes (a set mode is the game window made full screen at that
+// mode, undone by the reset), and the mouse in screen coordinates.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/sdl_window.h"
+
+namespace platform {
+
+struct RDisplayMode {
+  int32_t width = 0, height = 0, frequency = 0, depth = 0;
+};
+
+// The mode in force: the set mode when one is set, else the desktop's.
+// Without a video driver: 1024 x 768, 32 bits, 60 Hz.
+RDisplayMode DisplayCurrentMode();
+// True when a mode exists that matches every value of 1 or more.
+bool DisplayTestMode(const RDisplayMode& request);
+// Applies a matching mode for this run only; false when none matches.
+bool DisplaySetMode(const RDisplayMode& request);
+// Back to the desktop's own mode.
+void DisplayResetMode();
+// The window that a set mode makes full screen.
+void DisplaySetGameWindow(WindowHandle window);
+
+void DisplayMousePosition(int32_t& x, int32_t& y);
+void DisplaySetMousePosition(int32_t x, int32_t y);
+
+}  // namespace platform

@@ -1,0 +1,868 @@
+#include "platform/gl_device.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxLights = 8;
+constexpr size_t kBatchLimit = 65536;
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+uniform mat4 uWorld;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform vec2 uPixel;
+uniform bool uLighting;
+uniform int uLightOn[8];
+uniform int uLightType[8];
+uniform vec3 uLightDiffuse[8];
+uniform vec3 uLightPos[8];
+uniform vec3 uLightDir[8];
+uniform vec4 uLightRangeAtt[8];
+uniform bool uFog;
+uniform float uFogStart;
+uniform float uFogEnd;
+out vec4 vColor;
+flat out vec4 vFlatColor;
+out vec2 vUV;
+out float vFog;
+void main() {
+  // Matrices arrive in the row-vector layout, so each one acts transposed.
+  vec4 world = uWorld * vec4(aPos, 1.0);
+  vec4 eye = uView * world;
+  vec4 clip = uProj * eye;
+  vec4 color = aColor;
+  if (uLighting) {
+    vec3 n = transpose(inverse(mat3(uWorld))) * aNormal;
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 8; ++i) {
+      if (uLightOn[i] == 0) continue;
+      if (uLightType[i] == 3) {
+        sum += uLightDiffuse[i] * max(dot(n, -normalize(uLightDir[i])), 0.0);
+      } else {
+        vec3 d = uLightPos[i] - world.xyz;
+        float dist = length(d);
+        if (dist > uLightRangeAtt[i].x) continue;
+        float att = uLightRangeAtt[i].y + uLightRangeAtt[i].z * dist + uLightRangeAtt[i].w * dist * dist;
+        att = att > 0.0 ? 1.0 / att : 1.0;
+        vec3 l = dist > 0.0 ? d / dist : vec3(0.0);
+        sum += uLightDiffuse[i] * max(dot(n, l), 0.0) * att;
+      }
+    }
+    color = vec4(clamp(aColor.rgb * sum, 0.0, 1.0), aColor.a);
+  }
+  vColor = color;
+  vFlatColor = color;
+  vUV = aUV;
+  vFog = 1.0;
+  if (uFog) {
+    float range = uFogEnd - uFogStart;
+    vFog = range != 0.0 ? clamp((uFogEnd - eye.z) / range, 0.0, 1.0) : (eye.z < uFogEnd ? 1.0 : 0.0);
+  }
+  // Integer pixel centres: shift half a pixel; rows are stored from the top.
+  gl_Position = vec4(clip.x + clip.w * uPixel.x, -clip.y + clip.w * uPixel.y, 2.0 * clip.z - clip.w, clip.w);
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec4 vColor;
+flat in vec4 vFlatColor;
+in vec2 vUV;
+in float vFog;
+uniform sampler2D uTex;
+uniform bool uHasTex;
+uniform bool uModulate;
+uniform bool uFlat;
+uniform bool uAlphaTest;
+uniform float uAlphaRef;
+uniform bool uFog;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+  vec4 c = uFlat ? vFlatColor : vColor;
+  vec4 t = uHasTex ? texture(uTex, vUV) : vec4(1.0);
+  vec4 o = uModulate ? t * c : t;
+  if (uAlphaTest && o.a * 255.0 <= uAlphaRef + 0.5) discard;
+  if (uFog) o.rgb = mix(uFogColor, o.rgb, vFog);
+  fragColor = o;
+}
+)";
+
+struct TexInfo {
+  int32_t width = 0, height = 0;
+  bool render_target = false;
+  GLuint fbo = 0;
+};
+
+struct Uniforms {
+  GLint world, view, proj, pixel, lighting, light_on, light_type, light_diffuse, light_pos, light_dir,
+      light_range_att, fog, fog_start, fog_end, tex, has_tex, modulate, flat, alpha_test, alpha_ref, fog_color;
+};
+
+struct Device {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  GLuint program = 0, vao = 0, vbo = 0, sampler = 0;
+  Uniforms u{};
+  GLuint back_fbo = 0, back_colour = 0, back_depth = 0;
+  int32_t back_w = 0, back_h = 0;
+  bool back_has_depth = false;
+  GlTexture target = 0;
+  std::unordered_map<GLuint, TexInfo> textures;
+  int32_t max_texture = 4096;
+
+  // State.
+  GLenum blend_src = GL_SRC_ALPHA, blend_dst = GL_ONE_MINUS_SRC_ALPHA;
+  bool cull = false, lighting = false, flat = false, depth_test = false, alpha_test = false;
+  int32_t alpha_ref = 0;
+  bool fog = false;
+  uint32_t fog_argb = 0;
+  float fog_start = 0, fog_end = 1;
+  bool linear = true, wrap = false, modulate = true;
+  GlLight lights[kMaxLights];
+  bool light_on[kMaxLights] = {};
+  float m[3][16];
+  int32_t vx = 0, vy = 0, vw = 1, vh = 1;
+  GlTexture bound = 0;
+  bool uniforms_dirty = true;
+
+  // Batch.
+  int batch_kind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
+  std::vector<GlVertex> batch;
+  std::vector<GlVertex> line_ends;
+  GlStats stats;
+};
+
+Device* g = nullptr;
+std::vector<uint8_t>* g_capture = nullptr;
+
+void Identity(float* m) {
+  std::memset(m, 0, sizeof(float) * 16);
+  m[0] = m[5] = m[10] = m[15] = 1;
+}
+
+GLuint Compile(GLenum kind, const char* source, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool BuildProgram(std::string& error) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
+  if (vs == 0) return false;
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+  if (fs == 0) {
+    glDeleteShader(vs);
+    return false;
+  }
+  g->program = glCreateProgram();
+  glAttachShader(g->program, vs);
+  glAttachShader(g->program, fs);
+  glLinkProgram(g->program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(g->program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(g->program, sizeof log, nullptr, log);
+    error = std::string("program: ") + log;
+    return false;
+  }
+  auto loc = [](const char* n) { return glGetUniformLocation(g->program, n); };
+  Uniforms& u = g->u;
+  u.world = loc("uWorld");
+  u.view = loc("uView");
+  u.proj = loc("uProj");
+  u.pixel = loc("uPixel");
+  u.lighting = loc("uLighting");
+  u.light_on = loc("uLightOn");
+  u.light_type = loc("uLightType");
+  u.light_diffuse = loc("uLightDiffuse");
+  u.light_pos = loc("uLightPos");
+  u.light_dir = loc("uLightDir");
+  u.light_range_att = loc("uLightRangeAtt");
+  u.fog = loc("uFog");
+  u.fog_start = loc("uFogStart");
+  u.fog_end = loc("uFogEnd");
+  u.tex = loc("uTex");
+  u.has_tex = loc("uHasTex");
+  u.modulate = loc("uModulate");
+  u.flat = loc("uFlat");
+  u.alpha_test = loc("uAlphaTest");
+  u.alpha_ref = loc("uAlphaRef");
+  u.fog_color = loc("uFogColor");
+  return true;
+}
+
+void UploadUniforms() {
+  const Uniforms& u = g->u;
+  glUniformMatrix4fv(u.world, 1, GL_FALSE, g->m[kGlWorld]);
+  glUniformMatrix4fv(u.view, 1, GL_FALSE, g->m[kGlView]);
+  glUniformMatrix4fv(u.proj, 1, GL_FALSE, g->m[kGlProjection]);
+  glUniform2f(u.pixel, 1.0f / float(std::max(g->vw, 1)), 1.0f / float(std::max(g->vh, 1)));
+  glUniform1i(u.lighting, g->lighting);
+  GLint on[kMaxLights], type[kMaxLights];
+  float diffuse[kMaxLights * 3], pos[kMaxLights * 3], dir[kMaxLights * 3], ra[kMaxLights * 4];
+  for (int i = 0; i < kMaxLights; ++i) {
+    const GlLight& l = g->lights[i];
+    on[i] = g->light_on[i];
+    type[i] = l.type;
+    for (int k = 0; k < 3; ++k) {
+      diffuse[i * 3 + k] = l.diffuse[k];
+      pos[i * 3 + k] = l.position[k];
+      dir[i * 3 + k] = l.direction[k];
+    }
+    ra[i * 4] = l.range;
+    ra[i * 4 + 1] = l.attenuation0;
+    ra[i * 4 + 2] = l.attenuation1;
+    ra[i * 4 + 3] = l.attenuation2;
+  }
+  glUniform1iv(u.light_on, kMaxLights, on);
+  glUniform1iv(u.light_type, kMaxLights, type);
+  glUniform3fv(u.light_diffuse, kMaxLights, diffuse);
+  glUniform3fv(u.light_pos, kMaxLights, pos);
+  glUniform3fv(u.light_dir, kMaxLights, dir);
+  glUniform4fv(u.light_range_att, kMaxLights, ra);
+  glUniform1i(u.fog, g->fog);
+  glUniform1f(u.fog_start, g->fog_start);
+  glUniform1f(u.fog_end, g->fog_end);
+  glUniform3f(u.fog_color, float((g->fog_argb >> 16) & 0xFF) / 255.0f, float((g->fog_argb >> 8) & 0xFF) / 255.0f,
+              float(g->fog_argb & 0xFF) / 255.0f);
+  glUniform1i(u.tex, 0);
+  glUniform1i(u.has_tex, g->bound != 0);
+  glUniform1i(u.modulate, g->modulate);
+  glUniform1i(u.flat, g->flat);
+  glUniform1i(u.alpha_test, g->alpha_test);
+  glUniform1f(u.alpha_ref, float(g->alpha_ref));
+  g->uniforms_dirty = false;
+}
+
+void DrawArrays(GLenum mode, GLint first, size_t count) {
+  glDrawArrays(mode, first, GLsizei(count));
+  g->stats.draw_calls++;
+  g->stats.vertices += int64_t(count);
+}
+
+void FlushBatch() {
+  if (g == nullptr || g->batch.empty()) {
+    if (g) g->batch_kind = 0;
+    return;
+  }
+  if (g->uniforms_dirty) UploadUniforms();
+  const size_t n = g->batch.size(), ends = g->line_ends.size();
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr((n + ends) * sizeof(GlVertex)), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(n * sizeof(GlVertex)), g->batch.data());
+  if (ends > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(n * sizeof(GlVertex)), GLsizeiptr(ends * sizeof(GlVertex)),
+                    g->line_ends.data());
+  const GLenum mode = g->batch_kind == 1 ? GL_POINTS : g->batch_kind == 2 ? GL_LINES : GL_TRIANGLES;
+  DrawArrays(mode, 0, n);
+  // Lines include their last pixel: the end points are drawn as points.
+  if (ends > 0) DrawArrays(GL_POINTS, GLint(n), ends);
+  g->batch.clear();
+  g->line_ends.clear();
+  g->batch_kind = 0;
+}
+
+// Every state change draws what was batched under the old state first.
+void Changing() {
+  FlushBatch();
+  if (g) g->uniforms_dirty = true;
+}
+
+GLenum BlendFactor(int32_t d3d, bool& ok) {
+  ok = true;
+  switch (d3d) {
+    case 1: return GL_ZERO;
+    case 2: return GL_ONE;
+    case 3: return GL_SRC_COLOR;
+    case 4: return GL_ONE_MINUS_SRC_COLOR;
+    case 5: return GL_SRC_ALPHA;
+    case 6: return GL_ONE_MINUS_SRC_ALPHA;
+    case 7: return GL_DST_ALPHA;
+    case 8: return GL_ONE_MINUS_DST_ALPHA;
+    case 9: return GL_DST_COLOR;
+    case 10: return GL_ONE_MINUS_DST_COLOR;
+    case 11: return GL_SRC_ALPHA_SATURATE;
+    default: ok = false; return GL_ONE;
+  }
+}
+
+void ApplySampler() {
+  const GLint filter = g->linear ? GL_LINEAR : GL_NEAREST;
+  const GLint address = g->wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glSamplerParameteri(g->sampler, GL_TEXTURE_MIN_FILTER, filter);
+  glSamplerParameteri(g->sampler, GL_TEXTURE_MAG_FILTER, filter);
+  glSamplerParameteri(g->sampler, GL_TEXTURE_WRAP_S, address);
+  glSamplerParameteri(g->sampler, GL_TEXTURE_WRAP_T, address);
+}
+
+GLuint TargetFbo(GlTexture t) {
+  if (t == 0) return g->back_fbo;
+  auto it = g->textures.find(t);
+  if (it == g->textures.end() || !it->second.render_target) return 0;
+  if (it->second.fbo == 0) {
+    glGenFramebuffers(1, &it->second.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, it->second.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glDeleteFramebuffers(1, &it->second.fbo);
+      it->second.fbo = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  }
+  return it->second.fbo;
+}
+
+void TargetSize(GlTexture t, int32_t& w, int32_t& h) {
+  w = h = 0;
+  if (t == 0) {
+    w = g->back_w;
+    h = g->back_h;
+    return;
+  }
+  auto it = g->textures.find(t);
+  if (it != g->textures.end()) {
+    w = it->second.width;
+    h = it->second.height;
+  }
+}
+
+bool MakeBackBuffer(int32_t w, int32_t h, bool depth) {
+  if (g->back_fbo) glDeleteFramebuffers(1, &g->back_fbo);
+  if (g->back_colour) glDeleteRenderbuffers(1, &g->back_colour);
+  if (g->back_depth) glDeleteRenderbuffers(1, &g->back_depth);
+  g->back_fbo = g->back_colour = g->back_depth = 0;
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  glGenFramebuffers(1, &g->back_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, g->back_fbo);
+  // No alpha channel: as an X8R8G8B8 back buffer, destination alpha reads 1.
+  glGenRenderbuffers(1, &g->back_colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, g->back_colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->back_colour);
+  if (depth) {
+    glGenRenderbuffers(1, &g->back_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g->back_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g->back_depth);
+  }
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  g->back_w = w;
+  g->back_h = h;
+  g->back_has_depth = depth;
+  g->target = 0;
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0));
+  return true;
+}
+
+void ApplyFixedState() {
+  glEnable(GL_BLEND);
+  glBlendFunc(g->blend_src, g->blend_dst);
+  if (g->cull) {
+    // Window rows run from the top, as on screen: counter-clockwise on the
+    // screen is the negative orientation here.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  if (g->depth_test) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glViewport(g->vx, g->vy, g->vw, g->vh);
+  ApplySampler();
+}
+
+}  // namespace
+
+bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height, bool depth, std::string& error) {
+  if (g != nullptr) GlDeviceRelease();
+  auto* sdl = static_cast<SDL_Window*>(WindowNative(window));
+  if (sdl == nullptr) {
+    error = "no window";
+    return false;
+  }
+  SDL_GLContext ctx = SDL_GL_CreateContext(sdl);
+  if (ctx == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  g = new Device();
+  g->window = sdl;
+  g->context = ctx;
+  SDL_GL_MakeCurrent(sdl, ctx);
+  for (auto& m : g->m) Identity(m);
+  if (!BuildProgram(error)) {
+    GlDeviceRelease();
+    return false;
+  }
+  GLint max_tex = 4096;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_tex);
+  g->max_texture = std::min<int32_t>(max_tex, 8192);
+  glGenVertexArrays(1, &g->vao);
+  glBindVertexArray(g->vao);
+  glGenBuffers(1, &g->vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, nx)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GlVertex),
+                        reinterpret_cast<void*>(offsetof(GlVertex, argb)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, u)));
+  glGenSamplers(1, &g->sampler);
+  glBindSampler(0, g->sampler);
+  glActiveTexture(GL_TEXTURE0);
+  glUseProgram(g->program);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  if (!MakeBackBuffer(back_width, back_height, depth)) {
+    error = "cannot make the back buffer";
+    GlDeviceRelease();
+    return false;
+  }
+  g->vw = g->back_w;
+  g->vh = g->back_h;
+  ApplyFixedState();
+  return true;
+}
+
+bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth) {
+  if (g == nullptr) return false;
+  FlushBatch();
+  if (!MakeBackBuffer(back_width, back_height, depth)) return false;
+  ApplyFixedState();
+  return true;
+}
+
+void GlDeviceRelease() {
+  if (g == nullptr) return;
+  SDL_GL_MakeCurrent(g->window, g->context);
+  for (auto& [id, info] : g->textures) {
+    if (info.fbo) glDeleteFramebuffers(1, &info.fbo);
+    GLuint t = id;
+    glDeleteTextures(1, &t);
+  }
+  if (g->back_fbo) glDeleteFramebuffers(1, &g->back_fbo);
+  if (g->back_colour) glDeleteRenderbuffers(1, &g->back_colour);
+  if (g->back_depth) glDeleteRenderbuffers(1, &g->back_depth);
+  if (g->vbo) glDeleteBuffers(1, &g->vbo);
+  if (g->vao) glDeleteVertexArrays(1, &g->vao);
+  if (g->sampler) glDeleteSamplers(1, &g->sampler);
+  if (g->program) glDeleteProgram(g->program);
+  SDL_GL_MakeCurrent(g->window, nullptr);
+  SDL_GL_DeleteContext(g->context);
+  delete g;
+  g = nullptr;
+}
+
+bool GlDeviceExists() { return g != nullptr; }
+int32_t GlBackBufferWidth() { return g ? g->back_w : 0; }
+int32_t GlBackBufferHeight() { return g ? g->back_h : 0; }
+int32_t GlMaxTextureSize() { return g ? g->max_texture : 4096; }
+
+void GlSetBlend(int32_t d3d_source, int32_t d3d_destination) {
+  if (!g) return;
+  bool ok_s, ok_d;
+  GLenum s = BlendFactor(d3d_source, ok_s), d = BlendFactor(d3d_destination, ok_d);
+  if (!ok_s) s = g->blend_src;
+  if (!ok_d) d = g->blend_dst;
+  // SRC_ALPHA_SATURATE is a source-only factor in GL; as a destination it
+  // stands for the same per-pixel minimum, which ONE approximates.
+  if (d == GL_SRC_ALPHA_SATURATE) d = GL_ONE;
+  if (s == g->blend_src && d == g->blend_dst) return;
+  FlushBatch();
+  g->blend_src = s;
+  g->blend_dst = d;
+  glBlendFunc(s, d);
+}
+
+void GlSetCulling(bool on) {
+  if (!g || g->cull == on) return;
+  FlushBatch();
+  g->cull = on;
+  ApplyFixedState();
+}
+
+void GlSetLighting(bool on) {
+  if (!g || g->lighting == on) return;
+  Changing();
+  g->lighting = on;
+}
+
+void GlSetFlatShading(bool flat) {
+  if (!g || g->flat == flat) return;
+  Changing();
+  g->flat = flat;
+}
+
+void GlSetDepthTest(bool on) {
+  if (!g || g->depth_test == on) return;
+  FlushBatch();
+  g->depth_test = on;
+  ApplyFixedState();
+}
+
+void GlSetAlphaTest(bool on, int32_t reference) {
+  if (!g || (g->alpha_test == on && g->alpha_ref == reference)) return;
+  Changing();
+  g->alpha_test = on;
+  g->alpha_ref = reference;
+}
+
+void GlSetFog(bool on, uint32_t argb, float start, float end) {
+  if (!g) return;
+  if (g->fog == on && g->fog_argb == argb && g->fog_start == start && g->fog_end == end) return;
+  Changing();
+  g->fog = on;
+  g->fog_argb = argb;
+  g->fog_start = start;
+  g->fog_end = end;
+}
+
+void GlSetFilterLinear(bool linear) {
+  if (!g || g->linear == linear) return;
+  FlushBatch();
+  g->linear = linear;
+  ApplySampler();
+}
+
+void GlSetWrap(bool wrap) {
+  if (!g || g->wrap == wrap) return;
+  FlushBatch();
+  g->wrap = wrap;
+  ApplySampler();
+}
+
+void GlSetTextureModulate(bool modulate) {
+  if (!g || g->modulate == modulate) return;
+  Changing();
+  g->modulate = modulate;
+}
+
+void GlSetLight(int32_t index, const GlLight& light) {
+  if (!g || index < 0 || index >= kMaxLights) return;
+  Changing();
+  g->lights[index] = light;
+}
+
+void GlEnableLight(int32_t index, bool on) {
+  if (!g || index < 0 || index >= kMaxLights || g->light_on[index] == on) return;
+  Changing();
+  g->light_on[index] = on;
+}
+
+bool GlGetLight(int32_t index, GlLight& light) {
+  if (!g || index < 0 || index >= kMaxLights) return false;
+  light = g->lights[index];
+  return true;
+}
+
+void GlSetTransform(GlTransform which, const float m[16]) {
+  if (!g || which < 0 || which > 2) return;
+  if (std::memcmp(g->m[which], m, sizeof(float) * 16) == 0) return;
+  Changing();
+  std::memcpy(g->m[which], m, sizeof(float) * 16);
+}
+
+void GlGetTransform(GlTransform which, float m[16]) {
+  if (!g || which < 0 || which > 2) {
+    Identity(m);
+    return;
+  }
+  std::memcpy(m, g->m[which], sizeof(float) * 16);
+}
+
+void GlSetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!g) return;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (x == g->vx && y == g->vy && width == g->vw && height == g->vh) return;
+  Changing();
+  g->vx = x;
+  g->vy = y;
+  g->vw = width;
+  g->vh = height;
+  glViewport(x, y, width, height);
+}
+
+void GlGetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+  x = g ? g->vx : 0;
+  y = g ? g->vy : 0;
+  width = g ? g->vw : 0;
+  height = g ? g->vh : 0;
+}
+
+GlTexture GlTextureCreate(int32_t width, int32_t height, bool render_target) {
+  if (!g || width < 1 || height < 1 || width > g->max_texture || height > g->max_texture) return 0;
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, g->bound);
+    return 0;
+  }
+  if (render_target) {
+    // Render targets start transparent black.
+    std::vector<uint8_t> zero(size_t(width) * 4, 0);
+    for (int32_t y = 0; y < height; ++y)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_BGRA, GL_UNSIGNED_BYTE, zero.data());
+  }
+  glBindTexture(GL_TEXTURE_2D, g->bound);
+  g->textures[t] = TexInfo{width, height, render_target, 0};
+  return t;
+}
+
+bool GlTextureUpload(GlTexture texture, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels,
+                     int32_t pitch) {
+  if (!g || pixels == nullptr || width < 1 || height < 1 || pitch < width * 4 || pitch % 4 != 0) return false;
+  auto it = g->textures.find(texture);
+  if (it == g->textures.end()) return false;
+  if (x < 0 || y < 0 || x + width > it->second.width || y + height > it->second.height) return false;
+  FlushBatch();
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glBindTexture(GL_TEXTURE_2D, g->bound);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void GlTextureFree(GlTexture texture) {
+  if (!g) return;
+  auto it = g->textures.find(texture);
+  if (it == g->textures.end()) return;
+  FlushBatch();
+  if (g->target == texture) GlSetRenderTarget(0);
+  if (g->bound == texture) GlSetTexture(0);
+  if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+  GLuint t = texture;
+  glDeleteTextures(1, &t);
+  g->textures.erase(it);
+}
+
+void GlSetTexture(GlTexture texture) {
+  if (!g) return;
+  if (texture != 0 && g->textures.find(texture) == g->textures.end()) texture = 0;
+  if (texture == g->bound) return;
+  // Switching between two textures needs no new uniforms, only a flush.
+  const bool presence_changes = (texture == 0) != (g->bound == 0);
+  FlushBatch();
+  if (presence_changes) g->uniforms_dirty = true;
+  g->bound = texture;
+  glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
+  if (!g || v == nullptr || count < 1) return;
+  const int cls = kind == kGlPointList ? 1 : (kind == kGlLineList || kind == kGlLineStrip) ? 2 : 3;
+  if (kind < kGlPointList || kind > kGlTriangleFan) return;
+  if (g->batch_kind != cls || g->batch.size() > kBatchLimit) FlushBatch();
+  g->batch_kind = cls;
+  auto& b = g->batch;
+  switch (kind) {
+    case kGlPointList:
+      b.insert(b.end(), v, v + count);
+      break;
+    case kGlLineList:
+      for (int32_t i = 0; i + 1 < count; i += 2) {
+        b.push_back(v[i]);
+        b.push_back(v[i + 1]);
+        g->line_ends.push_back(v[i + 1]);
+      }
+      break;
+    case kGlLineStrip:
+      for (int32_t i = 0; i + 1 < count; ++i) {
+        b.push_back(v[i]);
+        b.push_back(v[i + 1]);
+      }
+      if (count >= 2) g->line_ends.push_back(v[count - 1]);
+      break;
+    case kGlTriangleList:
+      b.insert(b.end(), v, v + (count / 3) * 3);
+      break;
+    case kGlTriangleStrip:
+      // Each triangle starts with the vertex whose colour flat shading uses,
+      // keeping the strip's alternating orientation.
+      for (int32_t i = 0; i + 2 < count; ++i) {
+        b.push_back(v[i]);
+        if (i % 2 == 0) {
+          b.push_back(v[i + 1]);
+          b.push_back(v[i + 2]);
+        } else {
+          b.push_back(v[i + 2]);
+          b.push_back(v[i + 1]);
+        }
+      }
+      break;
+    case kGlTriangleFan:
+      for (int32_t i = 1; i + 1 < count; ++i) {
+        b.push_back(v[i]);
+        b.push_back(v[i + 1]);
+        b.push_back(v[0]);
+      }
+      break;
+  }
+  if (b.empty()) g->batch_kind = 0;
+}
+
+void GlClear(bool colour, uint32_t argb, bool depth, float z) {
+  if (!g) return;
+  FlushBatch();
+  GLbitfield mask = 0;
+  if (colour) {
+    glClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f,
+                 float(argb >> 24) / 255.0f);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if (depth && g->target == 0 && g->back_has_depth) {
+    glClearDepth(z);
+    glDepthMask(GL_TRUE);
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (mask == 0) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(g->vx, g->vy, g->vw, g->vh);
+  glClear(mask);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlFlush() { FlushBatch(); }
+
+bool GlSetRenderTarget(GlTexture texture) {
+  if (!g) return false;
+  if (texture == g->target) return true;
+  const GLuint fbo = TargetFbo(texture);
+  if (fbo == 0) return false;
+  FlushBatch();
+  g->target = texture;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  return true;
+}
+
+GlTexture GlGetRenderTarget() { return g ? g->target : 0; }
+
+bool GlReadTargetPixels(GlTexture target, int32_t x, int32_t y, int32_t width, int32_t height,
+                        std::vector<uint8_t>& bgra) {
+  if (!g || width < 1 || height < 1 || x < 0 || y < 0) return false;
+  int32_t tw, th;
+  TargetSize(target, tw, th);
+  if (int64_t(x) + width > tw || int64_t(y) + height > th) return false;
+  const GLuint fbo = TargetFbo(target);
+  if (fbo == 0) return false;
+  FlushBatch();
+  bgra.assign(size_t(width) * size_t(height) * 4, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool GlReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, std::vector<uint8_t>& bgra) {
+  return g && GlReadTargetPixels(g->target, x, y, width, height, bgra);
+}
+
+bool GlCopyRect(GlTexture destination, int32_t dx, int32_t dy, GlTexture source, int32_t sx, int32_t sy,
+                int32_t width, int32_t height) {
+  if (!g || width < 1 || height < 1) return false;
+  const GLuint dst = TargetFbo(destination), src = TargetFbo(source);
+  if (dst == 0 || src == 0) return false;
+  FlushBatch();
+  if (dst == src) {
+    // Overlapping copies within one target go through memory.
+    std::vector<uint8_t> pixels;
+    if (!GlReadTargetPixels(source, sx, sy, width, height, pixels)) return false;
+    if (destination == 0) return false;
+    return GlTextureUpload(destination, dx, dy, width, height, pixels.data(), width * 4);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
+  glBlitFramebuffer(sx, sy, sx + width, sy + height, dx, dy, dx + width, dy + height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  return true;
+}
+
+bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+               int32_t margin_colour) {
+  if (!g) return false;
+  FlushBatch();
+  int ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(g->window, &ww, &wh);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(float(margin_colour & 0xFF) / 255.0f, float((margin_colour >> 8) & 0xFF) / 255.0f,
+               float((margin_colour >> 16) & 0xFF) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (sw > 0 && sh > 0 && dw > 0 && dh > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g->back_fbo);
+    const GLenum filter = (sw == dw && sh == dh) ? GL_NEAREST : GL_LINEAR;
+    // The window's rows run from the bottom: flip while copying.
+    glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, wh - dy, dx + dw, wh - (dy + dh), GL_COLOR_BUFFER_BIT, filter);
+  }
+  if (g_capture != nullptr && ww > 0 && wh > 0) {
+    std::vector<uint8_t> rows(size_t(ww) * size_t(wh) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    g_capture->resize(rows.size());
+    const size_t stride = size_t(ww) * 4;
+    for (int y = 0; y < wh; ++y)
+      std::memcpy(g_capture->data() + size_t(y) * stride, rows.data() + size_t(wh - 1 - y) * stride, stride);
+  }
+  SDL_GL_SwapWindow(g->window);
+  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  return true;
+}
+
+void GlCaptureNextPresent(std::vector<uint8_t>* out) { g_capture = out; }
+
+void GlSetSwapInterval(bool wait_for_vertical_blank) {
+  if (g) SDL_GL_SetSwapInterval(wait_for_vertical_blank ? 1 : 0);
+}
+
+GlStats GlGetStats() { return g ? g->stats : GlStats{}; }
+void GlResetStats() {
+  if (g) g->stats = GlStats{};
+}
+
+}  // namespace platform

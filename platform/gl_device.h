@@ -1,0 +1,132 @@
+// The drawing device on OpenGL 3.3 core: one context on the game window, our
+// own shaders for the fixed-function subset the runner uses, and the D3D8
+// raster rules (integer pixel centres, clears limited to the viewport, the
+// last pixel of lines). Everything is drawn into an off-screen back buffer of
+// the display's size; presenting copies a region of it into the window.
+// Triangles that share state are batched until the state changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sdl_window.h"
+
+namespace platform {
+
+// One vertex as the device takes it (every caller's format converts to it).
+struct GlVertex {
+  float x = 0, y = 0, z = 0;
+  float nx = 0, ny = 0, nz = 0;
+  uint32_t argb = 0xFFFFFFFFu;
+  float u = 0, v = 0;
+};
+
+// Primitive kinds with the D3D numbering.
+enum GlPrimitive : int32_t {
+  kGlPointList = 1,
+  kGlLineList = 2,
+  kGlLineStrip = 3,
+  kGlTriangleList = 4,
+  kGlTriangleStrip = 5,
+  kGlTriangleFan = 6,
+};
+
+enum GlTransform : int32_t { kGlWorld = 0, kGlView = 1, kGlProjection = 2 };
+
+// A light as the fixed-function pipeline defines it (type 1 point, 3 directional).
+struct GlLight {
+  int32_t type = 3;
+  float diffuse[4] = {0, 0, 0, 0};
+  float position[3] = {0, 0, 0};
+  float direction[3] = {0, 0, 1};
+  float range = 0;
+  float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+};
+
+using GlTexture = uint32_t;  // 0 = none
+
+// ---- device lifetime ----
+// Makes the context on the window and a back buffer of the given size (with a
+// 16-bit depth buffer when asked). False with a message in error.
+bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height, bool depth, std::string& error);
+// New back buffer (contents cleared); textures and state survive.
+bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth);
+void GlDeviceRelease();
+bool GlDeviceExists();
+int32_t GlBackBufferWidth();
+int32_t GlBackBufferHeight();
+// Largest texture side accepted (power of two).
+int32_t GlMaxTextureSize();
+
+// ---- state (each flushes pending drawing when it changes something) ----
+void GlSetBlend(int32_t d3d_source, int32_t d3d_destination);  // D3DBLEND numbers
+void GlSetCulling(bool counter_clockwise);
+void GlSetLighting(bool on);
+void GlSetFlatShading(bool flat);
+void GlSetDepthTest(bool on);
+void GlSetAlphaTest(bool on, int32_t reference);  // passes alpha > reference
+void GlSetFog(bool on, uint32_t argb, float start, float end);
+void GlSetFilterLinear(bool linear);
+void GlSetWrap(bool wrap);
+void GlSetTextureModulate(bool modulate);  // else the texture is taken as it is
+void GlSetLight(int32_t index, const GlLight& light);
+void GlEnableLight(int32_t index, bool on);
+bool GlGetLight(int32_t index, GlLight& light);
+// Row-vector matrices as D3D lays them out (v' = v * M), 16 floats row by row.
+void GlSetTransform(GlTransform which, const float m[16]);
+void GlGetTransform(GlTransform which, float m[16]);
+void GlSetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+void GlGetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
+
+// ---- textures (A8R8G8B8, one level) ----
+GlTexture GlTextureCreate(int32_t width, int32_t height, bool render_target);
+// Pixels B, G, R, A, rows from the top, pitch in bytes.
+bool GlTextureUpload(GlTexture texture, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels,
+                     int32_t pitch);
+void GlTextureFree(GlTexture texture);
+void GlSetTexture(GlTexture texture);
+
+// ---- drawing ----
+// Draws count vertices as the primitive kind (extra vertices of an incomplete
+// primitive are ignored).
+void GlDraw(GlPrimitive kind, const GlVertex* vertices, int32_t count);
+// Clears the viewport part of the current target.
+void GlClear(bool colour, uint32_t argb, bool depth, float z);
+// Draws whatever is batched.
+void GlFlush();
+
+// ---- render targets and read-back ----
+// A render-target texture, or 0 for the back buffer.
+bool GlSetRenderTarget(GlTexture texture);
+GlTexture GlGetRenderTarget();
+// Rows from the top, 4 bytes a pixel B, G, R, A of the current target; the
+// rectangle must lie inside it. The back buffer reads alpha 255.
+bool GlReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, std::vector<uint8_t>& bgra);
+// Same from a render-target texture (0 = the back buffer).
+bool GlReadTargetPixels(GlTexture target, int32_t x, int32_t y, int32_t width, int32_t height,
+                        std::vector<uint8_t>& bgra);
+// Copies a rectangle between render targets (0 = back buffer), no blending.
+bool GlCopyRect(GlTexture destination, int32_t dx, int32_t dy, GlTexture source, int32_t sx, int32_t sy,
+                int32_t width, int32_t height);
+
+// ---- presenting ----
+// Copies the source rectangle of the back buffer into the destination
+// rectangle of the window's client area (scaled linearly), fills the rest of
+// the client area with margin_rgb (0x00BBGGRR) and shows it.
+bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+               int32_t margin_colour);
+void GlSetSwapInterval(bool wait_for_vertical_blank);
+// Tests: the next presents also copy the window's picture (rows from the top,
+// B, G, R, A) into out; null stops it.
+void GlCaptureNextPresent(std::vector<uint8_t>* out);
+
+// Counters for tests and benchmarks.
+struct GlStats {
+  int64_t draw_calls = 0;
+  int64_t vertices = 0;
+};
+GlStats GlGetStats();
+void GlResetStats();
+
+}  // namespace platform

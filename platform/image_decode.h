@@ -1,0 +1,36 @@
+// Image file decoding: JPEG, GIF (all frames, composed), PNG, BMP, TGA, PSD.
+// Every decoder works on bytes in memory, checks sizes against the data before
+// it allocates, and answers false on anything it cannot read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A decoded picture with straight alpha; pixels B, G, R, A, rows from the top.
+struct RDecodedImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// Largest width or height and largest pixel count the decoders accept.
+constexpr int32_t kMaxImageSide = 16384;
+constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
+
+// The first (or only) picture of any supported format; the format is
+// recognised from the content, never from the file name.
+bool DecodeImage(const uint8_t* data, size_t size, RDecodedImage& out);
+bool DecodeImageFile(const std::string& path, RDecodedImage& out);
+
+// Every frame of a GIF as the picture of the whole animation at that frame, at
+// the logical screen size, over fill_bgra (bytes B, G, R, A packed as
+// 0xAARRGGBB) where nothing was drawn. A frame whose disposal is 1 (leave in
+// place) stays under the next frame; otherwise the canvas is filled again.
+// Frame count is bounded by the data size. False when it is no readable GIF.
+bool DecodeGifFrames(const uint8_t* data, size_t size, uint32_t fill_argb, std::vector<RDecodedImage>& frames);
+
+}  // namespace platform

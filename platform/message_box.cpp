@@ -1,0 +1,57 @@
+#include "platform/message_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Drivers with no screen to show a box on.
+bool HeadlessOnly() {
+  const char* to = getenv("VANTREL_MESSAGES");
+  if (to && strcmp(to, "stderr") == 0) return true;
+  const char* drv = getenv("SDL_VIDEODRIVER");
+  if (drv && (strcmp(drv, "dummy") == 0 || strcmp(drv, "offscreen") == 0)) return true;
+  return !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
+}
+
+void ToStandardError(const std::string& title, const std::string& text) {
+  fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  fflush(stderr);
+}
+
+}  // namespace
+
+void ShowPlainMessage(const std::string& title, const std::string& text) {
+  if (HeadlessOnly() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) != 0)
+    ToStandardError(title, text);
+}
+
+bool AskYesNo(const std::string& title, const std::string& text) {
+  if (HeadlessOnly()) {
+    ToStandardError(title, text + " [No]");
+    return false;
+  }
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+  };
+  SDL_MessageBoxData data{};
+  data.flags = SDL_MESSAGEBOX_WARNING;
+  data.title = title.c_str();
+  data.message = text.c_str();
+  data.numbuttons = 2;
+  data.buttons = buttons;
+  int hit = 0;
+  if (SDL_ShowMessageBox(&data, &hit) != 0) {
+    ToStandardError(title, text + " [No]");
+    return false;
+  }
+  return hit == 1;
+}
+
+}  // namespace platform

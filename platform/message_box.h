@@ -1,0 +1,16 @@
+// Plain blocking message boxes for start-up and load failures.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Shows text with one OK button and waits for it. Without a display (or with
+// VANTREL_MESSAGES=stderr in the environment) the text goes to standard error
+// as "title: text" instead.
+void ShowPlainMessage(const std::string& title, const std::string& text);
+
+// A Yes/No question; without a display the answer is No.
+bool AskYesNo(const std::string& title, const std::string& text);
+
+}  // namespace platform

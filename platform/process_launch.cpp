@@ -1,0 +1,101 @@
+#include "platform/process_launch.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+extern char** environ;
+
+namespace platform {
+
+std::vector<std::string> SplitArguments(const std::string& arguments) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool in_word = false, quoted = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    char c = arguments[i];
+    if (c == '\\' && i + 1 < arguments.size() && arguments[i + 1] == '"') {
+      cur += '"';
+      in_word = true;
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_word) words.push_back(cur);
+      cur.clear();
+      in_word = false;
+    } else {
+      cur += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(cur);
+  return words;
+}
+
+static pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder, bool search_path) {
+  std::vector<std::string> all;
+  all.push_back(program);
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
+#endif
+  pid_t pid = -1;
+  int rc = search_path ? posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ)
+                       : posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+bool SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& folder, bool wait, void (*pump)()) {
+  // A bare name is looked up on PATH like the shell would, a path is taken as is.
+  bool search = program.find('/') == std::string::npos;
+  pid_t pid = Spawn(program, args, folder, search);
+  if (pid < 0) return false;
+  if (!wait) {
+    // Reap it later without blocking: a zombie is harmless until exit, and
+    // the child can be collected by the next call.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return true;
+  }
+  while (true) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) break;
+    if (pump) pump();
+    timespec ts{0, 50 * 1000000L};
+    nanosleep(&ts, nullptr);
+  }
+  return true;
+}
+
+bool OpenWithDesktop(const std::string& target, const std::string& folder) {
+  pid_t pid = Spawn("xdg-open", {target}, folder, true);
+  if (pid < 0) return false;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  return true;
+}
+
+void RaiseProcessPriority(int level) {
+  if (level <= 0) return;
+  int nice_value = level == 1 ? -5 : -10;
+  // Lowering niceness needs privileges; without them this quietly does nothing.
+  setpriority(PRIO_PROCESS, 0, nice_value);
+}
+
+}  // namespace platform

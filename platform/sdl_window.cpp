@@ -1,0 +1,172 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+struct SdlWindow {
+  SDL_Window* sdl = nullptr;
+};
+
+namespace {
+std::string g_last_error;
+
+void SetGlAttributes() {
+  // OpenGL 3.3 core with a 16-bit depth buffer: what the drawing device needs.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+}
+}  // namespace
+
+bool WindowSystemInit() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    g_last_error = SDL_GetError();
+    return false;
+  }
+  SetGlAttributes();
+  return true;
+}
+
+std::string WindowLastError() { return g_last_error; }
+
+WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t height) {
+  if (!WindowSystemInit()) return nullptr;
+  if (width < 1) width = 1;
+  if (height < 1) height = 1;
+  SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (sdl == nullptr) {
+    g_last_error = SDL_GetError();
+    return nullptr;
+  }
+  return new SdlWindow{sdl};
+}
+
+void WindowDestroy(WindowHandle w) {
+  if (w == nullptr) return;
+  if (w->sdl != nullptr) SDL_DestroyWindow(w->sdl);
+  delete w;
+}
+
+void WindowShow(WindowHandle w) {
+  if (w) SDL_ShowWindow(w->sdl);
+}
+void WindowHide(WindowHandle w) {
+  if (w) SDL_HideWindow(w->sdl);
+}
+bool WindowIsVisible(WindowHandle w) {
+  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void WindowSetCaption(WindowHandle w, const std::string& caption) {
+  if (w) SDL_SetWindowTitle(w->sdl, caption.c_str());
+}
+std::string WindowGetCaption(WindowHandle w) {
+  if (!w) return {};
+  const char* t = SDL_GetWindowTitle(w->sdl);
+  return t ? t : "";
+}
+
+void WindowSetSize(WindowHandle w, int32_t width, int32_t height) {
+  if (!w) return;
+  SDL_SetWindowSize(w->sdl, width < 1 ? 1 : width, height < 1 ? 1 : height);
+}
+void WindowGetSize(WindowHandle w, int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (w) SDL_GetWindowSize(w->sdl, &width, &height);
+}
+void WindowSetPosition(WindowHandle w, int32_t x, int32_t y) {
+  if (w) SDL_SetWindowPosition(w->sdl, x, y);
+}
+void WindowGetPosition(WindowHandle w, int32_t& x, int32_t& y) {
+  x = y = 0;
+  if (w) SDL_GetWindowPosition(w->sdl, &x, &y);
+}
+void WindowCenter(WindowHandle w) {
+  if (w) SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void WindowSetBorder(WindowHandle w, bool border) {
+  if (w) SDL_SetWindowBordered(w->sdl, border ? SDL_TRUE : SDL_FALSE);
+}
+void WindowSetSizeable(WindowHandle w, bool sizeable) {
+  if (w) SDL_SetWindowResizable(w->sdl, sizeable ? SDL_TRUE : SDL_FALSE);
+}
+void WindowSetStayOnTop(WindowHandle w, bool on_top) {
+  if (w) SDL_SetWindowAlwaysOnTop(w->sdl, on_top ? SDL_TRUE : SDL_FALSE);
+}
+void WindowSetFullScreen(WindowHandle w, bool full) {
+  if (w) SDL_SetWindowFullscreen(w->sdl, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+bool WindowIsFullScreen(WindowHandle w) {
+  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+void WindowSetMinimumSize(WindowHandle w, int32_t width, int32_t height) {
+  if (w) SDL_SetWindowMinimumSize(w->sdl, width < 1 ? 1 : width, height < 1 ? 1 : height);
+}
+bool WindowHasFocus(WindowHandle w) {
+  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+bool WindowIsMinimized(WindowHandle w) {
+  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void WindowShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+void WindowSetCursorShape(int32_t cursor) {
+  if (cursor == -1) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+  switch (cursor) {
+    case -3: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+    case -4: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case -6: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    case -7: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case -8: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case -9: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case -11: id = SDL_SYSTEM_CURSOR_WAIT; break;
+    case -18: id = SDL_SYSTEM_CURSOR_NO; break;
+    case -19: id = SDL_SYSTEM_CURSOR_WAITARROW; break;
+    case -21: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case -22: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    default: break;
+  }
+  // System cursors are made once per shape and kept for the run.
+  static SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+  if (cursors[id] == nullptr) cursors[id] = SDL_CreateSystemCursor(id);
+  if (cursors[id] != nullptr) SDL_SetCursor(cursors[id]);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+void WindowBordersSize(WindowHandle w, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+  left = top = right = bottom = 0;
+  if (w && SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) left = top = right = bottom = 0;
+}
+
+void WindowWarpMouse(WindowHandle w, int32_t x, int32_t y) {
+  if (w) SDL_WarpMouseInWindow(w->sdl, x, y);
+}
+
+uint32_t WindowId(WindowHandle w) { return w ? SDL_GetWindowID(w->sdl) : 0; }
+void* WindowNative(WindowHandle w) { return w ? w->sdl : nullptr; }
+
+void DesktopSize(WindowHandle w, int32_t& width, int32_t& height) {
+  width = height = 0;
+  int index = w ? SDL_GetWindowDisplayIndex(w->sdl) : 0;
+  if (index < 0) index = 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(index, &mode) == 0) {
+    width = mode.w;
+    height = mode.h;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// The game window on SDL2: an opaque handle so code outside platform/ never
+// sees SDL. The window is created hidden with an OpenGL surface; the drawing
+// device (platform/gl_device.h) attaches its context to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct SdlWindow;  // opaque
+using WindowHandle = SdlWindow*;
+
+struct WindowRect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Initialises the SDL video subsystem once (idempotent). False with a message
+// in WindowLastError() when no video driver can be opened.
+bool WindowSystemInit();
+std::string WindowLastError();
+
+// Creates a hidden, resizable-or-not OpenGL window. Null on failure.
+WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t height);
+void WindowDestroy(WindowHandle w);
+
+void WindowShow(WindowHandle w);
+void WindowHide(WindowHandle w);
+bool WindowIsVisible(WindowHandle w);
+
+void WindowSetCaption(WindowHandle w, const std::string& caption);
+std::string WindowGetCaption(WindowHandle w);
+
+// Client area size and outer position in screen pixels.
+void WindowSetSize(WindowHandle w, int32_t width, int32_t height);
+void WindowGetSize(WindowHandle w, int32_t& width, int32_t& height);
+void WindowSetPosition(WindowHandle w, int32_t x, int32_t y);
+void WindowGetPosition(WindowHandle w, int32_t& x, int32_t& y);
+// Centres the window on the display it is on.
+void WindowCenter(WindowHandle w);
+
+// Window styles.
+void WindowSetBorder(WindowHandle w, bool border);
+void WindowSetSizeable(WindowHandle w, bool sizeable);
+void WindowSetStayOnTop(WindowHandle w, bool on_top);
+// Full screen at the desktop's mode (a changed display mode is set first by
+// the display layer, which then calls this).
+void WindowSetFullScreen(WindowHandle w, bool full);
+bool WindowIsFullScreen(WindowHandle w);
+void WindowSetMinimumSize(WindowHandle w, int32_t width, int32_t height);
+bool WindowHasFocus(WindowHandle w);
+bool WindowIsMinimized(WindowHandle w);
+
+// Mouse cursor shown over the window or hidden.
+void WindowShowCursor(bool show);
+// The cursor over the window by the classic cursor numbers: 0 default, -1
+// none, -2 arrow, -3 cross, -4 I-beam, -6..-9 sizing, -11 hour-glass,
+// -18 no, -19 app start, -21 hand, -22 size all; others give the arrow.
+void WindowSetCursorShape(int32_t cursor);
+// Outer border sizes (left, top, right, bottom); 0 where unknown.
+void WindowBordersSize(WindowHandle w, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
+// Moves the mouse to a point of the client area.
+void WindowWarpMouse(WindowHandle w, int32_t x, int32_t y);
+
+// SDL's window id, for routing events (0 for null).
+uint32_t WindowId(WindowHandle w);
+// The underlying SDL_Window*, for other platform/ layers only.
+void* WindowNative(WindowHandle w);
+
+// Desktop size of the display the window is on (or display 0 for null).
+void DesktopSize(WindowHandle w, int32_t& width, int32_t& height);
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// Runs a dialog model modally in a window of its own.
+#pragma once
+
+#include <functional>
+
+struct SDL_Renderer;
+
+namespace ui {
+
+class Dialog;
+
+struct ModalOutcome {
+  int result = 0;
+  // False when no window could be shown (no display): the result is then
+  // the dialog's close result.
+  bool shown = false;
+  // True when the window was shown on a display without a user (the
+  // offscreen driver) and closed itself once no more input was queued.
+  bool unattended = false;
+};
+
+struct ModalHooks {
+  // Called after each paint, before the frame is presented; tests read the
+  // pixels or push further events here.
+  std::function<void(Dialog&, SDL_Renderer*)> after_paint;
+};
+
+// Whether dialog windows can be shown at all: false under the dummy video
+// driver or when video cannot start.
+bool DialogWindowsAvailable();
+
+// Shows the window, pumps SDL events into the dialog until it has a result,
+// and hides the window again. Closing the window gives the close result.
+ModalOutcome RunModal(Dialog& dialog, const ModalHooks* hooks = nullptr);
+
+}  // namespace ui

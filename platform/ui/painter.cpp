@@ -1,0 +1,389 @@
+#include "platform/ui/painter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+
+namespace ui {
+namespace {
+
+SDL_Rect ToSdl(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+class Canvas {
+ public:
+  Canvas(SDL_Renderer* r, Painter& p) : r_(r), p_(p) {}
+
+  void SetClip(const Rect& clip) {
+    clip_ = clip;
+    SDL_Rect c = ToSdl(clip);
+    SDL_RenderSetClipRect(r_, &c);
+  }
+  const Rect& Clip() const { return clip_; }
+
+  void Fill(const Rect& rect, const Color& c) {
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_Rect s = ToSdl(rect);
+    SDL_RenderFillRect(r_, &s);
+  }
+  void HLine(int x0, int x1, int y, const Color& c) { Fill({x0, y, x1 - x0, 1}, c); }
+  void VLine(int x, int y0, int y1, const Color& c) { Fill({x, y0, 1, y1 - y0}, c); }
+  void Frame(const Rect& r, const Color& c) {
+    HLine(r.x, r.x + r.w, r.y, c);
+    HLine(r.x, r.x + r.w, r.y + r.h - 1, c);
+    VLine(r.x, r.y, r.y + r.h, c);
+    VLine(r.x + r.w - 1, r.y, r.y + r.h, c);
+  }
+  // Two-pixel 3D edge: raised for buttons, sunken for text boxes.
+  void Edge(const Rect& r, bool raised) {
+    const Color outer_tl = raised ? colors::kLight : colors::kShadow;
+    const Color outer_br = raised ? colors::kDarkShadow : colors::kLight;
+    const Color inner_tl = raised ? colors::kFace : colors::kDarkShadow;
+    const Color inner_br = raised ? colors::kShadow : colors::kFace;
+    HLine(r.x, r.x + r.w - 1, r.y, outer_tl);
+    VLine(r.x, r.y, r.y + r.h - 1, outer_tl);
+    HLine(r.x, r.x + r.w, r.y + r.h - 1, outer_br);
+    VLine(r.x + r.w - 1, r.y, r.y + r.h, outer_br);
+    HLine(r.x + 1, r.x + r.w - 2, r.y + 1, inner_tl);
+    VLine(r.x + 1, r.y + 1, r.y + r.h - 2, inner_tl);
+    HLine(r.x + 1, r.x + r.w - 1, r.y + r.h - 2, inner_br);
+    VLine(r.x + r.w - 2, r.y + 1, r.y + r.h - 1, inner_br);
+  }
+  void DottedFrame(const Rect& r, const Color& c) {
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    for (int x = r.x; x < r.x + r.w; x += 2) {
+      SDL_RenderDrawPoint(r_, x, r.y);
+      SDL_RenderDrawPoint(r_, x, r.y + r.h - 1);
+    }
+    for (int y = r.y; y < r.y + r.h; y += 2) {
+      SDL_RenderDrawPoint(r_, r.x, y);
+      SDL_RenderDrawPoint(r_, r.x + r.w - 1, y);
+    }
+  }
+  void Text(const Font& f, int x, int y, std::string_view s, const Color& c) { p_.DrawText(f, x, y, s, c); }
+  void Picture(const Bitmap& bm, const Rect& dst) {
+    if (bm.width <= 0 || bm.height <= 0 ||
+        bm.pixels.size() < static_cast<size_t>(bm.width) * static_cast<size_t>(bm.height))
+      return;
+    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
+    if (!t) return;
+    SDL_UpdateTexture(t, nullptr, bm.pixels.data(), bm.width * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_Rect d = ToSdl(dst);
+    SDL_RenderCopy(r_, t, nullptr, &d);
+    SDL_DestroyTexture(t);
+  }
+  void Arrow(const Rect& box, bool up, const Color& c) {
+    const int cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+    for (int i = 0; i < 4; ++i) {
+      const int y = up ? cy - 2 + i : cy + 1 - i;
+      HLine(cx - i, cx + i + 1, y, c);
+    }
+  }
+
+ private:
+  SDL_Renderer* r_;
+  Painter& p_;
+  Rect clip_;
+};
+
+// Where the lines of a block of text start, for an alignment in a box.
+int AlignedX(const Rect& box, int width, Align align) {
+  switch (align) {
+    case Align::Center: return box.x + (box.w - width) / 2;
+    case Align::Right: return box.x + box.w - width;
+    default: return box.x;
+  }
+}
+
+void PaintScrollBar(Canvas& cv, const ScrollBar& bar, const Rect& r) {
+  cv.Fill(r, Color{230, 230, 230});
+  const Color arrow = bar.Scrollable() ? colors::kText : colors::kShadow;
+  for (const Rect& box : {bar.UpArrow(r), bar.DownArrow(r)}) {
+    cv.Fill(box, colors::kFace);
+    cv.Edge(box, true);
+  }
+  cv.Arrow(bar.UpArrow(r), true, arrow);
+  cv.Arrow(bar.DownArrow(r), false, arrow);
+  const Rect thumb = bar.Thumb(r);
+  if (thumb.h > 0) {
+    cv.Fill(thumb, colors::kFace);
+    cv.Edge(thumb, true);
+  }
+}
+
+void PaintLabel(Canvas& cv, const Label& l, const Rect& r) {
+  if (!l.transparent) cv.Fill(r, l.back_color);
+  const Font& f = GetFont(l.font);
+  const auto lines = l.Lines();
+  const int block = static_cast<int>(lines.size()) * f.LineHeight();
+  int y = l.center_vertically ? r.y + (r.h - block) / 2 : r.y;
+  const Color color = l.enabled ? l.text_color : colors::kGrayText;
+  int underline = -1;
+  if (l.show_accel) StripMnemonic(l.text, &underline);
+  int offset = 0;  // index of the line's first character in the shown text
+  for (const auto& line : lines) {
+    const int x = AlignedX(r, f.TextWidth(line), l.align);
+    cv.Text(f, x, y, line, color);
+    if (underline >= offset && underline < offset + static_cast<int>(line.size())) {
+      const int ux = x + f.TextWidth(std::string_view(line).substr(0, underline - offset));
+      const int uw = f.CharWidth(static_cast<unsigned char>(line[underline - offset]));
+      cv.HLine(ux, ux + uw, y + f.Ascent() + 1, color);
+    }
+    offset += static_cast<int>(line.size());
+    y += f.LineHeight();
+  }
+}
+
+void PaintButton(Canvas& cv, const Button& b, const Rect& r, bool focused, bool is_default) {
+  const auto& skin = b.skin;
+  const bool skinned = skin[0] != nullptr;
+  if (skinned) {
+    const int index = b.Pressed() ? 2 : b.Hot() ? 1 : 0;
+    const Bitmap* pic = skin[index] ? skin[index].get() : skin[0].get();
+    cv.Picture(*pic, r);
+  } else {
+    cv.Fill(r, colors::kFace);
+    Rect body = r;
+    if (is_default || focused) {
+      cv.Frame(r, colors::kText);
+      body = {r.x + 1, r.y + 1, r.w - 2, r.h - 2};
+    }
+    if (b.Pressed()) cv.Frame(body, colors::kShadow);
+    else cv.Edge(body, true);
+  }
+  int underline = -1;
+  const std::string shown = StripMnemonic(b.caption, &underline);
+  const Font& f = GetFont(b.font);
+  const auto lines = WrapText(f, shown, 0);
+  const int block = static_cast<int>(lines.size()) * f.LineHeight();
+  const int shift = (!skinned && b.Pressed()) ? 1 : 0;
+  Color color = !b.enabled ? colors::kGrayText : (skinned && b.Hot()) ? b.hover_text_color : b.text_color;
+  int y = r.y + (r.h - block) / 2 + shift;
+  for (const auto& line : lines) {
+    const int x = r.x + (r.w - f.TextWidth(line)) / 2 + shift;
+    cv.Text(f, x, y, line, color);
+    if (underline >= 0 && underline < static_cast<int>(line.size())) {
+      const int ux = x + f.TextWidth(std::string_view(line).substr(0, underline));
+      cv.HLine(ux, ux + f.CharWidth(static_cast<unsigned char>(line[underline])), y + f.Ascent() + 1, color);
+    }
+    underline -= static_cast<int>(line.size());
+    y += f.LineHeight();
+  }
+  if (focused && !skinned) cv.DottedFrame({r.x + 4, r.y + 4, r.w - 8, r.h - 8}, colors::kText);
+}
+
+void PaintImage(Canvas& cv, const Image& im, const Rect& r) {
+  if (!im.picture) return;
+  const Bitmap& bm = *im.picture;
+  Rect dst{r.x, r.y, bm.width, bm.height};
+  if (im.stretch) dst = r;
+  else if (im.center) dst = {r.x + (r.w - bm.width) / 2, r.y + (r.h - bm.height) / 2, bm.width, bm.height};
+  cv.Picture(bm, dst);
+}
+
+void PaintEdit(Canvas& cv, const EditBox& e, const Rect& r, bool focused) {
+  cv.Fill(r, e.back_color);
+  cv.Edge(r, false);
+  const Font& f = GetFont(e.font);
+  const Rect inner{r.x + 2, r.y + 2, r.w - 4, r.h - 4};
+  const Rect saved = cv.Clip();
+  cv.SetClip(Intersect(saved, inner));
+  const int x0 = r.x + 3 - e.ScrollX();
+  const int y = r.y + (r.h - f.LineHeight()) / 2;
+  const std::string& t = e.Text();
+  const Color color = e.enabled ? e.text_color : colors::kGrayText;
+  if (focused && e.SelLength() > 0) {
+    const int sx = x0 + f.TextWidth(std::string_view(t).substr(0, e.SelStart()));
+    const int sw = f.TextWidth(std::string_view(t).substr(e.SelStart(), e.SelLength()));
+    cv.Fill({sx, y, sw, f.LineHeight()}, colors::kHighlight);
+  }
+  cv.Text(f, x0, y, t, color);
+  if (focused && e.SelLength() > 0) {
+    const int sx = x0 + f.TextWidth(std::string_view(t).substr(0, e.SelStart()));
+    cv.Text(f, sx, y, std::string_view(t).substr(e.SelStart(), e.SelLength()), colors::kHighlightText);
+  }
+  if (focused) {
+    const int cx = x0 + f.TextWidth(std::string_view(t).substr(0, e.Caret()));
+    cv.VLine(cx, y, y + f.LineHeight(), color);
+  }
+  cv.SetClip(saved);
+}
+
+void PaintMemo(Canvas& cv, const Memo& m, const Rect& r) {
+  cv.Fill(r, m.back_color);
+  cv.Edge(r, false);
+  const Font& f = GetFont(m.font);
+  const Rect area = m.TextArea();
+  const Rect text_box{r.x + area.x, r.y + area.y, area.w, area.h};
+  const Rect saved = cv.Clip();
+  cv.SetClip(Intersect(saved, text_box));
+  const auto& lines = m.DisplayLines();
+  const int top = m.TopLine();
+  const int shown = std::min(static_cast<int>(lines.size()) - top, m.VisibleLineCount() + 1);
+  const Color color = m.enabled ? m.text_color : colors::kGrayText;
+  for (int i = 0; i < shown; ++i) {
+    const std::string& line = lines[top + i];
+    const int y = text_box.y + i * f.LineHeight();
+    if (m.AllSelected()) {
+      cv.Fill({text_box.x + 1, y, std::max(f.TextWidth(line), 4), f.LineHeight()}, colors::kHighlight);
+      cv.Text(f, text_box.x + 1, y, line, colors::kHighlightText);
+    } else {
+      cv.Text(f, text_box.x + 1, y, line, color);
+    }
+  }
+  cv.SetClip(saved);
+  const Rect bar = m.ScrollBarRect();
+  PaintScrollBar(cv, m.Bar(), {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
+}
+
+void PaintList(Canvas& cv, const ListBox& l, const Rect& r, bool focused) {
+  cv.Fill(r, l.back_color);
+  cv.Edge(r, false);
+  const Font& f = GetFont(l.font);
+  const bool has_bar = l.HasScrollBar();
+  const Rect inner{r.x + 2, r.y + 2, r.w - 4 - (has_bar ? ScrollBar::kWidth : 0), r.h - 4};
+  const Rect saved = cv.Clip();
+  cv.SetClip(Intersect(saved, inner));
+  const int ih = l.ItemHeight();
+  const int top = l.TopIndex();
+  for (int i = top; i < static_cast<int>(l.items.size()) && (i - top) * ih < inner.h; ++i) {
+    const Rect row{inner.x, inner.y + (i - top) * ih, inner.w, ih};
+    const bool selected = i == l.ItemIndex();
+    if (selected) cv.Fill(row, colors::kHighlight);
+    cv.Text(f, row.x + 2, row.y, l.items[i], selected ? colors::kHighlightText : l.text_color);
+    if (selected && focused) cv.DottedFrame(row, colors::kHighlightText);
+  }
+  cv.SetClip(saved);
+  if (has_bar) {
+    const Rect bar = l.ScrollBarRect();
+    ScrollBar state;
+    state.SetRange(static_cast<int>(l.items.size()) - l.VisibleCount(), l.VisibleCount());
+    state.SetPosition(top);
+    PaintScrollBar(cv, state, {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
+  }
+}
+
+void PaintScrollView(Canvas& cv, const ScrollView& s, const Rect& r) {
+  cv.Fill(r, s.back_color);
+  if (s.HasScrollBar()) {
+    ScrollBar state;
+    state.SetRange(s.ContentHeight() - s.rect.h, s.rect.h);
+    state.SetPosition(s.ScrollY());
+    const Rect bar = s.ScrollBarRect();
+    PaintScrollBar(cv, state, {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
+  }
+}
+
+void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
+  const Font& f = GetFont(FontSpec{});
+  const auto lines = WrapText(f, hint, 0);
+  int w = 0;
+  for (const auto& l : lines) w = std::max(w, f.TextWidth(l));
+  const int h = static_cast<int>(lines.size()) * f.LineHeight();
+  Rect box{d.MouseX(), d.MouseY() + 20, w + 8, h + 4};
+  box.x = std::max(0, std::min(box.x, d.client_width - box.w));
+  if (box.y + box.h > d.client_height) box.y = std::max(0, d.MouseY() - box.h - 4);
+  cv.Fill(box, colors::kInfoBack);
+  cv.Frame(box, colors::kText);
+  int y = box.y + 2;
+  for (const auto& l : lines) {
+    cv.Text(f, box.x + 4, y, l, colors::kText);
+    y += f.LineHeight();
+  }
+}
+
+}  // namespace
+
+Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+Painter::~Painter() {
+  for (auto& [key, texture] : glyphs_)
+    if (texture) SDL_DestroyTexture(texture);
+}
+
+SDL_Texture* Painter::GlyphTexture(const Font& font, unsigned char c) {
+  const auto key = std::make_pair(&font, c);
+  auto it = glyphs_.find(key);
+  if (it != glyphs_.end()) return it->second;
+  const GlyphBitmap& g = font.Glyph(c);
+  SDL_Texture* texture = nullptr;
+  if (g.width > 0 && g.height > 0) {
+    std::vector<uint32_t> pixels(g.coverage.size());
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (uint32_t{g.coverage[i]} << 24) | 0x00FFFFFFu;
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, g.width, g.height);
+    if (texture) {
+      SDL_UpdateTexture(texture, nullptr, pixels.data(), g.width * 4);
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+  }
+  glyphs_.emplace(key, texture);
+  return texture;
+}
+
+void Painter::DrawText(const Font& font, int x, int y, std::string_view text, const Color& color) {
+  const int baseline = y + font.Ascent();
+  int pen = x;
+  for (unsigned char c : text) {
+    const GlyphBitmap& g = font.Glyph(c);
+    if (SDL_Texture* t = GlyphTexture(font, c)) {
+      SDL_SetTextureColorMod(t, color.r, color.g, color.b);
+      SDL_SetTextureAlphaMod(t, color.a);
+      SDL_Rect dst{pen + g.left, baseline - g.top, g.width, g.height};
+      SDL_RenderCopy(renderer_, t, nullptr, &dst);
+    }
+    pen += g.advance;
+  }
+  if (font.Spec().underline) {
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_RenderDrawLine(renderer_, x, baseline + 1, pen - 1, baseline + 1);
+  }
+}
+
+void Painter::Paint(const Dialog& d) {
+  Canvas cv(renderer_, *this);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  const Rect client{0, 0, d.client_width, d.client_height};
+  cv.SetClip(client);
+  cv.Fill(client, d.back_color);
+  const Button* def = d.DefaultButton();
+  const auto* focused_button = dynamic_cast<const Button*>(d.Focus());
+  for (Widget* w : d.AllWidgets()) {
+    if (!d.Showing(*w)) continue;
+    // A widget is clipped to itself and to every scroll view around it.
+    Rect clip = d.ClientRect(*w);
+    for (const Widget* p = w->Parent(); p; p = p->Parent()) {
+      Rect inside = d.ClientRect(*p);
+      auto* view = dynamic_cast<const ScrollView*>(p);
+      if (view && view->HasScrollBar()) inside.w -= ScrollBar::kWidth;  // children stay off the bar
+      clip = Intersect(clip, inside);
+    }
+    clip = Intersect(clip, client);
+    if (clip.w <= 0 || clip.h <= 0) continue;
+    cv.SetClip(clip);
+    const Rect r = d.ClientRect(*w);
+    const bool focused = d.Focus() == w;
+    if (auto* l = dynamic_cast<const Label*>(w)) PaintLabel(cv, *l, r);
+    else if (auto* b = dynamic_cast<const Button*>(w))
+      PaintButton(cv, *b, r, focused, b == (focused_button ? focused_button : def));
+    else if (auto* im = dynamic_cast<const Image*>(w)) PaintImage(cv, *im, r);
+    else if (auto* e = dynamic_cast<const EditBox*>(w)) PaintEdit(cv, *e, r, focused);
+    else if (auto* m = dynamic_cast<const Memo*>(w)) PaintMemo(cv, *m, r);
+    else if (auto* lb = dynamic_cast<const ListBox*>(w)) PaintList(cv, *lb, r, focused);
+    else if (auto* s = dynamic_cast<const ScrollView*>(w)) PaintScrollView(cv, *s, r);
+  }
+  cv.SetClip(client);
+  const std::string hint = d.HoverHint();
+  if (!hint.empty()) PaintTooltip(cv, d, hint);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+}  // namespace ui

@@ -1,0 +1,107 @@
+#include "platform/ui/sdl_input.h"
+
+#include <SDL.h>
+
+#include "platform/ui/cp1252.h"
+#include "platform/ui/dialog.h"
+
+namespace ui {
+namespace {
+
+Mods ModsOf(uint16_t mod) {
+  Mods m;
+  m.shift = (mod & KMOD_SHIFT) != 0;
+  m.ctrl = (mod & KMOD_CTRL) != 0;
+  // Only the left Alt: the right one is AltGr on many layouts, used to type.
+  m.alt = (mod & KMOD_LALT) != 0;
+  return m;
+}
+
+int ButtonOf(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
+    default: return 0;
+  }
+}
+
+bool Ours(uint32_t event_window, uint32_t window_id) { return event_window == 0 || event_window == window_id; }
+
+}  // namespace
+
+int VirtualKeyOf(int32_t key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+  switch (key) {
+    case SDLK_BACKSPACE: return vk::kBack;
+    case SDLK_TAB: return vk::kTab;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return vk::kReturn;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return vk::kShift;
+    case SDLK_LCTRL: case SDLK_RCTRL: return vk::kControl;
+    case SDLK_LALT: case SDLK_RALT: return vk::kMenu;
+    case SDLK_ESCAPE: return vk::kEscape;
+    case SDLK_SPACE: return vk::kSpace;
+    case SDLK_PAGEUP: return vk::kPrior;
+    case SDLK_PAGEDOWN: return vk::kNext;
+    case SDLK_END: return vk::kEnd;
+    case SDLK_HOME: return vk::kHome;
+    case SDLK_LEFT: return vk::kLeft;
+    case SDLK_UP: return vk::kUp;
+    case SDLK_RIGHT: return vk::kRight;
+    case SDLK_DOWN: return vk::kDown;
+    case SDLK_INSERT: return vk::kInsert;
+    case SDLK_DELETE: return vk::kDelete;
+    default: return 0;
+  }
+}
+
+bool DispatchSdlEvent(Dialog& dialog, const SDL_Event& e, uint32_t window_id) {
+  switch (e.type) {
+    case SDL_KEYDOWN: {
+      if (!Ours(e.key.windowID, window_id)) return false;
+      const int key = VirtualKeyOf(e.key.keysym.sym);
+      if (key != 0) dialog.KeyDown(key, ModsOf(e.key.keysym.mod));
+      return true;
+    }
+    case SDL_KEYUP:
+      return Ours(e.key.windowID, window_id);
+    case SDL_TEXTINPUT: {
+      if (!Ours(e.text.windowID, window_id)) return false;
+      // Ctrl and Alt chords are commands and mnemonics, never typing.
+      if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) return true;
+      dialog.TextInput(Utf8ToCp1252(e.text.text));
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (!Ours(e.button.windowID, window_id)) return false;
+      const int button = ButtonOf(e.button.button);
+      if (button == 0) return true;
+      if (e.type == SDL_MOUSEBUTTONDOWN) dialog.MouseDown(e.button.x, e.button.y, button, e.button.clicks);
+      else dialog.MouseUp(e.button.x, e.button.y, button);
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      if (!Ours(e.motion.windowID, window_id)) return false;
+      dialog.MouseMove(e.motion.x, e.motion.y);
+      return true;
+    case SDL_MOUSEWHEEL:
+      if (!Ours(e.wheel.windowID, window_id)) return false;
+      dialog.MouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+      return true;
+    case SDL_WINDOWEVENT:
+      if (!Ours(e.window.windowID, window_id)) return false;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) dialog.RequestClose();
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) dialog.MouseLeave();
+      return true;
+    case SDL_QUIT:
+      dialog.RequestClose();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace ui

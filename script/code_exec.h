@@ -1,0 +1,25 @@
+// The interpreter: runs a compiled code by walking its tree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "script/code_main.h"
+
+// Runs the code with self and other; the result slot receives the value of an
+// expression, or in a program the value of the last return, call statement or
+// assignment. False when an error ended the run (the pending code error text
+// says which).
+bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result);
+// ExecuteCode; a failure is reported as a run-time error and the latch cleared.
+bool ExecuteCodeReportingErrors(CInstance* self, CInstance* other, const CCode* code, RValue& result);
+// ExecuteCode; a failure makes the result the string "ERROR" and leaves the
+// pending text for the caller to extend or report.
+bool TryExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result);
+
+// Statements that may still run before every further one fails with
+// "Step budget exhausted." (negative: no limit). Only the fuzzer sets it.
+extern int64_t ScriptStepBudget;
+// Stack that nested executions may use before a run fails with "Recursion too
+// deep." instead of overflowing the stack.
+extern size_t ScriptStackBudget;

@@ -1,0 +1,70 @@
+// The user variables of one scope: an instance, the global scope or the
+// locals of one execution. Each variable has a plain value and, when used as
+// an array, rows of further values addressed by one flat index.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "script/code_main.h"
+
+class CStream;
+
+// Flat index: 0 the plain value, i > 0 row i div 32000, column i mod 32000.
+constexpr int32_t kArrayRowSize = 32000;
+constexpr int32_t kVariableListVersion = 440;
+
+struct RVariable {
+  int32_t id = 0;
+  RValue value;
+  std::vector<std::vector<RValue>> rows;
+};
+
+class CVariableList {
+ public:
+  CVariableList() = default;
+  CVariableList(const CVariableList& other) = default;
+  CVariableList& operator=(const CVariableList& other) = default;
+
+  int32_t count() const { return static_cast<int32_t>(variables_.size()); }
+  const RVariable& variable(int32_t slot) const { return variables_[static_cast<size_t>(slot)]; }
+
+  void Clear() { variables_.clear(); }
+  // A deep copy of the source: same variables, order, values and row shapes.
+  void Assign(const CVariableList& source) { variables_ = source.variables_; }
+  // Writes a value, creating the variable, rows and elements that are missing.
+  void SetValue(int32_t id, int32_t index, const RValue& value);
+  // Reads a value; a missing variable or element fails (or gives real 0 when
+  // the game treats uninitialised variables as 0).
+  bool GetValue(int32_t id, int32_t index, RValue& value) const;
+  // Makes sure the variable exists (real 0 when new).
+  void Declare(int32_t id);
+
+  // The same with a slot hint: where the variable was found last time. The
+  // hint is checked before use and updated.
+  void SetValueHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint);
+  bool GetValueHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) const;
+
+  // The saved form (version 440). Loading clears the list first; a foreign
+  // version leaves it empty having read 4 bytes; counts that the remaining
+  // bytes cannot hold give false (list empty).
+  void SaveToStream(CStream& s) const;
+  bool LoadFromStream(CStream& s);
+
+  // Slot of the variable, searching from the last made back; -1 when absent.
+  int32_t Find(int32_t id) const;
+
+ private:
+  int32_t FindHinted(int32_t id, int32_t& hint) const;
+  RVariable& Append(int32_t id);
+  static void StoreElement(RVariable& v, int32_t index, const RValue& value);
+  static bool ReadElement(const RVariable& v, int32_t index, RValue& value);
+
+  std::vector<RVariable> variables_;
+};
+
+// Whether reading a missing variable gives the real 0 (the game setting).
+bool UninitialisedVariablesAreZero();
+// Limits the total number of array elements that lists may make (-1: no
+// limit); beyond it, element writes are dropped. Used by the fuzzer only.
+extern int64_t VariableElementBudget;

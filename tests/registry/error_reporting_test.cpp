@@ -1,0 +1,221 @@
+// The code error text and the run-time error reporter: window, log and abort
+// as the three settings say.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/event_name.h"
+#include "core/run_global.h"
+#include "core/runner_form.h"
+#include "registry_support.h"
+
+namespace {
+
+using registry_test::Recorder;
+using registry_test::UseRecordingReporter;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(CodeErrorText, ProgramErrorNamesLineColumnAndShowsTheLine) {
+  std::string source = "x = 1;\r\ny = ;";
+  // The ";" of the second line is byte 13 (1-based).
+  EXPECT_EQ(FormatCodeErrorText(source, 1, 13, "Unexpected symbol in expression."),
+            "Error in code at line 2:\r   \ny = ;\r       ^\rat position 6: Unexpected symbol in expression.");
+  EXPECT_EQ(FormatCodeErrorText("1 +", 2, 3, "Unexpected symbol in expression."),
+            "Error in expression:1 +\r position 3: Unexpected symbol in expression.");
+}
+
+TEST(CodeErrorText, PositionsAreClampedAndLoneLineFeedsCount) {
+  EXPECT_EQ(FormatCodeErrorText("abc", 1, -5, "m"), "Error in code at line 1:\r   abc\r  ^\rat position 1: m");
+  EXPECT_EQ(FormatCodeErrorText("abc", 1, 99, "m"), "Error in code at line 1:\r   abc\r    ^\rat position 3: m");
+  EXPECT_EQ(FormatCodeErrorText("", 1, 4, "m"), "Error in code at line 1:\r   \r ^\rat position 0: m");
+  // Unix line ends: each line feed starts a line; the whole text is one
+  // "source line" since only carriage returns split it.
+  EXPECT_EQ(FormatCodeErrorText("a\nb\nc", 1, 5, "m").substr(0, 24), "Error in code at line 3:");
+}
+
+TEST(CodeErrorText, OnlyTheFirstErrorIsRecordedUntilTheLatchIsCleared) {
+  ResetErrorReporting();
+  CCode code("x = 1;\r\ny = ;", false);
+  BuildCompileErrorText(&code, 13, "first");
+  std::string first = CodeErrorText;
+  EXPECT_TRUE(CodeErrorLatched);
+  BuildCompileErrorText(&code, 1, "second");
+  EXPECT_EQ(CodeErrorText, first);
+  CodeErrorLatched = false;
+  BuildCompileErrorText(&code, 1, "second");
+  EXPECT_NE(CodeErrorText.find("second"), std::string::npos);
+}
+
+class ErrorReporter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_dir_ = std::filesystem::path(TEST_BUILD_DIR) / "registry_error_log";
+    std::filesystem::create_directories(log_dir_);
+    log_path_ = log_dir_ / "game_errors.log";
+    SetErrorLogPath(log_path_.string());
+    pending_room_change = kRoomChangeNone;
+    event_object = -1;
+    event_type = 0;
+    event_number = 0;
+    event_action = 0;
+  }
+  void TearDown() override {
+    SetErrorLogPath("game_errors.log");
+    SetErrorSettingsSource(nullptr);
+    SetErrorWindow(DefaultErrorWindow());
+    ResetErrorReporting();
+    pending_room_change = kRoomChangeNone;
+    Application.terminated = false;
+  }
+  std::filesystem::path log_dir_;
+  std::filesystem::path log_path_;
+};
+
+TEST_F(ErrorReporter, RuntimeErrorNamesActionEventAndObject) {
+  UseRecordingReporter();
+  Recorder().answer_abort = false;
+  event_type = 3;
+  event_number = 1;
+  event_action = 2;
+  ShowRuntimeError("Something broke.", false);
+  ASSERT_EQ(Recorder().shown.size(), 1u);
+  EXPECT_EQ(Recorder().shown[0],
+            "ERROR in\r\naction number 3\r\nof Begin Step Event\r\nfor object <undefined>:\r\n\r\nSomething broke.");
+  EXPECT_TRUE(Recorder().allowed_ignore[0]);
+  EXPECT_EQ(error_last, Recorder().shown[0]);
+  EXPECT_TRUE(error_occurred);
+  EXPECT_EQ(pending_room_change, kRoomChangeNone) << "Ignore keeps the game running";
+}
+
+TEST_F(ErrorReporter, TimeLineMomentsAreNamedByStep) {
+  UseRecordingReporter();
+  event_type = 100000;
+  event_number = 30;
+  event_action = 0;
+  ShowRuntimeError("m", false);
+  ASSERT_EQ(Recorder().shown.size(), 1u);
+  EXPECT_EQ(Recorder().shown[0], "ERROR in\r\naction number 1\r\nat time step 30\r\nof time line <undefined>:\r\n\r\nm");
+}
+
+TEST_F(ErrorReporter, AbortOrClosingTheWindowEndsTheGameAndLaterReportsAreDropped) {
+  UseRecordingReporter();
+  Recorder().answer_abort = true;
+  Application.terminated = false;
+  ShowRuntimeError("first", false);
+  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
+  EXPECT_TRUE(ErrorAbortUnderway());
+  EXPECT_TRUE(Application.terminated);
+  ShowRuntimeError("second", false);
+  EXPECT_EQ(Recorder().shown.size(), 1u);
+  EXPECT_NE(error_last.find("first"), std::string::npos);
+}
+
+TEST_F(ErrorReporter, FatalReportsOfferNoIgnoreAndAbortWhateverTheAnswer) {
+  UseRecordingReporter();
+  Recorder().answer_abort = false;
+  ShowRuntimeError("boom", true);
+  ASSERT_EQ(Recorder().shown.size(), 1u);
+  EXPECT_FALSE(Recorder().allowed_ignore[0]);
+  EXPECT_EQ(Recorder().shown[0].rfind("FATAL ERROR in\r\n", 0), 0u);
+  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
+}
+
+TEST_F(ErrorReporter, LogOnlyKeepsTheGameGoingAndRewritesThenAppends) {
+  {
+    std::ofstream old(log_path_, std::ios::binary);
+    old << "left by an earlier run";
+  }
+  RErrorSettings settings;
+  settings.show_error_messages = false;
+  settings.write_error_log = true;
+  UseRecordingReporter(settings);
+  ReportError("one", false);
+  EXPECT_EQ(ReadFile(log_path_), "one\r\n\r\n\r\n");
+  ReportError("two", false);
+  EXPECT_EQ(ReadFile(log_path_), "one\r\n\r\n\r\ntwo\r\n\r\n\r\n");
+  EXPECT_TRUE(Recorder().shown.empty());
+  EXPECT_EQ(pending_room_change, kRoomChangeNone);
+  EXPECT_EQ(error_last, "two");
+}
+
+TEST_F(ErrorReporter, AbortOnAllErrorsEndsAtTheFirstError) {
+  RErrorSettings settings;
+  settings.show_error_messages = false;
+  settings.write_error_log = true;
+  settings.abort_on_all_errors = true;
+  UseRecordingReporter(settings);
+  ReportError("first", false);
+  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
+  ReportError("second", false);
+  EXPECT_EQ(ReadFile(log_path_), "first\r\n\r\n\r\n");
+  EXPECT_EQ(error_last, "first");
+}
+
+TEST_F(ErrorReporter, NothingShownOrLoggedStillRecordsTheLastError) {
+  RErrorSettings settings;
+  settings.show_error_messages = false;
+  UseRecordingReporter(settings);
+  std::filesystem::remove(log_path_);
+  ReportError("quiet", false);
+  EXPECT_EQ(error_last, "quiet");
+  EXPECT_TRUE(error_occurred);
+  EXPECT_FALSE(std::filesystem::exists(log_path_));
+}
+
+TEST_F(ErrorReporter, AnUnwritableLogIsIgnored) {
+  RErrorSettings settings;
+  settings.show_error_messages = false;
+  settings.write_error_log = true;
+  UseRecordingReporter(settings);
+  SetErrorLogPath((log_dir_ / "no_such_folder" / "game_errors.log").string());
+  ReportError("still recorded", false);
+  EXPECT_EQ(error_last, "still recorded");
+}
+
+TEST(EventName, Texts) {
+  const std::tuple<int, int, const char*> cases[] = {
+      {0, 0, "Create Event"},
+      {1, 0, "Destroy Event"},
+      {2, 11, "Alarm Event for alarm 11"},
+      {3, 0, " Step Event"},
+      {3, 1, "Begin Step Event"},
+      {3, 2, "End Step Event"},
+      {3, 7, "<unknown> Step Event"},
+      {4, -1, "Collision Event with object <undefined>"},
+      {5, 65, "Keyboard Event for A-key Key"},
+      {5, 48, "Keyboard Event for 0-key Key"},
+      {5, 0, "Keyboard Event for <no key> Key"},
+      {5, 124, "Keyboard Event for <unknown> Key"},
+      {9, 33, "Key Press Event for <Page Up> Key"},
+      {10, 100, "Key Release Event for Keypad 4 Key"},
+      {10, 123, "Key Release Event for F12 Key"},
+      {10, 111, "Key Release Event for Keypad / Key"},
+      {6, 12, "Mouse Event for <unknown>"},
+      {6, 3, "Mouse Event for No Button"},
+      {6, 18, "Mouse Event for Joystick 1 Up"},
+      {6, 28, "Mouse Event for Joystick 1 Button 8"},
+      {6, 36, "Mouse Event for Joystick 2 Button 1"},
+      {6, 34, "Mouse Event for Joystick 2 Down"},
+      {6, 58, "Mouse Event for Glob Middle Released"},
+      {6, 61, "Mouse Event for Mouse Wheel Down"},
+      {7, 9, "Other Event: No More Health"},
+      {7, 25, "Other Event: User Defined 15"},
+      {7, 30, "Other Event: Close Button"},
+      {7, 47, "Other Event: Outside View 7"},
+      {7, 50, "Other Event: Boundary View 0"},
+      {7, 26, "Other Event: <unknown>"},
+      {8, 0, "Draw Event"},
+      {11, 999, "Trigger Event: <Deleted>"},
+      {100000, 0, "<Unknown Event>"},
+      {-1, 0, "<Unknown Event>"},
+  };
+  for (const auto& [type, number, text] : cases) EXPECT_EQ(EventName(type, number), text) << type << "/" << number;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Small builders shared by the resource-logic tests.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/event_class.h"
+#include "core/support_stream.h"
+#include "script/action_class.h"
+#include "tests/support/section_writers.h"
+
+// A stream positioned at its start holding what the writer produced.
+template <class F>
+CStream Written(F&& write) {
+  CStream s;
+  write(s);
+  s.SetPosition(0);
+  return s;
+}
+
+// A reader refuses data when it answers false or raises the stream error that
+// the loader turns into its corrupted-data message; anything else (a crash, a
+// true answer) is a fault.
+template <class F>
+bool Refused(F&& read) {
+  try {
+    return !read();
+  } catch (const EStreamError&) {
+    return true;
+  }
+}
+
+inline std::unique_ptr<CAction> CodeAction(const std::string& code) {
+  auto a = std::make_unique<CAction>(kActionKindCode);
+  a->library_id = 1;
+  a->action_id = 603;
+  a->execution_type = kActionExecCode;
+  a->argument_kind_count = 1;
+  a->argument_text_count = 1;
+  a->argument_texts[0] = code;
+  a->applies_to = -1;
+  return a;
+}
+
+inline void AddAction(CEvent& e, std::unique_ptr<CAction> a) { e.actions.push_back(std::move(a)); }
+
+template <class T>
+WEntry<T> Entry(const std::string& name, std::shared_ptr<T> res) {
+  return WEntry<T>{true, name, std::move(res)};
+}
+
+template <class T>
+WEntry<T> Missing() {
+  return WEntry<T>{false, "", nullptr};
+}

@@ -1,0 +1,62 @@
+// The game-data reader in process: section order, progress texts, globals.
+#include <gtest/gtest.h>
+
+#include "core/datanew_main.h"
+#include "core/run_global.h"
+#include "core/run_load.h"
+#include "core/runner_load.h"
+#include "tests/support/game_writer.h"
+
+namespace {
+
+const std::vector<std::string> kSectionTexts = {
+    "Loading extension packages", "Loading triggers", "Loading constants",   "Loading sounds",
+    "Loading sprites",            "Loading backgrounds", "Loading paths",    "Loading scripts",
+    "Loading fonts",              "Loading time lines", "Loading objects",   "Loading rooms",
+    "Loading included files",     "Loading help",       "Loading library init code", "Loading room order"};
+
+std::vector<std::string> Expected(size_t sections) {
+  std::vector<std::string> t = {"Loading"};
+  t.insert(t.end(), kSectionTexts.begin(), kSectionTexts.begin() + long(sections));
+  return t;
+}
+
+TEST(GameLoader, ReadsEverySectionInOrderAndSetsTheGlobals) {
+  GameDesc game;
+  game.debug = true;
+  game.game_id = 77001;
+  game.included_files = {MakeIncludedFile("a.txt", "abc", 0)};
+  std::string message;
+  bool ok = ReadGameDataVector(WriteGameData(game), message);
+  EXPECT_TRUE(ok) << message << " after " << LoadForm.progress_texts.back();
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(LoadForm.progress_texts, Expected(16));
+  EXPECT_TRUE(debug_mode);
+  EXPECT_EQ(game_id, 77001);
+  EXPECT_EQ(game_guid[15], 16);
+  EXPECT_EQ(IncludedFileCount(), 1);
+  debug_mode = false;
+}
+
+TEST(GameLoader, AWrongSectionShowsNoLaterProgress) {
+  for (int section = kSectionExtensionPackages; section <= kSectionRoomOrder; ++section) {
+    GameDesc game;
+    game.raw_sections[section] = {9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::string message;
+    EXPECT_FALSE(ReadGameDataVector(WriteGameData(game), message));
+    EXPECT_EQ(message, "Error: Error in resource data.") << section;
+    EXPECT_EQ(LoadForm.progress_texts, Expected(size_t(section))) << section;
+  }
+}
+
+TEST(GameLoader, HeaderMessages) {
+  GameDesc game;
+  game.version = 799;
+  std::string message;
+  EXPECT_FALSE(ReadGameDataVector(WriteGameData(game), message));
+  EXPECT_EQ(message, "Error: Wrong version number.");
+  EXPECT_FALSE(ReadGameDataVector({}, message));
+  EXPECT_EQ(message, "Failed to load the game data. File seems corrupted.");
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Writes the scripts section: the inverse of LoadScripts.
+#include "script/script_class.h"
+#include "tests/support/section_writers.h"
+
+void WriteScriptsSection(CStream& s, const std::vector<WEntry<CScript>>& scripts) {
+  s.WriteInteger(800);
+  s.WriteInteger(static_cast<int32_t>(scripts.size()));
+  for (const WEntry<CScript>& entry : scripts) {
+    CStream block;
+    bool exists = entry.exists && entry.res != nullptr;
+    block.WriteBoolean(exists);
+    if (exists) {
+      block.WriteString(entry.name);
+      entry.res->SaveToStream(block);
+    }
+    s.WriteCompressedStream(block);
+  }
+}
