@@ -143,6 +143,8 @@ struct Device {
   std::vector<GlVertex> batch;
   std::vector<GlVertex> line_ends;
   GlStats stats;
+  GLuint staging_fbo = 0, staging_colour = 0;
+  int32_t staging_w = 0, staging_h = 0;
 };
 
 Device* g = nullptr;
@@ -352,6 +354,24 @@ void TargetSize(GlTexture t, int32_t& w, int32_t& h) {
   }
 }
 
+// A renderbuffer of exactly the presented region's size.
+bool PrepareStaging(int32_t w, int32_t h) {
+  if (g->staging_fbo != 0 && g->staging_w == w && g->staging_h == h) return true;
+  if (g->staging_fbo) glDeleteFramebuffers(1, &g->staging_fbo);
+  if (g->staging_colour) glDeleteRenderbuffers(1, &g->staging_colour);
+  glGenFramebuffers(1, &g->staging_fbo);
+  glGenRenderbuffers(1, &g->staging_colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, g->staging_colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, g->staging_fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->staging_colour);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  g->staging_w = ok ? w : 0;
+  g->staging_h = ok ? h : 0;
+  return ok;
+}
+
 bool MakeBackBuffer(int32_t w, int32_t h, bool depth) {
   if (g->back_fbo) glDeleteFramebuffers(1, &g->back_fbo);
   if (g->back_colour) glDeleteRenderbuffers(1, &g->back_colour);
@@ -483,6 +503,8 @@ void GlDeviceRelease() {
   if (g->back_fbo) glDeleteFramebuffers(1, &g->back_fbo);
   if (g->back_colour) glDeleteRenderbuffers(1, &g->back_colour);
   if (g->back_depth) glDeleteRenderbuffers(1, &g->back_depth);
+  if (g->staging_fbo) glDeleteFramebuffers(1, &g->staging_fbo);
+  if (g->staging_colour) glDeleteRenderbuffers(1, &g->staging_colour);
   if (g->vbo) glDeleteBuffers(1, &g->vbo);
   if (g->vao) glDeleteVertexArrays(1, &g->vao);
   if (g->sampler) glDeleteSamplers(1, &g->sampler);
@@ -835,8 +857,22 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
                float((margin_colour >> 16) & 0xFF) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   if (sw > 0 && sh > 0 && dw > 0 && dh > 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g->back_fbo);
-    const GLenum filter = (sw == dw && sh == dh) ? GL_NEAREST : GL_LINEAR;
+    GLuint source = g->back_fbo;
+    GLenum filter = GL_NEAREST;
+    if (sw != dw || sh != dh) {
+      // Scaled: the region is first copied out on its own, so linear
+      // filtering at its edges does not reach the rest of the back buffer.
+      if (PrepareStaging(sw, sh)) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g->back_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->staging_fbo);
+        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        source = g->staging_fbo;
+        sx = sy = 0;
+      }
+      filter = GL_LINEAR;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     // The window's rows run from the bottom: flip while copying.
     glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, wh - dy, dx + dw, wh - (dy + dh), GL_COLOR_BUFFER_BIT, filter);
   }

@@ -2,7 +2,7 @@
 
 
 #include "core/support_stream.h"
-#include "platform/message_box.h"
+#include "core/runner_form.h"
 #include "script/code_error.h"
 #include "script/code_function.h"
 
@@ -101,7 +101,7 @@ bool CAction::Load(CStream& s) {
   } else {
     function_id = -1;
     if (execution_type == kActionExecFunction)
-      platform::ShowPlainMessage("", "Failed to locate action function " + function_name);
+      ShowMessage("Failed to locate action function " + function_name);
   }
   return true;
 }

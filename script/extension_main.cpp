@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "core/runner_form.h"
 #include "script/code_error.h"
 #include "script/code_main.h"
 #include "script/extension_class.h"
@@ -88,7 +88,7 @@ bool LoadExtensionPackages(CStream& s) {
     bool ok = package->LoadFromStream(s);
     State().packages.push_back(std::move(package));
     if (!ok) {
-      platform::ShowPlainMessage("", "Error in loading extension packages.");
+      ShowMessage("Error in loading extension packages.");
       return false;
     }
   }

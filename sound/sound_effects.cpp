@@ -41,6 +41,14 @@ class CDelayLine {
   size_t write_ = 0;
 };
 
+// A smooth saturating curve close to tanh (Pade form), clamped to -1 .. 1.
+float SoftClip(float x) {
+  if (x <= -3) return -1;
+  if (x >= 3) return 1;
+  float x2 = x * x;
+  return x * (27 + x2) / (27 + 9 * x2);
+}
+
 // LFO value in -1 .. 1 at phase p (in cycles).
 double Lfo(int32_t waveform, double p) {
   p -= std::floor(p);
@@ -66,8 +74,21 @@ class CModulatedDelay : public CSoundEffect {
     const double side_offset = (p_.phase - 2) * 0.25;  // -180 .. 180 degrees as cycles
     const double step = p_.frequency / rate_;
     for (int i = 0; i < frames; ++i) {
+      // The sweep is slow (10 Hz at most): the LFO is evaluated every 16
+      // frames and followed linearly between.
+      if (lfo_left_ == 0) {
+        for (int s = 0; s < 2; ++s) {
+          double now = Lfo(p_.waveform, phase_ + (s ? side_offset : 0.0));
+          double later = Lfo(p_.waveform, phase_ + 16 * step + (s ? side_offset : 0.0));
+          lfo_[s] = now;
+          lfo_step_[s] = (later - now) / 16;
+        }
+        lfo_left_ = 16;
+      }
+      --lfo_left_;
       for (int s = 0; s < 2; ++s) {
-        double delay = base + swing * Lfo(p_.waveform, phase_ + (s ? side_offset : 0.0));
+        double delay = base + swing * lfo_[s];
+        lfo_[s] += lfo_step_[s];
         float x = lr[2 * i + s];
         lines_[s].Write(float(x + fb * last_[s]));
         float y = lines_[s].Read(delay);
@@ -86,6 +107,8 @@ class CModulatedDelay : public CSoundEffect {
   CDelayLine lines_[2];
   float last_[2] = {0, 0};
   double phase_ = 0;
+  double lfo_[2] = {0, 0}, lfo_step_[2] = {0, 0};
+  int lfo_left_ = 0;
 };
 
 class CEcho : public CSoundEffect {
@@ -100,11 +123,11 @@ class CEcho : public CSoundEffect {
     const float mix = p_.wet_dry_mix / 100.0f, fb = p_.feedback / 100.0f;
     for (int i = 0; i < frames; ++i) {
       float y[2];
-      for (int s = 0; s < 2; ++s) y[s] = buf_[s][(pos_[s] + 1) % buf_[s].size()];
+      for (int s = 0; s < 2; ++s) y[s] = buf_[s][pos_[s] + 1 == buf_[s].size() ? 0 : pos_[s] + 1];
       for (int s = 0; s < 2; ++s) {
         float x = lr[2 * i + s];
         float back = p_.pan_delay ? y[1 - s] : y[s];
-        pos_[s] = (pos_[s] + 1) % buf_[s].size();
+        if (++pos_[s] == buf_[s].size()) pos_[s] = 0;
         buf_[s][pos_[s]] = x + fb * back;
         lr[2 * i + s] = x * (1 - mix) + y[s] * mix;
       }
@@ -230,7 +253,7 @@ class CReverbCore {
       float y = line[at];
       filt_[s][c] = y * (1 - damp_) + filt_[s][c] * damp_;
       line[at] = x + filt_[s][c] * gain_[s][c];
-      at = (at + 1) % line.size();
+      if (++at == line.size()) at = 0;
       sum += y;
     }
     for (int a = 0; a < 2; ++a) {
@@ -238,7 +261,7 @@ class CReverbCore {
       size_t& at = pass_at_[s][a];
       float b = line[at];
       line[at] = sum + b * 0.5f;
-      at = (at + 1) % line.size();
+      if (++at == line.size()) at = 0;
       sum = b - sum;
     }
     return sum * 0.25f;
@@ -360,11 +383,11 @@ class CDistortion : public CSoundEffect {
     post_.BandPass(rate, 2400, 1.0);
   }
   void Process(float* lr, int frames) override {
-    const float drive = 1 + 15 / 5.0f, norm = std::tanh(drive), out = std::pow(10.0f, -18 / 20.0f);
+    const float drive = 1 + 15 / 5.0f, norm = SoftClip(drive), out = std::pow(10.0f, -18 / 20.0f);
     for (int i = 0; i < 2 * frames; ++i) {
       int s = i & 1;
       low_[s] += (lr[i] - low_[s]) * pre_;
-      lr[i] = post_.Run(s, std::tanh(drive * low_[s]) / norm) * out;
+      lr[i] = post_.Run(s, SoftClip(drive * low_[s]) / norm) * out;
     }
   }
 

@@ -56,11 +56,51 @@ GameDesc DemoGame() {
   return game;
 }
 
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+  return bool(out);
+}
+
+// Small games for the game-data fuzzer's seed corpus.
+int WriteCorpus(const std::string& dir) {
+  std::vector<std::pair<std::string, GameDesc>> games;
+  games.push_back({"empty", GameDesc()});
+  GameDesc files;
+  files.debug = true;
+  files.included_files = {MakeIncludedFile("a.txt", "abc", 0), MakeIncludedFile("b\\c.dat", "", 3)};
+  games.push_back({"included_files", files});
+  GameDesc pictures;
+  pictures.settings.loading_image = SolidPicture(4, 3, 0xFF102030);
+  pictures.settings.bar_back = SolidPicture(2, 2, 0xFF000000);
+  pictures.settings.bar_front = SolidPicture(2, 2, 0xFFFFFFFF);
+  games.push_back({"settings_pictures", pictures});
+  GameDesc code;
+  code.constants = {{"SPEED", "3"}};
+  auto script = std::make_shared<CScript>();
+  script->source = "return argument0 + SPEED;";
+  code.scripts = {{true, "scr_add", script}, {false, "", nullptr}};
+  code.objects = {{true, "obj", MakeObject("x = scr_add(1);", 0)}};
+  code.library_init_code = {"a = 1;"};
+  games.push_back({"code", code});
+  for (auto& [name, game] : games) {
+    game.filler_a = 1;
+    game.filler_b = 1;
+    game.resource_filler = 1;
+    if (!WriteFile(dir + "/" + name, WriteGameData(game))) {
+      std::fprintf(stderr, "make_demo: cannot write %s/%s\n", dir.c_str(), name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--corpus") return WriteCorpus(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_demo OUTPUT.dat\n");
+    std::fprintf(stderr, "usage: make_demo OUTPUT.dat | make_demo --corpus FOLDER\n");
     return 2;
   }
   std::vector<uint8_t> data = WriteGameData(DemoGame());

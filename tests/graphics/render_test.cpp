@@ -89,13 +89,13 @@ TEST_F(GlTest, WrapAndClampAddressing) {
   for (bool repeat : {true, false}) {
     SetTextureRepeat(repeat);
     ClearDrawingArea(0);
-    // u runs 0..4 over 8 pixels: two image widths per 4 pixels.
+    SetDrawColor(0xFFFFFF);
+    // u runs 0..4 over 8 pixels: one texel a pixel.
     BeginPrimitive(6, id);
     AddPrimitiveVertexTexture(-0.5, -0.5, 0, 0);
     AddPrimitiveVertexTexture(7.5, -0.5, 4, 0);
     AddPrimitiveVertexTexture(7.5, 1.5, 4, 1);
     AddPrimitiveVertexTexture(-0.5, 1.5, 0, 1);
-    SetDrawColor(0xFFFFFF);
     EndPrimitive();
     SetDrawColor(0);
     EXPECT_EQ(Rgb(0, 0), 0xFF0000u);
@@ -216,8 +216,10 @@ TEST_F(GlTest, TurnedImageRightEdgePointsUp) {
   SetTextureInterpolation(false);
   ClearDrawingArea(0);
   DrawTextureExt(id, 0xFFFFFF, 0, 0, 16, 16, 1, 1, M_PI / 2, 1);
-  EXPECT_EQ(Rgb(16, 15), 0xFF0000u);
-  EXPECT_EQ(Rgb(16, 12), 0x00FF00u);
+  // The image's left end stays at the origin; its right end is 3 pixels up.
+  EXPECT_EQ(Rgb(16, 16), 0xFF0000u);
+  EXPECT_EQ(Rgb(16, 13), 0x00FF00u);
+  EXPECT_EQ(Rgb(17, 16), 0u);
   ClearDrawingArea(0);
   DrawTextureExt(id, 0xFFFFFF, 0, 0, 16, 16, 1, 1, 0.0005, 1);  // below the threshold: not turned
   EXPECT_EQ(Rgb(19, 16), 0x00FF00u);

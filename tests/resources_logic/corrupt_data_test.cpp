@@ -9,6 +9,7 @@
 #include "core/object_main.h"
 #include "core/room_class.h"
 #include "core/room_main.h"
+#include "core/runner_form.h"
 #include "core/support_file.h"
 #include "core/timeline_class.h"
 #include "core/timeline_main.h"
@@ -203,10 +204,13 @@ struct Case {
 class CorruptData : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("VANTREL_MESSAGES", "stderr", 1);
+    SetMessageSink([](const std::string&) {});
     CreateTempFolder();
   }
-  static void TearDownTestSuite() { RemoveTempFolder(); }
+  static void TearDownTestSuite() {
+    SetMessageSink(nullptr);
+    RemoveTempFolder();
+  }
   // Rooms check their instances against two objects, the order its rooms
   // against one room; there are no triggers.
   static void LoadBaseTables() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/runner_form.h"
 #include "core/support_file.h"
 #include "functions/help_main.h"
 #include "platform/file_ops.h"
@@ -9,6 +10,9 @@
 #include "tests/resources_logic/logic_fixtures.h"
 
 namespace {
+
+std::vector<std::string> messages;
+void RecordMessage(const std::string& text) { messages.push_back(text); }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -27,7 +31,14 @@ class ExtensionSection : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { CreateTempFolder(); }
   static void TearDownTestSuite() { RemoveTempFolder(); }
-  void TearDown() override { ClearExtensionPackages(); }
+  void SetUp() override {
+    messages.clear();
+    SetMessageSink(RecordMessage);
+  }
+  void TearDown() override {
+    SetMessageSink(nullptr);
+    ClearExtensionPackages();
+  }
 
   static std::shared_ptr<CExtensionPackage> Package(const std::string& folder) {
     auto p = std::make_shared<CExtensionPackage>();
@@ -64,6 +75,7 @@ TEST_F(ExtensionSection, FilesAreWrittenIntoThePackageFolderAndFunctionsTidied) 
   p->GetFile(2)->kind = kExtensionFileOther;
   p->GetFile(2)->data = Bytes("hello");
   ASSERT_TRUE(Load({p}));
+  EXPECT_TRUE(messages.empty());
 
   std::vector<uint8_t> written;
   ASSERT_TRUE(platform::ReadWholeFile(GetTempFolder() + "/pk/x.dll", written));
@@ -128,6 +140,7 @@ TEST_F(ExtensionSection, NamesThatWouldLeaveThePackageFolderAreRefused) {
     p->GetFile(0)->kind = kExtensionFileDll;
     EXPECT_FALSE(Load({p})) << folder << " " << file;
   }
+  EXPECT_EQ(messages, std::vector<std::string>(5, "Error in loading extension packages."));
   EXPECT_FALSE(platform::PathExists(GetTempFolder() + "/escape.dll"));
 }
 

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "core/object_class.h"
 #include "core/object_main.h"
+#include "core/runner_form.h"
 #include "core/trigger_class.h"
 #include "core/trigger_main.h"
 #include "tests/resources_logic/logic_fixtures.h"
 
 namespace {
+
+std::vector<std::string> messages;
+void RecordMessage(const std::string& text) { messages.push_back(text); }
 
 std::shared_ptr<CObject> ObjectWithParent(int32_t parent) {
   auto o = std::make_shared<CObject>();
@@ -23,7 +25,8 @@ void LoadObjectTable(const std::vector<WEntry<CObject>>& objects) {
 }
 
 TEST(ObjectSection, RoundTripKeepsPropertiesEventsAndActions) {
-  setenv("VANTREL_MESSAGES", "stderr", 1);
+  messages.clear();
+  SetMessageSink(RecordMessage);
   auto o = std::make_shared<CObject>();
   o->sprite = 3;
   o->solid = true;
@@ -50,6 +53,8 @@ TEST(ObjectSection, RoundTripKeepsPropertiesEventsAndActions) {
   AddAction(*o->GetOrAddEvent(2, 11), std::move(call));
 
   LoadObjectTable({Entry("obj_wall", o), Missing<CObject>(), Entry("obj_child", ObjectWithParent(0))});
+  SetMessageSink(nullptr);
+  EXPECT_EQ(messages, std::vector<std::string>{"Failed to locate action function no_such_function"});
 
   ASSERT_EQ(GetObjectCount(), 3);
   const CObject* r = GetObject(0);

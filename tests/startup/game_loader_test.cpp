@@ -1,6 +1,8 @@
 // The game-data reader in process: section order, progress texts, globals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/datanew_main.h"
 #include "core/run_global.h"
 #include "core/run_load.h"
@@ -57,6 +59,26 @@ TEST(GameLoader, HeaderMessages) {
   EXPECT_EQ(message, "Error: Wrong version number.");
   EXPECT_FALSE(ReadGameDataVector({}, message));
   EXPECT_EQ(message, "Failed to load the game data. File seems corrupted.");
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzzer's seed games (written by make_demo --corpus) still read.
+TEST(GameLoader, SeedCorpusReads) {
+  std::string dir = std::string(TEST_DATA_DIR) + "/../../fuzz/corpus/gamedata_fuzz/";
+  for (const char* name : {"empty", "included_files", "settings_pictures", "code"}) {
+    FILE* f = std::fopen((dir + name).c_str(), "rb");
+    ASSERT_NE(f, nullptr) << name;
+    std::vector<uint8_t> bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+    std::fclose(f);
+    std::string message;
+    EXPECT_TRUE(ReadGameDataVector(bytes, message)) << name << ": " << message;
+  }
+  debug_mode = false;
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// The input state: every key and mouse-button change that reaches the game
+// window is recorded here by the handlers below, and the step passes, the
+// special keys and the built-ins read it. The handlers are plain functions;
+// platform/input_sdl turns window events into calls of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kKeyCount = 256;
+constexpr int32_t kMouseButtonCount = 3;
+// keyboard_string keeps at most this many characters before a new one is added.
+constexpr size_t kKeyboardStringLimit = 1024;
+
+struct InputState {
+  char keyboard_lastchar = 0;
+  std::string keyboard_string;
+  int32_t keyboard_lastkey = 0;
+  int32_t keyboard_key = 0;
+  bool key_down[kKeyCount] = {};
+  bool key_released[kKeyCount] = {};
+  bool key_pressed[kKeyCount] = {};
+  int32_t mouse_lastbutton = 0;
+  int32_t mouse_button = 0;
+  bool button_down[kMouseButtonCount] = {};      // index = button - 1
+  bool button_released[kMouseButtonCount] = {};
+  bool button_pressed[kMouseButtonCount] = {};
+  bool wheel_up = false;
+  bool wheel_down = false;
+  int32_t key_map[kKeyCount];  // the identity until the game changes it
+
+  InputState();
+};
+
+// The process-wide input state. Built-ins that must write a field the setters
+// refuse (mouse_wait clears mouse_lastbutton to 0) write it here directly.
+extern InputState Input;
+
+// --- Installing and clearing -------------------------------------------------
+
+// Marks the game window's handlers as installed, then ClearInput and
+// ResetKeyMap. Before this, window input is not recorded.
+void InstallInputHandlers();
+bool InputHandlersInstalled();
+
+void ClearKeyboardString();
+// lastkey, key, lastchar and the down, pressed and released tables.
+void ClearKeyboardState();
+// lastbutton, button, the three button tables and both wheel flags.
+void ClearMouseState();
+// All three above; the key map stays.
+void ClearInput();
+// End of a step: pressed and released flags of keys and buttons and the wheel
+// flags. What is held stays held.
+void ResetStepInput();
+
+// --- Access for the built-ins and the step passes ----------------------------
+
+char GetKeyboardLastChar();
+void SetKeyboardLastChar(char c);
+const std::string& GetKeyboardString();
+void SetKeyboardString(const std::string& text);  // stored unchanged
+
+int32_t GetKeyboardLastKey();
+int32_t GetKeyboardKey();
+void SetKeyboardLastKey(int32_t key);  // ignored outside 0..255
+void SetKeyboardKey(int32_t key);      // ignored outside 0..255
+
+bool IsKeyDown(int32_t key);  // false outside 0..255
+bool IsKeyPressed(int32_t key);
+bool IsKeyReleased(int32_t key);
+void ClearKey(int32_t key);  // its three flags; ignored outside 0..255
+
+int32_t GetMouseLastButton();
+int32_t GetMouseButton();
+void SetMouseLastButton(int32_t button);  // ignored outside 1..3
+void SetMouseButton(int32_t button);      // ignored outside 1..3
+
+bool IsMouseButtonDown(int32_t button);  // false outside 1..3
+bool IsMouseButtonPressed(int32_t button);
+bool IsMouseButtonReleased(int32_t button);
+void ClearMouseButton(int32_t button);  // its three flags; ignored outside 1..3
+
+bool IsWheelUp();
+bool IsWheelDown();
+
+// The code an incoming key is read as: the map entry for 0..255, else the key.
+int32_t GetKeyMap(int32_t key);
+// For key1 in 0..255 the entry becomes key2, stored even outside 0..255 (such
+// a key is then not recorded at all).
+void SetKeyMap(int32_t key1, int32_t key2);
+void ResetKeyMap();
+
+// --- The game window's handlers ----------------------------------------------
+
+void InputKeyDown(int32_t key);
+// A typed character (Windows-1252 byte): backspace deletes, control
+// characters only set keyboard_lastchar.
+void InputKeyPress(char c);
+void InputKeyUp(int32_t key);
+// Buttons 1 left, 2 right, 3 middle; any other value counts as 1.
+void InputMouseDown(int32_t button);
+void InputMouseUp(int32_t button);
+// True when the wheel event was handled (not while a window of the game
+// information or a splash covers the game).
+bool InputMouseWheelUp();
+bool InputMouseWheelDown();
+// The player asks to close the game window. Always false: the window never
+// closes by this request; what it does instead depends on what is shown and
+// on the close-button-acts-as-Escape setting.
+bool InputCloseQuery();
+
+// --- Hooks set by the modules that show things inside the game window ---------
+
+// The game information shown inside the game window, and closing it.
+using TInWindowQuery = bool (*)();
+using TInWindowClose = void (*)();
+using TSplashKeyHandler = void (*)(int32_t key);
+using TCloseButtonEvent = void (*)();
+void SetGameInformationHooks(TInWindowQuery in_window, TInWindowClose close);
+// A splash shown inside the game window, and its key handling (0 closes).
+void SetSplashHooks(TInWindowQuery in_window, TSplashKeyHandler handle_key);
+// Fires the other event 30 (close button) for all instances.
+void SetCloseButtonEventHook(TCloseButtonEvent fire);
+bool IsGameInformationShownInWindow();
+bool IsSplashShownInWindow();
+
+// --- Synthesised input ---------------------------------------------------------
+// Key strokes made by the game (keyboard_key_press and the like) go into this
+// queue only, never to the desktop; the event pump hands them to the handlers
+// as if typed, so they pass the key map like real keys.
+
+enum class SyntheticInputKind : int32_t { KeyDown, KeyUp, Character };
+struct RSyntheticInput {
+  SyntheticInputKind kind;
+  int32_t code;  // key code, or the character byte
+};
+constexpr size_t kSyntheticInputLimit = 4096;
+
+// False (and nothing queued) when the queue is full.
+bool QueueSyntheticInput(SyntheticInputKind kind, int32_t code);
+// A key-down of the key (low 8 bits, as the system takes it) followed by the
+// character that key types, when it types one.
+bool QueueSyntheticKeyPress(int32_t key);
+bool QueueSyntheticKeyRelease(int32_t key);
+size_t CountSyntheticInput();
+void ClearSyntheticInput();
+// Hands every queued entry to the handlers, in order.
+void ProcessSyntheticInput();
+// Whether a synthesised key-down of the key has not been followed by its key-up.
+bool IsSyntheticKeyHeld(int32_t key);
+// The character a key types on a US layout (0 none): letters lower case
+// unless shift, digits, space, keypad digits and operators, OEM punctuation,
+// and the control characters of Backspace, Tab, Enter and Escape.
+char CharacterOfKey(int32_t key, bool shift);
