@@ -131,10 +131,11 @@ bool IsSplashShownInWindow();
 // queue only, never to the desktop; the event pump hands them to the handlers
 // as if typed, so they pass the key map like real keys.
 
-enum class SyntheticInputKind : int32_t { KeyDown, KeyUp, Character };
+// KeyCharacter: the character the key `code` types, worked out when handled.
+enum class SyntheticInputKind : int32_t { KeyDown, KeyUp, Character, KeyCharacter };
 struct RSyntheticInput {
   SyntheticInputKind kind;
-  int32_t code;  // key code, or the character byte
+  int32_t code;  // key code, or the character byte for Character
 };
 constexpr size_t kSyntheticInputLimit = 4096;
 

@@ -5,12 +5,12 @@
 #include <fstream>
 
 #include "core/event_name.h"
+#include "core/io_main.h"
 #include "core/option_main.h"
 #include "core/run_global.h"
 #include "core/runner_form.h"
 #include "core/object_main.h"
 #include "core/timeline_main.h"
-#include "script/code_links.h"
 #include "script/code_main.h"
 #include "script/error_form.h"
 
@@ -131,7 +131,7 @@ void ReportError(const std::string& text, bool fatal) {
     bool abort = error_window(text, !fatal);
     if (!fatal && abort) fatal = true;
   }
-  links::LinkClearInput();
+  ClearInput();
   if (settings.write_error_log) WriteErrorLog(text);
   error_last = text;
   error_occurred = true;

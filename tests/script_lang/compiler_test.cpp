@@ -162,6 +162,7 @@ TEST_F(LangTest, AcceptedProgramShapes) {
            "; a = 1",
            "switch (a) { case 1: case 2: b = 1; break; default: }",
            "var a, b c; globalvar d",
+           "s = '\xe9\xff' // \x80 in a comment",
        }) {
     SCOPED_TRACE(source);
     CCode code(source, false);

@@ -1,0 +1,49 @@
+// Keyboard and mouse of the game window on SDL: key events become Windows
+// virtual-key codes, typed text becomes Windows-1252 characters, buttons 1
+// left, 2 right, 3 middle, the window's close button a close query; each is
+// handed to the input state's handlers (core/io_main.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+union SDL_Event;
+
+namespace platform {
+
+// The virtual-key code of a key (SDL key code, scan code and modifier state),
+// 0 when it has none. Both Shift, Ctrl and Alt keys give 16, 17 and 18; the
+// keypad gives 96..111 with Num Lock on and the navigation keys with it off.
+// A key code the table lacks (a letter of another layout) falls back to the
+// key's position on a US keyboard.
+int VirtualKeyFromSdl(int32_t keycode, int32_t scancode, uint16_t mod);
+
+// The game's button number of an SDL button: 1 left, 2 right, 3 middle, and
+// 1 for any other button.
+int MouseButtonFromSdl(uint8_t sdl_button);
+
+// UTF-8 text as Windows-1252 bytes; characters outside that code page and
+// malformed bytes are dropped.
+std::string TextToWindows1252(std::string_view utf8);
+
+// Only events of this window (or of no window, as synthetic ones) feed the
+// input state; 0, the default, takes the events of every window.
+void SetInputWindowId(uint32_t window_id);
+
+// Hands one SDL event to the input handlers. True when it was an input event
+// of the game window (keys, text, buttons, wheel, close). Nothing is recorded
+// before InstallInputHandlers.
+bool DispatchInputEvent(const SDL_Event& event);
+
+// Drains SDL's event queue into the handlers, then the queue of synthesised
+// input (core/io_main.h).
+void PumpInputEvents();
+
+// The system keyboard now: whether the key is held (a synthesised key-down
+// without its key-up counts as held), and the Num Lock state.
+bool IsVirtualKeyHeldNow(int32_t key);
+bool IsNumLockOn();
+void SetNumLock(bool on);
+
+}  // namespace platform
