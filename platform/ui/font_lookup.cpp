@@ -17,8 +17,18 @@ std::string SubstituteFamily(const std::string& family) {
   return family;
 }
 
+// Releases fontconfig's configuration at exit; nothing else in the process
+// uses the library, and every pattern is destroyed right after its query.
+struct FontconfigSession {
+  bool started = FcInit() == FcTrue;
+  ~FontconfigSession() {
+    if (started) FcFini();
+  }
+};
+
 std::optional<FontFile> QueryFontconfig(const std::string& family, bool bold, bool italic) {
-  if (!FcInit()) return std::nullopt;
+  static FontconfigSession session;
+  if (!session.started) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return std::nullopt;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -1,0 +1,304 @@
+#include "platform/input_sdl.h"
+
+#include <SDL.h>
+
+#include "core/io_main.h"
+
+namespace platform {
+namespace {
+
+uint32_t input_window_id = 0;
+// SDL follows the close of the last window with SDL_QUIT; that second event
+// belongs to the same click and must not ask again.
+bool close_just_handled = false;
+
+// Keys whose code does not depend on the layout or on Num Lock.
+int FixedKeyOf(int32_t keycode) {
+  if (keycode >= SDLK_a && keycode <= SDLK_z) return 'A' + (keycode - SDLK_a);
+  if (keycode >= SDLK_0 && keycode <= SDLK_9) return '0' + (keycode - SDLK_0);
+  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return 112 + (keycode - SDLK_F1);
+  if (keycode >= SDLK_F13 && keycode <= SDLK_F24) return 124 + (keycode - SDLK_F13);
+  switch (keycode) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_CLEAR: return 12;
+    case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return 13;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+    case SDLK_LALT: case SDLK_RALT: return 18;
+    case SDLK_PAUSE: return 19;
+    case SDLK_CAPSLOCK: return 20;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_SELECT: return 41;
+    case SDLK_EXECUTE: return 43;
+    case SDLK_PRINTSCREEN: return 44;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    case SDLK_HELP: return 47;
+    case SDLK_LGUI: return 91;
+    case SDLK_RGUI: return 92;
+    case SDLK_APPLICATION: case SDLK_MENU: return 93;
+    case SDLK_SLEEP: return 95;
+    case SDLK_KP_MULTIPLY: return 106;
+    case SDLK_KP_PLUS: return 107;
+    case SDLK_KP_COMMA: return 108;
+    case SDLK_KP_MINUS: return 109;
+    case SDLK_KP_DIVIDE: return 111;
+    case SDLK_NUMLOCKCLEAR: return 144;
+    case SDLK_SCROLLLOCK: return 145;
+    case SDLK_SEMICOLON: return 186;
+    case SDLK_EQUALS: return 187;
+    case SDLK_COMMA: return 188;
+    case SDLK_MINUS: return 189;
+    case SDLK_PERIOD: return 190;
+    case SDLK_SLASH: return 191;
+    case SDLK_BACKQUOTE: return 192;
+    case SDLK_LEFTBRACKET: return 219;
+    case SDLK_BACKSLASH: return 220;
+    case SDLK_RIGHTBRACKET: return 221;
+    case SDLK_QUOTE: return 222;
+    default: return 0;
+  }
+}
+
+// The keypad's digits and point: their own codes with Num Lock on, the
+// navigation keys printed on them with it off.
+int KeypadKeyOf(int32_t keycode, bool num_lock) {
+  struct Pad {
+    int32_t keycode;
+    int on, off;
+  };
+  static constexpr Pad kPad[] = {
+      {SDLK_KP_0, 96, 45},  {SDLK_KP_1, 97, 35},  {SDLK_KP_2, 98, 40},       {SDLK_KP_3, 99, 34},
+      {SDLK_KP_4, 100, 37}, {SDLK_KP_5, 101, 12}, {SDLK_KP_6, 102, 39},      {SDLK_KP_7, 103, 36},
+      {SDLK_KP_8, 104, 38}, {SDLK_KP_9, 105, 33}, {SDLK_KP_PERIOD, 110, 46},
+  };
+  for (const Pad& p : kPad) {
+    if (p.keycode == keycode) return num_lock ? p.on : p.off;
+  }
+  return 0;
+}
+
+// The key at this position on a US keyboard, for key codes of other layouts
+// (letters with accents, shifted digits of some layouts) that the tables lack.
+int UsPositionKeyOf(int32_t scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
+  switch (scancode) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_SEMICOLON: return 186;
+    case SDL_SCANCODE_EQUALS: return 187;
+    case SDL_SCANCODE_COMMA: return 188;
+    case SDL_SCANCODE_MINUS: return 189;
+    case SDL_SCANCODE_PERIOD: return 190;
+    case SDL_SCANCODE_SLASH: return 191;
+    case SDL_SCANCODE_GRAVE: return 192;
+    case SDL_SCANCODE_LEFTBRACKET: return 219;
+    case SDL_SCANCODE_BACKSLASH: return 220;
+    case SDL_SCANCODE_RIGHTBRACKET: return 221;
+    case SDL_SCANCODE_APOSTROPHE: return 222;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 226;
+    default: return 0;
+  }
+}
+
+bool OursWindow(uint32_t event_window) {
+  return input_window_id == 0 || event_window == 0 || event_window == input_window_id;
+}
+
+// The control characters the system types for keys that SDL reports only as
+// keys: Backspace, Tab, Enter, Escape, and Ctrl with a letter (1..26).
+int ControlCharacterOf(int vk, uint16_t mod) {
+  switch (vk) {
+    case 8: case 9: case 13: case 27: return vk;
+    default: break;
+  }
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  const bool alt = (mod & KMOD_ALT) != 0;
+  if (ctrl && !alt && vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
+  return 0;
+}
+
+// Text typed with Ctrl alone or left Alt alone is a chord (its control
+// character comes with the key); Ctrl+Alt and right Alt type characters.
+bool IsChord(uint16_t mod) {
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  const bool alt = (mod & KMOD_ALT) != 0;
+  const bool lalt = (mod & KMOD_LALT) != 0;
+  return (ctrl && !alt) || (lalt && !ctrl);
+}
+
+void HandleKey(const SDL_KeyboardEvent& key, bool down) {
+  const int vk = VirtualKeyFromSdl(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
+  if (vk == 0) return;
+  if (!down) {
+    InputKeyUp(vk);
+    return;
+  }
+  InputKeyDown(vk);
+  // A held key repeats its character, as typing does.
+  const int c = ControlCharacterOf(vk, key.keysym.mod);
+  if (c != 0) InputKeyPress(static_cast<char>(c));
+}
+
+void HandleText(const SDL_TextInputEvent& text) {
+  if (IsChord(static_cast<uint16_t>(SDL_GetModState()))) return;
+  for (char c : TextToWindows1252(text.text)) {
+    if (static_cast<unsigned char>(c) >= 32) InputKeyPress(c);
+  }
+}
+
+void HandleWheel(const SDL_MouseWheelEvent& wheel) {
+  const int y = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+  if (y > 0) InputMouseWheelUp();
+  if (y < 0) InputMouseWheelDown();
+}
+
+// The code-page byte of a code point, -1 when the code page lacks it.
+int Windows1252ByteOf(char32_t cp) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] == cp) return 0x80 + i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int VirtualKeyFromSdl(int32_t keycode, int32_t scancode, uint16_t mod) {
+  if (const int pad = KeypadKeyOf(keycode, (mod & KMOD_NUM) != 0)) return pad;
+  if (const int fixed = FixedKeyOf(keycode)) return fixed;
+  return UsPositionKeyOf(scancode);
+}
+
+int MouseButtonFromSdl(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
+    default: return 1;
+  }
+}
+
+std::string TextToWindows1252(std::string_view utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + extra >= utf8.size()) {
+      ++i;  // a stray continuation byte, an invalid lead or a sequence cut short
+      continue;
+    }
+    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra && ok; ++k) {
+      const auto cont = static_cast<unsigned char>(utf8[i + k]);
+      ok = (cont & 0xC0) == 0x80;
+      cp = (cp << 6) | (cont & 0x3F);
+    }
+    if (!ok) {
+      ++i;
+      continue;
+    }
+    // An overlong form is not a character (it could smuggle a control byte).
+    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    const int byte = cp < kLeast[extra] ? -1 : Windows1252ByteOf(cp);
+    if (byte >= 0) out += static_cast<char>(byte);
+    i += extra + 1;
+  }
+  return out;
+}
+
+void SetInputWindowId(uint32_t window_id) { input_window_id = window_id; }
+
+bool DispatchInputEvent(const SDL_Event& e) {
+  if (!InputHandlersInstalled()) return false;
+  const bool was_close = close_just_handled;
+  close_just_handled = false;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (!OursWindow(e.key.windowID)) return false;
+      HandleKey(e.key, e.type == SDL_KEYDOWN);
+      return true;
+    case SDL_TEXTINPUT:
+      if (!OursWindow(e.text.windowID)) return false;
+      HandleText(e.text);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (!OursWindow(e.button.windowID)) return false;
+      if (e.type == SDL_MOUSEBUTTONDOWN) InputMouseDown(MouseButtonFromSdl(e.button.button));
+      else InputMouseUp(MouseButtonFromSdl(e.button.button));
+      return true;
+    case SDL_MOUSEWHEEL:
+      if (!OursWindow(e.wheel.windowID)) return false;
+      HandleWheel(e.wheel);
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event != SDL_WINDOWEVENT_CLOSE || !OursWindow(e.window.windowID)) return false;
+      InputCloseQuery();
+      close_just_handled = true;
+      return true;
+    case SDL_QUIT:
+      if (!was_close) InputCloseQuery();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PumpInputEvents() {
+  if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) DispatchInputEvent(e);
+  }
+  ProcessSyntheticInput();
+}
+
+bool IsVirtualKeyHeldNow(int32_t key) {
+  if (IsSyntheticKeyHeld(key)) return true;
+  const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+  switch (key) {
+    case 1: return (buttons & SDL_BUTTON_LMASK) != 0;
+    case 2: return (buttons & SDL_BUTTON_RMASK) != 0;
+    case 4: return (buttons & SDL_BUTTON_MMASK) != 0;
+    default: break;
+  }
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  if (state == nullptr) return false;
+  // The side-specific codes of Shift, Ctrl and Alt.
+  static constexpr SDL_Scancode kSided[6] = {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL,
+                                             SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
+  if (key >= 160 && key <= 165) return kSided[key - 160] < count && state[kSided[key - 160]] != 0;
+  const auto mod = static_cast<uint16_t>(SDL_GetModState());
+  for (int sc = 0; sc < count; ++sc) {
+    if (state[sc] == 0) continue;
+    const auto scancode = static_cast<SDL_Scancode>(sc);
+    if (VirtualKeyFromSdl(SDL_GetKeyFromScancode(scancode), sc, mod) == key) return true;
+  }
+  return false;
+}
+
+bool IsNumLockOn() { return (SDL_GetModState() & KMOD_NUM) != 0; }
+
+void SetNumLock(bool on) {
+  const SDL_Keymod mod = SDL_GetModState();
+  SDL_SetModState(static_cast<SDL_Keymod>(on ? (mod | KMOD_NUM) : (mod & ~KMOD_NUM)));
+}
+
+}  // namespace platform
