@@ -1,0 +1,280 @@
+// Real SDL events pushed onto SDL's queue and pumped into the input state.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/io_main.h"
+#include "core/option_main.h"
+#include "platform/input_sdl.h"
+
+namespace {
+
+int close_events = 0;
+
+class SdlInputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+  static void TearDownTestSuite() { SDL_Quit(); }
+  void SetUp() override {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetModState(KMOD_NONE);
+    platform::SetInputWindowId(0);
+    Input = InputState();
+    close_events = 0;
+    SetCloseButtonEventHook([] { ++close_events; });
+    Settings.close_as_escape = false;
+    InstallInputHandlers();
+  }
+  void TearDown() override {
+    SetCloseButtonEventHook(nullptr);
+    ResetGameSettings(Settings);
+  }
+
+  static void PushKey(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
+                      Uint16 mod = KMOD_NONE, Uint32 window = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mod;
+    e.key.windowID = window;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void PushText(const std::string& utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8.c_str(), sizeof(e.text.text) - 1);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void PushButton(Uint32 type, Uint8 button) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void PushWheel(Sint32 y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.direction = direction;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void PushClose() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void PushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+};
+
+TEST_F(SdlInputTest, KeysBecomeVirtualKeyCodes) {
+  struct Case {
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    int32_t vk;
+  };
+  const Case cases[] = {
+      {SDLK_a, SDL_SCANCODE_A, 0, 65},
+      {SDLK_z, SDL_SCANCODE_Z, 0, 90},
+      {SDLK_0, SDL_SCANCODE_0, 0, 48},
+      {SDLK_9, SDL_SCANCODE_9, 0, 57},
+      {SDLK_F1, SDL_SCANCODE_F1, 0, 112},
+      {SDLK_F12, SDL_SCANCODE_F12, 0, 123},
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, 0, 37},
+      {SDLK_UP, SDL_SCANCODE_UP, 0, 38},
+      {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, 39},
+      {SDLK_DOWN, SDL_SCANCODE_DOWN, 0, 40},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 0, 16},
+      {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, 0, 16},
+      {SDLK_LCTRL, SDL_SCANCODE_LCTRL, 0, 17},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, 0, 17},
+      {SDLK_LALT, SDL_SCANCODE_LALT, 0, 18},
+      {SDLK_RALT, SDL_SCANCODE_RALT, 0, 18},
+      {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, 13},
+      {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 0, 13},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 27},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, 0, 32},
+      {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, 8},
+      {SDLK_TAB, SDL_SCANCODE_TAB, 0, 9},
+      {SDLK_DELETE, SDL_SCANCODE_DELETE, 0, 46},
+      {SDLK_INSERT, SDL_SCANCODE_INSERT, 0, 45},
+      {SDLK_HOME, SDL_SCANCODE_HOME, 0, 36},
+      {SDLK_END, SDL_SCANCODE_END, 0, 35},
+      {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 0, 33},
+      {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0, 34},
+      {SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0, 19},
+      {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, 0, 20},
+      {SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, 0, 144},
+      {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0, 186},
+      {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 0, 187},
+      {SDLK_COMMA, SDL_SCANCODE_COMMA, 0, 188},
+      {SDLK_MINUS, SDL_SCANCODE_MINUS, 0, 189},
+      {SDLK_PERIOD, SDL_SCANCODE_PERIOD, 0, 190},
+      {SDLK_SLASH, SDL_SCANCODE_SLASH, 0, 191},
+      {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, 0, 192},
+      {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, 0, 219},
+      {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, 0, 220},
+      {SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, 0, 221},
+      {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, 0, 222},
+      // The keypad with Num Lock on, then the same keys with it off.
+      {SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_NUM, 96},
+      {SDLK_KP_5, SDL_SCANCODE_KP_5, KMOD_NUM, 101},
+      {SDLK_KP_9, SDL_SCANCODE_KP_9, KMOD_NUM, 105},
+      {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, KMOD_NUM, 110},
+      {SDLK_KP_0, SDL_SCANCODE_KP_0, 0, 45},
+      {SDLK_KP_1, SDL_SCANCODE_KP_1, 0, 35},
+      {SDLK_KP_8, SDL_SCANCODE_KP_8, 0, 38},
+      {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0, 46},
+      {SDLK_KP_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY, 0, 106},
+      {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 0, 107},
+      {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, 0, 109},
+      {SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, 0, 111},
+      // Key codes of other layouts fall back to the US position.
+      {0xE9, SDL_SCANCODE_2, 0, 50},
+      {0xF6, SDL_SCANCODE_SEMICOLON, 0, 186},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vk);
+    Input = InputState();
+    PushKey(SDL_KEYDOWN, c.sym, c.scancode, c.mod);
+    platform::PumpInputEvents();
+    EXPECT_TRUE(IsKeyPressed(c.vk));
+    EXPECT_EQ(GetKeyboardLastKey(), c.vk);
+    PushKey(SDL_KEYUP, c.sym, c.scancode, c.mod);
+    platform::PumpInputEvents();
+    EXPECT_TRUE(IsKeyReleased(c.vk));
+    EXPECT_FALSE(IsKeyDown(c.vk));
+  }
+  EXPECT_EQ(platform::VirtualKeyFromSdl(SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0), 0);
+}
+
+TEST_F(SdlInputTest, TextBecomesWindows1252AndKeysTypeControlCharacters) {
+  // é and € are in the code page; the CJK character and the emoji are not.
+  PushText("h\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\xF0\x9F\x98\x80!");
+  platform::PumpInputEvents();
+  EXPECT_EQ(GetKeyboardString(), "h\xE9\x80!");
+  PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+  PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);  // a repeat types again
+  platform::PumpInputEvents();
+  EXPECT_EQ(GetKeyboardString(), "h\xE9");
+  EXPECT_EQ(GetKeyboardLastChar(), 8);
+  for (SDL_Keycode k : {SDLK_RETURN, SDLK_TAB, SDLK_ESCAPE}) {
+    PushKey(SDL_KEYDOWN, k);
+    platform::PumpInputEvents();
+    EXPECT_EQ(GetKeyboardLastChar(), platform::VirtualKeyFromSdl(k, 0, 0));
+  }
+  PushKey(SDL_KEYDOWN, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL);
+  platform::PumpInputEvents();
+  EXPECT_EQ(GetKeyboardLastChar(), 3);
+  EXPECT_EQ(GetKeyboardString(), "h\xE9");
+  // Text that arrives during a Ctrl chord is not typing.
+  SDL_SetModState(KMOD_LCTRL);
+  PushText("c");
+  platform::PumpInputEvents();
+  EXPECT_EQ(GetKeyboardString(), "h\xE9");
+  SDL_SetModState(KMOD_RALT);  // AltGr types
+  PushText("@");
+  platform::PumpInputEvents();
+  EXPECT_EQ(GetKeyboardString(), "h\xE9@");
+}
+
+TEST_F(SdlInputTest, MalformedUtf8IsDropped) {
+  EXPECT_EQ(platform::TextToWindows1252("a\x80" "b\xC3"), "ab");
+  EXPECT_EQ(platform::TextToWindows1252("\xC0\x8D" "c"), "c");  // overlong CR
+  EXPECT_EQ(platform::TextToWindows1252("\xE2\x82" "d"), "d");
+  EXPECT_EQ(platform::TextToWindows1252("\xC2\x81"), "\x81");  // an unassigned byte is kept as itself
+}
+
+TEST_F(SdlInputTest, ButtonsAndWheel) {
+  struct Case {
+    Uint8 sdl;
+    int32_t button;
+  };
+  for (const Case& c : {Case{SDL_BUTTON_LEFT, 1}, Case{SDL_BUTTON_RIGHT, 2}, Case{SDL_BUTTON_MIDDLE, 3},
+                        Case{SDL_BUTTON_X1, 1}}) {
+    Input = InputState();
+    PushButton(SDL_MOUSEBUTTONDOWN, c.sdl);
+    platform::PumpInputEvents();
+    EXPECT_TRUE(IsMouseButtonPressed(c.button)) << int(c.sdl);
+    EXPECT_EQ(GetMouseLastButton(), c.button);
+    PushButton(SDL_MOUSEBUTTONUP, c.sdl);
+    platform::PumpInputEvents();
+    EXPECT_TRUE(IsMouseButtonReleased(c.button));
+    EXPECT_EQ(GetMouseButton(), 0);
+  }
+  PushWheel(1);
+  platform::PumpInputEvents();
+  EXPECT_TRUE(IsWheelUp());
+  EXPECT_FALSE(IsWheelDown());
+  ResetStepInput();
+  PushWheel(1, SDL_MOUSEWHEEL_FLIPPED);
+  PushWheel(0);
+  platform::PumpInputEvents();
+  EXPECT_TRUE(IsWheelDown());
+  EXPECT_FALSE(IsWheelUp());
+}
+
+TEST_F(SdlInputTest, OneCloseClickAsksOnce) {
+  PushClose();
+  PushQuit();  // SDL's follow-up of closing the last window
+  platform::PumpInputEvents();
+  EXPECT_EQ(close_events, 1);
+  PushQuit();  // a quit of its own (a signal) asks too
+  platform::PumpInputEvents();
+  EXPECT_EQ(close_events, 2);
+
+  Settings.close_as_escape = true;
+  PushClose();
+  platform::PumpInputEvents();
+  EXPECT_TRUE(IsKeyDown(27));
+  EXPECT_EQ(GetKeyboardLastKey(), 27);
+  EXPECT_EQ(close_events, 2);
+}
+
+TEST_F(SdlInputTest, OtherWindowsAndQueuedSynthesisArePumped) {
+  platform::SetInputWindowId(7);
+  PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, 0, 8);  // a dialog's window
+  PushKey(SDL_KEYDOWN, SDLK_b, SDL_SCANCODE_B, 0, 7);
+  QueueSyntheticKeyPress('C');
+  platform::PumpInputEvents();
+  EXPECT_FALSE(IsKeyDown('A'));
+  EXPECT_TRUE(IsKeyDown('B'));
+  EXPECT_TRUE(IsKeyDown('C'));
+  EXPECT_TRUE(platform::IsVirtualKeyHeldNow('C'));
+  EXPECT_FALSE(platform::IsVirtualKeyHeldNow('D'));
+  QueueSyntheticKeyRelease('C');
+  platform::PumpInputEvents();
+  EXPECT_FALSE(platform::IsVirtualKeyHeldNow('C'));
+}
+
+TEST_F(SdlInputTest, NumLockStateIsSettable) {
+  platform::SetNumLock(true);
+  EXPECT_TRUE(platform::IsNumLockOn());
+  platform::SetNumLock(false);
+  EXPECT_FALSE(platform::IsNumLockOn());
+}
+
+}  // namespace
+
+// Before the handlers are installed, window input is not recorded. Runs in a
+// process of its own state: nothing else here clears the installed mark.
+TEST(SdlInputBeforeInstall, EventsAreNotRecorded) {
+  if (InputHandlersInstalled()) GTEST_SKIP() << "handlers installed by an earlier test";
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_a;
+  EXPECT_FALSE(platform::DispatchInputEvent(e));
+  EXPECT_FALSE(IsKeyDown(65));
+  SDL_Quit();
+}
