@@ -116,3 +116,135 @@ void TMask::MergeBitmap(const TBitmap32* bitmap, int32_t box_mode, const RBoundi
     FillShape(bbox, 1);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Placing room pixels onto a mask.
+
+namespace {
+
+using Real = long double;
+constexpr Real kDegToRad = 3.14159265358979323846264338327950288L / 180;
+
+// Maps room pixels to mask pixels for one placement. Three ways give the
+// same answers: integer offsets when unscaled and unturned, a division when
+// only scaled, the full turn otherwise (or when asked for, as the segment
+// test does).
+class Placer {
+ public:
+  Placer(const TMask& m, const RMaskPlacement& at, bool force_general = false) : m_(m), at_(at) {
+    if (!force_general && at.angle == 0) {
+      mode_ = (at.xscale == 1 && at.yscale == 1) ? kOffsets : kScaled;
+    } else {
+      mode_ = kGeneral;
+      Real theta = -Real(at.angle) * kDegToRad;
+      s_ = std::sin(theta);
+      c_ = std::cos(theta);
+    }
+  }
+
+  bool Hit(int32_t X, int32_t Y) const {
+    if (mode_ == kOffsets) {
+      int64_t mx = int64_t(X) - at_.x + at_.xorigin, my = int64_t(Y) - at_.y + at_.yorigin;
+      if (mx < 0 || my < 0 || mx >= m_.width || my >= m_.height) return false;
+      return m_.bits[size_t(mx) * size_t(m_.height) + size_t(my)] != 0;
+    }
+    return HitReal(Real(X), Real(Y));
+  }
+
+  bool HitReal(Real X, Real Y) const {
+    Real dx = X - at_.x, dy = Y - at_.y;
+    Real mx, my;
+    if (mode_ == kGeneral) {
+      mx = (dx * c_ + dy * s_) / at_.xscale + at_.xorigin;
+      my = (dy * c_ - dx * s_) / at_.yscale + at_.yorigin;
+    } else {
+      mx = dx / at_.xscale + at_.xorigin;
+      my = dy / at_.yscale + at_.yorigin;
+    }
+    mx = std::floor(mx);
+    my = std::floor(my);
+    // Far outside (or not a number): not on the mask.
+    if (!(mx >= 0 && my >= 0 && mx < m_.width && my < m_.height)) return false;
+    return m_.Bit(int32_t(mx), int32_t(my));
+  }
+
+ private:
+  enum Mode { kOffsets, kScaled, kGeneral };
+  const TMask& m_;
+  RMaskPlacement at_;
+  Mode mode_ = kOffsets;
+  Real s_ = 0, c_ = 1;
+};
+
+// Room pixels of rect that also lie in the owner box.
+RBoundingBox Clip(const RBoundingBox& a, const RBoundingBox& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+bool TMask::ContainsPoint(const RBoundingBox&, const RMaskPlacement& at, int32_t px, int32_t py) const {
+  if (bits.empty()) return false;
+  return Placer(*this, at).Hit(px, py);
+}
+
+bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
+  if (bits.empty()) return false;
+  Placer p(*this, at);
+  RBoundingBox r = Clip(rect, box);
+  for (int64_t X = r.left; X <= r.right; ++X)
+    for (int64_t Y = r.top; Y <= r.bottom; ++Y)
+      if (p.Hit(int32_t(X), int32_t(Y))) return true;
+  return false;
+}
+
+bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
+  if (bits.empty()) return false;
+  Placer p(*this, at);
+  double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
+  double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+  RBoundingBox r = Clip(rect, box);
+  for (int64_t X = r.left; X <= r.right; ++X)
+    for (int64_t Y = r.top; Y <= r.bottom; ++Y) {
+      double u = (double(X) - cx) / rx, v = (double(Y) - cy) / ry;
+      if (u * u + v * v <= 1 && p.Hit(int32_t(X), int32_t(Y))) return true;
+    }
+  return false;
+}
+
+bool TMask::IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, int32_t x1, int32_t y1, int32_t x2,
+                           int32_t y2) const {
+  if (bits.empty()) return false;
+  if (x1 == x2 || y1 == y2) return IntersectsRectangle(box, at, {x1, std::min(y1, y2), x2, std::max(y1, y2)});
+  Placer p(*this, at, true);
+  if (std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1)) {
+    if (x2 < x1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    Real k = Real(int64_t(y2) - y1) / Real(int64_t(x2) - x1);
+    for (int64_t X = std::max(x1, box.left); X <= std::min(x2, box.right); ++X)
+      if (p.HitReal(Real(X), Real(X - x1) * k + y1)) return true;
+  } else {
+    if (y2 < y1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    Real k = Real(int64_t(x2) - x1) / Real(int64_t(y2) - y1);
+    for (int64_t Y = std::max(y1, box.top); Y <= std::min(y2, box.bottom); ++Y)
+      if (p.HitReal(Real(Y - y1) * k + x1, Real(Y))) return true;
+  }
+  return false;
+}
+
+bool TMask::CollidesWithMask(const RBoundingBox& box, const RMaskPlacement& at, const TMask* other,
+                             const RBoundingBox& other_box, const RMaskPlacement& other_at) const {
+  if (!other || bits.empty() || other->bits.empty()) return false;
+  Placer p1(*this, at), p2(*other, other_at);
+  RBoundingBox r = Clip(box, other_box);
+  for (int64_t X = r.left; X <= r.right; ++X)
+    for (int64_t Y = r.top; Y <= r.bottom; ++Y)
+      if (p1.Hit(int32_t(X), int32_t(Y)) && p2.Hit(int32_t(X), int32_t(Y))) return true;
+  return false;
+}

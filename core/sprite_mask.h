@@ -18,6 +18,19 @@ struct RBoundingBox {
   bool operator==(const RBoundingBox&) const = default;
 };
 
+// Where a mask stands in the room: the owner's rounded position, the
+// sprite's origin in frame pixels, its scales (never 0) and its angle in
+// degrees, counter-clockwise on the screen.
+struct RMaskPlacement {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t xorigin = 0;
+  int32_t yorigin = 0;
+  double xscale = 1;
+  double yscale = 1;
+  double angle = 0;
+};
+
 class TMask {
  public:
   int32_t width = 0;
@@ -50,6 +63,21 @@ class TMask {
   // Adds the mask of another frame: one mask for all frames of a sprite.
   void MergeBitmap(const TBitmap32* bitmap, int32_t box_mode, const RBoundingBox& rect, int32_t shape,
                    int32_t tolerance);
+
+  // The geometric tests. Each examines only room pixels inside the owner's
+  // box (inclusive edges) and answers true at the first one that lies on a
+  // solid bit. The point test leaves the box to its caller.
+  bool ContainsPoint(const RBoundingBox& box, const RMaskPlacement& at, int32_t px, int32_t py) const;
+  bool IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const;
+  // The ellipse inscribed in rect (left < right, top < bottom).
+  bool IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const;
+  // A horizontal segment needs x1 <= x2; others come in any order.
+  bool IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2) const;
+  // Pixels solid in both masks over the overlap of the two owner boxes;
+  // false when other is none.
+  bool CollidesWithMask(const RBoundingBox& box, const RMaskPlacement& at, const TMask* other,
+                        const RBoundingBox& other_box, const RMaskPlacement& other_at) const;
 
  private:
   void FillShape(const RBoundingBox& box, int32_t shape);

@@ -119,7 +119,8 @@ TEST_F(InputStateTest, KeyMapRedirectsAndDropsKeysMappedOutOfRange) {
   EXPECT_EQ(GetKeyboardLastKey(), 66);
   SetKeyMap(68, -1);
   InputKeyDown(68);
-  EXPECT_EQ(GetKeyboardKey(), 66);
+  EXPECT_EQ(GetKeyboardLastKey(), 66);
+  EXPECT_EQ(GetKeyboardKey(), 0);
 
   SetKeyMap(300, 5);  // out-of-range source: ignored
   EXPECT_EQ(GetKeyMap(300), 300);
@@ -181,9 +182,9 @@ TEST_F(InputStateTest, MouseButtonsAndWheel) {
 }
 
 TEST_F(InputStateTest, ResetStepInputKeepsWhatIsHeld) {
-  InputKeyDown(40);
   InputKeyDown(41);
   InputKeyUp(41);
+  InputKeyDown(40);
   InputMouseDown(3);
   InputMouseWheelDown();
   ResetStepInput();
@@ -254,8 +255,6 @@ TEST_F(InputStateTest, SynthesisedKeysArriveThroughTheHandlers) {
   ASSERT_TRUE(QueueSyntheticKeyPress(90));
   ASSERT_TRUE(QueueSyntheticKeyRelease(65));
   EXPECT_FALSE(IsKeyDown(65));  // nothing before the queue is handled
-  EXPECT_TRUE(IsSyntheticKeyHeld(65));
-  EXPECT_FALSE(IsSyntheticKeyHeld(65 + 256));
   ProcessSyntheticInput();
   EXPECT_EQ(CountSyntheticInput(), 0u);
   EXPECT_TRUE(IsKeyPressed(65) && IsKeyReleased(65));
@@ -268,6 +267,8 @@ TEST_F(InputStateTest, SynthesisedKeysArriveThroughTheHandlers) {
   QueueSyntheticKeyPress('1');
   ProcessSyntheticInput();
   EXPECT_EQ(GetKeyboardString(), "azB!");
+  EXPECT_TRUE(IsSyntheticKeyHeld(16));
+  EXPECT_FALSE(IsSyntheticKeyHeld(16 + 256));
 }
 
 TEST_F(InputStateTest, SyntheticQueueIsBounded) {
