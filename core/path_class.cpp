@@ -125,3 +125,178 @@ void CPath::SetPrecision(int32_t value) {
   precision = ClampPrecision(value);
   Recompute();
 }
+
+void CPath::Assign(const CPath& other) {
+  kind = other.kind;
+  closed = other.closed;
+  precision = other.precision;
+  points = other.points;
+  Recompute();
+}
+
+void CPath::GetPoint(int32_t n, double& x, double& y, double& speed) const {
+  if (n < 0 || n >= PointCount()) {
+    x = 0;
+    y = 0;
+    speed = 1;
+    return;
+  }
+  const RPathPoint& p = points[size_t(n)];
+  x = p.x;
+  y = p.y;
+  speed = p.speed;
+}
+
+int32_t CPath::AddPoint(double x, double y, double speed) {
+  InsertPoint(PointCount(), x, y, speed);
+  return PointCount() - 1;
+}
+
+void CPath::InsertPoint(int32_t n, double x, double y, double speed) {
+  if (n < 0 || n > PointCount()) return;
+  points.insert(points.begin() + n, RPathPoint{x, y, speed});
+  Recompute();
+}
+
+void CPath::ChangePoint(int32_t n, double x, double y, double speed) {
+  if (n < 0 || n >= PointCount()) return;
+  points[size_t(n)] = {x, y, speed};
+  Recompute();
+}
+
+void CPath::DeletePoint(int32_t n) {
+  if (n < 0 || n >= PointCount()) return;
+  points.erase(points.begin() + n);
+  Recompute();
+}
+
+void CPath::ClearPoints() {
+  points.clear();
+  curve.clear();
+  length = 0;
+}
+
+void CPath::GetPosition(double t, double& x, double& y, double& speed) const {
+  x = 0;
+  y = 0;
+  speed = 100;
+  if (curve.empty()) return;
+  const RPathCurvePoint* v = &curve.front();
+  if (curve.size() == 1 || length == 0 || !(t > 0)) {
+    x = v->x;
+    y = v->y;
+    speed = v->speed;
+    return;
+  }
+  if (t >= 1) {
+    x = curve.back().x;
+    y = curve.back().y;
+    speed = curve.back().speed;
+    return;
+  }
+  const double d = t * length;
+  size_t i = 0;
+  while (i + 2 < curve.size() && d >= curve[i + 1].length) ++i;
+  const RPathCurvePoint& a = curve[i];
+  const RPathCurvePoint& b = curve[i + 1];
+  const double s = b.length - a.length;
+  if (s == 0) {
+    x = a.x;
+    y = a.y;
+    speed = a.speed;
+    return;
+  }
+  const double f = (d - a.length) / s;
+  x = a.x + f * (b.x - a.x);
+  y = a.y + f * (b.y - a.y);
+  speed = a.speed + f * (b.speed - a.speed);
+}
+
+double CPath::GetX(double t) const {
+  double x, y, s;
+  GetPosition(t, x, y, s);
+  return x;
+}
+
+double CPath::GetY(double t) const {
+  double x, y, s;
+  GetPosition(t, x, y, s);
+  return y;
+}
+
+double CPath::GetSpeed(double t) const {
+  double x, y, s;
+  GetPosition(t, x, y, s);
+  return s;
+}
+
+void CPath::GetCentre(double& cx, double& cy) const {
+  double minx = 100000000, miny = 100000000, maxx = -100000000, maxy = -100000000;
+  for (const RPathPoint& p : points) {
+    minx = std::min(minx, p.x);
+    maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y);
+    maxy = std::max(maxy, p.y);
+  }
+  cx = (minx + maxx) / 2;
+  cy = (miny + maxy) / 2;
+}
+
+void CPath::Shift(double dx, double dy) {
+  for (RPathPoint& p : points) {
+    p.x += dx;
+    p.y += dy;
+  }
+  Recompute();
+}
+
+void CPath::Reverse() {
+  if (points.size() < 2) return;
+  std::reverse(points.begin(), points.end());
+  Recompute();
+}
+
+void CPath::Mirror() {
+  double cx, cy;
+  GetCentre(cx, cy);
+  for (RPathPoint& p : points) p.x = cx - (p.x - cx);
+  Recompute();
+}
+
+void CPath::Flip() {
+  double cx, cy;
+  GetCentre(cx, cy);
+  for (RPathPoint& p : points) p.y = cy - (p.y - cy);
+  Recompute();
+}
+
+void CPath::Rotate(double angle) {
+  double cx, cy;
+  GetCentre(cx, cy);
+  const long double a = angle * 3.14159265358979323846264338327950288L / 180;
+  const long double c = std::cos(a), s = std::sin(a);
+  for (RPathPoint& p : points) {
+    const long double dx = p.x - cx, dy = p.y - cy;
+    p.x = double(c * dx + s * dy + cx);
+    p.y = double(c * dy - s * dx + cy);
+  }
+  Recompute();
+}
+
+void CPath::Scale(double xscale, double yscale) {
+  double cx, cy;
+  GetCentre(cx, cy);
+  for (RPathPoint& p : points) {
+    p.x = (p.x - cx) * xscale + cx;
+    p.y = (p.y - cy) * yscale + cy;
+  }
+  Recompute();
+}
+
+void CPath::Append(const CPath* other) {
+  if (!other || other->points.empty()) return;
+  // Copy first: the other path may be this one.
+  std::vector<RPathPoint> more = other->points;
+  points.insert(points.end(), more.begin(), more.end());
+  Recompute();
+}

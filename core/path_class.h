@@ -53,6 +53,34 @@ class CPath {
   void SetClosed(bool value);
   void SetPrecision(int32_t value);
 
+  // Copies kind, closed flag, precision and points.
+  void Assign(const CPath& other);
+  // A copy of point n; outside the list x 0, y 0, speed 1.
+  void GetPoint(int32_t n, double& x, double& y, double& speed) const;
+  int32_t AddPoint(double x, double y, double speed);
+  // n in 0..count; other indices do nothing.
+  void InsertPoint(int32_t n, double x, double y, double speed);
+  void ChangePoint(int32_t n, double x, double y, double speed);
+  void DeletePoint(int32_t n);
+  void ClearPoints();
+  // The point at fraction t (clamped to 0..1) of the polyline's length;
+  // without vertices x 0, y 0, speed 100.
+  void GetPosition(double t, double& x, double& y, double& speed) const;
+  double GetX(double t) const;
+  double GetY(double t) const;
+  double GetSpeed(double t) const;
+  // The middle of the control points' bounding box; (0, 0) without points.
+  void GetCentre(double& cx, double& cy) const;
+  void Shift(double dx, double dy);
+  void Reverse();
+  void Mirror();
+  void Flip();
+  // Degrees, counter-clockwise on the screen, about the centre.
+  void Rotate(double angle);
+  void Scale(double xscale, double yscale);
+  // Appends copies of the other's points; nothing for none.
+  void Append(const CPath* other);
+
  private:
   void Subdivide(const RPathCurvePoint& a, const RPathCurvePoint& b, const RPathCurvePoint& c, int32_t depth);
 };
