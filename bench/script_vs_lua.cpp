@@ -83,12 +83,6 @@ struct RProgram {
   std::function<void(CInstance&)> prepare;
 };
 
-std::string Repeat(int n, const std::function<std::string(int)>& piece) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += piece(i);
-  return s;
-}
-
 std::vector<RProgram> Programs() {
   std::vector<RProgram> p;
   p.push_back({"numeric loop",
@@ -122,9 +116,12 @@ std::vector<RProgram> Programs() {
                nullptr});
   for (int k : {1, 16, 256}) {
     std::string name = "lookup with " + std::to_string(k) + " variables";
-    std::string fields = Repeat(k, [](int i) { return "v" + std::to_string(i) + " = " + std::to_string(i) + "; "; });
-    std::string lua_fields =
-        Repeat(k, [](int i) { return "self.v" + std::to_string(i) + " = " + std::to_string(i) + " "; });
+    std::string fields, lua_fields;
+    for (int i = 0; i < k; ++i) {
+      std::string n = std::to_string(i);
+      fields.append("v").append(n).append(" = ").append(n).append("; ");
+      lua_fields.append("self.v").append(n).append(" = ").append(n).append(" ");
+    }
     // v0 was made first, so a search from the newest variable back meets it last.
     p.push_back({name,
                  "var i, s; s = 0; for (i = 0; i < 300000; i += 1) s += v0 + v" + std::to_string(k - 1) + "; r = s;",

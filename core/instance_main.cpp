@@ -388,6 +388,12 @@ void StartPath(CInstance& inst, int32_t path, bool relative, double speed, doubl
   if (!relative) {
     RPoint start = PathPoint(*p, speed >= 0 ? 0 : 1);
     SetPosition(inst, start.x, start.y);
+    // The origin is where the path's first point lies, so that an open path
+    // run backwards from its far end is followed where it lies as well.
+    RPoint first = PathPoint(*p, 0);
+    inst.path_xorigin = first.x;
+    inst.path_yorigin = first.y;
+    return;
   }
   inst.path_xorigin = inst.x;
   inst.path_yorigin = inst.y;

@@ -1,13 +1,20 @@
-// A room: the room resource read from the game data (and, later, its live copy).
+// A room: the room resource read from the game data and the live room the
+// game runs in (a copy of the resource made on the first visit): properties,
+// 8 background layers, 8 views, the active and deactivated instances with
+// the per-object lists, and the tiles.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CStream;
+class CInstance;
+class CRoomInstances;
+class CCollisionGrid;
 
 constexpr int32_t kRoomVersion = 541;
 constexpr int kRoomLayerCount = 8;
@@ -70,12 +77,70 @@ class CRoom {
   CRoom(const CRoom&) = delete;
   CRoom& operator=(const CRoom&) = delete;
 
+  // Defaults; frees every instance and tile.
   void Clear();
+  // Clear, then a copy of the source (none: defaults): properties, layers,
+  // views, instances with their ids, tiles.
+  void Assign(const CRoom* source);
   // The room record; false (room at its defaults) for a version other than 541
-  // or data that does not hold what its counts announce.
+  // or data that does not hold what its counts announce. Each placed
+  // instance becomes a live instance keeping its stored id.
   bool LoadFromStream(CStream& s);
+  // The saved room state (version 540).
+  void SaveStateToStream(CStream& s) const;
+  bool LoadStateFromStream(CStream& s);
   CBack* GetBack(int32_t index);
   CView* GetView(int32_t index);
+
+  // Instances. The room owns every instance in both lists.
+  int32_t InstanceCount() const { return int32_t(instances.size()); }
+  int32_t DeactivatedCount() const { return int32_t(deactivated.size()); }
+  CInstance* GetInstance(int32_t index) const;
+  CInstance* GetDeactivatedInstance(int32_t index) const;
+  // A new instance with the next id, entered in every list; no event runs.
+  CInstance* AddInstance(int32_t object, double x, double y);
+  void ClearInstances();
+  int32_t CountExactObjectInstances(int32_t object) const;
+  CInstance* GetExactObjectInstance(int32_t object, int32_t i) const;
+  // The object's instances and those of its descendants.
+  int32_t CountObjectInstances(int32_t object) const;
+  CInstance* GetObjectInstance(int32_t object, int32_t i) const;
+  const std::vector<CInstance*>* ObjectInstanceList(int32_t object) const;
+  void RebuildObjectLists();
+  void RebuildDescendantLists();
+  // Orders the instances as the object lists hold them: every object list
+  // is built in one common order, so one key per instance serves them all.
+  uint64_t ListOrderKey(const CInstance* inst) const;
+  // Stable, larger depths first; nothing when already in order.
+  void SortInstancesByDepth();
+  void FreeDestroyedInstances();
+  // Moves instances between the lists as their deactivation marks ask.
+  void UpdateActivation();
+  void ScrollBackgrounds();
+  // The list the interpreter walks (all, ids, object targets, with).
+  CRoomInstances& ScriptInstances() { return *script_instances_; }
+  // The broad phase over the active list; kept in step while this room is
+  // the one whose instances move (see UseCollisionGrid).
+  CCollisionGrid& CollisionGrid();
+
+  // Tiles.
+  int32_t TileCount() const { return int32_t(tiles.size()); }
+  bool GetTile(int32_t index, RTile& tile) const;
+  void SetTile(int32_t index, const RTile& tile);
+  int32_t AddTile(const RTile& tile);
+  void ClearTiles();
+  void DeleteTile(int32_t index);
+  int32_t FindTileById(int32_t id);
+  int32_t FindTileAt(int32_t x, int32_t y, bool foreground);
+  void DeleteTilesAt(int32_t x, int32_t y, bool foreground);
+  void SortTilesByDepth();
+  void HideTileLayer(double depth);
+  void ShowTileLayer(double depth);
+  int32_t DeleteTileLayer(double depth);
+  void ShiftTileLayer(double depth, double dx, double dy);
+  int32_t FindTileInLayerAt(double depth, double x, double y);
+  int32_t DeleteTilesInLayerAt(double depth, double x, double y);
+  void SetTileLayerDepth(double depth, double new_depth);
 
   std::string caption;
   int32_t speed = 30;
@@ -88,13 +153,36 @@ class CRoom {
   bool views_enabled = false;
   std::array<std::unique_ptr<CView>, kRoomViewCount> views;
   std::string creation_code;
+  // The placed instances as the record holds them (what a writer writes).
   std::vector<RRoomInstance> instance_records;
+  // Active instances in list order, and deactivated ones; owned.
+  std::vector<CInstance*> instances;
+  std::vector<CInstance*> deactivated;
   std::vector<RTile> tiles;
   int32_t cached_tile_index = -1;
 
  private:
+  void FreeInstances();
+  void ActiveListChanged();
+  void EnterInLists(CInstance* inst);
+  bool ReadStateInstances(CStream& s, std::vector<CInstance*>& list);
+
+  // Per object index: the active instances of exactly that object, and of it
+  // with its descendants.
+  std::vector<std::vector<CInstance*>> object_lists_;
+  std::vector<std::vector<CInstance*>> descendant_lists_;
+  std::unordered_map<const CInstance*, uint64_t> list_keys_;
+  uint64_t next_list_key_ = 0;
+  std::unique_ptr<CRoomInstances> script_instances_;
+  std::unique_ptr<CCollisionGrid> grid_;
+
   bool ReadLayers(CStream& s);
   bool ReadViews(CStream& s);
   bool ReadInstances(CStream& s);
   bool ReadTiles(CStream& s);
 };
+
+// The room whose instances' bounding box changes feed its broad phase (the
+// live room being played). Switching rooms rebuilds the grid on its next use.
+void UseCollisionGrid(CRoom* room);
+CRoom* CollisionGridRoom();

@@ -119,3 +119,21 @@ int32_t GetNextRoom(int32_t room_index) {
     if (order[i - 2] == room_index) return order[i - 1];
   return -1;
 }
+
+int32_t DuplicateRoom(int32_t index) {
+  const CRoom* source = GetRoom(index);
+  if (!source) return -1;
+  int32_t copy = AddRoom();
+  GetRoom(copy)->Assign(source);
+  return copy;
+}
+
+bool AssignRoom(int32_t destination, int32_t source) {
+  const int32_t count = GetRoomCount();
+  if (destination < 0 || destination >= count || source < 0 || source >= count) return false;
+  if (destination == source) return true;
+  auto& slot = Table().rooms[size_t(destination)];
+  if (!slot) slot = std::make_unique<CRoom>();
+  slot->Assign(GetRoom(source));
+  return true;
+}

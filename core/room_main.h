@@ -19,6 +19,12 @@ std::string GetRoomName(int32_t index);
 int32_t FindRoomByName(const std::string& name);
 CRoom* GetRoom(int32_t index);
 int32_t AddRoom();
+// A new room "__newroom" + index copying the room (instances keep their
+// ids); -1 when it does not exist.
+int32_t DuplicateRoom(int32_t index);
+// False when either index lies outside the table; an empty destination slot
+// gets a new room; an empty source slot gives a room at its defaults.
+bool AssignRoom(int32_t destination, int32_t source);
 
 bool LoadRoomOrder(CStream& s);
 int32_t GetRoomOrderCount();

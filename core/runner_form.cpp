@@ -11,6 +11,7 @@
 #include "platform/mono_clock.h"
 #include "platform/process_launch.h"
 #include "platform/sdl_window.h"
+#include "platform/self_exe.h"
 #include "script/code_error.h"
 
 TApplication Application;
@@ -111,6 +112,12 @@ void SetProcessPriority() {
 
 int RunApplication(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) Application.arguments.push_back(argv[i]);
+  // Messages before the game data is opened already carry the program's name.
+  std::string exe = platform::SelfExePath();
+  size_t slash = exe.rfind('/');
+  std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
+  if (name.rfind('.') != std::string::npos && name.rfind('.') > 0) name.erase(name.rfind('.'));
+  if (!name.empty()) Application.title = name;
   // Module initialisation: the temporary folder, then the secure-mode flag.
   CreateTempFolder();
   ReadSecureMode();

@@ -215,7 +215,7 @@ int ExecuteAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
     result = std::move(value);
   } else {
     if (ReadResolved(ctx, variable, target, index, result, node.position) != kDone) return kError;
-    if (!ApplyBinaryOperator(ctx.code, node.position, CompoundOperator(node.index), result, value)) return kError;
+    if (!ApplyBinaryOperatorFast(ctx.code, node.position, CompoundOperator(node.index), result, value)) return kError;
   }
   if (!StoreVariable(ctx, variable, target, index, result)) return Fail(ctx, node.position, "Cannot assign to the variable");
   return kDone;
@@ -239,7 +239,7 @@ int EvaluateExpression(RExecContext& ctx, const RToken& node, RValue& value) {
       RValue right;
       const RToken& right_node = node.children[1];
       if (EvaluateExpression(ctx, right_node, right) != kDone) return kError;
-      return ApplyBinaryOperator(ctx.code, right_node.position, node.index, value, right) ? kDone : kError;
+      return ApplyBinaryOperatorFast(ctx.code, right_node.position, node.index, value, right) ? kDone : kError;
     }
     default: return Fail(ctx, node.position, "(Sub-)expression expected.");
   }

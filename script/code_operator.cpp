@@ -10,9 +10,6 @@ int64_t MaxScriptStringLength = int64_t{1} << 28;
 
 namespace {
 
-// Comparisons treat reals closer than this as equal.
-constexpr long double kCompareEpsilon = 1e-13L;
-
 // The integer view of a real: rounded to the nearest 64-bit integer, halves to
 // even (the default rounding mode). Out-of-range values give the processor's
 // "integer indefinite" pattern instead of undefined behaviour.

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-class CCode;
-struct RValue;
+#include "script/code_main.h"
+
 
 // Operator codes (shared with the tokenizer and the tree).
 enum : int32_t {
@@ -37,6 +37,28 @@ enum : int32_t {
 bool ApplyUnaryOperator(const CCode* code, int32_t position, int32_t op, RValue& value);
 // Replaces left by the result; right is only read.
 bool ApplyBinaryOperator(const CCode* code, int32_t position, int32_t op, RValue& left, const RValue& right);
+
+// Comparisons treat reals closer than this as equal.
+constexpr long double kCompareEpsilon = 1e-13L;
+
+// ApplyBinaryOperator with the common real cases inline; the same results.
+inline bool ApplyBinaryOperatorFast(const CCode* code, int32_t position, int32_t op, RValue& left,
+                                    const RValue& right) {
+  if (left.kind == 0 && right.kind == 0) {
+    const long double l = left.real, r = right.real;
+    switch (op) {
+      case kOpPlus: left.real = static_cast<double>(l + r); return true;
+      case kOpMinus: left.real = static_cast<double>(l - r); return true;
+      case kOpTimes: left.real = static_cast<double>(l * r); return true;
+      case kOpLess: left.real = (l - r) < -kCompareEpsilon ? 1.0 : 0.0; return true;
+      case kOpGreater: left.real = (l - r) > kCompareEpsilon ? 1.0 : 0.0; return true;
+      case kOpLessEqual: left.real = (l - r) <= kCompareEpsilon ? 1.0 : 0.0; return true;
+      case kOpGreaterEqual: left.real = (l - r) >= -kCompareEpsilon ? 1.0 : 0.0; return true;
+      default: break;
+    }
+  }
+  return ApplyBinaryOperator(code, position, op, left, right);
+}
 
 // Longest string the + and * operators make; a longer result is an error
 // ("String too long.") instead of an unbounded allocation.

@@ -80,7 +80,7 @@ void CVariableList::SetValue(int32_t id, int32_t index, const RValue& value) {
   SetValueHinted(id, index, value, hint);
 }
 
-void CVariableList::SetValueHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
+void CVariableList::SetValueSlow(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
   if (index < 0) return;
   int32_t slot = FindHinted(id, hint);
   if (slot < 0) {
@@ -96,7 +96,7 @@ bool CVariableList::GetValue(int32_t id, int32_t index, RValue& value) const {
   return GetValueHinted(id, index, value, hint);
 }
 
-bool CVariableList::GetValueHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) const {
+bool CVariableList::GetValueSlow(int32_t id, int32_t index, RValue& value, int32_t& hint) const {
   int32_t slot = FindHinted(id, hint);
   if (slot >= 0 && ReadElement(variables_[static_cast<size_t>(slot)], index, value)) return true;
   return MissingValue(value);

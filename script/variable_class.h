@@ -42,8 +42,21 @@ class CVariableList {
 
   // The same with a slot hint: where the variable was found last time. The
   // hint is checked before use and updated.
-  void SetValueHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint);
-  bool GetValueHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) const;
+  void SetValueHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
+    // Fast path: the plain value of the variable the hint names.
+    if (index == 0 && hint >= 0 && hint < count() && variables_[static_cast<size_t>(hint)].id == id) {
+      CopyValue(variables_[static_cast<size_t>(hint)].value, value);
+      return;
+    }
+    SetValueSlow(id, index, value, hint);
+  }
+  bool GetValueHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) const {
+    if (index == 0 && hint >= 0 && hint < count() && variables_[static_cast<size_t>(hint)].id == id) {
+      CopyValue(value, variables_[static_cast<size_t>(hint)].value);
+      return true;
+    }
+    return GetValueSlow(id, index, value, hint);
+  }
 
   // The saved form (version 440). Loading clears the list first; a foreign
   // version leaves it empty having read 4 bytes; counts that the remaining
@@ -55,6 +68,8 @@ class CVariableList {
   int32_t Find(int32_t id) const;
 
  private:
+  void SetValueSlow(int32_t id, int32_t index, const RValue& value, int32_t& hint);
+  bool GetValueSlow(int32_t id, int32_t index, RValue& value, int32_t& hint) const;
   int32_t FindHinted(int32_t id, int32_t& hint) const;
   RVariable& Append(int32_t id);
   static void StoreElement(RVariable& v, int32_t index, const RValue& value);

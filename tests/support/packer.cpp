@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "core/run_load.h"
 
 size_t PackGame(const std::string& runner, const std::vector<uint8_t>& data, const std::string& out_path,
                 size_t min_offset) {
-  std::ifstream in(runner, std::ios::binary);
+  std::ifstream in(runner, std::ios::binary | std::ios::ate);
   if (!in) return 0;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::streamoff size = in.tellg();
+  if (size < 0) return 0;
+  std::vector<char> bytes(size_t(size) + data.size() + 4 + kMarkerStep);
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return 0;
+  bytes.resize(size_t(size));
   size_t offset = kFirstMarkerOffset;
   while (offset < bytes.size() || offset < min_offset) offset += kMarkerStep;
   bytes.resize(offset, 0);

@@ -1,0 +1,48 @@
+// The broad phase of the live room: a uniform grid of cells over the room in
+// which every active instance is entered under the cells its bounding box
+// covers. A query gives the instances whose boxes may meet a box, in the
+// order of the active list, so the first collision found is the one a walk
+// over the whole list would find.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class CInstance;
+
+class CCollisionGrid {
+ public:
+  // The instances it serves: the room's active list, in its order.
+  explicit CCollisionGrid(const std::vector<CInstance*>* active) : active_(active) {}
+
+  // The active list changed other than by appending: rebuilt on next use.
+  void Invalidate() { built_ = false; }
+  // An instance was appended to the active list.
+  void Appended(CInstance* inst);
+  // An instance's bounding box changed.
+  void Moved(CInstance& inst);
+  // The indices in the active list of the instances whose boxes meet the
+  // inclusive box, ascending and without repeats.
+  void Query(int64_t left, int64_t top, int64_t right, int64_t bottom, std::vector<int32_t>& out);
+
+ private:
+  struct RCells {
+    int64_t x0, y0, x1, y1;
+    bool operator==(const RCells&) const = default;
+  };
+  static RCells CellsOf(const CInstance& inst);
+  static bool Huge(const RCells& c);
+  void Build();
+  void Enter(int32_t slot, const RCells& cells);
+  void Leave(int32_t slot, const RCells& cells);
+  static uint64_t Key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); }
+
+  const std::vector<CInstance*>* active_;
+  bool built_ = false;
+  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+  std::unordered_map<const CInstance*, int32_t> slot_of_;
+  std::vector<RCells> registered_;
+  // Instances whose boxes span too many cells to enter: always candidates.
+  std::vector<int32_t> huge_;
+};

@@ -1,0 +1,24 @@
+// For every event type and number, the objects that have that event (their
+// own or inherited), and the pairs of objects with a collision event between
+// them, so that each step pass visits only the instances that can react.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Highest event number listed per type (collisions use the pair list; the
+// trigger type lists the trigger count - 1).
+int32_t HighestListedEventNumber(int32_t type);
+
+// Rebuilds every list and the collision pairs from the objects as they are
+// now; at game start and whenever objects' events or parents change.
+void BuildEventObjectLists();
+void BuildEventObjectList(int32_t type, int32_t highest);
+void BuildCollisionPairs();
+
+// The objects of a list in increasing index order; empty for a number
+// outside the built lists.
+const std::vector<int32_t>& EventObjectList(int32_t type, int32_t number);
+// Pairs (i, j), i <= j, in order of i then j.
+const std::vector<std::pair<int32_t, int32_t>>& CollisionPairs();

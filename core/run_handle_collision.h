@@ -1,0 +1,4 @@
+// The step pass of collision events between instances.
+#pragma once
+
+void HandleCollisionEvents();

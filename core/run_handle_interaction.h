@@ -1,0 +1,36 @@
+// The step passes of the keyboard, the joystick and the mouse.
+#pragma once
+
+#include <cstdint>
+
+void HandleKeyboardEvents();
+void HandleJoystickEvents();
+void HandleMouseEvents();
+
+void FireKeyboardEvent(int32_t key);
+void FireKeyPressEvent(int32_t key);
+void FireKeyReleaseEvent(int32_t key);
+// Mouse events of that number for all listed instances (no position test).
+void FireMouseEvent(int32_t number);
+void FireJoystickEvent(int32_t number);
+// Mouse events of that number for the listed instances under the mouse.
+void FireMouseEventAtCursor(int32_t number);
+void HandleMouseEnterLeave();
+
+// A joystick read: axes 0 to 65535 (centre 32767) and the held buttons
+// (bit k - 1 for button k).
+struct RJoystickState {
+  int32_t x = 32767, y = 32767;
+  uint32_t buttons = 0;
+};
+// Reads joystick 1 or 2; false when there is none. Without a reader set,
+// no joystick is ever read.
+using TJoystickReader = bool (*)(int32_t joystick, RJoystickState& state);
+void SetJoystickReader(TJoystickReader reader);
+
+// Where the mouse is in the room; by default the game window's mapping.
+using TMousePositionSource = void (*)(int32_t& x, int32_t& y);
+void SetMousePositionSource(TMousePositionSource source);
+// The room mouse position of this step and of the one before.
+void GetStepMousePositions(int32_t& x, int32_t& y, int32_t& previous_x, int32_t& previous_y);
+void ResetStepMousePositions();

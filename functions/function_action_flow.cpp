@@ -1,0 +1,142 @@
+// The room, alarm, game-flow, question and script actions.
+#include <cmath>
+#include <string>
+
+#include "core/event_main.h"
+#include "core/instance_class.h"
+#include "core/instance_main.h"
+#include "core/object_class.h"
+#include "core/object_main.h"
+#include "core/room_main.h"
+#include "core/run_global.h"
+#include "functions/function_action.h"
+#include "functions/function_room.h"
+#include "script/code_error.h"
+#include "script/event_action.h"
+#include "script/script_main.h"
+
+namespace {
+
+int32_t Round32(double v) {
+  const long double r = nearbyintl(static_cast<long double>(v));
+  if (!(r >= INT32_MIN && r <= INT32_MAX)) return INT32_MIN;
+  return int32_t(r);
+}
+
+}  // namespace
+
+ACTION_HANDLER(action_another_room) {
+  (void)self, (void)other, (void)argc, (void)result;
+  RoomFlow::GotoRoom(Round32(args[0].real), Round32(args[1].real));
+  return true;
+}
+
+ACTION_HANDLER(action_current_room) {
+  (void)self, (void)other, (void)argc, (void)result;
+  RoomFlow::RestartRoom(Round32(args[0].real));
+  return true;
+}
+
+ACTION_HANDLER(action_previous_room) {
+  (void)self, (void)other, (void)argc, (void)result;
+  RoomFlow::GotoPreviousRoom(Round32(args[0].real));
+  return true;
+}
+
+ACTION_HANDLER(action_next_room) {
+  (void)self, (void)other, (void)argc, (void)result;
+  RoomFlow::GotoNextRoom(Round32(args[0].real));
+  return true;
+}
+
+ACTION_HANDLER(action_if_previous_room) {
+  (void)self, (void)other, (void)argc, (void)args;
+  result.SetReal(room != GetFirstRoom() ? 1 : 0);
+  return true;
+}
+
+ACTION_HANDLER(action_if_next_room) {
+  (void)self, (void)other, (void)argc, (void)args;
+  result.SetReal(room != GetLastRoom() ? 1 : 0);
+  return true;
+}
+
+ACTION_HANDLER(action_set_alarm) {
+  (void)other, (void)argc, (void)result;
+  if (!self) return true;
+  const int32_t alarm = Round32(args[1].real);
+  const int32_t steps = Round32(args[0].real);
+  const int32_t now = Instance::GetAlarm(*self, alarm);
+  Instance::SetAlarm(*self, alarm, argument_relative && now >= 0 ? now + steps : steps);
+  return true;
+}
+
+ACTION_HANDLER(action_end_game) {
+  (void)self, (void)other, (void)argc, (void)args, (void)result;
+  RoomFlow::RequestGameEnd();
+  return true;
+}
+
+ACTION_HANDLER(action_restart_game) {
+  (void)self, (void)other, (void)argc, (void)args, (void)result;
+  RoomFlow::RequestGameRestart();
+  return true;
+}
+
+ACTION_HANDLER(action_load_game) {
+  (void)self, (void)other, (void)argc, (void)result;
+  RoomFlow::RequestGameLoad(args[0].str);
+  return true;
+}
+
+ACTION_HANDLER(action_if) {
+  (void)self, (void)other, (void)argc;
+  result = args[0];
+  return true;
+}
+
+ACTION_HANDLER(action_execute_script) {
+  (void)argc;
+  RValue script_args[5];
+  for (int i = 0; i < 5; ++i) script_args[i] = args[i + 1];
+  result.SetReal(0);
+  const int32_t index = Round32(args[0].real);
+  if (!ScriptExists(index)) return true;
+  RunScript(index, self, other, 5, script_args, result);
+  if (CodeErrorLatched) {
+    ShowRuntimeError(CodeErrorText, false);
+    CodeErrorLatched = false;
+  }
+  return true;
+}
+
+ACTION_HANDLER(action_inherited) {
+  (void)argc, (void)args, (void)result;
+  const CObject* owner = GetObject(event_object);
+  if (!owner || !ObjectExists(owner->parent)) return true;
+  PerformEvent(self, other, owner->parent, event_type, event_number);
+  return true;
+}
+
+ACTION_HANDLER(action_if_variable) {
+  (void)self, (void)other, (void)argc;
+  const RValue& a = args[0];
+  const RValue& b = args[1];
+  result.SetReal(0);
+  if (a.kind != b.kind) {
+    ShowRuntimeError("Cannot compare arguments.", false);
+    return true;
+  }
+  int order;
+  if (a.kind == 1) {
+    const int c = a.str.compare(b.str);
+    order = c < 0 ? -1 : c > 0 ? 1 : 0;
+  } else {
+    const double d = a.real - b.real;
+    order = d < 0 ? -1 : d > 0 ? 1 : 0;
+  }
+  const int32_t op = Round32(args[2].real);
+  const bool answer = op == 1 ? order < 0 : op == 2 ? order > 0 : order == 0;
+  result.SetReal(answer ? 1 : 0);
+  return true;
+}

@@ -1,0 +1,722 @@
+// The game family of built-in functions: motion, the motion planners, and
+// the instance and collision functions. RegisterGameFunctions registers them
+// in the order that fixes their function ids.
+#include <algorithm>
+#include <cmath>
+
+#include "core/instance_class.h"
+#include "core/instance_main.h"
+#include "core/object_class.h"
+#include "core/object_main.h"
+#include "core/path_main.h"
+#include "core/room_class.h"
+#include "core/run_command.h"
+#include "core/sprite_main.h"
+#include "functions/function_families.h"
+#include "functions/function_frame.h"
+#include "functions/motion_grid.h"
+#include "functions/motion_potential.h"
+#include "script/code_error.h"
+#include "script/code_function.h"
+#include "script/code_random.h"
+
+namespace {
+
+constexpr double kNoone = -4;
+constexpr double kFarAway = 1000000;
+
+using Handler = bool (*)(CInstance*, CInstance*, int, RValue*, RValue&);
+
+double IdOf(const CInstance* inst) { return inst ? inst->id : kNoone; }
+
+bool Alive(const CInstance* inst) { return inst && !inst->marked_destroyed; }
+
+// place_meeting and position_meeting read self and other as their ids.
+int32_t TranslateSelfOther(CInstance* self, CInstance* other, int32_t obj) {
+  if (obj == -1 && self) return self->id;
+  if (obj == -2 && other) return other->id;
+  return obj;
+}
+
+bool HasCollisionSprite(const CInstance& inst) {
+  return SpriteExists(inst.sprite_index) || SpriteExists(inst.mask_index);
+}
+
+// ---------------------------------------------------------------------------
+// Place tests and motion.
+
+bool F_place_free(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultBool(result, IsPlaceFree(self, ArgReal(args, 0), ArgReal(args, 1)));
+  return true;
+}
+
+bool F_place_empty(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultBool(result, IsPlaceEmpty(self, ArgReal(args, 0), ArgReal(args, 1)));
+  return true;
+}
+
+bool F_place_meeting(CInstance* self, CInstance* other, int, RValue* args, RValue& result) {
+  const int32_t obj = TranslateSelfOther(self, other, ArgInt(args, 2));
+  SetResultBool(result, IsPlaceMeeting(self, obj, ArgReal(args, 0), ArgReal(args, 1)));
+  return true;
+}
+
+bool F_place_snapped(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, 0);
+  if (!self) return true;
+  auto aligned = [](double v, double snap) {
+    if (!(snap > 0)) return true;
+    const long double k = std::nearbyintl((long double)v / snap);
+    return std::fabs((long double)v - k * snap) < 0.001L;
+  };
+  if (!aligned(self->x, ArgReal(args, 0)) || !aligned(self->y, ArgReal(args, 1))) return true;
+  SetResultReal(result, 1);
+  return true;
+}
+
+bool F_move_random(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  CRoom* room = CurrentLiveRoom();
+  if (!self || !room) return true;
+  int64_t xmin = 0, xmax = room->width, ymin = 0, ymax = room->height;
+  if (HasCollisionSprite(*self)) {
+    xmin = RoundToInt64(self->x - self->bbox_left);
+    xmax = RoundToInt64(room->width + self->x - self->bbox_right);
+    ymin = RoundToInt64(self->y - self->bbox_top);
+    ymax = RoundToInt64(room->height + self->y - self->bbox_bottom);
+  }
+  const int32_t hs = ArgInt(args, 0), vs = ArgInt(args, 1);
+  // A range that is empty or reversed proposes its lower end.
+  auto below = [](int64_t n) { return int64_t(RandomBelow(int32_t(std::clamp<int64_t>(n, 0, INT32_MAX)))); };
+  for (int tries = 0; tries < 100; ++tries) {
+    int64_t xx = xmin + below(xmax - xmin);
+    if (hs > 0) xx = int64_t(std::floor(double(xx) / hs)) * hs;
+    int64_t yy = ymin + below(ymax - ymin);
+    if (vs > 0) yy = int64_t(std::floor(double(yy) / vs)) * vs;
+    if (IsPlaceFree(self, double(xx), double(yy))) {
+      Instance::SetPosition(*self, double(xx), double(yy));
+      return true;
+    }
+  }
+  return true;
+}
+
+bool F_move_snap(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  SnapInstanceToGrid(self, ArgReal(args, 0), ArgReal(args, 1));
+  return true;
+}
+
+bool F_move_towards_point(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  MoveInstanceTowardsPoint(self, ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2));
+  return true;
+}
+
+bool F_move_contact(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  if (!self) return true;
+  if (IsPlaceFree(self, self->x, self->y))
+    MoveInstanceToContact(self, false, ArgReal(args, 0), -1);
+  else
+    MoveInstanceOutside(self, false, ArgReal(args, 0), -1);
+  return true;
+}
+
+template <bool kAll>
+bool F_move_contact_to(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  MoveInstanceToContact(self, kAll, ArgReal(args, 0), ArgReal(args, 1));
+  return true;
+}
+
+template <bool kAll>
+bool F_move_outside(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  MoveInstanceOutside(self, kAll, ArgReal(args, 0), ArgReal(args, 1));
+  return true;
+}
+
+template <bool kAll>
+bool F_move_bounce(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  BounceInstance(self, ArgBool(args, 0), kAll);
+  return true;
+}
+
+bool F_move_wrap(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  CRoom* room = CurrentLiveRoom();
+  if (!self || !room) return true;
+  const double margin = ArgReal(args, 2);
+  if (ArgBool(args, 0)) {
+    double x = self->x;
+    if (x < -margin) x = x + room->width + 2 * margin;
+    if (x > room->width + margin) x = x - room->width - 2 * margin;
+    Instance::SetPosition(*self, x, self->y);
+  }
+  if (ArgBool(args, 1)) {
+    double y = self->y;
+    if (y < -margin) y = y + room->height + 2 * margin;
+    if (y > room->height + margin) y = y - room->height - 2 * margin;
+    Instance::SetPosition(*self, self->x, y);
+  }
+  return true;
+}
+
+bool F_motion_set(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  if (!self) return true;
+  Instance::SetDirection(*self, ArgReal(args, 0));
+  Instance::SetSpeed(*self, ArgReal(args, 1));
+  return true;
+}
+
+bool F_motion_add(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  if (self) Instance::AddMotion(*self, ArgReal(args, 0), ArgReal(args, 1));
+  return true;
+}
+
+bool F_distance_to_point(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  if (!self) return true;
+  const double x = ArgReal(args, 0), y = ArgReal(args, 1);
+  const double l = self->bbox_left, t = self->bbox_top, r = self->bbox_right, b = self->bbox_bottom;
+  const double dx = r < x ? x - r : (l > x ? x - l : 0);
+  const double dy = b < y ? y - b : (t > y ? y - t : 0);
+  SetResultReal(result, std::sqrt(dx * dx + dy * dy));
+  return true;
+}
+
+double BoxDistance(const CInstance* a, const CInstance* b) {
+  if (!a || !b || a == b || b->marked_destroyed) return kFarAway;
+  auto gap = [](int64_t amin, int64_t amax, int64_t bmin, int64_t bmax) -> double {
+    if (amax < bmin) return double(bmin - amax);
+    if (amin > bmax) return double(bmax - amin);
+    return 0;
+  };
+  const double dx = gap(a->bbox_left, a->bbox_right, b->bbox_left, b->bbox_right);
+  const double dy = gap(a->bbox_top, a->bbox_bottom, b->bbox_top, b->bbox_bottom);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+bool F_distance_to_object(CInstance* self, CInstance* other, int, RValue* args, RValue& result) {
+  double best = kFarAway;
+  CRoom* room = CurrentLiveRoom();
+  const int32_t obj = ArgInt(args, 0);
+  auto consider = [&](const CInstance* b) { best = std::min(best, BoxDistance(self, b)); };
+  if (obj == -2) {
+    consider(other);
+  } else if (!room) {
+  } else if (obj == kTargetAll) {
+    for (const CInstance* b : room->instances) consider(b);
+  } else if (obj >= kFirstInstanceId) {
+    for (const CInstance* b : room->instances)
+      if (b->id == obj) {
+        consider(b);
+        break;
+      }
+  } else if (const auto* list = room->ObjectInstanceList(obj)) {
+    for (const CInstance* b : *list) consider(b);
+  }
+  SetResultReal(result, best);
+  return true;
+}
+
+bool F_path_start(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  if (self)
+    Instance::StartPath(*self, ArgInt(args, 0), !ArgBool(args, 3), ArgReal(args, 1), 1, 0, ArgInt(args, 2));
+  return true;
+}
+
+bool F_path_end(CInstance* self, CInstance*, int, RValue*, RValue&) {
+  if (self) Instance::StartPath(*self, -1, false, 0, 1, 0, 0);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Linear, potential-field and grid planners.
+
+constexpr const char* kNoPath = "Trying to assign to a non-existing path.";
+
+CPath* PathArgument(const RValue* args) {
+  const int32_t index = ArgInt(args, 0);
+  if (!PathExists(index)) {
+    ShowRuntimeError(kNoPath, false);
+    return nullptr;
+  }
+  return GetPath(index);
+}
+
+bool F_mp_linear_step(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultBool(result, LinearStep(self, kTargetAll, ArgBool(args, 3), ArgReal(args, 0), ArgReal(args, 1),
+                                   ArgReal(args, 2)));
+  return true;
+}
+
+bool F_mp_linear_path(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  if (CPath* path = PathArgument(args))
+    SetResultBool(result, LinearPath(self, path, kTargetAll, ArgReal(args, 1), ArgReal(args, 2), ArgReal(args, 3),
+                                     ArgBool(args, 4)));
+  return true;
+}
+
+bool F_mp_linear_step_object(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultBool(result,
+                LinearStep(self, ArgInt(args, 3), true, ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2)));
+  return true;
+}
+
+bool F_mp_linear_path_object(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  if (CPath* path = PathArgument(args))
+    SetResultBool(result, LinearPath(self, path, ArgInt(args, 4), ArgReal(args, 1), ArgReal(args, 2),
+                                     ArgReal(args, 3), true));
+  return true;
+}
+
+bool F_mp_potential_settings(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  SetPotentialSettings(ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2), ArgBool(args, 3));
+  return true;
+}
+
+bool F_mp_potential_step(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultBool(result, PotentialStep(self, kTargetAll, ArgBool(args, 3), ArgReal(args, 0), ArgReal(args, 1),
+                                      ArgReal(args, 2)));
+  return true;
+}
+
+bool F_mp_potential_path(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  if (CPath* path = PathArgument(args))
+    SetResultBool(result, PotentialPath(self, path, kTargetAll, ArgReal(args, 1), ArgReal(args, 2),
+                                        ArgReal(args, 3), ArgReal(args, 4), ArgBool(args, 5)));
+  return true;
+}
+
+bool F_mp_potential_step_object(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultBool(result,
+                PotentialStep(self, ArgInt(args, 3), true, ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2)));
+  return true;
+}
+
+bool F_mp_potential_path_object(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  if (CPath* path = PathArgument(args))
+    SetResultBool(result, PotentialPath(self, path, ArgInt(args, 5), ArgReal(args, 1), ArgReal(args, 2),
+                                        ArgReal(args, 3), ArgReal(args, 4), true));
+  return true;
+}
+
+bool F_mp_grid_create(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  const int32_t id = CreateGrid(ArgInt(args, 0), ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3),
+                                ArgInt(args, 4), ArgInt(args, 5));
+  if (id < 0) ShowRuntimeError("Trying to create a motion grid of an invalid size.", false);
+  SetResultReal(result, id);
+  return true;
+}
+
+bool F_mp_grid_destroy(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  DestroyGrid(ArgInt(args, 0));
+  return true;
+}
+
+bool F_mp_grid_clear_all(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  if (CGrid* g = GetGrid(ArgInt(args, 0))) g->Clear();
+  return true;
+}
+
+bool F_mp_grid_clear_cell(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  if (CGrid* g = GetGrid(ArgInt(args, 0))) g->ClearCell(ArgInt(args, 1), ArgInt(args, 2));
+  return true;
+}
+
+bool F_mp_grid_clear_rectangle(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  if (CGrid* g = GetGrid(ArgInt(args, 0)))
+    g->ClearRectangle(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
+  return true;
+}
+
+bool F_mp_grid_add_cell(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  if (CGrid* g = GetGrid(ArgInt(args, 0))) g->AddCell(ArgInt(args, 1), ArgInt(args, 2));
+  return true;
+}
+
+bool F_mp_grid_add_rectangle(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  if (CGrid* g = GetGrid(ArgInt(args, 0)))
+    g->AddRectangle(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
+  return true;
+}
+
+bool F_mp_grid_add_instances(CInstance* self, CInstance* other, int, RValue* args, RValue&) {
+  CGrid* g = GetGrid(ArgInt(args, 0));
+  CRoom* room = CurrentLiveRoom();
+  if (!g) return true;
+  const int32_t obj = ArgInt(args, 1);
+  const bool precise = ArgBool(args, 2);
+  if (obj == -1) {
+    g->AddInstance(self, precise);
+  } else if (obj == -2) {
+    g->AddInstance(other, precise);
+  } else if (!room) {
+  } else if (obj == kTargetAll) {
+    for (const CInstance* i : room->instances) g->AddInstance(i, precise);
+  } else if (obj >= kFirstInstanceId) {
+    for (const CInstance* i : room->instances)
+      if (i->id == obj) {
+        g->AddInstance(i, precise);
+        break;
+      }
+  } else if (const auto* list = room->ObjectInstanceList(obj)) {
+    for (const CInstance* i : *list) g->AddInstance(i, precise);
+  }
+  return true;
+}
+
+bool F_mp_grid_path(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  const int32_t path = ArgInt(args, 1);
+  if (!PathExists(path)) {
+    ShowRuntimeError(kNoPath, false);
+    return true;
+  }
+  if (CGrid* g = GetGrid(ArgInt(args, 0)))
+    SetResultBool(result, g->FindPath(GetPath(path), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4),
+                                      ArgInt(args, 5), ArgBool(args, 6)));
+  return true;
+}
+
+bool F_mp_grid_draw(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  if (const CGrid* g = GetGrid(ArgInt(args, 0))) g->Draw();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Instances and collisions.
+
+bool F_collision_point(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(FindCollisionAtPoint(self, ArgInt(args, 2), ArgBool(args, 3), ArgBool(args, 4),
+                                                  ArgReal(args, 0), ArgReal(args, 1))));
+  return true;
+}
+
+bool F_collision_rectangle(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(FindCollisionInRectangle(self, ArgInt(args, 4), ArgBool(args, 5), ArgBool(args, 6),
+                                                      ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2),
+                                                      ArgReal(args, 3))));
+  return true;
+}
+
+bool F_collision_circle(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  const double xc = ArgReal(args, 0), yc = ArgReal(args, 1), r = ArgReal(args, 2);
+  SetResultReal(result, IdOf(FindCollisionInEllipse(self, ArgInt(args, 3), ArgBool(args, 4), ArgBool(args, 5),
+                                                    xc - r, yc - r, xc + r, yc + r)));
+  return true;
+}
+
+bool F_collision_ellipse(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(FindCollisionInEllipse(self, ArgInt(args, 4), ArgBool(args, 5), ArgBool(args, 6),
+                                                    ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2),
+                                                    ArgReal(args, 3))));
+  return true;
+}
+
+bool F_collision_line(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(FindCollisionOnLine(self, ArgInt(args, 4), ArgBool(args, 5), ArgBool(args, 6),
+                                                 ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2),
+                                                 ArgReal(args, 3))));
+  return true;
+}
+
+bool F_instance_find(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, kNoone);
+  CRoom* room = CurrentLiveRoom();
+  const int32_t obj = ArgInt(args, 0), n = ArgInt(args, 1);
+  if (!room || n < 0) return true;
+  if (obj >= kFirstInstanceId) {
+    if (n != 0) return true;
+    for (const CInstance* i : room->instances)
+      if (i->id == obj && Alive(i)) {
+        SetResultReal(result, i->id);
+        return true;
+      }
+    return true;
+  }
+  const std::vector<CInstance*>* list = obj == kTargetAll ? &room->instances : room->ObjectInstanceList(obj);
+  if (!list) return true;
+  int32_t count = 0;
+  for (const CInstance* i : *list) {
+    if (!Alive(i)) continue;
+    if (count++ == n) {
+      SetResultReal(result, i->id);
+      return true;
+    }
+  }
+  return true;
+}
+
+bool SelfOrOtherAlive(CInstance* self, CInstance* other, int32_t obj, bool& answer) {
+  if (obj == -1) answer = Alive(self);
+  else if (obj == -2) answer = Alive(other);
+  else return false;
+  return true;
+}
+
+bool F_instance_exists(CInstance* self, CInstance* other, int, RValue* args, RValue& result) {
+  const int32_t obj = ArgInt(args, 0);
+  bool answer = false;
+  if (!SelfOrOtherAlive(self, other, obj, answer)) answer = CountInstances(obj) > 0;
+  SetResultBool(result, answer);
+  return true;
+}
+
+bool F_instance_number(CInstance* self, CInstance* other, int, RValue* args, RValue& result) {
+  const int32_t obj = ArgInt(args, 0);
+  bool answer = false;
+  if (SelfOrOtherAlive(self, other, obj, answer))
+    SetResultBool(result, answer);
+  else
+    SetResultReal(result, CountInstances(obj));
+  return true;
+}
+
+bool F_instance_position(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(FindInstanceAtPosition(ArgInt(args, 2), ArgReal(args, 0), ArgReal(args, 1))));
+  return true;
+}
+
+bool F_instance_nearest(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(FindNearestInstance(ArgReal(args, 0), ArgReal(args, 1), ArgInt(args, 2))));
+  return true;
+}
+
+bool F_instance_furthest(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(FindFurthestInstance(ArgReal(args, 0), ArgReal(args, 1), ArgInt(args, 2))));
+  return true;
+}
+
+bool F_instance_place(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(FindInstanceAtPlace(self, ArgInt(args, 2), ArgReal(args, 0), ArgReal(args, 1))));
+  return true;
+}
+
+bool F_instance_create(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  SetResultReal(result, IdOf(CreateInstance(ArgInt(args, 2), ArgReal(args, 0), ArgReal(args, 1))));
+  return true;
+}
+
+bool F_instance_copy(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
+  CRoom* room = CurrentLiveRoom();
+  if (!self || !room) return true;
+  CInstance* copy = room->AddInstance(self->object_index, self->x, self->y);
+  const int32_t id = copy->id;
+  Instance::Assign(*copy, *self);
+  copy->id = id;
+  if (ArgBool(args, 0)) RunInstanceEvent(copy, copy, 0, 0);
+  SetResultReal(result, id);
+  return true;
+}
+
+bool F_instance_change(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  ChangeInstanceObject(self, ArgInt(args, 0), ArgBool(args, 1));
+  return true;
+}
+
+bool F_instance_destroy(CInstance* self, CInstance*, int, RValue*, RValue&) {
+  DestroyInstance(self);
+  return true;
+}
+
+bool F_instance_sprite(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  SetInstanceSprite(self, ArgInt(args, 0));
+  return true;
+}
+
+bool F_position_empty(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  SetResultBool(result, !IsPositionMeeting(kTargetAll, ArgReal(args, 0), ArgReal(args, 1)));
+  return true;
+}
+
+bool F_position_meeting(CInstance* self, CInstance* other, int, RValue* args, RValue& result) {
+  const int32_t obj = TranslateSelfOther(self, other, ArgInt(args, 2));
+  SetResultBool(result, IsPositionMeeting(obj, ArgReal(args, 0), ArgReal(args, 1)));
+  return true;
+}
+
+bool F_position_destroy(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  DestroyInstancesAtPosition(ArgReal(args, 0), ArgReal(args, 1));
+  return true;
+}
+
+bool F_position_change(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  ChangeInstancesAtPosition(ArgInt(args, 2), ArgBool(args, 3), ArgReal(args, 0), ArgReal(args, 1));
+  return true;
+}
+
+// Activation: the handlers set or clear marks, then the room moves the
+// instances between its lists once.
+void Settle() {
+  if (CRoom* room = CurrentLiveRoom()) room->UpdateActivation();
+}
+
+void KeepActive(CInstance* self, bool notme) {
+  if (notme && self) self->marked_deactivated = false;
+}
+
+bool F_instance_deactivate_all(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  if (CRoom* room = CurrentLiveRoom())
+    for (CInstance* i : room->instances) i->marked_deactivated = true;
+  KeepActive(self, ArgBool(args, 0));
+  Settle();
+  return true;
+}
+
+bool F_instance_deactivate_object(CInstance* self, CInstance* other, int, RValue* args, RValue&) {
+  const int32_t obj = ArgInt(args, 0);
+  CRoom* room = CurrentLiveRoom();
+  if (obj == -1) {
+    if (self) self->marked_deactivated = true;
+  } else if (obj == -2) {
+    if (other) other->marked_deactivated = true;
+  } else if (!room) {
+  } else if (obj == kTargetAll) {
+    for (CInstance* i : room->instances) i->marked_deactivated = true;
+  } else if (obj >= kFirstInstanceId) {
+    for (CInstance* i : room->instances)
+      if (i->id == obj) i->marked_deactivated = true;
+  } else if (const auto* list = room->ObjectInstanceList(obj)) {
+    for (CInstance* i : *list) i->marked_deactivated = true;
+  }
+  Settle();
+  return true;
+}
+
+bool F_instance_activate_all(CInstance*, CInstance*, int, RValue*, RValue&) {
+  if (CRoom* room = CurrentLiveRoom())
+    for (CInstance* i : room->deactivated) i->marked_deactivated = false;
+  Settle();
+  return true;
+}
+
+bool F_instance_activate_object(CInstance* self, CInstance* other, int, RValue* args, RValue&) {
+  const int32_t obj = ArgInt(args, 0);
+  CRoom* room = CurrentLiveRoom();
+  if (obj == -1) {
+    if (self) self->marked_deactivated = false;
+  } else if (obj == -2) {
+    if (other) other->marked_deactivated = false;
+  } else if (!room) {
+  } else if (obj == kTargetAll) {
+    for (CInstance* i : room->deactivated) i->marked_deactivated = false;
+  } else if (obj >= kFirstInstanceId) {
+    for (CInstance* i : room->deactivated)
+      if (i->id == obj) i->marked_deactivated = false;
+  } else {
+    for (CInstance* i : room->deactivated) {
+      const CObject* o = GetObject(i->object_index);
+      if (i->object_index == obj || (o && o->HasAncestor(obj))) i->marked_deactivated = false;
+    }
+  }
+  Settle();
+  return true;
+}
+
+// Whether the instance lies outside the region; edges count as inside.
+bool OutsideRegion(const CInstance& i, double left, double top, double width, double height) {
+  if (HasCollisionSprite(i))
+    return i.bbox_right < left || i.bbox_left > left + width || i.bbox_bottom < top || i.bbox_top > top + height;
+  return i.x < left || i.x > left + width || i.y < top || i.y > top + height;
+}
+
+bool F_instance_deactivate_region(CInstance* self, CInstance*, int, RValue* args, RValue&) {
+  const bool inside = ArgBool(args, 4);
+  if (CRoom* room = CurrentLiveRoom())
+    for (CInstance* i : room->instances)
+      if (OutsideRegion(*i, ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2), ArgReal(args, 3)) != inside)
+        i->marked_deactivated = true;
+  KeepActive(self, ArgBool(args, 5));
+  Settle();
+  return true;
+}
+
+bool F_instance_activate_region(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  const bool inside = ArgBool(args, 4);
+  if (CRoom* room = CurrentLiveRoom())
+    for (CInstance* i : room->deactivated)
+      if (OutsideRegion(*i, ArgReal(args, 0), ArgReal(args, 1), ArgReal(args, 2), ArgReal(args, 3)) != inside)
+        i->marked_deactivated = false;
+  Settle();
+  return true;
+}
+
+struct RRow {
+  const char* name;
+  Handler handler;
+  int32_t args;
+};
+
+// Motion first (with the place tests), then the planners, then the
+// instance and collision functions.
+constexpr RRow kRows[] = {
+    {"place_free", F_place_free, 2},
+    {"place_empty", F_place_empty, 2},
+    {"place_meeting", F_place_meeting, 3},
+    {"place_snapped", F_place_snapped, 2},
+    {"move_random", F_move_random, 2},
+    {"move_snap", F_move_snap, 2},
+    {"move_towards_point", F_move_towards_point, 3},
+    {"move_contact", F_move_contact, 1},
+    {"move_contact_solid", F_move_contact_to<false>, 2},
+    {"move_contact_all", F_move_contact_to<true>, 2},
+    {"move_outside_solid", F_move_outside<false>, 2},
+    {"move_outside_all", F_move_outside<true>, 2},
+    {"move_bounce", F_move_bounce<false>, 1},
+    {"move_bounce_solid", F_move_bounce<false>, 1},
+    {"move_bounce_all", F_move_bounce<true>, 1},
+    {"move_wrap", F_move_wrap, 3},
+    {"motion_set", F_motion_set, 2},
+    {"motion_add", F_motion_add, 2},
+    {"distance_to_point", F_distance_to_point, 2},
+    {"distance_to_object", F_distance_to_object, 1},
+    {"path_start", F_path_start, 4},
+    {"path_end", F_path_end, 0},
+    {"mp_linear_step", F_mp_linear_step, 4},
+    {"mp_linear_path", F_mp_linear_path, 5},
+    {"mp_linear_step_object", F_mp_linear_step_object, 4},
+    {"mp_linear_path_object", F_mp_linear_path_object, 5},
+    {"mp_potential_settings", F_mp_potential_settings, 4},
+    {"mp_potential_step", F_mp_potential_step, 4},
+    {"mp_potential_path", F_mp_potential_path, 6},
+    {"mp_potential_step_object", F_mp_potential_step_object, 4},
+    {"mp_potential_path_object", F_mp_potential_path_object, 6},
+    {"mp_grid_create", F_mp_grid_create, 6},
+    {"mp_grid_destroy", F_mp_grid_destroy, 1},
+    {"mp_grid_clear_all", F_mp_grid_clear_all, 1},
+    {"mp_grid_clear_cell", F_mp_grid_clear_cell, 3},
+    {"mp_grid_clear_rectangle", F_mp_grid_clear_rectangle, 5},
+    {"mp_grid_add_cell", F_mp_grid_add_cell, 3},
+    {"mp_grid_add_rectangle", F_mp_grid_add_rectangle, 5},
+    {"mp_grid_add_instances", F_mp_grid_add_instances, 3},
+    {"mp_grid_path", F_mp_grid_path, 7},
+    {"mp_grid_draw", F_mp_grid_draw, 1},
+    {"collision_point", F_collision_point, 5},
+    {"collision_rectangle", F_collision_rectangle, 7},
+    {"collision_circle", F_collision_circle, 6},
+    {"collision_ellipse", F_collision_ellipse, 7},
+    {"collision_line", F_collision_line, 7},
+    {"instance_find", F_instance_find, 2},
+    {"instance_exists", F_instance_exists, 1},
+    {"instance_number", F_instance_number, 1},
+    {"instance_position", F_instance_position, 3},
+    {"instance_nearest", F_instance_nearest, 3},
+    {"instance_furthest", F_instance_furthest, 3},
+    {"instance_place", F_instance_place, 3},
+    {"instance_create", F_instance_create, 3},
+    {"instance_copy", F_instance_copy, 1},
+    {"instance_change", F_instance_change, 2},
+    {"instance_destroy", F_instance_destroy, 0},
+    {"instance_sprite", F_instance_sprite, 1},
+    {"position_empty", F_position_empty, 2},
+    {"position_meeting", F_position_meeting, 3},
+    {"position_destroy", F_position_destroy, 2},
+    {"position_change", F_position_change, 4},
+    {"instance_deactivate_all", F_instance_deactivate_all, 1},
+    {"instance_deactivate_object", F_instance_deactivate_object, 1},
+    {"instance_deactivate_region", F_instance_deactivate_region, 6},
+    {"instance_activate_all", F_instance_activate_all, 0},
+    {"instance_activate_object", F_instance_activate_object, 1},
+    {"instance_activate_region", F_instance_activate_region, 5},
+};
+
+}  // namespace
+
+void RegisterGameFunctions() {
+  for (const RRow& row : kRows) RegisterFunction(row.name, row.handler, row.args);
+  // The room and game-flow functions follow here, last of the family.
+}

@@ -1,0 +1,138 @@
+#include "functions/function_room.h"
+
+#include <cmath>
+
+#include "core/room_main.h"
+#include "core/run_global.h"
+#include "graphics/graphics_display.h"
+#include "script/code_error.h"
+#include "script/code_function.h"
+
+namespace {
+
+using Args = RValue*;
+
+int32_t RoundArg(const RValue& v) {
+  const long double r = nearbyintl(static_cast<long double>(v.real));
+  if (!(r >= INT32_MIN && r <= INT32_MAX)) return INT32_MIN;
+  return int32_t(r);
+}
+
+bool F_room_goto(CInstance*, CInstance*, int, Args a, RValue&) {
+  RoomFlow::GotoRoom(RoundArg(a[0]), transition_kind);
+  return true;
+}
+bool F_room_goto_previous(CInstance*, CInstance*, int, Args, RValue&) {
+  RoomFlow::GotoPreviousRoom(transition_kind);
+  return true;
+}
+bool F_room_goto_next(CInstance*, CInstance*, int, Args, RValue&) {
+  RoomFlow::GotoNextRoom(transition_kind);
+  return true;
+}
+bool F_room_previous(CInstance*, CInstance*, int, Args a, RValue& r) {
+  const int32_t n = RoundArg(a[0]);
+  r.SetReal(!RoomExists(n) || n == GetFirstRoom() ? -1 : GetPreviousRoom(n));
+  return true;
+}
+bool F_room_next(CInstance*, CInstance*, int, Args a, RValue& r) {
+  const int32_t n = RoundArg(a[0]);
+  r.SetReal(!RoomExists(n) || n == GetLastRoom() ? -1 : GetNextRoom(n));
+  return true;
+}
+bool F_room_restart(CInstance*, CInstance*, int, Args, RValue&) {
+  RoomFlow::RestartRoom(transition_kind);
+  return true;
+}
+bool F_game_end(CInstance*, CInstance*, int, Args, RValue&) {
+  RoomFlow::RequestGameEnd();
+  return true;
+}
+bool F_game_restart(CInstance*, CInstance*, int, Args, RValue&) {
+  RoomFlow::RequestGameRestart();
+  return true;
+}
+bool F_game_load(CInstance*, CInstance*, int, Args a, RValue&) {
+  RoomFlow::RequestGameLoad(a[0].str);
+  return true;
+}
+// Saved games and user transitions come with their own modules; until then
+// these answer as if nothing could be saved or defined.
+bool F_game_save(CInstance*, CInstance*, int, Args, RValue&) { return true; }
+bool F_transition_define(CInstance*, CInstance*, int, Args, RValue& r) {
+  r.SetReal(0);
+  return true;
+}
+bool F_transition_exists(CInstance*, CInstance*, int, Args a, RValue& r) {
+  const int32_t kind = RoundArg(a[0]);
+  r.SetReal(kind >= 1 && kind <= 21 ? 1 : 0);
+  return true;
+}
+bool F_sleep(CInstance*, CInstance*, int, Args a, RValue&) {
+  const long double us = nearbyintl(static_cast<long double>(a[0].real) * 1000.0L);
+  if (!(us >= 1)) return true;
+  // A wait longer than a day is taken as a day: the clock it runs on wraps.
+  WaitMicroseconds(us > 86400000000.0L ? int64_t(86400000000) : int64_t(us));
+  return true;
+}
+
+}  // namespace
+
+namespace RoomFlow {
+
+void GotoRoom(int32_t target, int32_t transition) {
+  pending_room_change = target;
+  transition_kind = transition;
+  if (!RoomExists(target)) {
+    ShowRuntimeError("Unexisting room number: " + std::to_string(target), true);
+    pending_room_change = kRoomChangeAbort;
+  }
+}
+
+void GotoPreviousRoom(int32_t transition) {
+  if (room == GetFirstRoom()) {
+    ShowRuntimeError("Moving to previous room before the first room.", true);
+    pending_room_change = kRoomChangeAbort;
+    return;
+  }
+  GotoRoom(GetPreviousRoom(room), transition);
+}
+
+void GotoNextRoom(int32_t transition) {
+  if (room == GetLastRoom()) {
+    ShowRuntimeError("Moving to next room after the last room.", true);
+    pending_room_change = kRoomChangeAbort;
+    return;
+  }
+  GotoRoom(GetNextRoom(room), transition);
+}
+
+void RestartRoom(int32_t transition) { GotoRoom(room, transition); }
+void RequestGameEnd() { pending_room_change = kRoomChangeEnd; }
+void RequestGameRestart() { pending_room_change = kRoomChangeRestart; }
+
+void RequestGameLoad(const std::string& file) {
+  pending_load_file = file;
+  pending_room_change = kRoomChangeLoad;
+}
+
+}  // namespace RoomFlow
+
+void RegisterRoomFunctions() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  RegisterFunction("room_goto", F_room_goto, 1);
+  RegisterFunction("room_goto_previous", F_room_goto_previous, 0);
+  RegisterFunction("room_goto_next", F_room_goto_next, 0);
+  RegisterFunction("room_previous", F_room_previous, 1);
+  RegisterFunction("room_next", F_room_next, 1);
+  RegisterFunction("room_restart", F_room_restart, 0);
+  RegisterFunction("game_end", F_game_end, 0);
+  RegisterFunction("game_restart", F_game_restart, 0);
+  RegisterFunction("game_load", F_game_load, 1);
+  RegisterFunction("game_save", F_game_save, 1);
+  RegisterFunction("transition_define", F_transition_define, 2);
+  RegisterFunction("transition_exists", F_transition_exists, 1);
+  RegisterFunction("sleep", F_sleep, 1);
+}

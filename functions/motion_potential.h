@@ -1,0 +1,37 @@
+// The linear and potential-field motion planners: one step at a time towards
+// a goal onto free places, or a whole run recorded into a path resource.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CPath;
+
+struct RPotentialSettings {
+  double max_rotation = 30;  // degrees a step may turn
+  double rotate_step = 10;   // degrees between tries
+  double ahead = 3;          // look-ahead in steps
+  bool on_the_spot = true;   // turn in place when nothing is possible
+};
+// Process-wide; kept across rooms and game restarts.
+extern RPotentialSettings PotentialSettings;
+
+// The most rounds a path search takes before it gives up, so a planner
+// always ends whatever it is asked.
+constexpr int32_t kMaxPlannerRounds = 100000;
+
+// Degrees, counter-clockwise with y pointing down, in [0, 360).
+double DirectionToPoint(double x1, double y1, double x2, double y2);
+// In 0 to 180.
+double AngleDifference(double a, double b);
+// Whether the instance may stand at (x, y): obj -3 tests all instances
+// (checkall) or the solid ones; any other obj the instances it selects.
+bool PlannerPlaceFree(CInstance* inst, int32_t obj, bool checkall, double x, double y);
+
+bool LinearStep(CInstance* inst, int32_t obj, bool checkall, double xgoal, double ygoal, double stepsize);
+bool PotentialStep(CInstance* inst, int32_t obj, bool checkall, double xgoal, double ygoal, double stepsize);
+bool LinearPath(CInstance* inst, CPath* path, int32_t obj, double xgoal, double ygoal, double stepsize,
+                bool checkall);
+bool PotentialPath(CInstance* inst, CPath* path, int32_t obj, double xgoal, double ygoal, double stepsize,
+                   double factor, bool checkall);
+void SetPotentialSettings(double maxrot, double rotstep, double ahead, bool onspot);

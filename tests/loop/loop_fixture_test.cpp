@@ -1,0 +1,254 @@
+// The in-process game fixture (no tests of its own).
+#include "tests/loop/loop_fixture.h"
+
+#include "core/io_main.h"
+#include "core/run_global.h"
+#include "core/run_load.h"
+#include "core/run_main.h"
+#include "core/runner_form.h"
+#include "functions/function_action.h"
+#include "functions/function_room.h"
+#include "graphics/graphics_display.h"
+#include "platform/mono_clock.h"
+#include "script/code_error.h"
+#include "script/code_function.h"
+#include "script/code_variable.h"
+#include "script/variable_main.h"
+
+namespace looptest {
+
+int64_t LoopGame::fake_now_ = 0;
+
+namespace {
+
+std::vector<RFired>* g_fired = nullptr;
+std::vector<std::string>* g_errors = nullptr;
+std::function<void(int64_t)>* g_on_pump = nullptr;
+
+void Trace(const CInstance* self, int32_t owner, int32_t type, int32_t number) {
+  if (g_fired) g_fired->push_back({self ? self->object_index : -1, owner, type, number, self ? self->id : 0});
+}
+
+bool RecordError(const std::string& text, bool) {
+  if (g_errors) g_errors->push_back(text);
+  return false;
+}
+
+RErrorSettings ShowAll() {
+  RErrorSettings s;
+  s.show_error_messages = true;
+  return s;
+}
+
+int64_t FakeClock() { return LoopGame::fake_now_; }
+void FakeSleep(int64_t us) { LoopGame::fake_now_ += us > 0 ? us : 1; }
+
+void Pump() {
+  if (g_on_pump && *g_on_pump) (*g_on_pump)(StepsRun());
+  ProcessSyntheticInput();
+}
+
+std::vector<RFired> g_fired_store;
+
+}  // namespace
+
+std::unique_ptr<CAction> Code(const std::string& code) {
+  auto a = std::make_unique<CAction>(kActionKindCode);
+  a->library_id = 1;
+  a->action_id = 603;
+  a->execution_type = kActionExecCode;
+  a->argument_kind_count = 1;
+  a->argument_text_count = 1;
+  a->argument_texts[0] = code;
+  return a;
+}
+
+std::unique_ptr<CAction> QuestionCode(const std::string& code, bool is_not) {
+  auto a = Code(code);
+  a->is_question = true;
+  a->is_not = is_not;
+  return a;
+}
+
+std::unique_ptr<CAction> Call(const std::string& function, std::vector<std::pair<int32_t, std::string>> args,
+                              bool question, bool relative) {
+  auto a = std::make_unique<CAction>(kActionKindNormal);
+  a->execution_type = kActionExecFunction;
+  a->function_name = function;
+  int32_t id = -1;
+  if (FindFunction(function, id)) a->function_id = id;
+  a->is_question = question;
+  a->may_be_relative = true;
+  a->relative = relative;
+  a->argument_count = int32_t(args.size());
+  a->argument_kind_count = int32_t(args.size());
+  a->argument_text_count = int32_t(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    a->argument_kinds[i] = args[i].first;
+    a->argument_texts[i] = args[i].second;
+  }
+  return a;
+}
+
+std::unique_ptr<CAction> Kind(int32_t kind) { return std::make_unique<CAction>(kind); }
+
+std::unique_ptr<CAction> Repeat(const std::string& count) {
+  auto a = std::make_unique<CAction>(kActionKindRepeat);
+  a->argument_count = 1;
+  a->argument_kind_count = 1;
+  a->argument_text_count = 1;
+  a->argument_kinds[0] = 0;
+  a->argument_texts[0] = count;
+  return a;
+}
+
+std::unique_ptr<CAction> AppliesTo(std::unique_ptr<CAction> a, int32_t target) {
+  a->has_applies_to = true;
+  a->applies_to = target;
+  return a;
+}
+
+ObjectBuilder& ObjectBuilder::On(int32_t type, int32_t number, std::unique_ptr<CAction> a) {
+  obj->GetOrAddEvent(type, number)->actions.push_back(std::move(a));
+  return *this;
+}
+ObjectBuilder& ObjectBuilder::Parent(int32_t p) {
+  obj->parent = p;
+  return *this;
+}
+ObjectBuilder& ObjectBuilder::Sprite(int32_t s) {
+  obj->sprite = s;
+  return *this;
+}
+ObjectBuilder& ObjectBuilder::Solid(bool s) {
+  obj->solid = s;
+  return *this;
+}
+ObjectBuilder& ObjectBuilder::Persistent(bool p) {
+  obj->persistent = p;
+  return *this;
+}
+
+std::shared_ptr<CSprite> SquareSprite(int32_t size) {
+  auto s = std::make_shared<CSprite>();
+  s->frame_count = 1;
+  auto frame = std::make_unique<TBitmap32>(size, size);
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) frame->Pixels()[y * size + x] = 0xFFFFFFFF;
+  s->frames.push_back(std::move(frame));
+  auto mask = std::make_unique<TMask>();
+  mask->Allocate(size, size);
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) mask->SetBit(x, y, true);
+  mask->bbox = {0, 0, size - 1, size - 1};
+  s->masks.push_back(std::move(mask));
+  return s;
+}
+
+void LoopGame::SetUp() {
+  RegisterAllFunctions();
+  RegisterActionFunctions();
+  RegisterRoomFunctions();
+  ResetErrorReporting();
+  SetErrorSettingsSource(ShowAll);
+  SetErrorWindow(RecordError);
+  g_errors = &errors_;
+  g_fired_store.clear();
+  g_fired = &g_fired_store;
+  SetEventTrace(Trace);
+  g_on_pump = &on_pump_;
+  SetMessagePump(Pump);
+  fake_now_ = 1000;
+  platform::SetClockSource(FakeClock, FakeSleep);
+  InstallInputHandlers();
+  ClearSyntheticInput();
+  game_.room_order.clear();
+  game_.rooms.clear();
+  game_.settings.show_errors = false;
+  pending_room_change = kRoomChangeNone;
+  game_running = false;
+  game_paused = false;
+  automatic_draw = true;
+  RunServices() = RRunServices();
+  SetStepLimit(-1);
+  loaded_ = false;
+}
+
+void LoopGame::TearDown() {
+  SetEventTrace(nullptr);
+  g_fired = nullptr;
+  g_errors = nullptr;
+  g_on_pump = nullptr;
+  SetMessagePump(nullptr);
+  platform::SetClockSource(nullptr);
+  SetErrorWindow(DefaultErrorWindow());
+  SetErrorSettingsSource(nullptr);
+  ResetErrorReporting();
+  SetStepLimit(-1);
+  RunServices() = RRunServices();
+  pending_room_change = kRoomChangeNone;
+  game_running = false;
+}
+
+int32_t LoopGame::AddObject(const std::string& name, ObjectBuilder& b) {
+  game_.objects.push_back(WEntry<CObject>{true, name, b.obj});
+  return int32_t(game_.objects.size()) - 1;
+}
+
+int32_t LoopGame::AddRoom(const std::string& name, int32_t speed, bool in_order) {
+  auto r = std::make_shared<CRoom>();
+  r->speed = speed;
+  game_.rooms.push_back(WEntry<CRoom>{true, name, r});
+  const int32_t index = int32_t(game_.rooms.size()) - 1;
+  if (in_order) game_.room_order.push_back(index);
+  return index;
+}
+
+void LoopGame::Place(int32_t room, int32_t object, int32_t x, int32_t y, const std::string& creation_code) {
+  RRoomInstance i;
+  i.x = x;
+  i.y = y;
+  i.object = object;
+  i.id = ++game_.last_instance_id;
+  i.creation_code = creation_code;
+  RoomRes(room).instance_records.push_back(i);
+}
+
+bool LoopGame::Load() {
+  if (game_.room_order.empty()) game_.room_order.push_back(0);
+  if (!ReadGameDataVector(WriteGameData(game_), load_message_)) return false;
+  // The error switches come from the test, not the game.
+  SetErrorSettingsSource(ShowAll);
+  SetMessageSink([](const std::string& text) {
+    if (g_errors) g_errors->push_back(text);
+  });
+  bool ok = PrepareGame();
+  SetMessageSink(nullptr);
+  loaded_ = ok;
+  return ok;
+}
+
+void LoopGame::Play(int64_t steps) {
+  if (!loaded_) {
+    ASSERT_TRUE(Load()) << load_message_ << (errors_.empty() ? "" : errors_.back());
+  }
+  g_fired_store.clear();
+  SetStepLimit(steps);
+  RunGame();
+}
+
+RValue LoopGame::Global(const std::string& name) {
+  RValue v;
+  v.kind = -1;
+  if (!GetGlobalVariable(GetUserVariableId(name), 0, v)) v.kind = -1;
+  return v;
+}
+
+std::vector<RFired> LoopGame::Fired(int32_t type) const {
+  std::vector<RFired> out;
+  for (const RFired& f : g_fired_store)
+    if (type < 0 || f.type == type) out.push_back(f);
+  return out;
+}
+
+}  // namespace looptest

@@ -1,0 +1,91 @@
+// The broad phase must find exactly what the plain walk finds, first match
+// included, whatever the instances did in between.
+#include <random>
+
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+using BroadPhaseTest = WorldTest;
+
+TEST_F(BroadPhaseTest, FindsWhatThePlainWalkFinds) {
+  const int32_t box = AddTestSprite(12, 20, 6, 10);
+  const int32_t ring = AddTestSprite(24, 24, 12, 12, [](int32_t x, int32_t y) {
+    const int dx = x - 12, dy = y - 12;
+    return dx * dx + dy * dy <= 144 && dx * dx + dy * dy >= 64;
+  });
+  const int32_t parent = AddTestObject(box, true);
+  const int32_t child = AddTestObject(ring, false, parent);
+  const int32_t loner = AddTestObject(box, false);
+  const int32_t objects[] = {parent, child, loner};
+  std::mt19937 rng(7);
+  auto coord = [&](int range) { return double(std::uniform_int_distribution<int>(-40, range)(rng)) + 0.25; };
+  for (int n = 0; n < 600; ++n) {
+    CInstance* i = Add(objects[n % 3], coord(800), coord(600));
+    i->depth = n % 5;
+    if (n % 7 == 0) Instance::SetImageAngle(*i, n % 90);
+    if (n % 11 == 0) Instance::SetXScale(*i, -1.5);
+  }
+  // A sort moves the active list away from the object lists' order, and a
+  // huge instance sits in every query.
+  room_->SortInstancesByDepth();
+  CInstance* huge = Add(loner, 0, 0);
+  Instance::SetXScale(*huge, 200);
+  Instance::SetYScale(*huge, 0.2);
+
+  auto query = [&](int round, bool broad) {
+    SetBroadPhaseEnabled(broad);
+    std::vector<int64_t> found;
+    std::mt19937 q(round);
+    auto c = [&](int range) { return double(std::uniform_int_distribution<int>(-50, range)(q)) + 0.5; };
+    const int32_t targets[] = {kTargetAll, parent, child, loner};
+    for (int k = 0; k < 60; ++k) {
+      const int32_t obj = targets[k % 4];
+      const bool prec = k % 2 == 0;
+      CInstance* self = room_->GetInstance(k * 7 % room_->InstanceCount());
+      const double x = c(800), y = c(600);
+      auto id = [](CInstance* i) { return i ? int64_t(i->id) * 1000 + int64_t(i->object_index) : -4; };
+      found.push_back(id(FindCollisionAtPoint(self, obj, prec, true, x, y)));
+      found.push_back(id(FindCollisionInRectangle(self, obj, prec, false, x, y, x + c(60), y + c(60))));
+      found.push_back(id(FindCollisionInEllipse(self, obj, prec, true, x, y, x + 30, y + 45)));
+      found.push_back(id(FindCollisionOnLine(self, obj, prec, true, x, y, c(800), c(600))));
+      found.push_back(id(FindInstanceAtPlace(self, obj, x, y)));
+      found.push_back(IsPlaceFree(self, x, y));
+      found.push_back(IsPlaceEmpty(self, x, y));
+    }
+    return found;
+  };
+  for (int round = 0; round < 6; ++round) {
+    EXPECT_EQ(query(round, true), query(round, false)) << "round " << round;
+    // Between rounds the world changes: moves, destruction, creation,
+    // changes of object, activation.
+    for (int k = 0; k < 40; ++k) {
+      CInstance* i = room_->GetInstance(int32_t(rng() % uint32_t(room_->InstanceCount())));
+      Instance::SetPosition(*i, coord(800), coord(600));
+    }
+    room_->GetInstance(round * 3)->marked_destroyed = true;
+    Add(child, coord(800), coord(600));
+    ChangeInstanceObject(room_->GetInstance(round * 5 + 1), loner, false);
+    room_->GetInstance(round + 2)->marked_deactivated = true;
+    room_->UpdateActivation();
+    if (round % 2) room_->FreeDestroyedInstances();
+  }
+  SetBroadPhaseEnabled(true);
+}
+
+TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
+  const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0), true);
+  for (int n = 0; n < 100; ++n) Add(obj, n * 20, 0);
+  CInstance* me = Add(obj, 1000, 1000);
+  EXPECT_FALSE(IsPlaceFree(me, 20, 0));
+  // Another room becomes current; instances of the first move meanwhile.
+  CRoom other;
+  current_room = &other;
+  UseCollisionGrid(&other);
+  Instance::SetPosition(*room_->GetInstance(1), 500, 500);
+  current_room = room_.get();
+  EXPECT_TRUE(IsPlaceFree(me, 20, 0));
+  EXPECT_FALSE(IsPlaceFree(me, 500, 500));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// A live instance: motion kept consistent, bounding boxes, the collision
+// tests and path following.
+#include <cmath>
+
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+using InstanceTest = WorldTest;
+
+TEST_F(InstanceTest, MotionSettersKeepDirectionAndSpeedConsistent) {
+  int32_t obj = AddTestObject(-1);
+  CInstance* i = Add(obj, 0, 0);
+
+  Instance::SetHspeed(*i, 3);
+  Instance::SetVspeed(*i, 4);
+  EXPECT_EQ(i->speed, 5.0);
+  EXPECT_NEAR(i->direction, 360 - 53.130102354, 1e-6);
+
+  Instance::SetSpeed(*i, 0);
+  Instance::SetHspeed(*i, 0);
+  Instance::SetVspeed(*i, 0);
+  Instance::SetDirection(*i, 90);
+  Instance::SetSpeed(*i, 2);
+  // Snapping removes the cosine residue.
+  EXPECT_EQ(i->hspeed, 0.0);
+  EXPECT_EQ(i->vspeed, -2.0);
+
+  // Setting speed 0 keeps the direction; setting vspeed 0 loses it.
+  Instance::SetSpeed(*i, 3);
+  Instance::SetSpeed(*i, 0);
+  EXPECT_EQ(i->direction, 90);
+  Instance::SetSpeed(*i, 3);
+  Instance::SetVspeed(*i, 0);
+  EXPECT_EQ(i->direction, 0);
+  EXPECT_EQ(i->speed, 0);
+
+  struct Case {
+    double set, read;
+  } directions[] = {{-90, 270}, {720, 0}, {450, 90}, {-0.5, 359.5}};
+  for (const Case& c : directions) {
+    Instance::SetDirection(*i, c.set);
+    EXPECT_DOUBLE_EQ(i->direction, c.read) << c.set;
+  }
+  // The direction setter reduces but does not snap.
+  Instance::SetDirection(*i, 360.00005);
+  EXPECT_NEAR(i->direction, 0.00005, 1e-9);
+  EXPECT_GT(i->direction, 0);
+}
+
+TEST_F(InstanceTest, FrictionStopsAndGravityAccelerates) {
+  CInstance* i = Add(AddTestObject(-1), 0, 0);
+  Instance::SetDirection(*i, 0);
+  Instance::SetSpeed(*i, 2);
+  i->friction = 3;
+  Instance::ApplyFrictionAndGravity(*i);
+  EXPECT_EQ(i->speed, 0);  // stopped, not reversed
+  Instance::SetSpeed(*i, -2);
+  i->friction = 0.5;
+  Instance::ApplyFrictionAndGravity(*i);
+  EXPECT_EQ(i->speed, -1.5);
+  // A negative friction accelerates.
+  Instance::SetSpeed(*i, 1);
+  i->friction = -1;
+  Instance::ApplyFrictionAndGravity(*i);
+  EXPECT_EQ(i->speed, 2);
+
+  CInstance* g = Add(AddTestObject(-1), 0, 0);
+  g->gravity = 0.5;
+  Instance::ApplyFrictionAndGravity(*g);
+  Instance::ApplyFrictionAndGravity(*g);
+  EXPECT_EQ(g->vspeed, 1.0);
+  EXPECT_EQ(g->direction, 270);
+  EXPECT_EQ(g->speed, 1.0);
+}
+
+TEST_F(InstanceTest, BoundingBoxesFollowScaleAndAngle) {
+  const int32_t spr = AddTestSprite(32, 32, 0, 0);
+  CInstance* i = Add(AddTestObject(spr), 0, 0);
+  struct Case {
+    double xscale, yscale, angle;
+    int32_t left, top, right, bottom;
+  } cases[] = {
+      {1, 1, 0, 0, 0, 31, 31},
+      {2, 1, 0, 0, 0, 63, 31},
+      {-1, 1, 0, -33, 0, 0, 31},  // edges swapped after rounding
+      {1, 1, 45, 0, -22, 44, 22},
+      {1, 1, 90, 0, -31, 31, 0},
+  };
+  for (const Case& c : cases) {
+    Instance::SetXScale(*i, c.xscale);
+    Instance::SetYScale(*i, c.yscale);
+    Instance::SetImageAngle(*i, c.angle);
+    EXPECT_EQ(i->bbox_left, c.left) << c.xscale << " " << c.angle;
+    EXPECT_EQ(i->bbox_top, c.top) << c.xscale << " " << c.angle;
+    EXPECT_EQ(i->bbox_right, c.right) << c.xscale << " " << c.angle;
+    EXPECT_EQ(i->bbox_bottom, c.bottom) << c.xscale << " " << c.angle;
+  }
+  // Without a collision sprite every edge is -100000 and precise tests fail.
+  CInstance* none = Add(AddTestObject(-1), 5, 5);
+  EXPECT_EQ(none->bbox_left, -100000);
+  EXPECT_EQ(none->bbox_bottom, -100000);
+  EXPECT_FALSE(Instance::CollidesWithPoint(*none, true, -100000, -100000));
+  // The mask sprite wins over the own sprite.
+  Instance::SetMaskIndex(*none, spr);
+  EXPECT_EQ(none->bbox_left, 5);
+  EXPECT_EQ(none->bbox_right, 36);
+}
+
+TEST_F(InstanceTest, BoxTestsAreHalfOpen) {
+  const int32_t spr = AddTestSprite(10, 10, 0, 0);
+  CInstance* i = Add(AddTestObject(spr), 10, 20);  // box 10..19 x 20..29
+  EXPECT_TRUE(Instance::CollidesWithPoint(*i, false, 19.99, 29.99));
+  EXPECT_FALSE(Instance::CollidesWithPoint(*i, false, 20, 25));
+  EXPECT_FALSE(Instance::CollidesWithPoint(*i, false, 9.99, 25));
+  EXPECT_TRUE(Instance::CollidesWithRectangle(*i, false, 25, 25, 19.5, 40));  // corners in any order
+  EXPECT_FALSE(Instance::CollidesWithRectangle(*i, false, 20, 25, 30, 40));
+  // A segment wholly left of the box, and one that passes above it.
+  EXPECT_FALSE(Instance::CollidesWithLine(*i, false, 0, 0, 9, 50));
+  EXPECT_FALSE(Instance::CollidesWithLine(*i, false, 0, 19, 40, 15));
+  EXPECT_TRUE(Instance::CollidesWithLine(*i, false, 0, 15, 40, 35));
+  // The ellipse of (0,0)-(14,24) misses the box corner (10, 20).
+  EXPECT_FALSE(Instance::CollidesWithEllipse(*i, false, 0, 0, 14, 24));
+  EXPECT_TRUE(Instance::CollidesWithEllipse(*i, false, 0, 0, 30, 40));
+  // A flat ellipse is a rectangle.
+  EXPECT_TRUE(Instance::CollidesWithEllipse(*i, false, 0, 25, 50, 25));
+  i->marked_destroyed = true;
+  EXPECT_FALSE(Instance::CollidesWithPoint(*i, false, 15, 25));
+}
+
+TEST_F(InstanceTest, PreciseTestsUseTheMask) {
+  // A ring: solid on the border of a 10 x 10 frame only.
+  const int32_t ring =
+      AddTestSprite(10, 10, 0, 0, [](int32_t x, int32_t y) { return x == 0 || y == 0 || x == 9 || y == 9; });
+  CInstance* i = Add(AddTestObject(ring), 0, 0);
+  EXPECT_TRUE(Instance::CollidesWithPoint(*i, false, 5, 5));
+  EXPECT_FALSE(Instance::CollidesWithPoint(*i, true, 5, 5));
+  EXPECT_TRUE(Instance::CollidesWithPoint(*i, true, 9, 5));
+  EXPECT_FALSE(Instance::CollidesWithRectangle(*i, true, 2, 2, 7, 7));
+  EXPECT_TRUE(Instance::CollidesWithRectangle(*i, true, 2, 2, 9, 7));
+  EXPECT_FALSE(Instance::CollidesWithLine(*i, true, 2, 2, 7, 6));
+  EXPECT_TRUE(Instance::CollidesWithLine(*i, true, 2, 2, 12, 6));
+
+  const int32_t dot = AddTestSprite(2, 2, 0, 0);
+  CInstance* inner = Add(AddTestObject(dot), 4, 4);
+  EXPECT_TRUE(Instance::CollidesWithInstance(*i, *inner, false));
+  EXPECT_FALSE(Instance::CollidesWithInstance(*i, *inner, true));
+  Instance::SetPosition(*inner, 8.6, 4);  // rounds to 9: on the ring
+  EXPECT_TRUE(Instance::CollidesWithInstance(*i, *inner, true));
+  EXPECT_FALSE(Instance::CollidesWithInstance(*i, *i, false));
+}
+
+class PathTest : public WorldTest {
+ protected:
+  // An open straight path from (0, 0) to (100, 0).
+  int32_t Line() {
+    int32_t p = AddPath();
+    GetPath(p)->SetClosed(false);
+    GetPath(p)->AddPoint(0, 0, 100);
+    GetPath(p)->AddPoint(100, 0, 100);
+    return p;
+  }
+};
+
+TEST_F(PathTest, PolylinesAndPositions) {
+  CPath p;
+  p.AddPoint(0, 0, 100);
+  p.AddPoint(100, 0, 100);
+  ASSERT_EQ(p.CurveCount(), 3);  // closed: back to the start
+  EXPECT_EQ(p.length, 200);
+  EXPECT_EQ(p.GetX(0.75), 50);
+  p.Rotate(90);
+  double x, y, s;
+  p.GetPoint(0, x, y, s);
+  EXPECT_NEAR(x, 50, 1e-9);
+  EXPECT_NEAR(y, 50, 1e-9);
+  p.GetPoint(1, x, y, s);
+  EXPECT_NEAR(x, 50, 1e-9);
+  EXPECT_NEAR(y, -50, 1e-9);
+  p.GetPoint(7, x, y, s);
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(CPath().GetSpeed(0.5), 100);
+  p.Append(&p);
+  EXPECT_EQ(p.PointCount(), 4);
+}
+
+TEST_F(PathTest, EndActions) {
+  const int32_t path = Line();
+  CInstance* i = Add(AddTestObject(-1), 50, 50);
+  // Stop: path_index -1, position 1, the instance on the last point placed
+  // by the origin, turned and scaled.
+  Instance::StartPath(*i, path, true, 50, 2, 90, 0);
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(Instance::StepPath(*i));
+  EXPECT_TRUE(Instance::StepPath(*i));
+  EXPECT_EQ(i->path_index, -1);
+  EXPECT_EQ(i->path_position, 1);
+  EXPECT_NEAR(i->x, 50, 1e-9);
+  EXPECT_NEAR(i->y, 50 - 200, 1e-9);
+  EXPECT_EQ(i->speed, 0);
+  EXPECT_EQ(i->direction, 90);
+
+  // Restart backwards landing exactly on 0 wraps to 1.
+  Instance::SetPosition(*i, 0, 0);
+  Instance::StartPath(*i, path, false, -25, 1, 0, 1);
+  EXPECT_EQ(i->path_position, 1);
+  EXPECT_EQ(i->x, 100);
+  for (int k = 0; k < 3; ++k) Instance::StepPath(*i);
+  EXPECT_TRUE(Instance::StepPath(*i));
+  EXPECT_EQ(i->path_position, 1);
+  EXPECT_EQ(i->x, 100);
+
+  // Continue: the origin moves on by the path's end-to-end offset.
+  Instance::StartPath(*i, path, true, 50, 1, 0, 2);
+  Instance::StepPath(*i);
+  EXPECT_TRUE(Instance::StepPath(*i));
+  EXPECT_EQ(i->path_xorigin, 200);
+  EXPECT_EQ(i->x, 200);
+  Instance::StepPath(*i);
+  EXPECT_EQ(i->x, 250);
+
+  // Reverse: the speed turns round at the far end.
+  Instance::SetPosition(*i, 0, 0);
+  Instance::StartPath(*i, path, true, 60, 1, 0, 3);
+  Instance::StepPath(*i);
+  EXPECT_TRUE(Instance::StepPath(*i));
+  EXPECT_EQ(i->path_speed, -60);
+  EXPECT_NEAR(i->path_position, 0.8, 1e-12);
+  EXPECT_NEAR(i->x, 80, 1e-9);
+}
+
+TEST_F(PathTest, StartingRefusesWhatCannotBeFollowed) {
+  CInstance* i = Add(AddTestObject(-1), 7, 8);
+  Instance::StartPath(*i, AddPath(), false, 4, 1, 0, 0);  // length 0
+  EXPECT_EQ(i->path_index, -1);
+  Instance::StartPath(*i, Line(), false, 4, -1, 0, 0);  // negative scale
+  EXPECT_EQ(i->path_index, -1);
+  // A scale of 0 keeps the instance at a finite place.
+  Instance::StartPath(*i, Line(), true, 4, 0, 0, 0);
+  Instance::StepPath(*i);
+  EXPECT_TRUE(std::isfinite(i->x));
+  EXPECT_EQ(i->x, 7);
+  // A deleted path stops nothing from running: the step does nothing.
+  const int32_t p = Line();
+  Instance::StartPath(*i, p, true, 4, 1, 0, 0);
+  DeletePath(p);
+  EXPECT_FALSE(Instance::StepPath(*i));
+}
+
+TEST_F(InstanceTest, CopiesAndSavedFormsKeepEverything) {
+  const int32_t spr = AddTestSprite(8, 8, 4, 4);
+  CInstance* a = Add(AddTestObject(spr, true), 12.5, 13.25);
+  a->alarm[3] = 7;
+  Instance::SetDirection(*a, 30);
+  Instance::SetSpeed(*a, 2);
+  a->path_xorigin = 99;
+  a->creation_code = "x = 1;";
+  a->variables.SetValue(100001, 0, RValue(4.5));
+
+  CStream s;
+  Instance::SaveToStream(*a, s);
+  s.SetPosition(0);
+  CInstance b(0, 0, 0, -1);
+  ASSERT_TRUE(Instance::LoadFromStream(b, s));
+  CInstance c(0, 0, 0, -1);
+  Instance::Assign(c, *a);
+  for (const CInstance* copy : {&b, &c}) {
+    EXPECT_EQ(copy->id, a->id);
+    EXPECT_EQ(copy->x, 12.5);
+    EXPECT_EQ(copy->alarm[3], 7);
+    EXPECT_EQ(copy->hspeed, a->hspeed);
+    EXPECT_EQ(copy->bbox_left, a->bbox_left);
+    EXPECT_EQ(copy->path_xorigin, 99);
+    EXPECT_EQ(copy->creation_code, "x = 1;");
+    RValue v;
+    EXPECT_TRUE(copy->variables.GetValue(100001, 0, v));
+    EXPECT_EQ(v.real, 4.5);
+  }
+  // The fixed part of the saved form is 356 bytes before the creation code.
+  CStream fixed;
+  Instance::SaveToStream(*a, fixed);
+  fixed.SetPosition(352);
+  EXPECT_EQ(fixed.ReadInteger(), 0);  // timeline_loop
+  EXPECT_EQ(fixed.ReadString(), "x = 1;");
+  // A form cut short is refused.
+  CStream cut(std::vector<uint8_t>(fixed.Bytes().begin(), fixed.Bytes().begin() + 200));
+  EXPECT_FALSE(Instance::LoadFromStream(b, cut));
+}
+
+}  // namespace
