@@ -118,3 +118,11 @@ bool ObjectIsAncestor(int32_t ancestor, int32_t object) {
   const CObject* o = GetObject(object);
   return o && o->HasAncestor(ancestor);
 }
+
+bool SetObjectParent(int32_t index, int32_t parent) {
+  CObject* o = GetObject(index);
+  if (!o) return false;
+  if (parent >= 0 && ObjectIsAncestor(index, parent)) return false;
+  o->parent = parent;
+  return true;
+}

@@ -20,6 +20,10 @@ std::string GetObjectName(int32_t index);
 int32_t FindObjectByName(const std::string& name);
 int32_t AddObject();
 bool DeleteObject(int32_t index);
+// Makes parent (-1 none) the object's parent. Refused (false, nothing
+// changed) for a missing object or a parent that is the object itself or
+// one of its descendants: that would close a cycle.
+bool SetObjectParent(int32_t index, int32_t parent);
 // True when object equals ancestor or descends from it; the walk up the parent
 // chain is bounded, so a cycle never loops.
 bool ObjectIsAncestor(int32_t ancestor, int32_t object);

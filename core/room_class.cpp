@@ -268,6 +268,7 @@ void CRoom::EnterInLists(CInstance* inst) {
   for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
     descendant_lists_[size_t(o)].push_back(inst);
     o = ParentOf(o);
+    if (o == inst->object_index) break;
   }
 }
 
@@ -337,6 +338,7 @@ void CRoom::RebuildDescendantLists() {
     for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
       descendant_lists_[size_t(o)].push_back(inst);
       o = ParentOf(o);
+      if (o == inst->object_index) break;
     }
   }
 }
@@ -424,7 +426,7 @@ namespace {
 constexpr int32_t kRoomStateVersion = 540;
 // The saved form of an instance without its strings and variables.
 constexpr size_t kMinSavedInstanceBytes = 356 + 4 + 4;
-constexpr size_t kSavedTileBytes = 8 * 8 + 6 * 4 + 4;
+constexpr size_t kSavedTileBytes = 6 * 8 + 8 * 4;
 
 }  // namespace
 

@@ -38,6 +38,22 @@ std::vector<std::string> SplitArguments(const std::string& arguments) {
   return words;
 }
 
+namespace {
+// Children started without waiting: collected later so they leave no zombies,
+// without touching children that other code waits for.
+std::vector<pid_t> g_unwaited;
+
+void ReapUnwaited() {
+  for (size_t i = 0; i < g_unwaited.size();) {
+    if (waitpid(g_unwaited[i], nullptr, WNOHANG) != 0) {
+      g_unwaited.erase(g_unwaited.begin() + long(i));
+    } else {
+      ++i;
+    }
+  }
+}
+}  // namespace
+
 static pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
                    const std::string& folder, bool search_path) {
   std::vector<std::string> all;
@@ -65,11 +81,9 @@ bool SpawnProgram(const std::string& program, const std::vector<std::string>& ar
   bool search = program.find('/') == std::string::npos;
   pid_t pid = Spawn(program, args, folder, search);
   if (pid < 0) return false;
+  ReapUnwaited();
   if (!wait) {
-    // Reap it later without blocking: a zombie is harmless until exit, and
-    // the child can be collected by the next call.
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    g_unwaited.push_back(pid);
     return true;
   }
   while (true) {
@@ -86,8 +100,8 @@ bool SpawnProgram(const std::string& program, const std::vector<std::string>& ar
 bool OpenWithDesktop(const std::string& target, const std::string& folder) {
   pid_t pid = Spawn("xdg-open", {target}, folder, true);
   if (pid < 0) return false;
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  ReapUnwaited();
+  g_unwaited.push_back(pid);
   return true;
 }
 

@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libjpeg62-turbo-dev libgif-dev libstb-dev libpng-dev
   libfluidsynth-dev fluid-soundfont-gm libffi-dev libenet-dev liblua5.4-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

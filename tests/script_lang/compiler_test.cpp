@@ -290,7 +290,9 @@ TEST_F(LangTest, DeepNestingFailsCleanly) {
   for (const auto& [source, compiles] : cases) {
     CCode code(source, false);
     EXPECT_EQ(code.Compile(), compiles) << source.substr(0, 20);
-    if (!compiles) EXPECT_EQ(langtest::MessageOf(CodeErrorText), "Code nested too deeply.");
+    if (!compiles) {
+      EXPECT_EQ(langtest::MessageOf(CodeErrorText), "Code nested too deeply.");
+    }
   }
 }
 

@@ -100,16 +100,18 @@ TEST_F(TextRender, WrappedTextBreaksAtTheWidth) {
 TEST_F(TextRender, ScaledAndRotatedText) {
   EXPECT_EQ(InkOf("draw_text_transformed", {V(10.0), V(10.0), V("ab"), V(2.0), V(1.5), V(0.0)}),
             (InkBox{10, 10, 49, 33}));
-  // At 90 degrees the line runs up the screen from (50, 100).
+  // At 90 degrees the line runs up the screen from (50, 100). The quads'
+  // half-pixel shift turns with them, so the turned glyphs cover the rows
+  // one below their unturned span.
   const InkBox up = InkOf("draw_text_transformed", {V(50.0), V(100.0), V("ab"), V(1.0), V(1.0), V(90.0)});
-  EXPECT_EQ(up, (InkBox{50, 80, 65, 99})) << "glyph tops face left, the pen moves up";
+  EXPECT_EQ(up, (InkBox{50, 81, 65, 100})) << "glyph tops face left, the pen moves up";
   // Two rotated lines: the second line steps along the turned down direction.
   const InkBox two = InkOf("draw_text_transformed", {V(50.0), V(100.0), V("a#b"), V(1.0), V(1.0), V(90.0)});
-  EXPECT_EQ(two, (InkBox{50, 90, 81, 99}));
+  EXPECT_EQ(two, (InkBox{50, 91, 81, 100}));
   // Right alignment of a turned line moves its start back along the line.
   SetTextHAlign(2);
   EXPECT_EQ(InkOf("draw_text_transformed", {V(50.0), V(100.0), V("ab"), V(1.0), V(1.0), V(90.0)}),
-            (InkBox{50, 100, 65, 119}));
+            (InkBox{50, 101, 65, 120}));
 }
 
 TEST_F(TextRender, CornerColoursBlendAlongTheLine) {

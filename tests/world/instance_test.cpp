@@ -119,8 +119,8 @@ TEST_F(InstanceTest, BoxTestsAreHalfOpen) {
   EXPECT_FALSE(Instance::CollidesWithLine(*i, false, 0, 0, 9, 50));
   EXPECT_FALSE(Instance::CollidesWithLine(*i, false, 0, 19, 40, 15));
   EXPECT_TRUE(Instance::CollidesWithLine(*i, false, 0, 15, 40, 35));
-  // The ellipse of (0,0)-(14,24) misses the box corner (10, 20).
-  EXPECT_FALSE(Instance::CollidesWithEllipse(*i, false, 0, 0, 14, 24));
+  // The ellipse of (0,0)-(11,21) misses the box corner (10, 20).
+  EXPECT_FALSE(Instance::CollidesWithEllipse(*i, false, 0, 0, 11, 21));
   EXPECT_TRUE(Instance::CollidesWithEllipse(*i, false, 0, 0, 30, 40));
   // A flat ellipse is a rectangle.
   EXPECT_TRUE(Instance::CollidesWithEllipse(*i, false, 0, 25, 50, 25));

@@ -38,6 +38,12 @@ TEST_F(RoomTest, InstancesTakeIdsAfterTheGameDataAndJoinTheirAncestorsLists) {
 TEST_F(RoomTest, ARunTimeParentCycleDoesNotHoldTheLists) {
   const int32_t a = AddTestObject(-1);
   const int32_t b = AddTestObject(-1, false, a);
+  const int32_t c = AddTestObject(-1, false, b);
+  EXPECT_FALSE(SetObjectParent(a, c));  // would close a cycle
+  EXPECT_FALSE(SetObjectParent(a, a));
+  EXPECT_EQ(GetObject(a)->parent, -1);
+  EXPECT_TRUE(SetObjectParent(c, a));
+  EXPECT_TRUE(GetObject(c)->HasAncestor(a));
   GetObject(a)->parent = b;  // a cycle made behind the table's back
   Add(b, 0, 0);
   room_->RebuildDescendantLists();

@@ -104,8 +104,9 @@ TEST_F(CommandTest, MovesToContactAndOutside) {
   EXPECT_EQ(me->x, 95);
   MoveInstanceOutside(me, false, 180, -1);
   EXPECT_EQ(me->x, 84);
+  const double y = me->y;
   MoveInstanceOutside(me, true, 90, -1);  // already outside: stays
-  EXPECT_EQ(me->y, 0);
+  EXPECT_EQ(me->y, y);
 }
 
 TEST_F(CommandTest, Bouncing) {

@@ -243,7 +243,7 @@ TEST_F(BuiltinTest, GridPlanner) {
   EXPECT_EQ(Call("mp_grid_create", {0, 0, 10, 10, 0, 16}), -1);
   EXPECT_EQ(Call("mp_grid_create", {0, 0, 10, 10, 16, -3}), -1);
   EXPECT_EQ(Call("mp_grid_create", {0, 0, 100000, 100000, 16, 16}), -1);
-  EXPECT_EQ(Call("mp_grid_create", {2147483000.0, 0, 10, 10, 16, 16}), -1);
+  EXPECT_EQ(Call("mp_grid_create", {2147483600.0, 0, 10, 10, 16, 16}), -1);
   EXPECT_TRUE(ErrorShown("invalid size"));
 
   const int32_t g = int32_t(Call("mp_grid_create", {0, 0, 5, 5, 10, 10}));

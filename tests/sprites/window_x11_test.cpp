@@ -1,0 +1,149 @@
+// End to end on a real X server: under xvfb-run, a real window shows a room
+// drawn in this process, and a screen shot of the X screen (xwd) must show
+// it. The test starts itself again as a child inside xvfb-run; it skips when
+// xvfb-run is not installed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics/bm32_bitmap.h"
+#include "graphics/graphics_d3d.h"
+#include "graphics/graphics_window.h"
+#include "graphics/room_draw.h"
+#include "platform/event_pump.h"
+#include "platform/gl_device.h"
+#include "platform/process_capture.h"
+#include "platform/sdl_window.h"
+#include "tests/sprites/room_fixture.h"
+
+namespace {
+
+constexpr const char* kChildFlag = "RUNNER_SPRITES_X11_CHILD";
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return "";
+}
+
+uint32_t BigEndian(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// An X window dump of a 24-bit screen (ZPixmap, 32 bits a pixel) as a bitmap.
+bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why) {
+  std::ifstream f(file, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (b.size() < 100) return why = "dump too short", false;
+  const uint32_t header = BigEndian(b, 0), format = BigEndian(b, 8), width = BigEndian(b, 16),
+                 height = BigEndian(b, 20), byte_order = BigEndian(b, 28), bpp = BigEndian(b, 44),
+                 line = BigEndian(b, 48), colours = BigEndian(b, 76);
+  // Pixels of 3 or 4 bytes; lines may be padded beyond width x that.
+  if (format != 2 || (bpp != 24 && bpp != 32) || width == 0 || width > 10000 || height > 10000)
+    return why = "not a 24- or 32-bit ZPixmap dump", false;
+  const size_t step = bpp / 8;
+  const size_t pixels = size_t(header) + size_t(colours) * 12;
+  if (line < width * step || b.size() < pixels + size_t(line) * height)
+    return why = "dump size does not add up", false;
+  out.SetSize(int32_t(width), int32_t(height));
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = &b[pixels + size_t(y) * line + size_t(x) * step];
+      const uint32_t v = byte_order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                         : uint32_t(p[step - 1]) | uint32_t(p[step - 2]) << 8 | uint32_t(p[step - 3]) << 16;
+      out.SetPixel(int32_t(x), int32_t(y), 0xFF000000u | v);
+    }
+  return true;
+}
+
+// What the room must show through view 0, in window pixels.
+struct Probe {
+  int x, y;
+  uint32_t rgb;
+} const kProbes[] = {
+    {5, 5, 0x808080}, {12, 12, 0x00FFFF}, {27, 27, 0xFF0000}, {32, 32, 0xFF00FF}, {42, 42, 0x00FF00},
+    {45, 51, 0xFFFF00},
+};
+
+void RunInsideXvfb() {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  platform::WindowHandle w = platform::WindowCreate("room on X", 160, 120);
+  ASSERT_NE(w, nullptr) << platform::WindowLastError();
+  AttachWindow(w);
+  ASSERT_TRUE(CreateDevice(w, 160, 120, false));
+  SetWindowVisible(true);
+  TestRoom room;
+  room.Build();
+  UpdateWindowSize();  // the two views make the region 160 x 120
+  ASSERT_EQ(GetRegionWidth(), 160);
+  SetTextureInterpolation(false);
+  std::vector<uint8_t> presented;
+  for (int i = 0; i < 5; ++i) {  // a few frames while the window is mapped
+    ScreenRedraw();
+    platform::GlCaptureNextPresent(i == 4 ? &presented : nullptr);
+    PresentFrame();
+    platform::PumpWindowEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  platform::GlCaptureNextPresent(nullptr);
+  EXPECT_EQ(GetWindowCaption(), "Views");
+  int32_t cx = 0, cy = 0, cw = 0, ch = 0;
+  GetClientArea(cx, cy, cw, ch);
+  ASSERT_EQ(cw, 160);
+  ASSERT_EQ(ch, 120);
+  ASSERT_EQ(presented.size(), size_t(cw) * size_t(ch) * 4);
+
+  // The screen as the X server holds it.
+  const std::string dump = std::string(TEST_BUILD_DIR) + "/sprites_x11_screen.xwd";
+  const platform::RChildResult shot =
+      platform::RunAndCapture({FindProgram("xwd"), "-root", "-silent", "-out", dump}, {}, {}, ".", 30000);
+  ASSERT_EQ(shot.exit_status, 0) << shot.err;
+  TBitmap32 screen;
+  std::string why;
+  ASSERT_TRUE(ReadXwd(dump, screen, why)) << why;
+  TBitmap32 window(cw, ch);
+  window.DrawPart(0, 0, &screen, cx, cy, cw, ch, bm32_copy);
+  window.SaveToFile(std::string(TEST_BUILD_DIR) + "/sprites_x11_window.png");
+  for (const Probe& p : kProbes) {
+    const uint8_t* g = &presented[(size_t(p.y) * size_t(cw) + size_t(p.x)) * 4];
+    EXPECT_EQ(uint32_t(g[2]) << 16 | uint32_t(g[1]) << 8 | g[0], p.rgb) << "presented (" << p.x << ", " << p.y << ")";
+    EXPECT_EQ(window.Pixel(p.x, p.y) & 0xFFFFFFu, p.rgb) << "on screen (" << p.x << ", " << p.y << ")";
+  }
+  ReleaseDevice();
+  AttachWindow(nullptr);
+  platform::WindowDestroy(w);
+}
+
+}  // namespace
+
+TEST(RoomInRealWindow, XvfbScreenShowsTheRoom) {
+  if (std::getenv(kChildFlag) != nullptr) {
+    RunInsideXvfb();
+    return;
+  }
+  const std::string xvfb = FindProgram("xvfb-run");
+  if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed: the real-window test needs it";
+  if (FindProgram("xwd").empty()) GTEST_SKIP() << "xwd (x11-apps) is not installed: no screen shot can be taken";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const platform::RChildResult r = platform::RunAndCapture(
+      {xvfb, "-a", "-s", "-screen 0 640x480x24", self, "--gtest_filter=RoomInRealWindow.XvfbScreenShowsTheRoom"},
+      {std::string(kChildFlag) + "=1", "SDL_VIDEODRIVER=x11"}, {"WAYLAND_DISPLAY"}, ".", 120000);
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+}
