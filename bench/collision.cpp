@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "core/instance_class.h"
 #include "core/instance_main.h"
@@ -99,8 +100,11 @@ struct RCheck {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "grid" measures the broad phase alone (for profiling).
+  const bool grid_only = argc > 1 && std::string(argv[1]) == "grid";
   const RCheck checks[] = {
+      {"(moving alone)", [](CInstance*) { return 0; }},
       {"place_meeting(all)", [](CInstance* i) { return FindInstanceAtPlace(i, kTargetAll, i->x + 1, i->y) != nullptr; }},
       {"place_free", [](CInstance* i) { return int(IsPlaceFree(i, i->x, i->y)); }},
       {"collision_point(obj)", [](CInstance* i) {
@@ -120,7 +124,7 @@ int main() {
         StepMs(w, 1, c.check);  // warm up: the grid is built
         const double grid = StepMs(w, n >= 10000 ? 20 : 50, c.check);
         SetBroadPhaseEnabled(false);
-        const double walk = StepMs(w, n >= 10000 ? 2 : 10, c.check);
+        const double walk = grid_only ? 0 : StepMs(w, n >= 10000 ? 2 : 10, c.check);
         std::printf("%-8d %-8s %-26s %12.3f %12.3f %7.1fx\n", n, precise ? "precise" : "box", c.name, grid, walk,
                     walk / grid);
         UseCollisionGrid(nullptr);

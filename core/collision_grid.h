@@ -25,6 +25,7 @@ class CCollisionGrid {
   // The indices in the active list of the instances whose boxes meet the
   // inclusive box, ascending and without repeats.
   void Query(int64_t left, int64_t top, int64_t right, int64_t bottom, std::vector<int32_t>& out);
+  int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
 
  private:
   struct RCells {
@@ -37,11 +38,19 @@ class CCollisionGrid {
   void Enter(int32_t slot, const RCells& cells);
   void Leave(int32_t slot, const RCells& cells);
   static uint64_t Key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); }
+  // The list of a cell; cells over the area the instances covered when the
+  // grid was built sit in one array, the rest in a map.
+  std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
+  int32_t SlotOf(const CInstance* inst) const;
+  void SetSlot(const CInstance* inst, int32_t slot);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;
+  int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
+  std::vector<std::vector<int32_t>> dense_;
   std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
-  std::unordered_map<const CInstance*, int32_t> slot_of_;
+  // Open addressing from instance to slot (linear probing, power-of-two size).
+  std::vector<std::pair<const CInstance*, int32_t>> slot_table_;
   std::vector<RCells> registered_;
   // Instances whose boxes span too many cells to enter: always candidates.
   std::vector<int32_t> huge_;

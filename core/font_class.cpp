@@ -9,7 +9,6 @@
 #include "core/support_stream.h"
 #include "graphics/bm32_bitmap.h"
 #include "graphics/bm32_color.h"
-#include "graphics/bm32_misc.h"
 #include "graphics/graphics_texture.h"
 #include "platform/font_raster.h"
 
@@ -17,7 +16,7 @@ namespace {
 
 // The widest atlas laid out; a font that needs more (absurd sizes) keeps its
 // metrics but gets no atlas.
-constexpr int32_t kMaxAtlasWidth = 8192;
+constexpr int32_t kMaxAtlasWidth = 4096;
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
@@ -127,16 +126,11 @@ std::unique_ptr<CFont> CFont::CreateFromSprite(int32_t sprite_index, int32_t fir
   const int32_t width = spr->GetWidth(), height = spr->GetHeight();
   for (int32_t c = font->first; c <= font->last; ++c) {
     const size_t frame = size_t(c - font->first);
-    int32_t left = 0, top = 0, right = width, bottom = height;
-    if (proportional) {
-      // The alpha box of the frame; (0, 0, 0, 0) for a frame that is missing.
-      left = top = right = bottom = 0;
-      if (frame < spr->frames.size() && spr->frames[frame])
-        GetAlphaBoundingBox(*spr->frames[frame], 0, left, top, right, bottom);
-    }
+    RBoundingBox box{0, 0, width, height};
+    if (proportional) spr->GetFrameAlphaBox(int32_t(frame), box);
     font->glyph_height[size_t(c)] = height;
-    font->advance[size_t(c)] = right - left + separation;
-    font->offset[size_t(c)] = -left;
+    font->advance[size_t(c)] = box.right - box.left + separation;
+    font->offset[size_t(c)] = -box.left;
   }
   return font;
 }
@@ -244,12 +238,8 @@ void CFont::DrawGlyph(uint8_t c, double x, double y, double xscale, double yscal
                     Radians(angle_degrees), alpha_value);
     return;
   }
-  const CSprite* spr = GetSprite(sprite);
-  if (spr == nullptr) return;
-  const int32_t frame = spr->SelectFrame(c - first);
-  if (frame < 0 || size_t(frame) >= spr->textures.size()) return;
-  DrawTextureExt(spr->textures[size_t(frame)], colour, spr->xorigin, spr->yorigin, x, y, xscale, yscale,
-                 Radians(angle_degrees), alpha_value);
+  if (const CSprite* spr = GetSprite(sprite))
+    spr->DrawExt(c - first, x, y, xscale, yscale, angle_degrees, colour, alpha_value);
 }
 
 void CFont::DrawGlyphColored(uint8_t c, double x, double y, double xscale, double yscale, double angle_degrees,
@@ -261,12 +251,9 @@ void CFont::DrawGlyphColored(uint8_t c, double x, double y, double xscale, doubl
                        Radians(angle_degrees), c3, c4, alpha_value);
     return;
   }
-  const CSprite* spr = GetSprite(sprite);
-  if (spr == nullptr) return;
-  const int32_t frame = spr->SelectFrame(c - first);
-  if (frame < 0 || size_t(frame) >= spr->textures.size()) return;
-  DrawTextureGeneral(spr->textures[size_t(frame)], c1, c2, 0, 0, spr->GetWidth(), spr->GetHeight(), x, y, xscale,
-                     yscale, Radians(angle_degrees), c3, c4, alpha_value);
+  if (const CSprite* spr = GetSprite(sprite))
+    spr->DrawGeneral(c - first, 0, 0, spr->GetWidth(), spr->GetHeight(), x, y, xscale, yscale, angle_degrees, c1, c2,
+                     c3, c4, alpha_value);
 }
 
 void CFont::DrawLine(const std::string& text, double x, double y, int32_t colour, double alpha_value) const {

@@ -1,4 +1,7 @@
 // A live instance of an object in a room: its fields and its own variables.
+// The operations that keep derived values consistent live in
+// core/instance_main.h (namespace Instance); the methods below are the same
+// operations under the instance's own names.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,36 @@ class CInstance {
   ~CInstance() = default;
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
+
+  void Assign(const CInstance& other);
+  void SetObjectIndex(int32_t object);
+  void SetSpriteIndex(int32_t sprite);
+  void SetMaskIndex(int32_t sprite);
+  void SetXScale(double value);
+  void SetYScale(double value);
+  void SetImageAngle(double value);
+  void SetPosition(double new_x, double new_y);
+  void SetDirection(double value);
+  void SetSpeed(double value);
+  void SetHspeed(double value);
+  void SetVspeed(double value);
+  void AddMotion(double dir, double amount);
+  int32_t GetAlarm(int32_t index) const;
+  void SetAlarm(int32_t index, int32_t steps);
+  int32_t GetImageNumber() const;
+  void SetPathPosition(double value);
+  void SetPathPositionPrevious(double value);
+  void SetPathSpeed(double value);
+  void ApplyFrictionAndGravity();
+  void StartPath(int32_t path, bool relative, double path_speed_, double scale, double orientation,
+                 int32_t end_action);
+  bool StepPath();
+  void UpdateBoundingBox();
+  bool CollidesWithPoint(bool precise, double px, double py) const;
+  bool CollidesWithRectangle(bool precise, double x1, double y1, double x2, double y2) const;
+  bool CollidesWithEllipse(bool precise, double x1, double y1, double x2, double y2) const;
+  bool CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const;
+  bool CollidesWithInstance(const CInstance& other, bool precise) const;
 
   int32_t id = 0;
   int32_t sprite_index = -1;

@@ -27,7 +27,7 @@ TBoundingBoxObserver bbox_observer = nullptr;
 
 // Nearest integer, halves to even, held within int32 (NaN gives the lowest).
 int32_t RoundToInt(Real v) {
-  v = std::nearbyintl(v);
+  v = std::rintl(v);  // halves to even under the default rounding mode
   if (!(v >= Real(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
   if (v > Real(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
   return int32_t(v);
@@ -78,7 +78,7 @@ bool PointInEllipse(double px, double py, double l, double t, double r, double b
 }  // namespace
 
 double Snap(long double value) {
-  Real r = std::nearbyintl(value);
+  Real r = std::rintl(value);
   return double(std::fabs(value - r) < 0.0001L ? r : value);
 }
 

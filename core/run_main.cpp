@@ -13,6 +13,7 @@
 #include "core/room_class.h"
 #include "core/room_instances.h"
 #include "core/room_main.h"
+#include "core/run_command.h"
 #include "core/run_global.h"
 #include "core/run_handle_collision.h"
 #include "core/run_handle_interaction.h"
@@ -37,6 +38,7 @@ constexpr int32_t kOtherRoomStart = 4;
 constexpr int32_t kOtherRoomEnd = 5;
 constexpr int32_t kOtherAnimationEnd = 7;
 constexpr int32_t kOtherEndOfPath = 8;
+constexpr int32_t kOtherCloseButton = 30;
 
 constexpr int32_t kCursorDefault = 0;
 constexpr int32_t kCursorNone = -1;
@@ -309,7 +311,7 @@ void HandleSpecialKeys() {
     ClearInput();
   } else if (key == kKeyEscape && Settings.key_esc_end) {
     SetKeyboardLastKey(0);
-    pending_room_change = kRoomChangeEnd;
+    RequestGameEnd();
   } else if (key == kKeyF4 && Settings.key_f4_fullscreen) {
     SetKeyboardLastKey(0);
     if (g_services.toggle_fullscreen)
@@ -330,6 +332,8 @@ void HandleSpecialKeys() {
 
 void StartGame() {
   InstallEventTraceFromEnvironment();
+  SetCloseButtonEventHook([] { PerformEventForAll(kEventOther, kOtherCloseButton); });
+  SetInstanceEventHook(PerformInstanceEvent);
   BuildEventObjectLists();
   InitGlobalVariables();
   score = 0;

@@ -25,16 +25,20 @@ bool IsPermutation(const uint8_t table[256]) {
 // Unscrambling, with inv the inverse of table:
 //   pass 1, i from n-1 down to 1: b[i] = inv[b[i]] - b[i-1] - i   (mod 256)
 //   pass 2, i from n-1 down to 0: swap b[i] with b[max(0, i - table[i mod 256])]
-// Pass 1 reads b[i-1] before it is itself unscrambled, so scrambling runs the
-// passes in the other order and direction.
-void Unscramble(uint8_t* b, size_t n, const uint8_t table[256]) {
+// Pass 1 reads b[i-1] before it is itself unscrambled, so it can run while
+// copying from the source; scrambling runs the passes in the other order
+// and direction.
+void UnscrambleCopy(const uint8_t* src, uint8_t* b, size_t n, const uint8_t table[256]) {
+  if (n == 0) return;
   uint8_t inv[256];
   for (int i = 0; i < 256; ++i) inv[table[i]] = uint8_t(i);
-  for (size_t i = n; i-- > 1;) b[i] = uint8_t(inv[b[i]] - b[i - 1] - uint8_t(i));
-  for (size_t i = n; i-- > 0;) {
-    size_t d = table[i & 255];
-    size_t j = i >= d ? i - d : 0;
-    std::swap(b[i], b[j]);
+  b[0] = src[0];
+  for (size_t i = 1; i < n; ++i) b[i] = uint8_t(inv[src[i]] - src[i - 1] - uint8_t(i));
+  // The first 256 positions may reach past the start; later ones never do.
+  for (size_t i = n; i-- > 256;) std::swap(b[i], b[i - table[i & 255]]);
+  for (size_t i = n < 256 ? n : 256; i-- > 0;) {
+    size_t d = table[i];
+    std::swap(b[i], b[i >= d ? i - d : 0]);
   }
 }
 
@@ -83,8 +87,8 @@ std::unique_ptr<CStream> ReadScrambledStream(CStream& s) {
   int32_t n = s.ReadInteger();
   if (n < 0 || size_t(n) > s.Remaining()) throw EStreamError("Stream read error");
   std::vector<uint8_t> bytes(static_cast<size_t>(n));
-  s.ReadBytes(bytes.data(), bytes.size());
-  Unscramble(bytes.data(), bytes.size(), table);
+  UnscrambleCopy(s.Data() + s.Position(), bytes.data(), bytes.size(), table);
+  s.Skip(bytes.size());
   return std::make_unique<CStream>(std::move(bytes));
 }
 

@@ -175,8 +175,9 @@ std::vector<uint8_t> InflateBytes(const uint8_t* src, size_t n, size_t max_size)
     }
   }
   inflateEnd(&z);
+  // Shrinking in place keeps the spare capacity but saves a copy of the
+  // whole block; the block is short-lived (read, then freed).
   out.resize(produced);
-  out.shrink_to_fit();
   return out;
 }
 

@@ -48,8 +48,3 @@ ACTION_HANDLER(action_if);
 ACTION_HANDLER(action_execute_script);
 ACTION_HANDLER(action_inherited);
 ACTION_HANDLER(action_if_variable);
-
-// Place tests the motion actions rest on: the instance moved to (x, y)
-// meets no solid (IsPlaceFree) or no (IsPlaceEmpty) other live instance.
-bool ActionPlaceFree(CInstance& inst, double x, double y);
-bool ActionPlaceEmpty(CInstance& inst, double x, double y);

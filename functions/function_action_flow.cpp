@@ -8,6 +8,7 @@
 #include "core/object_class.h"
 #include "core/object_main.h"
 #include "core/room_main.h"
+#include "core/run_command.h"
 #include "core/run_global.h"
 #include "functions/function_action.h"
 #include "functions/function_room.h"
@@ -27,25 +28,25 @@ int32_t Round32(double v) {
 
 ACTION_HANDLER(action_another_room) {
   (void)self, (void)other, (void)argc, (void)result;
-  RoomFlow::GotoRoom(Round32(args[0].real), Round32(args[1].real));
+  GotoRoom(Round32(args[0].real), Round32(args[1].real));
   return true;
 }
 
 ACTION_HANDLER(action_current_room) {
   (void)self, (void)other, (void)argc, (void)result;
-  RoomFlow::RestartRoom(Round32(args[0].real));
+  RestartRoom(Round32(args[0].real));
   return true;
 }
 
 ACTION_HANDLER(action_previous_room) {
   (void)self, (void)other, (void)argc, (void)result;
-  RoomFlow::GotoPreviousRoom(Round32(args[0].real));
+  GotoPreviousRoom(Round32(args[0].real));
   return true;
 }
 
 ACTION_HANDLER(action_next_room) {
   (void)self, (void)other, (void)argc, (void)result;
-  RoomFlow::GotoNextRoom(Round32(args[0].real));
+  GotoNextRoom(Round32(args[0].real));
   return true;
 }
 
@@ -73,13 +74,13 @@ ACTION_HANDLER(action_set_alarm) {
 
 ACTION_HANDLER(action_end_game) {
   (void)self, (void)other, (void)argc, (void)args, (void)result;
-  RoomFlow::RequestGameEnd();
+  RequestGameEnd();
   return true;
 }
 
 ACTION_HANDLER(action_restart_game) {
   (void)self, (void)other, (void)argc, (void)args, (void)result;
-  RoomFlow::RequestGameRestart();
+  RequestGameRestart();
   return true;
 }
 

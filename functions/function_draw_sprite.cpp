@@ -1,9 +1,6 @@
 // Sprite and background drawing built-ins: a frame of a sprite or a
 // background image, plain, transformed, stretched, in part, with corner
 // colours, or tiled over the room.
-#include <cmath>
-#include <numbers>
-
 #include "core/background_class.h"
 #include "core/background_main.h"
 #include "core/instance_class.h"
@@ -13,7 +10,6 @@
 #include "core/sprite_main.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "graphics/graphics_texture.h"
 #include "script/code_error.h"
 #include "script/code_function.h"
 
@@ -22,7 +18,6 @@ namespace {
 constexpr int32_t kWhite = 0xFFFFFF;
 
 double R(const RValue* args, int i) { return ArgReal(args, i); }
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // The area tiled drawing covers: the whole current room.
 void RoomArea(double& width, double& height) {
@@ -30,25 +25,13 @@ void RoomArea(double& width, double& height) {
   height = current_room != nullptr ? current_room->height : 0;
 }
 
-// A sprite frame as the drawing routines take it: the texture of the frame
-// the subimage selects, with the sprite's origin and size.
-struct RSpriteFrame {
-  const CSprite* sprite = nullptr;
-  int32_t texture = -1;
-};
-
-// The sprite of the first argument, or the error when it does not exist.
-bool FindSpriteFrame(const CInstance* self, const RValue* a, RSpriteFrame& out) {
-  const int32_t subimage = DrawSubimage(self, a[1]);
-  out.sprite = GetSprite(ArgInt(a, 0));
-  if (out.sprite == nullptr) {
-    ShowRuntimeError("Trying to draw non-existing sprite.", false);
-    return false;
-  }
-  const int32_t frame = out.sprite->SelectFrame(subimage);
-  if (frame < 0 || size_t(frame) >= out.sprite->textures.size()) return false;  // no frames: nothing to draw
-  out.texture = out.sprite->textures[size_t(frame)];
-  return true;
+// The sprite of the first argument with the subimage of the second, or the
+// error when the sprite does not exist.
+const CSprite* FindSprite(const CInstance* self, const RValue* a, int32_t& subimage) {
+  subimage = DrawSubimage(self, a[1]);
+  const CSprite* sprite = GetSprite(ArgInt(a, 0));
+  if (sprite == nullptr) ShowRuntimeError("Trying to draw non-existing sprite.", false);
+  return sprite;
 }
 
 const CBackground* FindBackground(const RValue* a) {
@@ -60,130 +43,113 @@ const CBackground* FindBackground(const RValue* a) {
 // ---- sprites ----
 
 bool F_draw_sprite(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f)) DrawTexture(f.texture, R(a, 2) - f.sprite->xorigin, R(a, 3) - f.sprite->yorigin);
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i)) s->Draw(i, R(a, 2), R(a, 3));
   return true;
 }
 
 bool F_draw_sprite_ext(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f))
-    DrawTextureExt(f.texture, ArgInt(a, 7), f.sprite->xorigin, f.sprite->yorigin, R(a, 2), R(a, 3), R(a, 4), R(a, 5),
-                   Radians(R(a, 6)), R(a, 8));
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i))
+    s->DrawExt(i, R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), ArgInt(a, 7), R(a, 8));
   return true;
 }
 
-// Stretched frames leave the origin out; nothing for an empty size.
-void DrawSpriteStretched(const RSpriteFrame& f, double x, double y, double w, double h, int32_t colour, double alpha) {
-  const int32_t sw = f.sprite->GetWidth(), sh = f.sprite->GetHeight();
-  if (!(w > 0) || !(h > 0) || sw <= 0 || sh <= 0) return;
-  DrawTextureExt(f.texture, colour, 0, 0, x, y, w / sw, h / sh, 0, alpha);
-}
-
 bool F_draw_sprite_stretched(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f)) DrawSpriteStretched(f, R(a, 2), R(a, 3), R(a, 4), R(a, 5), kWhite, 1);
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i)) s->DrawStretched(i, R(a, 2), R(a, 3), R(a, 4), R(a, 5), kWhite, 1);
   return true;
 }
 
 bool F_draw_sprite_stretched_ext(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f))
-    DrawSpriteStretched(f, R(a, 2), R(a, 3), R(a, 4), R(a, 5), ArgInt(a, 6), R(a, 7));
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i))
+    s->DrawStretched(i, R(a, 2), R(a, 3), R(a, 4), R(a, 5), ArgInt(a, 6), R(a, 7));
   return true;
 }
 
 bool F_draw_sprite_part(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f))
-    DrawTexturePart(f.texture, kWhite, R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), 1, 1, 0, 1);
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i))
+    s->DrawPart(i, R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), 1, 1, kWhite, 1);
   return true;
 }
 
 bool F_draw_sprite_part_ext(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f))
-    DrawTexturePart(f.texture, ArgInt(a, 10), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), R(a, 8), R(a, 9),
-                    0, R(a, 11));
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i))
+    s->DrawPart(i, R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), R(a, 8), R(a, 9), ArgInt(a, 10), R(a, 11));
   return true;
 }
 
 bool F_draw_sprite_general(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f))
-    DrawTextureGeneral(f.texture, ArgInt(a, 11), ArgInt(a, 12), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7),
-                       R(a, 8), R(a, 9), Radians(R(a, 10)), ArgInt(a, 13), ArgInt(a, 14), R(a, 15));
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i))
+    s->DrawGeneral(i, R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), R(a, 8), R(a, 9), R(a, 10),
+                   ArgInt(a, 11), ArgInt(a, 12), ArgInt(a, 13), ArgInt(a, 14), R(a, 15));
   return true;
 }
 
-void DrawSpriteTiled(const RSpriteFrame& f, double x, double y, double xscale, double yscale, int32_t colour,
+void DrawSpriteTiled(const CSprite& s, int32_t i, double x, double y, double xscale, double yscale, int32_t colour,
                      double alpha) {
   double width = 0, height = 0;
   RoomArea(width, height);
-  DrawTextureTiled(f.texture, true, true, f.sprite->xorigin, f.sprite->yorigin, x, y, xscale, yscale, 0, 0, width,
-                   height, colour, alpha);
+  s.DrawTiled(i, x, y, xscale, yscale, true, true, 0, 0, width, height, colour, alpha);
 }
 
 bool F_draw_sprite_tiled(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f)) DrawSpriteTiled(f, R(a, 2), R(a, 3), 1, 1, kWhite, 1);
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i)) DrawSpriteTiled(*s, i, R(a, 2), R(a, 3), 1, 1, kWhite, 1);
   return true;
 }
 
 bool F_draw_sprite_tiled_ext(CInstance* self, CInstance*, int, RValue* a, RValue&) {
-  RSpriteFrame f;
-  if (FindSpriteFrame(self, a, f)) DrawSpriteTiled(f, R(a, 2), R(a, 3), R(a, 4), R(a, 5), ArgInt(a, 6), R(a, 7));
+  int32_t i = 0;
+  if (const CSprite* s = FindSprite(self, a, i))
+    DrawSpriteTiled(*s, i, R(a, 2), R(a, 3), R(a, 4), R(a, 5), ArgInt(a, 6), R(a, 7));
   return true;
 }
 
 // ---- backgrounds ----
 
 bool F_draw_background(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (const CBackground* b = FindBackground(a)) DrawTexture(b->texture, R(a, 1), R(a, 2));
+  if (const CBackground* b = FindBackground(a)) b->Draw(R(a, 1), R(a, 2));
   return true;
 }
 
 bool F_draw_background_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
   if (const CBackground* b = FindBackground(a))
-    DrawTextureExt(b->texture, ArgInt(a, 6), 0, 0, R(a, 1), R(a, 2), R(a, 3), R(a, 4), Radians(R(a, 5)), R(a, 7));
+    b->DrawExt(R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), ArgInt(a, 6), R(a, 7));
   return true;
 }
 
-void DrawBackgroundStretched(const CBackground& b, double x, double y, double w, double h, int32_t colour,
-                             double alpha) {
-  const int32_t bw = b.GetWidth(), bh = b.GetHeight();
-  if (!(w > 0) || !(h > 0) || bw <= 0 || bh <= 0) return;
-  DrawTextureExt(b.texture, colour, 0, 0, x, y, w / bw, h / bh, 0, alpha);
-}
-
 bool F_draw_background_stretched(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (const CBackground* b = FindBackground(a)) DrawBackgroundStretched(*b, R(a, 1), R(a, 2), R(a, 3), R(a, 4), kWhite, 1);
+  if (const CBackground* b = FindBackground(a)) b->DrawStretched(R(a, 1), R(a, 2), R(a, 3), R(a, 4), kWhite, 1);
   return true;
 }
 
 bool F_draw_background_stretched_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
   if (const CBackground* b = FindBackground(a))
-    DrawBackgroundStretched(*b, R(a, 1), R(a, 2), R(a, 3), R(a, 4), ArgInt(a, 5), R(a, 6));
+    b->DrawStretched(R(a, 1), R(a, 2), R(a, 3), R(a, 4), ArgInt(a, 5), R(a, 6));
   return true;
 }
 
 bool F_draw_background_part(CInstance*, CInstance*, int, RValue* a, RValue&) {
   if (const CBackground* b = FindBackground(a))
-    DrawTexturePart(b->texture, kWhite, R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), 1, 1, 0, 1);
+    b->DrawPart(R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), 1, 1, kWhite, 1);
   return true;
 }
 
 bool F_draw_background_part_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
   if (const CBackground* b = FindBackground(a))
-    DrawTexturePart(b->texture, ArgInt(a, 9), R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), R(a, 8),
-                    0, R(a, 10));
+    b->DrawPart(R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), R(a, 8), ArgInt(a, 9), R(a, 10));
   return true;
 }
 
 bool F_draw_background_general(CInstance*, CInstance*, int, RValue* a, RValue&) {
   if (const CBackground* b = FindBackground(a))
-    DrawTextureGeneral(b->texture, ArgInt(a, 10), ArgInt(a, 11), R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6),
-                       R(a, 7), R(a, 8), Radians(R(a, 9)), ArgInt(a, 12), ArgInt(a, 13), R(a, 14));
+    b->DrawGeneral(R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), R(a, 8), R(a, 9), ArgInt(a, 10),
+                   ArgInt(a, 11), ArgInt(a, 12), ArgInt(a, 13), R(a, 14));
   return true;
 }
 
@@ -191,7 +157,7 @@ void DrawBackgroundTiled(const CBackground& b, double x, double y, double xscale
                          double alpha) {
   double width = 0, height = 0;
   RoomArea(width, height);
-  DrawTextureTiled(b.texture, true, true, 0, 0, x, y, xscale, yscale, 0, 0, width, height, colour, alpha);
+  b.DrawTiled(x, y, xscale, yscale, true, true, 0, 0, width, height, colour, alpha);
 }
 
 bool F_draw_background_tiled(CInstance*, CInstance*, int, RValue* a, RValue&) {

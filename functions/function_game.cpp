@@ -14,6 +14,7 @@
 #include "core/sprite_main.h"
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
+#include "functions/function_room.h"
 #include "functions/motion_grid.h"
 #include "functions/motion_potential.h"
 #include "script/code_error.h"
@@ -718,5 +719,6 @@ constexpr RRow kRows[] = {
 
 void RegisterGameFunctions() {
   for (const RRow& row : kRows) RegisterFunction(row.name, row.handler, row.args);
-  // The room and game-flow functions follow here, last of the family.
+  // The room and game-flow functions come last in the family.
+  RegisterRoomFunctions();
 }

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/room_main.h"
+#include "core/run_command.h"
 #include "core/run_global.h"
 #include "graphics/graphics_display.h"
-#include "script/code_error.h"
 #include "script/code_function.h"
 
 namespace {
@@ -19,15 +19,15 @@ int32_t RoundArg(const RValue& v) {
 }
 
 bool F_room_goto(CInstance*, CInstance*, int, Args a, RValue&) {
-  RoomFlow::GotoRoom(RoundArg(a[0]), transition_kind);
+  GotoRoom(RoundArg(a[0]), transition_kind);
   return true;
 }
 bool F_room_goto_previous(CInstance*, CInstance*, int, Args, RValue&) {
-  RoomFlow::GotoPreviousRoom(transition_kind);
+  GotoPreviousRoom(transition_kind);
   return true;
 }
 bool F_room_goto_next(CInstance*, CInstance*, int, Args, RValue&) {
-  RoomFlow::GotoNextRoom(transition_kind);
+  GotoNextRoom(transition_kind);
   return true;
 }
 bool F_room_previous(CInstance*, CInstance*, int, Args a, RValue& r) {
@@ -41,15 +41,15 @@ bool F_room_next(CInstance*, CInstance*, int, Args a, RValue& r) {
   return true;
 }
 bool F_room_restart(CInstance*, CInstance*, int, Args, RValue&) {
-  RoomFlow::RestartRoom(transition_kind);
+  RestartRoom(transition_kind);
   return true;
 }
 bool F_game_end(CInstance*, CInstance*, int, Args, RValue&) {
-  RoomFlow::RequestGameEnd();
+  RequestGameEnd();
   return true;
 }
 bool F_game_restart(CInstance*, CInstance*, int, Args, RValue&) {
-  RoomFlow::RequestGameRestart();
+  RequestGameRestart();
   return true;
 }
 bool F_game_load(CInstance*, CInstance*, int, Args a, RValue&) {
@@ -79,37 +79,6 @@ bool F_sleep(CInstance*, CInstance*, int, Args a, RValue&) {
 }  // namespace
 
 namespace RoomFlow {
-
-void GotoRoom(int32_t target, int32_t transition) {
-  pending_room_change = target;
-  transition_kind = transition;
-  if (!RoomExists(target)) {
-    ShowRuntimeError("Unexisting room number: " + std::to_string(target), true);
-    pending_room_change = kRoomChangeAbort;
-  }
-}
-
-void GotoPreviousRoom(int32_t transition) {
-  if (room == GetFirstRoom()) {
-    ShowRuntimeError("Moving to previous room before the first room.", true);
-    pending_room_change = kRoomChangeAbort;
-    return;
-  }
-  GotoRoom(GetPreviousRoom(room), transition);
-}
-
-void GotoNextRoom(int32_t transition) {
-  if (room == GetLastRoom()) {
-    ShowRuntimeError("Moving to next room after the last room.", true);
-    pending_room_change = kRoomChangeAbort;
-    return;
-  }
-  GotoRoom(GetNextRoom(room), transition);
-}
-
-void RestartRoom(int32_t transition) { GotoRoom(room, transition); }
-void RequestGameEnd() { pending_room_change = kRoomChangeEnd; }
-void RequestGameRestart() { pending_room_change = kRoomChangeRestart; }
 
 void RequestGameLoad(const std::string& file) {
   pending_load_file = file;

@@ -1,6 +1,5 @@
-// The room and game-flow built-ins, and the requests they and the actions
-// make: each only records the pending room change, which the step loop
-// carries out between steps.
+// The room and game-flow built-ins. Each only records the pending room
+// change (core/run_command.h), which the step loop carries out between steps.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +7,8 @@
 
 namespace RoomFlow {
 
-// The pending room change becomes the room and transition_kind the
-// transition; a room that does not exist is a fatal error ("Unexisting room
-// number: " + room) and the change becomes an abort.
-void GotoRoom(int32_t room, int32_t transition);
-void GotoPreviousRoom(int32_t transition);
-void GotoNextRoom(int32_t transition);
-void RestartRoom(int32_t transition);
-void RequestGameEnd();
-void RequestGameRestart();
+// The load file name becomes the file and the pending room change -300;
+// the step loop reads the saved game after the step.
 void RequestGameLoad(const std::string& file);
 
 }  // namespace RoomFlow

@@ -122,7 +122,8 @@ void LayOutTransformed(const CFont& font, const std::vector<std::string>& lines,
 }  // namespace
 
 CFont* CreateDefaultFont() {
-  if (g_default_font == nullptr) g_default_font = CFont::CreateFromSystemFont("Arial", 12, false, false, 32, 127).release();
+  if (g_default_font == nullptr)
+    g_default_font = CFont::CreateFromSystemFont("Arial", 12, false, false, 32, 127).release();
   // A font made before the device existed gets its texture once there is one.
   if (g_default_font->texture < 0 && DeviceExists()) g_default_font->CreateTexture();
   return g_default_font;

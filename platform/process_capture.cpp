@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -109,6 +110,17 @@ RChildResult RunAndCapture(const std::vector<std::string>& argv, const std::vect
 }
 
 long PeakResidentKiB() {
+  // VmHWM belongs to this process image alone; ru_maxrss would carry the
+  // parent's figure across a spawn.
+  FILE* f = fopen("/proc/self/status", "r");
+  if (f) {
+    char line[256];
+    long kib = -1;
+    while (fgets(line, sizeof line, f))
+      if (sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    fclose(f);
+    if (kib >= 0) return kib;
+  }
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss;

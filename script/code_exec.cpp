@@ -1,7 +1,15 @@
+// The interpreter. Once a tree is final, LinkCodeTree gives every node the
+// handler that runs it as a statement and the one that evaluates it as an
+// expression, each chosen for the node's shape (a local, instance or global
+// variable, a built-in variable, an operator with a constant operand, ...), so
+// running the tree is one indirect call per node with no dispatch on kinds,
+// targets or operator codes while code runs.
 #include "script/code_exec.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/instance_class.h"
 #include "core/room_instances.h"
@@ -17,6 +25,15 @@
 int64_t ScriptStepBudget = -1;
 size_t ScriptStackBudget = size_t{4} << 20;
 
+// One execution of a code: self, other, the code for error texts and the
+// locals (empty until the first write to a local).
+struct RExecContext {
+  CInstance* self;
+  CInstance* other;
+  const CCode* code;
+  CVariableList locals;
+};
+
 namespace {
 
 // Statement result codes.
@@ -27,6 +44,7 @@ constexpr int kBreakCode = -3;
 constexpr int kContinueCode = -4;
 
 constexpr int kMaxArguments = 16;
+constexpr int32_t kAssignPlain = 101;
 
 template <class... A>
 concept HasCallExtensionFunction = requires(A&&... a) { CallExtensionFunction(static_cast<A&&>(a)...); };
@@ -41,13 +59,6 @@ bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RVa
     return false;
   }
 }
-
-struct RExecContext {
-  CInstance* self;
-  CInstance* other;
-  const CCode* code;
-  CVariableList locals;  // empty until the first write to a local
-};
 
 // Depth of nested executions and where the outermost one's stack began.
 int execution_depth = 0;
@@ -65,6 +76,13 @@ int Fail(const RExecContext& ctx, int32_t position, const std::string& message) 
 
 bool IsTrue(const RValue& v) { return v.real >= 0.5; }
 
+// Makes a value the real r (the unused string emptied, as a fresh value has).
+inline void SetRealValue(RValue& v, double r) {
+  v.kind = 0;
+  v.real = r;
+  if (!v.str.empty()) v.str.clear();
+}
+
 // A real rounded to an int32 target (halves to even); out of range names nothing.
 int32_t RoundTarget(double r) {
   long double rounded = nearbyintl(static_cast<long double>(r));
@@ -72,16 +90,78 @@ int32_t RoundTarget(double r) {
   return static_cast<int32_t>(rounded);
 }
 
-int ExecuteStatement(RExecContext& ctx, const RToken& node, RValue& result);
-int EvaluateExpression(RExecContext& ctx, const RToken& node, RValue& value);
+inline int Eval(RExecContext& ctx, const RToken& node, RValue& value) { return node.eval(ctx, node, value); }
+
+// Runs a statement: the step budget (the fuzzer's bound) first.
+inline int Exec(RExecContext& ctx, const RToken& node, RValue& result) {
+  if (ScriptStepBudget >= 0) [[unlikely]] {
+    if (ScriptStepBudget == 0) return Fail(ctx, node.position, "Step budget exhausted.");
+    --ScriptStepBudget;
+  }
+  return node.exec(ctx, node, result);
+}
+
+int EvalNotExpression(RExecContext& ctx, const RToken& node, RValue&) {
+  return Fail(ctx, node.position, "(Sub-)expression expected.");
+}
+
+int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
+  return Fail(ctx, node.position, "Statement expected.");
+}
 
 // ---- calls ----
 
-int ExecuteCall(RExecContext& ctx, const RToken& node, RValue& result) {
+// The argument arrays of calls under way, one per nesting level, reused from
+// call to call so a call does not build and destroy 16 values. A slot holds
+// the real 0 with an empty string between calls; only the first argument-
+// count slots are filled for a call.
+struct RArgumentFrame {
   RValue args[kMaxArguments];
+};
+std::vector<std::unique_ptr<RArgumentFrame>> argument_frames;
+size_t argument_depth = 0;
+
+// Strings longer than this are freed when a call ends rather than kept for
+// the next call of that nesting level.
+constexpr size_t kKeptArgumentCapacity = 256;
+
+class CArgumentFrame {
+ public:
+  CArgumentFrame() {
+    if (argument_depth == argument_frames.size()) argument_frames.push_back(std::make_unique<RArgumentFrame>());
+    args_ = argument_frames[argument_depth++]->args;
+  }
+  ~CArgumentFrame() {
+    for (int32_t i = 0; i < used_; ++i) {
+      RValue& v = args_[i];
+      if (v.kind != 0 || !v.str.empty()) {
+        v.kind = 0;
+        v.real = 0.0;
+        if (v.str.capacity() > kKeptArgumentCapacity) std::string().swap(v.str);
+        else v.str.clear();
+      }
+    }
+    --argument_depth;
+  }
+  CArgumentFrame(const CArgumentFrame&) = delete;
+  CArgumentFrame& operator=(const CArgumentFrame&) = delete;
+
+  RValue* args() const { return args_; }
+  void Use(int32_t n) { used_ = n; }
+
+ private:
+  RValue* args_;
+  int32_t used_ = 0;
+};
+
+int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
+  CArgumentFrame frame;
+  RValue* args = frame.args();
   const int32_t argc = node.child_count();
+  const RToken* children = node.children.data();
   for (int32_t i = 0; i < argc; ++i) {
-    if (EvaluateExpression(ctx, node.children[static_cast<size_t>(i)], args[i]) != kDone) return kError;
+    frame.Use(i + 1);
+    if (Eval(ctx, children[i], args[i]) != kDone) return kError;
   }
   const int32_t id = node.index;
   if (id >= kExtensionFunctionIdBase) {
@@ -90,11 +170,15 @@ int ExecuteCall(RExecContext& ctx, const RToken& node, RValue& result) {
   if (id >= kScriptFunctionIdBase) {
     return RunScript(id - kScriptFunctionIdBase, ctx.self, ctx.other, argc, args, result) ? kDone : kError;
   }
-  const RBuiltinFunction* function = GetBuiltinFunction(id);
-  if (function == nullptr || function->handler == nullptr) return Fail(ctx, node.position, "Unknown function.");
-  RValue answer(0.0);
-  function->handler(ctx.self, ctx.other, argc, args, answer);
-  result = std::move(answer);
+  TFunctionHandler handler = node.function;
+  if (handler == nullptr) {
+    const RBuiltinFunction* function = GetBuiltinFunction(id);
+    if (function == nullptr || function->handler == nullptr) return Fail(ctx, node.position, "Unknown function.");
+    handler = function->handler;
+  }
+  // The handler's result starts as real 0; its Boolean answer is ignored.
+  SetRealValue(result, 0.0);
+  handler(ctx.self, ctx.other, argc, args, result);
   return kDone;
 }
 
@@ -102,8 +186,13 @@ int ExecuteCall(RExecContext& ctx, const RToken& node, RValue& result) {
 
 int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
   RValue v;
-  if (EvaluateExpression(ctx, node, v) != kDone) return kError;
+  if (Eval(ctx, node, v) != kDone) return kError;
   if (v.kind != 0) return Fail(ctx, node.position, "Wrong type of array index");
+  // A whole number in range is its own rounding.
+  if (v.real >= 0 && v.real < kArrayRowSize && v.real == static_cast<double>(static_cast<int32_t>(v.real))) {
+    index = static_cast<int32_t>(v.real);
+    return kDone;
+  }
   long double rounded = nearbyintl(static_cast<long double>(v.real));
   if (!(rounded >= 0)) return Fail(ctx, node.position, "Negative array index");
   if (rounded >= kArrayRowSize) return Fail(ctx, node.position, "Array index >= 32000");
@@ -113,20 +202,16 @@ int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
 
 int ResolveVariableNode(RExecContext& ctx, const RToken& node, int32_t& target, int32_t& index) {
   index = 0;
-  if (node.kind == kNodeFixedVariable) {
+  if (node.kind == kNodeFixedVariable || node.constant_target) {
     target = node.target;
-    return kDone;
-  }
-  const RToken& target_node = node.children[0];
-  if (target_node.kind == kNodeConstant && target_node.value.kind == 0) {
-    target = RoundTarget(target_node.value.real);
   } else {
+    const RToken& target_node = node.children[0];
     RValue t;
-    if (EvaluateExpression(ctx, target_node, t) != kDone) return kError;
+    if (Eval(ctx, target_node, t) != kDone) return kError;
     if (t.kind != 0) return Fail(ctx, target_node.position, "Wrong type of variable index");
     target = RoundTarget(t.real);
   }
-  if (node.child_count() >= 2) {
+  if (node.kind == kNodeVariable && node.child_count() >= 2) {
     int32_t i = 0;
     if (EvaluateIndex(ctx, node.children[1], i) != kDone) return kError;
     index = i;
@@ -172,11 +257,9 @@ bool StoreVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_
   }
 }
 
-// Reads a resolved variable; a missing one is an error at the position unless
-// uninitialised variables count as 0.
-int ReadResolved(RExecContext& ctx, const RToken& node, int32_t target, int32_t index, RValue& value,
-                 int32_t position) {
-  if (FetchVariable(ctx, node, target, index, value)) return kDone;
+// A variable that was not found: the real 0 when uninitialised variables
+// count as 0, else the error at the position.
+int Missing(RExecContext& ctx, const RToken& node, int32_t index, RValue& value, int32_t position) {
   if (UninitialisedVariablesAreZero()) {
     value.kind = 0;
     value.real = 0.0;
@@ -187,10 +270,44 @@ int ReadResolved(RExecContext& ctx, const RToken& node, int32_t target, int32_t 
   return Fail(ctx, position, message);
 }
 
-int ReadVariable(RExecContext& ctx, const RToken& node, RValue& value) {
+// Reads a resolved variable; a missing one is an error at the position unless
+// uninitialised variables count as 0.
+int ReadResolved(RExecContext& ctx, const RToken& node, int32_t target, int32_t index, RValue& value,
+                 int32_t position) {
+  if (FetchVariable(ctx, node, target, index, value)) return kDone;
+  return Missing(ctx, node, index, value, position);
+}
+
+int EvalVariable(RExecContext& ctx, const RToken& node, RValue& value) {
   int32_t target = 0, index = 0;
   if (ResolveVariableNode(ctx, node, target, index) != kDone) return kError;
   return ReadResolved(ctx, node, target, index, value, node.position);
+}
+
+// Where a user variable with a fixed target and no index lives.
+enum EWhere { kWhereLocal, kWherePlain, kWhereSelf, kWhereOther, kWhereGlobal };
+
+template <int W>
+CVariableList& ListOf(RExecContext& ctx, int32_t id) {
+  if constexpr (W == kWhereLocal) return ctx.locals;
+  else if constexpr (W == kWherePlain) return IsGlobalVariable(id) ? GlobalVariables() : ctx.self->variables;
+  else if constexpr (W == kWhereSelf) return ctx.self->variables;
+  else if constexpr (W == kWhereOther) return ctx.other->variables;
+  else return GlobalVariables();
+}
+
+template <int W>
+int EvalUserVariable(RExecContext& ctx, const RToken& node, RValue& value) {
+  if (ListOf<W>(ctx, node.index).GetValueHinted(node.index, 0, value, node.slot_hint)) return kDone;
+  return Missing(ctx, node, 0, value, node.position);
+}
+
+// A built-in variable of self (plain name or self.) or other, its entry
+// settled at link time.
+template <bool OfOther>
+int EvalBuiltinVariable(RExecContext& ctx, const RToken& node, RValue& value) {
+  if (node.builtin->getter(OfOther ? ctx.other : ctx.self, 0, value)) return kDone;
+  return Missing(ctx, node, 0, value, node.position);
 }
 
 int32_t CompoundOperator(int32_t assignment) {
@@ -205,14 +322,18 @@ int32_t CompoundOperator(int32_t assignment) {
   }
 }
 
-int ExecuteAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
-  const RToken& variable = node.children[0];
-  int32_t target = 0, index = 0;
-  if (ResolveVariableNode(ctx, variable, target, index) != kDone) return kError;
-  RValue value;
-  if (EvaluateExpression(ctx, node.children[1], value) != kDone) return kError;
-  if (node.index == 101) {
-    result = std::move(value);
+// The value assigned becomes the result slot.
+inline void TakeAssignedValue(RValue& result, RValue& value) {
+  if (value.kind == 0) SetRealValue(result, value.real);
+  else result = std::move(value);
+}
+
+// Steps 3 and 4 of an assignment once the target is resolved and the right
+// side evaluated.
+int FinishAssignment(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t target, int32_t index,
+                     RValue& value, RValue& result) {
+  if (node.index == kAssignPlain) {
+    TakeAssignedValue(result, value);
   } else {
     if (ReadResolved(ctx, variable, target, index, result, node.position) != kDone) return kError;
     if (!ApplyBinaryOperatorFast(ctx.code, node.position, CompoundOperator(node.index), result, value)) return kError;
@@ -221,34 +342,99 @@ int ExecuteAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
   return kDone;
 }
 
+int ExecAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& variable = node.children[0];
+  int32_t target = 0, index = 0;
+  if (ResolveVariableNode(ctx, variable, target, index) != kDone) return kError;
+  RValue value;
+  if (Eval(ctx, node.children[1], value) != kDone) return kError;
+  return FinishAssignment(ctx, node, variable, target, index, value, result);
+}
+
+// An assignment to a user variable with a fixed target and no index. Such a
+// target has nothing to evaluate, so the right side comes first; a compound
+// operator on two reals then updates the variable in place.
+template <int W>
+int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& variable = node.children[0];
+  RValue value;
+  if (Eval(ctx, node.children[1], value) != kDone) return kError;
+  CVariableList& list = ListOf<W>(ctx, variable.index);
+  if (node.index == kAssignPlain) {
+    TakeAssignedValue(result, value);
+    list.SetValueHinted(variable.index, 0, result, variable.slot_hint);
+    return kDone;
+  }
+  if (RValue* current = list.PlainValueHinted(variable.index, variable.slot_hint)) {
+    double out = 0;
+    if (current->kind == 0 && value.kind == 0 &&
+        ApplyRealBinaryDynamic(CompoundOperator(node.index), current->real, value.real, out)) {
+      SetRealValue(*current, out);
+      SetRealValue(result, out);
+      return kDone;
+    }
+  }
+  return FinishAssignment(ctx, node, variable, variable.target, 0, value, result);
+}
+
 // ---- expressions ----
 
-int EvaluateExpression(RExecContext& ctx, const RToken& node, RValue& value) {
-  switch (node.kind) {
-    case kNodeConstant: CopyValue(value, node.value); return kDone;
-    case kNodeCall: return ExecuteCall(ctx, node, value);
-    case kNodeVariable:
-    case kNodeFixedVariable: return ReadVariable(ctx, node, value);
-    case kNodeUnary: {
-      const RToken& operand = node.children[0];
-      if (EvaluateExpression(ctx, operand, value) != kDone) return kError;
-      return ApplyUnaryOperator(ctx.code, operand.position, node.index, value) ? kDone : kError;
+int EvalConstant(RExecContext&, const RToken& node, RValue& value) {
+  CopyValue(value, node.value);
+  return kDone;
+}
+
+int EvalUnary(RExecContext& ctx, const RToken& node, RValue& value) {
+  const RToken& operand = node.children[0];
+  if (Eval(ctx, operand, value) != kDone) return kError;
+  if (value.kind == 0) {
+    switch (node.index) {
+      case kOpNot: value.real = value.real < 0.5 ? 1.0 : 0.0; return kDone;
+      case kOpPlus: return kDone;
+      case kOpMinus: value.real = -value.real; return kDone;
+      default: break;
     }
-    case kNodeBinary: {
-      if (EvaluateExpression(ctx, node.children[0], value) != kDone) return kError;
-      RValue right;
-      const RToken& right_node = node.children[1];
-      if (EvaluateExpression(ctx, right_node, right) != kDone) return kError;
-      return ApplyBinaryOperatorFast(ctx.code, right_node.position, node.index, value, right) ? kDone : kError;
-    }
-    default: return Fail(ctx, node.position, "(Sub-)expression expected.");
   }
+  return ApplyUnaryOperator(ctx.code, operand.position, node.index, value) ? kDone : kError;
+}
+
+template <int32_t Op>
+inline int ApplyBinary(RExecContext& ctx, int32_t position, RValue& left, const RValue& right) {
+  if (left.kind == 0 && right.kind == 0 && ApplyRealBinary<Op>(left.real, right.real, left.real)) return kDone;
+  return ApplyBinaryOperator(ctx.code, position, Op, left, right) ? kDone : kError;
+}
+
+// Both operands are evaluated, the left first, whatever the left gave.
+template <int32_t Op>
+int EvalBinary(RExecContext& ctx, const RToken& node, RValue& value) {
+  const RToken& right_node = node.children[1];
+  if (Eval(ctx, node.children[0], value) != kDone) return kError;
+  RValue right;
+  if (Eval(ctx, right_node, right) != kDone) return kError;
+  return ApplyBinary<Op>(ctx, right_node.position, value, right);
+}
+
+// The same when the right operand is a constant: it is used where it stands.
+template <int32_t Op>
+int EvalBinaryConstant(RExecContext& ctx, const RToken& node, RValue& value) {
+  const RToken& right_node = node.children[1];
+  if (Eval(ctx, node.children[0], value) != kDone) return kError;
+  return ApplyBinary<Op>(ctx, right_node.position, value, right_node.value);
+}
+
+// Any other operator code: the operator routine reports it.
+int EvalBinaryOther(RExecContext& ctx, const RToken& node, RValue& value) {
+  const RToken& right_node = node.children[1];
+  if (Eval(ctx, node.children[0], value) != kDone) return kError;
+  RValue right;
+  if (Eval(ctx, right_node, right) != kDone) return kError;
+  return ApplyBinaryOperatorFast(ctx.code, right_node.position, node.index, value, right) ? kDone : kError;
 }
 
 // A condition: a real, true at 0.5 or more; a string is an error.
 int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds) {
   RValue v;
-  if (EvaluateExpression(ctx, node, v) != kDone) return kError;
+  if (Eval(ctx, node, v) != kDone) return kError;
   if (v.kind != 0) return Fail(ctx, node.position, message);
   holds = IsTrue(v);
   return kDone;
@@ -256,36 +442,36 @@ int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message
 
 // ---- statements ----
 
-int ExecuteBlock(RExecContext& ctx, const RToken& node, RValue& result) {
+int ExecBlock(RExecContext& ctx, const RToken& node, RValue& result) {
   for (const RToken& statement : node.children) {
-    int code = ExecuteStatement(ctx, statement, result);
+    int code = Exec(ctx, statement, result);
     if (code != kDone) return code;
   }
   return kDone;
 }
 
-int ExecuteIf(RExecContext& ctx, const RToken& node, RValue& result) {
+int ExecIf(RExecContext& ctx, const RToken& node, RValue& result) {
   bool holds = false;
   if (EvaluateCondition(ctx, node.children[0], "Expression expected", holds) != kDone) return kError;
-  if (holds) return ExecuteStatement(ctx, node.children[1], result);
-  if (node.child_count() > 2) return ExecuteStatement(ctx, node.children[2], result);
+  if (holds) return Exec(ctx, node.children[1], result);
+  if (node.child_count() > 2) return Exec(ctx, node.children[2], result);
   return kDone;
 }
 
-int ExecuteWhile(RExecContext& ctx, const RToken& node, RValue& result) {
+int ExecWhile(RExecContext& ctx, const RToken& node, RValue& result) {
   for (;;) {
     bool holds = false;
     if (EvaluateCondition(ctx, node.children[0], "Boolean expression expected", holds) != kDone) return kError;
     if (!holds) return kDone;
-    int code = ExecuteStatement(ctx, node.children[1], result);
+    int code = Exec(ctx, node.children[1], result);
     if (code == kBreakCode) return kDone;
     if (code != kDone && code != kContinueCode) return code;
   }
 }
 
-int ExecuteDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
+int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   for (;;) {
-    int code = ExecuteStatement(ctx, node.children[0], result);
+    int code = Exec(ctx, node.children[0], result);
     if (code == kBreakCode) return kDone;
     if (code != kDone && code != kContinueCode) return code;
     bool holds = false;
@@ -294,29 +480,29 @@ int ExecuteDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   }
 }
 
-int ExecuteFor(RExecContext& ctx, const RToken& node, RValue& result) {
+int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
   RValue scratch;
-  int code = ExecuteStatement(ctx, node.children[0], scratch);
+  int code = Exec(ctx, node.children[0], scratch);
   if (code != kDone) return code;
   for (;;) {
     bool holds = false;
     if (EvaluateCondition(ctx, node.children[1], "Expression expected", holds) != kDone) return kError;
     if (!holds) return kDone;
-    code = ExecuteStatement(ctx, node.children[3], result);
+    code = Exec(ctx, node.children[3], result);
     if (code == kBreakCode) return kDone;
     if (code != kDone && code != kContinueCode) return code;
-    code = ExecuteStatement(ctx, node.children[2], scratch);
+    code = Exec(ctx, node.children[2], scratch);
     if (code != kDone) return code;
   }
 }
 
-int ExecuteRepeat(RExecContext& ctx, const RToken& node, RValue& result) {
+int ExecRepeat(RExecContext& ctx, const RToken& node, RValue& result) {
   RValue count;
-  if (EvaluateExpression(ctx, node.children[0], count) != kDone) return kError;
+  if (Eval(ctx, node.children[0], count) != kDone) return kError;
   if (count.kind != 0) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
   long double n = nearbyintl(static_cast<long double>(count.real));
   for (long double i = 0; i < n; i += 1) {
-    int code = ExecuteStatement(ctx, node.children[1], result);
+    int code = Exec(ctx, node.children[1], result);
     if (code == kBreakCode) return kDone;
     if (code != kDone && code != kContinueCode) return code;
   }
@@ -328,7 +514,7 @@ int ExecuteWithInstance(RExecContext& ctx, CInstance* instance, const RToken& bo
   CInstance* saved_other = ctx.other;
   ctx.other = ctx.self;
   ctx.self = instance;
-  int code = ExecuteStatement(ctx, body, result);
+  int code = Exec(ctx, body, result);
   ctx.self = saved_self;
   ctx.other = saved_other;
   return code;
@@ -347,11 +533,11 @@ bool ContinueWithLoop(int& code) {
   return false;
 }
 
-int ExecuteWith(RExecContext& ctx, const RToken& node, RValue& result) {
+int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& target_node = node.children[0];
   const RToken& body = node.children[1];
   RValue t;
-  if (EvaluateExpression(ctx, target_node, t) != kDone) return kError;
+  if (Eval(ctx, target_node, t) != kDone) return kError;
   if (t.kind != 0) return Fail(ctx, target_node.position, "Object id expected");
   const int32_t target = RoundTarget(t.real);
   CRoomInstances& room = CurrentRoomInstances();
@@ -397,9 +583,9 @@ bool SameSwitchValue(const RValue& v, const RValue& c) {
   return v.kind == 0 ? v.real == c.real : v.str == c.str;
 }
 
-int ExecuteSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
+int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
   RValue v;
-  if (EvaluateExpression(ctx, node.children[0], v) != kDone) return kError;
+  if (Eval(ctx, node.children[0], v) != kDone) return kError;
   const int32_t count = node.child_count();
   int32_t start = -1;
   for (int32_t i = 1; i < count && start < 0; ++i) {
@@ -408,7 +594,7 @@ int ExecuteSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
       start = i;
     } else if (child.kind == kNodeCase) {
       RValue c;
-      if (EvaluateExpression(ctx, child.children[0], c) != kDone) return kError;
+      if (Eval(ctx, child.children[0], c) != kDone) return kError;
       if (SameSwitchValue(v, c)) start = i;
     }
   }
@@ -416,48 +602,34 @@ int ExecuteSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
   for (int32_t i = start + 1; i < count; ++i) {
     const RToken& child = node.children[static_cast<size_t>(i)];
     if (child.kind == kNodeCase || child.kind == kNodeDefault) continue;
-    int code = ExecuteStatement(ctx, child, result);
+    int code = Exec(ctx, child, result);
     if (code == kBreakCode) return kDone;
     if (code != kDone) return code;
   }
   return kDone;
 }
 
-int ExecuteStatement(RExecContext& ctx, const RToken& node, RValue& result) {
-  if (ScriptStepBudget >= 0) {
-    if (ScriptStepBudget == 0) return Fail(ctx, node.position, "Step budget exhausted.");
-    --ScriptStepBudget;
-  }
-  switch (node.kind) {
-    case kNodeCall: return ExecuteCall(ctx, node, result);
-    case kNodeAssign: return ExecuteAssignment(ctx, node, result);
-    case kNodeBlock: return ExecuteBlock(ctx, node, result);
-    case kNodeIf: return ExecuteIf(ctx, node, result);
-    case kNodeWhile: return ExecuteWhile(ctx, node, result);
-    case kNodeDo: return ExecuteDoUntil(ctx, node, result);
-    case kNodeFor: return ExecuteFor(ctx, node, result);
-    case kNodeRepeat: return ExecuteRepeat(ctx, node, result);
-    case kNodeExit: return kExitCode;
-    case kNodeBreak: return kBreakCode;
-    case kNodeContinue: return kContinueCode;
-    case kNodeWith: return ExecuteWith(ctx, node, result);
-    case kNodeReturn: return EvaluateExpression(ctx, node.children[0], result) != kDone ? kError : kExitCode;
-    case kNodeSwitch: return ExecuteSwitch(ctx, node, result);
-    case kNodeCase: return Fail(ctx, node.position, "Case statement only allowed inside switch statement.");
-    case kNodeDefault: return Fail(ctx, node.position, "Default statement only allowed inside switch statement.");
-    case kNodeVar: return kDone;
-    case kNodeGlobalvar:
-      for (const RToken& name : node.children) DeclareGlobalVariable(name.index);
-      return kDone;
-    // A lone semicolon where a statement was expected does nothing.
-    case kNodeEmpty: return kDone;
-    default: return Fail(ctx, node.position, "Statement expected.");
-  }
+int ExecReturn(RExecContext& ctx, const RToken& node, RValue& result) {
+  return Eval(ctx, node.children[0], result) != kDone ? kError : kExitCode;
+}
+int ExecExit(RExecContext&, const RToken&, RValue&) { return kExitCode; }
+int ExecBreak(RExecContext&, const RToken&, RValue&) { return kBreakCode; }
+int ExecContinue(RExecContext&, const RToken&, RValue&) { return kContinueCode; }
+int ExecNothing(RExecContext&, const RToken&, RValue&) { return kDone; }
+int ExecCase(RExecContext& ctx, const RToken& node, RValue&) {
+  return Fail(ctx, node.position, "Case statement only allowed inside switch statement.");
+}
+int ExecDefault(RExecContext& ctx, const RToken& node, RValue&) {
+  return Fail(ctx, node.position, "Default statement only allowed inside switch statement.");
+}
+int ExecGlobalvar(RExecContext&, const RToken& node, RValue&) {
+  for (const RToken& name : node.children) DeclareGlobalVariable(name.index);
+  return kDone;
 }
 
 int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result) {
   if (root.kind == kNodeEmptyProgram) return kDone;
-  if (root.kind == kNodeBlock) return ExecuteBlock(ctx, root, result);
+  if (root.kind == kNodeBlock) return ExecBlock(ctx, root, result);
   return Fail(ctx, root.position, "This is not a program.");
 }
 
@@ -472,7 +644,139 @@ class CExecutionScope {
   }
 };
 
+// ---- choosing the handlers ----
+
+// Where a fixed-target user variable lives, or -1 when the generic route
+// (built-in variables, instance ids, objects, all, noone) applies.
+int WhereOf(const RToken& variable) {
+  const bool user = variable.index >= kBuiltinVariableIdLimit;
+  switch (variable.target) {
+    case kTargetLocal: return kWhereLocal;
+    case kTargetGlobal: return kWhereGlobal;
+    case kTargetPlain: return user ? kWherePlain : -1;
+    case kTargetSelf: return user ? kWhereSelf : -1;
+    case kTargetOther: return user ? kWhereOther : -1;
+    default: return -1;
+  }
+}
+
+TNodeHandler ChooseFixedRead(RToken& node) {
+  switch (WhereOf(node)) {
+    case kWhereLocal: return EvalUserVariable<kWhereLocal>;
+    case kWherePlain: return EvalUserVariable<kWherePlain>;
+    case kWhereSelf: return EvalUserVariable<kWhereSelf>;
+    case kWhereOther: return EvalUserVariable<kWhereOther>;
+    case kWhereGlobal: return EvalUserVariable<kWhereGlobal>;
+    default: break;
+  }
+  // A built-in variable of self or other: its entry is fixed once registered.
+  const bool of_self = node.target == kTargetPlain || node.target == kTargetSelf;
+  if ((of_self || node.target == kTargetOther) && node.index >= 0 && node.index < kBuiltinVariableIdLimit) {
+    node.builtin = GetBuiltinVariable(node.index);
+    if (node.builtin != nullptr && node.builtin->getter != nullptr)
+      return of_self ? EvalBuiltinVariable<false> : EvalBuiltinVariable<true>;
+    node.builtin = nullptr;
+  }
+  return EvalVariable;
+}
+
+TNodeHandler ChooseAssignment(const RToken& node) {
+  const RToken& variable = node.children[0];
+  if (variable.kind != kNodeFixedVariable) return ExecAssignment;
+  switch (WhereOf(variable)) {
+    case kWhereLocal: return ExecAssignUserVariable<kWhereLocal>;
+    case kWherePlain: return ExecAssignUserVariable<kWherePlain>;
+    case kWhereSelf: return ExecAssignUserVariable<kWhereSelf>;
+    case kWhereOther: return ExecAssignUserVariable<kWhereOther>;
+    case kWhereGlobal: return ExecAssignUserVariable<kWhereGlobal>;
+    default: return ExecAssignment;
+  }
+}
+
+template <int32_t Op>
+TNodeHandler BinaryFor(const RToken& node) {
+  return node.children[1].kind == kNodeConstant ? EvalBinaryConstant<Op> : EvalBinary<Op>;
+}
+
+TNodeHandler ChooseBinary(const RToken& node) {
+  switch (node.index) {
+    case kOpPlus: return BinaryFor<kOpPlus>(node);
+    case kOpMinus: return BinaryFor<kOpMinus>(node);
+    case kOpTimes: return BinaryFor<kOpTimes>(node);
+    case kOpDivide: return BinaryFor<kOpDivide>(node);
+    case kOpDiv: return BinaryFor<kOpDiv>(node);
+    case kOpMod: return BinaryFor<kOpMod>(node);
+    case kOpLess: return BinaryFor<kOpLess>(node);
+    case kOpLessEqual: return BinaryFor<kOpLessEqual>(node);
+    case kOpEqual: return BinaryFor<kOpEqual>(node);
+    case kOpEqualSign: return BinaryFor<kOpEqualSign>(node);
+    case kOpNotEqual: return BinaryFor<kOpNotEqual>(node);
+    case kOpGreaterEqual: return BinaryFor<kOpGreaterEqual>(node);
+    case kOpGreater: return BinaryFor<kOpGreater>(node);
+    case kOpAnd: return BinaryFor<kOpAnd>(node);
+    case kOpOr: return BinaryFor<kOpOr>(node);
+    case kOpXor: return BinaryFor<kOpXor>(node);
+    case kOpBitOr: return BinaryFor<kOpBitOr>(node);
+    case kOpBitAnd: return BinaryFor<kOpBitAnd>(node);
+    case kOpBitXor: return BinaryFor<kOpBitXor>(node);
+    case kOpShiftLeft: return BinaryFor<kOpShiftLeft>(node);
+    case kOpShiftRight: return BinaryFor<kOpShiftRight>(node);
+    default: return EvalBinaryOther;
+  }
+}
+
+void LinkNode(RToken& node) {
+  for (RToken& child : node.children) LinkNode(child);
+  node.eval = EvalNotExpression;
+  node.exec = ExecNotStatement;
+  node.builtin = nullptr;
+  node.function = nullptr;
+  node.constant_target = false;
+  switch (node.kind) {
+    case kNodeConstant: node.eval = EvalConstant; break;
+    case kNodeCall:
+      node.eval = node.exec = RunCall;
+      if (node.index >= 0 && node.index < kScriptFunctionIdBase) {
+        const RBuiltinFunction* function = GetBuiltinFunction(node.index);
+        if (function != nullptr) node.function = function->handler;
+      }
+      break;
+    case kNodeVariable:
+      if (!node.children.empty() && node.children[0].kind == kNodeConstant && node.children[0].value.kind == 0) {
+        node.constant_target = true;
+        node.target = RoundTarget(node.children[0].value.real);
+      }
+      node.eval = EvalVariable;
+      break;
+    case kNodeFixedVariable: node.eval = ChooseFixedRead(node); break;
+    case kNodeUnary: node.eval = EvalUnary; break;
+    case kNodeBinary: node.eval = ChooseBinary(node); break;
+    case kNodeAssign: node.exec = ChooseAssignment(node); break;
+    case kNodeBlock: node.exec = ExecBlock; break;
+    case kNodeIf: node.exec = ExecIf; break;
+    case kNodeWhile: node.exec = ExecWhile; break;
+    case kNodeDo: node.exec = ExecDoUntil; break;
+    case kNodeFor: node.exec = ExecFor; break;
+    case kNodeRepeat: node.exec = ExecRepeat; break;
+    case kNodeExit: node.exec = ExecExit; break;
+    case kNodeBreak: node.exec = ExecBreak; break;
+    case kNodeContinue: node.exec = ExecContinue; break;
+    case kNodeWith: node.exec = ExecWith; break;
+    case kNodeReturn: node.exec = ExecReturn; break;
+    case kNodeSwitch: node.exec = ExecSwitch; break;
+    case kNodeCase: node.exec = ExecCase; break;
+    case kNodeDefault: node.exec = ExecDefault; break;
+    case kNodeVar: node.exec = ExecNothing; break;
+    case kNodeGlobalvar: node.exec = ExecGlobalvar; break;
+    // A lone semicolon where a statement was expected does nothing.
+    case kNodeEmpty: node.exec = ExecNothing; break;
+    default: break;
+  }
+}
+
 }  // namespace
+
+void LinkCodeTree(RToken& root) { LinkNode(root); }
 
 bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   CodeErrorLatched = false;
@@ -491,7 +795,7 @@ bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& r
   CExecutionScope scope;
   RExecContext ctx{self, other, code, CVariableList()};
   if (StackExhausted()) return Fail(ctx, 0, "Recursion too deep.") == kDone;
-  int status = code->kind() == kCodeExpression ? EvaluateExpression(ctx, code->root(), result)
+  int status = code->kind() == kCodeExpression ? Eval(ctx, code->root(), result)
                                                : ExecuteProgram(ctx, code->root(), result);
   return status != kError;
 }

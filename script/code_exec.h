@@ -17,6 +17,10 @@ bool ExecuteCodeReportingErrors(CInstance* self, CInstance* other, const CCode* 
 // pending text for the caller to extend or report.
 bool TryExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result);
 
+// Chooses every node's handlers once the tree is final (after the optimiser);
+// CCode::Compile calls it.
+void LinkCodeTree(RToken& root);
+
 // Statements that may still run before every further one fails with
 // "Step budget exhausted." (negative: no limit). Only the fuzzer sets it.
 extern int64_t ScriptStepBudget;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "script/code_error.h"
+#include "script/code_exec.h"
 #include "script/code_phase1.h"
 #include "script/code_phase2.h"
 #include "script/code_phase3.h"
@@ -66,12 +67,19 @@ void InitToken(RToken& node, int32_t position) {
   node.children.clear();
   node.slot_hint = -1;
   node.height = 1;
+  node.exec = nullptr;
+  node.eval = nullptr;
+  node.builtin = nullptr;
+  node.function = nullptr;
+  node.constant_target = false;
 }
 
 void FreeToken(RToken& node) {
   node.children.clear();
   node.kind = -1;
   node.value = RValue();
+  node.exec = nullptr;
+  node.eval = nullptr;
 }
 
 CCode::CCode(const std::string& source, bool is_expression)
@@ -108,6 +116,7 @@ bool CCode::Compile() {
     constant_ = root_.value;
     kind_ = kCodeConstant;
   }
+  LinkCodeTree(root_);
   compiled_ = true;
   return true;
 }

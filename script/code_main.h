@@ -92,6 +92,13 @@ enum : int32_t {
   kTargetLocal = -7,
 };
 
+struct RToken;
+struct RExecContext;
+struct RBuiltinVariable;
+// How the interpreter runs one node: (context, node, result slot or value) ->
+// 0 or a statement result code. Chosen per node once the tree is final.
+using TNodeHandler = int (*)(RExecContext& ctx, const RToken& node, RValue& value);
+
 // One node of a compiled tree; a node owns its children.
 struct RToken {
   int32_t kind = -1;
@@ -104,6 +111,17 @@ struct RToken {
   // looked up in: a hint only, checked before use.
   mutable int32_t slot_hint = -1;
   int32_t height = 1;  // levels of the subtree, bounded by the parser
+
+  // The pre-resolved form, filled by LinkCodeTree after the optimiser: the
+  // handler that runs the node as a statement and the one that evaluates it
+  // as an expression, each specialised to the node's shape, and what they
+  // need settled in advance (a built-in variable's entry, a function's
+  // handler, a constant target of a variable with indices).
+  TNodeHandler exec = nullptr;
+  TNodeHandler eval = nullptr;
+  const RBuiltinVariable* builtin = nullptr;
+  TFunctionHandler function = nullptr;
+  bool constant_target = false;  // kind 7 whose target is a real constant, held in target
 
   int32_t child_count() const { return static_cast<int32_t>(children.size()); }
 };

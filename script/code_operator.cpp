@@ -10,11 +10,6 @@ int64_t MaxScriptStringLength = int64_t{1} << 28;
 
 namespace {
 
-// The integer view of a real: rounded to the nearest 64-bit integer, halves to
-// even (the default rounding mode). Out-of-range values give the processor's
-// "integer indefinite" pattern instead of undefined behaviour.
-int64_t IntegerView(double r) { return static_cast<int64_t>(llrintl(static_cast<long double>(r))); }
-
 bool Fail(const CCode* code, int32_t position, const char* message) {
   BuildCompileErrorText(code, position, message);
   return false;
@@ -48,12 +43,6 @@ bool ApplyComparison(const CCode* code, int32_t position, int32_t op, RValue& le
   }
   left.SetReal(Truth(result));
   return true;
-}
-
-// The quotient l / r truncated toward zero, in extended precision.
-long double TruncatedQuotient(double l, double r) {
-  long double q = static_cast<long double>(l) / static_cast<long double>(r);
-  return q > 0 ? floorl(q) : ceill(q);
 }
 
 bool ApplyPlus(const CCode* code, int32_t position, RValue& left, const RValue& right) {
@@ -110,7 +99,7 @@ bool ApplyArithmetic(const CCode* code, int32_t position, int32_t op, RValue& le
       return true;
     default:  // mod
       if (r == 0) return Fail(code, position, "Modulo by 0.");
-      left.real = static_cast<double>(static_cast<long double>(l) - TruncatedQuotient(l, r) * r);
+      left.real = RealModulo(l, r);
       return true;
   }
 }

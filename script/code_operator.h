@@ -1,6 +1,7 @@
 // The operators of the language on script values.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "script/code_main.h"
@@ -41,22 +42,114 @@ bool ApplyBinaryOperator(const CCode* code, int32_t position, int32_t op, RValue
 // Comparisons treat reals closer than this as equal.
 constexpr long double kCompareEpsilon = 1e-13L;
 
-// ApplyBinaryOperator with the common real cases inline; the same results.
+// The integer view of a real: rounded to the nearest 64-bit integer, halves to
+// even (the default rounding mode). Out-of-range values give the processor's
+// "integer indefinite" pattern instead of undefined behaviour.
+inline int64_t IntegerView(double r) { return static_cast<int64_t>(llrintl(static_cast<long double>(r))); }
+
+// The quotient l / r truncated toward zero, in extended precision.
+inline long double TruncatedQuotient(double l, double r) {
+  long double q = static_cast<long double>(l) / static_cast<long double>(r);
+  return q > 0 ? floorl(q) : ceill(q);
+}
+
+// Whether a real is a whole number within the int32 range.
+inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483647.0 && r == static_cast<double>(static_cast<int32_t>(r)); }
+
+// l mod r for two reals, r not 0: l - t * r with t the truncated quotient.
+// For whole numbers within the int32 range the extended-precision quotient
+// truncates to the exact integer quotient (its rounding error is far below
+// the distance 1/|r| to the next integer), and l - t * r is exact (a zero
+// comes out positive either way), so integer arithmetic gives the same real.
+inline double RealModulo(double l, double r) {
+  if (IsSmallInteger(l) && IsSmallInteger(r)) {
+    const int64_t a = static_cast<int32_t>(l), b = static_cast<int32_t>(r);
+    return static_cast<double>(a - (a / b) * b);
+  }
+  return static_cast<double>(static_cast<long double>(l) - TruncatedQuotient(l, r) * r);
+}
+
+// The operator on two reals, computed as the language defines it (extended
+// precision, 1e-13 comparisons, truth at 0.5). False, with out untouched, when
+// the operator would fail (a division or modulo by 0, an unknown code): the
+// caller then goes through ApplyBinaryOperator, which records the error.
+template <int32_t Op>
+inline bool ApplyRealBinary(double l, double r, double& out) {
+  const long double L = l, R = r;
+  if constexpr (Op == kOpPlus) out = static_cast<double>(L + R);
+  else if constexpr (Op == kOpMinus) out = static_cast<double>(L - R);
+  else if constexpr (Op == kOpTimes) out = static_cast<double>(L * R);
+  else if constexpr (Op == kOpDivide) {
+    if (r == 0) return false;
+    out = static_cast<double>(L / R);
+  } else if constexpr (Op == kOpDiv) {
+    if (r == 0) return false;
+    out = static_cast<double>(TruncatedQuotient(l, r));
+  } else if constexpr (Op == kOpMod) {
+    if (r == 0) return false;
+    out = RealModulo(l, r);
+  } else if constexpr (Op == kOpLess) out = (L - R) < -kCompareEpsilon ? 1.0 : 0.0;
+  else if constexpr (Op == kOpLessEqual) out = (L - R) <= kCompareEpsilon ? 1.0 : 0.0;
+  else if constexpr (Op == kOpEqual || Op == kOpEqualSign) {
+    const long double d = L - R;
+    out = d > -kCompareEpsilon && d < kCompareEpsilon ? 1.0 : 0.0;
+  } else if constexpr (Op == kOpNotEqual) {
+    const long double d = L - R;
+    out = d < -kCompareEpsilon || d > kCompareEpsilon ? 1.0 : 0.0;
+  } else if constexpr (Op == kOpGreaterEqual) out = (L - R) >= -kCompareEpsilon ? 1.0 : 0.0;
+  else if constexpr (Op == kOpGreater) out = (L - R) > kCompareEpsilon ? 1.0 : 0.0;
+  else if constexpr (Op == kOpAnd) out = (l >= 0.5 && r >= 0.5) ? 1.0 : 0.0;
+  else if constexpr (Op == kOpOr) out = (l >= 0.5 || r >= 0.5) ? 1.0 : 0.0;
+  else if constexpr (Op == kOpXor) out = ((l >= 0.5) != (r >= 0.5)) ? 1.0 : 0.0;
+  else if constexpr (Op == kOpBitOr || Op == kOpBitAnd || Op == kOpBitXor || Op == kOpShiftLeft ||
+                     Op == kOpShiftRight) {
+    const uint64_t a = static_cast<uint64_t>(IntegerView(l));
+    const uint64_t b = static_cast<uint64_t>(IntegerView(r));
+    uint64_t v = 0;
+    if constexpr (Op == kOpBitOr) v = a | b;
+    else if constexpr (Op == kOpBitAnd) v = a & b;
+    else if constexpr (Op == kOpBitXor) v = a ^ b;
+    else if constexpr (Op == kOpShiftLeft) v = b < 64 ? a << b : 0;  // counts 64 and up (and negative) give 0
+    else v = b < 64 ? a >> b : 0;                                      // logical: zeros shifted in
+    out = static_cast<double>(static_cast<int64_t>(v));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The same with the operator code known only at run time.
+inline bool ApplyRealBinaryDynamic(int32_t op, double l, double r, double& out) {
+  switch (op) {
+    case kOpPlus: return ApplyRealBinary<kOpPlus>(l, r, out);
+    case kOpMinus: return ApplyRealBinary<kOpMinus>(l, r, out);
+    case kOpTimes: return ApplyRealBinary<kOpTimes>(l, r, out);
+    case kOpDivide: return ApplyRealBinary<kOpDivide>(l, r, out);
+    case kOpDiv: return ApplyRealBinary<kOpDiv>(l, r, out);
+    case kOpMod: return ApplyRealBinary<kOpMod>(l, r, out);
+    case kOpLess: return ApplyRealBinary<kOpLess>(l, r, out);
+    case kOpLessEqual: return ApplyRealBinary<kOpLessEqual>(l, r, out);
+    case kOpEqual: return ApplyRealBinary<kOpEqual>(l, r, out);
+    case kOpEqualSign: return ApplyRealBinary<kOpEqualSign>(l, r, out);
+    case kOpNotEqual: return ApplyRealBinary<kOpNotEqual>(l, r, out);
+    case kOpGreaterEqual: return ApplyRealBinary<kOpGreaterEqual>(l, r, out);
+    case kOpGreater: return ApplyRealBinary<kOpGreater>(l, r, out);
+    case kOpAnd: return ApplyRealBinary<kOpAnd>(l, r, out);
+    case kOpOr: return ApplyRealBinary<kOpOr>(l, r, out);
+    case kOpXor: return ApplyRealBinary<kOpXor>(l, r, out);
+    case kOpBitOr: return ApplyRealBinary<kOpBitOr>(l, r, out);
+    case kOpBitAnd: return ApplyRealBinary<kOpBitAnd>(l, r, out);
+    case kOpBitXor: return ApplyRealBinary<kOpBitXor>(l, r, out);
+    case kOpShiftLeft: return ApplyRealBinary<kOpShiftLeft>(l, r, out);
+    case kOpShiftRight: return ApplyRealBinary<kOpShiftRight>(l, r, out);
+    default: return false;
+  }
+}
+
+// ApplyBinaryOperator with the real cases inline; the same results.
 inline bool ApplyBinaryOperatorFast(const CCode* code, int32_t position, int32_t op, RValue& left,
                                     const RValue& right) {
-  if (left.kind == 0 && right.kind == 0) {
-    const long double l = left.real, r = right.real;
-    switch (op) {
-      case kOpPlus: left.real = static_cast<double>(l + r); return true;
-      case kOpMinus: left.real = static_cast<double>(l - r); return true;
-      case kOpTimes: left.real = static_cast<double>(l * r); return true;
-      case kOpLess: left.real = (l - r) < -kCompareEpsilon ? 1.0 : 0.0; return true;
-      case kOpGreater: left.real = (l - r) > kCompareEpsilon ? 1.0 : 0.0; return true;
-      case kOpLessEqual: left.real = (l - r) <= kCompareEpsilon ? 1.0 : 0.0; return true;
-      case kOpGreaterEqual: left.real = (l - r) >= -kCompareEpsilon ? 1.0 : 0.0; return true;
-      default: break;
-    }
-  }
+  if (left.kind == 0 && right.kind == 0 && ApplyRealBinaryDynamic(op, left.real, right.real, left.real)) return true;
   return ApplyBinaryOperator(code, position, op, left, right);
 }
 

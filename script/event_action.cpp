@@ -1,5 +1,6 @@
 #include "script/event_action.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/instance_class.h"
@@ -66,10 +67,16 @@ void CallActionFunction(CInstance* self, CInstance* other, const CAction& action
 // arguments and argument_relative are put back afterwards.
 void RunCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
   const int argc = std::min<int>(action.argument_count, kFunctionActionArguments);
-  RValue saved[kFunctionActionArguments];
-  for (int i = 0; i < argc; ++i) saved[i] = ScriptArguments[i];
   const bool saved_relative = argument_relative;
   argument_relative = RelativeOf(action);
+  if (argc == 0) {
+    // A plain code action leaves the script arguments as it found them.
+    if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
+    argument_relative = saved_relative;
+    return;
+  }
+  RValue saved[kFunctionActionArguments];
+  for (int i = 0; i < argc; ++i) saved[i] = ScriptArguments[i];
   for (int i = 0; i < argc; ++i) EvaluateArgument(self, other, action, i, ScriptArguments[i]);
   if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
   for (int i = 0; i < argc; ++i) ScriptArguments[i] = std::move(saved[i]);

@@ -1,8 +1,12 @@
 // The script table: loading, compiling, lookups and running a script.
 #include "script/script_main.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "script/code_error.h"
@@ -102,16 +106,71 @@ int32_t FindScript(const std::string& name) {
   return -1;
 }
 
+namespace {
+
+// What an argument that was not passed holds: the real 0 with an empty string.
+bool IsUnsetArgument(const RValue& v) {
+  return v.kind == 0 && std::bit_cast<uint64_t>(v.real) == 0 && v.str.empty();
+}
+
+void UnsetArgument(RValue& v) {
+  v.kind = 0;
+  v.real = 0.0;
+  v.str.clear();
+}
+
+// Sets the script arguments for one call and puts the caller's back when it
+// ends. The trailing arguments that are unset before and after the call (all
+// beyond those any caller passed) are left alone, so a call with one
+// argument saves, sets and restores one value, not sixteen.
+class CScriptArgumentScope {
+ public:
+  CScriptArgumentScope(int32_t argument_count, const RValue* arguments) {
+    int32_t passed = arguments == nullptr ? 0 : std::clamp<int32_t>(argument_count, 0, kScriptArgumentCount);
+    // Arguments handed on from the array itself are copied out first.
+    std::less<const RValue*> before;
+    if (passed > 0 && !before(arguments, ScriptArguments) && before(arguments, ScriptArguments + kScriptArgumentCount)) {
+      own_ = std::make_unique<std::array<RValue, kScriptArgumentCount>>();
+      for (int32_t i = 0; i < passed; ++i) (*own_)[i] = arguments[i];
+      arguments = own_->data();
+    }
+    saved_count_ = kScriptArgumentCount;
+    while (saved_count_ > 0 && IsUnsetArgument(ScriptArguments[saved_count_ - 1])) --saved_count_;
+    for (int32_t i = 0; i < saved_count_; ++i) new (Saved(i)) RValue(std::move(ScriptArguments[i]));
+    for (int32_t i = 0; i < passed; ++i) ScriptArguments[i] = arguments[i];
+    for (int32_t i = passed; i < saved_count_; ++i) UnsetArgument(ScriptArguments[i]);
+  }
+  ~CScriptArgumentScope() {
+    for (int32_t i = 0; i < saved_count_; ++i) {
+      ScriptArguments[i] = std::move(*Saved(i));
+      Saved(i)->~RValue();
+    }
+    for (int32_t i = saved_count_; i < kScriptArgumentCount; ++i) {
+      if (!IsUnsetArgument(ScriptArguments[i])) UnsetArgument(ScriptArguments[i]);
+    }
+  }
+  CScriptArgumentScope(const CScriptArgumentScope&) = delete;
+  CScriptArgumentScope& operator=(const CScriptArgumentScope&) = delete;
+
+ private:
+  RValue* Saved(int32_t i) { return std::launder(reinterpret_cast<RValue*>(saved_ + i * sizeof(RValue))); }
+
+  // Only the first saved_count_ values are constructed.
+  alignas(RValue) unsigned char saved_[sizeof(RValue) * kScriptArgumentCount];
+  int32_t saved_count_ = 0;
+  std::unique_ptr<std::array<RValue, kScriptArgumentCount>> own_;  // only for arguments from the array itself
+};
+
+}  // namespace
+
 bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,
                RValue& result) {
   CScript* script = GetScript(index);
   if (script == nullptr) return false;
-  std::array<RValue, kScriptArgumentCount> saved;
-  for (int i = 0; i < kScriptArgumentCount; ++i) saved[i] = ScriptArguments[i];
-  for (int i = 0; i < kScriptArgumentCount; ++i) {
-    ScriptArguments[i] = (i < argument_count && arguments != nullptr) ? arguments[i] : RValue(0.0);
-  }
-  result = RValue(0.0);
+  CScriptArgumentScope argument_scope(argument_count, arguments);
+  result.kind = 0;
+  result.real = 0.0;
+  result.str.clear();
   bool ok;
   if (script_depth >= kMaxScriptDepth) {
     // The innermost level records why; every level on the way out adds its name.
@@ -133,6 +192,5 @@ bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argumen
     --script_depth;
   }
   if (!ok) CodeErrorText = "In script " + GetScriptName(index) + ":" + "\r" + CodeErrorText;
-  for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = saved[i];
   return ok;
 }

@@ -43,19 +43,38 @@ class CVariableList {
   // The same with a slot hint: where the variable was found last time. The
   // hint is checked before use and updated.
   void SetValueHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
-    // Fast path: the plain value of the variable the hint names.
-    if (index == 0 && hint >= 0 && hint < count() && variables_[static_cast<size_t>(hint)].id == id) {
-      CopyValue(variables_[static_cast<size_t>(hint)].value, value);
-      return;
+    if (RVariable* v = HintedVariable(id, hint)) {
+      // Fast paths: the plain value, or an element that already exists.
+      if (index == 0) {
+        CopyValue(v->value, value);
+        return;
+      }
+      if (RValue* cell = ExistingElement(*v, index)) {
+        CopyValue(*cell, value);
+        return;
+      }
     }
     SetValueSlow(id, index, value, hint);
   }
   bool GetValueHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) const {
-    if (index == 0 && hint >= 0 && hint < count() && variables_[static_cast<size_t>(hint)].id == id) {
-      CopyValue(value, variables_[static_cast<size_t>(hint)].value);
-      return true;
+    if (const RVariable* v = HintedVariable(id, hint)) {
+      if (index == 0) {
+        CopyValue(value, v->value);
+        return true;
+      }
+      if (const RValue* cell = ExistingElement(*v, index)) {
+        CopyValue(value, *cell);
+        return true;
+      }
     }
     return GetValueSlow(id, index, value, hint);
+  }
+  // The plain value of the variable, found through the hint (updated), or
+  // null when the list has no such variable. Valid until the list grows.
+  RValue* PlainValueHinted(int32_t id, int32_t& hint) {
+    if (RVariable* v = HintedVariable(id, hint)) return &v->value;
+    int32_t slot = FindHinted(id, hint);
+    return slot >= 0 ? &variables_[static_cast<size_t>(slot)].value : nullptr;
   }
 
   // The saved form (version 440). Loading clears the list first; a foreign
@@ -71,6 +90,27 @@ class CVariableList {
   void SetValueSlow(int32_t id, int32_t index, const RValue& value, int32_t& hint);
   bool GetValueSlow(int32_t id, int32_t index, RValue& value, int32_t& hint) const;
   int32_t FindHinted(int32_t id, int32_t& hint) const;
+  // The variable at the hint when it has the id (a list holds one variable
+  // per id, so a matching slot is the one); else null.
+  RVariable* HintedVariable(int32_t id, int32_t hint) {
+    if (static_cast<uint32_t>(hint) < variables_.size() && variables_[static_cast<size_t>(hint)].id == id)
+      return &variables_[static_cast<size_t>(hint)];
+    return nullptr;
+  }
+  const RVariable* HintedVariable(int32_t id, int32_t hint) const {
+    return const_cast<CVariableList*>(this)->HintedVariable(id, hint);
+  }
+  // The element of a flat index above 0 when the rows already hold it.
+  static RValue* ExistingElement(RVariable& v, int32_t index) {
+    if (index <= 0) return nullptr;
+    const size_t row = static_cast<size_t>(index / kArrayRowSize);
+    const size_t column = static_cast<size_t>(index % kArrayRowSize);
+    if (row >= v.rows.size() || column >= v.rows[row].size()) return nullptr;
+    return &v.rows[row][column];
+  }
+  static const RValue* ExistingElement(const RVariable& v, int32_t index) {
+    return ExistingElement(const_cast<RVariable&>(v), index);
+  }
   RVariable& Append(int32_t id);
   static void StoreElement(RVariable& v, int32_t index, const RValue& value);
   static bool ReadElement(const RVariable& v, int32_t index, RValue& value);

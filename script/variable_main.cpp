@@ -9,6 +9,9 @@
 #include "platform/message_box.h"
 #include "script/variable_class.h"
 
+const uint8_t* GlobalvarFlagData = nullptr;
+size_t GlobalvarFlagSize = 0;
+
 namespace {
 
 constexpr size_t kMaxVariableNameLength = 64;
@@ -33,8 +36,16 @@ struct RGlobals {
   std::vector<uint8_t> flags = std::vector<uint8_t>(kInitialGlobalvarFlags, 0);
 };
 
+// Points the flag view at the flags after they changed size.
+void SyncFlagView(const RGlobals& globals) {
+  GlobalvarFlagData = globals.flags.data();
+  GlobalvarFlagSize = globals.flags.size();
+}
+
 RGlobals& Globals() {
   static RGlobals globals;
+  static const bool synced = (SyncFlagView(globals), true);
+  (void)synced;
   return globals;
 }
 
@@ -189,6 +200,7 @@ void InitGlobalVariables() {
   RGlobals& globals = Globals();
   globals.list.Clear();
   globals.flags.assign(kInitialGlobalvarFlags, 0);
+  SyncFlagView(globals);
 }
 
 void DeclareGlobalVariable(int32_t id) {
@@ -197,13 +209,8 @@ void DeclareGlobalVariable(int32_t id) {
   RGlobals& globals = Globals();
   if (static_cast<size_t>(n) >= globals.flags.size()) globals.flags.resize(static_cast<size_t>(n) + kGlobalvarFlagGrowth, 0);
   globals.flags[static_cast<size_t>(n)] = 1;
+  SyncFlagView(globals);
   globals.list.Declare(id);
-}
-
-bool IsGlobalVariable(int32_t id) {
-  int64_t n = static_cast<int64_t>(id) - kUserIdBase;
-  const RGlobals& globals = Globals();
-  return n >= 0 && static_cast<size_t>(n) < globals.flags.size() && globals.flags[static_cast<size_t>(n)] != 0;
 }
 
 void SetGlobalVariable(int32_t id, int32_t index, const RValue& value) { Globals().list.SetValue(id, index, value); }
@@ -237,6 +244,7 @@ bool LoadGlobalVariables(CStream& s) {
   int32_t n = s.ReadInteger();
   if (n < 0 || static_cast<size_t>(n) > s.Remaining() / 4) return false;
   globals.flags.assign(static_cast<size_t>(n), 0);
+  SyncFlagView(globals);
   for (int32_t i = 0; i < n; ++i) globals.flags[static_cast<size_t>(i)] = s.ReadInteger() >= 1 ? 1 : 0;
   return true;
 }

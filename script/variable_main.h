@@ -3,6 +3,7 @@
 // global variables with their globalvar flags.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -54,7 +55,14 @@ void GetInstanceCachePositions(int32_t& last, int32_t& previous);
 // The global scope.
 void InitGlobalVariables();
 void DeclareGlobalVariable(int32_t id);
-bool IsGlobalVariable(int32_t id);
+// A view of the globalvar flags (indexed by user id - 100000), kept in step
+// with the store so the interpreter's check costs one load.
+extern const uint8_t* GlobalvarFlagData;
+extern size_t GlobalvarFlagSize;
+inline bool IsGlobalVariable(int32_t id) {
+  const int64_t n = static_cast<int64_t>(id) - 100000;
+  return n >= 0 && static_cast<uint64_t>(n) < GlobalvarFlagSize && GlobalvarFlagData[n] != 0;
+}
 void SetGlobalVariable(int32_t id, int32_t index, const RValue& value);
 bool GetGlobalVariable(int32_t id, int32_t index, RValue& value);
 void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint);

@@ -176,6 +176,18 @@ TEST_F(ScreenSave, PartsAreClippedToTheRegion) {
   EXPECT_EQ(drawtest::ErrorCount(), 0u) << "write failures are silent";
 }
 
+TEST_F(ScreenSave, DrawGetpixelReadsTheRegionAndClampsOnlyAtTheTopLeft) {
+  ClearViewMappings();
+  view_current = 0;
+  Call("draw_set_color", {V(65280.0)});
+  Call("draw_point", {V(0.0), V(10.0)});
+  Call("draw_set_color", {V(0.0)});
+  EXPECT_EQ(Real("draw_getpixel", {V(10.0), V(10.0)}), 255) << "the red clear colour";
+  EXPECT_EQ(Real("draw_getpixel", {V(-5.0), V(10.0)}), 65280) << "left of the region: its first column";
+  EXPECT_EQ(Real("draw_getpixel", {V(64.0), V(10.0)}), 0) << "right of the region";
+  EXPECT_EQ(Real("draw_getpixel", {V(10.0), V(48.0)}), 0) << "below the region";
+}
+
 TEST_F(ScreenSave, SecureModeKeepsShotsInTheGamesFolder) {
   secure_mode = true;
   const std::string outside = Path("outside.png");

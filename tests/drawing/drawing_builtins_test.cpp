@@ -268,7 +268,7 @@ TEST_F(TileBuiltins, FindingAndDeletingAtAPointAndByLayer) {
   EXPECT_EQ(drawtest::ErrorCount(), 0u);
 }
 
-TEST(SpriteDrawing, SubimageFromTheInstance) {
+TEST(SpriteSubimage, ComesFromTheInstanceWhenNegative) {
   CInstance inst(100001, 0, 0, 0);
   inst.image_index = 2.7;
   EXPECT_EQ(DrawSubimage(&inst, V(-1.0)), 2);

@@ -54,7 +54,7 @@ class ActionFunctions : public LoopGame {
   // A loaded game with its first room started, no step run.
   void Start() {
     ASSERT_TRUE(Load());
-    StartRoom(0, true);
+    StartGame();
     ASSERT_NE(current_room, nullptr);
   }
   CInstance& Inst(int32_t i) { return *current_room->GetInstance(i); }

@@ -263,5 +263,21 @@ TEST_F(ActionLists, EndlessEventRecursionIsAFatalError) {
   EXPECT_LT(StepsRun(), 2);
 }
 
+TEST_F(ActionLists, EndlessCreateChainIsStoppedWithAnError) {
+  ObjectBuilder a;
+  // Every create event creates another instance, whose create event runs at once.
+  a.On(kCreate, 0, Code("instance_create(0, 0, 0)"));
+  a.On(kStep, 0, Log("s"));
+  AddObject("a", a);
+  Place(AddRoom("r"), 0, 0, 0);
+  Play(3);
+  ASSERT_FALSE(errors_.empty());
+  const std::string& text = errors_.front();
+  EXPECT_TRUE(text.find("nested too deeply") != std::string::npos ||
+              text.find("Recursion too deep") != std::string::npos)
+      << text;
+  EXPECT_FALSE(game_running);
+}
+
 }  // namespace
 }  // namespace looptest

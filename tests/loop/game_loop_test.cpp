@@ -62,6 +62,48 @@ TEST_F(GameLoop, EventsOfOneStepComeInTheirFixedOrder) {
   EXPECT_EQ(TypesAndNumbers(Fired()), expected);
 }
 
+TEST_F(GameLoop, TriggersFireOnlyOnATrueRealAtTheirMoment) {
+  auto make = [](const std::string& name, const std::string& condition, int32_t moment) {
+    auto t = std::make_shared<CTrigger>();
+    t->name = name;
+    t->condition = condition;
+    t->moment = moment;
+    return WEntry<CTrigger>{true, "", t};
+  };
+  game_.triggers = {make("odd", "global.t += 1; return global.t mod 2 == 1", 0), WEntry<CTrigger>{false, "", nullptr},
+                    make("bad", "return nope", 1), make("text", "return \"yes\"", 2)};
+  game_.library_init_code = {"global.t = 0"};
+  ObjectBuilder b;
+  for (int32_t n = 0; n < 4; ++n) b.On(kTrigger, n, Nop());
+  AddObject("obj", b);
+  Place(AddRoom("r"), 0, 0, 0);
+  Play(4);
+  auto fired = Fired(kTrigger);
+  ASSERT_EQ(fired.size(), 2u);  // steps 1 and 3
+  EXPECT_EQ(fired[0].number, 0);
+  EXPECT_EQ(fired[1].number, 0);
+  ASSERT_EQ(errors_.size(), 4u);
+  EXPECT_EQ(errors_[0].rfind("ERROR in trigger bad\r\n", 0), 0u) << errors_[0];
+}
+
+TEST_F(GameLoop, OutsideAndBoundaryEventsAtTheRoomEdge) {
+  game_.sprites.push_back(WEntry<CSprite>{true, "square", SquareSprite(16)});
+  ObjectBuilder point, boxed;
+  point.On(kOther, 0, Nop()).On(kOther, 1, Nop());
+  boxed.Sprite(0).On(kOther, 0, Nop()).On(kOther, 1, Nop());
+  AddObject("point", point);
+  AddObject("boxed", boxed);
+  int32_t r = AddRoom("r");
+  Place(r, 0, 640, 10);  // on the edge: nothing
+  Place(r, 0, 641, 10);  // past it: outside and boundary
+  Place(r, 1, 630, 10);  // its box crosses the edge: boundary only
+  Play(1);
+  std::vector<std::pair<int32_t, int32_t>> got;
+  for (const RFired& f : Fired(kOther)) got.emplace_back(f.id - game_.last_instance_id + 3, f.number);
+  // Instances 1, 2, 3 in placing order; outside events first, then boundaries.
+  EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}, {2, 1}, {3, 1}}));
+}
+
 TEST_F(GameLoop, AlarmsTimeLinesAndKeysAcrossSteps) {
   auto line = std::make_shared<CTimeLine>();
   for (int32_t step : {0, 3}) {

@@ -7,6 +7,7 @@
 #include "core/run_main.h"
 #include "core/runner_form.h"
 #include "functions/function_action.h"
+#include "functions/function_families.h"
 #include "functions/function_room.h"
 #include "graphics/graphics_display.h"
 #include "platform/mono_clock.h"
@@ -148,7 +149,10 @@ std::shared_ptr<CSprite> SquareSprite(int32_t size) {
 void LoopGame::SetUp() {
   RegisterAllFunctions();
   RegisterActionFunctions();
-  RegisterRoomFunctions();
+  // Until every family joins the start-up registration, the game family is
+  // added here (it ends with the room and game-flow names).
+  int32_t id = -1;
+  if (!FindBuiltinFunction("instance_create", id)) RegisterGameFunctions();
   ResetErrorReporting();
   SetErrorSettingsSource(ShowAll);
   SetErrorWindow(RecordError);
@@ -175,6 +179,8 @@ void LoopGame::SetUp() {
 }
 
 void LoopGame::TearDown() {
+  // A game a test left running would lend its live rooms to the next one.
+  if (current_room || !live_rooms.empty()) EndGame();
   SetEventTrace(nullptr);
   g_fired = nullptr;
   g_errors = nullptr;

@@ -10,9 +10,9 @@
 #include "core/instance_class.h"
 #include "core/object_class.h"
 #include "core/object_main.h"
-#include "core/resource_table.h"
 #include "core/room_class.h"
 #include "core/room_instances.h"
+#include "graphics/graphics_texture.h"
 #include "core/run_global.h"
 #include "core/sprite_class.h"
 #include "core/sprite_main.h"
@@ -81,8 +81,15 @@ TEST_F(GlTest, SpriteAndBackgroundDrawFormsAndTileAlignment) {
   EXPECT_EQ(Rgb(4, 50), 0x00FF00u);
   EXPECT_EQ(Rgb(2, 48), 0x0000FFu);
   ExpectGolden(ReadRegion(), "sprites_draw_forms");
+  // Clearing gives the textures back to the table.
+  const int32_t t0 = s.GetTexture(0), t1 = s.GetTexture(1);
   s.Clear();
-  EXPECT_EQ(s.textures.size(), 0u);
+  EXPECT_FALSE(TextureExists(t0));
+  EXPECT_FALSE(TextureExists(t1));
+  const int32_t bt = b.GetTexture();
+  b.Clear();
+  EXPECT_FALSE(TextureExists(bt));
+  EXPECT_EQ(b.GetTexture(), -1);
 }
 
 TEST_F(GlTest, RoomWithTwoViewsDrawsLayersTilesInstancesAndParticlesByDepth) {

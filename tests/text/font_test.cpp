@@ -36,7 +36,18 @@ TEST(FontAtlas, AnAtlasTooLargeForAnyTextureIsRefused) {
   for (int c = 0; c <= 255; ++c) font.glyph_width[size_t(c)] = 3000;
   int32_t width = 0, height = 0;
   EXPECT_FALSE(font.LayOutGlyphCells(3000, width, height));
-  EXPECT_LE(width, 8192);
+  EXPECT_LE(width, 4096);
+}
+
+TEST(SystemFont, AbsurdSizesStayBounded) {
+  auto huge = CFont::CreateFromSystemFont("Arial", 100000, true, true, 0, 255);
+  EXPECT_LE(size_t(huge->atlas_width) * size_t(huge->atlas_height), size_t(4096) * 4096);
+  EXPECT_GT(huge->StringWidth("W"), 100) << "metrics of the largest size the rasteriser is asked for";
+  auto none = CFont::CreateFromSystemFont("Arial", 0, false, false, 32, 127);
+  EXPECT_GT(none->LineHeight(), 0) << "size 0: the desktop's default height";
+  auto negative = CFont::CreateFromSystemFont("No Such Face At All", -12, false, false, 127, 32);
+  EXPECT_EQ(negative->atlas_width, 128) << "an empty range still gets its one row";
+  EXPECT_EQ(negative->StringWidth("abc"), 0);
 }
 
 TEST(SystemFont, RangeIsClampedAndTheAtlasHoldsEveryCell) {

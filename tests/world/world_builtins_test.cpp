@@ -15,6 +15,7 @@ namespace {
 struct Arg {
   double v;
   Arg(double d) : v(d) {}
+  Arg(int32_t i) : v(i) {}
 };
 
 class BuiltinTest : public WorldTest {

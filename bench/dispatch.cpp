@@ -1,0 +1,162 @@
+// Event dispatch against the interpreter: a game of 1,000 and of 10,000
+// instances, each with a step event of three statements and a collision
+// event, run headless for a number of steps (on a clock that never waits),
+// and the same step event run per instance straight through the interpreter
+// in the same process. Prints figures; never fails on timings.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/event_class.h"
+#include "core/event_main.h"
+#include "core/instance_class.h"
+#include "core/object_class.h"
+#include "core/room_class.h"
+#include "core/run_global.h"
+#include "core/run_load.h"
+#include "core/run_main.h"
+#include "core/runner_form.h"
+#include "core/sprite_class.h"
+#include "core/sprite_mask.h"
+#include "functions/function_action.h"
+#include "functions/function_families.h"
+#include "functions/function_room.h"
+#include "graphics/bm32_bitmap.h"
+#include "platform/mono_clock.h"
+#include "script/action_class.h"
+#include "script/code_error.h"
+#include "script/code_exec.h"
+#include "script/code_function.h"
+#include "tests/support/game_writer.h"
+
+namespace {
+
+constexpr const char* kStepCode = "a = 1; b = a + 2; c = b * 3";
+constexpr int32_t kSpacing = 16;
+constexpr int32_t kSize = 8;
+
+int64_t g_fake_now = 0;
+int64_t FakeClock() { return g_fake_now; }
+void FakeSleep(int64_t us) { g_fake_now += us > 0 ? us : 1; }
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+std::unique_ptr<CAction> CodeAction(const std::string& code) {
+  auto a = std::make_unique<CAction>(kActionKindCode);
+  a->execution_type = kActionExecCode;
+  a->argument_kind_count = 1;
+  a->argument_text_count = 1;
+  a->argument_texts[0] = code;
+  return a;
+}
+
+std::shared_ptr<CSprite> Square() {
+  auto s = std::make_shared<CSprite>();
+  s->frame_count = 1;
+  s->frames.push_back(std::make_unique<TBitmap32>(kSize, kSize));
+  auto mask = std::make_unique<TMask>();
+  mask->Allocate(kSize, kSize);
+  for (int32_t y = 0; y < kSize; ++y)
+    for (int32_t x = 0; x < kSize; ++x) mask->SetBit(x, y, true);
+  mask->bbox = {0, 0, kSize - 1, kSize - 1};
+  s->masks.push_back(std::move(mask));
+  return s;
+}
+
+GameDesc MakeGame(int32_t count) {
+  GameDesc game;
+  game.settings.show_errors = false;
+  game.sprites.push_back(WEntry<CSprite>{true, "square", Square()});
+  auto obj = std::make_shared<CObject>();
+  obj->sprite = 0;
+  obj->GetOrAddEvent(0, 0)->actions.push_back(CodeAction("a = 0; b = 0; c = 0"));
+  obj->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(kStepCode));
+  obj->GetOrAddEvent(4, 0)->actions.push_back(CodeAction("a += 1"));
+  game.objects.push_back(WEntry<CObject>{true, "thing", obj});
+  const int32_t side = 100;
+  auto r = std::make_shared<CRoom>();
+  r->width = side * kSpacing;
+  r->height = (count / side + 1) * kSpacing;
+  r->speed = 60;
+  for (int32_t i = 0; i < count; ++i) {
+    RRoomInstance inst;
+    inst.x = (i % side) * kSpacing;
+    inst.y = (i / side) * kSpacing;
+    inst.object = 0;
+    inst.id = 100001 + i;
+    r->instance_records.push_back(inst);
+  }
+  game.rooms = {WEntry<CRoom>{true, "room", r}};
+  game.last_instance_id = 100001 + count;
+  game.room_order = {0};
+  return game;
+}
+
+void Measure(int32_t count, int32_t steps) {
+  std::string message;
+  if (!ReadGameDataVector(WriteGameData(MakeGame(count)), message) || !PrepareGame()) {
+    std::printf("could not load the game: %s\n", message.c_str());
+    return;
+  }
+  pending_room_change = kRoomChangeNone;
+  game_running = true;
+  StartGame();
+
+  // Whole steps: every pass, the collision pass included.
+  auto t0 = Clock::now();
+  for (int32_t s = 0; s < steps; ++s) DoGameStep();
+  auto t1 = Clock::now();
+  const double step_rate = steps / Seconds(t0, t1);
+
+  // One step event per instance through dispatch, and the same code run
+  // straight through the interpreter, alternating to share cache effects.
+  CCode direct(kStepCode, false);
+  direct.Compile();
+  const int32_t n = current_room->InstanceCount();
+  double dispatch_time = 0, direct_time = 0;
+  RValue result;
+  for (int32_t round = 0; round < 5; ++round) {
+    auto a = Clock::now();
+    for (int32_t i = 0; i < n; ++i) {
+      CInstance* inst = current_room->GetInstance(i);
+      PerformEvent(inst, inst, 0, 3, 0);
+    }
+    auto b = Clock::now();
+    for (int32_t i = 0; i < n; ++i) {
+      CInstance* inst = current_room->GetInstance(i);
+      ExecuteCode(inst, inst, &direct, result);
+    }
+    auto c = Clock::now();
+    dispatch_time += Seconds(a, b);
+    direct_time += Seconds(b, c);
+  }
+  const double events = 5.0 * n;
+  std::printf("%6d instances: %8.1f steps/s (%s 60 steps/s), dispatch %.3f us/event, direct %.3f us/run, ratio %.2f\n",
+              count, step_rate, step_rate >= 60 ? "meets" : "below", 1e6 * dispatch_time / events,
+              1e6 * direct_time / events, dispatch_time / direct_time);
+  EndGame();
+  game_running = false;
+}
+
+}  // namespace
+
+int main() {
+  RegisterAllFunctions();
+  RegisterActionFunctions();
+  // Until every family joins the start-up registration, the game family is
+  // added here (it ends with the room and game-flow names).
+  int32_t id = -1;
+  if (!FindBuiltinFunction("instance_create", id)) RegisterGameFunctions();
+  SetMessageSink([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+  SetErrorWindow([](const std::string& text, bool) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return false;
+  });
+  platform::SetClockSource(FakeClock, FakeSleep);
+  automatic_draw = false;
+  Measure(1000, 200);
+  Measure(10000, 60);
+  return 0;
+}

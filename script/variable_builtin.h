@@ -1,0 +1,28 @@
+// The built-in variables: the 51 instance variables (position, motion,
+// alarms, sprite and image state, path and time-line state of one instance)
+// and the 104 global ones (arguments, room, score, lives and health, the
+// current room's backgrounds and views, input, clock, event context, errors).
+// Their accessors go through the operations of the state they show, so that
+// every side effect (bounding boxes, motion, room changes, events) happens.
+#pragma once
+
+#include <cstdint>
+
+// Registers the instance variables (ids 0 to 50), then the global ones (ids
+// 51 to 154), into the variable registry. Runs once at start-up, before any
+// code is compiled; later calls do nothing.
+void RegisterBuiltinVariables();
+
+// The two halves, in the order RegisterBuiltinVariables calls them.
+void RegisterInstanceVariables();
+void RegisterGlobalVariables();
+
+constexpr int32_t kInstanceVariableCount = 51;
+constexpr int32_t kGlobalVariableCount = 104;
+
+// transition_steps reads and writes the transition module's step count
+// through these two; until that module installs its own, a plain count
+// (80 at start, never below 1) stands in.
+using TTransitionStepsGetter = int32_t (*)();
+using TTransitionStepsSetter = void (*)(int32_t steps);
+void SetTransitionStepsAccessors(TTransitionStepsGetter getter, TTransitionStepsSetter setter);

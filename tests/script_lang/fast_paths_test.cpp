@@ -1,0 +1,206 @@
+// The interpreter's specialised routes (pre-resolved handlers, slot hints,
+// in-place compound assignment, reused argument arrays, the script argument
+// scope, the integer modulo) must give exactly what the general routes give.
+#include <cmath>
+#include <cstring>
+
+#include "core/support_stream.h"
+#include "script/code_operator.h"
+#include "script/script_main.h"
+#include "tests/script_lang/lang_fixture.h"
+
+using langtest::LangTest;
+
+namespace {
+
+// test_argument[i] reads and writes ScriptArguments[i]; test_kinds(...) gives
+// the kinds of its arguments as digits; test_real_only sets only the real of
+// the value it is read into, as a careless accessor might.
+void RegisterFastPathNames() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterVariable("test_argument", [](CInstance*, int32_t i, RValue& v) { v = ScriptArguments[i]; return true; },
+                   [](CInstance*, int32_t i, const RValue& v) { ScriptArguments[i] = v; return true; }, true);
+  RegisterVariable("test_real_only", [](CInstance*, int32_t, RValue& v) { v.real = 3; return true; }, nullptr, false);
+  RegisterFunction("test_kinds", [](CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
+    std::string kinds;
+    for (int i = 0; i < argc; ++i) kinds += static_cast<char>('0' + args[i].kind);
+    result.SetString(kinds);
+    return true;
+  }, -1);
+}
+
+class FastPathTest : public LangTest {
+ protected:
+  void SetUp() override {
+    RegisterFastPathNames();
+    LangTest::SetUp();
+    for (RValue& a : ScriptArguments) a = RValue(0.0);
+  }
+  void TearDown() override {
+    FreeScripts();
+    for (RValue& a : ScriptArguments) a = RValue(0.0);
+    LangTest::TearDown();
+  }
+  // Loads and compiles scripts given as (name, source).
+  void LoadScriptTable(const std::vector<std::pair<std::string, std::string>>& scripts) {
+    CStream section;
+    section.WriteInteger(800);
+    section.WriteInteger(static_cast<int32_t>(scripts.size()));
+    for (const auto& [name, source] : scripts) {
+      CStream slot;
+      slot.WriteBoolean(true);
+      slot.WriteString(name);
+      slot.WriteInteger(800);
+      slot.WriteString(source);
+      section.WriteCompressedStream(slot);
+    }
+    section.SetPosition(0);
+    ASSERT_TRUE(LoadScripts(section));
+    ASSERT_TRUE(CompileScripts()) << CodeErrorText;
+  }
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(RealOperators, ModuloOfWholeNumbersMatchesTheExtendedQuotient) {
+  const double values[] = {0.0, -0.0, 1, -1, 2, -2, 3, 7, -7, 31999, 65536, -65537, 2147483647.0, -2147483648.0,
+                           2147483648.0, 1e15, -1e15, 0.5, 7.5, -7.5, 1e-300, 123456789, -987654321};
+  for (double l : values) {
+    for (double r : values) {
+      if (r == 0) continue;
+      const long double q = static_cast<long double>(l) / static_cast<long double>(r);
+      const long double t = q > 0 ? floorl(q) : ceill(q);
+      const double expected = static_cast<double>(static_cast<long double>(l) - t * r);
+      double got = 0;
+      ASSERT_TRUE(ApplyRealBinary<kOpMod>(l, r, got));
+      EXPECT_TRUE(SameBits(got, expected)) << l << " mod " << r << ": " << got << " vs " << expected;
+    }
+  }
+  double untouched = 5;
+  EXPECT_FALSE(ApplyRealBinary<kOpMod>(1, 0, untouched));
+  EXPECT_FALSE(ApplyRealBinary<kOpDivide>(1, 0, untouched));
+  EXPECT_EQ(untouched, 5);
+}
+
+TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
+  LoadScriptTable({
+      {"echo", "return test_argument[0] + test_argument[1] * 10 + test_argument[2] * 100 + test_argument[3];"},
+      {"shadow", "test_argument[0] = 99; test_argument[15] = 'x'; return test_argument[14];"},
+      {"fact", "if (test_argument[0] <= 1) return 1; return test_argument[0] * fact(test_argument[0] - 1);"},
+  });
+  for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(static_cast<double>(1000 + i));
+  RValue args[3] = {RValue(1.0), RValue(2.0), RValue(3.0)};
+  RValue result;
+  ASSERT_TRUE(RunScript(0, self_, self_, 3, args, result)) << CodeErrorText;
+  EXPECT_EQ(result.real, 321) << "argument 3 reads 0 inside";
+  for (int i = 0; i < kScriptArgumentCount; ++i) EXPECT_EQ(ScriptArguments[i].real, 1000 + i) << i;
+
+  // Only the first argument set (a string); the callee writes far beyond it.
+  for (RValue& a : ScriptArguments) a = RValue(0.0);
+  ScriptArguments[0] = RValue("keep");
+  ScriptArguments[3] = RValue(-0.0);
+  ASSERT_TRUE(RunScript(1, self_, self_, 1, args, result)) << CodeErrorText;
+  EXPECT_EQ(result.real, 0);
+  EXPECT_EQ(ScriptArguments[0].str, "keep");
+  EXPECT_TRUE(std::signbit(ScriptArguments[3].real)) << "a negative zero is a set argument";
+  EXPECT_EQ(ScriptArguments[15].kind, 0);
+  EXPECT_TRUE(ScriptArguments[15].str.empty());
+
+  // Arguments handed on from the argument array itself.
+  ScriptArguments[0] = RValue(5.0);
+  ScriptArguments[1] = RValue(6.0);
+  ASSERT_TRUE(RunScript(0, self_, self_, 2, ScriptArguments, result)) << CodeErrorText;
+  EXPECT_EQ(result.real, 65);
+  EXPECT_EQ(ScriptArguments[0].real, 5);
+  EXPECT_EQ(ScriptArguments[1].real, 6);
+
+  // Recursion through calls in code.
+  EXPECT_EQ(Run("r = fact(6);").ok, true);
+  EXPECT_EQ(Real("r"), 720);
+}
+
+TEST_F(FastPathTest, ArgumentArraysStartCleanAfterEveryCall) {
+  Exec("a = test_kinds('s', 1, 'long string that needs its own storage ............................'); "
+       "b = test_kinds(test_real_only); c = test_kinds(test_kinds('x'), 2, test_kinds());");
+  EXPECT_EQ(Var("a").str, "101");
+  EXPECT_EQ(Var("b").str, "0") << "a string left from an earlier call leaked into the next";
+  EXPECT_EQ(Var("c").str, "101");
+  // A failing argument ends the call; the next call starts clean.
+  EXPECT_EQ(Run("z = 0; d = test_kinds('s', 1 / z);").message, "Division by 0.");
+  Exec("e = test_kinds(test_real_only, test_real_only);");
+  EXPECT_EQ(Var("e").str, "00");
+}
+
+TEST_F(FastPathTest, CompoundAssignmentsInPlace) {
+  struct RCase {
+    const char* source;
+    const char* variable;
+    double real;
+    const char* str;
+  } cases[] = {
+      {"x = 2; x *= 3;", "x", 6, nullptr},
+      {"x = 7; x -= 0.5; x /= 2;", "x", 3.25, nullptr},
+      {"x = 6; x |= 1; x &= 3; x ^= 1;", "x", 2, nullptr},
+      {"x = 'a'; x += 'b';", "x", 0, "ab"},
+      {"x = 2; x *= 'ab';", "x", 0, "abab"},
+      {"a[2] = 5; a[2] += 1; x = a[2];", "x", 6, nullptr},
+      {"a[1, 3] = 1; a[1, 3] *= 4; x = a[1, 3];", "x", 4, nullptr},
+      {"a[2] = 1; a[4] = 2; x = a[2.5] + a[3.5] * 10;", "x", 21, nullptr},  // indices round half to even
+      {"var l; l = 1; l += 2; x = l;", "x", 3, nullptr},
+      {"global.g = 1; global.g += 2; x = global.g;", "x", 3, nullptr},
+  };
+  for (const RCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Exec(c.source);
+    RValue v = Var(c.variable);
+    if (c.str) {
+      EXPECT_EQ(v.kind, 1);
+      EXPECT_EQ(v.str, c.str);
+    } else {
+      EXPECT_EQ(v.kind, 0);
+      EXPECT_EQ(v.real, c.real);
+    }
+  }
+  // The program's result is the value assigned last.
+  langtest::RRun run = Run("x = 2; x *= 3;");
+  EXPECT_EQ(run.result.real, 6);
+  // An operator error stores nothing.
+  EXPECT_EQ(Run("x = 2; x += 'a';").message, "Wrong type of arguments to +.");
+  EXPECT_EQ(Real("x"), 2);
+  EXPECT_EQ(Run("x = 2; x /= 0;").message, "Division by 0.");
+  EXPECT_EQ(Real("x"), 2);
+}
+
+TEST_F(FastPathTest, RightSideRunsBeforeTheVariableIsLocated) {
+  std::string grow;
+  for (int i = 0; i < 64; ++i) grow += "grown" + std::to_string(i) + " = " + std::to_string(i) + "; ";
+  LoadScriptTable({{"grow", grow + "return 1;"}, {"make_global", "globalvar x; x = 10; return 1;"}});
+  // The script adds variables to self while the right side runs.
+  Exec("x = 1; x += grow();");
+  EXPECT_EQ(Real("x"), 2);
+  EXPECT_EQ(Real("grown63"), 63);
+  // The name becomes global while the right side runs: the global one is read and written.
+  Exec("x += make_global();");
+  RValue g;
+  ASSERT_TRUE(GetGlobalVariable(GetUserVariableId("x"), 0, g));
+  EXPECT_EQ(g.real, 11);
+  EXPECT_EQ(Real("x"), 2);
+}
+
+TEST_F(FastPathTest, SlotHintsFollowTheInstanceTheyAreUsedOn) {
+  CInstance* other = AddInstance(0);
+  Exec("p = 1; q = 2;");
+  Exec("extra = 0; q = 20; p = 10;", other);
+  CCode code("r = p * 100 + q; q += 1;", false);
+  ASSERT_TRUE(code.Compile());
+  RValue result;
+  for (CInstance* instance : {self_, other, self_, other}) ASSERT_TRUE(ExecuteCode(instance, instance, &code, result));
+  EXPECT_EQ(Real("r"), 103);
+  EXPECT_EQ(Real("r", other), 1021);
+  EXPECT_EQ(Real("q"), 4);
+  EXPECT_EQ(Real("q", other), 22);
+}
+
+}  // namespace
