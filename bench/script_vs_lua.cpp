@@ -141,12 +141,16 @@ double Checksum(const RValue& v) { return v.kind == 1 ? static_cast<double>(v.st
 
 }  // namespace
 
-int main() {
+// An argument, when given, runs only the programs whose name contains it
+// (for profiling one program).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   RegisterFunction("bench_add", BenchAdd, 2);
   LoadBenchScripts();
   bool all_agree = true;
   std::printf("%-46s %10s %10s %7s  %s\n", "program", "ours ms", "lua ms", "ratio", "checksum");
   for (const RProgram& program : Programs()) {
+    if (!only.empty() && program.name.find(only) == std::string::npos) continue;
     RWorld world;
     InitGlobalVariables();
     if (program.prepare) program.prepare(world.self);

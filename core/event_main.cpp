@@ -45,6 +45,13 @@ int32_t ParentOf(int32_t object) {
 
 // The walk up from object looking for the event with that number.
 CEvent* FindAlongChain(int32_t object, int32_t type, int32_t number, int32_t& owner) {
+  // Most events are the object's own: no walk needed.
+  const CObject* first = GetObject(object);
+  if (!first) return nullptr;
+  if (CEvent* e = first->GetEvent(type, number)) {
+    owner = object;
+    return e;
+  }
   int32_t current = object;
   for (int32_t steps = WalkBound(); steps > 0; --steps) {
     const CObject* o = GetObject(current);
@@ -117,9 +124,9 @@ void RunActionList(CInstance* self, CInstance* other, const CEvent& event) {
 
 bool IsTarget(int32_t target) { return target >= 0; }
 
-}  // namespace
+static_assert(kRoomChangeNone == -1, "NoRoomChangePending tests for -1");
 
-bool NoRoomChangePending() { return pending_room_change == kRoomChangeNone; }
+}  // namespace
 
 void SetEventTrace(TEventTrace trace) { g_trace = trace; }
 

@@ -44,8 +44,10 @@ int32_t RunBlock(CInstance* self, CInstance* other, const CEvent& event, int32_t
 int32_t SkipStatement(const CEvent& event, int32_t index);
 int32_t SkipBlock(const CEvent& event, int32_t index);
 
-// True while no room change is pending.
-bool NoRoomChangePending();
+// True while no room change is pending (the global of core/run_global.h,
+// read inline: every list step asks).
+extern int32_t pending_room_change;
+inline bool NoRoomChangePending() { return pending_room_change == -1; }
 
 // A debug observer told of every event run (the object of self, the owner
 // of the event, its type and number); none by default. The variable

@@ -126,10 +126,9 @@ void PresentAndBeginFrame() {
 void MoveInstances() {
   CRoom* r = current_room;
   if (!r) return;
-  const int32_t count = r->InstanceCount();
-  for (int32_t i = 0; i < count; ++i) {
-    CInstance* inst = r->GetInstance(i);
-    if (!inst) continue;
+  const size_t count = r->instances.size();
+  for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
+    CInstance* inst = r->instances[i];
     Instance::ApplyFrictionAndGravity(*inst);
     if (Instance::StepPath(*inst)) PerformInstanceEvent(inst, inst, kEventOther, kOtherEndOfPath);
     Instance::SetPosition(*inst, inst->x + inst->hspeed, inst->y + inst->vspeed);
@@ -139,10 +138,9 @@ void MoveInstances() {
 void Animate() {
   CRoom* r = current_room;
   if (!r) return;
-  const int32_t count = r->InstanceCount();
-  for (int32_t i = 0; i < count; ++i) {
-    CInstance* inst = r->GetInstance(i);
-    if (!inst) continue;
+  const size_t count = r->instances.size();
+  for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
+    CInstance* inst = r->instances[i];
     inst->image_index += inst->image_speed;
     const int32_t frames = Instance::GetImageNumber(*inst);
     if (std::floor(inst->image_index) >= frames) {
@@ -155,9 +153,7 @@ void Animate() {
 void RememberPreviousPositions() {
   CRoom* r = current_room;
   if (!r) return;
-  for (int32_t i = 0; i < r->InstanceCount(); ++i) {
-    CInstance* inst = r->GetInstance(i);
-    if (!inst) continue;
+  for (CInstance* inst : r->instances) {
     inst->xprevious = inst->x;
     inst->yprevious = inst->y;
     Instance::SetPathPositionPrevious(*inst, inst->path_position);

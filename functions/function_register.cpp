@@ -7,6 +7,9 @@ void RegisterAllFunctions() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  RegisterActionFunctions();
   RegisterMathFunctions();
+  RegisterDrawingFunctions();
+  RegisterGameFunctions();
   RegisterSoundFunctions();
 }

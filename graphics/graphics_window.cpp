@@ -90,6 +90,8 @@ void ApplyWindowSettings() {
     platform::WindowSetFullScreen(f, false);
     platform::WindowSetBorder(f, g_window.show_border);
     platform::WindowSetSizeable(f, g_window.show_border && g_window.sizeable);
+    // The minimum size of the old region would keep a shrunk window large.
+    UpdateMinimumSize();
     platform::WindowSetSize(f, g_window.client_width, g_window.client_height);
     platform::WindowSetPosition(f, g_window.client_left, g_window.client_top);
   }

@@ -322,24 +322,49 @@ int32_t CompoundOperator(int32_t assignment) {
   }
 }
 
+// A compound assignment operator on two reals; false where the operator
+// would fail (the general route then reports it).
+inline bool ApplyCompoundReal(int32_t assignment, double l, double r, double& out) {
+  switch (assignment) {
+    case 102: return ApplyRealBinary<kOpPlus>(l, r, out);
+    case 103: return ApplyRealBinary<kOpMinus>(l, r, out);
+    case 104: return ApplyRealBinary<kOpTimes>(l, r, out);
+    case 105: return ApplyRealBinary<kOpDivide>(l, r, out);
+    default: return ApplyRealBinaryDynamic(CompoundOperator(assignment), l, r, out);
+  }
+}
+
 // The value assigned becomes the result slot.
 inline void TakeAssignedValue(RValue& result, RValue& value) {
   if (value.kind == 0) SetRealValue(result, value.real);
   else result = std::move(value);
 }
+inline void TakeAssignedValue(RValue& result, const RValue& value) { CopyValue(result, value); }
+
+// Stores the result slot; a refused store is an error at the assignment.
+int StoreAssigned(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t target, int32_t index,
+                  const RValue& result) {
+  if (!StoreVariable(ctx, variable, target, index, result)) return Fail(ctx, node.position, "Cannot assign to the variable");
+  return kDone;
+}
+
+// A compound operator: the current value (read as ReadVariable does, errors
+// at the assignment) combined with the right side, then stored.
+int FinishCompound(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t target, int32_t index,
+                   const RValue& value, RValue& result) {
+  if (ReadResolved(ctx, variable, target, index, result, node.position) != kDone) return kError;
+  if (!ApplyBinaryOperatorFast(ctx.code, node.position, CompoundOperator(node.index), result, value)) return kError;
+  return StoreAssigned(ctx, node, variable, target, index, result);
+}
 
 // Steps 3 and 4 of an assignment once the target is resolved and the right
 // side evaluated.
+template <class V>
 int FinishAssignment(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t target, int32_t index,
-                     RValue& value, RValue& result) {
-  if (node.index == kAssignPlain) {
-    TakeAssignedValue(result, value);
-  } else {
-    if (ReadResolved(ctx, variable, target, index, result, node.position) != kDone) return kError;
-    if (!ApplyBinaryOperatorFast(ctx.code, node.position, CompoundOperator(node.index), result, value)) return kError;
-  }
-  if (!StoreVariable(ctx, variable, target, index, result)) return Fail(ctx, node.position, "Cannot assign to the variable");
-  return kDone;
+                     V& value, RValue& result) {
+  if (node.index != kAssignPlain) return FinishCompound(ctx, node, variable, target, index, value, result);
+  TakeAssignedValue(result, value);
+  return StoreAssigned(ctx, node, variable, target, index, result);
 }
 
 int ExecAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
@@ -351,30 +376,64 @@ int ExecAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
   return FinishAssignment(ctx, node, variable, target, index, value, result);
 }
 
-// An assignment to a user variable with a fixed target and no index. Such a
-// target has nothing to evaluate, so the right side comes first; a compound
-// operator on two reals then updates the variable in place.
-template <int W>
-int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result) {
-  const RToken& variable = node.children[0];
-  RValue value;
-  if (Eval(ctx, node.children[1], value) != kDone) return kError;
+// The store of an assignment to a user variable of a known list: a compound
+// operator on two reals updates the value in place; anything else takes the
+// general route.
+template <int W, class V>
+int AssignInList(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t index, V& value,
+                 RValue& result) {
   CVariableList& list = ListOf<W>(ctx, variable.index);
   if (node.index == kAssignPlain) {
     TakeAssignedValue(result, value);
-    list.SetValueHinted(variable.index, 0, result, variable.slot_hint);
+    list.SetValueHinted(variable.index, index, result, variable.slot_hint);
     return kDone;
   }
-  if (RValue* current = list.PlainValueHinted(variable.index, variable.slot_hint)) {
+  if (RValue* current = list.ValueHinted(variable.index, index, variable.slot_hint)) {
     double out = 0;
     if (current->kind == 0 && value.kind == 0 &&
-        ApplyRealBinaryDynamic(CompoundOperator(node.index), current->real, value.real, out)) {
+        ApplyCompoundReal(node.index, current->real, value.real, out)) {
       SetRealValue(*current, out);
       SetRealValue(result, out);
       return kDone;
     }
   }
-  return FinishAssignment(ctx, node, variable, variable.target, 0, value, result);
+  return FinishCompound(ctx, node, variable, variable.target, index, value, result);
+}
+
+// An assignment to a user variable with a fixed target and no index. Such a
+// target has nothing to evaluate, so the right side comes first; the variable
+// is located after it, since the right side may add variables to the list.
+template <int W, bool ConstantRight>
+int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& variable = node.children[0];
+  if constexpr (ConstantRight) {
+    return AssignInList<W>(ctx, node, variable, 0, node.children[1].value, result);
+  } else {
+    RValue value;
+    if (Eval(ctx, node.children[1], value) != kDone) return kError;
+    return AssignInList<W>(ctx, node, variable, 0, value, result);
+  }
+}
+
+// An assignment to an element of a user variable with a constant target:
+// the indices first, then the right side.
+template <int W>
+int ExecAssignUserElement(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& variable = node.children[0];
+  int32_t target = 0, index = 0;
+  if (ResolveVariableNode(ctx, variable, target, index) != kDone) return kError;
+  RValue value;
+  if (Eval(ctx, node.children[1], value) != kDone) return kError;
+  return AssignInList<W>(ctx, node, variable, index, value, result);
+}
+
+// Reads an element of a user variable with a constant target.
+template <int W>
+int EvalUserElement(RExecContext& ctx, const RToken& node, RValue& value) {
+  int32_t target = 0, index = 0;
+  if (ResolveVariableNode(ctx, node, target, index) != kDone) return kError;
+  if (ListOf<W>(ctx, node.index).GetValueHinted(node.index, index, value, node.slot_hint)) return kDone;
+  return Missing(ctx, node, index, value, node.position);
 }
 
 // ---- expressions ----
@@ -660,15 +719,26 @@ int WhereOf(const RToken& variable) {
   }
 }
 
-TNodeHandler ChooseFixedRead(RToken& node) {
-  switch (WhereOf(node)) {
-    case kWhereLocal: return EvalUserVariable<kWhereLocal>;
-    case kWherePlain: return EvalUserVariable<kWherePlain>;
-    case kWhereSelf: return EvalUserVariable<kWhereSelf>;
-    case kWhereOther: return EvalUserVariable<kWhereOther>;
-    case kWhereGlobal: return EvalUserVariable<kWhereGlobal>;
-    default: break;
+template <template <int> class H>
+TNodeHandler ByWhere(int where) {
+  switch (where) {
+    case kWhereLocal: return H<kWhereLocal>::handler;
+    case kWherePlain: return H<kWherePlain>::handler;
+    case kWhereSelf: return H<kWhereSelf>::handler;
+    case kWhereOther: return H<kWhereOther>::handler;
+    case kWhereGlobal: return H<kWhereGlobal>::handler;
+    default: return nullptr;
   }
+}
+
+template <int W> struct HRead { static constexpr TNodeHandler handler = EvalUserVariable<W>; };
+template <int W> struct HReadElement { static constexpr TNodeHandler handler = EvalUserElement<W>; };
+template <int W> struct HAssign { static constexpr TNodeHandler handler = ExecAssignUserVariable<W, false>; };
+template <int W> struct HAssignConstant { static constexpr TNodeHandler handler = ExecAssignUserVariable<W, true>; };
+template <int W> struct HAssignElement { static constexpr TNodeHandler handler = ExecAssignUserElement<W>; };
+
+TNodeHandler ChooseFixedRead(RToken& node) {
+  if (TNodeHandler h = ByWhere<HRead>(WhereOf(node))) return h;
   // A built-in variable of self or other: its entry is fixed once registered.
   const bool of_self = node.target == kTargetPlain || node.target == kTargetSelf;
   if ((of_self || node.target == kTargetOther) && node.index >= 0 && node.index < kBuiltinVariableIdLimit) {
@@ -680,17 +750,24 @@ TNodeHandler ChooseFixedRead(RToken& node) {
   return EvalVariable;
 }
 
+// A variable with indices and a constant target (set by LinkNode).
+TNodeHandler ChooseElementRead(const RToken& node) {
+  if (node.constant_target && node.child_count() >= 2) {
+    if (TNodeHandler h = ByWhere<HReadElement>(WhereOf(node))) return h;
+  }
+  return EvalVariable;
+}
+
 TNodeHandler ChooseAssignment(const RToken& node) {
   const RToken& variable = node.children[0];
-  if (variable.kind != kNodeFixedVariable) return ExecAssignment;
-  switch (WhereOf(variable)) {
-    case kWhereLocal: return ExecAssignUserVariable<kWhereLocal>;
-    case kWherePlain: return ExecAssignUserVariable<kWherePlain>;
-    case kWhereSelf: return ExecAssignUserVariable<kWhereSelf>;
-    case kWhereOther: return ExecAssignUserVariable<kWhereOther>;
-    case kWhereGlobal: return ExecAssignUserVariable<kWhereGlobal>;
-    default: return ExecAssignment;
+  TNodeHandler h = nullptr;
+  if (variable.kind == kNodeFixedVariable) {
+    h = node.children[1].kind == kNodeConstant ? ByWhere<HAssignConstant>(WhereOf(variable))
+                                               : ByWhere<HAssign>(WhereOf(variable));
+  } else if (variable.constant_target && variable.child_count() >= 2) {
+    h = ByWhere<HAssignElement>(WhereOf(variable));
   }
+  return h != nullptr ? h : ExecAssignment;
 }
 
 template <int32_t Op>
@@ -746,7 +823,7 @@ void LinkNode(RToken& node) {
         node.constant_target = true;
         node.target = RoundTarget(node.children[0].value.real);
       }
-      node.eval = EvalVariable;
+      node.eval = ChooseElementRead(node);
       break;
     case kNodeFixedVariable: node.eval = ChooseFixedRead(node); break;
     case kNodeUnary: node.eval = EvalUnary; break;

@@ -58,6 +58,8 @@ void UnscrambleSource(const std::string& scrambled, std::string& text) {
     text[i] = static_cast<char>(table[static_cast<uint8_t>(scrambled[i])]);
 }
 
+void CopyValueSlow(RValue& dst, const RValue& src) { dst = src; }
+
 void InitToken(RToken& node, int32_t position) {
   node.kind = -1;
   node.index = 0;

@@ -25,15 +25,19 @@ struct RValue {
   void SetString(std::string s) { kind = 1; str = std::move(s); }
 };
 
+// The string case of CopyValue, kept out of line so the real case stays small
+// wherever it is inlined.
+void CopyValueSlow(RValue& dst, const RValue& src);
+
 // Copies a value; a real copy skips the string machinery (and leaves the
 // unused string field empty).
 inline void CopyValue(RValue& dst, const RValue& src) {
-  if (src.kind == 0) {
+  if (src.kind == 0) [[likely]] {
     dst.kind = 0;
     dst.real = src.real;
-    if (!dst.str.empty()) dst.str.clear();
+    if (!dst.str.empty()) [[unlikely]] dst.str.clear();
   } else {
-    dst = src;
+    CopyValueSlow(dst, src);
   }
 }
 

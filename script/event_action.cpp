@@ -121,8 +121,8 @@ void ExecuteAction(CInstance* self, CInstance* other, const CAction& action) {
   RValue result;
   if (action.execution_type == kActionExecFunction)
     CallActionFunction(self, other, action, result);
-  else
-    ExecuteCodeAction(self, other, action);
+  else if (action.execution_type == kActionExecCode)
+    RunCodeAction(self, other, action, result);
 }
 
 bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action) {

@@ -110,7 +110,7 @@ namespace {
 
 // What an argument that was not passed holds: the real 0 with an empty string.
 bool IsUnsetArgument(const RValue& v) {
-  return v.kind == 0 && std::bit_cast<uint64_t>(v.real) == 0 && v.str.empty();
+  return (static_cast<uint64_t>(static_cast<uint32_t>(v.kind)) | std::bit_cast<uint64_t>(v.real) | v.str.size()) == 0;
 }
 
 void UnsetArgument(RValue& v) {

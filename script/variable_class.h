@@ -69,12 +69,17 @@ class CVariableList {
     }
     return GetValueSlow(id, index, value, hint);
   }
-  // The plain value of the variable, found through the hint (updated), or
-  // null when the list has no such variable. Valid until the list grows.
-  RValue* PlainValueHinted(int32_t id, int32_t& hint) {
-    if (RVariable* v = HintedVariable(id, hint)) return &v->value;
-    int32_t slot = FindHinted(id, hint);
-    return slot >= 0 ? &variables_[static_cast<size_t>(slot)].value : nullptr;
+  // The value at the flat index (the plain value for 0) when the list
+  // already holds it, found through the hint (updated); else null. Valid
+  // until the list or that variable's rows grow.
+  RValue* ValueHinted(int32_t id, int32_t index, int32_t& hint) {
+    RVariable* v = HintedVariable(id, hint);
+    if (v == nullptr) {
+      const int32_t slot = FindHinted(id, hint);
+      if (slot < 0) return nullptr;
+      v = &variables_[static_cast<size_t>(slot)];
+    }
+    return index == 0 ? &v->value : ExistingElement(*v, index);
   }
 
   // The saved form (version 440). Loading clears the list first; a foreign
@@ -93,8 +98,12 @@ class CVariableList {
   // The variable at the hint when it has the id (a list holds one variable
   // per id, so a matching slot is the one); else null.
   RVariable* HintedVariable(int32_t id, int32_t hint) {
-    if (static_cast<uint32_t>(hint) < variables_.size() && variables_[static_cast<size_t>(hint)].id == id)
-      return &variables_[static_cast<size_t>(hint)];
+    // Compared as byte offsets (no division by the record size); a negative
+    // hint becomes a huge offset and fails too.
+    const size_t offset = static_cast<size_t>(static_cast<uint32_t>(hint)) * sizeof(RVariable);
+    const size_t bytes = reinterpret_cast<const char*>(variables_.data() + variables_.size()) -
+                         reinterpret_cast<const char*>(variables_.data());
+    if (offset < bytes && variables_[static_cast<size_t>(hint)].id == id) return &variables_[static_cast<size_t>(hint)];
     return nullptr;
   }
   const RVariable* HintedVariable(int32_t id, int32_t hint) const {
