@@ -3,6 +3,7 @@
 // event, run headless for a number of steps (on a clock that never waits),
 // and the same step event run per instance straight through the interpreter
 // in the same process. Prints figures; never fails on timings.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -115,9 +116,10 @@ void Measure(int32_t count, int32_t steps) {
   CCode direct(kStepCode, false);
   direct.Compile();
   const int32_t n = current_room->InstanceCount();
-  double dispatch_time = 0, direct_time = 0;
+  // The quickest of many rounds: the machine may be busy with other work.
+  double dispatch_time = 1e9, direct_time = 1e9;
   RValue result;
-  for (int32_t round = 0; round < 5; ++round) {
+  for (int32_t round = 0; round < 25; ++round) {
     auto a = Clock::now();
     for (int32_t i = 0; i < n; ++i) {
       CInstance* inst = current_room->GetInstance(i);
@@ -129,10 +131,10 @@ void Measure(int32_t count, int32_t steps) {
       ExecuteCode(inst, inst, &direct, result);
     }
     auto c = Clock::now();
-    dispatch_time += Seconds(a, b);
-    direct_time += Seconds(b, c);
+    dispatch_time = std::min(dispatch_time, Seconds(a, b));
+    direct_time = std::min(direct_time, Seconds(b, c));
   }
-  const double events = 5.0 * n;
+  const double events = n;
   std::printf("%6d instances: %8.1f steps/s (%s 60 steps/s), dispatch %.3f us/event, direct %.3f us/run, ratio %.2f\n",
               count, step_rate, step_rate >= 60 ? "meets" : "below", 1e6 * dispatch_time / events,
               1e6 * direct_time / events, dispatch_time / direct_time);

@@ -153,7 +153,10 @@ CEvent* FindEvent(int32_t object, int32_t type, int32_t number, int32_t& owner) 
 void PerformEvent(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number) {
   if (!NoRoomChangePending()) return;
   int32_t owner = object;
-  CEvent* event = FindEvent(object, type, number, owner);
+  // The object's own event is the common case; the walk is for the rest.
+  const CObject* own = GetObject(object);
+  CEvent* event = own ? own->GetEvent(type, number) : nullptr;
+  if (!event) event = FindEvent(object, type, number, owner);
   if (!event) return;
   if (g_trace) g_trace(self, owner, type, number);
   RContextSave save(owner, type, number);
@@ -192,10 +195,6 @@ void PerformMomentEvent(CInstance* self, CInstance* other, int32_t timeline, int
 
 int32_t RunStatement(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || index < 0 || !NoRoomChangePending()) return StopIndex;
-  if (StackExhausted()) {
-    ReportTooDeep();
-    return StopIndex;
-  }
   const CAction* action = event.GetAction(index);
   int32_t next;
   if (action->kind == kActionKindBeginBlock)
@@ -234,8 +233,16 @@ int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, 
   return NoRoomChangePending() ? index + 1 : StopIndex;
 }
 
+// Blocks, questions and repeats run their statements nested; a list made of
+// very many of them must not run the stack out.
+static bool NestingTooDeep() {
+  if (!StackExhausted()) return false;
+  ReportTooDeep();
+  return true;
+}
+
 int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
-  if (index >= event.ActionCount() || !NoRoomChangePending()) return StopIndex;
+  if (index >= event.ActionCount() || !NoRoomChangePending() || NestingTooDeep()) return StopIndex;
   event_action = index;
   const CAction* action = event.GetAction(index);
   const int32_t target = action->has_applies_to ? action->applies_to : -1;
@@ -262,7 +269,7 @@ int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event
 }
 
 int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
-  if (index >= event.ActionCount() || !NoRoomChangePending()) return StopIndex;
+  if (index >= event.ActionCount() || !NoRoomChangePending() || NestingTooDeep()) return StopIndex;
   event_action = index;
   const CAction* action = event.GetAction(index);
   RValue value;
@@ -282,6 +289,7 @@ int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, 
 }
 
 int32_t RunBlock(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
+  if (NestingTooDeep()) return StopIndex;
   int32_t i = index + 1;
   while (i < event.ActionCount() && event.GetAction(i)->kind != kActionKindEndBlock) {
     i = RunStatement(self, other, event, i);

@@ -135,10 +135,11 @@ void HandleStepEvents(int32_t moment) {
 void AdvanceTimeLines() {
   CRoom* room = current_room;
   if (!room) return;
-  const int32_t count = room->InstanceCount();
-  for (int32_t i = 0; i < count && NoRoomChangePending(); ++i) {
-    CInstance* inst = room->GetInstance(i);
-    if (inst && !inst->marked_destroyed) AdvanceTimeLine(inst);
+  const size_t count = room->instances.size();
+  for (size_t i = 0; i < count && i < room->instances.size() && NoRoomChangePending(); ++i) {
+    CInstance* inst = room->instances[i];
+    // Only instances with a time line do any work here.
+    if (inst->timeline_index >= 0 && !inst->marked_destroyed) AdvanceTimeLine(inst);
   }
 }
 

@@ -35,6 +35,19 @@ bool HasGifExtension(const std::string& file) {
   return ext == ".gif";
 }
 
+bool HasPixels(const TBitmap32* frame) { return frame != nullptr && !frame->Empty(); }
+
+// A frame without pixels (a sprite file may hold one) gets an empty mask
+// whose box encloses nothing: building from the frame would look at pixels of
+// the box it finds for an empty image, (-1, -1, 0, 0).
+TMask MaskOfFrame(const TBitmap32* frame, int32_t box_mode, const RBoundingBox& rect, int32_t shape,
+                  int32_t tolerance) {
+  if (HasPixels(frame)) return TMask::CreateFromBitmap(frame, box_mode, rect, shape, tolerance);
+  TMask empty;
+  empty.bbox = {0, 0, -1, -1};
+  return empty;
+}
+
 }  // namespace
 
 void ApplyLoadEffects(TBitmap32& image, bool remove_back, bool smooth) {
@@ -289,13 +302,11 @@ void CSprite::BuildMasks(bool separate, int32_t box_mode, const RBoundingBox& re
     return;
   }
   if (separate) {
-    for (auto& f : frames)
-      masks.push_back(std::make_unique<TMask>(TMask::CreateFromBitmap(f.get(), box_mode, rect, shape, tolerance)));
+    for (auto& f : frames) masks.push_back(std::make_unique<TMask>(MaskOfFrame(f.get(), box_mode, rect, shape, tolerance)));
   } else {
-    masks.push_back(
-        std::make_unique<TMask>(TMask::CreateFromBitmap(frames[0].get(), box_mode, rect, shape, tolerance)));
+    masks.push_back(std::make_unique<TMask>(MaskOfFrame(frames[0].get(), box_mode, rect, shape, tolerance)));
     for (size_t i = 1; i < frames.size(); ++i)
-      masks[0]->MergeBitmap(frames[i].get(), box_mode, rect, shape, tolerance);
+      if (HasPixels(frames[i].get())) masks[0]->MergeBitmap(frames[i].get(), box_mode, rect, shape, tolerance);
   }
   ComputeBoundingBox();
 }

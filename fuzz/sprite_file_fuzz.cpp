@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CStream wrapped;
   wrapped.WriteInteger(1234321);
   wrapped.WriteCompressedStream(content, 1);
-  for (const std::vector<uint8_t>* bytes : {&raw, &wrapped.Bytes()}) {
+  const std::vector<uint8_t>& inside = wrapped.Bytes();
+  for (const std::vector<uint8_t>* bytes : {&raw, &inside}) {
     CSprite sprite;
     sprite.LoadFromSpriteFileBytes(*bytes);
     CBackground background;

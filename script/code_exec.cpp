@@ -77,7 +77,7 @@ int Fail(const RExecContext& ctx, int32_t position, const std::string& message) 
 bool IsTrue(const RValue& v) { return v.real >= 0.5; }
 
 // Makes a value the real r (the unused string emptied, as a fresh value has).
-inline void SetRealValue(RValue& v, double r) {
+[[gnu::always_inline]] inline void SetRealValue(RValue& v, double r) {
   v.kind = 0;
   v.real = r;
   if (!v.str.empty()) v.str.clear();
@@ -90,10 +90,10 @@ int32_t RoundTarget(double r) {
   return static_cast<int32_t>(rounded);
 }
 
-inline int Eval(RExecContext& ctx, const RToken& node, RValue& value) { return node.eval(ctx, node, value); }
+[[gnu::always_inline]] inline int Eval(RExecContext& ctx, const RToken& node, RValue& value) { return node.eval(ctx, node, value); }
 
 // Runs a statement: the step budget (the fuzzer's bound) first.
-inline int Exec(RExecContext& ctx, const RToken& node, RValue& result) {
+[[gnu::always_inline]] inline int Exec(RExecContext& ctx, const RToken& node, RValue& result) {
   if (ScriptStepBudget >= 0) [[unlikely]] {
     if (ScriptStepBudget == 0) return Fail(ctx, node.position, "Step budget exhausted.");
     --ScriptStepBudget;
@@ -184,20 +184,59 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
 
 // ---- variables ----
 
+// Where a user variable with a fixed target and no index lives.
+enum EWhere { kWhereLocal, kWherePlain, kWhereSelf, kWhereOther, kWhereGlobal };
+
+template <int W>
+[[gnu::always_inline]] inline CVariableList& ListOf(RExecContext& ctx, int32_t id) {
+  if constexpr (W == kWhereLocal) return ctx.locals;
+  else if constexpr (W == kWherePlain) return IsGlobalVariable(id) ? GlobalVariables() : ctx.self->variables;
+  else if constexpr (W == kWhereSelf) return ctx.self->variables;
+  else if constexpr (W == kWhereOther) return ctx.other->variables;
+  else return GlobalVariables();
+}
+
+// The stored value of a fixed-target user variable (node.where set), read in
+// place; null when it does not exist (the caller then evaluates the node,
+// which reports the error or gives the 0).
+[[gnu::always_inline]] inline RValue* PeekUserVariable(RExecContext& ctx, const RToken& node) {
+  CVariableList* list;
+  switch (node.where) {
+    case kWhereLocal: list = &ctx.locals; break;
+    case kWherePlain: list = IsGlobalVariable(node.index) ? &GlobalVariables() : &ctx.self->variables; break;
+    case kWhereSelf: list = &ctx.self->variables; break;
+    case kWhereOther: list = &ctx.other->variables; break;
+    default: list = &GlobalVariables(); break;
+  }
+  return list->ValueHinted(node.index, 0, node.slot_hint);
+}
+
+
 int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
   RValue v;
   if (Eval(ctx, node, v) != kDone) return kError;
   if (v.kind != 0) return Fail(ctx, node.position, "Wrong type of array index");
-  // A whole number in range is its own rounding.
-  if (v.real >= 0 && v.real < kArrayRowSize && v.real == static_cast<double>(static_cast<int32_t>(v.real))) {
-    index = static_cast<int32_t>(v.real);
-    return kDone;
-  }
   long double rounded = nearbyintl(static_cast<long double>(v.real));
   if (!(rounded >= 0)) return Fail(ctx, node.position, "Negative array index");
   if (rounded >= kArrayRowSize) return Fail(ctx, node.position, "Array index >= 32000");
   index = static_cast<int32_t>(rounded);
   return kDone;
+}
+
+// A whole number in range is its own rounding.
+[[gnu::always_inline]] inline bool IsPlainIndex(const RValue* v) {
+  return v != nullptr && v->kind == 0 && v->real >= 0 && v->real < kArrayRowSize &&
+         v->real == static_cast<double>(static_cast<int32_t>(v->real));
+}
+
+// EvaluateIndex with a constant or a fixed-target user variable read in place.
+[[gnu::always_inline]] inline int EvaluateIndexFast(RExecContext& ctx, const RToken& node, int32_t& index) {
+  const RValue* v = node.kind == kNodeConstant ? &node.value : node.where >= 0 ? PeekUserVariable(ctx, node) : nullptr;
+  if (IsPlainIndex(v)) {
+    index = static_cast<int32_t>(v->real);
+    return kDone;
+  }
+  return EvaluateIndex(ctx, node, index);
 }
 
 int ResolveVariableNode(RExecContext& ctx, const RToken& node, int32_t& target, int32_t& index) {
@@ -213,11 +252,11 @@ int ResolveVariableNode(RExecContext& ctx, const RToken& node, int32_t& target, 
   }
   if (node.kind == kNodeVariable && node.child_count() >= 2) {
     int32_t i = 0;
-    if (EvaluateIndex(ctx, node.children[1], i) != kDone) return kError;
+    if (EvaluateIndexFast(ctx, node.children[1], i) != kDone) return kError;
     index = i;
     if (node.child_count() >= 3) {
       int32_t j = 0;
-      if (EvaluateIndex(ctx, node.children[2], j) != kDone) return kError;
+      if (EvaluateIndexFast(ctx, node.children[2], j) != kDone) return kError;
       index = i * kArrayRowSize + j;
     }
   }
@@ -284,18 +323,6 @@ int EvalVariable(RExecContext& ctx, const RToken& node, RValue& value) {
   return ReadResolved(ctx, node, target, index, value, node.position);
 }
 
-// Where a user variable with a fixed target and no index lives.
-enum EWhere { kWhereLocal, kWherePlain, kWhereSelf, kWhereOther, kWhereGlobal };
-
-template <int W>
-CVariableList& ListOf(RExecContext& ctx, int32_t id) {
-  if constexpr (W == kWhereLocal) return ctx.locals;
-  else if constexpr (W == kWherePlain) return IsGlobalVariable(id) ? GlobalVariables() : ctx.self->variables;
-  else if constexpr (W == kWhereSelf) return ctx.self->variables;
-  else if constexpr (W == kWhereOther) return ctx.other->variables;
-  else return GlobalVariables();
-}
-
 template <int W>
 int EvalUserVariable(RExecContext& ctx, const RToken& node, RValue& value) {
   if (ListOf<W>(ctx, node.index).GetValueHinted(node.index, 0, value, node.slot_hint)) return kDone;
@@ -324,7 +351,7 @@ int32_t CompoundOperator(int32_t assignment) {
 
 // A compound assignment operator on two reals; false where the operator
 // would fail (the general route then reports it).
-inline bool ApplyCompoundReal(int32_t assignment, double l, double r, double& out) {
+[[gnu::always_inline]] inline bool ApplyCompoundReal(int32_t assignment, double l, double r, double& out) {
   switch (assignment) {
     case 102: return ApplyRealBinary<kOpPlus>(l, r, out);
     case 103: return ApplyRealBinary<kOpMinus>(l, r, out);
@@ -335,11 +362,11 @@ inline bool ApplyCompoundReal(int32_t assignment, double l, double r, double& ou
 }
 
 // The value assigned becomes the result slot.
-inline void TakeAssignedValue(RValue& result, RValue& value) {
+[[gnu::always_inline]] inline void TakeAssignedValue(RValue& result, RValue& value) {
   if (value.kind == 0) SetRealValue(result, value.real);
   else result = std::move(value);
 }
-inline void TakeAssignedValue(RValue& result, const RValue& value) { CopyValue(result, value); }
+[[gnu::always_inline]] inline void TakeAssignedValue(RValue& result, const RValue& value) { CopyValue(result, value); }
 
 // Stores the result slot; a refused store is an error at the assignment.
 int StoreAssigned(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t target, int32_t index,
@@ -376,26 +403,28 @@ int ExecAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
   return FinishAssignment(ctx, node, variable, target, index, value, result);
 }
 
-// The store of an assignment to a user variable of a known list: a compound
-// operator on two reals updates the value in place; anything else takes the
-// general route.
+// The store of an assignment to a user variable of a known list, at a row
+// and column (both 0: the plain value): a plain assignment into an existing
+// value, or a compound operator on two reals, works in place; anything else
+// takes the general route.
 template <int W, class V>
-int AssignInList(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t index, V& value,
-                 RValue& result) {
+int AssignInList(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t row, int32_t column,
+                 V& value, RValue& result) {
   CVariableList& list = ListOf<W>(ctx, variable.index);
+  RValue* current = list.ElementHinted(variable.index, row, column, variable.slot_hint);
+  const int32_t index = row * kArrayRowSize + column;
   if (node.index == kAssignPlain) {
     TakeAssignedValue(result, value);
-    list.SetValueHinted(variable.index, index, result, variable.slot_hint);
+    if (current != nullptr) CopyValue(*current, result);
+    else list.SetValueHinted(variable.index, index, result, variable.slot_hint);
     return kDone;
   }
-  if (RValue* current = list.ValueHinted(variable.index, index, variable.slot_hint)) {
-    double out = 0;
-    if (current->kind == 0 && value.kind == 0 &&
-        ApplyCompoundReal(node.index, current->real, value.real, out)) {
-      SetRealValue(*current, out);
-      SetRealValue(result, out);
-      return kDone;
-    }
+  double out = 0;
+  if (current != nullptr && current->kind == 0 && value.kind == 0 &&
+      ApplyCompoundReal(node.index, current->real, value.real, out)) {
+    SetRealValue(*current, out);
+    SetRealValue(result, out);
+    return kDone;
   }
   return FinishCompound(ctx, node, variable, variable.target, index, value, result);
 }
@@ -407,32 +436,52 @@ template <int W, bool ConstantRight>
 int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& variable = node.children[0];
   if constexpr (ConstantRight) {
-    return AssignInList<W>(ctx, node, variable, 0, node.children[1].value, result);
+    return AssignInList<W>(ctx, node, variable, 0, 0, node.children[1].value, result);
   } else {
     RValue value;
     if (Eval(ctx, node.children[1], value) != kDone) return kError;
-    return AssignInList<W>(ctx, node, variable, 0, value, result);
+    return AssignInList<W>(ctx, node, variable, 0, 0, value, result);
+  }
+}
+
+// The indices of an element with a constant target, as row and column: one
+// index j is row 0, column j; two are row i, column j.
+template <int N>
+[[gnu::always_inline]] inline int ResolveElement(RExecContext& ctx, const RToken& node, int32_t& row,
+                                                 int32_t& column) {
+  if constexpr (N == 1) {
+    row = 0;
+    return EvaluateIndexFast(ctx, node.children[1], column);
+  } else {
+    if (EvaluateIndexFast(ctx, node.children[1], row) != kDone) return kError;
+    return EvaluateIndexFast(ctx, node.children[2], column);
   }
 }
 
 // An assignment to an element of a user variable with a constant target:
 // the indices first, then the right side.
-template <int W>
+template <int W, int N>
 int ExecAssignUserElement(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& variable = node.children[0];
-  int32_t target = 0, index = 0;
-  if (ResolveVariableNode(ctx, variable, target, index) != kDone) return kError;
+  int32_t row = 0, column = 0;
+  if (ResolveElement<N>(ctx, variable, row, column) != kDone) return kError;
   RValue value;
   if (Eval(ctx, node.children[1], value) != kDone) return kError;
-  return AssignInList<W>(ctx, node, variable, index, value, result);
+  return AssignInList<W>(ctx, node, variable, row, column, value, result);
 }
 
 // Reads an element of a user variable with a constant target.
-template <int W>
+template <int W, int N>
 int EvalUserElement(RExecContext& ctx, const RToken& node, RValue& value) {
-  int32_t target = 0, index = 0;
-  if (ResolveVariableNode(ctx, node, target, index) != kDone) return kError;
-  if (ListOf<W>(ctx, node.index).GetValueHinted(node.index, index, value, node.slot_hint)) return kDone;
+  int32_t row = 0, column = 0;
+  if (ResolveElement<N>(ctx, node, row, column) != kDone) return kError;
+  CVariableList& list = ListOf<W>(ctx, node.index);
+  if (const RValue* p = list.ElementHinted(node.index, row, column, node.slot_hint)) {
+    CopyValue(value, *p);
+    return kDone;
+  }
+  const int32_t index = row * kArrayRowSize + column;
+  if (list.GetValueHinted(node.index, index, value, node.slot_hint)) return kDone;
   return Missing(ctx, node, index, value, node.position);
 }
 
@@ -458,27 +507,43 @@ int EvalUnary(RExecContext& ctx, const RToken& node, RValue& value) {
 }
 
 template <int32_t Op>
-inline int ApplyBinary(RExecContext& ctx, int32_t position, RValue& left, const RValue& right) {
+[[gnu::always_inline]] inline int ApplyBinary(RExecContext& ctx, int32_t position, RValue& left, const RValue& right) {
   if (left.kind == 0 && right.kind == 0 && ApplyRealBinary<Op>(left.real, right.real, left.real)) return kDone;
   return ApplyBinaryOperator(ctx.code, position, Op, left, right) ? kDone : kError;
 }
 
-// Both operands are evaluated, the left first, whatever the left gave.
-template <int32_t Op>
-int EvalBinary(RExecContext& ctx, const RToken& node, RValue& value) {
-  const RToken& right_node = node.children[1];
-  if (Eval(ctx, node.children[0], value) != kDone) return kError;
-  RValue right;
-  if (Eval(ctx, right_node, right) != kDone) return kError;
-  return ApplyBinary<Op>(ctx, right_node.position, value, right);
-}
+// Shapes of an operand: anything (evaluated into a value), a fixed-target
+// user variable (read in place) or a constant (used where it stands).
+enum EOperand { kOperandAny, kOperandVariable, kOperandConstant };
 
-// The same when the right operand is a constant: it is used where it stands.
-template <int32_t Op>
-int EvalBinaryConstant(RExecContext& ctx, const RToken& node, RValue& value) {
+// Both operands are evaluated, the left first, whatever the left gave. A
+// variable on the left is read in place only when the right side cannot run
+// anything in between (a variable or a constant).
+template <int32_t Op, int L, int R>
+int EvalBinary(RExecContext& ctx, const RToken& node, RValue& value) {
+  const RToken& left_node = node.children[0];
   const RToken& right_node = node.children[1];
-  if (Eval(ctx, node.children[0], value) != kDone) return kError;
-  return ApplyBinary<Op>(ctx, right_node.position, value, right_node.value);
+  if constexpr (L == kOperandVariable) {
+    static_assert(R != kOperandAny);
+    const RValue* l = PeekUserVariable(ctx, left_node);
+    const RValue* r = R == kOperandConstant ? &right_node.value : PeekUserVariable(ctx, right_node);
+    double out = 0;
+    if (l != nullptr && r != nullptr && l->kind == 0 && r->kind == 0 && ApplyRealBinary<Op>(l->real, r->real, out)) {
+      SetRealValue(value, out);
+      return kDone;
+    }
+  }
+  if (Eval(ctx, left_node, value) != kDone) return kError;
+  if constexpr (R == kOperandConstant) {
+    return ApplyBinary<Op>(ctx, right_node.position, value, right_node.value);
+  } else {
+    if constexpr (R == kOperandVariable) {
+      if (const RValue* r = PeekUserVariable(ctx, right_node)) return ApplyBinary<Op>(ctx, right_node.position, value, *r);
+    }
+    RValue right;
+    if (Eval(ctx, right_node, right) != kDone) return kError;
+    return ApplyBinary<Op>(ctx, right_node.position, value, right);
+  }
 }
 
 // Any other operator code: the operator routine reports it.
@@ -732,10 +797,12 @@ TNodeHandler ByWhere(int where) {
 }
 
 template <int W> struct HRead { static constexpr TNodeHandler handler = EvalUserVariable<W>; };
-template <int W> struct HReadElement { static constexpr TNodeHandler handler = EvalUserElement<W>; };
+template <int W> struct HReadElement1 { static constexpr TNodeHandler handler = EvalUserElement<W, 1>; };
+template <int W> struct HReadElement2 { static constexpr TNodeHandler handler = EvalUserElement<W, 2>; };
 template <int W> struct HAssign { static constexpr TNodeHandler handler = ExecAssignUserVariable<W, false>; };
 template <int W> struct HAssignConstant { static constexpr TNodeHandler handler = ExecAssignUserVariable<W, true>; };
-template <int W> struct HAssignElement { static constexpr TNodeHandler handler = ExecAssignUserElement<W>; };
+template <int W> struct HAssignElement1 { static constexpr TNodeHandler handler = ExecAssignUserElement<W, 1>; };
+template <int W> struct HAssignElement2 { static constexpr TNodeHandler handler = ExecAssignUserElement<W, 2>; };
 
 TNodeHandler ChooseFixedRead(RToken& node) {
   if (TNodeHandler h = ByWhere<HRead>(WhereOf(node))) return h;
@@ -752,8 +819,11 @@ TNodeHandler ChooseFixedRead(RToken& node) {
 
 // A variable with indices and a constant target (set by LinkNode).
 TNodeHandler ChooseElementRead(const RToken& node) {
-  if (node.constant_target && node.child_count() >= 2) {
-    if (TNodeHandler h = ByWhere<HReadElement>(WhereOf(node))) return h;
+  if (node.constant_target && node.child_count() == 2) {
+    if (TNodeHandler h = ByWhere<HReadElement1>(WhereOf(node))) return h;
+  }
+  if (node.constant_target && node.child_count() == 3) {
+    if (TNodeHandler h = ByWhere<HReadElement2>(WhereOf(node))) return h;
   }
   return EvalVariable;
 }
@@ -764,15 +834,27 @@ TNodeHandler ChooseAssignment(const RToken& node) {
   if (variable.kind == kNodeFixedVariable) {
     h = node.children[1].kind == kNodeConstant ? ByWhere<HAssignConstant>(WhereOf(variable))
                                                : ByWhere<HAssign>(WhereOf(variable));
-  } else if (variable.constant_target && variable.child_count() >= 2) {
-    h = ByWhere<HAssignElement>(WhereOf(variable));
+  } else if (variable.constant_target && variable.child_count() == 2) {
+    h = ByWhere<HAssignElement1>(WhereOf(variable));
+  } else if (variable.constant_target && variable.child_count() == 3) {
+    h = ByWhere<HAssignElement2>(WhereOf(variable));
   }
   return h != nullptr ? h : ExecAssignment;
 }
 
+int OperandShape(const RToken& node) {
+  if (node.kind == kNodeConstant) return kOperandConstant;
+  return node.where >= 0 ? kOperandVariable : kOperandAny;
+}
+
 template <int32_t Op>
 TNodeHandler BinaryFor(const RToken& node) {
-  return node.children[1].kind == kNodeConstant ? EvalBinaryConstant<Op> : EvalBinary<Op>;
+  const int l = OperandShape(node.children[0]), r = OperandShape(node.children[1]);
+  if (l == kOperandVariable && r == kOperandConstant) return EvalBinary<Op, kOperandVariable, kOperandConstant>;
+  if (l == kOperandVariable && r == kOperandVariable) return EvalBinary<Op, kOperandVariable, kOperandVariable>;
+  if (r == kOperandConstant) return EvalBinary<Op, kOperandAny, kOperandConstant>;
+  if (r == kOperandVariable) return EvalBinary<Op, kOperandAny, kOperandVariable>;
+  return EvalBinary<Op, kOperandAny, kOperandAny>;
 }
 
 TNodeHandler ChooseBinary(const RToken& node) {
@@ -809,6 +891,7 @@ void LinkNode(RToken& node) {
   node.builtin = nullptr;
   node.function = nullptr;
   node.constant_target = false;
+  node.where = -1;
   switch (node.kind) {
     case kNodeConstant: node.eval = EvalConstant; break;
     case kNodeCall:
@@ -825,7 +908,10 @@ void LinkNode(RToken& node) {
       }
       node.eval = ChooseElementRead(node);
       break;
-    case kNodeFixedVariable: node.eval = ChooseFixedRead(node); break;
+    case kNodeFixedVariable:
+      node.where = WhereOf(node);
+      node.eval = ChooseFixedRead(node);
+      break;
     case kNodeUnary: node.eval = EvalUnary; break;
     case kNodeBinary: node.eval = ChooseBinary(node); break;
     case kNodeAssign: node.exec = ChooseAssignment(node); break;

@@ -74,6 +74,7 @@ void InitToken(RToken& node, int32_t position) {
   node.builtin = nullptr;
   node.function = nullptr;
   node.constant_target = false;
+  node.where = -1;
 }
 
 void FreeToken(RToken& node) {

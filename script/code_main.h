@@ -31,7 +31,7 @@ void CopyValueSlow(RValue& dst, const RValue& src);
 
 // Copies a value; a real copy skips the string machinery (and leaves the
 // unused string field empty).
-inline void CopyValue(RValue& dst, const RValue& src) {
+[[gnu::always_inline]] inline void CopyValue(RValue& dst, const RValue& src) {
   if (src.kind == 0) [[likely]] {
     dst.kind = 0;
     dst.real = src.real;
@@ -126,6 +126,7 @@ struct RToken {
   const RBuiltinVariable* builtin = nullptr;
   TFunctionHandler function = nullptr;
   bool constant_target = false;  // kind 7 whose target is a real constant, held in target
+  int32_t where = -1;            // kind 8 user variable: which list holds it; -1 otherwise
 
   int32_t child_count() const { return static_cast<int32_t>(children.size()); }
 };

@@ -61,7 +61,7 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 // truncates to the exact integer quotient (its rounding error is far below
 // the distance 1/|r| to the next integer), and l - t * r is exact (a zero
 // comes out positive either way), so integer arithmetic gives the same real.
-inline double RealModulo(double l, double r) {
+[[gnu::always_inline]] inline double RealModulo(double l, double r) {
   if (IsSmallInteger(l) && IsSmallInteger(r)) {
     const int64_t a = static_cast<int32_t>(l), b = static_cast<int32_t>(r);
     return static_cast<double>(a - (a / b) * b);
@@ -74,7 +74,7 @@ inline double RealModulo(double l, double r) {
 // the operator would fail (a division or modulo by 0, an unknown code): the
 // caller then goes through ApplyBinaryOperator, which records the error.
 template <int32_t Op>
-inline bool ApplyRealBinary(double l, double r, double& out) {
+[[gnu::always_inline]] inline bool ApplyRealBinary(double l, double r, double& out) {
   const long double L = l, R = r;
   if constexpr (Op == kOpPlus) out = static_cast<double>(L + R);
   else if constexpr (Op == kOpMinus) out = static_cast<double>(L - R);

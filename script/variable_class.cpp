@@ -22,6 +22,13 @@ int32_t CVariableList::FindHinted(int32_t id, int32_t& hint) const {
   return slot;
 }
 
+RValue* CVariableList::ValueSlow(int32_t id, int32_t index, int32_t& hint) {
+  const int32_t slot = FindHinted(id, hint);
+  if (slot < 0) return nullptr;
+  RVariable& v = variables_[static_cast<size_t>(slot)];
+  return index == 0 ? &v.value : ExistingElement(v, index);
+}
+
 RVariable& CVariableList::Append(int32_t id) {
   variables_.emplace_back();
   variables_.back().id = id;

@@ -42,7 +42,7 @@ class CVariableList {
 
   // The same with a slot hint: where the variable was found last time. The
   // hint is checked before use and updated.
-  void SetValueHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
+  [[gnu::always_inline]] void SetValueHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
     if (RVariable* v = HintedVariable(id, hint)) {
       // Fast paths: the plain value, or an element that already exists.
       if (index == 0) {
@@ -56,7 +56,7 @@ class CVariableList {
     }
     SetValueSlow(id, index, value, hint);
   }
-  bool GetValueHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) const {
+  [[gnu::always_inline]] bool GetValueHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) const {
     if (const RVariable* v = HintedVariable(id, hint)) {
       if (index == 0) {
         CopyValue(value, v->value);
@@ -72,14 +72,24 @@ class CVariableList {
   // The value at the flat index (the plain value for 0) when the list
   // already holds it, found through the hint (updated); else null. Valid
   // until the list or that variable's rows grow.
-  RValue* ValueHinted(int32_t id, int32_t index, int32_t& hint) {
+  [[gnu::always_inline]] RValue* ValueHinted(int32_t id, int32_t index, int32_t& hint) {
+    if (RVariable* v = HintedVariable(id, hint)) return index == 0 ? &v->value : ExistingElement(*v, index);
+    return ValueSlow(id, index, hint);
+  }
+
+  // The same addressed by row and column (both 0: the plain value), as the
+  // interpreter has them before folding them into a flat index.
+  [[gnu::always_inline]] RValue* ElementHinted(int32_t id, int32_t row, int32_t column, int32_t& hint) {
     RVariable* v = HintedVariable(id, hint);
-    if (v == nullptr) {
+    if (v == nullptr) [[unlikely]] {
       const int32_t slot = FindHinted(id, hint);
       if (slot < 0) return nullptr;
       v = &variables_[static_cast<size_t>(slot)];
     }
-    return index == 0 ? &v->value : ExistingElement(*v, index);
+    if ((row | column) == 0) return &v->value;
+    if (static_cast<size_t>(row) >= v->rows.size()) return nullptr;
+    std::vector<RValue>& cells = v->rows[static_cast<size_t>(row)];
+    return static_cast<size_t>(column) < cells.size() ? &cells[static_cast<size_t>(column)] : nullptr;
   }
 
   // The saved form (version 440). Loading clears the list first; a foreign
@@ -94,10 +104,11 @@ class CVariableList {
  private:
   void SetValueSlow(int32_t id, int32_t index, const RValue& value, int32_t& hint);
   bool GetValueSlow(int32_t id, int32_t index, RValue& value, int32_t& hint) const;
+  RValue* ValueSlow(int32_t id, int32_t index, int32_t& hint);
   int32_t FindHinted(int32_t id, int32_t& hint) const;
   // The variable at the hint when it has the id (a list holds one variable
   // per id, so a matching slot is the one); else null.
-  RVariable* HintedVariable(int32_t id, int32_t hint) {
+  [[gnu::always_inline]] RVariable* HintedVariable(int32_t id, int32_t hint) {
     // Compared as byte offsets (no division by the record size); a negative
     // hint becomes a huge offset and fails too.
     const size_t offset = static_cast<size_t>(static_cast<uint32_t>(hint)) * sizeof(RVariable);

@@ -279,5 +279,19 @@ TEST_F(ActionLists, EndlessCreateChainIsStoppedWithAnError) {
   EXPECT_FALSE(game_running);
 }
 
+TEST_F(ActionLists, VeryLongChainOfQuestionsIsStoppedNotOverflowed) {
+  ObjectBuilder a;
+  // Each question runs the next one as its statement: the nesting is as
+  // deep as the list is long.
+  for (int i = 0; i < 30000; ++i) a.On(kCreate, 0, Call("action_if", {{0, "1"}}, true));
+  a.On(kCreate, 0, Log("end"));
+  AddObject("a", a);
+  Place(AddRoom("r"), 0, 0, 0);
+  Play(2);
+  ASSERT_FALSE(errors_.empty());
+  EXPECT_NE(errors_.front().find("nested too deeply"), std::string::npos) << errors_.front();
+  EXPECT_EQ(GlobalText("log"), "");
+}
+
 }  // namespace
 }  // namespace looptest

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 
 #include "core/datanew_class.h"
@@ -29,7 +30,7 @@ class IncludedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateTempFolder();
-    dir_ = fs::temp_directory_path() / ("incl_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    dir_ = fs::temp_directory_path() / ("incl_" + std::to_string(std::random_device()()) +
                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -44,6 +45,7 @@ class IncludedFiles : public ::testing::Test {
     secure_mode = false;
     fs::current_path(old_);
     fs::remove_all(dir_);
+    RemoveTempFolder();
   }
   // Loads the files through the section reader, as the game would.
   void Load(const std::vector<std::shared_ptr<CDataFile>>& files) {

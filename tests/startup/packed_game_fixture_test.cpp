@@ -2,6 +2,8 @@
 // glob builds it into the test executable).
 #include "tests/startup/packed_game.h"
 
+#include <random>
+
 #include "tests/support/packer.h"
 
 namespace fs = std::filesystem;
@@ -11,7 +13,7 @@ void PackedGame::SetUp() {
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char& c : name)
     if (c == '/') c = '_';
-  dir_ = fs::temp_directory_path() / ("e2e_" + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  dir_ = fs::temp_directory_path() / ("e2e_" + name + "_" + std::to_string(std::random_device()()));
   fs::remove_all(dir_);
   fs::create_directories(dir_);
   temp_base_ = dir_ / "tmpbase";

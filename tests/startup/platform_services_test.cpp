@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 
 #include "core/run_global.h"
@@ -22,7 +23,7 @@ class ScratchDir : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("svc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+            std::to_string(std::random_device()()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -122,6 +123,11 @@ TEST_F(TempFolder, NamesAreFreshAndDeletionStaysInsideTheFolder) {
   DeleteFolderTree(inside.string());
   EXPECT_FALSE(fs::exists(inside));
   EXPECT_TRUE(fs::exists(dir_ / "target" / "precious.txt"));
+
+  std::string made = tmp;
+  RemoveTempFolder();
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_TRUE(GetTempFolder().empty());
 }
 
 TEST(ProgramLaunch, ArgumentsSplitLikeACommandLine) {
