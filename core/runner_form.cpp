@@ -1,5 +1,8 @@
 #include "core/runner_form.h"
 
+#include "script/code_function.h"
+#include "script/variable_builtin.h"
+
 #include "core/datanew_main.h"
 #include "core/option_main.h"
 #include "core/run_global.h"
@@ -13,6 +16,8 @@
 #include "platform/sdl_window.h"
 #include "platform/self_exe.h"
 #include "script/code_error.h"
+#include "script/code_function.h"
+#include "script/variable_builtin.h"
 
 TApplication Application;
 TRunnerForm RunnerForm;
@@ -118,9 +123,13 @@ int RunApplication(int argc, char** argv) {
   std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
   if (name.rfind('.') != std::string::npos && name.rfind('.') > 0) name.erase(name.rfind('.'));
   if (!name.empty()) Application.title = name;
-  // Module initialisation: the temporary folder, then the secure-mode flag.
+  // Module initialisation: the temporary folder, the built-in variables (their
+  // ids come first), the secure-mode flag that the file family reads, then the
+  // built-in function families, whose registration order fixes their ids.
   CreateTempFolder();
+  RegisterBuiltinVariables();
   ReadSecureMode();
+  RegisterAllFunctions();
   SetErrorSettingsSource(ErrorSettingsOfGame);
   RunnerForm.FormCreate();
   // The start: load, prepare and run the game once.

@@ -408,7 +408,7 @@ int ExecAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
 // value, or a compound operator on two reals, works in place; anything else
 // takes the general route.
 template <int W, class V>
-int AssignInList(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t row, int32_t column,
+[[gnu::always_inline]] inline int AssignInList(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t row, int32_t column,
                  V& value, RValue& result) {
   CVariableList& list = ListOf<W>(ctx, variable.index);
   RValue* current = list.ElementHinted(variable.index, row, column, variable.slot_hint);
@@ -604,19 +604,56 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   }
 }
 
+// A loop condition comparing a fixed-target user variable with a constant
+// or another such variable, tested in place; false when the general route
+// must evaluate it (a missing variable, a string).
+[[gnu::always_inline]] inline bool TestComparisonInPlace(RExecContext& ctx, const RToken& node, bool& holds) {
+  const RToken& right = node.children[1];
+  const RValue* l = PeekUserVariable(ctx, node.children[0]);
+  const RValue* r = right.kind == kNodeConstant ? &right.value : PeekUserVariable(ctx, right);
+  double out = 0;
+  if (l == nullptr || r == nullptr || l->kind != 0 || r->kind != 0 ||
+      !ApplyRealBinaryDynamic(node.index, l->real, r->real, out))
+    return false;
+  holds = out >= 0.5;
+  return true;
+}
+
+// A loop step `v += c` or `v -= c` on a fixed-target user variable, done in
+// place; false when the general route must run it (a step budget is set, the
+// variable is missing or not a real). The step's value would go to the
+// loop's scratch value, which nothing reads.
+[[gnu::always_inline]] inline bool StepInPlace(RExecContext& ctx, const RToken& node) {
+  if (ScriptStepBudget >= 0) return false;
+  const RValue& c = node.children[1].value;
+  RValue* v = PeekUserVariable(ctx, node.children[0]);
+  double out = 0;
+  if (v == nullptr || v->kind != 0 || c.kind != 0 || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
+  SetRealValue(*v, out);
+  return true;
+}
+
+template <bool InPlaceTest, bool InPlaceStep>
 int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  const RToken& body = node.children[3];
   RValue scratch;
   int code = Exec(ctx, node.children[0], scratch);
   if (code != kDone) return code;
   for (;;) {
     bool holds = false;
-    if (EvaluateCondition(ctx, node.children[1], "Expression expected", holds) != kDone) return kError;
+    if (!InPlaceTest || !TestComparisonInPlace(ctx, condition, holds)) {
+      if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) return kError;
+    }
     if (!holds) return kDone;
-    code = Exec(ctx, node.children[3], result);
+    code = Exec(ctx, body, result);
     if (code == kBreakCode) return kDone;
     if (code != kDone && code != kContinueCode) return code;
-    code = Exec(ctx, node.children[2], scratch);
-    if (code != kDone) return code;
+    if (!InPlaceStep || !StepInPlace(ctx, step)) {
+      code = Exec(ctx, step, scratch);
+      if (code != kDone) return code;
+    }
   }
 }
 
@@ -884,6 +921,23 @@ TNodeHandler ChooseBinary(const RToken& node) {
   }
 }
 
+bool IsComparison(int32_t op) { return op == kOpEqualSign || (op >= kOpLess && op <= kOpGreater); }
+
+// Children are linked before their parent, so their where fields are set.
+TNodeHandler ChooseFor(const RToken& node) {
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  const bool test = condition.kind == kNodeBinary && IsComparison(condition.index) &&
+                    condition.children[0].where >= 0 &&
+                    (condition.children[1].kind == kNodeConstant || condition.children[1].where >= 0);
+  const bool in_place_step = step.kind == kNodeAssign && (step.index == 102 || step.index == 103) &&
+                             step.children[0].where >= 0 && step.children[1].kind == kNodeConstant;
+  if (test && in_place_step) return ExecFor<true, true>;
+  if (test) return ExecFor<true, false>;
+  if (in_place_step) return ExecFor<false, true>;
+  return ExecFor<false, false>;
+}
+
 void LinkNode(RToken& node) {
   for (RToken& child : node.children) LinkNode(child);
   node.eval = EvalNotExpression;
@@ -919,7 +973,7 @@ void LinkNode(RToken& node) {
     case kNodeIf: node.exec = ExecIf; break;
     case kNodeWhile: node.exec = ExecWhile; break;
     case kNodeDo: node.exec = ExecDoUntil; break;
-    case kNodeFor: node.exec = ExecFor; break;
+    case kNodeFor: node.exec = ChooseFor(node); break;
     case kNodeRepeat: node.exec = ExecRepeat; break;
     case kNodeExit: node.exec = ExecExit; break;
     case kNodeBreak: node.exec = ExecBreak; break;
