@@ -122,7 +122,8 @@ void UnsetArgument(RValue& v) {
 // Sets the script arguments for one call and puts the caller's back when it
 // ends. The trailing arguments that are unset before and after the call (all
 // beyond those any caller passed) are left alone, so a call with one
-// argument saves, sets and restores one value, not sixteen.
+// argument saves, sets and restores one value, not sixteen; a saved real
+// (with its empty string) is kept as a bare number.
 class CScriptArgumentScope {
  public:
   CScriptArgumentScope(int32_t argument_count, const RValue* arguments) {
@@ -136,14 +137,29 @@ class CScriptArgumentScope {
     }
     saved_count_ = kScriptArgumentCount;
     while (saved_count_ > 0 && IsUnsetArgument(ScriptArguments[saved_count_ - 1])) --saved_count_;
-    for (int32_t i = 0; i < saved_count_; ++i) new (Saved(i)) RValue(std::move(ScriptArguments[i]));
-    for (int32_t i = 0; i < passed; ++i) ScriptArguments[i] = arguments[i];
+    for (int32_t i = 0; i < saved_count_; ++i) {
+      RValue& a = ScriptArguments[i];
+      if (a.kind == 0 && a.str.empty()) {
+        saved_real_[i] = a.real;
+      } else {
+        new (Saved(i)) RValue(std::move(a));
+        whole_ |= 1u << i;
+      }
+    }
+    for (int32_t i = 0; i < passed; ++i) CopyValue(ScriptArguments[i], arguments[i]);
     for (int32_t i = passed; i < saved_count_; ++i) UnsetArgument(ScriptArguments[i]);
   }
   ~CScriptArgumentScope() {
     for (int32_t i = 0; i < saved_count_; ++i) {
-      ScriptArguments[i] = std::move(*Saved(i));
-      Saved(i)->~RValue();
+      RValue& a = ScriptArguments[i];
+      if (whole_ & (1u << i)) {
+        a = std::move(*Saved(i));
+        Saved(i)->~RValue();
+      } else {
+        a.kind = 0;
+        a.real = saved_real_[i];
+        if (!a.str.empty()) a.str.clear();
+      }
     }
     for (int32_t i = saved_count_; i < kScriptArgumentCount; ++i) {
       if (!IsUnsetArgument(ScriptArguments[i])) UnsetArgument(ScriptArguments[i]);
@@ -155,9 +171,11 @@ class CScriptArgumentScope {
  private:
   RValue* Saved(int32_t i) { return std::launder(reinterpret_cast<RValue*>(saved_ + i * sizeof(RValue))); }
 
-  // Only the first saved_count_ values are constructed.
-  alignas(RValue) unsigned char saved_[sizeof(RValue) * kScriptArgumentCount];
   int32_t saved_count_ = 0;
+  uint32_t whole_ = 0;  // bit i: argument i was saved whole in saved_
+  double saved_real_[kScriptArgumentCount];
+  // Only the values whose bit is set in whole_ are constructed.
+  alignas(RValue) unsigned char saved_[sizeof(RValue) * kScriptArgumentCount];
   std::unique_ptr<std::array<RValue, kScriptArgumentCount>> own_;  // only for arguments from the array itself
 };
 

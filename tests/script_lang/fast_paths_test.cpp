@@ -204,3 +204,38 @@ TEST_F(FastPathTest, SlotHintsFollowTheInstanceTheyAreUsedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FastPathTest, CountingLoopsKeepTheGeneralMeaning) {
+  struct RCase {
+    const char* source;
+    const char* variable;
+    double real;
+  } cases[] = {
+      {"n = 0; for (i = 0; i < 5; i += 1) n += 1;", "n", 5},
+      {"for (i = 0; i < 10; i += 3) {}", "i", 12},
+      {"n = 0; var i; for (i = 10; i > 0; i -= 4) n += 1;", "n", 3},
+      {"for (i = 0; i < 3; i += 1) { if (i == 1) i = 5; }", "i", 6},
+      {"n = 0; m = 4; for (i = 0; i <= m; i += 1) { n += 1; m -= 1; }", "n", 3},
+      {"n = 0; for (i = 0; i != 2.00000000000001; i += 1) n += 1;", "n", 2},  // the 1e-13 tolerance
+  };
+  for (const RCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Exec(c.source);
+    EXPECT_EQ(Real(c.variable), c.real);
+  }
+  EXPECT_EQ(Run("for (i = 0; i < 3; i += 1) { if (i == 1) i = 'x'; }").message, "Wrong type of arguments to +.");
+  EXPECT_EQ(Run("for (i = 0; i < 3; i += 1) { if (i == 1) { i = 'x'; continue; } }").message,
+            "Wrong type of arguments to +.");
+  EXPECT_EQ(Run("i = 0; for (s = 'a'; s < 3; i += 1) {}").message, "Cannot compare arguments.");
+  EXPECT_EQ(Run("for (i = 0; i < 3; never_made += 1) { i += 1; }").message, "Unknown variable never_made");
+  // Every step counts against the step budget: 1 loop + 1 start + 3 bodies + 3 steps.
+  ScriptStepBudget = 8;
+  EXPECT_TRUE(Run("for (i = 0; i < 3; i += 1) {}").ok);
+  ScriptStepBudget = 7;
+  EXPECT_EQ(Run("for (i = 0; i < 3; i += 1) {}").message, "Step budget exhausted.");
+  ScriptStepBudget = -1;
+}
+
+}  // namespace

@@ -134,6 +134,30 @@ TEST(SpriteFile, BadFilesGiveFalseAndLeaveTheSpriteAsTheFormatSays) {
   EXPECT_EQ(GetSpriteCount(), count);
 }
 
+TEST(SpriteFile, FramesWithoutPixelsGetEmptyMasks) {
+  // Frames of 0 x 0 and a negative size: masks over them must not read pixels.
+  for (bool separate : {true, false}) {
+    CSprite s;
+    s.frames.push_back(TBitmap32::Create());
+    s.frames.push_back(Solid(3, 3, kRed));
+    s.frames.push_back(TBitmap32::CreateSized(-5, 4));
+    s.frame_count = 3;
+    WSpriteFileMask mask;
+    mask.separate = separate;
+    CSprite loaded;
+    ASSERT_TRUE(loaded.LoadFromSpriteFileBytes(BytesOf([&](CStream& out) { WriteSpriteFile(out, s, mask); })));
+    ASSERT_EQ(loaded.frame_count, 3);
+    EXPECT_EQ(loaded.masks.size(), separate ? 3u : 1u);
+    // One shared mask takes the size of frame 0, here none.
+    EXPECT_EQ(loaded.CollidesWithPoint(1, {0, 0, 2, 2}, 0, 0, 1, 1, 0, 1, 1), separate);
+    EXPECT_FALSE(loaded.CollidesWithPoint(0, {0, 0, 2, 2}, 0, 0, 1, 1, 0, 1, 1));
+  }
+  CSprite none;
+  none.LoadFromBitmap(nullptr, true, true, 0, 0);  // no bitmap: one empty frame
+  EXPECT_EQ(none.frame_count, 1);
+  EXPECT_EQ(none.GetWidth(), 0);
+}
+
 TEST(BackgroundFile, ReadsTheImageAndRejectsBadFiles) {
   const std::string dir = ScratchFolder("background_file");
   CBackground source;
