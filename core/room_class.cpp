@@ -639,6 +639,8 @@ void CRoom::DeleteTilesAt(int32_t x, int32_t y, bool foreground) {
 }
 
 void CRoom::SortTilesByDepth() {
+  auto deeper = [](const RTile& a, const RTile& b) { return a.depth > b.depth; };
+  if (std::is_sorted(tiles.begin(), tiles.end(), deeper)) return;
   std::stable_sort(tiles.begin(), tiles.end(), [](const RTile& a, const RTile& b) { return a.depth > b.depth; });
 }
 

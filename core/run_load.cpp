@@ -15,7 +15,9 @@
 #include "core/run_global.h"
 #include "core/runner_form.h"
 #include "core/runner_load.h"
+#include "core/io_main.h"
 #include "core/sound_main.h"
+#include "core/sound_prepare.h"
 #include "core/sprite_main.h"
 #include "core/support_stream.h"
 #include "core/timeline_main.h"
@@ -27,6 +29,7 @@
 #include "script/event_action.h"
 #include "script/extension_main.h"
 #include "script/script_main.h"
+#include "sound/sound_directx.h"
 
 namespace {
 
@@ -173,11 +176,21 @@ bool PrepareGame() {
       return false;
     }
   }
-  // The sound engine, the display and the game window come with their own
-  // layers; until then these steps are left out (and say so in debug mode).
-  NoteSkipped("Preparing sounds");
-  if (!PrepareGraphics()) return false;
-  NoteSkipped("Installing input handlers");
+  SetLoadProgress(80, "Preparing sounds");
+  // Without a sound device the engine has said so and plays sounds from
+  // files; the load goes on.
+  InitSoundEngine();
+  SetMasterVolume(1.0);
+  if (!PrepareAllSounds()) {
+    ShowMessage("Failed to prepare the sounds.");
+    return false;
+  }
+  SetLoadProgress(90, "Preparing graphics");
+  if (!PrepareGraphics()) {
+    ShutdownSoundEngine();
+    return false;
+  }
+  InstallInputHandlers();
   SetLoadProgress(100, "Ready");
   HideLoadingWindow();
   return true;

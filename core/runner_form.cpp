@@ -7,15 +7,20 @@
 #include "core/option_main.h"
 #include "core/run_global.h"
 #include "core/run_load.h"
+#include "core/run_main.h"
 #include "core/secure_mode.h"
 #include "core/support_file.h"
+#include "graphics/graphics_d3d.h"
+#include "graphics/graphics_display.h"
 #include "platform/event_pump.h"
+#include "platform/input_sdl.h"
 #include "platform/message_box.h"
 #include "platform/mono_clock.h"
 #include "platform/process_launch.h"
 #include "platform/sdl_window.h"
 #include "platform/self_exe.h"
 #include "script/code_error.h"
+#include "sound/sound_directx.h"
 #include "script/code_function.h"
 #include "script/variable_builtin.h"
 
@@ -24,6 +29,10 @@ TRunnerForm RunnerForm;
 
 namespace {
 TMessageSink g_sink = nullptr;
+
+// The game's message processing: window events and synthesised input go to
+// the input handlers.
+void PumpGameMessages() { platform::PumpInputEvents(); }
 
 // The error reporter reads its three switches from the game settings.
 RErrorSettings ErrorSettingsOfGame() {
@@ -97,7 +106,10 @@ bool LoadAndRunGame() {
   }
   try {
     if (!PrepareGame()) return false;
-    // The debugger window and the step loop join here once they are built.
+    // The debugger window joins here once it is built. Window messages reach
+    // the input handlers through the loop's message processing.
+    SetMessagePump(PumpGameMessages);
+    RunGame();
     return true;
   } catch (...) {
     ShowMessage("Unexpected error occured when running the game.");
@@ -106,8 +118,8 @@ bool LoadAndRunGame() {
 }
 
 void FreeGame() {
-  // The device, the D3DX stand-in and the sound engine are released by their
-  // own layers once they exist; the included files are ours.
+  ReleaseDevice();
+  ShutdownSoundEngine();
   RemoveIncludedFiles();
 }
 

@@ -109,12 +109,6 @@ void FollowView(CView& v, const CRoom& room) {
 
 // ---- the depth merge ----
 
-bool InstanceOutOfOrder(const CRoomInstances& list) {
-  for (int32_t i = 1; i < list.Count(); ++i)
-    if (list.Get(i)->depth > list.Get(i - 1)->depth) return true;
-  return false;
-}
-
 void DrawLayers(const CRoom& room, bool foreground, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   for (const auto& layer : room.backgrounds) {
     if (!layer || !layer->visible || layer->foreground != foreground) continue;
@@ -187,22 +181,6 @@ void ResetToWholeRegion() {
 void SetRoomDrawHooks(const RRoomDrawHooks& hooks) { g_hooks = hooks; }
 const RRoomDrawHooks& GetRoomDrawHooks() { return g_hooks; }
 
-void SortCurrentInstancesByDepth() {
-  CRoomInstances& list = CurrentRoomInstances();
-  if (!InstanceOutOfOrder(list)) return;
-  std::vector<CInstance*> order;
-  for (int32_t i = 0; i < list.Count(); ++i) order.push_back(list.Get(i));
-  std::stable_sort(order.begin(), order.end(), [](CInstance* a, CInstance* b) { return a->depth > b->depth; });
-  list.Clear();
-  for (CInstance* inst : order) list.Add(inst);
-}
-
-void SortRoomTilesByDepth(CRoom& room) {
-  auto deeper = [](const RTile& a, const RTile& b) { return a.depth > b.depth; };
-  if (std::is_sorted(room.tiles.begin(), room.tiles.end(), deeper)) return;
-  std::stable_sort(room.tiles.begin(), room.tiles.end(), deeper);
-}
-
 void ViewFollow() {
   CRoom* room = current_room;
   if (room == nullptr) return;
@@ -269,11 +247,8 @@ void ScreenRedraw() {
   CRoom* room = current_room;
   if (room == nullptr) return;
   ViewFollow();
-  if (g_hooks.sort_instances_by_depth)
-    g_hooks.sort_instances_by_depth();
-  else
-    SortCurrentInstancesByDepth();
-  SortRoomTilesByDepth(*room);
+  room->SortInstancesByDepth();
+  room->SortTilesByDepth();
   if (room->views_enabled) {
     ResetToWholeRegion();
     ClearDrawingArea(GetWindowColor());

@@ -17,10 +17,6 @@ struct RRoomDrawHooks {
   // Runs the instance's draw event (type 8, number 0, the instance as self and
   // other). Empty: an instance whose object has a draw event draws nothing.
   void (*perform_draw_event)(CInstance& inst) = nullptr;
-  // Puts the current room's active instances into non-increasing depth order,
-  // stable, when they are out of order. Empty: the list of the current room
-  // is put in order here (see SortCurrentInstancesByDepth).
-  void (*sort_instances_by_depth)() = nullptr;
   // The highest depth of an automatically drawn particle system below
   // `above` (pass +infinity for the highest of all); -1000000000 for none.
   // Empty: there are no particle systems.
@@ -50,8 +46,3 @@ void DrawInstanceDefault(const CInstance& inst);
 // The caption the window shows for a room: its caption with the score, lives
 // and health as the game asks for them.
 std::string MakeRoomCaption(const CRoom& room);
-// The default instance sort: stable, larger depths first, only when the
-// current list is out of order.
-void SortCurrentInstancesByDepth();
-// Tiles of the room in the same order, sorted the same way.
-void SortRoomTilesByDepth(CRoom& room);

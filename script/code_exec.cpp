@@ -60,6 +60,10 @@ bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RVa
   }
 }
 
+// Shapes of an operand: anything (evaluated into a value), a peekable user
+// variable or element (read in place) or a constant (used where it stands).
+enum EOperand { kOperandAny, kOperandVariable, kOperandConstant };
+
 // Depth of nested executions and where the outermost one's stack began.
 int execution_depth = 0;
 const char* stack_base = nullptr;
@@ -196,21 +200,50 @@ template <int W>
   else return GlobalVariables();
 }
 
-// The stored value of a fixed-target user variable (node.where set), read in
-// place; null when it does not exist (the caller then evaluates the node,
-// which reports the error or gives the 0).
-[[gnu::always_inline]] inline RValue* PeekUserVariable(RExecContext& ctx, const RToken& node) {
-  CVariableList* list;
+// The list that holds a user variable with a constant target (node.where).
+[[gnu::always_inline]] inline CVariableList& ListFor(RExecContext& ctx, const RToken& node) {
   switch (node.where) {
-    case kWhereLocal: list = &ctx.locals; break;
-    case kWherePlain: list = IsGlobalVariable(node.index) ? &GlobalVariables() : &ctx.self->variables; break;
-    case kWhereSelf: list = &ctx.self->variables; break;
-    case kWhereOther: list = &ctx.other->variables; break;
-    default: list = &GlobalVariables(); break;
+    case kWhereLocal: return ctx.locals;
+    case kWherePlain: return IsGlobalVariable(node.index) ? GlobalVariables() : ctx.self->variables;
+    case kWhereSelf: return ctx.self->variables;
+    case kWhereOther: return ctx.other->variables;
+    default: return GlobalVariables();
   }
-  return list->ValueHinted(node.index, 0, node.slot_hint);
 }
 
+// A whole number in range is its own rounding.
+[[gnu::always_inline]] inline bool IsPlainIndex(const RValue* v) {
+  return v != nullptr && v->kind == 0 && v->real >= 0 && v->real < kArrayRowSize &&
+         v->real == static_cast<double>(static_cast<int32_t>(v->real));
+}
+
+// The stored value of a fixed-target user variable, read in place; null when
+// it does not exist.
+[[gnu::always_inline]] inline RValue* PeekUserVariable(RExecContext& ctx, const RToken& node) {
+  return ListFor(ctx, node).ValueHinted(node.index, 0, node.slot_hint);
+}
+
+// The value of a peekable node (see LinkNode) read in place: a fixed-target
+// user variable, or an element whose indices are constants or such variables
+// holding whole numbers in range. Null whenever the node must be evaluated
+// instead (a missing variable or element, an index that needs rounding or
+// is out of range), which then reports the error or gives the 0.
+[[gnu::always_inline]] inline RValue* PeekOperand(RExecContext& ctx, const RToken& node) {
+  if (node.kind == kNodeFixedVariable) return PeekUserVariable(ctx, node);
+  auto index_value = [&ctx](const RToken& n) -> const RValue* {
+    return n.kind == kNodeConstant ? &n.value : PeekUserVariable(ctx, n);
+  };
+  const RValue* i = index_value(node.children[1]);
+  if (!IsPlainIndex(i)) return nullptr;
+  int32_t row = 0, column = static_cast<int32_t>(i->real);
+  if (node.children.size() == 3) {
+    const RValue* j = index_value(node.children[2]);
+    if (!IsPlainIndex(j)) return nullptr;
+    row = column;
+    column = static_cast<int32_t>(j->real);
+  }
+  return ListFor(ctx, node).ElementHinted(node.index, row, column, node.slot_hint);
+}
 
 int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
   RValue v;
@@ -223,15 +256,9 @@ int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
   return kDone;
 }
 
-// A whole number in range is its own rounding.
-[[gnu::always_inline]] inline bool IsPlainIndex(const RValue* v) {
-  return v != nullptr && v->kind == 0 && v->real >= 0 && v->real < kArrayRowSize &&
-         v->real == static_cast<double>(static_cast<int32_t>(v->real));
-}
-
-// EvaluateIndex with a constant or a fixed-target user variable read in place.
+// EvaluateIndex with a constant or a peekable variable read in place.
 [[gnu::always_inline]] inline int EvaluateIndexFast(RExecContext& ctx, const RToken& node, int32_t& index) {
-  const RValue* v = node.kind == kNodeConstant ? &node.value : node.where >= 0 ? PeekUserVariable(ctx, node) : nullptr;
+  const RValue* v = node.kind == kNodeConstant ? &node.value : node.peekable ? PeekOperand(ctx, node) : nullptr;
   if (IsPlainIndex(v)) {
     index = static_cast<int32_t>(v->real);
     return kDone;
@@ -432,14 +459,18 @@ template <int W, class V>
 // An assignment to a user variable with a fixed target and no index. Such a
 // target has nothing to evaluate, so the right side comes first; the variable
 // is located after it, since the right side may add variables to the list.
-template <int W, bool ConstantRight>
+template <int W, int R>
 int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& variable = node.children[0];
-  if constexpr (ConstantRight) {
-    return AssignInList<W>(ctx, node, variable, 0, 0, node.children[1].value, result);
+  const RToken& right = node.children[1];
+  if constexpr (R == kOperandConstant) {
+    return AssignInList<W>(ctx, node, variable, 0, 0, right.value, result);
   } else {
+    if constexpr (R == kOperandVariable) {
+      if (const RValue* p = PeekOperand(ctx, right)) return AssignInList<W>(ctx, node, variable, 0, 0, *p, result);
+    }
     RValue value;
-    if (Eval(ctx, node.children[1], value) != kDone) return kError;
+    if (Eval(ctx, right, value) != kDone) return kError;
     return AssignInList<W>(ctx, node, variable, 0, 0, value, result);
   }
 }
@@ -460,14 +491,22 @@ template <int N>
 
 // An assignment to an element of a user variable with a constant target:
 // the indices first, then the right side.
-template <int W, int N>
+template <int W, int N, int R>
 int ExecAssignUserElement(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& variable = node.children[0];
+  const RToken& right = node.children[1];
   int32_t row = 0, column = 0;
   if (ResolveElement<N>(ctx, variable, row, column) != kDone) return kError;
-  RValue value;
-  if (Eval(ctx, node.children[1], value) != kDone) return kError;
-  return AssignInList<W>(ctx, node, variable, row, column, value, result);
+  if constexpr (R == kOperandConstant) {
+    return AssignInList<W>(ctx, node, variable, row, column, right.value, result);
+  } else {
+    if constexpr (R == kOperandVariable) {
+      if (const RValue* p = PeekOperand(ctx, right)) return AssignInList<W>(ctx, node, variable, row, column, *p, result);
+    }
+    RValue value;
+    if (Eval(ctx, right, value) != kDone) return kError;
+    return AssignInList<W>(ctx, node, variable, row, column, value, result);
+  }
 }
 
 // Reads an element of a user variable with a constant target.
@@ -512,10 +551,6 @@ template <int32_t Op>
   return ApplyBinaryOperator(ctx.code, position, Op, left, right) ? kDone : kError;
 }
 
-// Shapes of an operand: anything (evaluated into a value), a fixed-target
-// user variable (read in place) or a constant (used where it stands).
-enum EOperand { kOperandAny, kOperandVariable, kOperandConstant };
-
 // Both operands are evaluated, the left first, whatever the left gave. A
 // variable on the left is read in place only when the right side cannot run
 // anything in between (a variable or a constant).
@@ -525,8 +560,8 @@ int EvalBinary(RExecContext& ctx, const RToken& node, RValue& value) {
   const RToken& right_node = node.children[1];
   if constexpr (L == kOperandVariable) {
     static_assert(R != kOperandAny);
-    const RValue* l = PeekUserVariable(ctx, left_node);
-    const RValue* r = R == kOperandConstant ? &right_node.value : PeekUserVariable(ctx, right_node);
+    const RValue* l = PeekOperand(ctx, left_node);
+    const RValue* r = R == kOperandConstant ? &right_node.value : PeekOperand(ctx, right_node);
     double out = 0;
     if (l != nullptr && r != nullptr && l->kind == 0 && r->kind == 0 && ApplyRealBinary<Op>(l->real, r->real, out)) {
       SetRealValue(value, out);
@@ -538,7 +573,7 @@ int EvalBinary(RExecContext& ctx, const RToken& node, RValue& value) {
     return ApplyBinary<Op>(ctx, right_node.position, value, right_node.value);
   } else {
     if constexpr (R == kOperandVariable) {
-      if (const RValue* r = PeekUserVariable(ctx, right_node)) return ApplyBinary<Op>(ctx, right_node.position, value, *r);
+      if (const RValue* r = PeekOperand(ctx, right_node)) return ApplyBinary<Op>(ctx, right_node.position, value, *r);
     }
     RValue right;
     if (Eval(ctx, right_node, right) != kDone) return kError;
@@ -609,8 +644,8 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
 // must evaluate it (a missing variable, a string).
 [[gnu::always_inline]] inline bool TestComparisonInPlace(RExecContext& ctx, const RToken& node, bool& holds) {
   const RToken& right = node.children[1];
-  const RValue* l = PeekUserVariable(ctx, node.children[0]);
-  const RValue* r = right.kind == kNodeConstant ? &right.value : PeekUserVariable(ctx, right);
+  const RValue* l = PeekOperand(ctx, node.children[0]);
+  const RValue* r = right.kind == kNodeConstant ? &right.value : PeekOperand(ctx, right);
   double out = 0;
   if (l == nullptr || r == nullptr || l->kind != 0 || r->kind != 0 ||
       !ApplyRealBinaryDynamic(node.index, l->real, r->real, out))
@@ -626,7 +661,7 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
 [[gnu::always_inline]] inline bool StepInPlace(RExecContext& ctx, const RToken& node) {
   if (ScriptStepBudget >= 0) return false;
   const RValue& c = node.children[1].value;
-  RValue* v = PeekUserVariable(ctx, node.children[0]);
+  RValue* v = PeekOperand(ctx, node.children[0]);
   double out = 0;
   if (v == nullptr || v->kind != 0 || c.kind != 0 || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
   SetRealValue(*v, out);
@@ -836,10 +871,17 @@ TNodeHandler ByWhere(int where) {
 template <int W> struct HRead { static constexpr TNodeHandler handler = EvalUserVariable<W>; };
 template <int W> struct HReadElement1 { static constexpr TNodeHandler handler = EvalUserElement<W, 1>; };
 template <int W> struct HReadElement2 { static constexpr TNodeHandler handler = EvalUserElement<W, 2>; };
-template <int W> struct HAssign { static constexpr TNodeHandler handler = ExecAssignUserVariable<W, false>; };
-template <int W> struct HAssignConstant { static constexpr TNodeHandler handler = ExecAssignUserVariable<W, true>; };
-template <int W> struct HAssignElement1 { static constexpr TNodeHandler handler = ExecAssignUserElement<W, 1>; };
-template <int W> struct HAssignElement2 { static constexpr TNodeHandler handler = ExecAssignUserElement<W, 2>; };
+template <int R>
+struct HAssign {
+  template <int W> struct Fixed { static constexpr TNodeHandler handler = ExecAssignUserVariable<W, R>; };
+  template <int W> struct Element1 { static constexpr TNodeHandler handler = ExecAssignUserElement<W, 1, R>; };
+  template <int W> struct Element2 { static constexpr TNodeHandler handler = ExecAssignUserElement<W, 2, R>; };
+};
+
+int OperandShape(const RToken& node) {
+  if (node.kind == kNodeConstant) return kOperandConstant;
+  return node.peekable ? kOperandVariable : kOperandAny;
+}
 
 TNodeHandler ChooseFixedRead(RToken& node) {
   if (TNodeHandler h = ByWhere<HRead>(WhereOf(node))) return h;
@@ -865,23 +907,25 @@ TNodeHandler ChooseElementRead(const RToken& node) {
   return EvalVariable;
 }
 
+template <int R>
+TNodeHandler ChooseAssignmentFor(const RToken& variable) {
+  if (variable.kind == kNodeFixedVariable) return ByWhere<HAssign<R>::template Fixed>(WhereOf(variable));
+  if (variable.constant_target && variable.child_count() == 2)
+    return ByWhere<HAssign<R>::template Element1>(WhereOf(variable));
+  if (variable.constant_target && variable.child_count() == 3)
+    return ByWhere<HAssign<R>::template Element2>(WhereOf(variable));
+  return nullptr;
+}
+
 TNodeHandler ChooseAssignment(const RToken& node) {
   const RToken& variable = node.children[0];
   TNodeHandler h = nullptr;
-  if (variable.kind == kNodeFixedVariable) {
-    h = node.children[1].kind == kNodeConstant ? ByWhere<HAssignConstant>(WhereOf(variable))
-                                               : ByWhere<HAssign>(WhereOf(variable));
-  } else if (variable.constant_target && variable.child_count() == 2) {
-    h = ByWhere<HAssignElement1>(WhereOf(variable));
-  } else if (variable.constant_target && variable.child_count() == 3) {
-    h = ByWhere<HAssignElement2>(WhereOf(variable));
+  switch (OperandShape(node.children[1])) {
+    case kOperandConstant: h = ChooseAssignmentFor<kOperandConstant>(variable); break;
+    case kOperandVariable: h = ChooseAssignmentFor<kOperandVariable>(variable); break;
+    default: h = ChooseAssignmentFor<kOperandAny>(variable); break;
   }
   return h != nullptr ? h : ExecAssignment;
-}
-
-int OperandShape(const RToken& node) {
-  if (node.kind == kNodeConstant) return kOperandConstant;
-  return node.where >= 0 ? kOperandVariable : kOperandAny;
 }
 
 template <int32_t Op>
@@ -928,10 +972,10 @@ TNodeHandler ChooseFor(const RToken& node) {
   const RToken& condition = node.children[1];
   const RToken& step = node.children[2];
   const bool test = condition.kind == kNodeBinary && IsComparison(condition.index) &&
-                    condition.children[0].where >= 0 &&
-                    (condition.children[1].kind == kNodeConstant || condition.children[1].where >= 0);
+                    condition.children[0].peekable &&
+                    (condition.children[1].kind == kNodeConstant || condition.children[1].peekable);
   const bool in_place_step = step.kind == kNodeAssign && (step.index == 102 || step.index == 103) &&
-                             step.children[0].where >= 0 && step.children[1].kind == kNodeConstant;
+                             step.children[0].peekable && step.children[1].kind == kNodeConstant;
   if (test && in_place_step) return ExecFor<true, true>;
   if (test) return ExecFor<true, false>;
   if (in_place_step) return ExecFor<false, true>;
@@ -946,6 +990,7 @@ void LinkNode(RToken& node) {
   node.function = nullptr;
   node.constant_target = false;
   node.where = -1;
+  node.peekable = false;
   switch (node.kind) {
     case kNodeConstant: node.eval = EvalConstant; break;
     case kNodeCall:
@@ -959,11 +1004,21 @@ void LinkNode(RToken& node) {
       if (!node.children.empty() && node.children[0].kind == kNodeConstant && node.children[0].value.kind == 0) {
         node.constant_target = true;
         node.target = RoundTarget(node.children[0].value.real);
+        if (node.child_count() >= 2) {
+          node.where = WhereOf(node);
+          node.peekable = node.where >= 0;
+          for (int32_t i = 1; i < node.child_count(); ++i) {
+            const RToken& index = node.children[static_cast<size_t>(i)];
+            const bool simple = index.kind == kNodeConstant || (index.kind == kNodeFixedVariable && index.peekable);
+            node.peekable = node.peekable && simple;
+          }
+        }
       }
       node.eval = ChooseElementRead(node);
       break;
     case kNodeFixedVariable:
       node.where = WhereOf(node);
+      node.peekable = node.where >= 0;
       node.eval = ChooseFixedRead(node);
       break;
     case kNodeUnary: node.eval = EvalUnary; break;

@@ -75,6 +75,7 @@ void InitToken(RToken& node, int32_t position) {
   node.function = nullptr;
   node.constant_target = false;
   node.where = -1;
+  node.peekable = false;
 }
 
 void FreeToken(RToken& node) {

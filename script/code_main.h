@@ -18,6 +18,21 @@ struct RValue {
   RValue(double r) : kind(0), real(r) {}
   RValue(std::string s) : kind(1), str(std::move(s)) {}
   RValue(const char* s) : kind(1), str(s) {}
+  RValue(const RValue&) = default;
+  RValue(RValue&&) noexcept = default;
+  RValue& operator=(RValue&&) noexcept = default;
+  // A plain copy; an empty string (every real's) is copied without a call
+  // into the string library.
+  RValue& operator=(const RValue& other) {
+    kind = other.kind;
+    real = other.real;
+    if (other.str.empty()) {
+      if (!str.empty()) str.clear();
+    } else {
+      str = other.str;
+    }
+    return *this;
+  }
 
   bool IsReal() const { return kind == 0; }
   bool IsString() const { return kind == 1; }
@@ -126,7 +141,8 @@ struct RToken {
   const RBuiltinVariable* builtin = nullptr;
   TFunctionHandler function = nullptr;
   bool constant_target = false;  // kind 7 whose target is a real constant, held in target
-  int32_t where = -1;            // kind 8 user variable: which list holds it; -1 otherwise
+  int32_t where = -1;            // user variable with a constant target: which list holds it; -1 otherwise
+  bool peekable = false;         // a user variable or element that can be read in place (no code runs)
 
   int32_t child_count() const { return static_cast<int32_t>(children.size()); }
 };

@@ -47,7 +47,9 @@ TEST(DrawingRegistry, EveryNameInItsOrderWithItsArgumentCount) {
   }
   EXPECT_EQ(rows, 206);
   const RBuiltinFunction* after = GetBuiltinFunction(base + 206);
-  if (after != nullptr) EXPECT_NE(after->name.rfind("surface", 0), 0u) << "nothing extra at the end";
+  if (after != nullptr) {
+    EXPECT_NE(after->name.rfind("surface", 0), 0u) << "nothing extra at the end";
+  }
 }
 
 TEST(ColourBuiltins, ArithmeticOfColours) {

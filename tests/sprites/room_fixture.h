@@ -21,8 +21,6 @@
 
 struct TestRoom {
   std::unique_ptr<CRoom> room = std::make_unique<CRoom>();
-  CRoomInstances list;
-  std::vector<std::unique_ptr<CInstance>> owned;
   std::vector<int32_t> sprites, backgrounds;
   CInstance *a = nullptr, *b = nullptr;
 
@@ -51,11 +49,9 @@ struct TestRoom {
   }
 
   CInstance* Instance(double x, double y, double depth, int32_t sprite) {
-    owned.push_back(std::make_unique<CInstance>(100000 + int32_t(owned.size()) + 1, x, y, -1));
-    CInstance* inst = owned.back().get();
+    CInstance* inst = room->AddInstance(-1, x, y);
     inst->depth = depth;
     inst->sprite_index = sprite;
-    list.Add(inst);
     return inst;
   }
 
@@ -117,7 +113,7 @@ struct TestRoom {
     v1.angle = 30;
 
     current_room = room.get();
-    SetCurrentRoomInstances(&list);
+    SetCurrentRoomInstances(&room->ScriptInstances());
     RRoomDrawHooks hooks;
     hooks.particle_depth_below = ParticleDepthBelow;
     hooks.draw_particles_at_depth = DrawParticles;
