@@ -72,8 +72,12 @@ TMask TMask::CreateFromBitmap(const TBitmap32* bitmap, int32_t box_mode, const R
     m.bbox = {std::max(0, rect.left), std::max(0, rect.top), std::min(m.width - 1, rect.right),
               std::min(m.height - 1, rect.bottom)};
   if (shape == 0) {
-    for (int32_t x = m.bbox.left; x <= m.bbox.right; ++x)
-      for (int32_t y = m.bbox.top; y <= m.bbox.bottom; ++y)
+    // The box of an image without pixels lies outside it: only pixels inside
+    // both are read.
+    const int32_t x0 = std::max(0, m.bbox.left), x1 = std::min(m.width - 1, m.bbox.right);
+    const int32_t y0 = std::max(0, m.bbox.top), y1 = std::min(m.height - 1, m.bbox.bottom);
+    for (int32_t x = x0; x <= x1; ++x)
+      for (int32_t y = y0; y <= y1; ++y)
         if (AlphaAt(*bitmap, x, y) > tolerance) m.SetBit(x, y, true);
   } else {
     m.FillShape(m.bbox, shape);

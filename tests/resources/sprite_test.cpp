@@ -244,6 +244,11 @@ TEST(MaskBuild, AutomaticBoxFollowsAlphaAboveTheTolerance) {
   TMask none = TMask::CreateFromBitmap(nullptr, 1, {}, 1, 0);
   EXPECT_EQ(none.width, 0);
   EXPECT_EQ(none.bbox, RBoundingBox{});
+
+  // An image without pixels has a box outside itself; nothing is read there.
+  TBitmap32 empty;
+  TMask from_empty = TMask::CreateFromBitmap(&empty, 0, {}, 0, 0);
+  EXPECT_EQ(from_empty.width, 0);
 }
 
 TEST(MaskBuild, MergingOrsPreciseBitsAndFillsTheWidenedBoxForRectangles) {
