@@ -13,6 +13,7 @@
 #include "core/event_main.h"
 #include "core/instance_class.h"
 #include "core/object_class.h"
+#include "core/object_main.h"
 #include "core/room_class.h"
 #include "core/run_global.h"
 #include "core/run_load.h"
@@ -20,6 +21,7 @@
 #include "core/runner_form.h"
 #include "core/sprite_class.h"
 #include "core/sprite_mask.h"
+#include "core/timeline_main.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
 #include "functions/function_room.h"
@@ -29,6 +31,7 @@
 #include "script/code_error.h"
 #include "script/code_exec.h"
 #include "script/code_function.h"
+#include "script/script_main.h"
 #include "tests/support/game_writer.h"
 
 namespace {
@@ -97,7 +100,9 @@ GameDesc MakeGame(int32_t count) {
 
 void Measure(int32_t count, int32_t steps) {
   std::string message;
-  if (!ReadGameDataVector(WriteGameData(MakeGame(count)), message) || !PrepareGame()) {
+  // Only the compilation of the preparation: no sound device or window.
+  if (!ReadGameDataVector(WriteGameData(MakeGame(count)), message) || !CompileScripts() ||
+      !CompileTimeLineActions() || !CompileObjectActions()) {
     std::printf("could not load the game: %s\n", message.c_str());
     return;
   }

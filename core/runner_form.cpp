@@ -1,5 +1,7 @@
 #include "core/runner_form.h"
 
+#include <cstdlib>
+
 #include "script/code_function.h"
 #include "script/variable_builtin.h"
 
@@ -33,6 +35,17 @@ TMessageSink g_sink = nullptr;
 // The game's message processing: window events and synthesised input go to
 // the input handlers.
 void PumpGameMessages() { platform::PumpInputEvents(); }
+
+// A test and debug aid: VANTREL_MAX_STEPS=n ends the game after n steps as
+// if it had asked to end, so a headless run of a game that never ends by
+// itself still finishes. Unset, the game runs until it ends.
+void ApplyStepLimitFromEnvironment() {
+  const char* text = std::getenv("VANTREL_MAX_STEPS");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  if (end && *end == '\0' && n >= 0) SetStepLimit(n);
+}
 
 // The error reporter reads its three switches from the game settings.
 RErrorSettings ErrorSettingsOfGame() {
@@ -109,6 +122,7 @@ bool LoadAndRunGame() {
     // The debugger window joins here once it is built. Window messages reach
     // the input handlers through the loop's message processing.
     SetMessagePump(PumpGameMessages);
+    ApplyStepLimitFromEnvironment();
     RunGame();
     return true;
   } catch (...) {

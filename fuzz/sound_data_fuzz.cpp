@@ -13,6 +13,7 @@
 #include "platform/audio_device.h"
 #include "sound/sound_directx.h"
 #include "sound/sound_midi.h"
+#include "sound/sound_wave.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ void PlayBriefly(const std::vector<uint8_t>& bytes, int32_t kind, int32_t effect
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   InitSoundEngineOffline();
+  // The synthesiser (and its soundfont) opens with the first song and stays
+  // open: open it here, so its load time does not count against one input.
+  const uint8_t song[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 4,
+                          0, 0xFF, 0x2F, 0};
+  PlayBriefly(std::vector<uint8_t>(song, song + sizeof(song)), kSampleNormal, 0);
   return 0;
 }
 
@@ -49,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseMidiFile(track.data(), track.size(), song);
 
   platform::RPcmSound pcm;
-  platform::DecodeWave(data, size, pcm);
+  DecodeWaveChecked(data, size, pcm);
 
   // The last byte picks the sample kind (0-2) and the effect bits, so the
   // file bytes themselves stay as they are.

@@ -116,9 +116,10 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 // ---- calls ----
 
 // The argument arrays of calls under way, one per nesting level, reused from
-// call to call so a call does not build and destroy 16 values. A slot holds
-// the real 0 with an empty string between calls; only the first argument-
-// count slots are filled for a call.
+// call to call so a call does not build and destroy 16 values. Between calls
+// a slot holds a real with an empty string; only the first argument-count
+// slots are filled for a call, and no callee reads past them (the compiler
+// checks fixed counts).
 struct RArgumentFrame {
   RValue args[kMaxArguments];
 };
@@ -228,16 +229,17 @@ template <int W>
 // holding whole numbers in range. Null whenever the node must be evaluated
 // instead (a missing variable or element, an index that needs rounding or
 // is out of range), which then reports the error or gives the 0.
+[[gnu::always_inline]] inline const RValue* PeekIndexValue(RExecContext& ctx, const RToken& n) {
+  return n.kind == kNodeConstant ? &n.value : PeekUserVariable(ctx, n);
+}
+
 [[gnu::always_inline]] inline RValue* PeekOperand(RExecContext& ctx, const RToken& node) {
   if (node.kind == kNodeFixedVariable) return PeekUserVariable(ctx, node);
-  auto index_value = [&ctx](const RToken& n) -> const RValue* {
-    return n.kind == kNodeConstant ? &n.value : PeekUserVariable(ctx, n);
-  };
-  const RValue* i = index_value(node.children[1]);
+  const RValue* i = PeekIndexValue(ctx, node.children[1]);
   if (!IsPlainIndex(i)) return nullptr;
   int32_t row = 0, column = static_cast<int32_t>(i->real);
   if (node.children.size() == 3) {
-    const RValue* j = index_value(node.children[2]);
+    const RValue* j = PeekIndexValue(ctx, node.children[2]);
     if (!IsPlainIndex(j)) return nullptr;
     row = column;
     column = static_cast<int32_t>(j->real);

@@ -179,12 +179,9 @@ class CScriptArgumentScope {
   std::unique_ptr<std::array<RValue, kScriptArgumentCount>> own_;  // only for arguments from the array itself
 };
 
-}  // namespace
-
-bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,
-               RValue& result) {
-  CScript* script = GetScript(index);
-  if (script == nullptr) return false;
+// Runs the script with the arguments set around it; the script exists.
+bool RunScriptScoped(int32_t index, CScript* script, CInstance* self, CInstance* other, int32_t argument_count,
+                     const RValue* arguments, RValue& result) {
   CScriptArgumentScope argument_scope(argument_count, arguments);
   result.kind = 0;
   result.real = 0.0;
@@ -211,4 +208,23 @@ bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argumen
   }
   if (!ok) CodeErrorText = "In script " + GetScriptName(index) + ":" + "\r" + CodeErrorText;
   return ok;
+}
+
+}  // namespace
+
+bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,
+               RValue& result) {
+  CScript* script = GetScript(index);
+  if (script == nullptr) return false;
+  // A result slot inside the argument array (an action's argument being
+  // evaluated in place) would be overwritten when the arguments are put
+  // back, so the script's result goes through a value of its own.
+  std::less<const RValue*> before;
+  if (!before(&result, ScriptArguments) && before(&result, ScriptArguments + kScriptArgumentCount)) {
+    RValue own;
+    bool ok = RunScriptScoped(index, script, self, other, argument_count, arguments, own);
+    result = std::move(own);
+    return ok;
+  }
+  return RunScriptScoped(index, script, self, other, argument_count, arguments, result);
 }

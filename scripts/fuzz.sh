@@ -1,19 +1,66 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time.
-set -euo pipefail
+# Builds the libFuzzer targets with clang and runs each for a bounded time,
+# starting from its committed seed corpus (fuzz/corpus/<target>/).
+#
+#   FUZZ_SECONDS   seconds per target (default 30)
+#   FUZZ_JOBS      build jobs (default: number of processors)
+#   FUZZ_TARGETS   space-separated subset of targets (default: all)
+#   FUZZ_BUILD_DIR build directory (default build/fuzz)
+#
+# Prints one summary line per target. Fails only on a real finding (crash,
+# leak, timeout, out-of-memory): the failing input is kept under
+# build/fuzz/artifacts/<target>/ and the end of the log is printed. A build
+# failure fails too, since it means no target ran.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRUNNER_FUZZ=ON -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF > /dev/null
-targets=$(cd fuzz && ls *_fuzz.cpp 2>/dev/null | sed 's/\.cpp$//' || true)
-[ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }
-cmake --build build/fuzz -j "$(nproc)" --target $targets
+jobs=${FUZZ_JOBS:-$(nproc)}
+out=${FUZZ_BUILD_DIR:-build/fuzz}
+
+if ! command -v clang++ > /dev/null; then
+  echo "fuzz: clang++ not found" >&2
+  exit 1
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DRUNNER_FUZZ=ON -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF > "$out.configure.log" 2>&1 ||
+  { cat "$out.configure.log"; echo "fuzz: configure failed" >&2; exit 1; }
+
+targets=${FUZZ_TARGETS:-$(cd fuzz && ls *_fuzz.cpp 2> /dev/null | sed 's/\.cpp$//')}
+[ -n "$targets" ] || { echo "fuzz: no targets"; exit 0; }
+# shellcheck disable=SC2086
+cmake --build "$out" -j "$jobs" --target $targets || { echo "fuzz: build failed" >&2; exit 1; }
+
+# The targets run headless and never touch a real device.
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+failed=0
 for t in $targets; do
-  mkdir -p build/fuzz/corpus/$t
-  seeds=fuzz/corpus/$t
-  [ -d "$seeds" ] || seeds=
-  echo "fuzzing $t for ${seconds}s"
-  build/fuzz/$t -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    build/fuzz/corpus/$t $seeds > build/fuzz/$t.log 2>&1 || { tail -50 build/fuzz/$t.log; exit 1; }
-  tail -1 build/fuzz/$t.log
+  bin=$out/fuzz/$t
+  work=$out/corpus/$t          # grows across runs; never committed
+  art=$out/artifacts/$t
+  log=$out/$t.log
+  mkdir -p "$work" "$art"
+  seeds=()
+  [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
+  # A target that is still running well past its time is stuck outside the
+  # input loop (a hang in start-up): stop it and count it as a finding.
+  timeout --kill-after=30 $((seconds + 120)) "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -timeout=10 -print_final_stats=1 -artifact_prefix="$art/" "$work" "${seeds[@]}" > "$log" 2>&1
+  rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1)
+  if [ $rc -eq 0 ]; then
+    echo "fuzz: $t ok: ${runs:-?} runs in ${seconds}s, ${cov:-cov: ?}"
+  else
+    finding=$(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z -]*[a-z]|runtime error: .{0,80}' "$log" || true)
+    [ $rc -ge 124 ] && [ -z "$finding" ] && finding="stuck (killed after $((seconds + 120))s)"
+    echo "fuzz: $t FAILED (exit $rc): ${finding:-see $log}; input kept in $art/"
+    tail -60 "$log"
+    failed=1
+  fi
 done
+exit $failed

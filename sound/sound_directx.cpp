@@ -11,6 +11,7 @@
 #include "platform/path_translate.h"
 #include "sound/sound_midi.h"
 #include "sound/sound_mixer.h"
+#include "sound/sound_wave.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int32_t NewSample(int32_t kind) {
 // data. Runs without the mixer's lock, so a long decode never stalls the mix.
 std::shared_ptr<const RSegment> DecodeSegment(const uint8_t* data, size_t size) {
   auto segment = std::make_shared<RSegment>();
-  if (platform::DecodeWave(data, size, segment->pcm)) return segment;
+  if (DecodeWaveChecked(data, size, segment->pcm)) return segment;
   if (LooksLikeMidi(data, size) && ParseMidiFile(data, size, segment->song)) {
     segment->midi = true;
     return segment;

@@ -129,6 +129,9 @@ void CSoundMixer::RunSongs(int frames) {
         }
         for (int m = 0; m < 16; ++m) platform::MidiSynthSend(synth_, m * kGroups + v.group, 0xB0, 123, 0);
         end -= song.length;
+        // Whole repetitions inside one block sound no different from one: skip
+        // them, so a song of a few microseconds cannot stall the mix.
+        if (end >= song.length) end = std::fmod(end, song.length);
         v.next_event = 0;
       }
       v.time = end;

@@ -73,6 +73,9 @@ TEST_F(ActionFunctions, FamiliesRegisterTheirNamesInOrder) {
   auto actions = NamesOf("action");
   ASSERT_EQ(actions.size(), 135u);
   ExpectRegisteredInOrder(actions, 0);
+  int32_t first = -1;
+  ASSERT_TRUE(FindBuiltinFunction("action_path_old", first));
+  EXPECT_EQ(first, 0);  // the action family comes first of all
   auto game = NamesOf("game");
   size_t first_room_name = 0;
   while (first_room_name < game.size() && game[first_room_name].name != "room_goto") ++first_room_name;

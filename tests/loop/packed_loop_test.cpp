@@ -33,14 +33,23 @@ class PackedLoop : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_);
   }
 
-  platform::RChildResult Run() {
+  // Runs the packed game; unless a step limit is given the game must end
+  // by itself.
+  platform::RChildResult Run(const std::string& max_steps = "") {
     const std::string exe = (dir_ / "game.exe").string();
     EXPECT_NE(PackGame(RUNNER_EXE, WriteGameData(game_), exe), 0u);
-    return platform::RunAndCapture({exe},
-                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VANTREL_MESSAGES=stderr",
-                                    "TMPDIR=" + (dir_ / "tmp").string(), "XDG_CONFIG_HOME=" + (dir_ / "cfg").string(),
-                                    "VANTREL_EVENT_TRACE=" + (dir_ / "trace.txt").string()},
-                                   {"DISPLAY", "WAYLAND_DISPLAY"}, dir_.string(), 60000);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "VANTREL_MESSAGES=stderr",
+                                    "TMPDIR=" + (dir_ / "tmp").string(),
+                                    "XDG_CONFIG_HOME=" + (dir_ / "cfg").string(),
+                                    "VANTREL_EVENT_TRACE=" + (dir_ / "trace.txt").string()};
+    std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    if (max_steps.empty())
+      unset.push_back("VANTREL_MAX_STEPS");
+    else
+      env.push_back("VANTREL_MAX_STEPS=" + max_steps);
+    return platform::RunAndCapture({exe}, env, unset, dir_.string(), 60000);
   }
   std::string ReadFile(const std::string& name) {
     std::ifstream in(dir_ / name, std::ios::binary);
@@ -132,6 +141,17 @@ TEST_F(PackedLoop, CreationCodeErrorsAreReportedAndTheRoomGoesOn) {
   ASSERT_GE(trace.size(), 2u);
   EXPECT_EQ(trace[0], std::make_pair(kCreate, 0));  // the create event still ran
   EXPECT_EQ(trace.back(), std::make_pair(kAlarm, 0));
+}
+
+TEST_F(PackedLoop, StepLimitEndsAGameThatNeverEndsByItself) {
+  ObjectBuilder b;
+  b.On(kStep, 0, Nop()).On(kOther, 3, Nop());
+  AddObject(b);
+  Place(AddRoom(), 0, 0, 0);
+  auto r = Run("3");
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Trace(), (std::vector<std::pair<int32_t, int32_t>>{{kStep, 0}, {kStep, 0}, {kStep, 0}, {kOther, 3}}));
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
 }  // namespace

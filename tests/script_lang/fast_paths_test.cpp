@@ -116,6 +116,15 @@ TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
   EXPECT_EQ(ScriptArguments[0].real, 5);
   EXPECT_EQ(ScriptArguments[1].real, 6);
 
+  // A result slot inside the argument array gets the script's result, not
+  // the argument put back over it.
+  for (RValue& a : ScriptArguments) a = RValue(0.0);
+  ScriptArguments[2] = RValue(7.0);
+  RValue four[1] = {RValue(4.0)};
+  ASSERT_TRUE(RunScript(0, self_, self_, 1, four, ScriptArguments[2])) << CodeErrorText;
+  EXPECT_EQ(ScriptArguments[2].real, 4);
+  EXPECT_EQ(ScriptArguments[0].real, 0);
+
   // Recursion through calls in code.
   EXPECT_EQ(Run("r = fact(6);").ok, true);
   EXPECT_EQ(Real("r"), 720);
