@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CInstance;
 class CRoom;
@@ -69,3 +70,8 @@ void GotoNextRoom(int32_t transition);
 void RestartRoom(int32_t transition);
 void RequestGameEnd();
 void RequestGameRestart();
+
+// Writes the current back buffer as an opaque PNG when the name ends in
+// ".png" (any case), else as a BMP file under exactly that name. An empty name
+// is reported (not fatal); a failed write is not.
+void SaveSnapshot(const std::string& file_name);

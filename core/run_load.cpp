@@ -23,7 +23,11 @@
 #include "core/timeline_main.h"
 #include "core/trigger_main.h"
 #include "functions/help_main.h"
+#include "graphics/graphics_d3d.h"
+#include "graphics/graphics_display.h"
+#include "graphics/graphics_window.h"
 #include "platform/file_ops.h"
+#include "platform/message_box.h"
 #include "platform/self_exe.h"
 #include "script/constant_main.h"
 #include "script/event_action.h"
@@ -68,11 +72,6 @@ std::string TitleOf(const std::string& exe) {
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
-}
-
-// Debug runs say on standard error which preparation steps this build leaves out.
-void NoteSkipped(const char* what) {
-  if (debug_mode) std::fprintf(stderr, "%s: not available in this build, skipped\n", what);
 }
 
 struct RPrepareStep {
@@ -160,8 +159,70 @@ bool LoadGameResources(CStream& s) {
   return true;
 }
 
+namespace {
+
+int32_t WantedDepth(int32_t code) { return code == 1 ? 16 : code == 2 ? 32 : 0; }
+
+void WantedResolution(int32_t code, int32_t& width, int32_t& height) {
+  static const int32_t kSizes[6][2] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+  width = height = 0;
+  if (code >= 1 && code <= 6) {
+    width = kSizes[code - 1][0];
+    height = kSizes[code - 1][1];
+  }
+}
+
+int32_t WantedFrequency(int32_t code) {
+  static const int32_t kRates[5] = {60, 70, 85, 100, 120};
+  return code >= 1 && code <= 5 ? kRates[code - 1] : 0;
+}
+
+// The display mode the settings ask for; false when the player refuses the
+// colour-depth switch the desktop needs.
+bool PrepareDisplayMode() {
+  const GameSettings& g = Settings;
+  int32_t depth = 0, width = 0, height = 0, frequency = 0;
+  if (g.set_resolution) {
+    depth = WantedDepth(g.color_depth);
+    WantedResolution(g.resolution, width, height);
+    frequency = WantedFrequency(g.frequency);
+  }
+  bool change = depth != 0 || width != 0 || frequency != 0;
+  const int32_t current = GetDisplayColorDepth();
+  if (depth == 0 && current != 16 && current != 32) {
+    if (!platform::AskYesNo(Application.title,
+                            "This application requires 16-bit or 32-bit color mode. Should I switch to a valid color "
+                            "mode?"))
+      return false;
+    depth = 16;
+    change = true;
+  }
+  // Only the wanted values change; a mode the display lacks leaves it as it is.
+  if (change) SetDisplayMode(width, height, frequency, depth);
+  return true;
+}
+
+}  // namespace
+
 bool PrepareGraphics() {
-  NoteSkipped("Preparing graphics");
+  if (!PrepareDisplayMode()) return false;
+  const GameSettings& g = Settings;
+  AttachWindow(RunnerForm.window);
+  SetRegionSize(8, 8, true);
+  SetRegionScale(g.scaling / 100.0, true);
+  SetWindowSizeable(g.sizeable);
+  SetWindowStayOnTop(g.stay_on_top);
+  SetWindowColor(g.window_color);
+  SetWindowShowBorder(!g.no_border);
+  SetWindowShowIcons(!g.no_border_buttons);
+  SetWindowFullscreen(g.full_screen);
+  // The device layer shows its own message when it cannot be made.
+  if (!CreateDevice(GetWindowHandle(), 640, 480, g.vsync)) return false;
+  SetTextureInterpolation(g.interpolate);
+  MakeAllBackgroundTextures();
+  MakeAllSpriteTextures();
+  MakeAllFontTextures();
+  BeginFrame();
   return true;
 }
 

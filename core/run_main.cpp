@@ -21,6 +21,7 @@
 #include "graphics/graphics_d3d.h"
 #include "graphics/graphics_display.h"
 #include "graphics/graphics_window.h"
+#include "graphics/room_draw.h"
 #include "platform/file_ops.h"
 #include "script/code_error.h"
 #include "script/code_exec.h"
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr int32_t kEventCreate = 0;
+constexpr int32_t kEventDraw = 8;
 constexpr int32_t kEventOther = 7;
 constexpr int32_t kOtherGameStart = 2;
 constexpr int32_t kOtherGameEnd = 3;
@@ -55,7 +57,7 @@ void Call(F* f, A... a) {
   if (f) f(a...);
 }
 
-bool WindowActive() { return !g_services.window_active || g_services.window_active(); }
+void PerformDrawEvent(CInstance& inst) { PerformInstanceEvent(&inst, &inst, kEventDraw, 0); }
 
 void MakeRoomCurrent(CRoom* r) {
   current_room = r;
@@ -264,9 +266,9 @@ void RunStepLoop() {
 
 void DoGameStep() {
   if (IsGameInformationShownInWindow() || IsSplashShownInWindow()) return;
-  if (Settings.freeze_inactive && !WindowActive()) return;
+  if (Settings.freeze_inactive && !GetWindowActive()) return;
   HandleSpecialKeys();
-  if (!WindowActive()) ClearInput();
+  if (!GetWindowActive()) ClearInput();
   RememberPreviousPositions();
   HandleStepEvents(kStepBegin);
   if (!NoRoomChangePending()) return;
@@ -291,7 +293,7 @@ void DoGameStep() {
   if (!NoRoomChangePending()) return;
   Call(g_services.update_particles);
   if (current_room) current_room->FreeDestroyedInstances();
-  if (automatic_draw) Call(g_services.screen_redraw);
+  if (automatic_draw) ScreenRedraw();
   if (current_room) current_room->ScrollBackgrounds();
   Animate();
   ++cursor_image_counter;
@@ -310,10 +312,7 @@ void HandleSpecialKeys() {
     RequestGameEnd();
   } else if (key == kKeyF4 && Settings.key_f4_fullscreen) {
     SetKeyboardLastKey(0);
-    if (g_services.toggle_fullscreen)
-      g_services.toggle_fullscreen();
-    else
-      SetWindowFullscreen(!GetWindowFullscreen());
+    SetWindowFullscreen(!GetWindowFullscreen());
   } else if (key == kKeyF5 && Settings.key_f5_f6_save_load) {
     SetKeyboardLastKey(0);
     Call(g_services.save_game, "_save" + std::to_string(game_id) + ".sav");
@@ -322,7 +321,7 @@ void HandleSpecialKeys() {
     Call(g_services.load_game, "_save" + std::to_string(game_id) + ".sav");
   } else if (key == kKeyF9 && Settings.key_f9_screenshot) {
     SetKeyboardLastKey(0);
-    if (g_services.save_screenshot) g_services.save_screenshot(FreeScreenshotName());
+    SaveSnapshot(FreeScreenshotName());
   }
 }
 
@@ -330,6 +329,9 @@ void StartGame() {
   InstallEventTraceFromEnvironment();
   SetCloseButtonEventHook([] { PerformEventForAll(kEventOther, kOtherCloseButton); });
   SetInstanceEventHook(PerformInstanceEvent);
+  RRoomDrawHooks draw_hooks = GetRoomDrawHooks();
+  draw_hooks.perform_draw_event = PerformDrawEvent;
+  SetRoomDrawHooks(draw_hooks);
   BuildEventObjectLists();
   InitGlobalVariables();
   score = 0;
@@ -369,8 +371,8 @@ void StartRoom(int32_t index, bool starting) {
   }
   CRoom& r = *live_rooms[size_t(index)];
   MakeRoomCurrent(&r);
-  Call(g_services.update_window_size);
-  if (starting) Call(g_services.show_game_window);
+  UpdateWindowSize();
+  if (starting) SetWindowVisible(true);
   const int32_t own_count = r.InstanceCount();
   EnterCarriedInstances(r);
   if (first_visit) StartOwnInstances(r, own_count);
@@ -382,7 +384,7 @@ void StartRoom(int32_t index, bool starting) {
   }
   PerformEventForAll(kEventOther, kOtherRoomStart);
   if (pending_room_change == kRoomChangeNone && automatic_draw) {
-    Call(g_services.screen_redraw);
+    ScreenRedraw();
     Call(g_services.play_transition);
     BeginFrame();
     transition_kind = 0;

@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// Services of other areas the loop calls. Each one left unset does nothing
-// (window queries answer "active"), so the loop runs headless and in tests.
+// Services of parts that are not part of this build yet. Each one left unset
+// does nothing, so the loop runs without them.
 struct RRunServices {
-  void (*screen_redraw)() = nullptr;          // draw the room into the frame
-  void (*update_window_size)() = nullptr;     // size the window to the room
-  void (*show_game_window)() = nullptr;       // first room of a game
-  bool (*window_active)() = nullptr;          // the game window has the focus
   void (*update_particles)() = nullptr;       // one step of every particle system
   void (*clear_effects)() = nullptr;          // built-in effects of the room left
   void (*begin_transition)(int32_t kind) = nullptr;
@@ -21,9 +17,7 @@ struct RRunServices {
   bool (*final_extensions)() = nullptr;
   void (*save_game)(const std::string& file) = nullptr;
   void (*load_game)(const std::string& file) = nullptr;
-  void (*save_screenshot)(const std::string& file) = nullptr;
   void (*show_game_information)() = nullptr;
-  void (*toggle_fullscreen)() = nullptr;      // default: the window's own switch
   void (*update_debugger)() = nullptr;
 };
 RRunServices& RunServices();

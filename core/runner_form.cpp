@@ -14,6 +14,7 @@
 #include "core/support_file.h"
 #include "graphics/graphics_d3d.h"
 #include "graphics/graphics_display.h"
+#include "graphics/graphics_window.h"
 #include "platform/event_pump.h"
 #include "platform/input_sdl.h"
 #include "platform/message_box.h"
@@ -32,9 +33,30 @@ TRunnerForm RunnerForm;
 namespace {
 TMessageSink g_sink = nullptr;
 
-// The game's message processing: window events and synthesised input go to
-// the input handlers.
+// The game's message processing: key, mouse and close events and synthesised
+// input go to the input handlers; size and paint changes of the game window
+// to the window's own handlers.
 void PumpGameMessages() { platform::PumpInputEvents(); }
+
+void OnGameWindowChange(int32_t change) {
+  if (change == platform::kWindowResized)
+    FormResize();
+  else if (change == platform::kWindowExposed)
+    FormPaint();
+}
+
+// From here on the game window's events reach the game (the loading window's
+// are left alone).
+void ConnectGameWindowEvents() {
+  platform::SetInputWindowId(platform::WindowId(RunnerForm.window));
+  platform::SetWindowChangeHandler(OnGameWindowChange);
+  SetMessagePump(PumpGameMessages);
+}
+
+void DisconnectGameWindowEvents() {
+  SetMessagePump(nullptr);
+  platform::SetWindowChangeHandler(nullptr);
+}
 
 // A test and debug aid: VANTREL_MAX_STEPS=n ends the game after n steps as
 // if it had asked to end, so a headless run of a game that never ends by
@@ -121,7 +143,7 @@ bool LoadAndRunGame() {
     if (!PrepareGame()) return false;
     // The debugger window joins here once it is built. Window messages reach
     // the input handlers through the loop's message processing.
-    SetMessagePump(PumpGameMessages);
+    ConnectGameWindowEvents();
     ApplyStepLimitFromEnvironment();
     RunGame();
     return true;
@@ -132,6 +154,7 @@ bool LoadAndRunGame() {
 }
 
 void FreeGame() {
+  DisconnectGameWindowEvents();
   ReleaseDevice();
   ShutdownSoundEngine();
   RemoveIncludedFiles();
@@ -166,6 +189,9 @@ int RunApplication(int argc, char** argv) {
     platform::SleepMicros(100000);
     RunnerForm.EndTimerTimer();
   }
+  // A display mode the game set is the desktop's again.
+  ResetDisplayMode();
+  AttachWindow(nullptr);
   if (RunnerForm.window) platform::WindowDestroy(RunnerForm.window);
   RunnerForm.window = nullptr;
   RemoveTempFolder();

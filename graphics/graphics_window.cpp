@@ -133,6 +133,8 @@ void SetWindowVisible(bool flag) {
 
 bool GetWindowVisible() { return platform::WindowIsVisible(g_window.form); }
 
+bool GetWindowActive() { return platform::WindowIsActive(g_window.form); }
+
 void SetWindowFullscreen(bool flag) {
   if (flag == g_window.full_screen) return;
   RememberWindowGeometry();

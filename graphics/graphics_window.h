@@ -52,6 +52,8 @@ void FormCanResize(int32_t& new_width, int32_t& new_height);
 // ---- built-in operations ----
 void SetWindowVisible(bool flag);
 bool GetWindowVisible();
+// The game window is the active window (no window at all counts as active).
+bool GetWindowActive();
 void SetWindowFullscreen(bool flag);
 bool GetWindowFullscreen();
 void SetWindowShowBorder(bool flag);

@@ -11,6 +11,7 @@ uint32_t input_window_id = 0;
 // SDL follows the close of the last window with SDL_QUIT; that second event
 // belongs to the same click and must not ask again.
 bool close_just_handled = false;
+TWindowChangeHandler window_change_handler = nullptr;
 
 // Keys whose code does not depend on the layout or on Num Lock.
 int FixedKeyOf(int32_t keycode) {
@@ -177,6 +178,15 @@ int Windows1252ByteOf(char32_t cp) {
   return -1;
 }
 
+void DispatchWindowChange(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT || window_change_handler == nullptr || !OursWindow(e.window.windowID)) return;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: window_change_handler(kWindowResized); break;
+    case SDL_WINDOWEVENT_EXPOSED: window_change_handler(kWindowExposed); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 int VirtualKeyFromSdl(int32_t keycode, int32_t scancode, uint16_t mod) {
@@ -262,10 +272,14 @@ bool DispatchInputEvent(const SDL_Event& e) {
   }
 }
 
+void SetWindowChangeHandler(TWindowChangeHandler handler) { window_change_handler = handler; }
+
 void PumpInputEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) DispatchInputEvent(e);
+    while (SDL_PollEvent(&e)) {
+      if (!DispatchInputEvent(e)) DispatchWindowChange(e);
+    }
   }
   ProcessSyntheticInput();
 }

@@ -36,8 +36,16 @@ void SetInputWindowId(uint32_t window_id);
 // before InstallInputHandlers.
 bool DispatchInputEvent(const SDL_Event& event);
 
-// Drains SDL's event queue into the handlers, then the queue of synthesised
-// input (core/io_main.h).
+// Changes of the game window that its own handlers answer: the client area
+// got a new size, or was uncovered and must be painted again.
+enum WindowChange : int32_t { kWindowResized = 1, kWindowExposed = 2 };
+using TWindowChangeHandler = void (*)(int32_t change);
+// Where PumpInputEvents sends those changes (none by default: dropped).
+void SetWindowChangeHandler(TWindowChangeHandler handler);
+
+// Drains SDL's event queue into the handlers (input events to the input
+// state, size and paint changes of the game window to the change handler),
+// then the queue of synthesised input (core/io_main.h).
 void PumpInputEvents();
 
 // The system keyboard now: whether the key is held (a synthesised key-down

@@ -114,6 +114,12 @@ void WindowSetMinimumSize(WindowHandle w, int32_t width, int32_t height) {
 bool WindowHasFocus(WindowHandle w) {
   return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
+bool WindowIsActive(WindowHandle w) {
+  if (w == nullptr) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) return true;
+  return WindowHasFocus(w);
+}
 bool WindowIsMinimized(WindowHandle w) {
   return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) != 0;
 }

@@ -181,6 +181,7 @@ void LoopGame::SetUp() {
 void LoopGame::TearDown() {
   // A game a test left running would lend its live rooms to the next one.
   if (current_room || !live_rooms.empty()) EndGame();
+  if (loaded_) FreeGame();
   SetEventTrace(nullptr);
   g_fired = nullptr;
   g_errors = nullptr;
@@ -228,6 +229,9 @@ bool LoopGame::Load() {
   SetMessageSink([](const std::string& text) {
     if (g_errors) g_errors->push_back(text);
   });
+  // The runner's main window becomes the game window with a real drawing
+  // device (offscreen under the test environment).
+  RunnerForm.FormCreate();
   bool ok = PrepareGame();
   SetMessageSink(nullptr);
   loaded_ = ok;

@@ -38,7 +38,7 @@ class PackedLoop : public ::testing::Test {
   platform::RChildResult Run(const std::string& max_steps = "") {
     const std::string exe = (dir_ / "game.exe").string();
     EXPECT_NE(PackGame(RUNNER_EXE, WriteGameData(game_), exe), 0u);
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy",
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
                                     "SDL_AUDIODRIVER=dummy",
                                     "VANTREL_MESSAGES=stderr",
                                     "TMPDIR=" + (dir_ / "tmp").string(),

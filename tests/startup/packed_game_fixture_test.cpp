@@ -27,13 +27,26 @@ void PackedGame::TearDown() {
 
 platform::RChildResult PackedGame::RunData(const std::vector<uint8_t>& data, const std::vector<std::string>& env,
                                            size_t min_offset) {
-  if (PackGame(RUNNER_EXE, data, exe_, min_offset) == 0) {
-    ADD_FAILURE() << "packing failed";
+  // Packed beside and renamed over the last run's executable: the kernel may
+  // still hold that one busy for a moment after its process was reaped.
+  const std::string fresh = exe_ + ".new";
+  std::error_code ec;
+  if (PackGame(RUNNER_EXE, data, fresh, min_offset) == 0 || (fs::rename(fresh, exe_, ec), ec)) {
+    ADD_FAILURE() << "packing failed " << ec.message();
     return {};
   }
-  std::vector<std::string> all = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VANTREL_MESSAGES=stderr",
-                                  "TMPDIR=" + temp_base_.string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
-  all.insert(all.end(), env.begin(), env.end());
+  // A real drawing device without a screen (EGL and Mesa), messages on
+  // standard error, and a step limit: the games here never end by themselves.
+  std::vector<std::string> all = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "VANTREL_MESSAGES=stderr",
+                                  "VANTREL_MAX_STEPS=3",       "TMPDIR=" + temp_base_.string(),
+                                  "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+  // A variable the test gives replaces the default of the same name (the
+  // child would see the first of two).
+  for (const std::string& e : env) {
+    const std::string name = e.substr(0, e.find('='));
+    std::erase_if(all, [&](const std::string& d) { return d.substr(0, d.find('=')) == name; });
+    all.push_back(e);
+  }
   return platform::RunAndCapture({exe_}, all, {"DISPLAY", "WAYLAND_DISPLAY", "temp", "tmp"}, dir_.string(), 120000);
 }
 

@@ -218,10 +218,18 @@ TEST_F(Startup, LoadingWindowWithImagesRunsHeadless) {
   game.settings.bar_back = SolidPicture(8, 8, 0xFF000000);
   game.settings.bar_front = SolidPicture(8, 8, 0xFF00FF00);
   game.settings.loading_alpha = 200;
-  for (const char* driver : {"SDL_VIDEODRIVER=dummy", "SDL_VIDEODRIVER=offscreen"}) {
-    auto r = Run(game, {driver});
-    EXPECT_EQ(r.exit_status, 0) << driver << "\n" << r.err;
-  }
+  auto r = Run(game);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+}
+
+TEST_F(Startup, WithoutADisplayTheDeviceFailureEndsTheRun) {
+  // The dummy video driver has windows without drawing: no device can be
+  // made, the player is told so and the runner ends without a game.
+  GameDesc game;
+  auto r = Run(game, {"SDL_VIDEODRIVER=dummy"});
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_TRUE(ShowedMessage(r, "Failed to initialize Direct3D."));
+  EXPECT_TRUE(TempLeftovers().empty());
 }
 
 }  // namespace
