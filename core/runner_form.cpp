@@ -172,6 +172,8 @@ int RunApplication(int argc, char** argv) {
   std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
   if (name.rfind('.') != std::string::npos && name.rfind('.') > 0) name.erase(name.rfind('.'));
   if (!name.empty()) Application.title = name;
+  // Messages of the layers below (the drawing device's) carry it too.
+  platform::SetDefaultMessageTitle(Application.title);
   // Module initialisation: the temporary folder, the built-in variables (their
   // ids come first), the secure-mode flag that the file family reads, then the
   // built-in function families, whose registration order fixes their ids.

@@ -437,6 +437,11 @@ bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height
     error = "no window";
     return false;
   }
+  // The OpenGL library (and the drivers it loaded) stays for the process's
+  // life: SDL would unload it with the last OpenGL window, and leak reports of
+  // the drivers at exit would then name no module to match.
+  static bool library_pinned = false;
+  if (!library_pinned) library_pinned = SDL_GL_LoadLibrary(nullptr) == 0;
   SDL_GLContext ctx = SDL_GL_CreateContext(sdl);
   if (ctx == nullptr) {
     error = SDL_GetError();

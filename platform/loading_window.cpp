@@ -47,6 +47,10 @@ bool OpenLoadingWindow(const RLoadingScene& scene) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     g_video_started = true;
   }
+  // Keep the window's framebuffer in plain memory: otherwise SDL backs it
+  // with an OpenGL texture, whose own context would become current in place
+  // of the game's device made while this window is up.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   g_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scene.width, scene.height,
                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
   if (!g_window) return false;

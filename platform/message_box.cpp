@@ -19,15 +19,22 @@ bool HeadlessOnly() {
   return !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
 }
 
+std::string g_default_title;
+
+const std::string& TitleOr(const std::string& title) { return title.empty() ? g_default_title : title; }
+
 void ToStandardError(const std::string& title, const std::string& text) {
-  fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  fprintf(stderr, "%s: %s\n", TitleOr(title).c_str(), text.c_str());
   fflush(stderr);
 }
 
 }  // namespace
 
+void SetDefaultMessageTitle(const std::string& title) { g_default_title = title; }
+
 void ShowPlainMessage(const std::string& title, const std::string& text) {
-  if (HeadlessOnly() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) != 0)
+  if (HeadlessOnly() ||
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, TitleOr(title).c_str(), text.c_str(), nullptr) != 0)
     ToStandardError(title, text);
 }
 
@@ -42,7 +49,7 @@ bool AskYesNo(const std::string& title, const std::string& text) {
   };
   SDL_MessageBoxData data{};
   data.flags = SDL_MESSAGEBOX_WARNING;
-  data.title = title.c_str();
+  data.title = TitleOr(title).c_str();
   data.message = text.c_str();
   data.numbuttons = 2;
   data.buttons = buttons;

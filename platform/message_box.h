@@ -10,6 +10,9 @@ namespace platform {
 // as "title: text" instead.
 void ShowPlainMessage(const std::string& title, const std::string& text);
 
+// The title used for messages given without one (the application's name).
+void SetDefaultMessageTitle(const std::string& title);
+
 // A Yes/No question; without a display the answer is No.
 bool AskYesNo(const std::string& title, const std::string& text);
 

@@ -23,6 +23,7 @@
 #include "script/variable_main.h"
 
 int64_t ScriptStepBudget = -1;
+uint64_t ScriptArgumentsEpoch = 0;
 size_t ScriptStackBudget = size_t{4} << 20;
 
 // One execution of a code: self, other, the code for error texts and the
@@ -62,7 +63,8 @@ bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RVa
 
 // Shapes of an operand: anything (evaluated into a value), a peekable user
 // variable or element (read in place) or a constant (used where it stands).
-enum EOperand { kOperandAny, kOperandVariable, kOperandConstant };
+// A subtree with a real-only form (see TRealHandler) is a fourth shape.
+enum EOperand { kOperandAny, kOperandVariable, kOperandConstant, kOperandReal };
 
 // Depth of nested executions and where the outermost one's stack began.
 int execution_depth = 0;
@@ -170,10 +172,13 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   }
   const int32_t id = node.index;
   if (id >= kExtensionFunctionIdBase) {
-    return CallExtension(id - kExtensionFunctionIdBase, ctx.self, ctx.other, argc, args, result) ? kDone : kError;
+    ++ScriptArgumentsEpoch;
+    const bool ok = CallExtension(id - kExtensionFunctionIdBase, ctx.self, ctx.other, argc, args, result);
+    ++ScriptArgumentsEpoch;
+    return ok ? kDone : kError;
   }
   if (id >= kScriptFunctionIdBase) {
-    return RunScript(id - kScriptFunctionIdBase, ctx.self, ctx.other, argc, args, result) ? kDone : kError;
+    return RunScriptFromCode(id - kScriptFunctionIdBase, ctx.self, ctx.other, argc, args, result) ? kDone : kError;
   }
   TFunctionHandler handler = node.function;
   if (handler == nullptr) {
@@ -183,7 +188,9 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   }
   // The handler's result starts as real 0; its Boolean answer is ignored.
   SetRealValue(result, 0.0);
+  ++ScriptArgumentsEpoch;
   handler(ctx.self, ctx.other, argc, args, result);
+  ++ScriptArgumentsEpoch;
   return kDone;
 }
 
@@ -265,6 +272,12 @@ int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
     index = static_cast<int32_t>(v->real);
     return kDone;
   }
+  double d = 0;
+  if (v == nullptr && node.real != nullptr && node.real(ctx, node, d) && d >= 0 && d < kArrayRowSize &&
+      d == static_cast<double>(static_cast<int32_t>(d))) {
+    index = static_cast<int32_t>(d);
+    return kDone;
+  }
   return EvaluateIndex(ctx, node, index);
 }
 
@@ -309,6 +322,9 @@ bool FetchVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_
 
 bool StoreVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_t index, const RValue& value) {
   const int32_t id = node.index;
+  // A built-in variable's setter is outside code (it may write the script
+  // arguments).
+  if (id < kBuiltinVariableIdLimit) ++ScriptArgumentsEpoch;
   switch (target) {
     case kTargetPlain:
       if (IsGlobalVariable(id)) {
@@ -458,6 +474,28 @@ template <int W, class V>
   return FinishCompound(ctx, node, variable, variable.target, index, value, result);
 }
 
+// AssignInList for a right side computed as a bare real.
+template <int W>
+[[gnu::always_inline]] inline int AssignRealInList(RExecContext& ctx, const RToken& node, const RToken& variable,
+                                                   int32_t row, int32_t column, double d, RValue& result) {
+  CVariableList& list = ListOf<W>(ctx, variable.index);
+  RValue* current = list.ElementHinted(variable.index, row, column, variable.slot_hint);
+  const int32_t index = row * kArrayRowSize + column;
+  if (node.index == kAssignPlain) {
+    SetRealValue(result, d);
+    if (current != nullptr) SetRealValue(*current, d);
+    else list.SetValueHinted(variable.index, index, result, variable.slot_hint);
+    return kDone;
+  }
+  double out = 0;
+  if (current != nullptr && current->kind == 0 && ApplyCompoundReal(node.index, current->real, d, out)) {
+    SetRealValue(*current, out);
+    SetRealValue(result, out);
+    return kDone;
+  }
+  return FinishCompound(ctx, node, variable, variable.target, index, RValue(d), result);
+}
+
 // An assignment to a user variable with a fixed target and no index. Such a
 // target has nothing to evaluate, so the right side comes first; the variable
 // is located after it, since the right side may add variables to the list.
@@ -470,6 +508,10 @@ int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result
   } else {
     if constexpr (R == kOperandVariable) {
       if (const RValue* p = PeekOperand(ctx, right)) return AssignInList<W>(ctx, node, variable, 0, 0, *p, result);
+    }
+    if constexpr (R == kOperandReal) {
+      double d = 0;
+      if (right.real(ctx, right, d)) return AssignRealInList<W>(ctx, node, variable, 0, 0, d, result);
     }
     RValue value;
     if (Eval(ctx, right, value) != kDone) return kError;
@@ -504,6 +546,10 @@ int ExecAssignUserElement(RExecContext& ctx, const RToken& node, RValue& result)
   } else {
     if constexpr (R == kOperandVariable) {
       if (const RValue* p = PeekOperand(ctx, right)) return AssignInList<W>(ctx, node, variable, row, column, *p, result);
+    }
+    if constexpr (R == kOperandReal) {
+      double d = 0;
+      if (right.real(ctx, right, d)) return AssignRealInList<W>(ctx, node, variable, row, column, d, result);
     }
     RValue value;
     if (Eval(ctx, right, value) != kDone) return kError;
@@ -594,6 +640,11 @@ int EvalBinaryOther(RExecContext& ctx, const RToken& node, RValue& value) {
 
 // A condition: a real, true at 0.5 or more; a string is an error.
 int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds) {
+  double d = 0;
+  if (node.real != nullptr && node.real(ctx, node, d)) {
+    holds = d >= 0.5;
+    return kDone;
+  }
   RValue v;
   if (Eval(ctx, node, v) != kDone) return kError;
   if (v.kind != 0) return Fail(ctx, node.position, message);
@@ -690,6 +741,51 @@ int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
     if (!InPlaceStep || !StepInPlace(ctx, step)) {
       code = Exec(ctx, step, scratch);
       if (code != kDone) return code;
+    }
+  }
+}
+
+// A counting loop: the condition compares a fixed-target user variable of
+// list W with a constant or another such variable, and the step adds or
+// subtracts a real constant to the same variable. The counter is found once
+// per round: after the body (which may move it), the step and the next test
+// use the same place, since nothing runs between them. Whatever the fast
+// route cannot do (a missing or non-real counter or limit, a step budget)
+// goes through the general statement and condition.
+template <int W, int32_t Op>
+int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& condition = node.children[1];
+  const RToken& counter = condition.children[0];
+  const RToken& limit = condition.children[1];
+  const RToken& step = node.children[2];
+  const RToken& stepped = step.children[0];
+  const RToken& body = node.children[3];
+  // x - c is x + (-c) exactly, so one addition serves both steps.
+  const double delta = step.index == 103 ? -step.children[1].value.real : step.children[1].value.real;
+  RValue scratch;
+  int code = Exec(ctx, node.children[0], scratch);
+  if (code != kDone) return code;
+  RValue* v = ListOf<W>(ctx, counter.index).ValueHinted(counter.index, 0, counter.slot_hint);
+  for (;;) {
+    bool holds = false;
+    const RValue* l = limit.kind == kNodeConstant ? &limit.value : PeekUserVariable(ctx, limit);
+    double out = 0;
+    if (v != nullptr && l != nullptr && v->kind == 0 && l->kind == 0 && ApplyRealBinary<Op>(v->real, l->real, out)) {
+      holds = out >= 0.5;
+    } else if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) {
+      return kError;
+    }
+    if (!holds) return kDone;
+    code = Exec(ctx, body, result);
+    if (code == kBreakCode) return kDone;
+    if (code != kDone && code != kContinueCode) return code;
+    v = ListOf<W>(ctx, stepped.index).ValueHinted(stepped.index, 0, stepped.slot_hint);
+    if (ScriptStepBudget < 0 && v != nullptr && v->kind == 0) [[likely]] {
+      SetRealValue(*v, static_cast<double>(static_cast<long double>(v->real) + static_cast<long double>(delta)));
+    } else {
+      code = Exec(ctx, step, scratch);
+      if (code != kDone) return code;
+      v = ListOf<W>(ctx, counter.index).ValueHinted(counter.index, 0, counter.slot_hint);
     }
   }
 }
@@ -842,6 +938,158 @@ class CExecutionScope {
   }
 };
 
+// ---- the real-only path ----
+
+int EvalThroughReal(RExecContext& ctx, const RToken& node, RValue& value) {
+  double d = 0;
+  if (node.real(ctx, node, d)) {
+    SetRealValue(value, d);
+    return kDone;
+  }
+  return node.general_eval(ctx, node, value);
+}
+
+bool RealConstant(RExecContext&, const RToken& node, double& out) {
+  out = node.value.real;
+  return true;
+}
+
+template <int W>
+bool RealUserVariable(RExecContext& ctx, const RToken& node, double& out) {
+  const RValue* p = ListOf<W>(ctx, node.index).ValueHinted(node.index, 0, node.slot_hint);
+  if (p == nullptr || p->kind != 0) return false;
+  out = p->real;
+  return true;
+}
+
+bool RealUserElement(RExecContext& ctx, const RToken& node, double& out) {
+  const RValue* p = PeekOperand(ctx, node);
+  if (p == nullptr || p->kind != 0) return false;
+  out = p->real;
+  return true;
+}
+
+// Operands of a real-only operator: a constant or a fixed-target variable
+// read where they stand, anything else through its own real handler.
+enum ERealOperand { kRealCall, kRealConstant, kRealVariable };
+
+template <int S>
+[[gnu::always_inline]] inline bool RealOperand(RExecContext& ctx, const RToken& node, double& out) {
+  if constexpr (S == kRealConstant) {
+    out = node.value.real;
+    return true;
+  } else if constexpr (S == kRealVariable) {
+    const RValue* p = PeekUserVariable(ctx, node);
+    if (p == nullptr || p->kind != 0) return false;
+    out = p->real;
+    return true;
+  } else {
+    return node.real(ctx, node, out);
+  }
+}
+
+template <int32_t Op, int L, int R>
+bool RealBinary(RExecContext& ctx, const RToken& node, double& out) {
+  double l = 0, r = 0;
+  return RealOperand<L>(ctx, node.children[0], l) && RealOperand<R>(ctx, node.children[1], r) &&
+         ApplyRealBinary<Op>(l, r, out);
+}
+
+template <int32_t Op>
+bool RealUnary(RExecContext& ctx, const RToken& node, double& out) {
+  double v = 0;
+  if (!node.children[0].real(ctx, node.children[0], v)) return false;
+  if constexpr (Op == kOpNot) out = v < 0.5 ? 1.0 : 0.0;
+  else if constexpr (Op == kOpMinus) out = -v;
+  else out = v;
+  return true;
+}
+
+int RealOperandShape(const RToken& node) {
+  if (node.kind == kNodeConstant) return kRealConstant;
+  if (node.kind == kNodeFixedVariable) return kRealVariable;
+  return kRealCall;
+}
+
+template <int32_t Op, int L>
+TRealHandler RealBinaryRight(int r) {
+  switch (r) {
+    case kRealConstant: return RealBinary<Op, L, kRealConstant>;
+    case kRealVariable: return RealBinary<Op, L, kRealVariable>;
+    default: return RealBinary<Op, L, kRealCall>;
+  }
+}
+
+template <int32_t Op>
+TRealHandler RealBinaryFor(const RToken& node) {
+  const int r = RealOperandShape(node.children[1]);
+  switch (RealOperandShape(node.children[0])) {
+    case kRealConstant: return RealBinaryRight<Op, kRealConstant>(r);
+    case kRealVariable: return RealBinaryRight<Op, kRealVariable>(r);
+    default: return RealBinaryRight<Op, kRealCall>(r);
+  }
+}
+
+// The real-only form of an operator whose operands have one; null when the
+// operator has none (or its operands have none).
+TRealHandler ChooseRealBinary(const RToken& node) {
+  if (node.children[0].real == nullptr || node.children[1].real == nullptr) return nullptr;
+  switch (node.index) {
+    case kOpPlus: return RealBinaryFor<kOpPlus>(node);
+    case kOpMinus: return RealBinaryFor<kOpMinus>(node);
+    case kOpTimes: return RealBinaryFor<kOpTimes>(node);
+    case kOpDivide: return RealBinaryFor<kOpDivide>(node);
+    case kOpDiv: return RealBinaryFor<kOpDiv>(node);
+    case kOpMod: return RealBinaryFor<kOpMod>(node);
+    case kOpLess: return RealBinaryFor<kOpLess>(node);
+    case kOpLessEqual: return RealBinaryFor<kOpLessEqual>(node);
+    case kOpEqual: return RealBinaryFor<kOpEqual>(node);
+    case kOpEqualSign: return RealBinaryFor<kOpEqualSign>(node);
+    case kOpNotEqual: return RealBinaryFor<kOpNotEqual>(node);
+    case kOpGreaterEqual: return RealBinaryFor<kOpGreaterEqual>(node);
+    case kOpGreater: return RealBinaryFor<kOpGreater>(node);
+    case kOpAnd: return RealBinaryFor<kOpAnd>(node);
+    case kOpOr: return RealBinaryFor<kOpOr>(node);
+    case kOpXor: return RealBinaryFor<kOpXor>(node);
+    case kOpBitOr: return RealBinaryFor<kOpBitOr>(node);
+    case kOpBitAnd: return RealBinaryFor<kOpBitAnd>(node);
+    case kOpBitXor: return RealBinaryFor<kOpBitXor>(node);
+    case kOpShiftLeft: return RealBinaryFor<kOpShiftLeft>(node);
+    case kOpShiftRight: return RealBinaryFor<kOpShiftRight>(node);
+    default: return nullptr;
+  }
+}
+
+TRealHandler ChooseRealUnary(const RToken& node) {
+  if (node.children[0].real == nullptr) return nullptr;
+  switch (node.index) {
+    case kOpNot: return RealUnary<kOpNot>;
+    case kOpMinus: return RealUnary<kOpMinus>;
+    case kOpPlus: return RealUnary<kOpPlus>;
+    default: return nullptr;
+  }
+}
+
+// Children are linked first, so their real handlers are known.
+TRealHandler ChooseReal(const RToken& node) {
+  switch (node.kind) {
+    case kNodeConstant: return node.value.kind == 0 ? RealConstant : nullptr;
+    case kNodeFixedVariable:
+      switch (node.where) {
+        case kWhereLocal: return RealUserVariable<kWhereLocal>;
+        case kWherePlain: return RealUserVariable<kWherePlain>;
+        case kWhereSelf: return RealUserVariable<kWhereSelf>;
+        case kWhereOther: return RealUserVariable<kWhereOther>;
+        case kWhereGlobal: return RealUserVariable<kWhereGlobal>;
+        default: return nullptr;
+      }
+    case kNodeVariable: return node.peekable ? RealUserElement : nullptr;
+    case kNodeBinary: return ChooseRealBinary(node);
+    case kNodeUnary: return ChooseRealUnary(node);
+    default: return nullptr;
+  }
+}
+
 // ---- choosing the handlers ----
 
 // Where a fixed-target user variable lives, or -1 when the generic route
@@ -882,7 +1130,8 @@ struct HAssign {
 
 int OperandShape(const RToken& node) {
   if (node.kind == kNodeConstant) return kOperandConstant;
-  return node.peekable ? kOperandVariable : kOperandAny;
+  if (node.peekable) return kOperandVariable;
+  return node.real != nullptr ? kOperandReal : kOperandAny;
 }
 
 TNodeHandler ChooseFixedRead(RToken& node) {
@@ -925,6 +1174,7 @@ TNodeHandler ChooseAssignment(const RToken& node) {
   switch (OperandShape(node.children[1])) {
     case kOperandConstant: h = ChooseAssignmentFor<kOperandConstant>(variable); break;
     case kOperandVariable: h = ChooseAssignmentFor<kOperandVariable>(variable); break;
+    case kOperandReal: h = ChooseAssignmentFor<kOperandReal>(variable); break;
     default: h = ChooseAssignmentFor<kOperandAny>(variable); break;
   }
   return h != nullptr ? h : ExecAssignment;
@@ -970,7 +1220,50 @@ TNodeHandler ChooseBinary(const RToken& node) {
 bool IsComparison(int32_t op) { return op == kOpEqualSign || (op >= kOpLess && op <= kOpGreater); }
 
 // Children are linked before their parent, so their where fields are set.
+template <int32_t Op>
+TNodeHandler CountingForOp(int where) {
+  switch (where) {
+    case kWhereLocal: return ExecCountingFor<kWhereLocal, Op>;
+    case kWherePlain: return ExecCountingFor<kWherePlain, Op>;
+    case kWhereSelf: return ExecCountingFor<kWhereSelf, Op>;
+    case kWhereOther: return ExecCountingFor<kWhereOther, Op>;
+    case kWhereGlobal: return ExecCountingFor<kWhereGlobal, Op>;
+    default: return nullptr;
+  }
+}
+
+// The counting loop for `v cmp limit` and `v += c` or `v -= c` on the same
+// fixed-target user variable; null for any other shape.
+TNodeHandler ChooseCountingFor(const RToken& node) {
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  if (condition.kind != kNodeBinary || !IsComparison(condition.index)) return nullptr;
+  const RToken& counter = condition.children[0];
+  const RToken& limit = condition.children[1];
+  if (counter.kind != kNodeFixedVariable || counter.where < 0) return nullptr;
+  const bool limit_ok = (limit.kind == kNodeConstant && limit.value.kind == 0) ||
+                        (limit.kind == kNodeFixedVariable && limit.where >= 0);
+  if (!limit_ok) return nullptr;
+  if (step.kind != kNodeAssign || (step.index != 102 && step.index != 103)) return nullptr;
+  const RToken& stepped = step.children[0];
+  const RToken& amount = step.children[1];
+  if (stepped.kind != kNodeFixedVariable || stepped.index != counter.index || stepped.target != counter.target ||
+      stepped.where != counter.where || amount.kind != kNodeConstant || amount.value.kind != 0)
+    return nullptr;
+  switch (condition.index) {
+    case kOpLess: return CountingForOp<kOpLess>(counter.where);
+    case kOpLessEqual: return CountingForOp<kOpLessEqual>(counter.where);
+    case kOpEqual: return CountingForOp<kOpEqual>(counter.where);
+    case kOpEqualSign: return CountingForOp<kOpEqualSign>(counter.where);
+    case kOpNotEqual: return CountingForOp<kOpNotEqual>(counter.where);
+    case kOpGreaterEqual: return CountingForOp<kOpGreaterEqual>(counter.where);
+    case kOpGreater: return CountingForOp<kOpGreater>(counter.where);
+    default: return nullptr;
+  }
+}
+
 TNodeHandler ChooseFor(const RToken& node) {
+  if (TNodeHandler h = ChooseCountingFor(node)) return h;
   const RToken& condition = node.children[1];
   const RToken& step = node.children[2];
   const bool test = condition.kind == kNodeBinary && IsComparison(condition.index) &&
@@ -993,6 +1286,8 @@ void LinkNode(RToken& node) {
   node.constant_target = false;
   node.where = -1;
   node.peekable = false;
+  node.real = nullptr;
+  node.general_eval = nullptr;
   switch (node.kind) {
     case kNodeConstant: node.eval = EvalConstant; break;
     case kNodeCall:
@@ -1046,13 +1341,20 @@ void LinkNode(RToken& node) {
     case kNodeEmpty: node.exec = ExecNothing; break;
     default: break;
   }
+  node.real = ChooseReal(node);
+  if (node.real != nullptr && (node.kind == kNodeBinary || node.kind == kNodeUnary)) {
+    node.general_eval = node.eval;
+    node.eval = EvalThroughReal;
+  }
 }
 
 }  // namespace
 
 void LinkCodeTree(RToken& root) { LinkNode(root); }
 
-bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+namespace {
+
+bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   CodeErrorLatched = false;
   if (!code->compiled()) {
     BuildCompileErrorText(code, 0, "Internal Error: Executing non-compiled code.");
@@ -1072,6 +1374,22 @@ bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& r
   int status = code->kind() == kCodeExpression ? Eval(ctx, code->root(), result)
                                                : ExecuteProgram(ctx, code->root(), result);
   return status != kError;
+}
+
+}  // namespace
+
+bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  // Entered from and returning to code outside the interpreter.
+  ++ScriptArgumentsEpoch;
+  const bool ok = ExecuteCodeInside(self, other, code, result);
+  ++ScriptArgumentsEpoch;
+  return ok;
+}
+
+bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  if (ExecuteCodeInside(self, other, code, result)) return true;
+  result.SetString("ERROR");
+  return false;
 }
 
 bool ExecuteCodeReportingErrors(CInstance* self, CInstance* other, const CCode* code, RValue& result) {

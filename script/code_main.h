@@ -117,6 +117,11 @@ struct RBuiltinVariable;
 // How the interpreter runs one node: (context, node, result slot or value) ->
 // 0 or a statement result code. Chosen per node once the tree is final.
 using TNodeHandler = int (*)(RExecContext& ctx, const RToken& node, RValue& value);
+// How the interpreter computes a subtree that only reads reals (constants,
+// variables read in place, arithmetic on them) straight into a real: false,
+// with nothing changed, when a value is missing or not a real or an operator
+// would fail; the caller then evaluates the node the general way.
+using TRealHandler = bool (*)(RExecContext& ctx, const RToken& node, double& out);
 
 // One node of a compiled tree; a node owns its children.
 struct RToken {
@@ -143,6 +148,11 @@ struct RToken {
   bool constant_target = false;  // kind 7 whose target is a real constant, held in target
   int32_t where = -1;            // user variable with a constant target: which list holds it; -1 otherwise
   bool peekable = false;         // a user variable or element that can be read in place (no code runs)
+  // A subtree that runs no code and yields a real when its variables hold
+  // reals: computes it without values; null otherwise. A node evaluated
+  // through it keeps its general handler in general_eval.
+  TRealHandler real = nullptr;
+  TNodeHandler general_eval = nullptr;
 
   int32_t child_count() const { return static_cast<int32_t>(children.size()); }
 };

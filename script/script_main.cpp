@@ -119,14 +119,32 @@ void UnsetArgument(RValue& v) {
   v.str.clear();
 }
 
+// The slots from which on the script arguments were last known to be unset,
+// and the bookkeeping count that was current then (see ScriptArgumentsEpoch):
+// while the count stands, only the interpreter and RunScript have run since.
+int32_t known_unset_from = kScriptArgumentCount;
+uint64_t known_epoch = ~uint64_t{0};
+
+void RememberUnsetFrom(int32_t slot) {
+  known_unset_from = slot;
+  known_epoch = ScriptArgumentsEpoch;
+}
+
+// The slot from which on the arguments are surely unset without looking.
+int32_t UnsetFromWithoutLooking() {
+  return known_epoch == ScriptArgumentsEpoch ? known_unset_from : kScriptArgumentCount;
+}
+
 // Sets the script arguments for one call and puts the caller's back when it
 // ends. The trailing arguments that are unset before and after the call (all
 // beyond those any caller passed) are left alone, so a call with one
 // argument saves, sets and restores one value, not sixteen; a saved real
-// (with its empty string) is kept as a bare number.
+// (with its empty string) is kept as a bare number. A call from the
+// interpreter skips the slots remembered as unset; a call from anywhere else
+// looks at all sixteen, since its caller may have written them directly.
 class CScriptArgumentScope {
  public:
-  CScriptArgumentScope(int32_t argument_count, const RValue* arguments) {
+  CScriptArgumentScope(int32_t argument_count, const RValue* arguments, bool from_code) {
     int32_t passed = arguments == nullptr ? 0 : std::clamp<int32_t>(argument_count, 0, kScriptArgumentCount);
     // Arguments handed on from the array itself are copied out first.
     std::less<const RValue*> before;
@@ -135,7 +153,7 @@ class CScriptArgumentScope {
       for (int32_t i = 0; i < passed; ++i) (*own_)[i] = arguments[i];
       arguments = own_->data();
     }
-    saved_count_ = kScriptArgumentCount;
+    saved_count_ = from_code ? UnsetFromWithoutLooking() : kScriptArgumentCount;
     while (saved_count_ > 0 && IsUnsetArgument(ScriptArguments[saved_count_ - 1])) --saved_count_;
     for (int32_t i = 0; i < saved_count_; ++i) {
       RValue& a = ScriptArguments[i];
@@ -148,6 +166,7 @@ class CScriptArgumentScope {
     }
     for (int32_t i = 0; i < passed; ++i) CopyValue(ScriptArguments[i], arguments[i]);
     for (int32_t i = passed; i < saved_count_; ++i) UnsetArgument(ScriptArguments[i]);
+    RememberUnsetFrom(passed);
   }
   ~CScriptArgumentScope() {
     for (int32_t i = 0; i < saved_count_; ++i) {
@@ -161,9 +180,12 @@ class CScriptArgumentScope {
         if (!a.str.empty()) a.str.clear();
       }
     }
-    for (int32_t i = saved_count_; i < kScriptArgumentCount; ++i) {
+    // Slots past those the script may have written are unset already.
+    const int32_t end = std::max(saved_count_, UnsetFromWithoutLooking());
+    for (int32_t i = saved_count_; i < end; ++i) {
       if (!IsUnsetArgument(ScriptArguments[i])) UnsetArgument(ScriptArguments[i]);
     }
+    RememberUnsetFrom(saved_count_);
   }
   CScriptArgumentScope(const CScriptArgumentScope&) = delete;
   CScriptArgumentScope& operator=(const CScriptArgumentScope&) = delete;
@@ -181,8 +203,8 @@ class CScriptArgumentScope {
 
 // Runs the script with the arguments set around it; the script exists.
 bool RunScriptScoped(int32_t index, CScript* script, CInstance* self, CInstance* other, int32_t argument_count,
-                     const RValue* arguments, RValue& result) {
-  CScriptArgumentScope argument_scope(argument_count, arguments);
+                     const RValue* arguments, RValue& result, bool from_code) {
+  CScriptArgumentScope argument_scope(argument_count, arguments, from_code);
   result.kind = 0;
   result.real = 0.0;
   result.str.clear();
@@ -203,7 +225,7 @@ bool RunScriptScoped(int32_t index, CScript* script, CInstance* self, CInstance*
     ok = false;
   } else {
     ++script_depth;
-    ok = TryExecuteCode(self, other, script->code.get(), result);
+    ok = TryExecuteScriptBody(self, other, script->code.get(), result);
     --script_depth;
   }
   if (!ok) CodeErrorText = "In script " + GetScriptName(index) + ":" + "\r" + CodeErrorText;
@@ -212,19 +234,38 @@ bool RunScriptScoped(int32_t index, CScript* script, CInstance* self, CInstance*
 
 }  // namespace
 
-bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,
-               RValue& result) {
+namespace {
+
+bool RunScriptWithScope(int32_t index, CInstance* self, CInstance* other, int32_t argument_count,
+                        const RValue* arguments, RValue& result, bool from_code) {
   CScript* script = GetScript(index);
   if (script == nullptr) return false;
   // A result slot inside the argument array (an action's argument being
   // evaluated in place) would be overwritten when the arguments are put
-  // back, so the script's result goes through a value of its own.
+  // back, so the script's result goes through a value of its own; storing
+  // it writes an argument slot, which voids what is known of them.
   std::less<const RValue*> before;
   if (!before(&result, ScriptArguments) && before(&result, ScriptArguments + kScriptArgumentCount)) {
     RValue own;
-    bool ok = RunScriptScoped(index, script, self, other, argument_count, arguments, own);
+    bool ok = RunScriptScoped(index, script, self, other, argument_count, arguments, own, from_code);
     result = std::move(own);
+    ++ScriptArgumentsEpoch;
     return ok;
   }
-  return RunScriptScoped(index, script, self, other, argument_count, arguments, result);
+  return RunScriptScoped(index, script, self, other, argument_count, arguments, result, from_code);
+}
+
+}  // namespace
+
+bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,
+               RValue& result) {
+  const bool ok = RunScriptWithScope(index, self, other, argument_count, arguments, result, false);
+  // Back to code outside the interpreter, which may write the arguments.
+  ++ScriptArgumentsEpoch;
+  return ok;
+}
+
+bool RunScriptFromCode(int32_t index, CInstance* self, CInstance* other, int32_t argument_count,
+                       const RValue* arguments, RValue& result) {
+  return RunScriptWithScope(index, self, other, argument_count, arguments, result, true);
 }

@@ -2,6 +2,8 @@
 // window, draws the room each step, and xwd takes the window's pixels from
 // the X server while the game runs.
 #include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "core/room_class.h"
 #include "graphics/bm32_bitmap.h"
@@ -21,7 +23,7 @@ GameDesc RoomGame() {
   game.sprites = {{true, "spr_green", SolidSprite(16, 0xFF00FF00)}};
   game.backgrounds = {{true, "bg_red", SolidBackground(16, 0xFFFF0000)}};
   game.objects = {
-      {true, "obj_sprite", ObjectWith(0, 0, {{0, 0, "alarm[0] = 5;"}, {2, 0, "screen_save(\"backbuffer.png\");"}})},
+      {true, "obj_sprite", ObjectWith(0, 0, {})},
       {true, "obj_drawer", ObjectWith(-1, -5,
                                       {{8, 0, "draw_set_color(c_yellow); draw_rectangle(x, y, x + 19, y + 9, false);"}})},
   };
@@ -46,57 +48,112 @@ GameDesc RoomGame() {
   return game;
 }
 
-using GameOnScreen = PackedGameRun;
+// What the room shows, in window (and region) pixels.
+struct Probe {
+  const char* what;
+  int x, y;
+  uint32_t rgb;
+} const kProbes[] = {
+    {"room colour, top left", 2, 2, 0x204080},
+    {"room colour, bottom right", 157, 117, 0x204080},
+    {"sprite", 16, 16, 0x00FF00},
+    {"sprite", 31, 31, 0x00FF00},
+    {"beside the sprite", 32, 32, 0x204080},
+    {"tile", 100, 40, 0xFF0000},
+    {"tile", 115, 55, 0xFF0000},
+    {"below the tile", 108, 56, 0x204080},
+    {"draw event", 61, 81, 0xFFFF00},
+    {"draw event", 78, 88, 0xFFFF00},
+    {"below the draw event", 70, 92, 0x204080},
+};
+
+void ExpectRoomPicture(const TBitmap32& picture, const std::string& source) {
+  ASSERT_EQ(picture.Width(), 160) << source;
+  ASSERT_EQ(picture.Height(), 120) << source;
+  for (const Probe& p : kProbes)
+    EXPECT_EQ(picture.Pixel(p.x, p.y) & 0xFFFFFFu, p.rgb)
+        << source << ": " << p.what << " at (" << p.x << ", " << p.y << ")";
+}
+
+class GameOnScreen : public PackedGameRun {
+ protected:
+  // Plays the game under xvfb-run and dumps its window from the X server:
+  // once the window carries the room's caption and has shown frames for a
+  // second. The game ends by itself after about five seconds.
+  void ShootWindow(const GameDesc& game, TBitmap32& window) {
+    const std::string exe = Pack(game);
+    const std::string shot = (dir_ / "window.xwd").string();
+    const std::string script =
+        "\"$E2E_GAME\" & game=$!\n"
+        "i=0\n"
+        "until xwininfo -name \"$E2E_CAPTION\" >/dev/null 2>&1; do\n"
+        "  i=$((i+1)); [ $i -gt 600 ] && break; sleep 0.05\n"
+        "done\n"
+        "sleep 1\n"
+        "xwd -name \"$E2E_CAPTION\" -silent -out \"$E2E_SHOT\"; shot=$?\n"
+        "wait $game; status=$?\n"
+        "[ $shot -eq 0 ] || exit 90\n"
+        "exit $status\n";
+    // Tests run side by side: each looks for a free display from its own
+    // random start, so two servers rarely race for one number.
+    const std::string first_display = std::to_string(100 + std::random_device()() % 800);
+    auto r = Run({FindProgram("xvfb-run"), "-a", "-n", first_display, "-s", "-screen 0 640x480x24", "/bin/sh", "-c",
+                  script},
+                 Environment({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "VANTREL_MAX_STEPS=150",
+                              "E2E_GAME=" + exe, "E2E_SHOT=" + shot, std::string("E2E_CAPTION=") + kCaption}));
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    std::string why;
+    ASSERT_TRUE(ReadXwd(shot, window, why)) << why;
+  }
+  static bool HaveX() {
+    return !FindProgram("xvfb-run").empty() && !FindProgram("xwd").empty() && !FindProgram("xwininfo").empty();
+  }
+};
+
+constexpr const char* kNoX = "xvfb-run, xwd and xwininfo (packages xvfb and x11-apps) are needed for real-window tests";
 
 TEST_F(GameOnScreen, XServerShowsTheRoomTheRunnerDraws) {
-  const std::string xvfb = FindProgram("xvfb-run"), xwd = FindProgram("xwd"), xwininfo = FindProgram("xwininfo");
-  if (xvfb.empty() || xwd.empty() || xwininfo.empty())
-    GTEST_SKIP() << "xvfb-run, xwd and xwininfo (packages xvfb and x11-apps) are needed for the real-window test";
-  const std::string exe = Pack(RoomGame());
-  const std::string shot = (dir_ / "window.xwd").string();
-  // The game runs about five seconds; once its window carries the room's
-  // caption and has shown frames for a second, the window is dumped.
-  const std::string script =
-      "\"$E2E_GAME\" & game=$!\n"
-      "i=0\n"
-      "until xwininfo -name \"$E2E_CAPTION\" >/dev/null 2>&1; do\n"
-      "  i=$((i+1)); [ $i -gt 600 ] && break; sleep 0.05\n"
-      "done\n"
-      "sleep 1\n"
-      "xwd -name \"$E2E_CAPTION\" -silent -out \"$E2E_SHOT\"; shot=$?\n"
-      "wait $game; status=$?\n"
-      "[ $shot -eq 0 ] || exit 90\n"
-      "exit $status\n";
-  auto r = Run({xvfb, "-a", "-s", "-screen 0 640x480x24", "/bin/sh", "-c", script},
-               Environment({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "VANTREL_MAX_STEPS=150", "E2E_GAME=" + exe,
-                            "E2E_SHOT=" + shot, std::string("E2E_CAPTION=") + kCaption}));
-  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-
+  if (!HaveX()) GTEST_SKIP() << kNoX;
   TBitmap32 window;
-  std::string why;
-  ASSERT_TRUE(ReadXwd(shot, window, why)) << why;
+  ASSERT_NO_FATAL_FAILURE(ShootWindow(RoomGame(), window));
   window.SaveToFile(std::string(TEST_BUILD_DIR) + "/e2e_window.png");  // to look at
-  ASSERT_EQ(window.Width(), 160);
-  ASSERT_EQ(window.Height(), 120);
-  struct Probe {
-    const char* what;
-    int x, y;
-    uint32_t rgb;
-  } const probes[] = {
-      {"room colour, top left", 2, 2, 0x204080},
-      {"room colour, bottom right", 157, 117, 0x204080},
-      {"sprite", 16, 16, 0x00FF00},
-      {"sprite", 31, 31, 0x00FF00},
-      {"beside the sprite", 32, 32, 0x204080},
-      {"tile", 100, 40, 0xFF0000},
-      {"tile", 115, 55, 0xFF0000},
-      {"below the tile", 108, 56, 0x204080},
-      {"draw event", 61, 81, 0xFFFF00},
-      {"draw event", 78, 88, 0xFFFF00},
-      {"below the draw event", 70, 92, 0x204080},
-  };
-  for (const Probe& p : probes)
+  ExpectRoomPicture(window, "window");
+}
+
+TEST_F(GameOnScreen, RegionScaleOfTheSettingsEnlargesTheWindow) {
+  if (!HaveX()) GTEST_SKIP() << kNoX;
+  GameDesc game = RoomGame();
+  game.settings.scaling = 200;
+  TBitmap32 window;
+  ASSERT_NO_FATAL_FAILURE(ShootWindow(game, window));
+  ASSERT_EQ(window.Width(), 320);
+  ASSERT_EQ(window.Height(), 240);
+  // Inside each area, away from the edges that filtering blends.
+  for (const Probe& p : {Probe{"room colour", 4, 4, 0x204080}, Probe{"sprite", 48, 48, 0x00FF00},
+                         Probe{"tile", 216, 96, 0xFF0000}, Probe{"draw event", 140, 168, 0xFFFF00}})
     EXPECT_EQ(window.Pixel(p.x, p.y) & 0xFFFFFFu, p.rgb) << p.what << " at (" << p.x << ", " << p.y << ")";
+}
+
+TEST_F(GameOnScreen, F9SavesNumberedScreenShotsOfTheFrame) {
+  // keyboard_lastkey set to F9 (120) is taken as the key at the next step.
+  GameDesc game = RoomGame();
+  game.objects.push_back({true, "obj_keys", ObjectWith(-1, 0, {{0, 0, "alarm[0] = 3;"},
+                                                               {2, 0, "keyboard_lastkey = 120; alarm[1] = 2;"},
+                                                               {2, 1, "keyboard_lastkey = 120;"}})});
+  game.rooms[0].res->instance_records.push_back({0, 0, 2, 100003, ""});
+  game.last_instance_id = 100003;
+  const std::string exe = Pack(game);
+  { std::ofstream(dir_ / "screenshot100.png") << "taken before"; }
+  auto r = Run({exe}, Environment({"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "VANTREL_MAX_STEPS=12"}));
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::ifstream before(dir_ / "screenshot100.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "taken before");
+  for (const char* name : {"screenshot101.png", "screenshot102.png"}) {
+    TBitmap32 shot;
+    ASSERT_TRUE(shot.LoadFromFile((dir_ / name).string())) << name;
+    ExpectRoomPicture(shot, name);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "screenshot103.png"));
 }
 
 }  // namespace

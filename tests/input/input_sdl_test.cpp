@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/io_main.h"
 #include "core/option_main.h"
@@ -255,6 +256,29 @@ TEST_F(SdlInputTest, OtherWindowsAndQueuedSynthesisArePumped) {
   QueueSyntheticKeyRelease('C');
   platform::PumpInputEvents();
   EXPECT_FALSE(platform::IsVirtualKeyHeldNow('C'));
+}
+
+TEST_F(SdlInputTest, SizeAndPaintChangesOfTheGameWindowReachItsHandler) {
+  static std::vector<int32_t> changes;
+  changes.clear();
+  platform::SetWindowChangeHandler([](int32_t change) { changes.push_back(change); });
+  platform::SetInputWindowId(7);
+  auto push = [](Uint8 event, Uint32 window) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = window;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  };
+  push(SDL_WINDOWEVENT_SIZE_CHANGED, 7);
+  push(SDL_WINDOWEVENT_EXPOSED, 8);  // another window's
+  push(SDL_WINDOWEVENT_MOVED, 7);
+  push(SDL_WINDOWEVENT_EXPOSED, 7);
+  PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, 0, 7);
+  platform::PumpInputEvents();
+  platform::SetWindowChangeHandler(nullptr);
+  EXPECT_EQ(changes, (std::vector<int32_t>{platform::kWindowResized, platform::kWindowExposed}));
+  EXPECT_TRUE(IsKeyDown('A'));  // input still goes to the input state
 }
 
 TEST_F(SdlInputTest, NumLockStateIsSettable) {

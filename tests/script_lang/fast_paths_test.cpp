@@ -23,6 +23,10 @@ void RegisterFastPathNames() {
   RegisterVariable("test_argument", [](CInstance*, int32_t i, RValue& v) { v = ScriptArguments[i]; return true; },
                    [](CInstance*, int32_t i, const RValue& v) { ScriptArguments[i] = v; return true; }, true);
   RegisterVariable("test_real_only", [](CInstance*, int32_t, RValue& v) { v.real = 3; return true; }, nullptr, false);
+  RegisterFunction("test_poke", [](CInstance*, CInstance*, int, RValue* args, RValue&) {
+    ScriptArguments[static_cast<int>(args[0].real)] = args[1];
+    return true;
+  }, 2);
   RegisterFunction("test_kinds", [](CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
     std::string kinds;
     for (int i = 0; i < argc; ++i) kinds += static_cast<char>('0' + args[i].kind);
@@ -128,6 +132,30 @@ TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
   // Recursion through calls in code.
   EXPECT_EQ(Run("r = fact(6);").ok, true);
   EXPECT_EQ(Real("r"), 720);
+}
+
+// Calls from code skip the argument slots known to be unset; every write
+// from outside the interpreter (a function, a setter) must void that.
+TEST_F(FastPathTest, ArgumentsWrittenByOutsideCodeAreSeenByTheNextCall) {
+  LoadScriptTable({
+      {"nothing", "return 0;"},
+      {"peek5", "return test_argument[5];"},
+      {"by_function", "nothing(1); test_poke(5, 'f'); a = peek5(); b = test_argument[5]; return 0;"},
+      {"by_setter", "nothing(); test_argument[6] = 7; a = peek5(); b = test_argument[6]; return 0;"},
+  });
+  Exec("by_function(1);");
+  EXPECT_EQ(Var("a").kind, 0) << "an argument not passed reads as unset";
+  EXPECT_EQ(Var("b").str, "f") << "and the caller's is put back";
+  EXPECT_TRUE(ScriptArguments[5].str.empty()) << "the script's own argument is cleared when it ends";
+  Exec("by_setter(1);");
+  EXPECT_EQ(Real("b"), 7);
+  EXPECT_EQ(ScriptArguments[6].real, 0);
+  // Written directly between two runs from outside: the next run sees it.
+  Exec("nothing();");
+  ScriptArguments[5] = RValue(3.0);
+  Exec("a = peek5();");
+  EXPECT_EQ(Real("a"), 0);
+  EXPECT_EQ(ScriptArguments[5].real, 3);
 }
 
 TEST_F(FastPathTest, ArgumentArraysStartCleanAfterEveryCall) {
@@ -239,12 +267,65 @@ TEST_F(FastPathTest, CountingLoopsKeepTheGeneralMeaning) {
             "Wrong type of arguments to +.");
   EXPECT_EQ(Run("i = 0; for (s = 'a'; s < 3; i += 1) {}").message, "Cannot compare arguments.");
   EXPECT_EQ(Run("for (i = 0; i < 3; never_made += 1) { i += 1; }").message, "Unknown variable never_made");
+  // The body makes so many locals that their list moves while the counter is held.
+  std::string grow = "var i, n; n = 0; for (i = 0; i < 3; i += 1) { ";
+  for (int k = 0; k < 40; ++k) grow += "var l" + std::to_string(k) + "; l" + std::to_string(k) + " = i; ";
+  Exec(grow + "n += 1; } x = n;");
+  EXPECT_EQ(Real("x"), 3);
   // Every step counts against the step budget: 1 loop + 1 start + 3 bodies + 3 steps.
   ScriptStepBudget = 8;
   EXPECT_TRUE(Run("for (i = 0; i < 3; i += 1) {}").ok);
   ScriptStepBudget = 7;
   EXPECT_EQ(Run("for (i = 0; i < 3; i += 1) {}").message, "Step budget exhausted.");
   ScriptStepBudget = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// Expressions that only read reals are computed without values; whatever
+// that route cannot do (a string, a missing variable, a failing operator, an
+// index that needs rounding) must end exactly as the general route does.
+TEST_F(FastPathTest, RealOnlyExpressionsFallBackToTheGeneralRoute) {
+  struct RCase {
+    const char* source;
+    double x;
+  } cases[] = {
+      {"y = 3; x = -(y * 2 - 1) mod 4 + !y;", -1},
+      {"y = 2; x = (y < 3) + (y >= 2) * 2 + (y <> 2) * 4 + (y xor 0) * 8 + (y << 3);", 27},
+      {"a[2] = 7; i = 5; x = a[i * 0.5];", 7},  // 2.5 rounds half to even
+      {"a[3] = 8; i = 1; x = a[i + 2] + a[i * 3];", 16},
+      {"b[1, 2] = 4; i = 1; x = b[i, i + 1] * -b[i, 2];", -16},
+      {"y = 'a'; x = 0; if (1 < 2 and 3) x = 1;", 1},
+      {"y = 1; x = 0; while (y * 2 < 9) { y *= 2; x += 1; }", 3},
+      {"y = 0.1; x = y + 0.2 == 0.3;", 1},  // comparisons allow 1e-13
+  };
+  for (const RCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Exec(c.source);
+    EXPECT_EQ(Real("x"), c.x);
+  }
+  struct RError {
+    const char* source;
+    const char* message;
+  } errors[] = {
+      {"y = 'a'; x = (y + 1) * 2;", "Wrong type of arguments to +."},
+      {"y = 'a'; x = (1 - y) * 2;", "Wrong type of arguments to -."},
+      {"y = 0; x = 1 + 2 / y;", "Division by 0."},
+      {"y = 0; x = 1 + 2 mod y;", "Modulo by 0."},
+      {"x = 1 + nope * 2;", "Unknown variable nope"},
+      {"y = 'a'; if (y * 2 < 1) x = 1;", "Wrong type of arguments to *."},
+      {"i = -1; x = a[i * 2 + 1];", "Negative array index"},
+      {"i = 16000; x = a[i * 2];", "Array index >= 32000"},
+  };
+  for (const RError& e : errors) {
+    SCOPED_TRACE(e.source);
+    EXPECT_EQ(Run(e.source).message, e.message);
+  }
+  // A string result of a mixed expression still comes out whole.
+  Exec("y = 'ab'; x = y + 'c';");
+  EXPECT_EQ(Var("x").str, "abc");
 }
 
 }  // namespace

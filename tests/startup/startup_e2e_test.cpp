@@ -228,7 +228,7 @@ TEST_F(Startup, WithoutADisplayTheDeviceFailureEndsTheRun) {
   GameDesc game;
   auto r = Run(game, {"SDL_VIDEODRIVER=dummy"});
   EXPECT_EQ(r.exit_status, 1) << r.err;
-  EXPECT_TRUE(ShowedMessage(r, "Failed to initialize Direct3D."));
+  EXPECT_TRUE(ShowedMessage(r, "game: Failed to initialize Direct3D."));
   EXPECT_TRUE(TempLeftovers().empty());
 }
 
