@@ -1,6 +1,8 @@
 // The in-process game fixture (no tests of its own).
 #include "tests/loop/loop_fixture.h"
 
+#include <cstdlib>
+
 #include "core/io_main.h"
 #include "core/run_global.h"
 #include "core/run_load.h"
@@ -230,7 +232,9 @@ bool LoopGame::Load() {
     if (g_errors) g_errors->push_back(text);
   });
   // The runner's main window becomes the game window with a real drawing
-  // device (offscreen under the test environment).
+  // device (offscreen under the test environment). Mesa's shader disk cache
+  // is left off: the leak checker's scan at exit can crash on its thread.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   RunnerForm.FormCreate();
   bool ok = PrepareGame();
   SetMessageSink(nullptr);
