@@ -57,6 +57,7 @@ class CParser {
   int32_t Statement(int32_t i, RToken& node);
   int32_t StatementBody(int32_t i, RToken& node);
   int32_t Block(int32_t i, RToken& node);
+  int32_t StatementsUntilEnd(int32_t i, RToken& node);
   int32_t If(int32_t i, RToken& node);
   int32_t While(int32_t i, RToken& node);
   int32_t DoUntil(int32_t i, RToken& node);
@@ -142,6 +143,12 @@ int32_t CParser::Block(int32_t i, RToken& node) {
   ++i;
   InitToken(node, Pos(i));
   node.kind = kNodeBlock;
+  return StatementsUntilEnd(i, node);
+}
+
+// The statements up to the closing brace become the node's children; answers
+// the index after the brace.
+int32_t CParser::StatementsUntilEnd(int32_t i, RToken& node) {
   while (Kind(i) != kEnd) {
     if (Kind(i) == kTokEnd) return Error(i, "Symbol } expected.");
     i = Statement(i, NewChild(node));
@@ -236,14 +243,7 @@ int32_t CParser::Switch(int32_t i, RToken& node) {
   i = ExpressionLevel(i, NewChild(node));
   if (Failed()) return i;
   if (Kind(i) != kBegin) return Error(i, "Symbol { expected.");
-  ++i;
-  while (Kind(i) != kEnd) {
-    if (Kind(i) == kTokEnd) return Error(i, "Symbol } expected.");
-    i = Statement(i, NewChild(node));
-    if (Failed()) return i;
-  }
-  Seal(node, i);
-  return i + 1;
+  return StatementsUntilEnd(i + 1, node);
 }
 
 int32_t CParser::Case(int32_t i, RToken& node) {
