@@ -112,7 +112,7 @@ TEST_F(ExtensionSection, ScriptFilesAreSplitAtTheirDefines) {
   auto p = Package("scripts");
   p->SetFileCount(1);
   CExtensionFile& file = *p->GetFile(0);
-  file.file_name = "lib.gml";
+  file.file_name = "lib.txt";
   file.kind = kExtensionFileScript;
   AddFunction(file, "lib_a", "a", 0, 0);
   AddFunction(file, "lib_a2", "a", 1, 0);
@@ -127,7 +127,7 @@ TEST_F(ExtensionSection, ScriptFilesAreSplitAtTheirDefines) {
   EXPECT_EQ(r->GetFunction(1)->code, "return 1;\r\n");
   EXPECT_EQ(r->GetFunction(2)->code, "var t;\r\nt = 2;");
   EXPECT_EQ(r->GetFunction(3)->code, "return 3;");  // a last line without CR is kept
-  EXPECT_FALSE(platform::PathExists(GetTempFolder() + "/scripts/lib.gml"));
+  EXPECT_FALSE(platform::PathExists(GetTempFolder() + "/scripts/lib.txt"));
 }
 
 // Names from the data become one path component inside the temporary folder.
