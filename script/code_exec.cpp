@@ -6,7 +6,9 @@
 // targets or operator codes while code runs.
 #include "script/code_exec.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +66,10 @@ bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RVa
 // Shapes of an operand: anything (evaluated into a value), a peekable user
 // variable or element (read in place) or a constant (used where it stands).
 // A subtree with a real-only form (see TRealHandler) is a fourth shape.
-enum EOperand { kOperandAny, kOperandVariable, kOperandConstant, kOperandReal };
+// A peekable element with one index held in a local variable (a[i] in a
+// loop over a local counter) is a fifth: its index is read straight from
+// the locals.
+enum EOperand { kOperandAny, kOperandVariable, kOperandConstant, kOperandReal, kOperandLocalElement };
 
 // Depth of nested executions and where the outermost one's stack began.
 int execution_depth = 0;
@@ -252,6 +257,29 @@ template <int W>
     column = static_cast<int32_t>(j->real);
   }
   return ListFor(ctx, node).ElementHinted(node.index, row, column, node.slot_hint);
+}
+
+// Whether an element node has one index that is a local user variable.
+bool HasLocalIndex(const RToken& node) {
+  return node.kind == kNodeVariable && node.child_count() == 2 && node.children[1].kind == kNodeFixedVariable &&
+         node.children[1].where == kWhereLocal;
+}
+
+// The column of an element whose one index is a local variable, when it
+// holds a whole number in range; else false (the general route decides).
+[[gnu::always_inline]] inline bool PeekLocalIndex(RExecContext& ctx, const RToken& node, int32_t& column) {
+  const RToken& ix = node.children[1];
+  const RValue* i = ctx.locals.ValueHinted(ix.index, 0, ix.slot_hint);
+  if (!IsPlainIndex(i)) return false;
+  column = static_cast<int32_t>(i->real);
+  return true;
+}
+
+// PeekOperand for a peekable element with a local index.
+[[gnu::always_inline]] inline RValue* PeekLocalElement(RExecContext& ctx, const RToken& node) {
+  int32_t column = 0;
+  if (!PeekLocalIndex(ctx, node, column)) return nullptr;
+  return ListFor(ctx, node).ElementHinted(node.index, 0, column, node.slot_hint);
 }
 
 int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
@@ -509,6 +537,9 @@ int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result
     if constexpr (R == kOperandVariable) {
       if (const RValue* p = PeekOperand(ctx, right)) return AssignInList<W>(ctx, node, variable, 0, 0, *p, result);
     }
+    if constexpr (R == kOperandLocalElement) {
+      if (const RValue* p = PeekLocalElement(ctx, right)) return AssignInList<W>(ctx, node, variable, 0, 0, *p, result);
+    }
     if constexpr (R == kOperandReal) {
       double d = 0;
       if (right.real(ctx, right, d)) return AssignRealInList<W>(ctx, node, variable, 0, 0, d, result);
@@ -526,6 +557,9 @@ template <int N>
                                                  int32_t& column) {
   if constexpr (N == 1) {
     row = 0;
+    if (node.children[1].where == kWhereLocal && node.children[1].kind == kNodeFixedVariable &&
+        PeekLocalIndex(ctx, node, column))
+      return kDone;
     return EvaluateIndexFast(ctx, node.children[1], column);
   } else {
     if (EvaluateIndexFast(ctx, node.children[1], row) != kDone) return kError;
@@ -546,6 +580,9 @@ int ExecAssignUserElement(RExecContext& ctx, const RToken& node, RValue& result)
   } else {
     if constexpr (R == kOperandVariable) {
       if (const RValue* p = PeekOperand(ctx, right)) return AssignInList<W>(ctx, node, variable, row, column, *p, result);
+    }
+    if constexpr (R == kOperandLocalElement) {
+      if (const RValue* p = PeekLocalElement(ctx, right)) return AssignInList<W>(ctx, node, variable, row, column, *p, result);
     }
     if constexpr (R == kOperandReal) {
       double d = 0;
@@ -962,6 +999,13 @@ bool RealUserVariable(RExecContext& ctx, const RToken& node, double& out) {
   return true;
 }
 
+bool RealLocalElement(RExecContext& ctx, const RToken& node, double& out) {
+  const RValue* p = PeekLocalElement(ctx, node);
+  if (p == nullptr || p->kind != 0) return false;
+  out = p->real;
+  return true;
+}
+
 bool RealUserElement(RExecContext& ctx, const RToken& node, double& out) {
   const RValue* p = PeekOperand(ctx, node);
   if (p == nullptr || p->kind != 0) return false;
@@ -1007,7 +1051,7 @@ bool RealUnary(RExecContext& ctx, const RToken& node, double& out) {
 
 int RealOperandShape(const RToken& node) {
   if (node.kind == kNodeConstant) return kRealConstant;
-  if (node.kind == kNodeFixedVariable) return kRealVariable;
+  if (node.kind == kNodeFixedVariable && node.where >= 0) return kRealVariable;
   return kRealCall;
 }
 
@@ -1071,6 +1115,49 @@ TRealHandler ChooseRealUnary(const RToken& node) {
 }
 
 // Children are linked first, so their real handlers are known.
+// The script argument slot a built-in variable named argument0..argument15
+// reads (the same for self and other); -1 for any other variable.
+int32_t ArgumentSlotOf(const RBuiltinVariable* builtin) {
+  if (builtin == nullptr || builtin->getter == nullptr) return -1;
+  const std::string& name = builtin->name;
+  constexpr size_t kPrefix = 8;  // "argument"
+  if (name.size() <= kPrefix || name.size() > kPrefix + 2 || name.compare(0, kPrefix, "argument") != 0) return -1;
+  int32_t slot = 0;
+  for (size_t i = kPrefix; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    slot = slot * 10 + (name[i] - '0');
+  }
+  if (name.size() == kPrefix + 2 && name[kPrefix] == '0') return -1;
+  return slot < kScriptArgumentCount ? slot : -1;
+}
+
+// Reads of argument0..15 go straight to the argument array, as their
+// getters do.
+template <int N>
+int EvalArgument(RExecContext&, const RToken&, RValue& value) {
+  CopyValue(value, ScriptArguments[N]);
+  return kDone;
+}
+
+template <int N>
+bool RealArgument(RExecContext&, const RToken&, double& out) {
+  const RValue& a = ScriptArguments[N];
+  if (a.kind != 0) return false;
+  out = a.real;
+  return true;
+}
+
+template <int... N>
+constexpr std::array<TNodeHandler, sizeof...(N)> ArgumentReads(std::integer_sequence<int, N...>) {
+  return {EvalArgument<N>...};
+}
+template <int... N>
+constexpr std::array<TRealHandler, sizeof...(N)> ArgumentRealReads(std::integer_sequence<int, N...>) {
+  return {RealArgument<N>...};
+}
+constexpr auto kArgumentReads = ArgumentReads(std::make_integer_sequence<int, kScriptArgumentCount>{});
+constexpr auto kArgumentRealReads = ArgumentRealReads(std::make_integer_sequence<int, kScriptArgumentCount>{});
+
 TRealHandler ChooseReal(const RToken& node) {
   switch (node.kind) {
     case kNodeConstant: return node.value.kind == 0 ? RealConstant : nullptr;
@@ -1081,9 +1168,14 @@ TRealHandler ChooseReal(const RToken& node) {
         case kWhereSelf: return RealUserVariable<kWhereSelf>;
         case kWhereOther: return RealUserVariable<kWhereOther>;
         case kWhereGlobal: return RealUserVariable<kWhereGlobal>;
-        default: return nullptr;
+        default: {
+          const int32_t slot = ArgumentSlotOf(node.builtin);
+          return slot >= 0 ? kArgumentRealReads[static_cast<size_t>(slot)] : nullptr;
+        }
       }
-    case kNodeVariable: return node.peekable ? RealUserElement : nullptr;
+    case kNodeVariable:
+      if (!node.peekable) return nullptr;
+      return HasLocalIndex(node) ? RealLocalElement : RealUserElement;
     case kNodeBinary: return ChooseRealBinary(node);
     case kNodeUnary: return ChooseRealUnary(node);
     default: return nullptr;
@@ -1140,6 +1232,8 @@ TNodeHandler ChooseFixedRead(RToken& node) {
   const bool of_self = node.target == kTargetPlain || node.target == kTargetSelf;
   if ((of_self || node.target == kTargetOther) && node.index >= 0 && node.index < kBuiltinVariableIdLimit) {
     node.builtin = GetBuiltinVariable(node.index);
+    const int32_t slot = ArgumentSlotOf(node.builtin);
+    if (slot >= 0) return kArgumentReads[static_cast<size_t>(slot)];
     if (node.builtin != nullptr && node.builtin->getter != nullptr)
       return of_self ? EvalBuiltinVariable<false> : EvalBuiltinVariable<true>;
     node.builtin = nullptr;
@@ -1171,10 +1265,12 @@ TNodeHandler ChooseAssignmentFor(const RToken& variable) {
 TNodeHandler ChooseAssignment(const RToken& node) {
   const RToken& variable = node.children[0];
   TNodeHandler h = nullptr;
-  switch (OperandShape(node.children[1])) {
+  const RToken& right = node.children[1];
+  switch (right.peekable && HasLocalIndex(right) ? kOperandLocalElement : OperandShape(right)) {
     case kOperandConstant: h = ChooseAssignmentFor<kOperandConstant>(variable); break;
     case kOperandVariable: h = ChooseAssignmentFor<kOperandVariable>(variable); break;
     case kOperandReal: h = ChooseAssignmentFor<kOperandReal>(variable); break;
+    case kOperandLocalElement: h = ChooseAssignmentFor<kOperandLocalElement>(variable); break;
     default: h = ChooseAssignmentFor<kOperandAny>(variable); break;
   }
   return h != nullptr ? h : ExecAssignment;

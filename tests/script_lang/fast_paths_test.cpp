@@ -22,6 +22,17 @@ void RegisterFastPathNames() {
   done = true;
   RegisterVariable("test_argument", [](CInstance*, int32_t i, RValue& v) { v = ScriptArguments[i]; return true; },
                    [](CInstance*, int32_t i, const RValue& v) { ScriptArguments[i] = v; return true; }, true);
+  // argument0..15 as the runtime registers them; argument16 is an unrelated
+  // built-in that must keep its own getter.
+  for (int i : {0, 1, 15}) {
+    const std::string name = "argument" + std::to_string(i);
+    if (FindBuiltinVariable(name) < 0)
+      RegisterVariable(name, [](CInstance*, int32_t, RValue& v) { v.SetString("getter ignored"); return true; },
+                       nullptr, false);
+  }
+  if (FindBuiltinVariable("argument16") < 0)
+    RegisterVariable("argument16", [](CInstance*, int32_t, RValue& v) { v = RValue(7.0); return true; }, nullptr,
+                     false);
   RegisterVariable("test_real_only", [](CInstance*, int32_t, RValue& v) { v.real = 3; return true; }, nullptr, false);
   RegisterFunction("test_poke", [](CInstance*, CInstance*, int, RValue* args, RValue&) {
     ScriptArguments[static_cast<int>(args[0].real)] = args[1];
@@ -136,6 +147,32 @@ TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
 
 // Calls from code skip the argument slots known to be unset; every write
 // from outside the interpreter (a function, a setter) must void that.
+// argument0..15 are read straight from the argument array, as values and
+// inside real-only expressions, with the general route's errors.
+TEST_F(FastPathTest, NumberedArgumentsReadTheArgumentArray) {
+  LoadScriptTable({
+      {"sum", "return argument0 + argument1 * 10 + argument15 * 100 + argument16 * 1000;"},
+      {"kinds", "return test_kinds(argument0, argument1, argument15);"},
+      {"less", "if (argument0 < 2) return 1; return 0;"},
+      {"deep", "if (argument0 <= 0) return argument1; return deep(argument0 - 1, argument1 + argument0);"},
+  });
+  RValue result;
+  RValue reals[2] = {RValue(3.0), RValue(4.0)};
+  ASSERT_TRUE(RunScript(0, self_, self_, 2, reals, result)) << CodeErrorText;
+  EXPECT_EQ(result.real, 7043) << "argument15 unset reads 0; argument16 keeps its getter";
+  RValue mixed[2] = {RValue(1.0), RValue()};
+  mixed[1].SetString("s");
+  ASSERT_TRUE(RunScript(1, self_, self_, 2, mixed, result)) << CodeErrorText;
+  EXPECT_EQ(result.str, "010");
+  ASSERT_TRUE(RunScript(2, self_, self_, 1, reals, result)) << CodeErrorText;
+  EXPECT_EQ(result.real, 0);
+  EXPECT_FALSE(RunScript(2, self_, self_, 2, mixed + 1, result));
+  EXPECT_NE(CodeErrorText.find("Cannot compare arguments."), std::string::npos) << CodeErrorText;
+  RValue deep_args[2] = {RValue(5.0), RValue(0.0)};
+  ASSERT_TRUE(RunScript(3, self_, self_, 2, deep_args, result)) << CodeErrorText;
+  EXPECT_EQ(result.real, 15);
+}
+
 TEST_F(FastPathTest, ArgumentsWrittenByOutsideCodeAreSeenByTheNextCall) {
   LoadScriptTable({
       {"nothing", "return 0;"},
