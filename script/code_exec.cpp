@@ -259,27 +259,31 @@ template <int W>
   return ListFor(ctx, node).ElementHinted(node.index, row, column, node.slot_hint);
 }
 
-// Whether an element node has one index that is a local user variable.
+// Whether an element node's one or two indices are all local user variables.
+bool IsLocalIndexNode(const RToken& index) { return index.kind == kNodeFixedVariable && index.where == kWhereLocal; }
 bool HasLocalIndex(const RToken& node) {
-  return node.kind == kNodeVariable && node.child_count() == 2 && node.children[1].kind == kNodeFixedVariable &&
-         node.children[1].where == kWhereLocal;
+  if (node.kind != kNodeVariable || node.child_count() < 2 || node.child_count() > 3) return false;
+  return IsLocalIndexNode(node.children[1]) && (node.child_count() == 2 || IsLocalIndexNode(node.children[2]));
 }
 
-// The column of an element whose one index is a local variable, when it
-// holds a whole number in range; else false (the general route decides).
-[[gnu::always_inline]] inline bool PeekLocalIndex(RExecContext& ctx, const RToken& node, int32_t& column) {
-  const RToken& ix = node.children[1];
+// An index held in a local variable, when it is a whole number in range;
+// else false (the general route decides).
+[[gnu::always_inline]] inline bool PeekLocalIndex(RExecContext& ctx, const RToken& ix, int32_t& index) {
   const RValue* i = ctx.locals.ValueHinted(ix.index, 0, ix.slot_hint);
   if (!IsPlainIndex(i)) return false;
-  column = static_cast<int32_t>(i->real);
+  index = static_cast<int32_t>(i->real);
   return true;
 }
 
-// PeekOperand for a peekable element with a local index.
+// PeekOperand for a peekable element whose indices are local variables.
 [[gnu::always_inline]] inline RValue* PeekLocalElement(RExecContext& ctx, const RToken& node) {
-  int32_t column = 0;
-  if (!PeekLocalIndex(ctx, node, column)) return nullptr;
-  return ListFor(ctx, node).ElementHinted(node.index, 0, column, node.slot_hint);
+  int32_t row = 0, column = 0;
+  if (!PeekLocalIndex(ctx, node.children[1], column)) return nullptr;
+  if (node.children.size() == 3) {
+    row = column;
+    if (!PeekLocalIndex(ctx, node.children[2], column)) return nullptr;
+  }
+  return ListFor(ctx, node).ElementHinted(node.index, row, column, node.slot_hint);
 }
 
 int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
@@ -557,12 +561,13 @@ template <int N>
                                                  int32_t& column) {
   if constexpr (N == 1) {
     row = 0;
-    if (node.children[1].where == kWhereLocal && node.children[1].kind == kNodeFixedVariable &&
-        PeekLocalIndex(ctx, node, column))
-      return kDone;
+    if (IsLocalIndexNode(node.children[1]) && PeekLocalIndex(ctx, node.children[1], column)) return kDone;
     return EvaluateIndexFast(ctx, node.children[1], column);
   } else {
-    if (EvaluateIndexFast(ctx, node.children[1], row) != kDone) return kError;
+    if (!(IsLocalIndexNode(node.children[1]) && PeekLocalIndex(ctx, node.children[1], row)) &&
+        EvaluateIndexFast(ctx, node.children[1], row) != kDone)
+      return kError;
+    if (IsLocalIndexNode(node.children[2]) && PeekLocalIndex(ctx, node.children[2], column)) return kDone;
     return EvaluateIndexFast(ctx, node.children[2], column);
   }
 }

@@ -79,7 +79,9 @@ class GameOnScreen : public PackedGameRun {
  protected:
   // Plays the game under xvfb-run and dumps its window from the X server:
   // once the window carries the room's caption and has shown frames for a
-  // second. The game ends by itself after about five seconds.
+  // second. The game is then stopped: on a loaded machine any fixed length of
+  // play could end before the window is found. (Clean ends are shown by the
+  // other packed-game tests.)
   void ShootWindow(const GameDesc& game, TBitmap32& window) {
     const std::string exe = Pack(game);
     const std::string shot = (dir_ / "window.xwd").string();
@@ -91,15 +93,15 @@ class GameOnScreen : public PackedGameRun {
         "done\n"
         "sleep 1\n"
         "xwd -name \"$E2E_CAPTION\" -silent -out \"$E2E_SHOT\"; shot=$?\n"
-        "wait $game; status=$?\n"
-        "[ $shot -eq 0 ] || exit 90\n"
-        "exit $status\n";
+        "kill $game 2>/dev/null; wait $game\n"
+        "[ $shot -eq 0 ] || exit 90\n";
     // Tests run side by side: each looks for a free display from its own
     // random start, so two servers rarely race for one number.
     const std::string first_display = std::to_string(100 + std::random_device()() % 800);
     auto r = Run({FindProgram("xvfb-run"), "-a", "-n", first_display, "-s", "-screen 0 640x480x24", "/bin/sh", "-c",
                   script},
-                 Environment({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "VANTREL_MAX_STEPS=150",
+                 Environment({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "VANTREL_MAX_STEPS=100000",
+                              "tmp=" + dir_.string(),  // the stopped game's temporary folder stays in ours
                               "E2E_GAME=" + exe, "E2E_SHOT=" + shot, std::string("E2E_CAPTION=") + kCaption}));
     ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     std::string why;
