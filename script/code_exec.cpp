@@ -66,10 +66,10 @@ bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RVa
 // Shapes of an operand: anything (evaluated into a value), a peekable user
 // variable or element (read in place) or a constant (used where it stands).
 // A subtree with a real-only form (see TRealHandler) is a fourth shape.
-// A peekable element with one index held in a local variable (a[i] in a
-// loop over a local counter) is a fifth: its index is read straight from
-// the locals.
-enum EOperand { kOperandAny, kOperandVariable, kOperandConstant, kOperandReal, kOperandLocalElement };
+// A peekable element whose one or two indices are local variables (a[i]
+// in a loop over a local counter) is a fifth or sixth: its indices are read
+// straight from the locals.
+enum EOperand { kOperandAny, kOperandVariable, kOperandConstant, kOperandReal, kOperandLocalElement1, kOperandLocalElement2 };
 
 // Depth of nested executions and where the outermost one's stack began.
 int execution_depth = 0;
@@ -276,10 +276,11 @@ bool HasLocalIndex(const RToken& node) {
 }
 
 // PeekOperand for a peekable element whose indices are local variables.
+template <int N>
 [[gnu::always_inline]] inline RValue* PeekLocalElement(RExecContext& ctx, const RToken& node) {
   int32_t row = 0, column = 0;
   if (!PeekLocalIndex(ctx, node.children[1], column)) return nullptr;
-  if (node.children.size() == 3) {
+  if constexpr (N == 2) {
     row = column;
     if (!PeekLocalIndex(ctx, node.children[2], column)) return nullptr;
   }
@@ -541,8 +542,10 @@ int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result
     if constexpr (R == kOperandVariable) {
       if (const RValue* p = PeekOperand(ctx, right)) return AssignInList<W>(ctx, node, variable, 0, 0, *p, result);
     }
-    if constexpr (R == kOperandLocalElement) {
-      if (const RValue* p = PeekLocalElement(ctx, right)) return AssignInList<W>(ctx, node, variable, 0, 0, *p, result);
+    if constexpr (R == kOperandLocalElement1 || R == kOperandLocalElement2) {
+      constexpr int kIndices = R == kOperandLocalElement1 ? 1 : 2;
+      if (const RValue* p = PeekLocalElement<kIndices>(ctx, right))
+        return AssignInList<W>(ctx, node, variable, 0, 0, *p, result);
     }
     if constexpr (R == kOperandReal) {
       double d = 0;
@@ -586,8 +589,10 @@ int ExecAssignUserElement(RExecContext& ctx, const RToken& node, RValue& result)
     if constexpr (R == kOperandVariable) {
       if (const RValue* p = PeekOperand(ctx, right)) return AssignInList<W>(ctx, node, variable, row, column, *p, result);
     }
-    if constexpr (R == kOperandLocalElement) {
-      if (const RValue* p = PeekLocalElement(ctx, right)) return AssignInList<W>(ctx, node, variable, row, column, *p, result);
+    if constexpr (R == kOperandLocalElement1 || R == kOperandLocalElement2) {
+      constexpr int kIndices = R == kOperandLocalElement1 ? 1 : 2;
+      if (const RValue* p = PeekLocalElement<kIndices>(ctx, right))
+        return AssignInList<W>(ctx, node, variable, row, column, *p, result);
     }
     if constexpr (R == kOperandReal) {
       double d = 0;
@@ -1004,8 +1009,9 @@ bool RealUserVariable(RExecContext& ctx, const RToken& node, double& out) {
   return true;
 }
 
+template <int N>
 bool RealLocalElement(RExecContext& ctx, const RToken& node, double& out) {
-  const RValue* p = PeekLocalElement(ctx, node);
+  const RValue* p = PeekLocalElement<N>(ctx, node);
   if (p == nullptr || p->kind != 0) return false;
   out = p->real;
   return true;
@@ -1180,7 +1186,8 @@ TRealHandler ChooseReal(const RToken& node) {
       }
     case kNodeVariable:
       if (!node.peekable) return nullptr;
-      return HasLocalIndex(node) ? RealLocalElement : RealUserElement;
+      if (!HasLocalIndex(node)) return RealUserElement;
+      return node.child_count() == 2 ? RealLocalElement<1> : RealLocalElement<2>;
     case kNodeBinary: return ChooseRealBinary(node);
     case kNodeUnary: return ChooseRealUnary(node);
     default: return nullptr;
@@ -1271,11 +1278,15 @@ TNodeHandler ChooseAssignment(const RToken& node) {
   const RToken& variable = node.children[0];
   TNodeHandler h = nullptr;
   const RToken& right = node.children[1];
-  switch (right.peekable && HasLocalIndex(right) ? kOperandLocalElement : OperandShape(right)) {
+  int shape = OperandShape(right);
+  if (right.peekable && HasLocalIndex(right))
+    shape = right.child_count() == 2 ? kOperandLocalElement1 : kOperandLocalElement2;
+  switch (shape) {
     case kOperandConstant: h = ChooseAssignmentFor<kOperandConstant>(variable); break;
     case kOperandVariable: h = ChooseAssignmentFor<kOperandVariable>(variable); break;
     case kOperandReal: h = ChooseAssignmentFor<kOperandReal>(variable); break;
-    case kOperandLocalElement: h = ChooseAssignmentFor<kOperandLocalElement>(variable); break;
+    case kOperandLocalElement1: h = ChooseAssignmentFor<kOperandLocalElement1>(variable); break;
+    case kOperandLocalElement2: h = ChooseAssignmentFor<kOperandLocalElement2>(variable); break;
     default: h = ChooseAssignmentFor<kOperandAny>(variable); break;
   }
   return h != nullptr ? h : ExecAssignment;

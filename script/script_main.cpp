@@ -23,10 +23,11 @@ struct ScriptTable {
   std::vector<std::string> names;
 };
 
-ScriptTable& Table() {
-  static ScriptTable table;
-  return table;
-}
+// Constant-initialised (empty vectors), so it needs no first-use guard on
+// every script call and exists before any other static is built.
+constinit ScriptTable script_table;
+
+ScriptTable& Table() { return script_table; }
 
 // Nesting of RunScript calls now under way; bounds runaway recursion.
 int32_t script_depth = 0;

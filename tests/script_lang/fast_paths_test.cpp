@@ -166,7 +166,7 @@ TEST_F(FastPathTest, NumberedArgumentsReadTheArgumentArray) {
   EXPECT_EQ(result.str, "010");
   ASSERT_TRUE(RunScript(2, self_, self_, 1, reals, result)) << CodeErrorText;
   EXPECT_EQ(result.real, 0);
-  EXPECT_FALSE(RunScript(2, self_, self_, 2, mixed + 1, result));
+  EXPECT_FALSE(RunScript(2, self_, self_, 1, mixed + 1, result));
   EXPECT_NE(CodeErrorText.find("Cannot compare arguments."), std::string::npos) << CodeErrorText;
   RValue deep_args[2] = {RValue(5.0), RValue(0.0)};
   ASSERT_TRUE(RunScript(3, self_, self_, 2, deep_args, result)) << CodeErrorText;
@@ -363,6 +363,43 @@ TEST_F(FastPathTest, RealOnlyExpressionsFallBackToTheGeneralRoute) {
   // A string result of a mixed expression still comes out whole.
   Exec("y = 'ab'; x = y + 'c';");
   EXPECT_EQ(Var("x").str, "abc");
+}
+
+// Elements indexed by local variables read their indices straight from the
+// locals; whatever that cannot do (rounding, range, type, a missing element)
+// must end exactly as with the same indices held on the instance.
+TEST_F(FastPathTest, ElementsWithLocalIndicesKeepTheGeneralMeaning) {
+  const struct {
+    const char* source;
+    double x;
+  } cases[] = {
+      {"s = 0; for (i = 0; i < 4; i += 1) a[i] = i * i; for (i = 0; i < 4; i += 1) s += a[i]; x = s;", 14},
+      {"b[1, 2] = 4; i = 1; j = 2; s = 1; s += b[i, j]; b[i, j] += s; x = b[1, 2] * 10 + s;", 95},
+      {"a[2] = 3; i = 1.6; x = a[i];", 3},
+      {"a[0] = 2; a[1] = 5; i = 0.5; x = a[i] * 10;", 20},  // half to even
+      {"a[2] = 5; i = 2.5; x = 1; x += a[i] + 1;", 7},
+      {"b[0, 3] = 6; i = 0; j = 3; x = b[i, j] - 1; b[i, j] = x; x += b[0, 3];", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Exec(std::string("var i, j, s; ") + c.source);
+    EXPECT_EQ(Real("x"), c.x);
+  }
+  const char* errors[] = {
+      "i = -1; x = a[i];",        "i = 'k'; a[i] = 1;",         "i = 32000; x = 0; x += a[i];",
+      "i = 5; x = 0; x += c[i];", "i = 0; j = 9; x = d[i, j];", "i = 0; j = -2; d[i, j] = 1;",
+      "i = 1; x = e[i] * 2;",     "a[0] = 's'; i = 0; x = 1; x += a[i];",
+  };
+  for (const char* source : errors) {
+    SCOPED_TRACE(source);
+    // Same lengths, so the positions in the texts line up.
+    const auto on_instance = Run(std::string("var y, z; ") + source);
+    const auto local = Run(std::string("var i, j; ") + source);
+    EXPECT_FALSE(local.ok);
+    // The texts quote the source line, which differs in the declaration.
+    const auto where = [](const std::string& text) { return text.substr(text.rfind("at position")); };
+    EXPECT_EQ(where(local.text), where(on_instance.text));
+  }
 }
 
 }  // namespace
