@@ -5,6 +5,7 @@
 #include "registry_support.h"
 #include "script/script_class.h"
 #include "script/script_main.h"
+#include "script/variable_builtin.h"
 #include "script/variable_main.h"
 #include "tests/support/section_writers.h"
 
@@ -127,7 +128,7 @@ class RunningScripts : public Scripts {
 };
 
 TEST_F(RunningScripts, ArgumentsAreSetPaddedAndRestored) {
-  if (FindBuiltinVariable("argument0") < 0) GTEST_SKIP() << "the argument variables are not registered in this build";
+  RegisterBuiltinVariables();  // argument0 .. argument15; a second call does nothing
   ASSERT_TRUE(LoadSection({Script("echo", "return argument0 + argument1 * 10 + argument2 * 100 + argument3;"),
                            Script("shadow", "argument0 = 99; return argument15;")}));
   ASSERT_TRUE(CompileScripts());
