@@ -11,14 +11,7 @@
 
 #include "platform/file_ops.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_ONLY_PSD
-#define STBI_MAX_DIMENSIONS 16384
 #include <stb_image.h>
 
 namespace platform {
