@@ -3,6 +3,8 @@
 // X server and the audio that SDL's disk driver wrote.
 #pragma once
 
+#include "tests/support/x11_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,8 +38,6 @@ class PackedGameRun : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-// A program on the PATH; empty when there is none.
-std::string FindProgram(const std::string& name);
 
 // One-coloured resources (0xAARRGGBB pixels).
 std::shared_ptr<CSprite> SolidSprite(int32_t size, uint32_t argb);
@@ -49,7 +49,5 @@ struct REventCode {
 };
 std::shared_ptr<CObject> ObjectWith(int32_t sprite, int32_t depth, const std::vector<REventCode>& events);
 
-// An X window dump (ZPixmap of 24 or 32 bits a pixel) as a bitmap.
-bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why);
 
 }  // namespace e2e

@@ -46,21 +46,6 @@ platform::RChildResult PackedGameRun::Run(const std::vector<std::string>& argv, 
   return platform::RunAndCapture(argv, env, {"WAYLAND_DISPLAY", "VANTREL_MAX_STEPS"}, dir_.string(), timeout_ms);
 }
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate.string();
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return "";
-}
 
 std::shared_ptr<CSprite> SolidSprite(int32_t size, uint32_t argb) {
   auto s = std::make_shared<CSprite>();
@@ -92,33 +77,5 @@ std::shared_ptr<CObject> ObjectWith(int32_t sprite, int32_t depth, const std::ve
   return o;
 }
 
-namespace {
-uint32_t BigEndian(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-}  // namespace
-
-bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why) {
-  std::ifstream f(file, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (b.size() < 100) return why = "dump too short", false;
-  const uint32_t header = BigEndian(b, 0), format = BigEndian(b, 8), width = BigEndian(b, 16),
-                 height = BigEndian(b, 20), byte_order = BigEndian(b, 28), bpp = BigEndian(b, 44),
-                 line = BigEndian(b, 48), colours = BigEndian(b, 76);
-  if (format != 2 || (bpp != 24 && bpp != 32) || width == 0 || width > 10000 || height > 10000)
-    return why = "not a 24- or 32-bit ZPixmap dump", false;
-  const size_t step = bpp / 8;
-  const size_t pixels = size_t(header) + size_t(colours) * 12;
-  if (line < width * step || b.size() < pixels + size_t(line) * height) return why = "dump size does not add up", false;
-  out.SetSize(int32_t(width), int32_t(height));
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = &b[pixels + size_t(y) * line + size_t(x) * step];
-      const uint32_t v = byte_order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
-                                         : uint32_t(p[step - 1]) | uint32_t(p[step - 2]) << 8 | uint32_t(p[step - 3]) << 16;
-      out.SetPixel(int32_t(x), int32_t(y), 0xFF000000u | v);
-    }
-  return true;
-}
 
 }  // namespace e2e
