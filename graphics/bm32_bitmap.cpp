@@ -78,6 +78,37 @@ void ApplyMode(uint32_t& d, uint32_t s, int32_t mode) {
   }
 }
 
+// Clips a copy of the w x h source rectangle at (sx, sy) to (x, y) against
+// both images; false when nothing is left to copy.
+bool ClipCopyRect(int32_t src_w, int32_t src_h, int32_t dst_w, int32_t dst_h, int32_t& x, int32_t& y, int32_t& sx,
+                  int32_t& sy, int32_t& w, int32_t& h) {
+  if (sx < 0) {
+    x -= sx;
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    y -= sy;
+    h += sy;
+    sy = 0;
+  }
+  if (int64_t(sx) + w > src_w) w = src_w - sx;
+  if (int64_t(sy) + h > src_h) h = src_h - sy;
+  if (x < 0) {
+    sx -= x;
+    w += x;
+    x = 0;
+  }
+  if (y < 0) {
+    sy -= y;
+    h += y;
+    y = 0;
+  }
+  if (int64_t(x) + w > dst_w) w = dst_w - x;
+  if (int64_t(y) + h > dst_h) h = dst_h - y;
+  return w > 0 && h > 0;
+}
+
 }  // namespace
 
 std::unique_ptr<TBitmap32> TBitmap32::CreateCopy(const TBitmap32* source) {
@@ -148,31 +179,7 @@ void TBitmap32::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pi
 void TBitmap32::DrawPart(int32_t x, int32_t y, const TBitmap32* source, int32_t sx, int32_t sy, int32_t w,
                          int32_t h, int32_t mode) {
   if (source == nullptr || mode < 0 || mode > 7) return;
-  if (sx < 0) {
-    x -= sx;
-    w += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    y -= sy;
-    h += sy;
-    sy = 0;
-  }
-  if (int64_t(sx) + w > source->width_) w = source->width_ - sx;
-  if (int64_t(sy) + h > source->height_) h = source->height_ - sy;
-  if (x < 0) {
-    sx -= x;
-    w += x;
-    x = 0;
-  }
-  if (y < 0) {
-    sy -= y;
-    h += y;
-    y = 0;
-  }
-  if (int64_t(x) + w > width_) w = width_ - x;
-  if (int64_t(y) + h > height_) h = height_ - y;
-  if (w <= 0 || h <= 0) return;
+  if (!ClipCopyRect(source->width_, source->height_, width_, height_, x, y, sx, sy, w, h)) return;
   // Drawing a bitmap onto itself reads from a copy so rows do not smear.
   std::vector<uint32_t> copy;
   const uint32_t* src = source->pixels_.data();
@@ -316,31 +323,7 @@ bool TBitmap32::SaveToFile(const std::string& file_name) const { return SavePNGF
 void TBitmap32::DrawToBitmapPart(TPlatformBitmap* bitmap, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w,
                                  int32_t h, bool blend) const {
   if (bitmap == nullptr || bitmap->PixelFormat() != TPlatformBitmap::Format::k32) return;
-  if (sx < 0) {
-    x -= sx;
-    w += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    y -= sy;
-    h += sy;
-    sy = 0;
-  }
-  if (int64_t(sx) + w > width_) w = width_ - sx;
-  if (int64_t(sy) + h > height_) h = height_ - sy;
-  if (x < 0) {
-    sx -= x;
-    w += x;
-    x = 0;
-  }
-  if (y < 0) {
-    sy -= y;
-    h += y;
-    y = 0;
-  }
-  if (int64_t(x) + w > bitmap->Width()) w = bitmap->Width() - x;
-  if (int64_t(y) + h > bitmap->Height()) h = bitmap->Height() - y;
-  if (w <= 0 || h <= 0) return;
+  if (!ClipCopyRect(width_, height_, bitmap->Width(), bitmap->Height(), x, y, sx, sy, w, h)) return;
   for (int32_t row = 0; row < h; ++row) {
     uint8_t* d = bitmap->ScanLine(y + row) + size_t(x) * 4;
     for (int32_t col = 0; col < w; ++col, d += 4) {
