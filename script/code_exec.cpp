@@ -9,12 +9,12 @@
 #include <array>
 #include <cmath>
 #include <utility>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/instance_class.h"
 #include "core/room_instances.h"
+#include "script/code_arguments.h"
 #include "script/code_error.h"
 #include "script/code_function.h"
 #include "script/code_operator.h"
@@ -46,7 +46,6 @@ constexpr int kExitCode = -2;
 constexpr int kBreakCode = -3;
 constexpr int kContinueCode = -4;
 
-constexpr int kMaxArguments = 16;
 constexpr int32_t kAssignPlain = 101;
 
 template <class... A>
@@ -122,57 +121,13 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 
 // ---- calls ----
 
-// The argument arrays of calls under way, one per nesting level, reused from
-// call to call so a call does not build and destroy 16 values. Between calls
-// a slot holds a real with an empty string; only the first argument-count
-// slots are filled for a call, and no callee reads past them (the compiler
-// checks fixed counts).
-struct RArgumentFrame {
-  RValue args[kMaxArguments];
-};
-std::vector<std::unique_ptr<RArgumentFrame>> argument_frames;
-size_t argument_depth = 0;
-
-// Strings longer than this are freed when a call ends rather than kept for
-// the next call of that nesting level.
-constexpr size_t kKeptArgumentCapacity = 256;
-
-class CArgumentFrame {
- public:
-  CArgumentFrame() {
-    if (argument_depth == argument_frames.size()) argument_frames.push_back(std::make_unique<RArgumentFrame>());
-    args_ = argument_frames[argument_depth++]->args;
-  }
-  ~CArgumentFrame() {
-    for (int32_t i = 0; i < used_; ++i) {
-      RValue& v = args_[i];
-      if (v.kind != 0 || !v.str.empty()) {
-        v.kind = 0;
-        v.real = 0.0;
-        if (v.str.capacity() > kKeptArgumentCapacity) std::string().swap(v.str);
-        else v.str.clear();
-      }
-    }
-    --argument_depth;
-  }
-  CArgumentFrame(const CArgumentFrame&) = delete;
-  CArgumentFrame& operator=(const CArgumentFrame&) = delete;
-
-  RValue* args() const { return args_; }
-  void Use(int32_t n) { used_ = n; }
-
- private:
-  RValue* args_;
-  int32_t used_ = 0;
-};
-
 int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
-  CArgumentFrame frame;
-  RValue* args = frame.args();
+  CArgumentArray array;
+  RValue* args = array.values();
   const int32_t argc = node.child_count();
   const RToken* children = node.children.data();
   for (int32_t i = 0; i < argc; ++i) {
-    frame.Use(i + 1);
+    array.Use(i + 1);
     if (Eval(ctx, children[i], args[i]) != kDone) return kError;
   }
   const int32_t id = node.index;
@@ -183,7 +138,13 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
     return ok ? kDone : kError;
   }
   if (id >= kScriptFunctionIdBase) {
-    return RunScriptFromCode(id - kScriptFunctionIdBase, ctx.self, ctx.other, argc, args, result) ? kDone : kError;
+    // The script runs with this array as its arguments. It writes slots past
+    // the count only through outside code (a variable setter, a built-in),
+    // which moves the epoch; then every slot is reset afterwards.
+    const uint64_t epoch = ScriptArgumentsEpoch;
+    const bool ok = RunScriptFromCode(id - kScriptFunctionIdBase, ctx.self, ctx.other, args, result);
+    if (ScriptArgumentsEpoch != epoch) array.UseAll();
+    return ok ? kDone : kError;
   }
   TFunctionHandler handler = node.function;
   if (handler == nullptr) {
@@ -828,7 +789,7 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
     if (code != kDone && code != kContinueCode) return code;
     v = ListOf<W>(ctx, stepped.index).ValueHinted(stepped.index, 0, stepped.slot_hint);
     if (ScriptStepBudget < 0 && v != nullptr && v->kind == 0) [[likely]] {
-      SetRealValue(*v, static_cast<double>(static_cast<long double>(v->real) + static_cast<long double>(delta)));
+      SetRealValue(*v, ExtendedSum(v->real, delta));
     } else {
       code = Exec(ctx, step, scratch);
       if (code != kDone) return code;

@@ -17,19 +17,19 @@ bool ExecuteCodeReportingErrors(CInstance* self, CInstance* other, const CCode* 
 // pending text for the caller to extend or report.
 bool TryExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result);
 
-// Script argument bookkeeping. RunScript remembers from which slot on the
-// script arguments are known to be unset, together with this count; the
-// count moves whenever code outside the interpreter may have run (a built-in
-// function, extension or variable setter, and every return to or entry from
-// such code), which voids what was remembered.
+// Counts entries into and returns from code outside the interpreter (a
+// built-in function, extension or variable setter, and every entry from or
+// return to such code). While it stands still, only the interpreter and
+// script calls ran, so no script argument was written but through a call.
 extern uint64_t ScriptArgumentsEpoch;
 // TryExecuteCode for the body of a script run by RunScript (no entry from or
 // return to outside code happens).
 bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, RValue& result);
-// RunScript for a call made by the interpreter itself (defined beside it):
-// the remembered unset slots are trusted while the count stands.
-bool RunScriptFromCode(int32_t index, CInstance* self, CInstance* other, int32_t argument_count,
-                       const RValue* arguments, RValue& result);
+// Runs a script for a call made by the interpreter itself (defined beside
+// RunScript) with the call's argument array as its script arguments: slots
+// from the argument count on hold the unset value, and the script may write
+// any slot.
+bool RunScriptFromCode(int32_t index, CInstance* self, CInstance* other, RValue* arguments, RValue& result);
 
 // Chooses every node's handlers once the tree is final (after the optimiser);
 // CCode::Compile calls it.

@@ -10,7 +10,10 @@
 #include "script/code_phase3.h"
 #include "script/code_phase4.h"
 
-RValue ScriptArguments[kScriptArgumentCount];
+namespace {
+RValue outermost_arguments[kScriptArgumentCount];
+}  // namespace
+RValue* ScriptArguments = outermost_arguments;
 
 namespace {
 

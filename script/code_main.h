@@ -62,9 +62,11 @@ void CopyValueSlow(RValue& dst, const RValue& src);
 using TFunctionHandler = bool (*)(CInstance* self, CInstance* other, int argc, RValue* args,
                                   RValue& result);
 
-// The 16 process-wide script arguments (argument0 .. argument15).
+// The script arguments (argument0 .. argument15) of the script now running:
+// 16 values, the array the script was called with, or the outermost array
+// when no script runs.
 constexpr int kScriptArgumentCount = 16;
-extern RValue ScriptArguments[kScriptArgumentCount];
+extern RValue* ScriptArguments;
 
 // Kinds of a CCode.
 constexpr int32_t kCodeProgram = 1;

@@ -1,6 +1,7 @@
 // The operators of the language on script values.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -69,6 +70,75 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
   return static_cast<double>(static_cast<long double>(l) - TruncatedQuotient(l, r) * r);
 }
 
+// Fast exact forms of the extended-precision operators. A double result
+// equals the extended result rounded to double whenever the extended result
+// is exact, since both are then one rounding of the same exact value; these
+// tests prove exactness cheaply, and anything they cannot prove is computed
+// in extended precision (the slow x87 route).
+
+// Whether s = a + b (rounded to double) is exact. For the operand of larger
+// magnitude, say a, s - a is computed exactly (Dekker's fast two-sum), so s
+// is exact just when s - a gives b back; an exact s gives each operand back
+// from the other. Infinities and NaNs fail the test.
+[[gnu::always_inline]] inline bool SumIsExact(double a, double b, double s) {
+  return (s - a == b) & (s - b == a);
+}
+
+// An upper bound on the significant bits of a real's mantissa (the implicit
+// bit counted even for zero and subnormals, which only overstates it).
+[[gnu::always_inline]] inline int MantissaWidth(double x) {
+  constexpr uint64_t kFraction = (uint64_t{1} << 52) - 1;
+  return 53 - std::countr_zero((std::bit_cast<uint64_t>(x) & kFraction) | (uint64_t{1} << 52));
+}
+
+[[gnu::always_inline]] inline double ExtendedSum(double l, double r) {
+  const double s = l + r;
+  if (SumIsExact(l, r, s)) [[likely]] return s;
+  return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
+}
+
+// A product whose exact value fits the 64-bit extended mantissa is exact in
+// extended precision, so the direct product is its one rounding.
+[[gnu::always_inline]] inline double ExtendedProduct(double l, double r) {
+  if (MantissaWidth(l) + MantissaWidth(r) <= 64) [[likely]] return l * r;
+  return static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
+}
+
+// The smallest double above kCompareEpsilon (which no double equals), so a
+// double difference d compares with the extended epsilon through it:
+// d > eps is d >= above, d < eps is d < above.
+constexpr double kCompareEpsilonAbove = [] {
+  const double d = static_cast<double>(kCompareEpsilon);
+  return static_cast<long double>(d) > kCompareEpsilon ? d : std::bit_cast<double>(std::bit_cast<uint64_t>(d) + 1);
+}();
+static_assert(static_cast<long double>(static_cast<double>(kCompareEpsilon)) != kCompareEpsilon);
+
+// A comparison of two reals as the extended difference l - r against the
+// epsilon; Op is one of the comparison codes. A double difference of 0 is
+// exact (l equals r), and one beyond 1e-12 in size lies on the same side of
+// the epsilon as the extended one (both are within 2^-53 of the exact
+// difference); only differences near the epsilon need extended precision.
+template <int32_t Op>
+[[gnu::always_inline]] inline bool CompareReals(double l, double r) {
+  const double d = l - r;
+  if (!(std::fabs(d) <= 1e-12) || d == 0.0) [[likely]] {
+    constexpr double e = kCompareEpsilonAbove;
+    if constexpr (Op == kOpLess) return d <= -e;
+    else if constexpr (Op == kOpLessEqual) return d < e;
+    else if constexpr (Op == kOpEqual || Op == kOpEqualSign) return d > -e && d < e;
+    else if constexpr (Op == kOpNotEqual) return d <= -e || d >= e;
+    else if constexpr (Op == kOpGreaterEqual) return d > -e;
+    else return d >= e;
+  }
+  const long double D = static_cast<long double>(l) - static_cast<long double>(r);
+  if constexpr (Op == kOpLess) return D < -kCompareEpsilon;
+  else if constexpr (Op == kOpLessEqual) return D <= kCompareEpsilon;
+  else if constexpr (Op == kOpEqual || Op == kOpEqualSign) return D > -kCompareEpsilon && D < kCompareEpsilon;
+  else if constexpr (Op == kOpNotEqual) return D < -kCompareEpsilon || D > kCompareEpsilon;
+  else if constexpr (Op == kOpGreaterEqual) return D >= -kCompareEpsilon;
+  else return D > kCompareEpsilon;
+}
+
 // The operator on two reals, computed as the language defines it (extended
 // precision, 1e-13 comparisons, truth at 0.5). False, with out untouched, when
 // the operator would fail (a division or modulo by 0, an unknown code): the
@@ -76,9 +146,9 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 template <int32_t Op>
 [[gnu::always_inline]] inline bool ApplyRealBinary(double l, double r, double& out) {
   const long double L = l, R = r;
-  if constexpr (Op == kOpPlus) out = static_cast<double>(L + R);
-  else if constexpr (Op == kOpMinus) out = static_cast<double>(L - R);
-  else if constexpr (Op == kOpTimes) out = static_cast<double>(L * R);
+  if constexpr (Op == kOpPlus) out = ExtendedSum(l, r);
+  else if constexpr (Op == kOpMinus) out = ExtendedSum(l, -r);
+  else if constexpr (Op == kOpTimes) out = ExtendedProduct(l, r);
   else if constexpr (Op == kOpDivide) {
     if (r == 0) return false;
     out = static_cast<double>(L / R);
@@ -88,16 +158,10 @@ template <int32_t Op>
   } else if constexpr (Op == kOpMod) {
     if (r == 0) return false;
     out = RealModulo(l, r);
-  } else if constexpr (Op == kOpLess) out = (L - R) < -kCompareEpsilon ? 1.0 : 0.0;
-  else if constexpr (Op == kOpLessEqual) out = (L - R) <= kCompareEpsilon ? 1.0 : 0.0;
-  else if constexpr (Op == kOpEqual || Op == kOpEqualSign) {
-    const long double d = L - R;
-    out = d > -kCompareEpsilon && d < kCompareEpsilon ? 1.0 : 0.0;
-  } else if constexpr (Op == kOpNotEqual) {
-    const long double d = L - R;
-    out = d < -kCompareEpsilon || d > kCompareEpsilon ? 1.0 : 0.0;
-  } else if constexpr (Op == kOpGreaterEqual) out = (L - R) >= -kCompareEpsilon ? 1.0 : 0.0;
-  else if constexpr (Op == kOpGreater) out = (L - R) > kCompareEpsilon ? 1.0 : 0.0;
+  } else if constexpr (Op == kOpLess || Op == kOpLessEqual || Op == kOpEqual || Op == kOpEqualSign ||
+                       Op == kOpNotEqual || Op == kOpGreaterEqual || Op == kOpGreater) {
+    out = CompareReals<Op>(l, r) ? 1.0 : 0.0;
+  }
   else if constexpr (Op == kOpAnd) out = (l >= 0.5 && r >= 0.5) ? 1.0 : 0.0;
   else if constexpr (Op == kOpOr) out = (l >= 0.5 || r >= 0.5) ? 1.0 : 0.0;
   else if constexpr (Op == kOpXor) out = ((l >= 0.5) != (r >= 0.5)) ? 1.0 : 0.0;

@@ -22,8 +22,8 @@ std::string GetScriptName(int32_t index);
 int32_t FindScript(const std::string& name);
 // None outside 0 <= index < count (or for an empty slot).
 CScript* GetScript(int32_t index);
-// Runs a script with up to 16 arguments, saving and restoring the script
-// arguments around it. False without touching the result when there is no
+// Runs a script with up to 16 arguments as its script arguments (the
+// others unset); the caller's script arguments are untouched. False without touching the result when there is no
 // script at the index; false with the result "ERROR" when the code failed
 // (the pending code error text then names the script).
 bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,

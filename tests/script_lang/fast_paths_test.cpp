@@ -3,6 +3,7 @@
 // scope, the integer modulo) must give exactly what the general routes give.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/support_stream.h"
 #include "script/code_operator.h"
@@ -51,11 +52,11 @@ class FastPathTest : public LangTest {
   void SetUp() override {
     RegisterFastPathNames();
     LangTest::SetUp();
-    for (RValue& a : ScriptArguments) a = RValue(0.0);
+    for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(0.0);
   }
   void TearDown() override {
     FreeScripts();
-    for (RValue& a : ScriptArguments) a = RValue(0.0);
+    for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(0.0);
     LangTest::TearDown();
   }
   // Loads and compiles scripts given as (name, source).
@@ -99,6 +100,67 @@ TEST(RealOperators, ModuloOfWholeNumbersMatchesTheExtendedQuotient) {
   EXPECT_EQ(untouched, 5);
 }
 
+// The extended-precision reference: the operation in long double, rounded
+// once to double.
+double ReferenceOperator(int32_t op, double l, double r) {
+  const long double L = l, R = r, d = L - R;
+  switch (op) {
+    case kOpPlus: return static_cast<double>(L + R);
+    case kOpMinus: return static_cast<double>(L - R);
+    case kOpTimes: return static_cast<double>(L * R);
+    case kOpLess: return d < -kCompareEpsilon;
+    case kOpLessEqual: return d <= kCompareEpsilon;
+    case kOpEqual: return d > -kCompareEpsilon && d < kCompareEpsilon;
+    case kOpNotEqual: return d < -kCompareEpsilon || d > kCompareEpsilon;
+    case kOpGreaterEqual: return d >= -kCompareEpsilon;
+    default: return d > kCompareEpsilon;
+  }
+}
+
+TEST(RealOperators, DoubleRoutesGiveTheExtendedResultsBitForBit) {
+  // Whole numbers, fractions, values one epsilon apart, double-rounding
+  // traps (1 + 2^-53 + 2^-64 rounds to 1 through 64 bits, up when direct),
+  // wide mantissas, huge, tiny and subnormal values, infinities, zeros.
+  std::vector<double> values = {0.0, -0.0, 1, -1, 2, 3, 7, 1000000, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3,
+                                1e-13, 9.9e-14, 1.0000000000001e-13, 1 + 1e-13, 1 - 1e-13, 1 + 2e-13,
+                                std::ldexp(1.0, -53) + std::ldexp(1.0, -64), 1 + std::ldexp(1.0, -52),
+                                std::ldexp(1.0, 53), std::ldexp(1.0, 53) + 2, 1.5, 1e300, -1e300, 1e-300,
+                                4.9e-324, 2.2250738585072014e-308, HUGE_VAL, -HUGE_VAL,
+                                std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 123456789.123456789};
+  uint64_t seed = 12345;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    double v = std::ldexp(static_cast<double>(seed >> 11), -53 + static_cast<int>(seed % 40) - 20);
+    values.push_back((seed & 1) ? -v : v);
+    values.push_back(std::nextafter(values[static_cast<size_t>(i) % 36], v));
+  }
+  for (double l : values) {
+    for (double r : values) {
+      double got[10] = {};
+      ApplyRealBinary<kOpPlus>(l, r, got[0]);
+      ApplyRealBinary<kOpMinus>(l, r, got[1]);
+      ApplyRealBinary<kOpTimes>(l, r, got[2]);
+      ApplyRealBinary<kOpLess>(l, r, got[3]);
+      ApplyRealBinary<kOpLessEqual>(l, r, got[4]);
+      ApplyRealBinary<kOpEqual>(l, r, got[5]);
+      ApplyRealBinary<kOpNotEqual>(l, r, got[6]);
+      ApplyRealBinary<kOpGreaterEqual>(l, r, got[7]);
+      ApplyRealBinary<kOpGreater>(l, r, got[8]);
+      const int32_t ops[] = {kOpPlus, kOpMinus, kOpTimes, kOpLess, kOpLessEqual, kOpEqual, kOpNotEqual,
+                             kOpGreaterEqual, kOpGreater};
+      for (int k = 0; k < 9; ++k) {
+        const double want = ReferenceOperator(ops[k], l, r);
+        ASSERT_TRUE(SameBits(got[k], want) || (std::isnan(got[k]) && std::isnan(want)))
+            << "op " << ops[k] << " on " << l << ", " << r << ": " << got[k] << " vs " << want;
+      }
+    }
+  }
+  // The trap itself: through 64 bits the tie goes to even, 1.
+  double sum = 0;
+  ApplyRealBinary<kOpPlus>(1.0, std::ldexp(1.0, -53) + std::ldexp(1.0, -64), sum);
+  EXPECT_EQ(sum, 1.0);
+}
+
 TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
   LoadScriptTable({
       {"echo", "return test_argument[0] + test_argument[1] * 10 + test_argument[2] * 100 + test_argument[3];"},
@@ -113,7 +175,7 @@ TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
   for (int i = 0; i < kScriptArgumentCount; ++i) EXPECT_EQ(ScriptArguments[i].real, 1000 + i) << i;
 
   // Only the first argument set (a string); the callee writes far beyond it.
-  for (RValue& a : ScriptArguments) a = RValue(0.0);
+  for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(0.0);
   ScriptArguments[0] = RValue("keep");
   ScriptArguments[3] = RValue(-0.0);
   ASSERT_TRUE(RunScript(1, self_, self_, 1, args, result)) << CodeErrorText;
@@ -133,7 +195,7 @@ TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
 
   // A result slot inside the argument array gets the script's result, not
   // the argument put back over it.
-  for (RValue& a : ScriptArguments) a = RValue(0.0);
+  for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(0.0);
   ScriptArguments[2] = RValue(7.0);
   RValue four[1] = {RValue(4.0)};
   ASSERT_TRUE(RunScript(0, self_, self_, 1, four, ScriptArguments[2])) << CodeErrorText;
