@@ -6,15 +6,40 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "script/code_main.h"
+
+// The arrays of every nesting level reached so far and the level in use.
+struct RArgumentPool {
+  struct RValues {
+    RValue values[kScriptArgumentCount];
+  };
+  std::vector<std::unique_ptr<RValues>> arrays;
+  size_t depth = 0;
+  void Grow();
+  // Gives a slot back the unset value.
+  static void Reset(RValue& v) {
+    if (v.kind != 0 || !v.str.empty()) [[unlikely]] ResetString(v);
+    v.real = 0.0;
+  }
+  static void ResetString(RValue& v);
+};
+extern RArgumentPool ArgumentPool;
 
 // Takes the array of the next nesting level; every slot holds the unset
 // value (real 0, empty string). Giving it back resets the slots marked used.
 class CArgumentArray {
  public:
-  CArgumentArray();
-  ~CArgumentArray();
+  CArgumentArray() {
+    if (ArgumentPool.depth == ArgumentPool.arrays.size()) [[unlikely]] ArgumentPool.Grow();
+    values_ = ArgumentPool.arrays[ArgumentPool.depth++]->values;
+  }
+  ~CArgumentArray() {
+    for (int32_t i = 0; i < used_; ++i) RArgumentPool::Reset(values_[i]);
+    --ArgumentPool.depth;
+  }
   CArgumentArray(const CArgumentArray&) = delete;
   CArgumentArray& operator=(const CArgumentArray&) = delete;
 

@@ -174,6 +174,20 @@ template <int W>
   else return GlobalVariables();
 }
 
+// A fixed-target user variable of list W, or an element of it, read in
+// place; null when it does not exist. Locals are found straight through
+// their slot (see LinkCodeTree), other lists through the node's hint.
+template <int W>
+[[gnu::always_inline]] inline RValue* ValueIn(RExecContext& ctx, const RToken& n) {
+  if constexpr (W == kWhereLocal) return ctx.locals.ReservedValue(n.slot_hint, n.index);
+  else return ListOf<W>(ctx, n.index).ValueHinted(n.index, 0, n.slot_hint);
+}
+template <int W>
+[[gnu::always_inline]] inline RValue* ElementIn(RExecContext& ctx, const RToken& n, int32_t row, int32_t column) {
+  if constexpr (W == kWhereLocal) return ctx.locals.ReservedElement(n.slot_hint, n.index, row, column);
+  else return ListOf<W>(ctx, n.index).ElementHinted(n.index, row, column, n.slot_hint);
+}
+
 // The list that holds a user variable with a constant target (node.where).
 [[gnu::always_inline]] inline CVariableList& ListFor(RExecContext& ctx, const RToken& node) {
   switch (node.where) {
@@ -230,14 +244,16 @@ bool HasLocalIndex(const RToken& node) {
 // An index held in a local variable, when it is a whole number in range;
 // else false (the general route decides).
 [[gnu::always_inline]] inline bool PeekLocalIndex(RExecContext& ctx, const RToken& ix, int32_t& index) {
-  const RValue* i = ctx.locals.ValueHinted(ix.index, 0, ix.slot_hint);
+  const RValue* i = ValueIn<kWhereLocal>(ctx, ix);
   if (!IsPlainIndex(i)) return false;
   index = static_cast<int32_t>(i->real);
   return true;
 }
 
 // PeekOperand for a peekable element whose indices are local variables.
-template <int N>
+// W, when given, is where the array lives (node.where); else it is looked
+// up at run time.
+template <int N, int W = -1>
 [[gnu::always_inline]] inline RValue* PeekLocalElement(RExecContext& ctx, const RToken& node) {
   int32_t row = 0, column = 0;
   if (!PeekLocalIndex(ctx, node.children[1], column)) return nullptr;
@@ -245,7 +261,8 @@ template <int N>
     row = column;
     if (!PeekLocalIndex(ctx, node.children[2], column)) return nullptr;
   }
-  return ListFor(ctx, node).ElementHinted(node.index, row, column, node.slot_hint);
+  if constexpr (W < 0) return ListFor(ctx, node).ElementHinted(node.index, row, column, node.slot_hint);
+  else return ElementIn<W>(ctx, node, row, column);
 }
 
 int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
@@ -565,6 +582,95 @@ int ExecAssignUserElement(RExecContext& ctx, const RToken& node, RValue& result)
   }
 }
 
+// ---- lean assignment routes ----
+//
+// The commonest assignments in loops store a real into a real: `v = e`,
+// `v += e`, `a[i] = e`, `s += a[i]`. Their handlers below do only that,
+// inline and without a frame of values, and hand anything else (a missing
+// variable or element, a string, an operator that would fail) to the general
+// handler of the same node, out of line. The right sides they read are pure
+// (constants, variables and elements read in place, real-only subtrees), so
+// the general handler may evaluate them again.
+
+// The operator of a compound assignment code (102 ..).
+constexpr int32_t CompoundOperatorOf(int32_t assignment) {
+  return assignment == 102 ? kOpPlus : assignment == 103 ? kOpMinus : assignment == 104 ? kOpTimes : kOpDivide;
+}
+
+// The right side of a lean assignment as a real: false when it is not one.
+template <int R>
+[[gnu::always_inline]] inline bool RightReal(RExecContext& ctx, const RToken& right, double& d) {
+  const RValue* p = nullptr;
+  if constexpr (R == kOperandConstant) p = &right.value;
+  else if constexpr (R == kOperandVariable) p = PeekOperand(ctx, right);
+  else if constexpr (R == kOperandLocalElement1) p = PeekLocalElement<1>(ctx, right);
+  else if constexpr (R == kOperandLocalElement2) p = PeekLocalElement<2>(ctx, right);
+  else return right.real(ctx, right, d);
+  if (p == nullptr || p->kind != 0) return false;
+  d = p->real;
+  return true;
+}
+
+// Stores d by the assignment code A into an existing real value; false,
+// with nothing changed, when the value is missing or not a real or the
+// operator would fail.
+template <int32_t A>
+[[gnu::always_inline]] inline bool StoreRealInPlace(RValue* current, double d, RValue& result) {
+  if (current == nullptr || current->kind != 0) return false;
+  double out = d;
+  if constexpr (A != kAssignPlain) {
+    if (!ApplyRealBinary<CompoundOperatorOf(A)>(current->real, d, out)) return false;
+  }
+  SetRealValue(*current, out);
+  SetRealValue(result, out);
+  return true;
+}
+
+template <int W, int R>
+[[gnu::noinline]] int AssignUserVariableGeneral(RExecContext& ctx, const RToken& node, RValue& result) {
+  return ExecAssignUserVariable<W, R>(ctx, node, result);
+}
+
+template <int W, int N, int R>
+[[gnu::noinline]] int AssignUserElementGeneral(RExecContext& ctx, const RToken& node, RValue& result) {
+  return ExecAssignUserElement<W, N, R>(ctx, node, result);
+}
+
+// A real into a fixed-target user variable of list W.
+template <int W, int32_t A, int R>
+int ExecAssignRealToVariable(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& variable = node.children[0];
+  double d;
+  if (RightReal<R>(ctx, node.children[1], d) &&
+      StoreRealInPlace<A>(ValueIn<W>(ctx, variable), d,
+                          result)) [[likely]]
+    return kDone;
+  return AssignUserVariableGeneral<W, R>(ctx, node, result);
+}
+
+// A real into an element, indexed by local variables, of a user variable of
+// list W with a constant target.
+template <int W, int N, int32_t A, int R>
+int ExecAssignRealToElement(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& variable = node.children[0];
+  int32_t row = 0, column = 0;
+  double d;
+  if (PeekLocalIndex(ctx, variable.children[1], column) &&
+      (N == 1 || (row = column, PeekLocalIndex(ctx, variable.children[2], column))) &&
+      RightReal<R>(ctx, node.children[1], d) &&
+      StoreRealInPlace<A>(ElementIn<W>(ctx, variable, row, column),
+                          d, result)) [[likely]]
+    return kDone;
+  return AssignUserElementGeneral<W, N, R>(ctx, node, result);
+}
+
+template <int32_t A, int R>
+struct HLean {
+  template <int W> struct Fixed { static constexpr TNodeHandler handler = ExecAssignRealToVariable<W, A, R>; };
+  template <int W> struct Element1 { static constexpr TNodeHandler handler = ExecAssignRealToElement<W, 1, A, R>; };
+  template <int W> struct Element2 { static constexpr TNodeHandler handler = ExecAssignRealToElement<W, 2, A, R>; };
+};
+
 // Reads an element of a user variable with a constant target.
 template <int W, int N>
 int EvalUserElement(RExecContext& ctx, const RToken& node, RValue& value) {
@@ -773,7 +879,7 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
   RValue scratch;
   int code = Exec(ctx, node.children[0], scratch);
   if (code != kDone) return code;
-  RValue* v = ListOf<W>(ctx, counter.index).ValueHinted(counter.index, 0, counter.slot_hint);
+  RValue* v = ValueIn<W>(ctx, counter);
   for (;;) {
     bool holds = false;
     const RValue* l = limit.kind == kNodeConstant ? &limit.value : PeekUserVariable(ctx, limit);
@@ -787,13 +893,13 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
     code = Exec(ctx, body, result);
     if (code == kBreakCode) return kDone;
     if (code != kDone && code != kContinueCode) return code;
-    v = ListOf<W>(ctx, stepped.index).ValueHinted(stepped.index, 0, stepped.slot_hint);
+    v = ValueIn<W>(ctx, stepped);
     if (ScriptStepBudget < 0 && v != nullptr && v->kind == 0) [[likely]] {
       SetRealValue(*v, ExtendedSum(v->real, delta));
     } else {
       code = Exec(ctx, step, scratch);
       if (code != kDone) return code;
-      v = ListOf<W>(ctx, counter.index).ValueHinted(counter.index, 0, counter.slot_hint);
+      v = ValueIn<W>(ctx, counter);
     }
   }
 }
@@ -964,15 +1070,15 @@ bool RealConstant(RExecContext&, const RToken& node, double& out) {
 
 template <int W>
 bool RealUserVariable(RExecContext& ctx, const RToken& node, double& out) {
-  const RValue* p = ListOf<W>(ctx, node.index).ValueHinted(node.index, 0, node.slot_hint);
+  const RValue* p = ValueIn<W>(ctx, node);
   if (p == nullptr || p->kind != 0) return false;
   out = p->real;
   return true;
 }
 
-template <int N>
+template <int N, int W>
 bool RealLocalElement(RExecContext& ctx, const RToken& node, double& out) {
-  const RValue* p = PeekLocalElement<N>(ctx, node);
+  const RValue* p = PeekLocalElement<N, W>(ctx, node);
   if (p == nullptr || p->kind != 0) return false;
   out = p->real;
   return true;
@@ -987,15 +1093,17 @@ bool RealUserElement(RExecContext& ctx, const RToken& node, double& out) {
 
 // Operands of a real-only operator: a constant or a fixed-target variable
 // read where they stand, anything else through its own real handler.
-enum ERealOperand { kRealCall, kRealConstant, kRealVariable };
+// A local variable, the usual loop counter, is a shape of its own.
+enum ERealOperand { kRealCall, kRealConstant, kRealVariable, kRealLocal };
 
 template <int S>
 [[gnu::always_inline]] inline bool RealOperand(RExecContext& ctx, const RToken& node, double& out) {
   if constexpr (S == kRealConstant) {
     out = node.value.real;
     return true;
-  } else if constexpr (S == kRealVariable) {
-    const RValue* p = PeekUserVariable(ctx, node);
+  } else if constexpr (S == kRealVariable || S == kRealLocal) {
+    const RValue* p = S == kRealLocal ? ValueIn<kWhereLocal>(ctx, node)
+                                      : PeekUserVariable(ctx, node);
     if (p == nullptr || p->kind != 0) return false;
     out = p->real;
     return true;
@@ -1023,6 +1131,7 @@ bool RealUnary(RExecContext& ctx, const RToken& node, double& out) {
 
 int RealOperandShape(const RToken& node) {
   if (node.kind == kNodeConstant) return kRealConstant;
+  if (node.kind == kNodeFixedVariable && node.where == kWhereLocal) return kRealLocal;
   if (node.kind == kNodeFixedVariable && node.where >= 0) return kRealVariable;
   return kRealCall;
 }
@@ -1032,6 +1141,7 @@ TRealHandler RealBinaryRight(int r) {
   switch (r) {
     case kRealConstant: return RealBinary<Op, L, kRealConstant>;
     case kRealVariable: return RealBinary<Op, L, kRealVariable>;
+    case kRealLocal: return RealBinary<Op, L, kRealLocal>;
     default: return RealBinary<Op, L, kRealCall>;
   }
 }
@@ -1042,6 +1152,7 @@ TRealHandler RealBinaryFor(const RToken& node) {
   switch (RealOperandShape(node.children[0])) {
     case kRealConstant: return RealBinaryRight<Op, kRealConstant>(r);
     case kRealVariable: return RealBinaryRight<Op, kRealVariable>(r);
+    case kRealLocal: return RealBinaryRight<Op, kRealLocal>(r);
     default: return RealBinaryRight<Op, kRealCall>(r);
   }
 }
@@ -1130,6 +1241,22 @@ constexpr std::array<TRealHandler, sizeof...(N)> ArgumentRealReads(std::integer_
 constexpr auto kArgumentReads = ArgumentReads(std::make_integer_sequence<int, kScriptArgumentCount>{});
 constexpr auto kArgumentRealReads = ArgumentRealReads(std::make_integer_sequence<int, kScriptArgumentCount>{});
 
+template <int N>
+struct RLocalElement {
+  template <int W> struct Of { static constexpr TRealHandler handler = RealLocalElement<N, W>; };
+};
+
+template <template <int> class H>
+TRealHandler ByWhereReal(int where) {
+  switch (where) {
+    case kWhereLocal: return H<kWhereLocal>::handler;
+    case kWherePlain: return H<kWherePlain>::handler;
+    case kWhereSelf: return H<kWhereSelf>::handler;
+    case kWhereOther: return H<kWhereOther>::handler;
+    default: return H<kWhereGlobal>::handler;
+  }
+}
+
 TRealHandler ChooseReal(const RToken& node) {
   switch (node.kind) {
     case kNodeConstant: return node.value.kind == 0 ? RealConstant : nullptr;
@@ -1148,7 +1275,8 @@ TRealHandler ChooseReal(const RToken& node) {
     case kNodeVariable:
       if (!node.peekable) return nullptr;
       if (!HasLocalIndex(node)) return RealUserElement;
-      return node.child_count() == 2 ? RealLocalElement<1> : RealLocalElement<2>;
+      return node.child_count() == 2 ? ByWhereReal<RLocalElement<1>::template Of>(node.where)
+                                     : ByWhereReal<RLocalElement<2>::template Of>(node.where);
     case kNodeBinary: return ChooseRealBinary(node);
     case kNodeUnary: return ChooseRealUnary(node);
     default: return nullptr;
@@ -1235,6 +1363,46 @@ TNodeHandler ChooseAssignmentFor(const RToken& variable) {
   return nullptr;
 }
 
+template <int32_t A, int R>
+TNodeHandler LeanAssignmentFor(const RToken& variable) {
+  const int where = WhereOf(variable);
+  if (variable.kind == kNodeFixedVariable) return ByWhere<HLean<A, R>::template Fixed>(where);
+  if (!variable.constant_target || !HasLocalIndex(variable)) return nullptr;
+  // Elements: plain assignments and sums only.
+  if constexpr (A == kAssignPlain || A == 102) {
+    if (variable.child_count() == 2) return ByWhere<HLean<A, R>::template Element1>(where);
+    return ByWhere<HLean<A, R>::template Element2>(where);
+  }
+  return nullptr;
+}
+
+template <int R>
+TNodeHandler LeanAssignmentByCode(const RToken& node) {
+  const RToken& variable = node.children[0];
+  switch (node.index) {
+    case kAssignPlain: return LeanAssignmentFor<kAssignPlain, R>(variable);
+    case 102: return LeanAssignmentFor<102, R>(variable);
+    case 103: return LeanAssignmentFor<103, R>(variable);
+    case 104: return LeanAssignmentFor<104, R>(variable);
+    case 105: return LeanAssignmentFor<105, R>(variable);
+    default: return nullptr;
+  }
+}
+
+// The lean route of an assignment whose right side is pure and may be a
+// real; null for any other.
+TNodeHandler ChooseLeanAssignment(const RToken& node, int shape) {
+  const RToken& right = node.children[1];
+  switch (shape) {
+    case kOperandConstant: return right.value.kind == 0 ? LeanAssignmentByCode<kOperandConstant>(node) : nullptr;
+    case kOperandVariable: return LeanAssignmentByCode<kOperandVariable>(node);
+    case kOperandReal: return LeanAssignmentByCode<kOperandReal>(node);
+    case kOperandLocalElement1: return LeanAssignmentByCode<kOperandLocalElement1>(node);
+    case kOperandLocalElement2: return LeanAssignmentByCode<kOperandLocalElement2>(node);
+    default: return nullptr;
+  }
+}
+
 TNodeHandler ChooseAssignment(const RToken& node) {
   const RToken& variable = node.children[0];
   TNodeHandler h = nullptr;
@@ -1242,6 +1410,7 @@ TNodeHandler ChooseAssignment(const RToken& node) {
   int shape = OperandShape(right);
   if (right.peekable && HasLocalIndex(right))
     shape = right.child_count() == 2 ? kOperandLocalElement1 : kOperandLocalElement2;
+  if (TNodeHandler lean = ChooseLeanAssignment(node, shape)) return lean;
   switch (shape) {
     case kOperandConstant: h = ChooseAssignmentFor<kOperandConstant>(variable); break;
     case kOperandVariable: h = ChooseAssignmentFor<kOperandVariable>(variable); break;
@@ -1350,8 +1519,18 @@ TNodeHandler ChooseFor(const RToken& node) {
   return ExecFor<false, false>;
 }
 
-void LinkNode(RToken& node) {
-  for (RToken& child : node.children) LinkNode(child);
+// The slot of a local variable in each execution's locals: its place in
+// local_ids, appended when first met.
+int32_t LocalSlot(std::vector<int32_t>& local_ids, int32_t id) {
+  for (size_t i = 0; i < local_ids.size(); ++i) {
+    if (local_ids[i] == id) return static_cast<int32_t>(i);
+  }
+  local_ids.push_back(id);
+  return static_cast<int32_t>(local_ids.size()) - 1;
+}
+
+void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
+  for (RToken& child : node.children) LinkNode(child, local_ids);
   node.eval = EvalNotExpression;
   node.exec = ExecNotStatement;
   node.builtin = nullptr;
@@ -1414,6 +1593,7 @@ void LinkNode(RToken& node) {
     case kNodeEmpty: node.exec = ExecNothing; break;
     default: break;
   }
+  if (node.where == kWhereLocal) node.slot_hint = LocalSlot(local_ids, node.index);
   node.real = ChooseReal(node);
   if (node.real != nullptr && (node.kind == kNodeBinary || node.kind == kNodeUnary)) {
     node.general_eval = node.eval;
@@ -1423,7 +1603,10 @@ void LinkNode(RToken& node) {
 
 }  // namespace
 
-void LinkCodeTree(RToken& root) { LinkNode(root); }
+void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
+  local_ids.clear();
+  LinkNode(root, local_ids);
+}
 
 namespace {
 
@@ -1443,6 +1626,7 @@ bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RVa
   }
   CExecutionScope scope;
   RExecContext ctx{self, other, code, CVariableList()};
+  if (!code->local_ids().empty()) ctx.locals.Reserve(code->local_ids());
   if (StackExhausted()) return Fail(ctx, 0, "Recursion too deep.") == kDone;
   int status = code->kind() == kCodeExpression ? Eval(ctx, code->root(), result)
                                                : ExecuteProgram(ctx, code->root(), result);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "script/code_main.h"
 
@@ -33,7 +34,9 @@ bool RunScriptFromCode(int32_t index, CInstance* self, CInstance* other, RValue*
 
 // Chooses every node's handlers once the tree is final (after the optimiser);
 // CCode::Compile calls it.
-void LinkCodeTree(RToken& root);
+// Each local variable gets a slot: its id is appended to local_ids and
+// every node naming it keeps the slot as its hint.
+void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids);
 
 // Statements that may still run before every further one fails with
 // "Step budget exhausted." (negative: no limit). Only the fuzzer sets it.

@@ -123,7 +123,7 @@ bool CCode::Compile() {
     constant_ = root_.value;
     kind_ = kCodeConstant;
   }
-  LinkCodeTree(root_);
+  LinkCodeTree(root_, local_ids_);
   compiled_ = true;
   return true;
 }

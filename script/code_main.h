@@ -186,6 +186,9 @@ class CCode {
   bool compiled() const { return compiled_; }
   const RToken& root() const { return root_; }
   const RValue& constant() const { return constant_; }
+  // The ids of the local variables the code uses, in the order of their
+  // slots in each execution's locals.
+  const std::vector<int32_t>& local_ids() const { return local_ids_; }
 
  private:
   int32_t kind_;
@@ -193,4 +196,5 @@ class CCode {
   std::string source_;  // scrambled
   RToken root_;
   RValue constant_;
+  std::vector<int32_t> local_ids_;
 };

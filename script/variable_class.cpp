@@ -29,7 +29,22 @@ RValue* CVariableList::ValueSlow(int32_t id, int32_t index, int32_t& hint) {
   return index == 0 ? &v.value : ExistingElement(v, index);
 }
 
+void CVariableList::Reserve(const std::vector<int32_t>& ids) {
+  variables_.resize(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) variables_[i].id = ~ids[i];
+  reserved_ = static_cast<int32_t>(ids.size());
+}
+
 RVariable& CVariableList::Append(int32_t id) {
+  if (reserved_ > 0) {
+    for (RVariable& v : variables_) {
+      if (v.id == ~id) {
+        v.id = id;
+        --reserved_;
+        return v;
+      }
+    }
+  }
   variables_.emplace_back();
   variables_.back().id = id;
   return variables_.back();
@@ -91,8 +106,9 @@ void CVariableList::SetValueSlow(int32_t id, int32_t index, const RValue& value,
   if (index < 0) return;
   int32_t slot = FindHinted(id, hint);
   if (slot < 0) {
-    hint = count();
-    StoreElement(Append(id), index, value);
+    RVariable& v = Append(id);
+    hint = static_cast<int32_t>(&v - variables_.data());
+    StoreElement(v, index, value);
     return;
   }
   StoreElement(variables_[static_cast<size_t>(slot)], index, value);

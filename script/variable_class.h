@@ -29,9 +29,30 @@ class CVariableList {
   int32_t count() const { return static_cast<int32_t>(variables_.size()); }
   const RVariable& variable(int32_t slot) const { return variables_[static_cast<size_t>(slot)]; }
 
-  void Clear() { variables_.clear(); }
+  void Clear() {
+    variables_.clear();
+    reserved_ = 0;
+  }
   // A deep copy of the source: same variables, order, values and row shapes.
-  void Assign(const CVariableList& source) { variables_ = source.variables_; }
+  void Assign(const CVariableList& source) {
+    variables_ = source.variables_;
+    reserved_ = source.reserved_;
+  }
+  // Sets aside one slot per id, in order, for variables not made yet (the
+  // locals of one execution): a variable made later takes its slot, so slot
+  // i always holds ids[i] once it exists. The list must be empty.
+  void Reserve(const std::vector<int32_t>& ids);
+  // The value or element of the variable set aside at the slot when it has
+  // been made; else null. The slot must be below the number reserved.
+  [[gnu::always_inline]] RValue* ReservedValue(int32_t slot, int32_t id) {
+    RVariable& v = variables_[static_cast<size_t>(slot)];
+    return v.id == id ? &v.value : nullptr;
+  }
+  [[gnu::always_inline]] RValue* ReservedElement(int32_t slot, int32_t id, int32_t row, int32_t column) {
+    RVariable& v = variables_[static_cast<size_t>(slot)];
+    if (v.id != id) return nullptr;
+    return CellOf(v, row, column);
+  }
   // Writes a value, creating the variable, rows and elements that are missing.
   void SetValue(int32_t id, int32_t index, const RValue& value);
   // Reads a value; a missing variable or element fails (or gives real 0 when
@@ -86,10 +107,7 @@ class CVariableList {
       if (slot < 0) return nullptr;
       v = &variables_[static_cast<size_t>(slot)];
     }
-    if ((row | column) == 0) return &v->value;
-    if (static_cast<size_t>(row) >= v->rows.size()) return nullptr;
-    std::vector<RValue>& cells = v->rows[static_cast<size_t>(row)];
-    return static_cast<size_t>(column) < cells.size() ? &cells[static_cast<size_t>(column)] : nullptr;
+    return CellOf(*v, row, column);
   }
 
   // The saved form (version 440). Loading clears the list first; a foreign
@@ -135,7 +153,16 @@ class CVariableList {
   static void StoreElement(RVariable& v, int32_t index, const RValue& value);
   static bool ReadElement(const RVariable& v, int32_t index, RValue& value);
 
+  // The plain value (row and column 0) or an existing element; else null.
+  [[gnu::always_inline]] static RValue* CellOf(RVariable& v, int32_t row, int32_t column) {
+    if ((row | column) == 0) return &v.value;
+    if (static_cast<size_t>(row) >= v.rows.size()) return nullptr;
+    std::vector<RValue>& cells = v.rows[static_cast<size_t>(row)];
+    return static_cast<size_t>(column) < cells.size() ? &cells[static_cast<size_t>(column)] : nullptr;
+  }
+
   std::vector<RVariable> variables_;
+  int32_t reserved_ = 0;  // slots set aside and not made yet
 };
 
 // Whether reading a missing variable gives the real 0 (the game setting).

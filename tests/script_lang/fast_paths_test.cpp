@@ -464,4 +464,41 @@ TEST_F(FastPathTest, ElementsWithLocalIndicesKeepTheGeneralMeaning) {
   }
 }
 
+TEST_F(FastPathTest, LocalsKeepTheirOwnSlotsInEveryExecution) {
+  // Each call of a recursive script has locals of its own, arrays included.
+  LoadScriptTable({
+      {"fact", "var n, k; n = test_argument[0]; k[n] = n; if (n <= 1) return 1; "
+               "k[n] *= fact(n - 1); return k[n];"},
+  });
+  RValue args[1] = {RValue(10.0)};
+  RValue result;
+  ASSERT_TRUE(RunScript(0, self_, self_, 1, args, result)) << CodeErrorText;
+  EXPECT_EQ(result.real, 3628800);
+
+  // A local is made by whichever route writes it first, in any order; each
+  // keeps its value whatever was made before or after it.
+  const struct {
+    const char* source;
+    double x;
+  } cases[] = {
+      {"var a, b, c; c = 3; b[2, 1] = 4; a = c + b[2, 1]; x = a * 100 + b[2, 1] * 10 + c;", 743},
+      {"var a, b; b += 1;", -1},  // a read before any write is an error
+      {"var a, b; b = 'p'; a = 2; b += 'q'; x = a + (b == 'pq') * 10;", 12},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) { var t; t[i] = i; s += t[i]; } x = s;", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const langtest::RRun run = Run(c.source);
+    if (c.x < 0) {
+      EXPECT_FALSE(run.ok);
+      EXPECT_EQ(run.message, "Unknown variable b");
+      continue;
+    }
+    ASSERT_TRUE(run.ok) << run.text;
+    EXPECT_EQ(Real("x"), c.x);
+  }
+  // Locals never reach the instance.
+  EXPECT_EQ(Var("a").kind, -1);
+}
+
 }  // namespace
