@@ -76,12 +76,12 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 // tests prove exactness cheaply, and anything they cannot prove is computed
 // in extended precision (the slow x87 route).
 
-// Whether s = a + b (rounded to double) is exact. For the operand of larger
-// magnitude, say a, s - a is computed exactly (Dekker's fast two-sum), so s
-// is exact just when s - a gives b back; an exact s gives each operand back
-// from the other. Infinities and NaNs fail the test.
+// Whether s = a + b (rounded to double) is exact: the error of Knuth's
+// two-sum, itself computed exactly, is 0. Infinities and NaNs (and an
+// overflowing sum) give a NaN error and so false.
 [[gnu::always_inline]] inline bool SumIsExact(double a, double b, double s) {
-  return (s - a == b) & (s - b == a);
+  const double bb = s - a;
+  return (a - (s - bb)) + (b - bb) == 0.0;
 }
 
 // An upper bound on the significant bits of a real's mantissa (the implicit

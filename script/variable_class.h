@@ -127,12 +127,9 @@ class CVariableList {
   // The variable at the hint when it has the id (a list holds one variable
   // per id, so a matching slot is the one); else null.
   [[gnu::always_inline]] RVariable* HintedVariable(int32_t id, int32_t hint) {
-    // Compared as byte offsets (no division by the record size); a negative
-    // hint becomes a huge offset and fails too.
-    const size_t offset = static_cast<size_t>(static_cast<uint32_t>(hint)) * sizeof(RVariable);
-    const size_t bytes = reinterpret_cast<const char*>(variables_.data() + variables_.size()) -
-                         reinterpret_cast<const char*>(variables_.data());
-    if (offset < bytes && variables_[static_cast<size_t>(hint)].id == id) return &variables_[static_cast<size_t>(hint)];
+    // A negative hint becomes a huge unsigned one and fails the bound.
+    const size_t slot = static_cast<uint32_t>(hint);
+    if (slot < variables_.size() && variables_[slot].id == id) return &variables_[slot];
     return nullptr;
   }
   const RVariable* HintedVariable(int32_t id, int32_t hint) const {
