@@ -860,14 +860,17 @@ int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
 }
 
 // A counting loop: the condition compares a fixed-target user variable of
-// list W with a constant or another such variable, and the step adds or
-// subtracts a real constant to the same variable. The counter is found once
-// per round: after the body (which may move it), the step and the next test
-// use the same place, since nothing runs between them. Whatever the fast
-// route cannot do (a missing or non-real counter or limit, a step budget)
-// goes through the general statement and condition.
-template <int W, int32_t Op>
+// list W with a constant (ConstantLimit) or another such variable, and the
+// step adds or subtracts a real constant to the same variable. The counter
+// is found once per round: after the body (which may move it), the step and
+// the next test use the same place, since nothing runs between them.
+// Whatever the fast route cannot do (a missing or non-real counter or limit)
+// goes through the general statement and condition; with a step budget set
+// (the fuzzer's bound) the whole loop takes the general route, which counts
+// every statement.
+template <int W, int32_t Op, bool ConstantLimit>
 int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
+  if (ScriptStepBudget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
   const RToken& condition = node.children[1];
   const RToken& counter = condition.children[0];
   const RToken& limit = condition.children[1];
@@ -877,27 +880,28 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
   // x - c is x + (-c) exactly, so one addition serves both steps.
   const double delta = step.index == 103 ? -step.children[1].value.real : step.children[1].value.real;
   RValue scratch;
-  int code = Exec(ctx, node.children[0], scratch);
+  int code = node.children[0].exec(ctx, node.children[0], scratch);
   if (code != kDone) return code;
   RValue* v = ValueIn<W>(ctx, counter);
   for (;;) {
     bool holds = false;
-    const RValue* l = limit.kind == kNodeConstant ? &limit.value : PeekUserVariable(ctx, limit);
-    double out = 0;
-    if (v != nullptr && l != nullptr && v->kind == 0 && l->kind == 0 && ApplyRealBinary<Op>(v->real, l->real, out)) {
-      holds = out >= 0.5;
+    const RValue* l = ConstantLimit ? &limit.value : PeekUserVariable(ctx, limit);
+    if (v != nullptr && v->kind == 0 && (ConstantLimit || (l != nullptr && l->kind == 0))) [[likely]] {
+      holds = CompareReals<Op>(v->real, l->real);
     } else if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) {
       return kError;
     }
     if (!holds) return kDone;
-    code = Exec(ctx, body, result);
-    if (code == kBreakCode) return kDone;
-    if (code != kDone && code != kContinueCode) return code;
+    code = body.exec(ctx, body, result);
+    if (code != kDone) [[unlikely]] {
+      if (code == kBreakCode) return kDone;
+      if (code != kContinueCode) return code;
+    }
     v = ValueIn<W>(ctx, stepped);
-    if (ScriptStepBudget < 0 && v != nullptr && v->kind == 0) [[likely]] {
+    if (v != nullptr && v->kind == 0) [[likely]] {
       SetRealValue(*v, ExtendedSum(v->real, delta));
     } else {
-      code = Exec(ctx, step, scratch);
+      code = step.exec(ctx, step, scratch);
       if (code != kDone) return code;
       v = ValueIn<W>(ctx, counter);
     }
@@ -1397,8 +1401,10 @@ TNodeHandler ChooseLeanAssignment(const RToken& node, int shape) {
     case kOperandConstant: return right.value.kind == 0 ? LeanAssignmentByCode<kOperandConstant>(node) : nullptr;
     case kOperandVariable: return LeanAssignmentByCode<kOperandVariable>(node);
     case kOperandReal: return LeanAssignmentByCode<kOperandReal>(node);
-    case kOperandLocalElement1: return LeanAssignmentByCode<kOperandLocalElement1>(node);
-    case kOperandLocalElement2: return LeanAssignmentByCode<kOperandLocalElement2>(node);
+    // An element read through its own real handler, which knows where the
+    // array lives.
+    case kOperandLocalElement1:
+    case kOperandLocalElement2: return right.real != nullptr ? LeanAssignmentByCode<kOperandReal>(node) : nullptr;
     default: return nullptr;
   }
 }
@@ -1462,16 +1468,21 @@ TNodeHandler ChooseBinary(const RToken& node) {
 bool IsComparison(int32_t op) { return op == kOpEqualSign || (op >= kOpLess && op <= kOpGreater); }
 
 // Children are linked before their parent, so their where fields are set.
-template <int32_t Op>
+template <int32_t Op, bool C>
 TNodeHandler CountingForOp(int where) {
   switch (where) {
-    case kWhereLocal: return ExecCountingFor<kWhereLocal, Op>;
-    case kWherePlain: return ExecCountingFor<kWherePlain, Op>;
-    case kWhereSelf: return ExecCountingFor<kWhereSelf, Op>;
-    case kWhereOther: return ExecCountingFor<kWhereOther, Op>;
-    case kWhereGlobal: return ExecCountingFor<kWhereGlobal, Op>;
+    case kWhereLocal: return ExecCountingFor<kWhereLocal, Op, C>;
+    case kWherePlain: return ExecCountingFor<kWherePlain, Op, C>;
+    case kWhereSelf: return ExecCountingFor<kWhereSelf, Op, C>;
+    case kWhereOther: return ExecCountingFor<kWhereOther, Op, C>;
+    case kWhereGlobal: return ExecCountingFor<kWhereGlobal, Op, C>;
     default: return nullptr;
   }
+}
+
+template <int32_t Op>
+TNodeHandler CountingForOp(int where, bool constant_limit) {
+  return constant_limit ? CountingForOp<Op, true>(where) : CountingForOp<Op, false>(where);
 }
 
 // The counting loop for `v cmp limit` and `v += c` or `v -= c` on the same
@@ -1493,13 +1504,13 @@ TNodeHandler ChooseCountingFor(const RToken& node) {
       stepped.where != counter.where || amount.kind != kNodeConstant || amount.value.kind != 0)
     return nullptr;
   switch (condition.index) {
-    case kOpLess: return CountingForOp<kOpLess>(counter.where);
-    case kOpLessEqual: return CountingForOp<kOpLessEqual>(counter.where);
-    case kOpEqual: return CountingForOp<kOpEqual>(counter.where);
-    case kOpEqualSign: return CountingForOp<kOpEqualSign>(counter.where);
-    case kOpNotEqual: return CountingForOp<kOpNotEqual>(counter.where);
-    case kOpGreaterEqual: return CountingForOp<kOpGreaterEqual>(counter.where);
-    case kOpGreater: return CountingForOp<kOpGreater>(counter.where);
+    case kOpLess: return CountingForOp<kOpLess>(counter.where, limit.kind == kNodeConstant);
+    case kOpLessEqual: return CountingForOp<kOpLessEqual>(counter.where, limit.kind == kNodeConstant);
+    case kOpEqual: return CountingForOp<kOpEqual>(counter.where, limit.kind == kNodeConstant);
+    case kOpEqualSign: return CountingForOp<kOpEqualSign>(counter.where, limit.kind == kNodeConstant);
+    case kOpNotEqual: return CountingForOp<kOpNotEqual>(counter.where, limit.kind == kNodeConstant);
+    case kOpGreaterEqual: return CountingForOp<kOpGreaterEqual>(counter.where, limit.kind == kNodeConstant);
+    case kOpGreater: return CountingForOp<kOpGreater>(counter.where, limit.kind == kNodeConstant);
     default: return nullptr;
   }
 }

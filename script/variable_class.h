@@ -127,10 +127,9 @@ class CVariableList {
   // The variable at the hint when it has the id (a list holds one variable
   // per id, so a matching slot is the one); else null.
   [[gnu::always_inline]] RVariable* HintedVariable(int32_t id, int32_t hint) {
-    // A negative hint becomes a huge unsigned one and fails the bound.
-    const size_t slot = static_cast<uint32_t>(hint);
-    if (slot < variables_.size() && variables_[slot].id == id) return &variables_[slot];
-    return nullptr;
+    // A negative hint becomes a huge unsigned one and lands past the end.
+    RVariable* const slot = ElementOrNull(variables_, static_cast<uint32_t>(hint));
+    return slot != nullptr && slot->id == id ? slot : nullptr;
   }
   const RVariable* HintedVariable(int32_t id, int32_t hint) const {
     return const_cast<CVariableList*>(this)->HintedVariable(id, hint);
@@ -153,9 +152,17 @@ class CVariableList {
   // The plain value (row and column 0) or an existing element; else null.
   [[gnu::always_inline]] static RValue* CellOf(RVariable& v, int32_t row, int32_t column) {
     if ((row | column) == 0) return &v.value;
-    if (static_cast<size_t>(row) >= v.rows.size()) return nullptr;
-    std::vector<RValue>& cells = v.rows[static_cast<size_t>(row)];
-    return static_cast<size_t>(column) < cells.size() ? &cells[static_cast<size_t>(column)] : nullptr;
+    std::vector<RValue>* const line = ElementOrNull(v.rows, static_cast<uint32_t>(row));
+    return line != nullptr ? ElementOrNull(*line, static_cast<uint32_t>(column)) : nullptr;
+  }
+  // The element at index i when the vector holds it, else null; the bound
+  // is compared in bytes, with no division by the element size.
+  template <class T>
+  [[gnu::always_inline]] static T* ElementOrNull(std::vector<T>& v, uint32_t i) {
+    T* const first = v.data();
+    const size_t bytes = static_cast<size_t>(reinterpret_cast<const char*>(first + v.size()) -
+                                             reinterpret_cast<const char*>(first));
+    return size_t{i} * sizeof(T) < bytes ? &first[i] : nullptr;
   }
 
   std::vector<RVariable> variables_;
