@@ -413,20 +413,14 @@ bool IsComparison(int32_t op) { return op == kOpEqualSign || (op >= kOpLess && o
 
 // Children are linked before their parent, so their where fields are set.
 template <int32_t Op, bool C>
-TNodeHandler CountingForOp(int where) {
-  switch (where) {
-    case kWhereLocal: return ExecCountingFor<kWhereLocal, Op, C>;
-    case kWherePlain: return ExecCountingFor<kWherePlain, Op, C>;
-    case kWhereSelf: return ExecCountingFor<kWhereSelf, Op, C>;
-    case kWhereOther: return ExecCountingFor<kWhereOther, Op, C>;
-    case kWhereGlobal: return ExecCountingFor<kWhereGlobal, Op, C>;
-    default: return nullptr;
-  }
-}
+struct HCountingFor {
+  template <int W> struct Of { static constexpr TNodeHandler handler = ExecCountingFor<W, Op, C>; };
+};
 
 template <int32_t Op>
 TNodeHandler CountingForOp(int where, bool constant_limit) {
-  return constant_limit ? CountingForOp<Op, true>(where) : CountingForOp<Op, false>(where);
+  return constant_limit ? ByWhere<HCountingFor<Op, true>::template Of>(where)
+                        : ByWhere<HCountingFor<Op, false>::template Of>(where);
 }
 
 // The counting loop for `v cmp limit` and `v += c` or `v -= c` on the same

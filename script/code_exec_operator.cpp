@@ -60,6 +60,13 @@ TNodeHandler BinaryFor(const RToken& node) {
   return EvalBinary<Op, kOperandAny, kOperandAny>;
 }
 
+struct RBinaryFor {
+  template <int32_t Op>
+  static TNodeHandler For(const RToken& node) { return BinaryFor<Op>(node); }
+  // Any other operator code: the operator routine reports it.
+  static TNodeHandler Other(const RToken&) { return EvalBinaryOther; }
+};
+
 }  // namespace
 
 int EvalConstant(RExecContext&, const RToken& node, RValue& value) {
@@ -81,31 +88,6 @@ int EvalUnary(RExecContext& ctx, const RToken& node, RValue& value) {
   return ApplyUnaryOperator(ctx.code, operand.position, node.index, value) ? kDone : kError;
 }
 
-TNodeHandler ChooseBinary(const RToken& node) {
-  switch (node.index) {
-    case kOpPlus: return BinaryFor<kOpPlus>(node);
-    case kOpMinus: return BinaryFor<kOpMinus>(node);
-    case kOpTimes: return BinaryFor<kOpTimes>(node);
-    case kOpDivide: return BinaryFor<kOpDivide>(node);
-    case kOpDiv: return BinaryFor<kOpDiv>(node);
-    case kOpMod: return BinaryFor<kOpMod>(node);
-    case kOpLess: return BinaryFor<kOpLess>(node);
-    case kOpLessEqual: return BinaryFor<kOpLessEqual>(node);
-    case kOpEqual: return BinaryFor<kOpEqual>(node);
-    case kOpEqualSign: return BinaryFor<kOpEqualSign>(node);
-    case kOpNotEqual: return BinaryFor<kOpNotEqual>(node);
-    case kOpGreaterEqual: return BinaryFor<kOpGreaterEqual>(node);
-    case kOpGreater: return BinaryFor<kOpGreater>(node);
-    case kOpAnd: return BinaryFor<kOpAnd>(node);
-    case kOpOr: return BinaryFor<kOpOr>(node);
-    case kOpXor: return BinaryFor<kOpXor>(node);
-    case kOpBitOr: return BinaryFor<kOpBitOr>(node);
-    case kOpBitAnd: return BinaryFor<kOpBitAnd>(node);
-    case kOpBitXor: return BinaryFor<kOpBitXor>(node);
-    case kOpShiftLeft: return BinaryFor<kOpShiftLeft>(node);
-    case kOpShiftRight: return BinaryFor<kOpShiftRight>(node);
-    default: return EvalBinaryOther;
-  }
-}
+TNodeHandler ChooseBinary(const RToken& node) { return ByBinaryOperator<RBinaryFor>(node.index, node); }
 
 }  // namespace interp

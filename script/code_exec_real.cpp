@@ -105,32 +105,15 @@ TRealHandler RealBinaryFor(const RToken& node) {
 
 // The real-only form of an operator whose operands have one; null when the
 // operator has none (or its operands have none).
+struct RRealBinaryFor {
+  template <int32_t Op>
+  static TRealHandler For(const RToken& node) { return RealBinaryFor<Op>(node); }
+  static TRealHandler Other(const RToken&) { return nullptr; }
+};
+
 TRealHandler ChooseRealBinary(const RToken& node) {
   if (node.children[0].real == nullptr || node.children[1].real == nullptr) return nullptr;
-  switch (node.index) {
-    case kOpPlus: return RealBinaryFor<kOpPlus>(node);
-    case kOpMinus: return RealBinaryFor<kOpMinus>(node);
-    case kOpTimes: return RealBinaryFor<kOpTimes>(node);
-    case kOpDivide: return RealBinaryFor<kOpDivide>(node);
-    case kOpDiv: return RealBinaryFor<kOpDiv>(node);
-    case kOpMod: return RealBinaryFor<kOpMod>(node);
-    case kOpLess: return RealBinaryFor<kOpLess>(node);
-    case kOpLessEqual: return RealBinaryFor<kOpLessEqual>(node);
-    case kOpEqual: return RealBinaryFor<kOpEqual>(node);
-    case kOpEqualSign: return RealBinaryFor<kOpEqualSign>(node);
-    case kOpNotEqual: return RealBinaryFor<kOpNotEqual>(node);
-    case kOpGreaterEqual: return RealBinaryFor<kOpGreaterEqual>(node);
-    case kOpGreater: return RealBinaryFor<kOpGreater>(node);
-    case kOpAnd: return RealBinaryFor<kOpAnd>(node);
-    case kOpOr: return RealBinaryFor<kOpOr>(node);
-    case kOpXor: return RealBinaryFor<kOpXor>(node);
-    case kOpBitOr: return RealBinaryFor<kOpBitOr>(node);
-    case kOpBitAnd: return RealBinaryFor<kOpBitAnd>(node);
-    case kOpBitXor: return RealBinaryFor<kOpBitXor>(node);
-    case kOpShiftLeft: return RealBinaryFor<kOpShiftLeft>(node);
-    case kOpShiftRight: return RealBinaryFor<kOpShiftRight>(node);
-    default: return nullptr;
-  }
+  return ByBinaryOperator<RRealBinaryFor>(node.index, node);
 }
 
 TRealHandler ChooseRealUnary(const RToken& node) {
@@ -162,17 +145,6 @@ struct RLocalElement {
   template <int W> struct Of { static constexpr TRealHandler handler = RealLocalElement<N, W>; };
 };
 
-template <template <int> class H>
-TRealHandler ByWhereReal(int where) {
-  switch (where) {
-    case kWhereLocal: return H<kWhereLocal>::handler;
-    case kWherePlain: return H<kWherePlain>::handler;
-    case kWhereSelf: return H<kWhereSelf>::handler;
-    case kWhereOther: return H<kWhereOther>::handler;
-    default: return H<kWhereGlobal>::handler;
-  }
-}
-
 }  // namespace
 
 int EvalThroughReal(RExecContext& ctx, const RToken& node, RValue& value) {
@@ -202,8 +174,8 @@ TRealHandler ChooseReal(const RToken& node) {
     case kNodeVariable:
       if (!node.peekable) return nullptr;
       if (!HasLocalIndex(node)) return RealUserElement;
-      return node.child_count() == 2 ? ByWhereReal<RLocalElement<1>::template Of>(node.where)
-                                     : ByWhereReal<RLocalElement<2>::template Of>(node.where);
+      return node.child_count() == 2 ? ByWhere<RLocalElement<1>::template Of>(node.where)
+                                     : ByWhere<RLocalElement<2>::template Of>(node.where);
     case kNodeBinary: return ChooseRealBinary(node);
     case kNodeUnary: return ChooseRealUnary(node);
     default: return nullptr;

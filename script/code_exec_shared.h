@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "core/instance_class.h"
 #include "script/code_exec.h"
@@ -214,6 +215,20 @@ inline int WhereOf(const RToken& variable) {
     case kTargetSelf: return user ? kWhereSelf : -1;
     case kTargetOther: return user ? kWhereOther : -1;
     default: return -1;
+  }
+}
+
+// The handler H<W>::handler for the list a variable lives in (see WhereOf);
+// null for -1.
+template <template <int> class H>
+auto ByWhere(int where) -> std::remove_const_t<decltype(H<kWhereLocal>::handler)> {
+  switch (where) {
+    case kWhereLocal: return H<kWhereLocal>::handler;
+    case kWherePlain: return H<kWherePlain>::handler;
+    case kWhereSelf: return H<kWhereSelf>::handler;
+    case kWhereOther: return H<kWhereOther>::handler;
+    case kWhereGlobal: return H<kWhereGlobal>::handler;
+    default: return nullptr;
   }
 }
 

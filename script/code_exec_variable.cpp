@@ -207,28 +207,6 @@ template <int W, class V>
   return FinishCompound(ctx, node, variable, variable.target, index, value, result);
 }
 
-// AssignInList for a right side computed as a bare real.
-template <int W>
-[[gnu::always_inline]] inline int AssignRealInList(RExecContext& ctx, const RToken& node, const RToken& variable,
-                                                   int32_t row, int32_t column, double d, RValue& result) {
-  CVariableList& list = ListOf<W>(ctx, variable.index);
-  RValue* current = list.ElementHinted(variable.index, row, column, variable.slot_hint);
-  const int32_t index = row * kArrayRowSize + column;
-  if (node.index == kAssignPlain) {
-    SetRealValue(result, d);
-    if (current != nullptr) SetRealValue(*current, d);
-    else list.SetValueHinted(variable.index, index, result, variable.slot_hint);
-    return kDone;
-  }
-  double out = 0;
-  if (current != nullptr && current->kind == 0 && ApplyCompoundReal(node.index, current->real, d, out)) {
-    SetRealValue(*current, out);
-    SetRealValue(result, out);
-    return kDone;
-  }
-  return FinishCompound(ctx, node, variable, variable.target, index, RValue(d), result);
-}
-
 // An assignment to a user variable with a fixed target and no index. Such a
 // target has nothing to evaluate, so the right side comes first; the variable
 // is located after it, since the right side may add variables to the list.
@@ -249,7 +227,10 @@ int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result
     }
     if constexpr (R == kOperandReal) {
       double d = 0;
-      if (right.real(ctx, right, d)) return AssignRealInList<W>(ctx, node, variable, 0, 0, d, result);
+      if (right.real(ctx, right, d)) {
+        RValue value(d);
+        return AssignInList<W>(ctx, node, variable, 0, 0, value, result);
+      }
     }
     RValue value;
     if (Eval(ctx, right, value) != kDone) return kError;
@@ -296,7 +277,10 @@ int ExecAssignUserElement(RExecContext& ctx, const RToken& node, RValue& result)
     }
     if constexpr (R == kOperandReal) {
       double d = 0;
-      if (right.real(ctx, right, d)) return AssignRealInList<W>(ctx, node, variable, row, column, d, result);
+      if (right.real(ctx, right, d)) {
+        RValue value(d);
+        return AssignInList<W>(ctx, node, variable, row, column, value, result);
+      }
     }
     RValue value;
     if (Eval(ctx, right, value) != kDone) return kError;
@@ -421,18 +405,6 @@ constexpr std::array<TNodeHandler, sizeof...(N)> ArgumentReads(std::integer_sequ
   return {EvalArgument<N>...};
 }
 constexpr auto kArgumentReads = ArgumentReads(std::make_integer_sequence<int, kScriptArgumentCount>{});
-
-template <template <int> class H>
-TNodeHandler ByWhere(int where) {
-  switch (where) {
-    case kWhereLocal: return H<kWhereLocal>::handler;
-    case kWherePlain: return H<kWherePlain>::handler;
-    case kWhereSelf: return H<kWhereSelf>::handler;
-    case kWhereOther: return H<kWhereOther>::handler;
-    case kWhereGlobal: return H<kWhereGlobal>::handler;
-    default: return nullptr;
-  }
-}
 
 template <int W> struct HRead { static constexpr TNodeHandler handler = EvalUserVariable<W>; };
 template <int W> struct HReadElement1 { static constexpr TNodeHandler handler = EvalUserElement<W, 1>; };

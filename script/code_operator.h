@@ -182,32 +182,46 @@ template <int32_t Op>
   return true;
 }
 
+// F::template For<Op>(a...) for the binary operator code op, with Op as a
+// constant; F::Other(a...) for any other code. One place maps run-time codes
+// to the operator templates.
+template <class F, class... A>
+[[gnu::always_inline]] inline auto ByBinaryOperator(int32_t op, A&&... a) {
+  switch (op) {
+    case kOpPlus: return F::template For<kOpPlus>(a...);
+    case kOpMinus: return F::template For<kOpMinus>(a...);
+    case kOpTimes: return F::template For<kOpTimes>(a...);
+    case kOpDivide: return F::template For<kOpDivide>(a...);
+    case kOpDiv: return F::template For<kOpDiv>(a...);
+    case kOpMod: return F::template For<kOpMod>(a...);
+    case kOpLess: return F::template For<kOpLess>(a...);
+    case kOpLessEqual: return F::template For<kOpLessEqual>(a...);
+    case kOpEqual: return F::template For<kOpEqual>(a...);
+    case kOpEqualSign: return F::template For<kOpEqualSign>(a...);
+    case kOpNotEqual: return F::template For<kOpNotEqual>(a...);
+    case kOpGreaterEqual: return F::template For<kOpGreaterEqual>(a...);
+    case kOpGreater: return F::template For<kOpGreater>(a...);
+    case kOpAnd: return F::template For<kOpAnd>(a...);
+    case kOpOr: return F::template For<kOpOr>(a...);
+    case kOpXor: return F::template For<kOpXor>(a...);
+    case kOpBitOr: return F::template For<kOpBitOr>(a...);
+    case kOpBitAnd: return F::template For<kOpBitAnd>(a...);
+    case kOpBitXor: return F::template For<kOpBitXor>(a...);
+    case kOpShiftLeft: return F::template For<kOpShiftLeft>(a...);
+    case kOpShiftRight: return F::template For<kOpShiftRight>(a...);
+    default: return F::Other(a...);
+  }
+}
+
+struct RApplyRealBinary {
+  template <int32_t Op>
+  static bool For(double l, double r, double& out) { return ApplyRealBinary<Op>(l, r, out); }
+  static bool Other(double, double, double&) { return false; }
+};
+
 // The same with the operator code known only at run time.
 inline bool ApplyRealBinaryDynamic(int32_t op, double l, double r, double& out) {
-  switch (op) {
-    case kOpPlus: return ApplyRealBinary<kOpPlus>(l, r, out);
-    case kOpMinus: return ApplyRealBinary<kOpMinus>(l, r, out);
-    case kOpTimes: return ApplyRealBinary<kOpTimes>(l, r, out);
-    case kOpDivide: return ApplyRealBinary<kOpDivide>(l, r, out);
-    case kOpDiv: return ApplyRealBinary<kOpDiv>(l, r, out);
-    case kOpMod: return ApplyRealBinary<kOpMod>(l, r, out);
-    case kOpLess: return ApplyRealBinary<kOpLess>(l, r, out);
-    case kOpLessEqual: return ApplyRealBinary<kOpLessEqual>(l, r, out);
-    case kOpEqual: return ApplyRealBinary<kOpEqual>(l, r, out);
-    case kOpEqualSign: return ApplyRealBinary<kOpEqualSign>(l, r, out);
-    case kOpNotEqual: return ApplyRealBinary<kOpNotEqual>(l, r, out);
-    case kOpGreaterEqual: return ApplyRealBinary<kOpGreaterEqual>(l, r, out);
-    case kOpGreater: return ApplyRealBinary<kOpGreater>(l, r, out);
-    case kOpAnd: return ApplyRealBinary<kOpAnd>(l, r, out);
-    case kOpOr: return ApplyRealBinary<kOpOr>(l, r, out);
-    case kOpXor: return ApplyRealBinary<kOpXor>(l, r, out);
-    case kOpBitOr: return ApplyRealBinary<kOpBitOr>(l, r, out);
-    case kOpBitAnd: return ApplyRealBinary<kOpBitAnd>(l, r, out);
-    case kOpBitXor: return ApplyRealBinary<kOpBitXor>(l, r, out);
-    case kOpShiftLeft: return ApplyRealBinary<kOpShiftLeft>(l, r, out);
-    case kOpShiftRight: return ApplyRealBinary<kOpShiftRight>(l, r, out);
-    default: return false;
-  }
+  return ByBinaryOperator<RApplyRealBinary>(op, l, r, out);
 }
 
 // ApplyBinaryOperator with the real cases inline; the same results.
