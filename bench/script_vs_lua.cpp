@@ -1,6 +1,6 @@
 // Runs the same small programs in the game's language and in Lua 5.4 and
-// prints the time ratio of each (ours / Lua). Both sides must agree on a
-// checksum; timings never fail the run.
+// prints the time ratio of each (ours / Lua), each side timed as the best of
+// five runs. Both sides must agree on a checksum; timings never fail the run.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -27,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Millis(const std::function<void()>& run, int repeats = 3) {
+double Millis(const std::function<void()>& run, int repeats = 5) {
   double best = 1e300;
   for (int i = 0; i < repeats; ++i) {
     auto start = Clock::now();

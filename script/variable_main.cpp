@@ -12,6 +12,8 @@
 const uint8_t* GlobalvarFlagData = nullptr;
 size_t GlobalvarFlagSize = 0;
 
+constinit CVariableList GlobalVariableList;
+
 namespace {
 
 constexpr size_t kMaxVariableNameLength = 64;
@@ -31,8 +33,10 @@ RRegistry& Registry() {
   return registry;
 }
 
+// The global variables themselves live in GlobalVariableList, which needs no
+// dynamic initialisation and so exists before any code runs.
 struct RGlobals {
-  CVariableList list;
+  CVariableList& list = GlobalVariableList;
   std::vector<uint8_t> flags = std::vector<uint8_t>(kInitialGlobalvarFlags, 0);
 };
 
@@ -225,7 +229,6 @@ bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& 
   return Globals().list.GetValueHinted(id, index, value, hint);
 }
 
-CVariableList& GlobalVariables() { return Globals().list; }
 
 int32_t GlobalvarFlagCount() { return static_cast<int32_t>(Globals().flags.size()); }
 

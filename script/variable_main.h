@@ -67,7 +67,8 @@ void SetGlobalVariable(int32_t id, int32_t index, const RValue& value);
 bool GetGlobalVariable(int32_t id, int32_t index, RValue& value);
 void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint);
 bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& hint);
-CVariableList& GlobalVariables();
+extern CVariableList GlobalVariableList;
+inline CVariableList& GlobalVariables() { return GlobalVariableList; }
 int32_t GlobalvarFlagCount();
 
 // The globals block of saved games (version 700). A foreign version is
