@@ -1,6 +1,7 @@
 // The interpreter's specialised routes (pre-resolved handlers, slot hints,
-// in-place compound assignment, reused argument arrays, the script argument
-// scope, the integer modulo) must give exactly what the general routes give.
+// locals in slots, in-place assignment, the argument arrays scripts run on,
+// the double routes of the extended-precision operators, the integer
+// modulo) must give exactly what the general routes give.
 #include <cmath>
 #include <cstring>
 #include <vector>
