@@ -20,12 +20,10 @@
 #include "core/run_main.h"
 #include "core/runner_form.h"
 #include "core/sprite_class.h"
-#include "core/sprite_mask.h"
 #include "core/timeline_main.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
 #include "functions/function_room.h"
-#include "graphics/bm32_bitmap.h"
 #include "platform/mono_clock.h"
 #include "script/action_class.h"
 #include "script/code_error.h"
@@ -33,6 +31,7 @@
 #include "script/code_function.h"
 #include "script/script_main.h"
 #include "tests/support/game_writer.h"
+#include "tests/support/test_parts.h"
 
 namespace {
 
@@ -47,32 +46,10 @@ void FakeSleep(int64_t us) { g_fake_now += us > 0 ? us : 1; }
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-std::unique_ptr<CAction> CodeAction(const std::string& code) {
-  auto a = std::make_unique<CAction>(kActionKindCode);
-  a->execution_type = kActionExecCode;
-  a->argument_kind_count = 1;
-  a->argument_text_count = 1;
-  a->argument_texts[0] = code;
-  return a;
-}
-
-std::shared_ptr<CSprite> Square() {
-  auto s = std::make_shared<CSprite>();
-  s->frame_count = 1;
-  s->frames.push_back(std::make_unique<TBitmap32>(kSize, kSize));
-  auto mask = std::make_unique<TMask>();
-  mask->Allocate(kSize, kSize);
-  for (int32_t y = 0; y < kSize; ++y)
-    for (int32_t x = 0; x < kSize; ++x) mask->SetBit(x, y, true);
-  mask->bbox = {0, 0, kSize - 1, kSize - 1};
-  s->masks.push_back(std::move(mask));
-  return s;
-}
-
 GameDesc MakeGame(int32_t count) {
   GameDesc game;
   game.settings.show_errors = false;
-  game.sprites.push_back(WEntry<CSprite>{true, "square", Square()});
+  game.sprites.push_back(WEntry<CSprite>{true, "square", SolidSprite(kSize, 0)});
   auto obj = std::make_shared<CObject>();
   obj->sprite = 0;
   obj->GetOrAddEvent(0, 0)->actions.push_back(CodeAction("a = 0; b = 0; c = 0"));

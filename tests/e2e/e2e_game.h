@@ -14,6 +14,7 @@
 
 #include "platform/process_capture.h"
 #include "tests/support/game_writer.h"
+#include "tests/support/test_parts.h"
 
 class CObject;
 class CSprite;
@@ -39,9 +40,6 @@ class PackedGameRun : public ::testing::Test {
 };
 
 
-// One-coloured resources (0xAARRGGBB pixels).
-std::shared_ptr<CSprite> SolidSprite(int32_t size, uint32_t argb);
-std::shared_ptr<CBackground> SolidBackground(int32_t size, uint32_t argb);
 // An object with a sprite, a depth and code actions for events (type, number, code).
 struct REventCode {
   int32_t type, number;

@@ -3,12 +3,8 @@
 #include <fstream>
 #include <random>
 
-#include "core/background_class.h"
 #include "core/event_class.h"
 #include "core/object_class.h"
-#include "core/sprite_class.h"
-#include "core/sprite_mask.h"
-#include "graphics/bm32_bitmap.h"
 #include "tests/e2e/e2e_game.h"
 #include "tests/support/packer.h"
 
@@ -46,28 +42,6 @@ platform::RChildResult PackedGameRun::Run(const std::vector<std::string>& argv, 
   return platform::RunAndCapture(argv, env, {"WAYLAND_DISPLAY", "VANTREL_MAX_STEPS"}, dir_.string(), timeout_ms);
 }
 
-
-std::shared_ptr<CSprite> SolidSprite(int32_t size, uint32_t argb) {
-  auto s = std::make_shared<CSprite>();
-  s->frame_count = 1;
-  auto frame = std::make_unique<TBitmap32>(size, size);
-  for (int32_t i = 0; i < size * size; ++i) frame->Pixels()[i] = argb;
-  s->frames.push_back(std::move(frame));
-  auto mask = std::make_unique<TMask>();
-  mask->Allocate(size, size);
-  for (int32_t y = 0; y < size; ++y)
-    for (int32_t x = 0; x < size; ++x) mask->SetBit(x, y, true);
-  mask->bbox = {0, 0, size - 1, size - 1};
-  s->masks.push_back(std::move(mask));
-  return s;
-}
-
-std::shared_ptr<CBackground> SolidBackground(int32_t size, uint32_t argb) {
-  auto b = std::make_shared<CBackground>();
-  b->image = TBitmap32::CreateSized(size, size);
-  for (int32_t i = 0; i < size * size; ++i) b->image->Pixels()[i] = argb;
-  return b;
-}
 
 std::shared_ptr<CObject> ObjectWith(int32_t sprite, int32_t depth, const std::vector<REventCode>& events) {
   auto o = std::make_shared<CObject>();

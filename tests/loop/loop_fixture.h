@@ -24,6 +24,7 @@
 #include "script/action_class.h"
 #include "script/script_class.h"
 #include "tests/support/game_writer.h"
+#include "tests/support/test_parts.h"
 
 namespace looptest {
 

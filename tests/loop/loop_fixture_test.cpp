@@ -55,16 +55,7 @@ std::vector<RFired> g_fired_store;
 
 }  // namespace
 
-std::unique_ptr<CAction> Code(const std::string& code) {
-  auto a = std::make_unique<CAction>(kActionKindCode);
-  a->library_id = 1;
-  a->action_id = 603;
-  a->execution_type = kActionExecCode;
-  a->argument_kind_count = 1;
-  a->argument_text_count = 1;
-  a->argument_texts[0] = code;
-  return a;
-}
+std::unique_ptr<CAction> Code(const std::string& code) { return CodeAction(code); }
 
 std::unique_ptr<CAction> QuestionCode(const std::string& code, bool is_not) {
   auto a = Code(code);
@@ -132,21 +123,7 @@ ObjectBuilder& ObjectBuilder::Persistent(bool p) {
   return *this;
 }
 
-std::shared_ptr<CSprite> SquareSprite(int32_t size) {
-  auto s = std::make_shared<CSprite>();
-  s->frame_count = 1;
-  auto frame = std::make_unique<TBitmap32>(size, size);
-  for (int32_t y = 0; y < size; ++y)
-    for (int32_t x = 0; x < size; ++x) frame->Pixels()[y * size + x] = 0xFFFFFFFF;
-  s->frames.push_back(std::move(frame));
-  auto mask = std::make_unique<TMask>();
-  mask->Allocate(size, size);
-  for (int32_t y = 0; y < size; ++y)
-    for (int32_t x = 0; x < size; ++x) mask->SetBit(x, y, true);
-  mask->bbox = {0, 0, size - 1, size - 1};
-  s->masks.push_back(std::move(mask));
-  return s;
-}
+std::shared_ptr<CSprite> SquareSprite(int32_t size) { return SolidSprite(size, 0xFFFFFFFF); }
 
 void LoopGame::SetUp() {
   RegisterAllFunctions();

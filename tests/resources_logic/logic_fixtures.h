@@ -9,6 +9,7 @@
 #include "core/support_stream.h"
 #include "script/action_class.h"
 #include "tests/support/section_writers.h"
+#include "tests/support/test_parts.h"
 
 // A stream positioned at its start holding what the writer produced.
 template <class F>
@@ -29,18 +30,6 @@ bool Refused(F&& read) {
   } catch (const EStreamError&) {
     return true;
   }
-}
-
-inline std::unique_ptr<CAction> CodeAction(const std::string& code) {
-  auto a = std::make_unique<CAction>(kActionKindCode);
-  a->library_id = 1;
-  a->action_id = 603;
-  a->execution_type = kActionExecCode;
-  a->argument_kind_count = 1;
-  a->argument_text_count = 1;
-  a->argument_texts[0] = code;
-  a->applies_to = -1;
-  return a;
 }
 
 inline void AddAction(CEvent& e, std::unique_ptr<CAction> a) { e.actions.push_back(std::move(a)); }
