@@ -147,35 +147,36 @@ void RunInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t n
 
 void SetBroadPhaseEnabled(bool enabled) { broad_phase = enabled; }
 
-CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool notme, double x, double y) {
+// Walk with the area spanned by two corners (in any order) as the broad
+// phase's hint; corners too far out to bound walk the whole list.
+template <class Test>
+CInstance* WalkNear(CInstance* self, int32_t obj, bool notme, double x1, double y1, double x2, double y2, Test test) {
   RArea area;
-  bool bounded = AreaOf(x, y, x, y, area);
-  return Walk(self, obj, notme, bounded ? &area : nullptr,
-              [&](CInstance& i) { return Instance::CollidesWithPoint(i, precise, x, y); });
+  bool bounded = AreaOf(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), area);
+  return Walk(self, obj, notme, bounded ? &area : nullptr, test);
+}
+
+CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool notme, double x, double y) {
+  return WalkNear(self, obj, notme, x, y, x, y,
+                  [&](CInstance& i) { return Instance::CollidesWithPoint(i, precise, x, y); });
 }
 
 CInstance* FindCollisionInRectangle(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                     double x2, double y2) {
-  RArea area;
-  bool bounded = AreaOf(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), area);
-  return Walk(self, obj, notme, bounded ? &area : nullptr,
-              [&](CInstance& i) { return Instance::CollidesWithRectangle(i, precise, x1, y1, x2, y2); });
+  return WalkNear(self, obj, notme, x1, y1, x2, y2,
+                  [&](CInstance& i) { return Instance::CollidesWithRectangle(i, precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindCollisionInEllipse(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                   double x2, double y2) {
-  RArea area;
-  bool bounded = AreaOf(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), area);
-  return Walk(self, obj, notme, bounded ? &area : nullptr,
-              [&](CInstance& i) { return Instance::CollidesWithEllipse(i, precise, x1, y1, x2, y2); });
+  return WalkNear(self, obj, notme, x1, y1, x2, y2,
+                  [&](CInstance& i) { return Instance::CollidesWithEllipse(i, precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindCollisionOnLine(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                double x2, double y2) {
-  RArea area;
-  bool bounded = AreaOf(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), area);
-  return Walk(self, obj, notme, bounded ? &area : nullptr,
-              [&](CInstance& i) { return Instance::CollidesWithLine(i, precise, x1, y1, x2, y2); });
+  return WalkNear(self, obj, notme, x1, y1, x2, y2,
+                  [&](CInstance& i) { return Instance::CollidesWithLine(i, precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindInstanceAtPosition(int32_t obj, double x, double y) {

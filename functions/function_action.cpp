@@ -15,14 +15,8 @@ bool ActionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue& result) {
   return true;
 }
 
-struct RActionEntry {
-  const char* name;
-  TFunctionHandler handler;
-  int32_t argument_count;
-};
-
 // The action names in their fixed order: their function ids are 0 to 134.
-const RActionEntry kActions[] = {
+const RFunctionRow kActions[] = {
     {"action_path_old", ActionNothing, 3},
     {"action_set_sprite", ActionNotYetBuilt, 2},
     {"action_draw_font", ActionNothing, 1},
@@ -166,5 +160,5 @@ void RegisterActionFunctions() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  for (const RActionEntry& e : kActions) RegisterFunction(e.name, e.handler, e.argument_count);
+  RegisterFunctions(kActions);
 }

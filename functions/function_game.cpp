@@ -26,7 +26,6 @@ namespace {
 constexpr double kNoone = -4;
 constexpr double kFarAway = 1000000;
 
-using Handler = bool (*)(CInstance*, CInstance*, int, RValue*, RValue&);
 
 double IdOf(const CInstance* inst) { return inst ? inst->id : kNoone; }
 
@@ -636,15 +635,9 @@ bool F_instance_activate_region(CInstance*, CInstance*, int, RValue* args, RValu
   return true;
 }
 
-struct RRow {
-  const char* name;
-  Handler handler;
-  int32_t args;
-};
-
 // Motion first (with the place tests), then the planners, then the
 // instance and collision functions.
-constexpr RRow kRows[] = {
+constexpr RFunctionRow kRows[] = {
     {"place_free", F_place_free, 2},
     {"place_empty", F_place_empty, 2},
     {"place_meeting", F_place_meeting, 3},
@@ -718,7 +711,7 @@ constexpr RRow kRows[] = {
 }  // namespace
 
 void RegisterGameFunctions() {
-  for (const RRow& row : kRows) RegisterFunction(row.name, row.handler, row.args);
+  RegisterFunctions(kRows);
   // The room and game-flow functions come last in the family.
   RegisterRoomFunctions();
 }

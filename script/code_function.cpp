@@ -31,6 +31,10 @@ void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t
   registry.push_back(std::move(entry));
 }
 
+void RegisterFunctions(std::span<const RFunctionRow> rows) {
+  for (const RFunctionRow& row : rows) RegisterFunction(row.name, row.handler, row.argument_count);
+}
+
 int32_t FunctionCount() { return static_cast<int32_t>(Registry().size()); }
 
 const RBuiltinFunction* GetBuiltinFunction(int32_t id) {

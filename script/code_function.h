@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "script/code_main.h"
@@ -22,6 +23,13 @@ struct RBuiltinFunction {
 // Appends an entry; its index is the function id. Only the families'
 // registration (RegisterAllFunctions) calls it, before the program entry.
 void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count);
+// One row of a family's table of functions, registered in table order.
+struct RFunctionRow {
+  const char* name;
+  TFunctionHandler handler;
+  int32_t argument_count;
+};
+void RegisterFunctions(std::span<const RFunctionRow> rows);
 int32_t FunctionCount();
 const RBuiltinFunction* GetBuiltinFunction(int32_t id);
 // -100 for an unknown id, -1 for scripts, else the registered count.

@@ -270,7 +270,9 @@ TEST_F(BuiltinTest, GridPlanner) {
       p->GetPoint(k - 1, x0, y0, s);
       p->GetPoint(k, x1, y1, s);
       EXPECT_FALSE(x1 > 10 && x1 < 20 && y1 > 10 && y1 < 20) << "through the forbidden cell";
-      if (!diag && k > 1 && k < p->PointCount() - 1) EXPECT_TRUE(x0 == x1 || y0 == y1);
+      if (!diag && k > 1 && k < p->PointCount() - 1) {
+        EXPECT_TRUE(x0 == x1 || y0 == y1);
+      }
     }
   }
   // Two searches in a row give the same path; the marks are cleared.
