@@ -18,8 +18,8 @@ int32_t AlphaAt(const TBitmap32& b, int32_t x, int32_t y) { return int32_t(b.Pix
 struct ShapeGeometry {
   double cx, cy, rx, ry;
   explicit ShapeGeometry(const RBoundingBox& box)
-      : cx((box.left + box.right) / 2.0),
-        cy((box.top + box.bottom) / 2.0),
+      : cx((double(box.left) + box.right) / 2.0),
+        cy((double(box.top) + box.bottom) / 2.0),
         rx(cx - box.left + 0.5),
         ry(cy - box.top + 0.5) {}
   bool Usable() const { return rx > 0 && ry > 0; }
