@@ -22,6 +22,17 @@ bool SizeAllowed(int64_t w, int64_t h) {
   return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
+// The most pixels a byte of each format can describe: a 1-bit PNG row packs 8
+// pixels a byte and deflate expands at most 1032-fold; the run-length forms of
+// TGA and PSD repeat at most 128 pixels for a two-byte packet and plain BMP
+// rows hold at most 8. The decoder reads zeros past the end of the data, so a
+// few bytes claiming a giant picture would otherwise be decoded in full.
+bool DataCanHold(const uint8_t* data, size_t size, int64_t w, int64_t h) {
+  const bool png = size >= 4 && std::memcmp(data, "\x89PNG", 4) == 0;
+  const int64_t per_byte = png ? 8 * 1032 : 64;
+  return w * h <= int64_t(size) * per_byte;
+}
+
 // ---- JPEG ----
 
 struct JpegError {
@@ -223,7 +234,7 @@ bool DecodeImage(const uint8_t* data, size_t size, RDecodedImage& out) {
   }
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
-  if (!SizeAllowed(w, h)) return false;
+  if (!SizeAllowed(w, h) || !DataCanHold(data, size, w, h)) return false;
   stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
   if (rgba == nullptr) return false;
   if (!SizeAllowed(w, h)) {

@@ -93,3 +93,21 @@ TEST(ImageDecode, BrokenAndTruncatedFilesGiveFalse) {
                                     0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0};
   EXPECT_FALSE(platform::DecodeImage(bmp.data(), bmp.size(), out));
 }
+
+// Run-length TGA: a picture its packets fill is read; the same header with a
+// size no packets could cover is refused instead of decoded from zeros.
+TEST(ImageDecode, RunLengthPicturesMustFitTheirData) {
+  auto gray_rle = [](int side, int packets) {
+    std::vector<uint8_t> t = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              uint8_t(side), uint8_t(side >> 8), uint8_t(side), uint8_t(side >> 8), 8, 0x20};
+    for (int i = 0; i < packets; ++i) t.insert(t.end(), {0xFF, 0x80});  // 128 pixels of grey 0x80
+    return t;
+  };
+  platform::RDecodedImage out;
+  const std::vector<uint8_t> full = gray_rle(256, 256 * 256 / 128);
+  ASSERT_TRUE(platform::DecodeImage(full.data(), full.size(), out));
+  EXPECT_EQ(out.width, 256);
+  EXPECT_EQ(At(out, 255, 255), 0xFF808080u);
+  const std::vector<uint8_t> claimed = gray_rle(4096, 4);
+  EXPECT_FALSE(platform::DecodeImage(claimed.data(), claimed.size(), out));
+}
