@@ -173,8 +173,8 @@ bool DecodeGifFrames(const uint8_t* data, size_t size, uint32_t fill_argb, std::
   if (!SizeAllowed(cw, ch)) return false;
   // All frames together stay within one large image's worth of pixels.
   const int64_t max_frames = std::max<int64_t>(1, kMaxImagePixels / (int64_t(cw) * ch));
-  std::vector<uint8_t> canvas(size_t(cw) * size_t(ch) * 4);
-  FillCanvas(canvas, fill_argb);
+  // Made at the first readable image: a header alone allocates nothing.
+  std::vector<uint8_t> canvas;
   std::vector<GifPixelType> indices;
   int transparent = -1;
   int disposal = 0;
@@ -209,6 +209,10 @@ bool DecodeGifFrames(const uint8_t* data, size_t size, uint32_t fill_argb, std::
     if (!SizeAllowed(d.Width, d.Height)) break;
     if (int64_t(frames.size()) >= max_frames) break;
     if (!ReadGifImage(gif, indices)) break;
+    if (canvas.empty()) {
+      canvas.resize(size_t(cw) * size_t(ch) * 4);
+      FillCanvas(canvas, fill_argb);
+    }
     ComposeGifImage(gif, indices, transparent, canvas, cw, ch);
     RDecodedImage frame;
     frame.width = cw;
