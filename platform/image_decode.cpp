@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -22,15 +23,32 @@ bool SizeAllowed(int64_t w, int64_t h) {
   return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
+bool IsPng(const uint8_t* data, size_t size) { return size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0; }
+
 // The most pixels a byte of each format can describe: a 1-bit PNG row packs 8
 // pixels a byte and deflate expands at most 1032-fold; the run-length forms of
 // TGA and PSD repeat at most 128 pixels for a two-byte packet and plain BMP
 // rows hold at most 8. The decoder reads zeros past the end of the data, so a
 // few bytes claiming a giant picture would otherwise be decoded in full.
 bool DataCanHold(const uint8_t* data, size_t size, int64_t w, int64_t h) {
-  const bool png = size >= 4 && std::memcmp(data, "\x89PNG", 4) == 0;
-  const int64_t per_byte = png ? 8 * 1032 : 64;
+  const int64_t per_byte = IsPng(data, size) ? 8 * 1032 : 64;
   return w * h <= int64_t(size) * per_byte;
+}
+
+// Whether every PNG chunk up to the end marker has the bytes its length
+// claims. The decoder grows its buffer to a chunk's claimed length before it
+// reads, so a lying length would cost gigabytes before the data runs out.
+bool PngChunksFit(const uint8_t* data, size_t size) {
+  size_t pos = 8;
+  while (size - pos >= 8) {
+    const size_t length = size_t(data[pos]) << 24 | size_t(data[pos + 1]) << 16 | size_t(data[pos + 2]) << 8 |
+                          size_t(data[pos + 3]);
+    if (length > size - pos - 8) return false;
+    if (std::memcmp(data + pos + 4, "IEND", 4) == 0) break;
+    pos += 8 + length;
+    pos += std::min<size_t>(4, size - pos);  // the checksum
+  }
+  return true;
 }
 
 // ---- JPEG ----
@@ -239,6 +257,7 @@ bool DecodeImage(const uint8_t* data, size_t size, RDecodedImage& out) {
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
   if (!SizeAllowed(w, h) || !DataCanHold(data, size, w, h)) return false;
+  if (IsPng(data, size) && !PngChunksFit(data, size)) return false;
   stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
   if (rgba == nullptr) return false;
   if (!SizeAllowed(w, h)) {

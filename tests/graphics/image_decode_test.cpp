@@ -2,6 +2,7 @@
 // and broken input answered with false.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +85,13 @@ TEST(ImageDecode, BrokenAndTruncatedFilesGiveFalse) {
     platform::RDecodedImage out;
     EXPECT_FALSE(platform::DecodeImage(c.bytes.data(), c.bytes.size(), out)) << c.what;
   }
+  // A data chunk claiming more bytes than the file has.
+  std::vector<uint8_t> long_chunk = png;
+  const size_t idat = size_t(std::search(png.begin(), png.end(), "IDAT", "IDAT" + 4) - png.begin());
+  ASSERT_LT(idat, png.size());
+  long_chunk[idat - 4] = 0x39;
+  platform::RDecodedImage cut;
+  EXPECT_FALSE(platform::DecodeImage(long_chunk.data(), long_chunk.size(), cut));
   // A header claiming far more pixels than any data could hold.
   std::vector<uint8_t> huge = png;
   huge[16] = 0x7F;  // width 0x7F000001
