@@ -78,34 +78,29 @@ void ApplyMode(uint32_t& d, uint32_t s, int32_t mode) {
   }
 }
 
+// Clips one axis of a copy: n pixels from source offset s to destination
+// offset d, against a source of src_len and a destination of dst_len.
+void ClipCopyAxis(int32_t src_len, int32_t dst_len, int32_t& d, int32_t& s, int32_t& n) {
+  if (s < 0) {
+    d -= s;
+    n += s;
+    s = 0;
+  }
+  if (int64_t(s) + n > src_len) n = src_len - s;
+  if (d < 0) {
+    s -= d;
+    n += d;
+    d = 0;
+  }
+  if (int64_t(d) + n > dst_len) n = dst_len - d;
+}
+
 // Clips a copy of the w x h source rectangle at (sx, sy) to (x, y) against
 // both images; false when nothing is left to copy.
 bool ClipCopyRect(int32_t src_w, int32_t src_h, int32_t dst_w, int32_t dst_h, int32_t& x, int32_t& y, int32_t& sx,
                   int32_t& sy, int32_t& w, int32_t& h) {
-  if (sx < 0) {
-    x -= sx;
-    w += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    y -= sy;
-    h += sy;
-    sy = 0;
-  }
-  if (int64_t(sx) + w > src_w) w = src_w - sx;
-  if (int64_t(sy) + h > src_h) h = src_h - sy;
-  if (x < 0) {
-    sx -= x;
-    w += x;
-    x = 0;
-  }
-  if (y < 0) {
-    sy -= y;
-    h += y;
-    y = 0;
-  }
-  if (int64_t(x) + w > dst_w) w = dst_w - x;
-  if (int64_t(y) + h > dst_h) h = dst_h - y;
+  ClipCopyAxis(src_w, dst_w, x, sx, w);
+  ClipCopyAxis(src_h, dst_h, y, sy, h);
   return w > 0 && h > 0;
 }
 
