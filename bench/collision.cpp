@@ -10,18 +10,18 @@
 #include <random>
 #include <string>
 
-#include "core/instance_class.h"
-#include "core/instance_main.h"
-#include "core/object_class.h"
-#include "core/object_main.h"
+#include "core/instance.h"
+#include "core/instance_ops.h"
+#include "core/object.h"
+#include "core/object_table.h"
 #include "core/resource_table.h"
-#include "core/room_class.h"
-#include "core/run_command.h"
-#include "core/run_global.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
-#include "graphics/bm32_bitmap.h"
-#include "script/code_main.h"
+#include "core/room.h"
+#include "core/instance_commands.h"
+#include "core/game_state.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
+#include "graphics/bitmap.h"
+#include "script/value.h"
 
 namespace {
 

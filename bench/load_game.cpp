@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/background_class.h"
-#include "core/run_load.h"
-#include "core/support_stream.h"
-#include "graphics/bm32_bitmap.h"
+#include "core/background.h"
+#include "core/game_data_loader.h"
+#include "base/stream.h"
+#include "graphics/bitmap.h"
 #include "platform/process_capture.h"
 #include "platform/self_exe.h"
 #include "tests/support/game_writer.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/support_stream.h"
-#include "sound/sound_directx.h"
+#include "base/stream.h"
+#include "sound/sound_engine.h"
 
 namespace {
 

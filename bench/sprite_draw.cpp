@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "graphics/bm32_bitmap.h"
-#include "graphics/graphics_d3d.h"
-#include "graphics/graphics_draw.h"
-#include "graphics/graphics_texture.h"
-#include "graphics/graphics_window.h"
+#include "graphics/bitmap.h"
+#include "graphics/draw_device.h"
+#include "graphics/shapes.h"
+#include "graphics/textures.h"
+#include "graphics/game_window.h"
 #include "platform/gl_device.h"
 #include "platform/sdl_window.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/instance_class.h"
+#include "core/instance.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/event_name.h"
 
-#include "core/object_main.h"
-#include "core/trigger_main.h"
+#include "core/object_table.h"
+#include "core/trigger_table.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/image_record.h"
 
-#include "core/support_stream.h"
-#include "graphics/bm32_bitmap.h"
+#include "base/stream.h"
+#include "graphics/bitmap.h"
 
 bool ReadImageRecord(CStream& s, TBitmap32& bitmap) {
   const size_t at = s.Position();

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "core/event_main.h"
-#include "core/object_class.h"
-#include "core/object_main.h"
-#include "core/trigger_main.h"
+#include "core/event_dispatch.h"
+#include "core/object.h"
+#include "core/object_table.h"
+#include "core/trigger_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/support_stream.h"
+#include "base/stream.h"
 
 template <class T>
 class CResourceTable {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/instance_class.h"
-#include "core/object_main.h"
+#include "core/instance.h"
+#include "core/object_table.h"
 
 namespace {
 CRoomInstances* current_instances = nullptr;

@@ -1,6 +1,6 @@
 #include "core/secure_mode.h"
 
-#include "core/run_global.h"
+#include "core/game_state.h"
 #include "platform/key_store.h"
 
 void ReadSecureMode() {

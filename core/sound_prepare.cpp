@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "core/resource_table.h"
-#include "core/sound_class.h"
-#include "core/sound_main.h"
-#include "core/support_file.h"
-#include "core/support_stream.h"
+#include "core/sound.h"
+#include "core/sound_table.h"
+#include "core/temp_folder.h"
+#include "base/stream.h"
 #include "platform/file_ops.h"
 #include "platform/path_translate.h"
-#include "sound/sound_directx.h"
+#include "sound/sound_engine.h"
 
 namespace {
 

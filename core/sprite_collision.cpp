@@ -1,6 +1,6 @@
 #include "core/sprite_collision.h"
 
-#include "core/sprite_class.h"
+#include "core/sprite.h"
 
 namespace {
 

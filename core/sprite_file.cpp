@@ -1,8 +1,8 @@
 #include "core/sprite_file.h"
 
 #include "core/image_record.h"
-#include "core/support_stream.h"
-#include "graphics/bm32_bitmap.h"
+#include "base/stream.h"
+#include "graphics/bitmap.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/support_stream.h"
-#include "graphics/bm32_bitmap.h"
-#include "graphics/bm32_misc.h"
+#include "base/stream.h"
+#include "graphics/bitmap.h"
+#include "graphics/bitmap_export.h"
 
 namespace {
 

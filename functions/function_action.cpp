@@ -1,6 +1,6 @@
 #include "functions/function_action.h"
 
-#include "script/code_function.h"
+#include "script/function_registry.h"
 
 namespace {
 

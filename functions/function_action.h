@@ -2,7 +2,7 @@
 // built-ins (function ids 0 to 134).
 #pragma once
 
-#include "script/code_main.h"
+#include "script/value.h"
 
 void RegisterActionFunctions();
 

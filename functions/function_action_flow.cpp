@@ -2,19 +2,19 @@
 #include <cmath>
 #include <string>
 
-#include "core/event_main.h"
-#include "core/instance_class.h"
-#include "core/instance_main.h"
-#include "core/object_class.h"
-#include "core/object_main.h"
-#include "core/room_main.h"
-#include "core/run_command.h"
-#include "core/run_global.h"
+#include "core/event_dispatch.h"
+#include "core/instance.h"
+#include "core/instance_ops.h"
+#include "core/object.h"
+#include "core/object_table.h"
+#include "core/room_table.h"
+#include "core/instance_commands.h"
+#include "core/game_state.h"
 #include "functions/function_action.h"
 #include "functions/function_room.h"
-#include "script/code_error.h"
-#include "script/event_action.h"
-#include "script/script_main.h"
+#include "script/error_report.h"
+#include "core/action_executor.h"
+#include "script/script_table.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 #include <cmath>
 #include <string>
 
-#include "core/instance_class.h"
-#include "core/instance_main.h"
-#include "core/room_class.h"
-#include "core/run_command.h"
-#include "core/run_global.h"
-#include "core/sprite_main.h"
+#include "core/instance.h"
+#include "core/instance_ops.h"
+#include "core/room.h"
+#include "core/instance_commands.h"
+#include "core/game_state.h"
+#include "core/sprite_table.h"
 #include "functions/function_action.h"
 #include "functions/motion_potential.h"
-#include "script/code_error.h"
-#include "script/code_random.h"
-#include "script/event_action.h"
+#include "script/error_report.h"
+#include "script/random.h"
+#include "core/action_executor.h"
 
 namespace {
 

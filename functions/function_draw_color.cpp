@@ -2,14 +2,14 @@
 // saturation and value and taking them apart, mixing two colours; and the
 // drawing state every drawing built-in uses: colour, alpha, blend mode,
 // clearing the target and reading a pixel back from the screen.
-#include "core/run_global.h"
+#include "core/game_state.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "graphics/bm32_color.h"
-#include "graphics/graphics_d3d.h"
-#include "graphics/graphics_draw.h"
-#include "graphics/graphics_window.h"
-#include "script/code_function.h"
+#include "graphics/color.h"
+#include "graphics/draw_device.h"
+#include "graphics/shapes.h"
+#include "graphics/game_window.h"
+#include "script/function_registry.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 #include <cctype>
 #include <memory>
 
-#include "core/run_global.h"
+#include "core/game_state.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "graphics/bm32_bitmap.h"
-#include "graphics/bm32_misc.h"
-#include "graphics/graphics_d3d.h"
-#include "graphics/graphics_display.h"
-#include "graphics/graphics_sync.h"
-#include "graphics/room_draw.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
+#include "graphics/bitmap.h"
+#include "graphics/bitmap_export.h"
+#include "graphics/draw_device.h"
+#include "graphics/display.h"
+#include "graphics/vertical_blank.h"
+#include "core/room_draw.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
 
 namespace {
 

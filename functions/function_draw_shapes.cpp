@@ -3,14 +3,14 @@
 // primitives a game builds vertex by vertex.
 #include <cmath>
 
-#include "core/path_class.h"
-#include "core/path_main.h"
+#include "core/path.h"
+#include "core/path_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "graphics/bm32_color.h"
-#include "graphics/graphics_draw.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
+#include "graphics/color.h"
+#include "graphics/shapes.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
 
 namespace {
 

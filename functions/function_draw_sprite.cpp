@@ -1,17 +1,17 @@
 // Sprite and background drawing built-ins: a frame of a sprite or a
 // background image, plain, transformed, stretched, in part, with corner
 // colours, or tiled over the room.
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/instance_class.h"
-#include "core/room_class.h"
-#include "core/run_global.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/instance.h"
+#include "core/room.h"
+#include "core/game_state.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
 
 namespace {
 

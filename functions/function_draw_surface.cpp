@@ -5,16 +5,16 @@
 // layer, which this build does not have yet: surface_create answers -1 as it
 // does when the device cannot make the texture, so no surface id ever exists
 // and every built-in that takes one answers as for a missing surface.
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "graphics/graphics_d3d.h"
-#include "graphics/graphics_texture.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
+#include "graphics/draw_device.h"
+#include "graphics/textures.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "functions/function_string.h"
-#include "graphics/graphics_text.h"
+#include "graphics/text.h"
 #include "platform/user_locale.h"
-#include "script/code_function.h"
+#include "script/function_registry.h"
 
 namespace {
 

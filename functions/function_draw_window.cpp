@@ -3,11 +3,11 @@
 // the drawing region's size and scale; the mouse in window, region and room
 // coordinates. Each converts its arguments and makes one call to the game
 // window.
-#include "core/option_main.h"
+#include "core/game_settings.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "graphics/graphics_window.h"
-#include "script/code_function.h"
+#include "graphics/game_window.h"
+#include "script/function_registry.h"
 
 namespace {
 

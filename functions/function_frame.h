@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/code_main.h"
+#include "script/value.h"
 
 // Nearest integer, halves to even, as a 64-bit integer. A value that no
 // 64-bit integer holds (or NaN) gives INT64_MIN, the processor's own answer.

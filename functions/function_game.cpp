@@ -4,22 +4,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/instance_class.h"
-#include "core/instance_main.h"
-#include "core/object_class.h"
-#include "core/object_main.h"
-#include "core/path_main.h"
-#include "core/room_class.h"
-#include "core/run_command.h"
-#include "core/sprite_main.h"
+#include "core/instance.h"
+#include "core/instance_ops.h"
+#include "core/object.h"
+#include "core/object_table.h"
+#include "core/path_table.h"
+#include "core/room.h"
+#include "core/instance_commands.h"
+#include "core/sprite_table.h"
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
 #include "functions/function_room.h"
 #include "functions/motion_grid.h"
 #include "functions/motion_potential.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
-#include "script/code_random.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
+#include "script/random.h"
 
 namespace {
 

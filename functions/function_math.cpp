@@ -9,9 +9,9 @@
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
 #include "functions/function_string.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
-#include "script/code_random.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
+#include "script/random.h"
 
 namespace {
 

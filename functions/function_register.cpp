@@ -1,7 +1,7 @@
 // Registers every family of built-in functions, in the order that fixes their
 // function ids.
 #include "functions/function_families.h"
-#include "script/code_function.h"
+#include "script/function_registry.h"
 
 void RegisterAllFunctions() {
   static bool registered = false;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/room_main.h"
-#include "core/run_command.h"
-#include "core/run_global.h"
-#include "graphics/graphics_display.h"
-#include "script/code_function.h"
+#include "core/room_table.h"
+#include "core/instance_commands.h"
+#include "core/game_state.h"
+#include "graphics/display.h"
+#include "script/function_registry.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The sound family of built-in functions: playing and shaping the sounds of
 // the sound resources, and the audio CD with the media control commands.
-#include "core/sound_class.h"
-#include "core/sound_main.h"
+#include "core/sound.h"
+#include "core/sound_table.h"
 #include "core/sound_prepare.h"
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
 #include "platform/cd_device.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
-#include "sound/sound_directx.h"
-#include "sound/support_cd.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
+#include "sound/sound_engine.h"
+#include "sound/cd_audio.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "functions/function_frame.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <deque>
 #include <memory>
 
-#include "core/instance_class.h"
-#include "core/instance_main.h"
-#include "core/path_class.h"
-#include "graphics/graphics_draw.h"
+#include "core/instance.h"
+#include "core/instance_ops.h"
+#include "core/path.h"
+#include "graphics/shapes.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/instance_class.h"
-#include "core/instance_main.h"
-#include "core/path_class.h"
-#include "core/run_command.h"
-#include "script/code_main.h"
+#include "core/instance.h"
+#include "core/instance_ops.h"
+#include "core/path.h"
+#include "core/instance_commands.h"
+#include "script/value.h"
 
 RPotentialSettings PotentialSettings;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/support_stream.h"
-#include "graphics/bm32_bitmap.h"
+#include "base/stream.h"
+#include "graphics/bitmap.h"
 #include "platform/image_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/background_class.h"
-#include "core/font_class.h"
-#include "core/path_class.h"
-#include "core/sound_class.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
-#include "core/support_stream.h"
+#include "core/background.h"
+#include "core/font.h"
+#include "core/path.h"
+#include "core/sound.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
+#include "base/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -7,15 +7,15 @@
 
 #include <set>
 
-#include "core/instance_class.h"
+#include "core/instance.h"
 #include "core/room_instances.h"
-#include "script/code_error.h"
-#include "script/code_exec.h"
-#include "script/code_function.h"
-#include "script/code_main.h"
-#include "script/code_operator.h"
-#include "script/variable_class.h"
-#include "script/variable_main.h"
+#include "script/error_report.h"
+#include "script/interpreter.h"
+#include "script/function_registry.h"
+#include "script/value.h"
+#include "script/operators.h"
+#include "script/variable_list.h"
+#include "script/variables.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/background_class.h"
-#include "core/sprite_class.h"
-#include "core/support_stream.h"
+#include "core/background.h"
+#include "core/sprite.h"
+#include "base/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> raw(data, data + size);

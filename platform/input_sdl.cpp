@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "core/io_main.h"
+#include "core/input_state.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 // Keyboard and mouse of the game window on SDL: key events become Windows
 // virtual-key codes, typed text becomes Windows-1252 characters, buttons 1
 // left, 2 right, 3 middle, the window's close button a close query; each is
-// handed to the input state's handlers (core/io_main.h).
+// handed to the input state's handlers (core/input_state.h).
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@ void SetWindowChangeHandler(TWindowChangeHandler handler);
 
 // Drains SDL's event queue into the handlers (input events to the input
 // state, size and paint changes of the game window to the change handler),
-// then the queue of synthesised input (core/io_main.h).
+// then the queue of synthesised input (core/input_state.h).
 void PumpInputEvents();
 
 // The system keyboard now: whether the key is held (a synthesised key-down

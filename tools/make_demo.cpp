@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/background_class.h"
-#include "core/event_class.h"
-#include "core/object_class.h"
-#include "core/room_class.h"
-#include "core/sprite_class.h"
+#include "core/background.h"
+#include "core/event.h"
+#include "core/object.h"
+#include "core/room.h"
+#include "core/sprite.h"
 #include "core/sprite_mask.h"
-#include "graphics/bm32_bitmap.h"
-#include "script/script_class.h"
+#include "graphics/bitmap.h"
+#include "script/script.h"
 #include "tests/support/game_writer.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The global variables: arguments, room and room changes, score, lives and
 // health with their events, layers and views, input, program facts, errors.
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/event_class.h"
-#include "core/event_main.h"
-#include "core/io_main.h"
-#include "core/object_class.h"
-#include "core/support_file.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/event.h"
+#include "core/event_dispatch.h"
+#include "core/input_state.h"
+#include "core/object.h"
+#include "core/temp_folder.h"
 #include "platform/self_exe.h"
 #include "tests/builtin_vars/vars_fixture.h"
 

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "core/instance_class.h"
-#include "core/object_main.h"
+#include "core/instance.h"
+#include "core/object_table.h"
 #include "core/resource_table.h"
-#include "core/room_class.h"
+#include "core/room.h"
 #include "core/room_instances.h"
-#include "core/room_main.h"
-#include "core/run_global.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
-#include "graphics/bm32_bitmap.h"
-#include "script/code_error.h"
-#include "script/code_exec.h"
-#include "script/code_main.h"
-#include "script/variable_builtin.h"
-#include "script/variable_main.h"
+#include "core/room_table.h"
+#include "core/game_state.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
+#include "graphics/bitmap.h"
+#include "script/error_report.h"
+#include "script/interpreter.h"
+#include "script/value.h"
+#include "core/builtin_variables.h"
+#include "script/variables.h"
 
 namespace varstest {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/support_stream.h"
+#include "base/stream.h"
 
 TEST(CStream, BooleansStringsAndBlocksFollowTheirEncodings) {
   CStream s;

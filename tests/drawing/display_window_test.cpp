@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/option_main.h"
-#include "core/run_global.h"
-#include "graphics/graphics_display.h"
+#include "core/game_settings.h"
+#include "core/game_state.h"
+#include "graphics/display.h"
 #include "tests/drawing/drawing_support.h"
 #include "tests/graphics/gl_fixture.h"
 

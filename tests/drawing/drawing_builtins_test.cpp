@@ -4,16 +4,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/instance_class.h"
-#include "core/path_class.h"
-#include "core/path_main.h"
-#include "core/room_class.h"
-#include "core/run_global.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/instance.h"
+#include "core/path.h"
+#include "core/path_table.h"
+#include "core/room.h"
+#include "core/game_state.h"
 #include "functions/function_draw.h"
-#include "graphics/graphics_d3d.h"
-#include "graphics/graphics_draw.h"
+#include "graphics/draw_device.h"
+#include "graphics/shapes.h"
 #include "tests/drawing/drawing_support.h"
 
 namespace {

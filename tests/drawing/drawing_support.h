@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/resource_table.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
 #include "functions/function_families.h"
-#include "graphics/bm32_bitmap.h"
-#include "graphics/graphics_texture.h"
+#include "graphics/bitmap.h"
+#include "graphics/textures.h"
 #include "tests/registry/registry_support.h"
 
 namespace drawtest {

@@ -1,11 +1,11 @@
 // Sprite and background drawing built-ins on the device: the frame a
 // subimage selects, the origin, stretching to nothing, and tiling over the
 // whole room whatever the region shows.
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/instance_class.h"
-#include "core/room_class.h"
-#include "core/run_global.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/instance.h"
+#include "core/room.h"
+#include "core/game_state.h"
 #include "tests/drawing/drawing_support.h"
 #include "tests/graphics/gl_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <random>
 
-#include "core/event_class.h"
-#include "core/object_class.h"
+#include "core/event.h"
+#include "core/object.h"
 #include "tests/e2e/e2e_game.h"
 #include "tests/support/packer.h"
 

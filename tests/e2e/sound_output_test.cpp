@@ -4,9 +4,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "core/room_class.h"
-#include "core/sound_class.h"
-#include "core/support_stream.h"
+#include "core/room.h"
+#include "core/sound.h"
+#include "base/stream.h"
 #include "tests/e2e/e2e_game.h"
 #include "tests/sound/sound_fixtures.h"
 

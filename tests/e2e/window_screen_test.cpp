@@ -5,8 +5,8 @@
 #include <fstream>
 #include <random>
 
-#include "core/room_class.h"
-#include "graphics/bm32_bitmap.h"
+#include "core/room.h"
+#include "graphics/bitmap.h"
 #include "tests/e2e/e2e_game.h"
 
 namespace fs = std::filesystem;

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "core/support_stream.h"
+#include "base/stream.h"
 #include "platform/audio_device.h"
-#include "sound/sound_directx.h"
+#include "sound/sound_engine.h"
 #include "sound/sound_midi.h"
 #include "sound/sound_wave.h"
 #include "tests/sound/sound_fixtures.h"

@@ -2,10 +2,10 @@
 // load effects.
 #include <gtest/gtest.h>
 
-#include "core/support_stream.h"
-#include "graphics/bm32_bitmap.h"
-#include "graphics/bm32_effect.h"
-#include "graphics/bm32_misc.h"
+#include "base/stream.h"
+#include "graphics/bitmap.h"
+#include "graphics/bitmap_effects.h"
+#include "graphics/bitmap_export.h"
 
 namespace {
 uint32_t DrawOne(uint32_t dst, uint32_t src, int32_t mode) {

@@ -1,8 +1,8 @@
 // Colour conversions with the figures the drawing and colour built-ins rely on.
 #include <gtest/gtest.h>
 
-#include "graphics/bm32_color.h"
-#include "graphics/graphics_draw.h"
+#include "graphics/color.h"
+#include "graphics/shapes.h"
 
 TEST(Color, WindowsColourAndPixelConversions) {
   EXPECT_EQ(ColorToARGB(0x00332211, 0x80), 0x80112233u);

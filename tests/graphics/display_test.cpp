@@ -1,7 +1,7 @@
 // Frame timing, "#" line breaks and font texts.
 #include <gtest/gtest.h>
 
-#include "graphics/graphics_display.h"
+#include "graphics/display.h"
 #include "platform/mono_clock.h"
 
 namespace {

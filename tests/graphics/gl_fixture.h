@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "graphics/bm32_bitmap.h"
-#include "graphics/bm32_misc.h"
-#include "graphics/graphics_d3d.h"
-#include "graphics/graphics_draw.h"
-#include "graphics/graphics_window.h"
+#include "graphics/bitmap.h"
+#include "graphics/bitmap_export.h"
+#include "graphics/draw_device.h"
+#include "graphics/shapes.h"
+#include "graphics/game_window.h"
 #include "platform/gl_device.h"
 #include "platform/image_decode.h"
 #include "platform/sdl_window.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "graphics/bm32_bitmap.h"
-#include "graphics/bm32_png.h"
+#include "graphics/bitmap.h"
+#include "graphics/png.h"
 #include "platform/image_decode.h"
 
 namespace {

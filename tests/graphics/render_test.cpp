@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/graphics_texture.h"
+#include "graphics/textures.h"
 #include "tests/graphics/gl_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "graphics/graphics_draw.h"
+#include "graphics/shapes.h"
 #include "tests/graphics/gl_fixture.h"
 
 using ShapeTest = GlTest;

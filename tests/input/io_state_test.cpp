@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/io_main.h"
-#include "core/option_main.h"
+#include "core/input_state.h"
+#include "core/game_settings.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/instance_class.h"
-#include "core/instance_main.h"
-#include "core/room_class.h"
-#include "core/run_global.h"
-#include "core/run_main.h"
+#include "core/instance.h"
+#include "core/instance_ops.h"
+#include "core/room.h"
+#include "core/game_state.h"
+#include "core/game_loop.h"
 #include "functions/function_action.h"
-#include "script/code_function.h"
-#include "script/event_action.h"
+#include "script/function_registry.h"
+#include "core/action_executor.h"
 #include "tests/loop/loop_fixture.h"
 
 namespace looptest {

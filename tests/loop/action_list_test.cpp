@@ -2,10 +2,10 @@
 // inherited events and a pending room change stopping everything.
 #include "tests/loop/loop_fixture.h"
 
-#include "core/object_main.h"
-#include "core/run_global.h"
-#include "core/run_main.h"
-#include "script/code_function.h"
+#include "core/object_table.h"
+#include "core/game_state.h"
+#include "core/game_loop.h"
+#include "script/function_registry.h"
 
 namespace looptest {
 namespace {

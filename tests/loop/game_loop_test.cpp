@@ -3,11 +3,11 @@
 // instances and the pacing at the room's speed on a fake clock.
 #include "tests/loop/loop_fixture.h"
 
-#include "core/io_main.h"
-#include "core/object_main.h"
-#include "core/room_class.h"
-#include "core/run_global.h"
-#include "core/run_main.h"
+#include "core/input_state.h"
+#include "core/object_table.h"
+#include "core/room.h"
+#include "core/game_state.h"
+#include "core/game_loop.h"
 
 namespace looptest {
 namespace {

@@ -3,20 +3,20 @@
 
 #include <cstdlib>
 
-#include "core/io_main.h"
-#include "core/run_global.h"
-#include "core/run_load.h"
-#include "core/run_main.h"
-#include "core/runner_form.h"
+#include "core/input_state.h"
+#include "core/game_state.h"
+#include "core/game_data_loader.h"
+#include "core/game_loop.h"
+#include "core/main_window.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
 #include "functions/function_room.h"
-#include "graphics/graphics_display.h"
+#include "graphics/display.h"
 #include "platform/mono_clock.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
-#include "script/code_variable.h"
-#include "script/variable_main.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
+#include "script/variable_names.h"
+#include "script/variables.h"
 
 namespace looptest {
 

@@ -1,8 +1,8 @@
 // The constant table, the user constants section and name resolution.
-#include "core/runner_form.h"
+#include "core/main_window.h"
 #include "registry_support.h"
-#include "script/code_constant.h"
-#include "script/constant_main.h"
+#include "script/constants.h"
+#include "script/user_constants.h"
 #include "tests/support/section_writers.h"
 
 namespace {
@@ -128,8 +128,8 @@ TEST_F(Constants, AValueUsingALaterConstantFailsAndStopsTheDefinitions) {
 
 }  // namespace
 
-#include "script/script_class.h"
-#include "script/script_main.h"
+#include "script/script.h"
+#include "script/script_table.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "core/event_name.h"
-#include "core/run_global.h"
-#include "core/runner_form.h"
+#include "core/game_state.h"
+#include "core/main_window.h"
 #include "registry_support.h"
 
 namespace {

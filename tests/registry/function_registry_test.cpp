@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "registry_support.h"
-#include "script/code_function.h"
+#include "script/function_registry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "registry_support.h"
-#include "script/code_random.h"
+#include "script/random.h"
 
 namespace {
 

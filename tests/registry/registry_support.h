@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "script/code_error.h"
-#include "script/code_function.h"
-#include "script/code_main.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
+#include "script/value.h"
 
 namespace registry_test {
 

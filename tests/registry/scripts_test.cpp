@@ -1,12 +1,12 @@
 // The script table: loading, lookups, the joint function id space and running.
 #include <memory>
 
-#include "core/instance_class.h"
+#include "core/instance.h"
 #include "registry_support.h"
-#include "script/script_class.h"
-#include "script/script_main.h"
-#include "script/variable_builtin.h"
-#include "script/variable_main.h"
+#include "script/script.h"
+#include "script/script_table.h"
+#include "core/builtin_variables.h"
+#include "script/variables.h"
 #include "tests/support/section_writers.h"
 
 namespace {

@@ -4,16 +4,16 @@
 
 #include <functional>
 
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/font_class.h"
-#include "core/font_main.h"
-#include "core/path_class.h"
-#include "core/path_main.h"
-#include "core/sound_class.h"
-#include "core/sound_main.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/font.h"
+#include "core/font_table.h"
+#include "core/path.h"
+#include "core/path_table.h"
+#include "core/sound.h"
+#include "core/sound_table.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
 #include "tests/resources/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/path_class.h"
-#include "core/path_main.h"
+#include "core/path.h"
+#include "core/path_table.h"
 #include "tests/resources/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/support_stream.h"
-#include "graphics/bm32_bitmap.h"
+#include "base/stream.h"
+#include "graphics/bitmap.h"
 
 // A bitmap whose pixel (x, y) is base + y * width + x, so every pixel differs.
 inline std::unique_ptr<TBitmap32> PatternBitmap(int32_t w, int32_t h, uint32_t base) {

@@ -1,12 +1,12 @@
 // Round trips of the background, font and sound sections and their tables.
 #include <gtest/gtest.h>
 
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/font_class.h"
-#include "core/font_main.h"
-#include "core/sound_class.h"
-#include "core/sound_main.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/font.h"
+#include "core/font_table.h"
+#include "core/sound.h"
+#include "core/sound_table.h"
 #include "tests/resources/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 

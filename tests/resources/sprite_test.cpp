@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/image_record.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
 #include "core/sprite_mask.h"
 #include "tests/resources/resource_fixtures.h"
 #include "tests/support/resource_writers.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "script/action_class.h"
+#include "core/action.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Compilation of actions, events, time lines and triggers during preparation.
 #include <gtest/gtest.h>
 
-#include "core/object_class.h"
-#include "core/object_main.h"
-#include "core/run_global.h"
-#include "core/timeline_class.h"
-#include "core/timeline_main.h"
-#include "core/trigger_class.h"
-#include "core/trigger_main.h"
-#include "script/code_error.h"
+#include "core/object.h"
+#include "core/object_table.h"
+#include "core/game_state.h"
+#include "core/timeline.h"
+#include "core/timeline_table.h"
+#include "core/trigger.h"
+#include "core/trigger_table.h"
+#include "script/error_report.h"
 #include "tests/resources_logic/logic_fixtures.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/runner_form.h"
-#include "core/support_file.h"
-#include "functions/help_main.h"
+#include "core/main_window.h"
+#include "core/temp_folder.h"
+#include "core/game_information_window.h"
 #include "platform/file_ops.h"
-#include "script/event_action.h"
-#include "script/extension_class.h"
-#include "script/extension_main.h"
+#include "core/action_executor.h"
+#include "core/extension.h"
+#include "core/extension_table.h"
 #include "tests/resources_logic/logic_fixtures.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/event_class.h"
-#include "core/support_stream.h"
-#include "script/action_class.h"
+#include "core/event.h"
+#include "base/stream.h"
+#include "core/action.h"
 #include "tests/support/section_writers.h"
 #include "tests/support/test_parts.h"
 

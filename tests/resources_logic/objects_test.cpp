@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/object_class.h"
-#include "core/object_main.h"
-#include "core/runner_form.h"
-#include "core/trigger_class.h"
-#include "core/trigger_main.h"
+#include "core/object.h"
+#include "core/object_table.h"
+#include "core/main_window.h"
+#include "core/trigger.h"
+#include "core/trigger_table.h"
 #include "tests/resources_logic/logic_fixtures.h"
 
 namespace {

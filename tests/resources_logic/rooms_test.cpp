@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/object_class.h"
-#include "core/object_main.h"
-#include "core/room_class.h"
-#include "core/room_main.h"
-#include "core/run_global.h"
-#include "graphics/bm32_bitmap.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/object.h"
+#include "core/object_table.h"
+#include "core/room.h"
+#include "core/room_table.h"
+#include "core/game_state.h"
+#include "graphics/bitmap.h"
 #include "tests/resources_logic/logic_fixtures.h"
 
 namespace {

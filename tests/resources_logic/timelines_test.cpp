@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/timeline_class.h"
-#include "core/timeline_main.h"
+#include "core/timeline.h"
+#include "core/timeline_table.h"
 #include "tests/resources_logic/logic_fixtures.h"
 
 namespace {

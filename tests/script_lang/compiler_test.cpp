@@ -1,8 +1,8 @@
 // Tokenizer, name resolution, parser and optimiser: token streams, compile
 // messages with their positions, tree shapes that the folding produces.
-#include "script/code_phase1.h"
-#include "script/code_phase2.h"
-#include "script/code_phase3.h"
+#include "script/lexer.h"
+#include "script/name_resolver.h"
+#include "script/parser.h"
 #include "tests/script_lang/lang_fixture.h"
 
 using langtest::LangTest;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/support_stream.h"
-#include "script/code_operator.h"
-#include "script/script_main.h"
+#include "base/stream.h"
+#include "script/operators.h"
+#include "script/script_table.h"
 #include "tests/script_lang/lang_fixture.h"
 
 using langtest::LangTest;

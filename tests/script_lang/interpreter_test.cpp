@@ -1,5 +1,5 @@
 // Statements, variables, targets and run-time messages of the interpreter.
-#include "core/option_main.h"
+#include "core/game_settings.h"
 #include "tests/script_lang/lang_fixture.h"
 
 using langtest::LangTest;

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "core/instance_class.h"
-#include "core/option_main.h"
+#include "core/instance.h"
+#include "core/game_settings.h"
 #include "core/room_instances.h"
-#include "script/code_error.h"
-#include "script/code_exec.h"
-#include "script/code_function.h"
-#include "script/code_main.h"
-#include "script/code_variable.h"
-#include "script/variable_main.h"
+#include "script/error_report.h"
+#include "script/interpreter.h"
+#include "script/function_registry.h"
+#include "script/value.h"
+#include "script/variable_names.h"
+#include "script/variables.h"
 
 namespace langtest {
 

@@ -2,7 +2,7 @@
 // through variables (applied at run time).
 #include <cmath>
 
-#include "script/code_operator.h"
+#include "script/operators.h"
 #include "tests/script_lang/lang_fixture.h"
 
 using langtest::LangTest;

@@ -1,6 +1,6 @@
 // Variable lists, their saved form and the globals block.
-#include "core/support_stream.h"
-#include "script/variable_class.h"
+#include "base/stream.h"
+#include "script/variable_list.h"
 #include "tests/script_lang/lang_fixture.h"
 
 using langtest::LangTest;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/cd_device.h"
-#include "sound/support_cd.h"
+#include "sound/cd_audio.h"
 
 namespace {
 

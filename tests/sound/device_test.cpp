@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "sound/sound_directx.h"
+#include "sound/sound_engine.h"
 #include "tests/sound/sound_fixtures.h"
 
 using namespace soundtest;

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/resource_table.h"
-#include "core/sound_class.h"
-#include "core/sound_main.h"
+#include "core/sound.h"
+#include "core/sound_table.h"
 #include "core/sound_prepare.h"
-#include "script/code_error.h"
-#include "script/code_function.h"
-#include "sound/sound_directx.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
+#include "sound/sound_engine.h"
 #include "tests/sound/sound_fixtures.h"
 
 using namespace soundtest;

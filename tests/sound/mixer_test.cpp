@@ -2,7 +2,7 @@
 // effects and 3D placement as they come out of the mix.
 #include <gtest/gtest.h>
 
-#include "sound/sound_directx.h"
+#include "sound/sound_engine.h"
 #include "sound/sound_mixer.h"
 #include "tests/sound/sound_fixtures.h"
 

@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "core/resource_table.h"
-#include "core/sound_class.h"
-#include "core/sound_main.h"
+#include "core/sound.h"
+#include "core/sound_table.h"
 #include "core/sound_prepare.h"
-#include "core/support_file.h"
-#include "sound/sound_directx.h"
+#include "core/temp_folder.h"
+#include "sound/sound_engine.h"
 #include "tests/sound/sound_fixtures.h"
 
 using namespace soundtest;

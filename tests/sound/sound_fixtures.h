@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/support_stream.h"
+#include "base/stream.h"
 
 namespace soundtest {
 

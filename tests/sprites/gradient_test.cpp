@@ -1,10 +1,10 @@
 // Gradient images and colour fills of backgrounds, checked pixel by pixel.
 #include <gtest/gtest.h>
 
-#include "core/background_class.h"
-#include "graphics/bm32_bitmap.h"
-#include "graphics/bm32_color.h"
-#include "graphics/bm32_gradient.h"
+#include "core/background.h"
+#include "graphics/bitmap.h"
+#include "graphics/color.h"
+#include "graphics/gradient.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <memory>
 #include <vector>
 
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/instance_class.h"
-#include "core/room_class.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/instance.h"
+#include "core/room.h"
 #include "core/room_instances.h"
-#include "core/run_global.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
-#include "graphics/bm32_bitmap.h"
-#include "graphics/graphics_draw.h"
-#include "graphics/room_draw.h"
+#include "core/game_state.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
+#include "graphics/bitmap.h"
+#include "graphics/shapes.h"
+#include "core/room_draw.h"
 
 struct TestRoom {
   std::unique_ptr<CRoom> room = std::make_unique<CRoom>();

@@ -2,11 +2,11 @@
 // and background files (good and bad), frame operations and the table.
 #include <gtest/gtest.h>
 
-#include "core/background_class.h"
-#include "core/background_main.h"
-#include "core/sprite_class.h"
-#include "core/sprite_main.h"
-#include "graphics/bm32_bitmap.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
+#include "graphics/bitmap.h"
 #include "tests/graphics/image_fixtures.h"
 #include "tests/sprites/sprite_fixtures.h"
 #include "tests/support/resource_writers.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/support_stream.h"
-#include "graphics/bm32_bitmap.h"
+#include "base/stream.h"
+#include "graphics/bitmap.h"
 
 namespace spritetest {
 

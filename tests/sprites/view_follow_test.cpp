@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "core/instance_class.h"
-#include "core/object_main.h"
-#include "core/room_class.h"
+#include "core/instance.h"
+#include "core/object_table.h"
+#include "core/room.h"
 #include "core/room_instances.h"
-#include "core/run_global.h"
-#include "graphics/graphics_window.h"
-#include "graphics/room_draw.h"
+#include "core/game_state.h"
+#include "graphics/game_window.h"
+#include "core/room_draw.h"
 
 namespace {
 

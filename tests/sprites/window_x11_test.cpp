@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/bm32_bitmap.h"
-#include "graphics/graphics_d3d.h"
-#include "graphics/graphics_window.h"
-#include "graphics/room_draw.h"
+#include "graphics/bitmap.h"
+#include "graphics/draw_device.h"
+#include "graphics/game_window.h"
+#include "core/room_draw.h"
 #include "platform/event_pump.h"
 #include "platform/gl_device.h"
 #include "platform/process_capture.h"

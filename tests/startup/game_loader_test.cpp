@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "core/datanew_main.h"
-#include "core/run_global.h"
-#include "core/run_load.h"
-#include "core/runner_load.h"
+#include "core/included_files.h"
+#include "core/game_state.h"
+#include "core/game_data_loader.h"
+#include "core/loading_progress.h"
 #include "tests/support/game_writer.h"
 
 namespace {

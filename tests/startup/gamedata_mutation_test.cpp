@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "core/run_global.h"
-#include "core/run_load.h"
+#include "core/game_state.h"
+#include "core/game_data_loader.h"
 #include "tests/support/game_writer.h"
 
 namespace {

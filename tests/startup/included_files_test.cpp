@@ -5,11 +5,11 @@
 #include <random>
 #include <fstream>
 
-#include "core/datanew_class.h"
-#include "core/datanew_main.h"
-#include "core/run_global.h"
-#include "core/support_file.h"
-#include "script/code_error.h"
+#include "core/included_file.h"
+#include "core/included_files.h"
+#include "core/game_state.h"
+#include "core/temp_folder.h"
+#include "script/error_report.h"
 #include "tests/support/game_writer.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 // The loading window's layout from the settings and the progress bar.
 #include <gtest/gtest.h>
 
-#include "core/option_main.h"
-#include "core/runner_load.h"
+#include "core/game_settings.h"
+#include "core/loading_progress.h"
 #include "tests/support/game_writer.h"
 
 namespace {

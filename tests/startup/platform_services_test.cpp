@@ -7,9 +7,9 @@
 #include <random>
 #include <fstream>
 
-#include "core/run_global.h"
+#include "core/game_state.h"
 #include "core/secure_mode.h"
-#include "core/support_file.h"
+#include "core/temp_folder.h"
 #include "platform/key_store.h"
 #include "platform/path_translate.h"
 #include "platform/process_launch.h"

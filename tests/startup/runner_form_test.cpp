@@ -1,8 +1,8 @@
 // The main window's refusal of the screen saver and monitor power-off.
 #include <gtest/gtest.h>
 
-#include "core/option_main.h"
-#include "core/runner_form.h"
+#include "core/game_settings.h"
+#include "core/main_window.h"
 
 namespace {
 

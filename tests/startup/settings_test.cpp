@@ -1,8 +1,8 @@
 // The game settings block and the optional bitmaps in it.
 #include <gtest/gtest.h>
 
-#include "core/option_main.h"
-#include "core/support_stream.h"
+#include "core/game_settings.h"
+#include "base/stream.h"
 #include "platform/bmp_picture.h"
 #include "tests/support/game_writer.h"
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/datanew_class.h"
+#include "core/included_file.h"
 #include "tests/startup/packed_game.h"
 #include "tests/support/game_writer.h"
 

@@ -3,7 +3,7 @@
 
 #include <numeric>
 
-#include "core/support_stream.h"
+#include "base/stream.h"
 #include "tests/support/game_writer.h"
 
 namespace {

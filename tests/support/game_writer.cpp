@@ -1,7 +1,7 @@
 #include "tests/support/game_writer.h"
 
-#include "core/room_class.h"
-#include "core/support_stream.h"
+#include "core/room.h"
+#include "base/stream.h"
 
 GameDesc::GameDesc() { rooms.push_back({true, "room0", std::make_shared<CRoom>()}); }
 

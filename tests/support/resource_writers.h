@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/sprite_mask.h"
-#include "core/support_stream.h"
+#include "base/stream.h"
 #include "tests/support/section_writers.h"
 
 class TBitmap32;

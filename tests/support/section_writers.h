@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/support_stream.h"
+#include "base/stream.h"
 
 class CSprite;
 class CBackground;

@@ -1,10 +1,10 @@
 #include "tests/support/test_parts.h"
 
-#include "core/background_class.h"
-#include "core/sprite_class.h"
+#include "core/background.h"
+#include "core/sprite.h"
 #include "core/sprite_mask.h"
-#include "graphics/bm32_bitmap.h"
-#include "script/action_class.h"
+#include "graphics/bitmap.h"
+#include "core/action.h"
 
 std::shared_ptr<CSprite> SolidSprite(int32_t size, uint32_t argb) {
   auto s = std::make_shared<CSprite>();

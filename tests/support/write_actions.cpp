@@ -1,8 +1,8 @@
 #include "tests/support/write_actions.h"
 
-#include "core/event_class.h"
-#include "core/support_stream.h"
-#include "script/action_class.h"
+#include "core/event.h"
+#include "base/stream.h"
+#include "core/action.h"
 
 namespace {
 

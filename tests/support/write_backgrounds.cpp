@@ -1,5 +1,5 @@
-#include "core/background_class.h"
-#include "graphics/bm32_bitmap.h"
+#include "core/background.h"
+#include "graphics/bitmap.h"
 #include "tests/support/resource_writers.h"
 
 void WriteBackgroundRecord(CStream& s, const CBackground& background) {

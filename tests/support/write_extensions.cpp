@@ -1,4 +1,4 @@
-#include "script/extension_class.h"
+#include "core/extension.h"
 #include "tests/support/section_writers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/font_class.h"
+#include "core/font.h"
 #include "tests/support/resource_writers.h"
 
 void WriteFontRecord(CStream& s, const CFont& font) {

@@ -1,4 +1,4 @@
-#include "core/path_class.h"
+#include "core/path.h"
 #include "tests/support/resource_writers.h"
 
 void WritePathRecord(CStream& s, const CPath& path) {

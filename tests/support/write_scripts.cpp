@@ -1,5 +1,5 @@
 // Writes the scripts section: the inverse of LoadScripts.
-#include "script/script_class.h"
+#include "script/script.h"
 #include "tests/support/section_writers.h"
 
 void WriteScriptsSection(CStream& s, const std::vector<WEntry<CScript>>& scripts) {

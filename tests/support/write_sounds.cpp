@@ -1,4 +1,4 @@
-#include "core/sound_class.h"
+#include "core/sound.h"
 #include "tests/support/resource_writers.h"
 
 void WriteSoundRecord(CStream& s, const CSound& sound) {

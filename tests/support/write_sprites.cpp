@@ -1,5 +1,5 @@
-#include "core/sprite_class.h"
-#include "graphics/bm32_bitmap.h"
+#include "core/sprite.h"
+#include "graphics/bitmap.h"
 #include "tests/support/resource_writers.h"
 
 void WriteImageRecord(CStream& s, const TBitmap32& bitmap) {

@@ -1,4 +1,4 @@
-#include "core/timeline_class.h"
+#include "core/timeline.h"
 #include "tests/support/section_writers.h"
 #include "tests/support/write_actions.h"
 

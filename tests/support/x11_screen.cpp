@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "graphics/bm32_bitmap.h"
+#include "graphics/bitmap.h"
 
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");

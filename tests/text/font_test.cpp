@@ -3,8 +3,8 @@
 // operations.
 #include <gtest/gtest.h>
 
-#include "core/font_class.h"
-#include "core/font_main.h"
+#include "core/font.h"
+#include "core/font_table.h"
 #include "core/resource_table.h"
 #include "tests/drawing/drawing_support.h"
 

@@ -4,11 +4,11 @@
 // lines 16 high) gives exact widths.
 #include <gtest/gtest.h>
 
-#include "core/font_class.h"
-#include "core/font_main.h"
+#include "core/font.h"
+#include "core/font_table.h"
 #include "core/resource_table.h"
 #include "functions/function_draw.h"
-#include "graphics/graphics_text.h"
+#include "graphics/text.h"
 #include "platform/user_locale.h"
 #include "tests/drawing/drawing_support.h"
 

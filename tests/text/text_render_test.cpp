@@ -4,9 +4,9 @@
 // images.
 #include <algorithm>
 
-#include "core/font_class.h"
-#include "core/font_main.h"
-#include "graphics/graphics_text.h"
+#include "core/font.h"
+#include "core/font_table.h"
+#include "graphics/text.h"
 #include "platform/user_locale.h"
 #include "tests/drawing/drawing_support.h"
 #include "tests/graphics/gl_fixture.h"

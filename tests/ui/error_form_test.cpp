@@ -5,7 +5,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/ui/dialog.h"
-#include "script/error_form.h"
+#include "script/error_window.h"
 #include "tests/ui/sdl_events.h"
 
 using namespace ui;

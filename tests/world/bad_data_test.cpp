@@ -2,10 +2,10 @@
 // the loader's one message, never a crash.
 #include <gtest/gtest.h>
 
-#include "core/object_class.h"
-#include "core/room_class.h"
-#include "core/run_load.h"
-#include "core/support_stream.h"
+#include "core/object.h"
+#include "core/room.h"
+#include "core/game_data_loader.h"
+#include "base/stream.h"
 #include "tests/support/game_writer.h"
 
 namespace {

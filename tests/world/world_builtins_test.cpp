@@ -5,8 +5,8 @@
 #include "functions/function_families.h"
 #include "functions/motion_grid.h"
 #include "functions/motion_potential.h"
-#include "script/code_function.h"
-#include "script/code_random.h"
+#include "script/function_registry.h"
+#include "script/random.h"
 #include "tests/world/world_fixture.h"
 
 namespace {

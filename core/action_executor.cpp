@@ -1,0 +1,147 @@
+#include "core/action_executor.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/instance.h"
+#include "core/action.h"
+#include "script/error_report.h"
+#include "script/interpreter.h"
+#include "script/function_registry.h"
+#include "script/script_table.h"
+
+std::vector<std::string> LibraryInitCode;
+bool argument_relative = false;
+
+namespace {
+
+// Function actions pass this many argument values.
+constexpr int kFunctionActionArguments = 7;
+
+template <class... A>
+concept HasCallExtensionFunction = requires(A&&... a) { CallExtensionFunction(static_cast<A&&>(a)...); };
+
+// Extension functions are reached once their module provides the call.
+template <class I = int32_t>
+void CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RValue* args, RValue& result) {
+  if constexpr (HasCallExtensionFunction<I, CInstance*, CInstance*, int32_t, RValue*, RValue&>) {
+    CallExtensionFunction(index, self, other, argc, args, result);
+  } else {
+    (void)index, (void)self, (void)other, (void)argc, (void)args, (void)result;
+  }
+}
+
+bool RelativeOf(const CAction& action) { return action.may_be_relative && action.relative; }
+
+// The value of argument i for this run: its constant, or its compiled
+// expression evaluated now (an error is shown and the action still runs).
+void EvaluateArgument(CInstance* self, CInstance* other, const CAction& action, int i, RValue& value) {
+  if (action.argument_kinds[size_t(i)] == kArgumentConstant || !action.compiled_arguments[size_t(i)]) {
+    CopyValue(value, action.argument_values[size_t(i)]);
+  } else {
+    ExecuteCodeReportingErrors(self, other, action.compiled_arguments[size_t(i)].get(), value);
+  }
+}
+
+// Calls the action's function the way a call node does and gives its result.
+void CallActionFunction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
+  argument_relative = RelativeOf(action);
+  RValue args[kActionArgumentSlots];
+  const int argc = std::min<int>(action.argument_count, kActionArgumentSlots);
+  for (int i = 0; i < argc && i < kFunctionActionArguments; ++i) EvaluateArgument(self, other, action, i, args[i]);
+  const int32_t id = action.function_id;
+  result.SetReal(0);
+  if (id >= kExtensionFunctionIdBase) {
+    CallExtension(id - kExtensionFunctionIdBase, self, other, argc, args, result);
+  } else if (id >= kScriptFunctionIdBase) {
+    if (!RunScript(id - kScriptFunctionIdBase, self, other, argc, args, result) && CodeErrorLatched) {
+      ShowRuntimeError(CodeErrorText, false);
+      CodeErrorLatched = false;
+    }
+  } else if (const RBuiltinFunction* f = GetBuiltinFunction(id); f && f->handler) {
+    f->handler(self, other, argc, args, result);
+  }
+}
+
+// Runs the code action with its arguments in argument0 upward; the script
+// arguments and argument_relative are put back afterwards.
+void RunCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
+  const int argc = std::min<int>(action.argument_count, kFunctionActionArguments);
+  const bool saved_relative = argument_relative;
+  argument_relative = RelativeOf(action);
+  if (argc == 0) {
+    // A plain code action leaves the script arguments as it found them.
+    if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
+    argument_relative = saved_relative;
+    return;
+  }
+  RValue saved[kFunctionActionArguments];
+  for (int i = 0; i < argc; ++i) saved[i] = ScriptArguments[i];
+  for (int i = 0; i < argc; ++i) EvaluateArgument(self, other, action, i, ScriptArguments[i]);
+  if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
+  for (int i = 0; i < argc; ++i) ScriptArguments[i] = std::move(saved[i]);
+  argument_relative = saved_relative;
+}
+
+bool Answer(const RValue& result, const CAction& action) {
+  return (result.kind == 0 && result.real >= 0.5) != action.is_not;
+}
+
+}  // namespace
+
+bool LoadLibraryInitCode(CStream& s) {
+  LibraryInitCode.clear();
+  if (s.ReadInteger() != kLibraryInitCodeVersion) return false;
+  int32_t count = s.ReadInteger();
+  // Each text is at least its length field.
+  if (count < 0 || size_t(count) > s.Remaining() / 4) return false;
+  std::vector<std::string> texts;
+  texts.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) texts.push_back(s.ReadString());
+  LibraryInitCode = std::move(texts);
+  return true;
+}
+
+void RunLibraryInitCode() {
+  for (const std::string& text : LibraryInitCode) {
+    if (text.empty()) continue;
+    CCode code(text, false);
+    if (!code.Compile()) {
+      ReportError("COMPILATION ERROR in library initialization code\r" + CodeErrorText, true);
+      CodeErrorLatched = false;
+      continue;
+    }
+    CInstance temp(0, 0, 0, 0);
+    RValue result;
+    ExecuteCodeReportingErrors(&temp, &temp, &code, result);
+  }
+}
+
+void ExecuteAction(CInstance* self, CInstance* other, const CAction& action) {
+  RValue result;
+  if (action.execution_type == kActionExecFunction)
+    CallActionFunction(self, other, action, result);
+  else if (action.execution_type == kActionExecCode)
+    RunCodeAction(self, other, action, result);
+}
+
+bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action) {
+  if (action.execution_type != kActionExecFunction) return ExecuteQuestionCodeAction(self, other, action);
+  RValue result;
+  CallActionFunction(self, other, action, result);
+  return Answer(result, action);
+}
+
+bool ExecuteCodeAction(CInstance* self, CInstance* other, const CAction& action) {
+  if (action.execution_type != kActionExecCode) return false;
+  RValue result;
+  RunCodeAction(self, other, action, result);
+  return true;
+}
+
+bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action) {
+  // A question that runs nothing answers false (xor not).
+  RValue result(0.0);
+  if (action.execution_type == kActionExecCode) RunCodeAction(self, other, action, result);
+  return Answer(result, action);
+}

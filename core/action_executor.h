@@ -1,0 +1,33 @@
+// Action execution and the library initialisation code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/stream.h"
+
+class CAction;
+class CInstance;
+
+constexpr int32_t kLibraryInitCodeVersion = 500;
+
+// The code texts of the action libraries, run at every game start.
+extern std::vector<std::string> LibraryInitCode;
+
+bool LoadLibraryInitCode(CStream& s);
+// Compiles and runs each non-empty text with a temporary instance; a text
+// that does not compile is reported as fatal and the others still run.
+void RunLibraryInitCode();
+
+// The relative choice of the action running now, read by the action
+// handlers and the built-in variable of the same name. Function actions set
+// it and leave it; code actions set it and restore it.
+extern bool argument_relative;
+
+// One action for one target instance: a function call with its arguments,
+// or its code. ExecuteQuestionAction answers (result >= 0.5) xor not.
+void ExecuteAction(CInstance* self, CInstance* other, const CAction& action);
+bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action);
+// The code route: the arguments go into argument0 onwards around the run.
+bool ExecuteCodeAction(CInstance* self, CInstance* other, const CAction& action);
+bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action);

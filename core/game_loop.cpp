@@ -1,0 +1,433 @@
+#include "core/game_loop.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/event_dispatch.h"
+#include "core/instance.h"
+#include "core/instance_ops.h"
+#include "core/input_state.h"
+#include "core/object_lists.h"
+#include "core/game_settings.h"
+#include "core/room.h"
+#include "core/room_instances.h"
+#include "core/room_table.h"
+#include "core/instance_commands.h"
+#include "core/game_state.h"
+#include "core/step_collisions.h"
+#include "core/step_input_events.h"
+#include "core/step_other_events.h"
+#include "graphics/draw_device.h"
+#include "graphics/display.h"
+#include "graphics/game_window.h"
+#include "core/room_draw.h"
+#include "platform/file_ops.h"
+#include "script/error_report.h"
+#include "script/interpreter.h"
+#include "script/random.h"
+#include "core/action_executor.h"
+#include "script/variables.h"
+
+namespace {
+
+constexpr int32_t kEventCreate = 0;
+constexpr int32_t kEventDraw = 8;
+constexpr int32_t kEventOther = 7;
+constexpr int32_t kOtherGameStart = 2;
+constexpr int32_t kOtherGameEnd = 3;
+constexpr int32_t kOtherRoomStart = 4;
+constexpr int32_t kOtherRoomEnd = 5;
+constexpr int32_t kOtherAnimationEnd = 7;
+constexpr int32_t kOtherEndOfPath = 8;
+constexpr int32_t kOtherCloseButton = 30;
+
+constexpr int32_t kCursorDefault = 0;
+constexpr int32_t kCursorNone = -1;
+
+constexpr int32_t kKeyF1 = 112, kKeyEscape = 27, kKeyF4 = 115, kKeyF5 = 116, kKeyF6 = 117, kKeyF9 = 120;
+
+RRunServices g_services;
+std::vector<std::unique_ptr<CInstance>> g_carried;
+int64_t g_step_limit = -1;
+int64_t g_steps_run = 0;
+
+template <class F, class... A>
+void Call(F* f, A... a) {
+  if (f) f(a...);
+}
+
+void PerformDrawEvent(CInstance& inst) { PerformInstanceEvent(&inst, &inst, kEventDraw, 0); }
+
+void MakeRoomCurrent(CRoom* r) {
+  current_room = r;
+  SetCurrentRoomInstances(r ? &r->ScriptInstances() : nullptr);
+  UseCollisionGrid(r);
+}
+
+void FreeLiveRoom(int32_t index) {
+  if (index < 0 || size_t(index) >= live_rooms.size()) return;
+  CRoom* r = live_rooms[size_t(index)];
+  live_rooms[size_t(index)] = nullptr;
+  if (r == current_room) MakeRoomCurrent(nullptr);
+  delete r;
+}
+
+void FreeAllLiveRooms() {
+  for (size_t i = 0; i < live_rooms.size(); ++i) FreeLiveRoom(int32_t(i));
+  live_rooms.clear();
+  MakeRoomCurrent(nullptr);
+}
+
+// Compiles and runs a creation code with self and other; reports either
+// failure without stopping the room.
+void RunCreationCode(const std::string& text, CInstance* self, const std::string& what) {
+  CCode code(text, false);
+  if (!code.Compile()) {
+    ReportError("COMPILATION ERROR in " + what + "\r" + CodeErrorText, false);
+    CodeErrorLatched = false;
+    return;
+  }
+  RValue result;
+  if (!TryExecuteCode(self, self, &code, result)) {
+    ReportError("EXECUTION ERROR in " + what + "\r" + CodeErrorText, false);
+    CodeErrorLatched = false;
+  }
+}
+
+void EnterCarriedInstances(CRoom& r) {
+  for (auto& carried : g_carried) {
+    for (int32_t i = 0; i < r.InstanceCount(); ++i) {
+      CInstance* inst = r.GetInstance(i);
+      if (inst && inst->id == carried->id) inst->marked_destroyed = true;
+    }
+    if (CInstance* made = r.AddInstance(carried->object_index, carried->x, carried->y))
+      Instance::Assign(*made, *carried);
+  }
+  g_carried.clear();
+}
+
+void StartOwnInstances(CRoom& r, int32_t own_count) {
+  const std::string room_name = GetRoomName(room);
+  for (int32_t i = 0; i < own_count; ++i) {
+    CInstance* inst = r.GetInstance(i);
+    if (!inst || inst->marked_destroyed) continue;
+    if (!inst->creation_code.empty())
+      RunCreationCode(inst->creation_code, inst,
+                      "creation code for instance " + std::to_string(inst->id) + " in room " + room_name);
+    if (current_room != &r) return;
+    PerformInstanceEvent(inst, inst, kEventCreate, 0);
+  }
+}
+
+void PresentAndBeginFrame() {
+  PresentFrame();
+  BeginFrame();
+}
+
+void MoveInstances() {
+  CRoom* r = current_room;
+  if (!r) return;
+  const size_t count = r->instances.size();
+  for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
+    CInstance* inst = r->instances[i];
+    Instance::ApplyFrictionAndGravity(*inst);
+    if (Instance::StepPath(*inst)) PerformInstanceEvent(inst, inst, kEventOther, kOtherEndOfPath);
+    Instance::SetPosition(*inst, inst->x + inst->hspeed, inst->y + inst->vspeed);
+  }
+}
+
+void Animate() {
+  CRoom* r = current_room;
+  if (!r) return;
+  const size_t count = r->instances.size();
+  for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
+    CInstance* inst = r->instances[i];
+    inst->image_index += inst->image_speed;
+    const int32_t frames = Instance::GetImageNumber(*inst);
+    if (std::floor(inst->image_index) >= frames) {
+      inst->image_index -= frames;
+      PerformInstanceEvent(inst, inst, kEventOther, kOtherAnimationEnd);
+    }
+  }
+}
+
+void RememberPreviousPositions() {
+  CRoom* r = current_room;
+  if (!r) return;
+  for (CInstance* inst : r->instances) {
+    inst->xprevious = inst->x;
+    inst->yprevious = inst->y;
+    Instance::SetPathPositionPrevious(*inst, inst->path_position);
+  }
+}
+
+std::string FreeScreenshotName() {
+  for (int32_t n = 100;; ++n) {
+    std::string name = "screenshot" + std::to_string(n) + ".png";
+    if (!platform::PathExists(name) || n == INT32_MAX) return name;
+  }
+}
+
+}  // namespace
+
+RRunServices& RunServices() { return g_services; }
+int32_t CarriedInstanceCount() { return int32_t(g_carried.size()); }
+void SetStepLimit(int64_t rounds) { g_step_limit = rounds; }
+int64_t StepsRun() { return g_steps_run; }
+
+void RunGame() {
+  if (!game_running) {
+    game_running = true;
+    g_steps_run = 0;
+    StartGame();
+  }
+  game_running = true;
+  game_paused = false;
+  RunStepLoop();
+  if (!game_running) EndGame();
+}
+
+void PauseGame() { game_paused = true; }
+
+void StopGame() {
+  if (game_paused) EndGame();
+  game_running = false;
+  game_paused = false;
+}
+
+void StepGame() {
+  if (game_running && game_paused) DoSingleStep();
+}
+
+void DoSingleStep() {
+  ProcessMessages();
+  DoGameStep();
+  if (pending_room_change == kRoomChangeNone && automatic_draw) PresentAndBeginFrame();
+  CarryOutPendingRoomChange();
+  ProcessMessages();
+}
+
+bool CarryOutPendingRoomChange() {
+  const int32_t change = pending_room_change;
+  if (change == kRoomChangeNone) return true;
+  if (change == kRoomChangeEnd || change == kRoomChangeAbort) {
+    game_running = false;
+    return false;
+  }
+  if (change == kRoomChangeRestart) {
+    EndGame();
+    StartGame();
+  } else if (change == kRoomChangeLoad) {
+    LoadPendingGame();
+  } else {
+    ChangeRoom(change);
+  }
+  return true;
+}
+
+void RunStepLoop() {
+  if (!CarryOutPendingRoomChange()) return;
+  InitFrameTimer();
+  int64_t last = GetTimeMicroseconds();
+  int64_t second_start = last;
+  int32_t counter = 0;
+  fps = 0;
+  ProcessMessages();
+  while (game_running && !game_paused) {
+    try {
+      DoGameStep();
+      int64_t now = GetTimeMicroseconds();
+      if (now < last) last = now;
+      if (current_room && current_room->speed <= 0) current_room->speed = 1;
+      const int64_t speed = current_room ? current_room->speed : 30;
+      int64_t wait = 1000000 / speed - (now - last);
+      wait = wait < 0 ? 0 : wait > 1000000 ? 1000000 : wait;
+      WaitMicroseconds(wait);
+      last = now + wait;
+      if (last < second_start) second_start = last;
+      if (last / 1000000 > second_start / 1000000) {
+        fps = counter;
+        counter = 0;
+        second_start = last;
+      }
+      ++counter;
+      ++g_steps_run;
+      if (pending_room_change == kRoomChangeNone && automatic_draw) PresentAndBeginFrame();
+      if (g_step_limit >= 0 && g_steps_run >= g_step_limit && pending_room_change == kRoomChangeNone)
+        pending_room_change = kRoomChangeEnd;
+      if (!CarryOutPendingRoomChange()) return;
+      ProcessMessages();
+    } catch (...) {
+      // A failure inside a round ends that round only.
+    }
+  }
+}
+
+void DoGameStep() {
+  if (IsGameInformationShownInWindow() || IsSplashShownInWindow()) return;
+  if (Settings.freeze_inactive && !GetWindowActive()) return;
+  HandleSpecialKeys();
+  if (!GetWindowActive()) ClearInput();
+  RememberPreviousPositions();
+  HandleStepEvents(kStepBegin);
+  if (!NoRoomChangePending()) return;
+  AdvanceTimeLines();
+  if (!NoRoomChangePending()) return;
+  HandleAlarmEvents();
+  if (!NoRoomChangePending()) return;
+  HandleKeyboardEvents();
+  if (!NoRoomChangePending()) return;
+  HandleJoystickEvents();
+  if (!NoRoomChangePending()) return;
+  HandleMouseEvents();
+  if (!NoRoomChangePending()) return;
+  HandleStepEvents(kStepNormal);
+  if (!NoRoomChangePending()) return;
+  MoveInstances();
+  HandleOtherEvents();
+  if (!NoRoomChangePending()) return;
+  HandleCollisionEvents();
+  if (!NoRoomChangePending()) return;
+  HandleStepEvents(kStepEnd);
+  if (!NoRoomChangePending()) return;
+  Call(g_services.update_particles);
+  if (current_room) current_room->FreeDestroyedInstances();
+  if (automatic_draw) ScreenRedraw();
+  if (current_room) current_room->ScrollBackgrounds();
+  Animate();
+  ++cursor_image_counter;
+  if (debug_mode) Call(g_services.update_debugger);
+  ResetStepInput();
+}
+
+void HandleSpecialKeys() {
+  const int32_t key = GetKeyboardLastKey();
+  if (key == kKeyF1 && Settings.key_f1_info) {
+    SetKeyboardLastKey(0);
+    Call(g_services.show_game_information);
+    ClearInput();
+  } else if (key == kKeyEscape && Settings.key_esc_end) {
+    SetKeyboardLastKey(0);
+    RequestGameEnd();
+  } else if (key == kKeyF4 && Settings.key_f4_fullscreen) {
+    SetKeyboardLastKey(0);
+    SetWindowFullscreen(!GetWindowFullscreen());
+  } else if (key == kKeyF5 && Settings.key_f5_f6_save_load) {
+    SetKeyboardLastKey(0);
+    Call(g_services.save_game, "_save" + std::to_string(game_id) + ".sav");
+  } else if (key == kKeyF6 && Settings.key_f5_f6_save_load) {
+    SetKeyboardLastKey(0);
+    Call(g_services.load_game, "_save" + std::to_string(game_id) + ".sav");
+  } else if (key == kKeyF9 && Settings.key_f9_screenshot) {
+    SetKeyboardLastKey(0);
+    SaveSnapshot(FreeScreenshotName());
+  }
+}
+
+void StartGame() {
+  InstallEventTraceFromEnvironment();
+  SetCloseButtonEventHook([] { PerformEventForAll(kEventOther, kOtherCloseButton); });
+  SetInstanceEventHook(PerformInstanceEvent);
+  RRoomDrawHooks draw_hooks = GetRoomDrawHooks();
+  draw_hooks.perform_draw_event = PerformDrawEvent;
+  SetRoomDrawHooks(draw_hooks);
+  BuildEventObjectLists();
+  InitGlobalVariables();
+  score = 0;
+  lives = -1;
+  cursor_sprite = -1;
+  cursor_image_counter = 0;
+  transition_kind = 0;
+  RandomizeSeed();
+  RunLibraryInitCode();
+  if (g_services.init_extensions && !g_services.init_extensions()) return;
+  SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
+  FreeAllLiveRooms();
+  live_rooms.assign(size_t(std::max(GetRoomCount(), 0)), nullptr);
+  g_carried.clear();
+  ResetStepMousePositions();
+  StartRoom(GetFirstRoom(), true);
+}
+
+void StartRoom(int32_t index, bool starting) {
+  pending_room_change = kRoomChangeNone;
+  ClearInput();
+  Call(g_services.clear_effects);
+  if (!RoomExists(index)) {
+    // Only a first room outside the table gets here: room moves refuse
+    // rooms that do not exist before they are carried out.
+    ShowRuntimeError("Unexisting room number: " + std::to_string(index), true);
+    g_carried.clear();
+    return;
+  }
+  if (size_t(index) >= live_rooms.size()) live_rooms.resize(size_t(index) + 1, nullptr);
+  room = index;
+  bool first_visit = live_rooms[size_t(index)] == nullptr;
+  if (first_visit) {
+    auto made = std::make_unique<CRoom>();
+    made->Assign(GetRoom(index));
+    live_rooms[size_t(index)] = made.release();
+  }
+  CRoom& r = *live_rooms[size_t(index)];
+  MakeRoomCurrent(&r);
+  UpdateWindowSize();
+  if (starting) SetWindowVisible(true);
+  const int32_t own_count = r.InstanceCount();
+  EnterCarriedInstances(r);
+  if (first_visit) StartOwnInstances(r, own_count);
+  if (current_room != &r) return;
+  if (starting) PerformEventForAll(kEventOther, kOtherGameStart);
+  if (first_visit && !r.creation_code.empty()) {
+    CInstance temp(0, 0, 0, 0);
+    RunCreationCode(r.creation_code, &temp, "creation code of room " + GetRoomName(index));
+  }
+  PerformEventForAll(kEventOther, kOtherRoomStart);
+  if (pending_room_change == kRoomChangeNone && automatic_draw) {
+    ScreenRedraw();
+    Call(g_services.play_transition);
+    BeginFrame();
+    transition_kind = 0;
+  }
+}
+
+void EndRoom(bool ending) {
+  Call(g_services.begin_transition, transition_kind);
+  CRoom* r = current_room;
+  if (!r) return;
+  r->FreeDestroyedInstances();
+  const int32_t saved = pending_room_change;
+  pending_room_change = kRoomChangeNone;
+  PerformEventForAll(kEventOther, kOtherRoomEnd);
+  if (ending) PerformEventForAll(kEventOther, kOtherGameEnd);
+  pending_room_change = saved;
+  g_carried.clear();
+  g_carried.reserve(10);
+  for (int32_t i = 0; i < r->InstanceCount(); ++i) {
+    CInstance* inst = r->GetInstance(i);
+    if (!inst || inst->marked_destroyed || !inst->persistent) continue;
+    auto copy = std::make_unique<CInstance>(inst->id, inst->x, inst->y, inst->object_index);
+    Instance::Assign(*copy, *inst);
+    g_carried.push_back(std::move(copy));
+    inst->marked_destroyed = true;
+  }
+  if (!r->persistent) FreeLiveRoom(room);
+}
+
+void ChangeRoom(int32_t index) {
+  EndRoom(false);
+  StartRoom(index, false);
+}
+
+void EndGame() {
+  EndRoom(true);
+  g_carried.clear();
+  FreeAllLiveRooms();
+  if (!g_services.final_extensions || g_services.final_extensions()) SetWindowCursor(kCursorDefault);
+}
+
+void LoadPendingGame() {
+  pending_room_change = kRoomChangeNone;
+  ClearInput();
+  Call(g_services.load_game, pending_load_file);
+}

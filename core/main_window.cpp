@@ -1,0 +1,201 @@
+#include "core/main_window.h"
+
+#include <cstdlib>
+
+#include "script/function_registry.h"
+#include "core/builtin_variables.h"
+
+#include "core/included_files.h"
+#include "core/game_settings.h"
+#include "core/game_state.h"
+#include "core/game_data_loader.h"
+#include "core/game_loop.h"
+#include "core/secure_mode.h"
+#include "core/temp_folder.h"
+#include "graphics/draw_device.h"
+#include "graphics/display.h"
+#include "graphics/game_window.h"
+#include "platform/event_pump.h"
+#include "platform/input_sdl.h"
+#include "platform/message_box.h"
+#include "platform/mono_clock.h"
+#include "platform/process_launch.h"
+#include "platform/sdl_window.h"
+#include "platform/self_exe.h"
+#include "script/error_report.h"
+#include "sound/sound_engine.h"
+#include "script/function_registry.h"
+#include "core/builtin_variables.h"
+
+TApplication Application;
+TRunnerForm RunnerForm;
+
+namespace {
+TMessageSink g_sink = nullptr;
+
+// The game's message processing: key, mouse and close events and synthesised
+// input go to the input handlers; size and paint changes of the game window
+// to the window's own handlers.
+void PumpGameMessages() { platform::PumpInputEvents(); }
+
+void OnGameWindowChange(int32_t change) {
+  if (change == platform::kWindowResized)
+    FormResize();
+  else if (change == platform::kWindowExposed)
+    FormPaint();
+}
+
+// From here on the game window's events reach the game (the loading window's
+// are left alone).
+void ConnectGameWindowEvents() {
+  platform::SetInputWindowId(platform::WindowId(RunnerForm.window));
+  platform::SetWindowChangeHandler(OnGameWindowChange);
+  SetMessagePump(PumpGameMessages);
+}
+
+void DisconnectGameWindowEvents() {
+  SetMessagePump(nullptr);
+  platform::SetWindowChangeHandler(nullptr);
+}
+
+// A test and debug aid: VANTREL_MAX_STEPS=n ends the game after n steps as
+// if it had asked to end, so a headless run of a game that never ends by
+// itself still finishes. Unset, the game runs until it ends.
+void ApplyStepLimitFromEnvironment() {
+  const char* text = std::getenv("VANTREL_MAX_STEPS");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  if (end && *end == '\0' && n >= 0) SetStepLimit(n);
+}
+
+// The error reporter reads its three switches from the game settings.
+RErrorSettings ErrorSettingsOfGame() {
+  RErrorSettings e;
+  e.show_error_messages = Settings.show_errors;
+  e.write_error_log = Settings.write_error_log;
+  e.abort_on_all_errors = Settings.abort_on_errors;
+  return e;
+}
+}  // namespace
+
+void ShowMessage(const std::string& text) {
+  if (g_sink)
+    g_sink(text);
+  else
+    platform::ShowPlainMessage(Application.title, text);
+}
+
+void SetMessageSink(TMessageSink sink) { g_sink = sink; }
+
+void PumpApplicationMessages() { platform::PumpWindowEvents(); }
+
+void TRunnerForm::FormCreate() {
+  left = top = width = height = 0;
+  if (!window && platform::WindowSystemInit()) window = platform::WindowCreate(Application.title, 1, 1);
+  if (window) platform::WindowSetPosition(window, 0, 0);
+}
+
+void TRunnerForm::Hide() {
+  visible = false;
+  if (window) platform::WindowHide(window);
+}
+
+bool TRunnerForm::HandleSysCommand(uint32_t command) {
+  return Settings.disable_screensaver && (command == kScMonitorPower || command == kScScreenSave);
+}
+
+void TRunnerForm::StartTimerTimer() {
+  start_timer_enabled = false;
+  Hide();
+  PumpApplicationMessages();
+  if (!LoadAndRunGame()) {
+    Application.Terminate(1);
+    return;
+  }
+  if (debug_mode) {
+    // The debugger may hold the game paused; the end check ends the run once
+    // the game has stopped.
+    end_timer_enabled = true;
+    return;
+  }
+  FreeGame();
+  Hide();
+  Application.Terminate(0);
+}
+
+void TRunnerForm::EndTimerTimer() {
+  if (game_running) return;
+  end_timer_enabled = false;
+  FreeGame();
+  Hide();
+  Application.Terminate(0);
+}
+
+bool LoadAndRunGame() {
+  try {
+    if (!OpenGameData()) return false;
+  } catch (...) {
+    ShowMessage("Failed to load the game data. File seems corrupted.");
+    return false;
+  }
+  try {
+    if (!PrepareGame()) return false;
+    // The debugger window joins here once it is built. Window messages reach
+    // the input handlers through the loop's message processing.
+    ConnectGameWindowEvents();
+    ApplyStepLimitFromEnvironment();
+    RunGame();
+    return true;
+  } catch (...) {
+    ShowMessage("Unexpected error occured when running the game.");
+    return false;
+  }
+}
+
+void FreeGame() {
+  DisconnectGameWindowEvents();
+  ReleaseDevice();
+  ShutdownSoundEngine();
+  RemoveIncludedFiles();
+}
+
+void SetProcessPriority() {
+  if (Settings.priority == 1 || Settings.priority == 2) platform::RaiseProcessPriority(Settings.priority);
+}
+
+int RunApplication(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) Application.arguments.push_back(argv[i]);
+  // Messages before the game data is opened already carry the program's name.
+  std::string exe = platform::SelfExePath();
+  size_t slash = exe.rfind('/');
+  std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
+  if (name.rfind('.') != std::string::npos && name.rfind('.') > 0) name.erase(name.rfind('.'));
+  if (!name.empty()) Application.title = name;
+  // Messages of the layers below (the drawing device's) carry it too.
+  platform::SetDefaultMessageTitle(Application.title);
+  // Module initialisation: the temporary folder, the built-in variables (their
+  // ids come first), the secure-mode flag that the file family reads, then the
+  // built-in function families, whose registration order fixes their ids.
+  CreateTempFolder();
+  RegisterBuiltinVariables();
+  ReadSecureMode();
+  RegisterAllFunctions();
+  SetErrorSettingsSource(ErrorSettingsOfGame);
+  RunnerForm.FormCreate();
+  // The start: load, prepare and run the game once.
+  RunnerForm.StartTimerTimer();
+  // Debug mode: check every 100 ms whether the game has stopped.
+  while (RunnerForm.end_timer_enabled && !Application.terminated) {
+    PumpApplicationMessages();
+    platform::SleepMicros(100000);
+    RunnerForm.EndTimerTimer();
+  }
+  // A display mode the game set is the desktop's again.
+  ResetDisplayMode();
+  AttachWindow(nullptr);
+  if (RunnerForm.window) platform::WindowDestroy(RunnerForm.window);
+  RunnerForm.window = nullptr;
+  RemoveTempFolder();
+  return Application.exit_code;
+}

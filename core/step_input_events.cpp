@@ -1,0 +1,135 @@
+#include "core/step_input_events.h"
+
+#include "core/instance_ops.h"
+#include "core/input_state.h"
+#include "core/object_lists.h"
+#include "core/step_iteration.h"
+#include "graphics/game_window.h"
+
+namespace {
+
+constexpr int32_t kEventKeyboard = 5;
+constexpr int32_t kEventMouse = 6;
+constexpr int32_t kEventKeyPress = 9;
+constexpr int32_t kEventKeyRelease = 10;
+constexpr int32_t kFirstKey = 8;
+constexpr int32_t kLastKey = 255;
+constexpr int32_t kNoKey = 0;
+constexpr int32_t kAnyKey = 1;
+
+TJoystickReader g_joystick = nullptr;
+TMousePositionSource g_mouse_source = nullptr;
+int32_t g_mouse_x = 0, g_mouse_y = 0, g_previous_x = 0, g_previous_y = 0;
+
+// One keyboard pass: every counting key in increasing order, then the no
+// key or any key event.
+template <class Counts>
+void KeyPass(int32_t type, Counts&& counts) {
+  bool any = false;
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+    if (!counts(key)) continue;
+    any = true;
+    FireListedEvent(type, key);
+    if (!NoRoomChangePending()) return;
+  }
+  FireListedEvent(type, any ? kAnyKey : kNoKey);
+}
+
+void ReadJoystick(int32_t joystick, int32_t first_direction, int32_t first_button) {
+  RJoystickState s;
+  if (!g_joystick || !g_joystick(joystick, s)) return;
+  if (s.x < 20000) FireJoystickEvent(first_direction);
+  if (s.x > 44000) FireJoystickEvent(first_direction + 1);
+  if (s.y < 20000) FireJoystickEvent(first_direction + 2);
+  if (s.y > 44000) FireJoystickEvent(first_direction + 3);
+  for (int32_t k = 1; k <= 8; ++k)
+    if (s.buttons & (1u << (k - 1))) FireJoystickEvent(first_button + k);
+}
+
+void FireMouseWhere(int32_t number, int32_t x, int32_t y, bool inside_now, int32_t px, int32_t py,
+                    bool check_previous, bool previous_inside) {
+  for (int32_t object : EventObjectList(kEventMouse, number)) {
+    ForEachLiveInstanceOf(object, [&](CInstance* inst) {
+      if (Instance::CollidesWithPoint(*inst, true, x, y) != inside_now) return;
+      if (check_previous && Instance::CollidesWithPoint(*inst, true, px, py) != previous_inside) return;
+      PerformEvent(inst, inst, object, kEventMouse, number);
+    });
+    if (!NoRoomChangePending()) return;
+  }
+}
+
+}  // namespace
+
+void SetJoystickReader(TJoystickReader reader) { g_joystick = reader; }
+void SetMousePositionSource(TMousePositionSource source) { g_mouse_source = source; }
+
+void GetStepMousePositions(int32_t& x, int32_t& y, int32_t& previous_x, int32_t& previous_y) {
+  x = g_mouse_x;
+  y = g_mouse_y;
+  previous_x = g_previous_x;
+  previous_y = g_previous_y;
+}
+
+void ResetStepMousePositions() { g_mouse_x = g_mouse_y = g_previous_x = g_previous_y = 0; }
+
+void FireKeyboardEvent(int32_t key) { FireListedEvent(kEventKeyboard, key); }
+void FireKeyPressEvent(int32_t key) { FireListedEvent(kEventKeyPress, key); }
+void FireKeyReleaseEvent(int32_t key) { FireListedEvent(kEventKeyRelease, key); }
+void FireMouseEvent(int32_t number) { FireListedEvent(kEventMouse, number); }
+void FireJoystickEvent(int32_t number) { FireListedEvent(kEventMouse, number); }
+
+void FireMouseEventAtCursor(int32_t number) { FireMouseWhere(number, g_mouse_x, g_mouse_y, true, 0, 0, false, false); }
+
+void HandleMouseEnterLeave() {
+  FireMouseWhere(10, g_mouse_x, g_mouse_y, true, g_previous_x, g_previous_y, true, false);
+  if (!NoRoomChangePending()) return;
+  FireMouseWhere(11, g_mouse_x, g_mouse_y, false, g_previous_x, g_previous_y, true, true);
+}
+
+void HandleKeyboardEvents() {
+  KeyPass(kEventKeyboard, [](int32_t k) { return IsKeyDown(k) || IsKeyPressed(k); });
+  if (!NoRoomChangePending()) return;
+  KeyPass(kEventKeyPress, [](int32_t k) { return IsKeyPressed(k); });
+  if (!NoRoomChangePending()) return;
+  KeyPass(kEventKeyRelease, [](int32_t k) { return IsKeyReleased(k); });
+}
+
+void HandleJoystickEvents() {
+  ReadJoystick(1, 16, 20);
+  if (NoRoomChangePending()) ReadJoystick(2, 31, 35);
+}
+
+void HandleMouseEvents() {
+  g_previous_x = g_mouse_x;
+  g_previous_y = g_mouse_y;
+  if (g_mouse_source) {
+    g_mouse_source(g_mouse_x, g_mouse_y);
+  } else {
+    g_mouse_x = GetRoomMouseX();
+    g_mouse_y = GetRoomMouseY();
+  }
+  bool any = false;
+  for (int32_t b = 1; b <= 3 && NoRoomChangePending(); ++b) {
+    if (!IsMouseButtonDown(b) && !IsMouseButtonPressed(b)) continue;
+    any = true;
+    FireMouseEventAtCursor(b - 1);
+    if (NoRoomChangePending()) FireMouseEvent(49 + b);
+  }
+  if (!any && NoRoomChangePending()) FireMouseEventAtCursor(3);
+  for (int32_t b = 1; b <= 3 && NoRoomChangePending(); ++b) {
+    if (!IsMouseButtonPressed(b)) continue;
+    FireMouseEventAtCursor(b + 3);
+    if (NoRoomChangePending()) FireMouseEvent(12);
+    if (NoRoomChangePending()) FireMouseEvent(52 + b);
+  }
+  for (int32_t b = 1; b <= 3 && NoRoomChangePending(); ++b) {
+    if (!IsMouseButtonReleased(b)) continue;
+    FireMouseEventAtCursor(b + 6);
+    if (NoRoomChangePending()) FireMouseEvent(13);
+    if (NoRoomChangePending()) FireMouseEvent(55 + b);
+  }
+  if (!NoRoomChangePending()) return;
+  HandleMouseEnterLeave();
+  if (IsWheelUp() && NoRoomChangePending()) FireMouseEvent(60);
+  if (IsWheelDown() && NoRoomChangePending()) FireMouseEvent(61);
+}

@@ -1,0 +1,3 @@
+#include "graphics/depth_3d.h"
+
+Render3DState g_render3d;

@@ -1,3 +1,0 @@
-#include "graphics/graphics_3d.h"
-
-Render3DState g_render3d;

@@ -1,0 +1,15 @@
+#include "graphics/vertical_blank.h"
+
+#include "graphics/display.h"
+#include "platform/mono_clock.h"
+
+void WaitVerticalBlank() {
+  // Without a blank interrupt to wait on, refresh periods are counted from
+  // the monotonic clock's origin at the display's frequency.
+  int32_t hz = GetDisplayFrequency();
+  if (hz < 1 || hz > 1000) hz = 60;
+  const int64_t period = 1000000 / hz;
+  const int64_t now = platform::MonotonicMicros();
+  const int64_t next = (now / period + 1) * period;
+  platform::SleepMicros(next - now);
+}

@@ -1,7 +1,0 @@
-// The tree optimiser: marks local variables, fixes constant targets and folds
-// operations on constants with the run-time operator routines.
-#pragma once
-
-#include "script/code_main.h"
-
-bool OptimiseTree(const CCode* code, RToken& root);

@@ -1,0 +1,167 @@
+// The code error text and the run-time error reporter.
+#include "script/error_report.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/event_name.h"
+#include "core/input_state.h"
+#include "core/game_settings.h"
+#include "core/game_state.h"
+#include "core/main_window.h"
+#include "core/object_table.h"
+#include "core/timeline_table.h"
+#include "script/value.h"
+#include "script/error_window.h"
+
+std::string CodeErrorText;
+bool CodeErrorLatched = false;
+std::string error_last;
+bool error_occurred = false;
+
+namespace {
+
+constexpr int32_t kProgramKind = 1;
+constexpr int32_t kTimeLineMomentEvent = 100000;
+
+bool abort_underway = false;
+bool log_not_yet_written = true;
+std::string log_path = "game_errors.log";
+
+// The game settings' three error fields.
+RErrorSettings DefaultErrorSettings() {
+  RErrorSettings settings;
+  settings.show_error_messages = Settings.show_errors;
+  settings.write_error_log = Settings.write_error_log;
+  settings.abort_on_all_errors = Settings.abort_on_errors;
+  return settings;
+}
+TErrorSettingsSource settings_source = DefaultErrorSettings;
+
+bool ShowErrorWindow(const std::string& text, bool allow_ignore) { return ShowErrorForm(text, allow_ignore); }
+TErrorWindow error_window = ShowErrorWindow;
+
+// Line and column of position p (1-based) the way the error text counts them:
+// a carriage return, or a line feed that does not follow one, starts a line.
+void CountLineAndColumn(const std::string& s, size_t p, int32_t& line, int32_t& column) {
+  line = 1;
+  column = 0;
+  for (size_t i = 1; i <= p; ++i) {
+    char c = s[i - 1];
+    bool lone_line_feed = c == '\n' && (i == 1 || s[i - 2] != '\r');
+    if (c == '\r' || lone_line_feed) {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+}
+
+// The source line holding position p: back to just after a carriage return,
+// forward to the next one. With CR LF line ends it starts with the line feed.
+std::string SourceLineAt(const std::string& s, size_t p) {
+  size_t start = p;  // 1-based
+  while (start > 1 && s[start - 2] != '\r') --start;
+  if (start < 1) start = 1;
+  size_t end = s.find('\r', start - 1);
+  if (end == std::string::npos) end = s.size();
+  return s.substr(start - 1, end - (start - 1));
+}
+
+void WriteErrorLog(const std::string& text) {
+  std::ios::openmode mode = std::ios::binary | std::ios::out;
+  mode |= log_not_yet_written ? std::ios::trunc : std::ios::app;
+  log_not_yet_written = false;
+  std::ofstream log(log_path, mode);
+  if (!log) return;
+  log << text << "\r\n\r\n\r\n";
+}
+
+}  // namespace
+
+std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t position,
+                                const std::string& message) {
+  int64_t p = std::max<int64_t>(position, 1);
+  p = std::min<int64_t>(p, static_cast<int64_t>(source.size()));
+  int32_t line = 0;
+  int32_t column = 0;
+  CountLineAndColumn(source, static_cast<size_t>(p), line, column);
+  if (kind == kProgramKind) {
+    return "Error in code at line " + std::to_string(line) + ":" + "\r" + "   " +
+           SourceLineAt(source, static_cast<size_t>(p)) + "\r" + std::string(static_cast<size_t>(column) + 1, ' ') +
+           "^" + "\r" + "at position " + std::to_string(column) + ": " + message;
+  }
+  return "Error in expression:" + source + "\r" + " position " + std::to_string(column) + ": " + message;
+}
+
+void BuildCompileErrorText(const CCode* code, int32_t position, const std::string& message) {
+  if (CodeErrorLatched) return;
+  CodeErrorLatched = true;
+  CodeErrorText.clear();
+  std::string source;
+  int32_t kind = kProgramKind;
+  if (code != nullptr) {
+    code->GetSource(source);
+    kind = code->kind();
+  }
+  CodeErrorText = FormatCodeErrorText(source, kind, position, message);
+}
+
+void ShowRuntimeError(const std::string& message, bool fatal) {
+  const std::string crlf = "\r\n";
+  std::string text = fatal ? "FATAL ERROR in" : "ERROR in";
+  text += crlf + "action number " + std::to_string(static_cast<int64_t>(event_action) + 1) + crlf;
+  if (event_type == kTimeLineMomentEvent) {
+    text += "at time step " + std::to_string(event_number) + crlf + "of time line " +
+            GetTimeLineName(event_object) + ":" + crlf;
+  } else {
+    text += "of " + EventName(event_type, event_number) + crlf + "for object " +
+            GetObjectName(event_object) + ":" + crlf;
+  }
+  text += crlf + message;
+  ReportError(text, fatal);
+}
+
+void ReportError(const std::string& text, bool fatal) {
+  if (abort_underway) return;
+  RErrorSettings settings = settings_source();
+  if (settings.abort_on_all_errors) fatal = true;
+  if (settings.show_error_messages && error_window != nullptr) {
+    bool abort = error_window(text, !fatal);
+    if (!fatal && abort) fatal = true;
+  }
+  ClearInput();
+  if (settings.write_error_log) WriteErrorLog(text);
+  error_last = text;
+  error_occurred = true;
+  if (fatal) {
+    abort_underway = true;
+    pending_room_change = kRoomChangeAbort;
+    // The step loop stops at its next check; the application then winds down.
+    Application.Terminate(Application.exit_code);
+  }
+}
+
+bool ErrorAbortUnderway() { return abort_underway; }
+
+void SetErrorSettingsSource(TErrorSettingsSource source) {
+  settings_source = source != nullptr ? source : DefaultErrorSettings;
+}
+
+RErrorSettings CurrentErrorSettings() { return settings_source(); }
+
+void SetErrorWindow(TErrorWindow window) { error_window = window; }
+
+TErrorWindow DefaultErrorWindow() { return ShowErrorWindow; }
+
+void SetErrorLogPath(const std::string& path) { log_path = path; }
+
+void ResetErrorReporting() {
+  abort_underway = false;
+  log_not_yet_written = true;
+  error_last.clear();
+  error_occurred = false;
+  CodeErrorText.clear();
+  CodeErrorLatched = false;
+}

@@ -1,0 +1,140 @@
+#include "script/error_window.h"
+
+#include <cstdio>
+
+#include "platform/clipboard.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/modal.h"
+
+namespace {
+
+ErrorFormBackend g_backend;
+
+ui::Button* AddButton(ui::Dialog& form, const char* name, int x, const char* caption, const char* hint) {
+  auto button = std::make_unique<ui::Button>(name);
+  button->rect = {x, 328, 75, 25};
+  button->caption = caption;
+  button->hint = hint;
+  button->show_hint = true;
+  return form.Add(std::move(button));
+}
+
+// The report's lines: split at carriage returns, line feeds dropped.
+std::vector<std::string> SplitReport(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\n') {
+      line += c;
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+// Without a desktop the player cannot see the window; standard error is
+// where the message can still be read.
+void PrintToStderr(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  std::fprintf(stderr, "%s\n", out.c_str());
+  std::fflush(stderr);
+}
+
+bool ShowRealErrorForm(const std::string& text, bool allow_ignore) {
+  TErrorForm& form = GetErrorForm();
+  form.AppendReport(text);
+  form.PrepareShow(allow_ignore);
+  const ui::ModalOutcome outcome = ui::RunModal(form.ErrorForm());
+  if (!outcome.shown || outcome.unattended) PrintToStderr(text);
+  return outcome.result != ui::kMrIgnore;
+}
+
+}  // namespace
+
+TErrorForm::TErrorForm() : form_(std::make_unique<ui::Dialog>()) {
+  ui::Dialog& form = *form_;
+  form.caption = "Error Messages";
+  form.client_width = 499;
+  form.client_height = 361;
+  form.bordered = true;
+  form.close_result = ui::kMrAbort;
+
+  auto memo = std::make_unique<ui::Memo>("ErrorMemo");
+  memo->rect = {8, 8, 481, 305};
+  memo->read_only = true;
+  memo->want_return = false;
+  memo->font.family = "Courier New";
+  memo->font.pixel_size = 12;
+  ErrorMemo = form.Add(std::move(memo));
+
+  AbortBtn = AddButton(form, "AbortBtn", 8, "&Abort", "Abort the execution of the game");
+  AbortBtn->is_default = true;
+  AbortBtn->modal_result = ui::kMrAbort;
+  IgnoreBtn = AddButton(form, "IgnoreBtn", 96, "&Ignore", "Ignore the error and continue the game");
+  IgnoreBtn->modal_result = ui::kMrIgnore;
+  CopyBtn = AddButton(form, "CopyBtn", 328, "&Copy", "Copy the error messages to the clipboard");
+  CopyBtn->on_click = [this] { CopyBtnClick(); };
+  ClearBtn = AddButton(form, "ClearBtn", 416, "C&lear", "Clear the list of error messages");
+  ClearBtn->on_click = [this] { ClearBtnClick(); };
+}
+
+TErrorForm::~TErrorForm() = default;
+
+void TErrorForm::AppendReport(const std::string& text) {
+  ErrorMemo->AddLine("");
+  ErrorMemo->AddLine(std::string(43, '_'));
+  for (auto& line : SplitReport(text)) ErrorMemo->AddLine(std::move(line));
+  ErrorMemo->ScrollToBottom();
+}
+
+void TErrorForm::PrepareShow(bool allow_ignore) {
+  IgnoreBtn->visible = allow_ignore;
+  // Each showing starts on the message list, as a freshly shown window does.
+  form_->SetFocus(ErrorMemo);
+}
+
+void TErrorForm::CopyBtnClick() {
+  const int top = ErrorMemo->TopLine();
+  ErrorMemo->SelectAll();
+  ClipboardSetText(ErrorMemo->Text());
+  ErrorMemo->ClearSelection();
+  ErrorMemo->ScrollToLine(0);
+  ErrorMemo->ScrollToLine(top);
+}
+
+void TErrorForm::ClearBtnClick() { ErrorMemo->Clear(); }
+
+TErrorForm& GetErrorForm() {
+  static TErrorForm form;
+  return form;
+}
+
+void SetErrorFormBackend(ErrorFormBackend backend) { g_backend = std::move(backend); }
+
+bool ShowErrorForm(const std::string& text, bool allow_ignore) {
+  if (g_backend) return g_backend(text, allow_ignore);
+  return ShowRealErrorForm(text, allow_ignore);
+}
+
+ScriptedErrorForm::ScriptedErrorForm(std::vector<bool> answers, bool otherwise)
+    : answers_(std::move(answers)), otherwise_(otherwise) {
+  SetErrorFormBackend([this](const std::string& text, bool allow_ignore) {
+    calls_.push_back({text, allow_ignore});
+    const bool answer = next_ < answers_.size() ? answers_[next_++] : otherwise_;
+    // Only Abort is offered when ignoring is not allowed.
+    return allow_ignore ? answer : true;
+  });
+}
+
+ScriptedErrorForm::~ScriptedErrorForm() { SetErrorFormBackend(nullptr); }

@@ -1,0 +1,47 @@
+// The built-in function registry: names, handlers and argument counts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "script/value.h"
+
+// Function id ranges: built-ins below 100000, then scripts, then extension
+// functions.
+constexpr int32_t kScriptFunctionIdBase = 100000;
+constexpr int32_t kExtensionFunctionIdBase = 500000;
+// The most arguments a call passes.
+constexpr int32_t kMaxCallArguments = 16;
+
+struct RBuiltinFunction {
+  std::string name;
+  TFunctionHandler handler = nullptr;
+  int32_t argument_count = 0;  // -1: any number from 0 to 16
+};
+
+// Appends an entry; its index is the function id. Only the families'
+// registration (RegisterAllFunctions) calls it, before the program entry.
+void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count);
+// One row of a family's table of functions, registered in table order.
+struct RFunctionRow {
+  const char* name;
+  TFunctionHandler handler;
+  int32_t argument_count;
+};
+void RegisterFunctions(std::span<const RFunctionRow> rows);
+int32_t FunctionCount();
+const RBuiltinFunction* GetBuiltinFunction(int32_t id);
+// -100 for an unknown id, -1 for scripts, else the registered count.
+int32_t FunctionArgCount(int32_t id);
+// Scripts first (100000 + index), then extension functions (500000 + index),
+// then the registry; false and -1 when none has the name.
+bool FindFunction(const std::string& name, int32_t& id);
+// The registry part of the lookup alone: first entry with the exact name.
+bool FindBuiltinFunction(const std::string& name, int32_t& id);
+
+// Registers every family in the fixed order (actions, math and strings,
+// drawing, game, files, interaction, multiplayer, miscellaneous, resources,
+// particles, data structures, sound, 3D). Runs once at start-up; a second
+// call does nothing.
+void RegisterAllFunctions();

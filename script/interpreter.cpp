@@ -1,0 +1,615 @@
+// The interpreter. Once a tree is final, LinkCodeTree gives every node the
+// handler that runs it as a statement and the one that evaluates it as an
+// expression, each chosen for the node's shape (a local, instance or global
+// variable, a built-in variable, an operator with a constant operand, ...), so
+// running the tree is one indirect call per node with no dispatch on kinds,
+// targets or operator codes while code runs. This file holds the entry
+// points, calls, statements and the linking; the variable routes, the
+// operators and the real-only path have files of their own.
+#include "script/interpreter.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/room_instances.h"
+#include "script/arguments.h"
+#include "script/error_report.h"
+#include "script/interpreter_shared.h"
+#include "script/function_registry.h"
+#include "script/variable_names.h"
+#include "core/extension_table.h"
+
+int64_t ScriptStepBudget = -1;
+uint64_t ScriptArgumentsEpoch = 0;
+size_t ScriptStackBudget = size_t{4} << 20;
+
+namespace interp {
+
+int Fail(const RExecContext& ctx, int32_t position, const std::string& message) {
+  BuildCompileErrorText(ctx.code, position, message);
+  return kError;
+}
+
+namespace {
+
+template <class... A>
+concept HasCallExtensionFunction = requires(A&&... a) { CallExtensionFunction(static_cast<A&&>(a)...); };
+
+// Extension functions are reached when their module provides the call.
+template <class I = int32_t>
+bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RValue* args, RValue& result) {
+  if constexpr (HasCallExtensionFunction<I, CInstance*, CInstance*, int32_t, RValue*, RValue&>) {
+    return CallExtensionFunction(index, self, other, argc, args, result);
+  } else {
+    (void)index, (void)self, (void)other, (void)argc, (void)args, (void)result;
+    return false;
+  }
+}
+
+// Depth of nested executions and where the outermost one's stack began.
+int execution_depth = 0;
+const char* stack_base = nullptr;
+
+bool StackExhausted() {
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > ScriptStackBudget;
+}
+
+int EvalNotExpression(RExecContext& ctx, const RToken& node, RValue&) {
+  return Fail(ctx, node.position, "(Sub-)expression expected.");
+}
+
+int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
+  return Fail(ctx, node.position, "Statement expected.");
+}
+
+// ---- calls ----
+
+int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
+  CArgumentArray array;
+  RValue* args = array.values();
+  const int32_t argc = node.child_count();
+  const RToken* children = node.children.data();
+  for (int32_t i = 0; i < argc; ++i) {
+    array.Use(i + 1);
+    if (Eval(ctx, children[i], args[i]) != kDone) return kError;
+  }
+  const int32_t id = node.index;
+  if (id >= kExtensionFunctionIdBase) {
+    ++ScriptArgumentsEpoch;
+    const bool ok = CallExtension(id - kExtensionFunctionIdBase, ctx.self, ctx.other, argc, args, result);
+    ++ScriptArgumentsEpoch;
+    return ok ? kDone : kError;
+  }
+  if (id >= kScriptFunctionIdBase) {
+    // The script runs with this array as its arguments. It writes slots past
+    // the count only through outside code (a variable setter, a built-in),
+    // which moves the epoch; then every slot is reset afterwards.
+    const uint64_t epoch = ScriptArgumentsEpoch;
+    const bool ok = RunScriptFromCode(id - kScriptFunctionIdBase, ctx.self, ctx.other, args, result);
+    if (ScriptArgumentsEpoch != epoch) array.UseAll();
+    return ok ? kDone : kError;
+  }
+  TFunctionHandler handler = node.function;
+  if (handler == nullptr) {
+    const RBuiltinFunction* function = GetBuiltinFunction(id);
+    if (function == nullptr || function->handler == nullptr) return Fail(ctx, node.position, "Unknown function.");
+    handler = function->handler;
+  }
+  // The handler's result starts as real 0; its Boolean answer is ignored.
+  SetRealValue(result, 0.0);
+  ++ScriptArgumentsEpoch;
+  handler(ctx.self, ctx.other, argc, args, result);
+  ++ScriptArgumentsEpoch;
+  return kDone;
+}
+
+// A condition: a real, true at 0.5 or more; a string is an error.
+int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds) {
+  double d = 0;
+  if (node.real != nullptr && node.real(ctx, node, d)) {
+    holds = d >= 0.5;
+    return kDone;
+  }
+  RValue v;
+  if (Eval(ctx, node, v) != kDone) return kError;
+  if (v.kind != 0) return Fail(ctx, node.position, message);
+  holds = IsTrue(v);
+  return kDone;
+}
+
+// ---- statements ----
+
+int ExecBlock(RExecContext& ctx, const RToken& node, RValue& result) {
+  for (const RToken& statement : node.children) {
+    int code = Exec(ctx, statement, result);
+    if (code != kDone) return code;
+  }
+  return kDone;
+}
+
+int ExecIf(RExecContext& ctx, const RToken& node, RValue& result) {
+  bool holds = false;
+  if (EvaluateCondition(ctx, node.children[0], "Expression expected", holds) != kDone) return kError;
+  if (holds) return Exec(ctx, node.children[1], result);
+  if (node.child_count() > 2) return Exec(ctx, node.children[2], result);
+  return kDone;
+}
+
+int ExecWhile(RExecContext& ctx, const RToken& node, RValue& result) {
+  for (;;) {
+    bool holds = false;
+    if (EvaluateCondition(ctx, node.children[0], "Boolean expression expected", holds) != kDone) return kError;
+    if (!holds) return kDone;
+    int code = Exec(ctx, node.children[1], result);
+    if (code == kBreakCode) return kDone;
+    if (code != kDone && code != kContinueCode) return code;
+  }
+}
+
+int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
+  for (;;) {
+    int code = Exec(ctx, node.children[0], result);
+    if (code == kBreakCode) return kDone;
+    if (code != kDone && code != kContinueCode) return code;
+    bool holds = false;
+    if (EvaluateCondition(ctx, node.children[1], "Boolean expression expected", holds) != kDone) return kError;
+    if (holds) return kDone;
+  }
+}
+
+// A loop condition comparing a fixed-target user variable with a constant
+// or another such variable, tested in place; false when the general route
+// must evaluate it (a missing variable, a string).
+[[gnu::always_inline]] inline bool TestComparisonInPlace(RExecContext& ctx, const RToken& node, bool& holds) {
+  const RToken& right = node.children[1];
+  const RValue* l = PeekOperand(ctx, node.children[0]);
+  const RValue* r = right.kind == kNodeConstant ? &right.value : PeekOperand(ctx, right);
+  double out = 0;
+  if (l == nullptr || r == nullptr || l->kind != 0 || r->kind != 0 ||
+      !ApplyRealBinaryDynamic(node.index, l->real, r->real, out))
+    return false;
+  holds = out >= 0.5;
+  return true;
+}
+
+// A loop step `v += c` or `v -= c` on a fixed-target user variable, done in
+// place; false when the general route must run it (a step budget is set, the
+// variable is missing or not a real). The step's value would go to the
+// loop's scratch value, which nothing reads.
+[[gnu::always_inline]] inline bool StepInPlace(RExecContext& ctx, const RToken& node) {
+  if (ScriptStepBudget >= 0) return false;
+  const RValue& c = node.children[1].value;
+  RValue* v = PeekOperand(ctx, node.children[0]);
+  double out = 0;
+  if (v == nullptr || v->kind != 0 || c.kind != 0 || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
+  SetRealValue(*v, out);
+  return true;
+}
+
+template <bool InPlaceTest, bool InPlaceStep>
+int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  const RToken& body = node.children[3];
+  RValue scratch;
+  int code = Exec(ctx, node.children[0], scratch);
+  if (code != kDone) return code;
+  for (;;) {
+    bool holds = false;
+    if (!InPlaceTest || !TestComparisonInPlace(ctx, condition, holds)) {
+      if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) return kError;
+    }
+    if (!holds) return kDone;
+    code = Exec(ctx, body, result);
+    if (code == kBreakCode) return kDone;
+    if (code != kDone && code != kContinueCode) return code;
+    if (!InPlaceStep || !StepInPlace(ctx, step)) {
+      code = Exec(ctx, step, scratch);
+      if (code != kDone) return code;
+    }
+  }
+}
+
+// A counting loop: the condition compares a fixed-target user variable of
+// list W with a constant (ConstantLimit) or another such variable, and the
+// step adds or subtracts a real constant to the same variable. The counter
+// is found once per round: after the body (which may move it), the step and
+// the next test use the same place, since nothing runs between them.
+// Whatever the fast route cannot do (a missing or non-real counter or limit)
+// goes through the general statement and condition; with a step budget set
+// (the fuzzer's bound) the whole loop takes the general route, which counts
+// every statement.
+template <int W, int32_t Op, bool ConstantLimit>
+int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
+  if (ScriptStepBudget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
+  const RToken& condition = node.children[1];
+  const RToken& counter = condition.children[0];
+  const RToken& limit = condition.children[1];
+  const RToken& step = node.children[2];
+  const RToken& stepped = step.children[0];
+  const RToken& body = node.children[3];
+  // x - c is x + (-c) exactly, so one addition serves both steps.
+  const double delta = step.index == 103 ? -step.children[1].value.real : step.children[1].value.real;
+  RValue scratch;
+  int code = node.children[0].exec(ctx, node.children[0], scratch);
+  if (code != kDone) return code;
+  RValue* v = ValueIn<W>(ctx, counter);
+  for (;;) {
+    bool holds = false;
+    const RValue* l = ConstantLimit ? &limit.value : PeekUserVariable(ctx, limit);
+    if (v != nullptr && v->kind == 0 && (ConstantLimit || (l != nullptr && l->kind == 0))) [[likely]] {
+      holds = CompareReals<Op>(v->real, l->real);
+    } else if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) {
+      return kError;
+    }
+    if (!holds) return kDone;
+    code = body.exec(ctx, body, result);
+    if (code != kDone) [[unlikely]] {
+      if (code == kBreakCode) return kDone;
+      if (code != kContinueCode) return code;
+    }
+    v = ValueIn<W>(ctx, stepped);
+    if (v != nullptr && v->kind == 0) [[likely]] {
+      SetRealValue(*v, ExtendedSum(v->real, delta));
+    } else {
+      code = step.exec(ctx, step, scratch);
+      if (code != kDone) return code;
+      v = ValueIn<W>(ctx, counter);
+    }
+  }
+}
+
+int ExecRepeat(RExecContext& ctx, const RToken& node, RValue& result) {
+  RValue count;
+  if (Eval(ctx, node.children[0], count) != kDone) return kError;
+  if (count.kind != 0) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
+  long double n = nearbyintl(static_cast<long double>(count.real));
+  for (long double i = 0; i < n; i += 1) {
+    int code = Exec(ctx, node.children[1], result);
+    if (code == kBreakCode) return kDone;
+    if (code != kDone && code != kContinueCode) return code;
+  }
+  return kDone;
+}
+
+int ExecuteWithInstance(RExecContext& ctx, CInstance* instance, const RToken& body, RValue& result) {
+  CInstance* saved_self = ctx.self;
+  CInstance* saved_other = ctx.other;
+  ctx.other = ctx.self;
+  ctx.self = instance;
+  int code = Exec(ctx, body, result);
+  ctx.self = saved_self;
+  ctx.other = saved_other;
+  return code;
+}
+
+// One round of a loop over several instances: true when the loop goes on.
+bool ContinueWithLoop(int& code) {
+  if (code == kBreakCode) {
+    code = kDone;
+    return false;
+  }
+  if (code == kDone || code == kContinueCode) {
+    code = kDone;
+    return true;
+  }
+  return false;
+}
+
+int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& target_node = node.children[0];
+  const RToken& body = node.children[1];
+  RValue t;
+  if (Eval(ctx, target_node, t) != kDone) return kError;
+  if (t.kind != 0) return Fail(ctx, target_node.position, "Object id expected");
+  const int32_t target = RoundTarget(t.real);
+  CRoomInstances& room = CurrentRoomInstances();
+  int code = kDone;
+  switch (target) {
+    case kTargetSelf:
+    case kTargetPlain: code = ExecuteWithInstance(ctx, ctx.self, body, result); break;
+    case kTargetOther: code = ExecuteWithInstance(ctx, ctx.other, body, result); break;
+    case kTargetNoone: break;
+    case kTargetGlobal: return Fail(ctx, target_node.position, "Cannot use global in with statement.");
+    case kTargetLocal: return Fail(ctx, target_node.position, "Cannot use local in with statement.");
+    case kTargetAll: {
+      const int32_t n = room.Count();
+      for (int32_t i = 0; i < n; ++i) {
+        CInstance* instance = room.Get(i);
+        if (instance == nullptr || instance->marked_destroyed) continue;
+        code = ExecuteWithInstance(ctx, instance, body, result);
+        if (!ContinueWithLoop(code)) break;
+      }
+      break;
+    }
+    default:
+      if (target >= kUserVariableIdBase) {
+        CInstance* instance = room.FindById(target);
+        if (instance != nullptr && !instance->marked_destroyed)
+          code = ExecuteWithInstance(ctx, instance, body, result);
+      } else if (target >= 0) {
+        const int32_t n = room.CountObjectInstances(target);
+        for (int32_t i = 0; i < n; ++i) {
+          CInstance* instance = room.GetObjectInstance(target, i);
+          if (instance == nullptr || instance->marked_destroyed) continue;
+          code = ExecuteWithInstance(ctx, instance, body, result);
+          if (!ContinueWithLoop(code)) break;
+        }
+      }
+      break;
+  }
+  return code == kContinueCode ? kDone : code;
+}
+
+bool SameSwitchValue(const RValue& v, const RValue& c) {
+  if (v.kind != c.kind) return false;
+  return v.kind == 0 ? v.real == c.real : v.str == c.str;
+}
+
+int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
+  RValue v;
+  if (Eval(ctx, node.children[0], v) != kDone) return kError;
+  const int32_t count = node.child_count();
+  int32_t start = -1;
+  for (int32_t i = 1; i < count && start < 0; ++i) {
+    const RToken& child = node.children[static_cast<size_t>(i)];
+    if (child.kind == kNodeDefault) {
+      start = i;
+    } else if (child.kind == kNodeCase) {
+      RValue c;
+      if (Eval(ctx, child.children[0], c) != kDone) return kError;
+      if (SameSwitchValue(v, c)) start = i;
+    }
+  }
+  if (start < 0) return kDone;
+  for (int32_t i = start + 1; i < count; ++i) {
+    const RToken& child = node.children[static_cast<size_t>(i)];
+    if (child.kind == kNodeCase || child.kind == kNodeDefault) continue;
+    int code = Exec(ctx, child, result);
+    if (code == kBreakCode) return kDone;
+    if (code != kDone) return code;
+  }
+  return kDone;
+}
+
+int ExecReturn(RExecContext& ctx, const RToken& node, RValue& result) {
+  return Eval(ctx, node.children[0], result) != kDone ? kError : kExitCode;
+}
+int ExecExit(RExecContext&, const RToken&, RValue&) { return kExitCode; }
+int ExecBreak(RExecContext&, const RToken&, RValue&) { return kBreakCode; }
+int ExecContinue(RExecContext&, const RToken&, RValue&) { return kContinueCode; }
+int ExecNothing(RExecContext&, const RToken&, RValue&) { return kDone; }
+int ExecCase(RExecContext& ctx, const RToken& node, RValue&) {
+  return Fail(ctx, node.position, "Case statement only allowed inside switch statement.");
+}
+int ExecDefault(RExecContext& ctx, const RToken& node, RValue&) {
+  return Fail(ctx, node.position, "Default statement only allowed inside switch statement.");
+}
+int ExecGlobalvar(RExecContext&, const RToken& node, RValue&) {
+  for (const RToken& name : node.children) DeclareGlobalVariable(name.index);
+  return kDone;
+}
+
+int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result) {
+  if (root.kind == kNodeEmptyProgram) return kDone;
+  if (root.kind == kNodeBlock) return ExecBlock(ctx, root, result);
+  return Fail(ctx, root.position, "This is not a program.");
+}
+
+// Keeps the depth of nested executions and the stack base of the outermost.
+class CExecutionScope {
+ public:
+  CExecutionScope() {
+    if (execution_depth++ == 0) stack_base = static_cast<const char*>(__builtin_frame_address(0));
+  }
+  ~CExecutionScope() {
+    if (--execution_depth == 0) stack_base = nullptr;
+  }
+};
+
+bool IsComparison(int32_t op) { return op == kOpEqualSign || (op >= kOpLess && op <= kOpGreater); }
+
+// Children are linked before their parent, so their where fields are set.
+template <int32_t Op, bool C>
+struct HCountingFor {
+  template <int W> struct Of { static constexpr TNodeHandler handler = ExecCountingFor<W, Op, C>; };
+};
+
+template <int32_t Op>
+TNodeHandler CountingForOp(int where, bool constant_limit) {
+  return constant_limit ? ByWhere<HCountingFor<Op, true>::template Of>(where)
+                        : ByWhere<HCountingFor<Op, false>::template Of>(where);
+}
+
+// The counting loop for `v cmp limit` and `v += c` or `v -= c` on the same
+// fixed-target user variable; null for any other shape.
+TNodeHandler ChooseCountingFor(const RToken& node) {
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  if (condition.kind != kNodeBinary || !IsComparison(condition.index)) return nullptr;
+  const RToken& counter = condition.children[0];
+  const RToken& limit = condition.children[1];
+  if (counter.kind != kNodeFixedVariable || counter.where < 0) return nullptr;
+  const bool limit_ok = (limit.kind == kNodeConstant && limit.value.kind == 0) ||
+                        (limit.kind == kNodeFixedVariable && limit.where >= 0);
+  if (!limit_ok) return nullptr;
+  if (step.kind != kNodeAssign || (step.index != 102 && step.index != 103)) return nullptr;
+  const RToken& stepped = step.children[0];
+  const RToken& amount = step.children[1];
+  if (stepped.kind != kNodeFixedVariable || stepped.index != counter.index || stepped.target != counter.target ||
+      stepped.where != counter.where || amount.kind != kNodeConstant || amount.value.kind != 0)
+    return nullptr;
+  switch (condition.index) {
+    case kOpLess: return CountingForOp<kOpLess>(counter.where, limit.kind == kNodeConstant);
+    case kOpLessEqual: return CountingForOp<kOpLessEqual>(counter.where, limit.kind == kNodeConstant);
+    case kOpEqual: return CountingForOp<kOpEqual>(counter.where, limit.kind == kNodeConstant);
+    case kOpEqualSign: return CountingForOp<kOpEqualSign>(counter.where, limit.kind == kNodeConstant);
+    case kOpNotEqual: return CountingForOp<kOpNotEqual>(counter.where, limit.kind == kNodeConstant);
+    case kOpGreaterEqual: return CountingForOp<kOpGreaterEqual>(counter.where, limit.kind == kNodeConstant);
+    case kOpGreater: return CountingForOp<kOpGreater>(counter.where, limit.kind == kNodeConstant);
+    default: return nullptr;
+  }
+}
+
+TNodeHandler ChooseFor(const RToken& node) {
+  if (TNodeHandler h = ChooseCountingFor(node)) return h;
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  const bool test = condition.kind == kNodeBinary && IsComparison(condition.index) &&
+                    condition.children[0].peekable &&
+                    (condition.children[1].kind == kNodeConstant || condition.children[1].peekable);
+  const bool in_place_step = step.kind == kNodeAssign && (step.index == 102 || step.index == 103) &&
+                             step.children[0].peekable && step.children[1].kind == kNodeConstant;
+  if (test && in_place_step) return ExecFor<true, true>;
+  if (test) return ExecFor<true, false>;
+  if (in_place_step) return ExecFor<false, true>;
+  return ExecFor<false, false>;
+}
+
+// The slot of a local variable in each execution's locals: its place in
+// local_ids, appended when first met.
+int32_t LocalSlot(std::vector<int32_t>& local_ids, int32_t id) {
+  for (size_t i = 0; i < local_ids.size(); ++i) {
+    if (local_ids[i] == id) return static_cast<int32_t>(i);
+  }
+  local_ids.push_back(id);
+  return static_cast<int32_t>(local_ids.size()) - 1;
+}
+
+void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
+  for (RToken& child : node.children) LinkNode(child, local_ids);
+  node.eval = EvalNotExpression;
+  node.exec = ExecNotStatement;
+  node.builtin = nullptr;
+  node.function = nullptr;
+  node.constant_target = false;
+  node.where = -1;
+  node.peekable = false;
+  node.real = nullptr;
+  node.general_eval = nullptr;
+  switch (node.kind) {
+    case kNodeConstant: node.eval = EvalConstant; break;
+    case kNodeCall:
+      node.eval = node.exec = RunCall;
+      if (node.index >= 0 && node.index < kScriptFunctionIdBase) {
+        const RBuiltinFunction* function = GetBuiltinFunction(node.index);
+        if (function != nullptr) node.function = function->handler;
+      }
+      break;
+    case kNodeVariable:
+      if (!node.children.empty() && node.children[0].kind == kNodeConstant && node.children[0].value.kind == 0) {
+        node.constant_target = true;
+        node.target = RoundTarget(node.children[0].value.real);
+        if (node.child_count() >= 2) {
+          node.where = WhereOf(node);
+          node.peekable = node.where >= 0;
+          for (int32_t i = 1; i < node.child_count(); ++i) {
+            const RToken& index = node.children[static_cast<size_t>(i)];
+            const bool simple = index.kind == kNodeConstant || (index.kind == kNodeFixedVariable && index.peekable);
+            node.peekable = node.peekable && simple;
+          }
+        }
+      }
+      node.eval = ChooseElementRead(node);
+      break;
+    case kNodeFixedVariable:
+      node.where = WhereOf(node);
+      node.peekable = node.where >= 0;
+      node.eval = ChooseFixedRead(node);
+      break;
+    case kNodeUnary: node.eval = EvalUnary; break;
+    case kNodeBinary: node.eval = ChooseBinary(node); break;
+    case kNodeAssign: node.exec = ChooseAssignment(node); break;
+    case kNodeBlock: node.exec = ExecBlock; break;
+    case kNodeIf: node.exec = ExecIf; break;
+    case kNodeWhile: node.exec = ExecWhile; break;
+    case kNodeDo: node.exec = ExecDoUntil; break;
+    case kNodeFor: node.exec = ChooseFor(node); break;
+    case kNodeRepeat: node.exec = ExecRepeat; break;
+    case kNodeExit: node.exec = ExecExit; break;
+    case kNodeBreak: node.exec = ExecBreak; break;
+    case kNodeContinue: node.exec = ExecContinue; break;
+    case kNodeWith: node.exec = ExecWith; break;
+    case kNodeReturn: node.exec = ExecReturn; break;
+    case kNodeSwitch: node.exec = ExecSwitch; break;
+    case kNodeCase: node.exec = ExecCase; break;
+    case kNodeDefault: node.exec = ExecDefault; break;
+    case kNodeVar: node.exec = ExecNothing; break;
+    case kNodeGlobalvar: node.exec = ExecGlobalvar; break;
+    // A lone semicolon where a statement was expected does nothing.
+    case kNodeEmpty: node.exec = ExecNothing; break;
+    default: break;
+  }
+  if (node.where == kWhereLocal) node.slot_hint = LocalSlot(local_ids, node.index);
+  node.real = ChooseReal(node);
+  if (node.real != nullptr && (node.kind == kNodeBinary || node.kind == kNodeUnary)) {
+    node.general_eval = node.eval;
+    node.eval = EvalThroughReal;
+  }
+}
+
+}  // namespace
+}  // namespace interp
+
+using namespace interp;
+
+void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
+  local_ids.clear();
+  LinkNode(root, local_ids);
+}
+
+namespace {
+
+bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  CodeErrorLatched = false;
+  if (!code->compiled()) {
+    BuildCompileErrorText(code, 0, "Internal Error: Executing non-compiled code.");
+    return false;
+  }
+  if (code->kind() == kCodeConstant) {
+    result = code->constant();
+    return true;
+  }
+  if (self == nullptr || other == nullptr) {
+    BuildCompileErrorText(code, 0, "Internal Error: Executing code for nil instance.");
+    return false;
+  }
+  CExecutionScope scope;
+  RExecContext ctx{self, other, code, CVariableList()};
+  if (!code->local_ids().empty()) ctx.locals.Reserve(code->local_ids());
+  if (StackExhausted()) return Fail(ctx, 0, "Recursion too deep.") == kDone;
+  int status = code->kind() == kCodeExpression ? Eval(ctx, code->root(), result)
+                                               : ExecuteProgram(ctx, code->root(), result);
+  return status != kError;
+}
+
+}  // namespace
+
+bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  // Entered from and returning to code outside the interpreter.
+  ++ScriptArgumentsEpoch;
+  const bool ok = ExecuteCodeInside(self, other, code, result);
+  ++ScriptArgumentsEpoch;
+  return ok;
+}
+
+bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  if (ExecuteCodeInside(self, other, code, result)) return true;
+  result.SetString("ERROR");
+  return false;
+}
+
+bool ExecuteCodeReportingErrors(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  if (ExecuteCode(self, other, code, result)) return true;
+  ShowRuntimeError(CodeErrorText, false);
+  CodeErrorLatched = false;
+  return false;
+}
+
+bool TryExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  if (ExecuteCode(self, other, code, result)) return true;
+  result.SetString("ERROR");
+  return false;
+}

@@ -1,0 +1,112 @@
+#include "script/name_resolver.h"
+
+#include "script/error_report.h"
+#include "script/function_registry.h"
+#include "script/variable_names.h"
+
+#if __has_include("script/constants.h")
+#include "script/constants.h"
+#endif
+
+namespace {
+
+template <class... A>
+concept HasResolveIdentifier = requires(A&&... a) { ResolveIdentifier(static_cast<A&&>(a)...); };
+
+// The constant table answers names of resources and constants; until it is
+// linked in, no name is a constant.
+template <class S = std::string>
+bool LookUpConstant(const S& name, RValue& value) {
+  if constexpr (HasResolveIdentifier<const S&, RValue&>) {
+    return ResolveIdentifier(name, value);
+  } else {
+    (void)name, (void)value;
+    return false;
+  }
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+void ResolveFunctionToken(const CCode* code, const RToken1& in, RToken2& out) {
+  int32_t id = -1;
+  if (FindFunction(in.text, id)) {
+    out.kind = kTok2Function;
+    out.index = id;
+  } else {
+    out.kind = -1;
+    BuildCompileErrorText(code, in.position, "Unknown function or script: " + in.text);
+  }
+}
+
+void ResolveIdentifierToken(const RToken1& in, RToken2& out) {
+  RValue value;
+  if (LookUpConstant(in.text, value)) {
+    out.kind = kTok2Constant;
+    out.value = std::move(value);
+  } else {
+    out.kind = kTok2Variable;
+    out.index = GetVariableId(in.text);
+  }
+}
+
+}  // namespace
+
+double ConvertNumberText(const std::string& text) {
+  double value = 0;
+  if (!text.empty() && text[0] == '$') {
+    for (size_t i = 1; i < text.size(); ++i) value = value * 16 + HexDigitValue(text[i]);
+    return value;
+  }
+  bool fraction = false;
+  double f = 1;
+  for (char c : text) {
+    if (c == '.') {
+      fraction = true;
+      continue;
+    }
+    double d = c - '0';
+    if (!fraction) {
+      value = value * 10 + d;
+    } else {
+      f = f / 10;
+      value = value + d * f;
+    }
+  }
+  return value;
+}
+
+bool ResolveNames(const CCode* code, const RTokenList1& tokens, RTokenList2& out) {
+  CodeErrorLatched = false;
+  out.assign(tokens.size(), RToken2());
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const RToken1& in = tokens[i];
+    RToken2& token = out[i];
+    token.position = in.position;
+    switch (in.kind) {
+      case kTokName:
+        if (i + 1 < tokens.size() && tokens[i + 1].kind == 106) {
+          ResolveFunctionToken(code, in, token);
+        } else {
+          ResolveIdentifierToken(in, token);
+        }
+        break;
+      case kTokNumber:
+        token.kind = kTok2Constant;
+        token.value = RValue(ConvertNumberText(in.text));
+        break;
+      case kTokString:
+        token.kind = kTok2Constant;
+        token.value = RValue(in.text);
+        break;
+      default:
+        token.kind = in.kind;
+        break;
+    }
+    if (CodeErrorLatched) return false;
+  }
+  return true;
+}

@@ -1,0 +1,236 @@
+// The operators of the language on script values.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "script/value.h"
+
+
+// Operator codes (shared with the tokenizer and the tree).
+enum : int32_t {
+  kOpEqualSign = 101,
+  kOpAnd = 201,
+  kOpOr = 202,
+  kOpNot = 203,
+  kOpLess = 204,
+  kOpLessEqual = 205,
+  kOpEqual = 206,
+  kOpNotEqual = 207,
+  kOpGreaterEqual = 208,
+  kOpGreater = 209,
+  kOpPlus = 210,
+  kOpMinus = 211,
+  kOpTimes = 212,
+  kOpDivide = 213,
+  kOpDiv = 214,
+  kOpMod = 215,
+  kOpXor = 216,
+  kOpBitOr = 217,
+  kOpBitAnd = 218,
+  kOpBitXor = 219,
+  kOpBitNot = 220,
+  kOpShiftLeft = 221,
+  kOpShiftRight = 222,
+};
+
+// Replaces value by the result; false after recording an error at position.
+bool ApplyUnaryOperator(const CCode* code, int32_t position, int32_t op, RValue& value);
+// Replaces left by the result; right is only read.
+bool ApplyBinaryOperator(const CCode* code, int32_t position, int32_t op, RValue& left, const RValue& right);
+
+// Comparisons treat reals closer than this as equal.
+constexpr long double kCompareEpsilon = 1e-13L;
+
+// The integer view of a real: rounded to the nearest 64-bit integer, halves to
+// even (the default rounding mode). Out-of-range values give the processor's
+// "integer indefinite" pattern instead of undefined behaviour.
+inline int64_t IntegerView(double r) { return static_cast<int64_t>(llrintl(static_cast<long double>(r))); }
+
+// The quotient l / r truncated toward zero, in extended precision.
+inline long double TruncatedQuotient(double l, double r) {
+  long double q = static_cast<long double>(l) / static_cast<long double>(r);
+  return q > 0 ? floorl(q) : ceill(q);
+}
+
+// Whether a real is a whole number within the int32 range.
+inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483647.0 && r == static_cast<double>(static_cast<int32_t>(r)); }
+
+// l mod r for two reals, r not 0: l - t * r with t the truncated quotient.
+// For whole numbers within the int32 range the extended-precision quotient
+// truncates to the exact integer quotient (its rounding error is far below
+// the distance 1/|r| to the next integer), and l - t * r is exact (a zero
+// comes out positive either way), so integer arithmetic gives the same real.
+[[gnu::always_inline]] inline double RealModulo(double l, double r) {
+  if (IsSmallInteger(l) && IsSmallInteger(r)) {
+    const int64_t a = static_cast<int32_t>(l), b = static_cast<int32_t>(r);
+    return static_cast<double>(a - (a / b) * b);
+  }
+  return static_cast<double>(static_cast<long double>(l) - TruncatedQuotient(l, r) * r);
+}
+
+// Fast exact forms of the extended-precision operators. A double result
+// equals the extended result rounded to double whenever the extended result
+// is exact, since both are then one rounding of the same exact value; these
+// tests prove exactness cheaply, and anything they cannot prove is computed
+// in extended precision (the slow x87 route).
+
+// Whether s = a + b (rounded to double) is exact: the error of Knuth's
+// two-sum, itself computed exactly, is 0. Infinities and NaNs (and an
+// overflowing sum) give a NaN error and so false.
+[[gnu::always_inline]] inline bool SumIsExact(double a, double b, double s) {
+  const double bb = s - a;
+  return (a - (s - bb)) + (b - bb) == 0.0;
+}
+
+// An upper bound on the significant bits of a real's mantissa (the implicit
+// bit counted even for zero and subnormals, which only overstates it).
+[[gnu::always_inline]] inline int MantissaWidth(double x) {
+  constexpr uint64_t kFraction = (uint64_t{1} << 52) - 1;
+  return 53 - std::countr_zero((std::bit_cast<uint64_t>(x) & kFraction) | (uint64_t{1} << 52));
+}
+
+[[gnu::always_inline]] inline double ExtendedSum(double l, double r) {
+  const double s = l + r;
+  if (SumIsExact(l, r, s)) [[likely]] return s;
+  return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
+}
+
+// A product whose exact value fits the 64-bit extended mantissa is exact in
+// extended precision, so the direct product is its one rounding.
+[[gnu::always_inline]] inline double ExtendedProduct(double l, double r) {
+  if (MantissaWidth(l) + MantissaWidth(r) <= 64) [[likely]] return l * r;
+  return static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
+}
+
+// The smallest double above kCompareEpsilon (which no double equals), so a
+// double difference d compares with the extended epsilon through it:
+// d > eps is d >= above, d < eps is d < above.
+constexpr double kCompareEpsilonAbove = [] {
+  const double d = static_cast<double>(kCompareEpsilon);
+  return static_cast<long double>(d) > kCompareEpsilon ? d : std::bit_cast<double>(std::bit_cast<uint64_t>(d) + 1);
+}();
+static_assert(static_cast<long double>(static_cast<double>(kCompareEpsilon)) != kCompareEpsilon);
+
+// A comparison of two reals as the extended difference l - r against the
+// epsilon; Op is one of the comparison codes. A double difference of 0 is
+// exact (l equals r), and one beyond 1e-12 in size lies on the same side of
+// the epsilon as the extended one (both are within 2^-53 of the exact
+// difference); only differences near the epsilon need extended precision.
+template <int32_t Op>
+[[gnu::always_inline]] inline bool CompareReals(double l, double r) {
+  const double d = l - r;
+  if (!(std::fabs(d) <= 1e-12) || d == 0.0) [[likely]] {
+    constexpr double e = kCompareEpsilonAbove;
+    if constexpr (Op == kOpLess) return d <= -e;
+    else if constexpr (Op == kOpLessEqual) return d < e;
+    else if constexpr (Op == kOpEqual || Op == kOpEqualSign) return d > -e && d < e;
+    else if constexpr (Op == kOpNotEqual) return d <= -e || d >= e;
+    else if constexpr (Op == kOpGreaterEqual) return d > -e;
+    else return d >= e;
+  }
+  const long double D = static_cast<long double>(l) - static_cast<long double>(r);
+  if constexpr (Op == kOpLess) return D < -kCompareEpsilon;
+  else if constexpr (Op == kOpLessEqual) return D <= kCompareEpsilon;
+  else if constexpr (Op == kOpEqual || Op == kOpEqualSign) return D > -kCompareEpsilon && D < kCompareEpsilon;
+  else if constexpr (Op == kOpNotEqual) return D < -kCompareEpsilon || D > kCompareEpsilon;
+  else if constexpr (Op == kOpGreaterEqual) return D >= -kCompareEpsilon;
+  else return D > kCompareEpsilon;
+}
+
+// The operator on two reals, computed as the language defines it (extended
+// precision, 1e-13 comparisons, truth at 0.5). False, with out untouched, when
+// the operator would fail (a division or modulo by 0, an unknown code): the
+// caller then goes through ApplyBinaryOperator, which records the error.
+template <int32_t Op>
+[[gnu::always_inline]] inline bool ApplyRealBinary(double l, double r, double& out) {
+  const long double L = l, R = r;
+  if constexpr (Op == kOpPlus) out = ExtendedSum(l, r);
+  else if constexpr (Op == kOpMinus) out = ExtendedSum(l, -r);
+  else if constexpr (Op == kOpTimes) out = ExtendedProduct(l, r);
+  else if constexpr (Op == kOpDivide) {
+    if (r == 0) return false;
+    out = static_cast<double>(L / R);
+  } else if constexpr (Op == kOpDiv) {
+    if (r == 0) return false;
+    out = static_cast<double>(TruncatedQuotient(l, r));
+  } else if constexpr (Op == kOpMod) {
+    if (r == 0) return false;
+    out = RealModulo(l, r);
+  } else if constexpr (Op == kOpLess || Op == kOpLessEqual || Op == kOpEqual || Op == kOpEqualSign ||
+                       Op == kOpNotEqual || Op == kOpGreaterEqual || Op == kOpGreater) {
+    out = CompareReals<Op>(l, r) ? 1.0 : 0.0;
+  }
+  else if constexpr (Op == kOpAnd) out = (l >= 0.5 && r >= 0.5) ? 1.0 : 0.0;
+  else if constexpr (Op == kOpOr) out = (l >= 0.5 || r >= 0.5) ? 1.0 : 0.0;
+  else if constexpr (Op == kOpXor) out = ((l >= 0.5) != (r >= 0.5)) ? 1.0 : 0.0;
+  else if constexpr (Op == kOpBitOr || Op == kOpBitAnd || Op == kOpBitXor || Op == kOpShiftLeft ||
+                     Op == kOpShiftRight) {
+    const uint64_t a = static_cast<uint64_t>(IntegerView(l));
+    const uint64_t b = static_cast<uint64_t>(IntegerView(r));
+    uint64_t v = 0;
+    if constexpr (Op == kOpBitOr) v = a | b;
+    else if constexpr (Op == kOpBitAnd) v = a & b;
+    else if constexpr (Op == kOpBitXor) v = a ^ b;
+    else if constexpr (Op == kOpShiftLeft) v = b < 64 ? a << b : 0;  // counts 64 and up (and negative) give 0
+    else v = b < 64 ? a >> b : 0;                                      // logical: zeros shifted in
+    out = static_cast<double>(static_cast<int64_t>(v));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// F::template For<Op>(a...) for the binary operator code op, with Op as a
+// constant; F::Other(a...) for any other code. One place maps run-time codes
+// to the operator templates.
+template <class F, class... A>
+[[gnu::always_inline]] inline auto ByBinaryOperator(int32_t op, A&&... a) {
+  switch (op) {
+    case kOpPlus: return F::template For<kOpPlus>(a...);
+    case kOpMinus: return F::template For<kOpMinus>(a...);
+    case kOpTimes: return F::template For<kOpTimes>(a...);
+    case kOpDivide: return F::template For<kOpDivide>(a...);
+    case kOpDiv: return F::template For<kOpDiv>(a...);
+    case kOpMod: return F::template For<kOpMod>(a...);
+    case kOpLess: return F::template For<kOpLess>(a...);
+    case kOpLessEqual: return F::template For<kOpLessEqual>(a...);
+    case kOpEqual: return F::template For<kOpEqual>(a...);
+    case kOpEqualSign: return F::template For<kOpEqualSign>(a...);
+    case kOpNotEqual: return F::template For<kOpNotEqual>(a...);
+    case kOpGreaterEqual: return F::template For<kOpGreaterEqual>(a...);
+    case kOpGreater: return F::template For<kOpGreater>(a...);
+    case kOpAnd: return F::template For<kOpAnd>(a...);
+    case kOpOr: return F::template For<kOpOr>(a...);
+    case kOpXor: return F::template For<kOpXor>(a...);
+    case kOpBitOr: return F::template For<kOpBitOr>(a...);
+    case kOpBitAnd: return F::template For<kOpBitAnd>(a...);
+    case kOpBitXor: return F::template For<kOpBitXor>(a...);
+    case kOpShiftLeft: return F::template For<kOpShiftLeft>(a...);
+    case kOpShiftRight: return F::template For<kOpShiftRight>(a...);
+    default: return F::Other(a...);
+  }
+}
+
+struct RApplyRealBinary {
+  template <int32_t Op>
+  static bool For(double l, double r, double& out) { return ApplyRealBinary<Op>(l, r, out); }
+  static bool Other(double, double, double&) { return false; }
+};
+
+// The same with the operator code known only at run time.
+inline bool ApplyRealBinaryDynamic(int32_t op, double l, double r, double& out) {
+  return ByBinaryOperator<RApplyRealBinary>(op, l, r, out);
+}
+
+// ApplyBinaryOperator with the real cases inline; the same results.
+inline bool ApplyBinaryOperatorFast(const CCode* code, int32_t position, int32_t op, RValue& left,
+                                    const RValue& right) {
+  if (left.kind == 0 && right.kind == 0 && ApplyRealBinaryDynamic(op, left.real, right.real, left.real)) return true;
+  return ApplyBinaryOperator(code, position, op, left, right);
+}
+
+// Longest string the + and * operators make; a longer result is an error
+// ("String too long.") instead of an unbounded allocation.
+extern int64_t MaxScriptStringLength;

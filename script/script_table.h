@@ -1,0 +1,34 @@
+// The script table: the game's scripts by index with their names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/stream.h"
+
+class CScript;
+class CInstance;
+struct RValue;
+
+bool LoadScripts(CStream& s);
+bool CompileScripts();
+void FreeScripts();
+int32_t GetScriptCount();
+bool ScriptExists(int32_t index);
+// "<undefined>" for an index with no script.
+void GetScriptName(int32_t index, std::string& name);
+std::string GetScriptName(int32_t index);
+// Exact, case-sensitive, lowest index first; -1 when none.
+int32_t FindScript(const std::string& name);
+// None outside 0 <= index < count (or for an empty slot).
+CScript* GetScript(int32_t index);
+// Runs a script with up to 16 arguments as its script arguments (the
+// others unset); the caller's script arguments are untouched. False without touching the result when there is no
+// script at the index; false with the result "ERROR" when the code failed
+// (the pending code error text then names the script).
+bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,
+               RValue& result);
+
+// Deepest nesting of script calls before a run fails with an error in place
+// of overflowing the stack.
+constexpr int32_t kMaxScriptDepth = 512;

@@ -1,0 +1,200 @@
+// The script value, the compiled code object and the script arguments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CInstance;
+
+// The one value type of the language: a real or a string, copied by value.
+// Other areas rely on the fields kind, real and str and on the helpers below.
+struct RValue {
+  int32_t kind = 0;  // 0 real, 1 string
+  double real = 0.0;
+  std::string str;
+
+  RValue() = default;
+  RValue(double r) : kind(0), real(r) {}
+  RValue(std::string s) : kind(1), str(std::move(s)) {}
+  RValue(const char* s) : kind(1), str(s) {}
+  RValue(const RValue&) = default;
+  RValue(RValue&&) noexcept = default;
+  RValue& operator=(RValue&&) noexcept = default;
+  // A plain copy; an empty string (every real's) is copied without a call
+  // into the string library.
+  RValue& operator=(const RValue& other) {
+    kind = other.kind;
+    real = other.real;
+    if (other.str.empty()) {
+      if (!str.empty()) str.clear();
+    } else {
+      str = other.str;
+    }
+    return *this;
+  }
+
+  bool IsReal() const { return kind == 0; }
+  bool IsString() const { return kind == 1; }
+  void SetReal(double r) { kind = 0; real = r; }
+  void SetString(std::string s) { kind = 1; str = std::move(s); }
+};
+
+// The string case of CopyValue, kept out of line so the real case stays small
+// wherever it is inlined.
+void CopyValueSlow(RValue& dst, const RValue& src);
+
+// Copies a value; a real copy skips the string machinery (and leaves the
+// unused string field empty).
+[[gnu::always_inline]] inline void CopyValue(RValue& dst, const RValue& src) {
+  if (src.kind == 0) [[likely]] {
+    dst.kind = 0;
+    dst.real = src.real;
+    if (!dst.str.empty()) [[unlikely]] dst.str.clear();
+  } else {
+    CopyValueSlow(dst, src);
+  }
+}
+
+// A built-in function handler: self, other, argument count, arguments (16
+// slots from code, 7 from actions), result. Reports its own errors; the answer
+// is ignored by every caller.
+using TFunctionHandler = bool (*)(CInstance* self, CInstance* other, int argc, RValue* args,
+                                  RValue& result);
+
+// The script arguments (argument0 .. argument15) of the script now running:
+// 16 values, the array the script was called with, or the outermost array
+// when no script runs.
+constexpr int kScriptArgumentCount = 16;
+extern RValue* ScriptArguments;
+
+// Kinds of a CCode.
+constexpr int32_t kCodeProgram = 1;
+constexpr int32_t kCodeExpression = 2;
+constexpr int32_t kCodeConstant = 3;
+
+// Node kinds of a compiled tree.
+enum : int32_t {
+  kNodeEmptyProgram = -2,
+  kNodeEmpty = -1,
+  kNodeConstant = 5,
+  kNodeCall = 6,
+  kNodeVariable = 7,       // computed target
+  kNodeFixedVariable = 8,  // fixed target, no index
+  kNodeIf = 13,
+  kNodeWhile = 16,
+  kNodeDo = 17,
+  kNodeFor = 18,
+  kNodeRepeat = 20,
+  kNodeExit = 21,
+  kNodeBreak = 22,
+  kNodeContinue = 23,
+  kNodeWith = 24,
+  kNodeReturn = 25,
+  kNodeSwitch = 26,
+  kNodeCase = 27,
+  kNodeDefault = 28,
+  kNodeVar = 29,
+  kNodeGlobalvar = 30,
+  kNodeAssign = 101,
+  kNodeBlock = 1000,
+  kNodeUnary = 1010,
+  kNodeBinary = 1011,
+};
+
+// Targets of a variable access.
+enum : int32_t {
+  kTargetSelf = -1,
+  kTargetOther = -2,
+  kTargetAll = -3,
+  kTargetNoone = -4,
+  kTargetGlobal = -5,
+  kTargetPlain = -6,
+  kTargetLocal = -7,
+};
+
+struct RToken;
+struct RExecContext;
+struct RBuiltinVariable;
+// How the interpreter runs one node: (context, node, result slot or value) ->
+// 0 or a statement result code. Chosen per node once the tree is final.
+using TNodeHandler = int (*)(RExecContext& ctx, const RToken& node, RValue& value);
+// How the interpreter computes a subtree that only reads reals (constants,
+// variables read in place, arithmetic on them) straight into a real: false,
+// with nothing changed, when a value is missing or not a real or an operator
+// would fail; the caller then evaluates the node the general way.
+using TRealHandler = bool (*)(RExecContext& ctx, const RToken& node, double& out);
+
+// One node of a compiled tree; a node owns its children.
+struct RToken {
+  int32_t kind = -1;
+  int32_t index = 0;     // function id, variable id or operator code
+  int32_t target = 0;    // fixed target of a kind 8 node
+  int32_t position = 0;  // 1-based source position errors are reported at
+  RValue value;          // the constant of a kind 5 node
+  std::vector<RToken> children;
+  // Where the variable of this node was found last time in the list it was
+  // looked up in: a hint only, checked before use.
+  mutable int32_t slot_hint = -1;
+  int32_t height = 1;  // levels of the subtree, bounded by the parser
+
+  // The pre-resolved form, filled by LinkCodeTree after the optimiser: the
+  // handler that runs the node as a statement and the one that evaluates it
+  // as an expression, each specialised to the node's shape, and what they
+  // need settled in advance (a built-in variable's entry, a function's
+  // handler, a constant target of a variable with indices).
+  TNodeHandler exec = nullptr;
+  TNodeHandler eval = nullptr;
+  const RBuiltinVariable* builtin = nullptr;
+  TFunctionHandler function = nullptr;
+  bool constant_target = false;  // kind 7 whose target is a real constant, held in target
+  int32_t where = -1;            // user variable with a constant target: which list holds it; -1 otherwise
+  bool peekable = false;         // a user variable or element that can be read in place (no code runs)
+  // A subtree that runs no code and yields a real when its variables hold
+  // reals: computes it without values; null otherwise. A node evaluated
+  // through it keeps its general handler in general_eval.
+  TRealHandler real = nullptr;
+  TNodeHandler general_eval = nullptr;
+
+  int32_t child_count() const { return static_cast<int32_t>(children.size()); }
+};
+
+// Resets a node: kind -1, no children, the position.
+void InitToken(RToken& node, int32_t position);
+// Frees the children, then kind -1 and the value real 0.
+void FreeToken(RToken& node);
+
+// The in-memory scrambling of source texts: a fixed byte permutation that
+// keeps byte 0.
+void ScrambleSource(const std::string& text, std::string& scrambled);
+void UnscrambleSource(const std::string& scrambled, std::string& text);
+
+// One piece of source compiled once into a tree and run any number of times.
+// Owned by its script, action, trigger, constant, room or instance.
+class CCode {
+ public:
+  CCode(const std::string& source, bool is_expression);
+  ~CCode();
+  CCode(const CCode&) = delete;
+  CCode& operator=(const CCode&) = delete;
+
+  // Tokenize, resolve names, parse and optimise; false after recording the
+  // first error (see script/error_report.h for the pending text).
+  bool Compile();
+  void GetSource(std::string& text) const;
+  int32_t kind() const { return kind_; }
+  bool compiled() const { return compiled_; }
+  const RToken& root() const { return root_; }
+  const RValue& constant() const { return constant_; }
+  // The ids of the local variables the code uses, in the order of their
+  // slots in each execution's locals.
+  const std::vector<int32_t>& local_ids() const { return local_ids_; }
+
+ private:
+  int32_t kind_;
+  bool compiled_ = false;
+  std::string source_;  // scrambled
+  RToken root_;
+  RValue constant_;
+  std::vector<int32_t> local_ids_;
+};

@@ -1,0 +1,253 @@
+#include "script/variables.h"
+
+#include <array>
+#include <vector>
+
+#include "core/instance.h"
+#include "core/room_instances.h"
+#include "base/stream.h"
+#include "platform/message_box.h"
+#include "script/variable_list.h"
+
+const uint8_t* GlobalvarFlagData = nullptr;
+size_t GlobalvarFlagSize = 0;
+
+constinit CVariableList GlobalVariableList;
+
+namespace {
+
+constexpr size_t kMaxVariableNameLength = 64;
+constexpr int32_t kUserIdBase = 100000;
+constexpr size_t kInitialGlobalvarFlags = 10000;
+constexpr size_t kGlobalvarFlagGrowth = 1000;
+
+struct RRegistry {
+  std::array<RBuiltinVariable, kMaxBuiltinVariables> entries;
+  int32_t count = 0;
+};
+
+// Filled by module initialisations before the program entry, so it is made on
+// first use rather than at a fixed point of static initialisation.
+RRegistry& Registry() {
+  static RRegistry registry;
+  return registry;
+}
+
+// The global variables themselves live in GlobalVariableList, which needs no
+// dynamic initialisation and so exists before any code runs.
+struct RGlobals {
+  CVariableList& list = GlobalVariableList;
+  std::vector<uint8_t> flags = std::vector<uint8_t>(kInitialGlobalvarFlags, 0);
+};
+
+// Points the flag view at the flags after they changed size.
+void SyncFlagView(const RGlobals& globals) {
+  GlobalvarFlagData = globals.flags.data();
+  GlobalvarFlagSize = globals.flags.size();
+}
+
+RGlobals& Globals() {
+  static RGlobals globals;
+  static const bool synced = (SyncFlagView(globals), true);
+  (void)synced;
+  return globals;
+}
+
+// Positions in the current room's list where the last searches by instance id
+// found their instance.
+int32_t cache_last = 0;
+int32_t cache_previous = 0;
+
+bool IsLiveAt(const CRoomInstances& list, int32_t position, int32_t id, bool need_live) {
+  CInstance* instance = list.Get(position);
+  return instance != nullptr && instance->id == id && (!need_live || !instance->marked_destroyed);
+}
+
+// Finds an instance by id through the two cached positions, then a search of
+// the list from its end. Reads require the cached hits to be live; writes
+// only check the id.
+CInstance* FindCachedInstance(int32_t id, bool need_live) {
+  CRoomInstances& list = CurrentRoomInstances();
+  if (IsLiveAt(list, cache_last, id, need_live)) return list.Get(cache_last);
+  if (IsLiveAt(list, cache_previous, id, need_live)) return list.Get(cache_previous);
+  cache_previous = cache_last;
+  for (int32_t i = list.Count() - 1; i >= 0; --i) {
+    if (list.Get(i)->id == id) {
+      cache_last = i;
+      return list.Get(i);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterVariable(const std::string& name, TVariableGetter getter, TVariableSetter setter, bool settable) {
+  RRegistry& registry = Registry();
+  if (registry.count >= kMaxBuiltinVariables) {
+    platform::ShowPlainMessage("Error", "INTERNAL ERROR: Adding too many variables");
+    return;
+  }
+  RBuiltinVariable& entry = registry.entries[static_cast<size_t>(registry.count)];
+  entry.name = name.substr(0, kMaxVariableNameLength);
+  entry.getter = getter;
+  entry.setter = setter;
+  entry.settable = settable;
+  ++registry.count;
+}
+
+int32_t BuiltinVariableCount() { return Registry().count; }
+
+int32_t FindBuiltinVariable(const std::string& name) {
+  const RRegistry& registry = Registry();
+  for (int32_t i = 0; i < registry.count; ++i) {
+    if (registry.entries[static_cast<size_t>(i)].name == name) return i;
+  }
+  return -1;
+}
+
+const RBuiltinVariable* GetBuiltinVariable(int32_t id) {
+  const RRegistry& registry = Registry();
+  if (id < 0 || id >= registry.count) return nullptr;
+  return &registry.entries[static_cast<size_t>(id)];
+}
+
+std::string GetBuiltinVariableName(int32_t id) {
+  const RBuiltinVariable* entry = GetBuiltinVariable(id);
+  return entry != nullptr ? entry->name : "<unknown built-in variable>";
+}
+
+bool GetInstanceVariableHinted(CInstance* instance, int32_t id, int32_t index, RValue& value, int32_t& hint) {
+  if (id < kBuiltinVariableIdLimit) {
+    const RBuiltinVariable* entry = GetBuiltinVariable(id);
+    if (entry == nullptr || entry->getter == nullptr) return false;
+    return entry->getter(instance, index, value);
+  }
+  return instance->variables.GetValueHinted(id, index, value, hint);
+}
+
+bool SetInstanceVariableHinted(CInstance* instance, int32_t id, int32_t index, const RValue& value,
+                               int32_t& hint) {
+  if (id < kBuiltinVariableIdLimit) {
+    const RBuiltinVariable* entry = GetBuiltinVariable(id);
+    if (entry == nullptr || !entry->settable || entry->setter == nullptr) return false;
+    return entry->setter(instance, index, value);
+  }
+  instance->variables.SetValueHinted(id, index, value, hint);
+  return true;
+}
+
+bool GetInstanceVariable(CInstance* instance, int32_t id, int32_t index, RValue& value) {
+  int32_t hint = -1;
+  return GetInstanceVariableHinted(instance, id, index, value, hint);
+}
+
+bool SetInstanceVariable(CInstance* instance, int32_t id, int32_t index, const RValue& value) {
+  int32_t hint = -1;
+  return SetInstanceVariableHinted(instance, id, index, value, hint);
+}
+
+bool GetVariableByTarget(int32_t target, int32_t id, int32_t index, RValue& value) {
+  CRoomInstances& list = CurrentRoomInstances();
+  if (target == -3) {
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      CInstance* instance = list.Get(i);
+      if (!instance->marked_destroyed) return GetInstanceVariable(instance, id, index, value);
+    }
+    return false;
+  }
+  if (target < 0) return false;
+  if (target < kUserIdBase) {
+    int32_t n = list.CountObjectInstances(target);
+    for (int32_t i = 0; i < n; ++i) {
+      CInstance* instance = list.GetObjectInstance(target, i);
+      if (instance != nullptr && !instance->marked_destroyed) return GetInstanceVariable(instance, id, index, value);
+    }
+    return false;
+  }
+  CInstance* instance = FindCachedInstance(target, true);
+  if (instance == nullptr || instance->marked_destroyed) return false;
+  return GetInstanceVariable(instance, id, index, value);
+}
+
+bool SetVariableByTarget(int32_t target, int32_t id, int32_t index, const RValue& value) {
+  CRoomInstances& list = CurrentRoomInstances();
+  bool result = true;
+  if (target == -3) {
+    int32_t n = list.Count();
+    for (int32_t i = 0; i < n; ++i) {
+      CInstance* instance = list.Get(i);
+      if (instance != nullptr && !instance->marked_destroyed) result = SetInstanceVariable(instance, id, index, value);
+    }
+    return result;
+  }
+  if (target < 0) return false;
+  if (target < kUserIdBase) {
+    int32_t n = list.CountObjectInstances(target);
+    for (int32_t i = 0; i < n; ++i) {
+      CInstance* instance = list.GetObjectInstance(target, i);
+      if (instance != nullptr && !instance->marked_destroyed) result = SetInstanceVariable(instance, id, index, value);
+    }
+    return result;
+  }
+  CInstance* instance = FindCachedInstance(target, false);
+  if (instance == nullptr || instance->marked_destroyed) return result;
+  return SetInstanceVariable(instance, id, index, value);
+}
+
+void GetInstanceCachePositions(int32_t& last, int32_t& previous) {
+  last = cache_last;
+  previous = cache_previous;
+}
+
+void InitGlobalVariables() {
+  RGlobals& globals = Globals();
+  globals.list.Clear();
+  globals.flags.assign(kInitialGlobalvarFlags, 0);
+  SyncFlagView(globals);
+}
+
+void DeclareGlobalVariable(int32_t id) {
+  int64_t n = static_cast<int64_t>(id) - kUserIdBase;
+  if (n < 0) return;
+  RGlobals& globals = Globals();
+  if (static_cast<size_t>(n) >= globals.flags.size()) globals.flags.resize(static_cast<size_t>(n) + kGlobalvarFlagGrowth, 0);
+  globals.flags[static_cast<size_t>(n)] = 1;
+  SyncFlagView(globals);
+  globals.list.Declare(id);
+}
+
+void SetGlobalVariable(int32_t id, int32_t index, const RValue& value) { Globals().list.SetValue(id, index, value); }
+
+bool GetGlobalVariable(int32_t id, int32_t index, RValue& value) { return Globals().list.GetValue(id, index, value); }
+
+void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
+  Globals().list.SetValueHinted(id, index, value, hint);
+}
+
+bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) {
+  return Globals().list.GetValueHinted(id, index, value, hint);
+}
+
+
+int32_t GlobalvarFlagCount() { return static_cast<int32_t>(Globals().flags.size()); }
+
+void SaveGlobalVariables(CStream& s) {
+  const RGlobals& globals = Globals();
+  s.WriteInteger(kGlobalsBlockVersion);
+  globals.list.SaveToStream(s);
+  s.WriteInteger(static_cast<int32_t>(globals.flags.size()));
+  for (uint8_t flag : globals.flags) s.WriteInteger(flag ? 1 : 0);
+}
+
+bool LoadGlobalVariables(CStream& s) {
+  if (s.ReadInteger() != kGlobalsBlockVersion) return true;
+  RGlobals& globals = Globals();
+  if (!globals.list.LoadFromStream(s)) return false;
+  int32_t n = s.ReadInteger();
+  if (n < 0 || static_cast<size_t>(n) > s.Remaining() / 4) return false;
+  globals.flags.assign(static_cast<size_t>(n), 0);
+  SyncFlagView(globals);
+  for (int32_t i = 0; i < n; ++i) globals.flags[static_cast<size_t>(i)] = s.ReadInteger() >= 1 ? 1 : 0;
+  return true;
+}

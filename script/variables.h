@@ -1,0 +1,78 @@
+// The variable store: the built-in variable registry, variables of one
+// instance, variables by target (all, an object, an instance id) and the
+// global variables with their globalvar flags.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "script/value.h"
+
+class CStream;
+class CVariableList;
+
+// Accessors of a built-in variable: (instance, flat index, value).
+using TVariableGetter = bool (*)(CInstance* instance, int32_t index, RValue& value);
+using TVariableSetter = bool (*)(CInstance* instance, int32_t index, const RValue& value);
+
+struct RBuiltinVariable {
+  std::string name;
+  TVariableGetter getter = nullptr;
+  TVariableSetter setter = nullptr;
+  bool settable = false;
+};
+
+constexpr int32_t kMaxBuiltinVariables = 500;
+// Ids below this are built-in variables.
+constexpr int32_t kBuiltinVariableIdLimit = 10000;
+constexpr int32_t kGlobalsBlockVersion = 700;
+
+// Appends an entry (its id is its position). Beyond 500 entries the message
+// "INTERNAL ERROR: Adding too many variables" is shown and the entry dropped.
+void RegisterVariable(const std::string& name, TVariableGetter getter, TVariableSetter setter, bool settable);
+int32_t BuiltinVariableCount();
+// -1 when no built-in variable has the name (exact, case-sensitive).
+int32_t FindBuiltinVariable(const std::string& name);
+// "<unknown built-in variable>" outside the table.
+std::string GetBuiltinVariableName(int32_t id);
+const RBuiltinVariable* GetBuiltinVariable(int32_t id);
+
+// One instance: built-in ids go to the registry, others to its own list.
+bool GetInstanceVariable(CInstance* instance, int32_t id, int32_t index, RValue& value);
+bool SetInstanceVariable(CInstance* instance, int32_t id, int32_t index, const RValue& value);
+// The same with a slot hint into the instance's list (see CVariableList).
+bool GetInstanceVariableHinted(CInstance* instance, int32_t id, int32_t index, RValue& value, int32_t& hint);
+bool SetInstanceVariableHinted(CInstance* instance, int32_t id, int32_t index, const RValue& value,
+                               int32_t& hint);
+
+// Targets all (-3), object indices and instance ids of the current room.
+bool GetVariableByTarget(int32_t target, int32_t id, int32_t index, RValue& value);
+bool SetVariableByTarget(int32_t target, int32_t id, int32_t index, const RValue& value);
+// The two positions of the instance-id cache (last, previous), for tests.
+void GetInstanceCachePositions(int32_t& last, int32_t& previous);
+
+// The global scope.
+void InitGlobalVariables();
+void DeclareGlobalVariable(int32_t id);
+// A view of the globalvar flags (indexed by user id - 100000), kept in step
+// with the store so the interpreter's check costs one load.
+extern const uint8_t* GlobalvarFlagData;
+extern size_t GlobalvarFlagSize;
+inline bool IsGlobalVariable(int32_t id) {
+  const int64_t n = static_cast<int64_t>(id) - 100000;
+  return n >= 0 && static_cast<uint64_t>(n) < GlobalvarFlagSize && GlobalvarFlagData[n] != 0;
+}
+void SetGlobalVariable(int32_t id, int32_t index, const RValue& value);
+bool GetGlobalVariable(int32_t id, int32_t index, RValue& value);
+void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint);
+bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& hint);
+extern CVariableList GlobalVariableList;
+inline CVariableList& GlobalVariables() { return GlobalVariableList; }
+int32_t GlobalvarFlagCount();
+
+// The globals block of saved games (version 700). A foreign version is
+// skipped (4 bytes read, nothing changed); a flag count that the remaining
+// bytes cannot hold gives false.
+void SaveGlobalVariables(CStream& s);
+bool LoadGlobalVariables(CStream& s);

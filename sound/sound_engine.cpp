@@ -1,0 +1,430 @@
+#include "sound/sound_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/stream.h"
+#include "platform/audio_device.h"
+#include "platform/file_ops.h"
+#include "platform/message_box.h"
+#include "platform/path_translate.h"
+#include "sound/sound_midi.h"
+#include "sound/sound_mixer.h"
+#include "sound/sound_wave.h"
+
+namespace {
+
+enum class EEngine { Off, NoDevice, Device, Offline };
+
+EEngine g_engine = EEngine::Off;
+CSoundMixer g_mixer;
+std::vector<RSoundSample> g_samples;
+std::string g_search_folder;
+std::string g_player_file;  // the file the multimedia player holds
+
+// The engine's own state stands for the performance: none without a device.
+bool HasPerformance() { return g_engine == EEngine::Device || g_engine == EEngine::Offline; }
+
+// Round half to even, limited to the int32 range (NaN gives 0).
+int32_t RoundToInt(double v) {
+  if (!(v == v)) return 0;
+  double r = std::nearbyint(v);
+  return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
+bool Finite(double v) { return std::isfinite(v); }
+
+void MixIntoDevice(void*, float* out, int frames) { g_mixer.Render(out, frames); }
+
+RSoundSample* UsedSample(int32_t id) {
+  if (id < 0 || id >= int32_t(g_samples.size()) || !g_samples[size_t(id)].used) return nullptr;
+  return &g_samples[size_t(id)];
+}
+
+// A used sample of kind 0-2 (with its path), else null.
+RSoundSample* PathSample(int32_t id) {
+  RSoundSample* s = UsedSample(id);
+  return s && s->kind != kSampleFile && s->audio_path ? s : nullptr;
+}
+
+RSoundSample* Sample3D(int32_t id) {
+  RSoundSample* s = PathSample(id);
+  return s && s->kind == kSample3D ? s : nullptr;
+}
+
+void DropPath(RSoundSample& s) {
+  if (s.audio_path) g_mixer.RemovePath(s.audio_path);
+  s.audio_path.reset();
+  s.segment.reset();
+}
+
+int32_t NewSample(int32_t kind) {
+  size_t slot = 0;
+  while (slot < g_samples.size() && g_samples[slot].used) ++slot;
+  if (slot == g_samples.size()) g_samples.emplace_back();
+  if (!HasPerformance()) kind = kSampleFile;
+  RSoundSample& s = g_samples[slot];
+  s.used = true;
+  s.kind = kind;
+  DropPath(s);
+  if (kind == kSampleNormal || kind == kSampleMusic || kind == kSample3D)
+    s.audio_path = g_mixer.NewPath(kind == kSample3D);
+  else
+    s.kind = kSampleFile;
+  return int32_t(slot);
+}
+
+// Decodes the bytes into a segment: a wave or a MIDI song; null for other
+// data. Runs without the mixer's lock, so a long decode never stalls the mix.
+std::shared_ptr<const RSegment> DecodeSegment(const uint8_t* data, size_t size) {
+  auto segment = std::make_shared<RSegment>();
+  if (DecodeWaveChecked(data, size, segment->pcm)) return segment;
+  if (LooksLikeMidi(data, size) && ParseMidiFile(data, size, segment->song)) {
+    segment->midi = true;
+    return segment;
+  }
+  return nullptr;
+}
+
+// Makes a slot for the bytes; a slot of kind 0-2 that cannot take them
+// becomes kind 3.
+int32_t NewSampleWith(int32_t kind, const uint8_t* data, size_t size) {
+  std::shared_ptr<const RSegment> segment;
+  if (HasPerformance() && kind >= kSampleNormal && kind <= kSample3D) segment = DecodeSegment(data, size);
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  int32_t id = NewSample(kind);
+  RSoundSample& s = g_samples[size_t(id)];
+  if (s.kind == kSampleFile) return id;
+  if (segment && segment->midi && !g_mixer.EnsureSynth()) segment.reset();
+  s.segment = segment;
+  if (!segment) {
+    DropPath(s);
+    s.kind = kSampleFile;
+  }
+  return id;
+}
+
+std::string ResolveFile(const std::string& file) {
+  std::string native = platform::NativePath(file);
+  if (!g_search_folder.empty() && !native.empty() && native[0] != '/') {
+    std::string in_folder = platform::NativePath(g_search_folder + "/" + file);
+    if (platform::PathExists(in_folder)) return in_folder;
+  }
+  return native;
+}
+
+bool StartEngine(bool with_device) {
+  if (g_engine != EEngine::Off) ShutdownSoundEngine();
+  g_samples.clear();
+  g_player_file.clear();
+  if (!with_device) {
+    g_engine = EEngine::Offline;
+    return true;
+  }
+  if (!platform::OpenAudioOutput(MixIntoDevice, nullptr)) {
+    g_engine = EEngine::NoDevice;
+    platform::ShowPlainMessage("", "No sound device detected. Sounds might not play.");
+    return false;
+  }
+  g_engine = EEngine::Device;
+  return true;
+}
+
+template <class Fn>
+void WithEffect(int32_t id, EEffectClass kind, Fn fn) {
+  RSoundSample* s = PathSample(id);
+  if (!s) return;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  for (auto& effect : s->audio_path->effects)
+    if (effect->Kind() == kind) {
+      fn(*effect);  // a refused set leaves the old values
+      return;
+    }
+}
+
+// Shuts the engine down at process end if the game did not.
+struct RModuleEnd {
+  ~RModuleEnd() { ShutdownSoundEngine(); }
+} g_module_end;
+
+}  // namespace
+
+bool InitSoundEngine() { return StartEngine(true); }
+
+bool InitSoundEngineOffline() { return StartEngine(false); }
+
+void ShutdownSoundEngine() {
+  if (g_engine == EEngine::Off) return;
+  FreeAllSamples();
+  if (g_engine == EEngine::Device) platform::CloseAudioOutput();
+  {
+    std::lock_guard<std::mutex> lock(g_mixer.mutex);
+    g_mixer.Reset();
+  }
+  g_player_file.clear();
+  g_search_folder.clear();
+  g_engine = EEngine::Off;
+}
+
+bool SoundEngineRunning() { return HasPerformance(); }
+
+void SetSoundSearchFolder(const std::string& folder) {
+  if (HasPerformance()) g_search_folder = folder;
+}
+
+int32_t LoadSampleFromFile(const std::string& file, int32_t kind) {
+  std::string path = ResolveFile(file);
+  if (!platform::PathExists(path)) return -1;
+  std::vector<uint8_t> bytes;
+  if (HasPerformance() && kind >= kSampleNormal && kind <= kSample3D) platform::ReadWholeFile(path, bytes);
+  int32_t id = NewSampleWith(kind, bytes.data(), bytes.size());
+  RSoundSample& s = g_samples[size_t(id)];
+  if (s.kind == kSampleFile) s.file_name = file;
+  return id;
+}
+
+int32_t LoadSampleFromMemory(const CStream& stream, int32_t kind) {
+  if (!HasPerformance()) return -1;
+  int32_t id = NewSampleWith(kind, stream.Data(), stream.Size());
+  if (g_samples[size_t(id)].kind == kSampleFile) {
+    FreeSample(id);
+    return -1;
+  }
+  return id;
+}
+
+void FreeSample(int32_t id) {
+  RSoundSample* s = UsedSample(id);
+  if (!s) return;
+  StopSample(id);
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  DropPath(*s);
+  s->used = false;
+}
+
+void FreeAllSamples() {
+  for (int32_t id = 0; id < int32_t(g_samples.size()); ++id) FreeSample(id);
+  g_samples.clear();
+}
+
+void SetMasterVolume(double value) {
+  if (!HasPerformance()) return;
+  int32_t v = std::clamp(RoundToInt(value * 11000 - 10000), -10000, 1000);
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  g_mixer.SetMasterVolume(v);
+}
+
+void SetMasterTempo(double factor) {
+  if (!HasPerformance()) return;
+  float f = float(factor);
+  if (!(f >= 0.01f)) f = 0.01f;
+  if (f > 100) f = 100;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  g_mixer.SetMasterTempo(f);
+}
+
+void PlaySample(int32_t id, bool loop) {
+  RSoundSample* s = UsedSample(id);
+  if (!s) return;
+  if (s->kind != kSampleFile) {
+    if (!s->audio_path) return;
+    std::lock_guard<std::mutex> lock(g_mixer.mutex);
+    g_mixer.Play(*s->audio_path, s->segment, loop, s->kind == kSampleMusic);
+    return;
+  }
+  if (s->file_name.size() > 126) {
+    platform::ShowPlainMessage("", "Music file name too long for player.");
+    return;
+  }
+  if (!platform::PathExists(platform::NativePath(s->file_name))) return;
+  // One player serves every kind-3 sample: starting one stops the other.
+  if (platform::MusicIsPlaying()) platform::MusicStop();
+  g_player_file = s->file_name;
+  if (platform::MusicOpen(platform::NativePath(s->file_name))) platform::MusicPlay(loop);
+}
+
+void StopSample(int32_t id) {
+  RSoundSample* s = UsedSample(id);
+  if (!s) return;
+  if (s->kind != kSampleFile) {
+    if (!s->audio_path) return;
+    std::lock_guard<std::mutex> lock(g_mixer.mutex);
+    g_mixer.Stop(*s->audio_path);
+    return;
+  }
+  if (g_player_file == s->file_name && platform::MusicIsPlaying()) platform::MusicStop();
+}
+
+bool IsSamplePlaying(int32_t id) {
+  RSoundSample* s = UsedSample(id);
+  if (!s) return false;
+  if (s->kind != kSampleFile) {
+    if (!s->audio_path) return false;
+    std::lock_guard<std::mutex> lock(g_mixer.mutex);
+    return g_mixer.IsPlaying(*s->audio_path);
+  }
+  return g_player_file == s->file_name && platform::MusicIsPlaying();
+}
+
+void StopAllSamples() {
+  for (int32_t id = 0; id < int32_t(g_samples.size()); ++id) StopSample(id);
+}
+
+void SetSampleVolume(int32_t id, int32_t duration_ms, double value) {
+  RSoundSample* s = PathSample(id);
+  if (!s) return;
+  int32_t mb = RoundToInt(value * 9600) - 9600;
+  if (mb < -9600 || mb > 0) return;  // outside the path's range: refused
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  g_mixer.SetVolume(*s->audio_path, mb, std::max(duration_ms, 0));
+}
+
+void SetSamplePan(int32_t id, double pan) {
+  RSoundSample* s = PathSample(id);
+  if (!s || s->audio_path->three_d) return;  // a 3D buffer has no pan
+  int32_t p = RoundToInt(pan * 10000);
+  if (p < -10000 || p > 10000) return;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  s->audio_path->pan = p;
+}
+
+void SetSampleEffects(int32_t id, int32_t bits) {
+  RSoundSample* s = PathSample(id);
+  if (!s) return;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  auto& effects = s->audio_path->effects;
+  if (bits == 0) {
+    effects.clear();
+    return;
+  }
+  std::vector<EEffectClass> chain = EffectChainForBits(bits);
+  if (chain.empty()) return;
+  effects.clear();
+  for (EEffectClass kind : chain) effects.push_back(MakeSoundEffect(kind, platform::kAudioRate));
+}
+
+void SetSampleChorus(int32_t id, double wet_dry_mix, double depth, double feedback, double frequency,
+                     int32_t waveform, double delay, int32_t phase) {
+  RChorusParams p{float(wet_dry_mix), float(depth), float(feedback), float(frequency), waveform, float(delay), phase};
+  WithEffect(id, EEffectClass::Chorus, [&](CSoundEffect& e) { e.SetChorus(p); });
+}
+
+void SetSampleFlanger(int32_t id, double wet_dry_mix, double depth, double feedback, double frequency,
+                      int32_t waveform, double delay, int32_t phase) {
+  RChorusParams p{float(wet_dry_mix), float(depth), float(feedback), float(frequency), waveform, float(delay), phase};
+  WithEffect(id, EEffectClass::Flanger, [&](CSoundEffect& e) { e.SetChorus(p); });
+}
+
+void SetSampleEcho(int32_t id, double wet_dry_mix, double feedback, double left_delay, double right_delay,
+                   int32_t pan_delay) {
+  REchoParams p{float(wet_dry_mix), float(feedback), float(left_delay), float(right_delay), pan_delay};
+  WithEffect(id, EEffectClass::Echo, [&](CSoundEffect& e) { e.SetEcho(p); });
+}
+
+void SetSampleGargle(int32_t id, int32_t rate_hz, int32_t wave_shape) {
+  RGargleParams p{rate_hz, wave_shape};
+  WithEffect(id, EEffectClass::Gargle, [&](CSoundEffect& e) { e.SetGargle(p); });
+}
+
+void SetSampleReverb(int32_t id, double in_gain, double reverb_mix, double reverb_time, double high_freq_rt_ratio) {
+  RWavesReverbParams p{float(in_gain), float(reverb_mix), float(reverb_time), float(high_freq_rt_ratio)};
+  WithEffect(id, EEffectClass::WavesReverb, [&](CSoundEffect& e) { e.SetWavesReverb(p); });
+}
+
+void SetSampleCompressor(int32_t id, double gain, double attack, double release, double threshold, double ratio,
+                         double predelay) {
+  RCompressorParams p{float(gain), float(attack), float(release), float(threshold), float(ratio), float(predelay)};
+  WithEffect(id, EEffectClass::Compressor, [&](CSoundEffect& e) { e.SetCompressor(p); });
+}
+
+void SetSampleEqualizer(int32_t id, double center, double bandwidth, double gain) {
+  RParamEqParams p{float(center), float(bandwidth), float(gain)};
+  // The first equalizer of the chain.
+  WithEffect(id, EEffectClass::ParamEq, [&](CSoundEffect& e) { e.SetParamEq(p); });
+}
+
+void SetSample3DPosition(int32_t id, double x, double y, double z) {
+  RSoundSample* s = Sample3D(id);
+  if (!s || !Finite(x) || !Finite(y) || !Finite(z)) return;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  double* p = s->audio_path->buffer3d.position;
+  p[0] = float(x), p[1] = float(y), p[2] = float(z);
+}
+
+void SetSample3DVelocity(int32_t id, double x, double y, double z) {
+  RSoundSample* s = Sample3D(id);
+  if (!s || !Finite(x) || !Finite(y) || !Finite(z)) return;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  double* v = s->audio_path->buffer3d.velocity;
+  v[0] = float(x), v[1] = float(y), v[2] = float(z);
+}
+
+void SetSample3DDistance(int32_t id, double minimum, double maximum) {
+  RSoundSample* s = Sample3D(id);
+  if (!s) return;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  R3DBuffer& b = s->audio_path->buffer3d;
+  if (minimum < 0) minimum = 0;
+  if (Finite(minimum)) b.min_distance = float(minimum);
+  if (Finite(maximum) && maximum >= 0) b.max_distance = float(maximum);
+}
+
+void SetSample3DCone(int32_t id, double x, double y, double z, int32_t inside_angle, int32_t outside_angle,
+                     double outside_volume) {
+  RSoundSample* s = Sample3D(id);
+  if (!s) return;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  R3DBuffer& b = s->audio_path->buffer3d;
+  // Three separate settings, each refused on its own when out of range.
+  if (Finite(x) && Finite(y) && Finite(z)) {
+    b.cone_orientation[0] = float(x), b.cone_orientation[1] = float(y), b.cone_orientation[2] = float(z);
+  }
+  if (inside_angle >= 0 && outside_angle <= 360 && inside_angle <= outside_angle) {
+    b.cone_inside = inside_angle;
+    b.cone_outside = outside_angle;
+  }
+  int32_t volume = RoundToInt(outside_volume * 10000 - 10000);
+  if (volume >= -10000 && volume <= 0) b.cone_outside_volume = volume;
+}
+
+void RenderSound(float* out, int frames) {
+  if (frames <= 0) return;
+  std::fill(out, out + 2 * size_t(frames), 0.0f);
+  if (g_engine == EEngine::Offline) g_mixer.Render(out, frames);
+}
+
+int32_t GetSampleCount() { return int32_t(g_samples.size()); }
+
+const RSoundSample* GetSample(int32_t id) {
+  if (id < 0 || id >= int32_t(g_samples.size())) return nullptr;
+  return &g_samples[size_t(id)];
+}
+
+int32_t GetSampleVolume(int32_t id) {
+  RSoundSample* s = PathSample(id);
+  return s ? s->audio_path->volume : 0;
+}
+
+int32_t GetSamplePan(int32_t id) {
+  RSoundSample* s = PathSample(id);
+  return s ? s->audio_path->pan : 0;
+}
+
+std::vector<EEffectClass> GetSampleEffectChain(int32_t id) {
+  std::vector<EEffectClass> chain;
+  RSoundSample* s = PathSample(id);
+  if (!s) return chain;
+  std::lock_guard<std::mutex> lock(g_mixer.mutex);
+  for (auto& effect : s->audio_path->effects) chain.push_back(effect->Kind());
+  return chain;
+}
+
+const R3DBuffer* GetSample3DBuffer(int32_t id) {
+  RSoundSample* s = Sample3D(id);
+  return s ? &s->audio_path->buffer3d : nullptr;
+}
+
+int32_t GetMasterVolume() { return g_mixer.MasterVolume(); }
+
+float GetMasterTempo() { return g_mixer.MasterTempo(); }
