@@ -3,12 +3,20 @@
 # Skips apt entirely when everything is already there.
 set -euo pipefail
 packages=(
+  # compilers and build tools; clang and its runtime for the fuzz targets
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # the engine: SDL2 windows and OpenGL (EGL and Mesa for headless drawing),
+  # SDL2_mixer, fluidsynth and its General MIDI soundfont, FreeType and
+  # fontconfig with the fonts the game's text falls back on, image decoders
   zlib1g-dev libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
-  libjpeg62-turbo-dev libgif-dev libstb-dev libpng-dev
-  libfluidsynth-dev fluid-soundfont-gm libffi-dev libenet-dev liblua5.4-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps
+  libjpeg62-turbo-dev libgif-dev libstb-dev
+  libfluidsynth-dev fluid-soundfont-gm
+  # tests: GoogleTest; a real X server for the window tests, xwd (x11-apps)
+  # to dump its screen and xwininfo (x11-utils) to find the game's window
+  libgtest-dev xvfb xauth x11-apps x11-utils
+  # benchmarks: Google Benchmark, and Lua for the language benchmark
+  libbenchmark-dev liblua5.4-dev
 )
 missing=()
 for p in "${packages[@]}"; do

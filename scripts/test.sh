@@ -1,18 +1,56 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs the whole test suite headless, then the fuzz targets for a short time.
-set -euo pipefail
+#
+# Every stage runs even when an earlier one failed, so one run shows all that
+# is wrong; the exit code is non-zero when anything failed. The last line is
+# the suite's summary: "tests: N passed, M failed, K skipped".
+#
+#   CI=1         a test that skips because no OpenGL context could be made
+#                fails instead (the CI machine must be able to draw)
+#   SKIP_FUZZ=1  no fuzz runs
+#   TEST_JOBS    build and test jobs (default: number of processors)
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF
-cmake --build build/test -j "$jobs"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-(cd build/test && ctest --output-on-failure -j "$jobs" --timeout 600) | tee build/test/ctest.log
-if [ "${SKIP_FUZZ:-0}" != 1 ]; then
-  bash scripts/fuzz.sh
+bash scripts/install-deps.sh || { echo "test.sh: installing the packages failed" >&2; exit 1; }
+jobs=${TEST_JOBS:-$(nproc)}
+build=build/test
+log=$build/ctest.log
+failed_stage=()
+
+case "${CI:-}" in
+  "" | 0 | false) ;;
+  *) export RUNNER_REQUIRE_GL=1 ;;
+esac
+
+if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF &&
+  cmake --build "$build" -j "$jobs"; then
+  export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || failed_stage+=(tests)
+else
+  failed_stage+=(build)
+  : > "$log"
 fi
-# The suite's result again as the last line, after the fuzz runs' output.
-total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/test/ctest.log | tail -1)
-failed=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' build/test/ctest.log | tail -1)
-echo "tests: $((total - failed)) passed, $failed failed"
+
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then
+  bash scripts/fuzz.sh || failed_stage+=(fuzz)
+fi
+
+# The suite's result again, after the fuzz runs' output. ctest counts a
+# skipped test in its total and lists it among the tests that did not run.
+total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+failed=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)
+skipped=$(sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep -c '^[[:space:]]*[0-9][0-9]* - ')
+total=${total:-0} failed=${failed:-0}
+if [ "$total" -eq 0 ]; then
+  echo "test.sh: no test ran" >&2
+  failed_stage+=(tests)
+fi
+if [ "$skipped" -gt 0 ]; then
+  echo "Skipped:"
+  sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep '^[[:space:]]*[0-9][0-9]* - '
+fi
+[ ${#failed_stage[@]} -eq 0 ] || echo "test.sh: failed: ${failed_stage[*]}" >&2
+echo "tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
+[ ${#failed_stage[@]} -eq 0 ]

@@ -8,7 +8,7 @@
 #include "core/object.h"
 #include "core/temp_folder.h"
 #include "platform/self_exe.h"
-#include "tests/builtin_vars/vars_fixture.h"
+#include "tests/support/fixtures/vars_fixture.h"
 
 namespace varstest {
 namespace {

@@ -2,7 +2,7 @@
 // sprite-derived values and the setters with side effects.
 #include <cmath>
 
-#include "tests/builtin_vars/vars_fixture.h"
+#include "tests/support/fixtures/vars_fixture.h"
 
 namespace varstest {
 namespace {

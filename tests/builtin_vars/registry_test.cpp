@@ -2,7 +2,7 @@
 // ones code may assign; read-only ones refuse assignment from code.
 #include <sstream>
 
-#include "tests/builtin_vars/vars_fixture.h"
+#include "tests/support/fixtures/vars_fixture.h"
 
 namespace varstest {
 namespace {

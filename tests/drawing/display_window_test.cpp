@@ -7,8 +7,8 @@
 #include "core/game_settings.h"
 #include "core/game_state.h"
 #include "graphics/display.h"
-#include "tests/drawing/drawing_support.h"
-#include "tests/graphics/gl_fixture.h"
+#include "tests/support/fixtures/drawing_support.h"
+#include "tests/support/fixtures/gl_fixture.h"
 
 namespace {
 

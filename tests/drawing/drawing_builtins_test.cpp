@@ -14,7 +14,7 @@
 #include "functions/function_draw.h"
 #include "graphics/draw_device.h"
 #include "graphics/shapes.h"
-#include "tests/drawing/drawing_support.h"
+#include "tests/support/fixtures/drawing_support.h"
 
 namespace {
 

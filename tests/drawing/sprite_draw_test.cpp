@@ -6,8 +6,8 @@
 #include "core/instance.h"
 #include "core/room.h"
 #include "core/game_state.h"
-#include "tests/drawing/drawing_support.h"
-#include "tests/graphics/gl_fixture.h"
+#include "tests/support/fixtures/drawing_support.h"
+#include "tests/support/fixtures/gl_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/room.h"
 #include "core/sound.h"
 #include "base/stream.h"
-#include "tests/e2e/e2e_game.h"
-#include "tests/sound/sound_fixtures.h"
+#include "tests/support/fixtures/e2e_game.h"
+#include "tests/support/fixtures/sound_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace soundtest;

@@ -1,4 +1,4 @@
-// A packed game on a real X server: under xvfb-run the runner opens its
+// A packed game on a real X server: on a private Xvfb the runner opens its
 // window, draws the room each step, and xwd takes the window's pixels from
 // the X server while the game runs.
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include "core/room.h"
 #include "graphics/bitmap.h"
-#include "tests/e2e/e2e_game.h"
+#include "tests/support/fixtures/e2e_game.h"
 
 namespace fs = std::filesystem;
 
@@ -77,11 +77,12 @@ void ExpectRoomPicture(const TBitmap32& picture, const std::string& source) {
 
 class GameOnScreen : public PackedGameRun {
  protected:
-  // Plays the game under xvfb-run and dumps its window from the X server:
-  // once the window carries the room's caption and has shown frames for a
-  // second. The game is then stopped: on a loaded machine any fixed length of
-  // play could end before the window is found. (Clean ends are shown by the
-  // other packed-game tests.)
+  // Plays the game on a private X server and dumps its window from the
+  // server once the window carries the room's caption: at 1, 2, 4 and 8
+  // seconds, and the first dump that shows the room's colour is taken (on a
+  // loaded machine the first frame can come late). The game is then stopped:
+  // any fixed length of play could end before the window is found. (Clean
+  // ends are shown by the other packed-game tests.)
   void ShootWindow(const GameDesc& game, TBitmap32& window) {
     const std::string exe = Pack(game);
     const std::string shot = (dir_ / "window.xwd").string();
@@ -89,30 +90,38 @@ class GameOnScreen : public PackedGameRun {
         "\"$E2E_GAME\" & game=$!\n"
         "i=0\n"
         "until xwininfo -name \"$E2E_CAPTION\" >/dev/null 2>&1; do\n"
-        "  i=$((i+1)); [ $i -gt 600 ] && break; sleep 0.05\n"
+        "  kill -0 $game 2>/dev/null || { wait $game; echo \"the game ended (status $?) before its window showed\" >&2; exit 91; }\n"
+        "  i=$((i+1)); [ $i -gt 2400 ] && break; sleep 0.05\n"
         "done\n"
         "sleep 1\n"
-        "xwd -name \"$E2E_CAPTION\" -silent -out \"$E2E_SHOT\"; shot=$?\n"
+        "n=0\n"
+        "for pause in 0 1 2 4; do\n"
+        "  sleep $pause; n=$((n+1))\n"
+        "  xwd -name \"$E2E_CAPTION\" -silent -out \"$E2E_SHOT.$n\"\n"
+        "done\n"
         "kill $game 2>/dev/null; wait $game\n"
-        "[ $shot -eq 0 ] || exit 90\n";
-    // Tests run side by side: each looks for a free display from its own
-    // random start, so two servers rarely race for one number.
-    const std::string first_display = std::to_string(100 + std::random_device()() % 800);
-    auto r = Run({FindProgram("xvfb-run"), "-a", "-n", first_display, "-s", "-screen 0 640x480x24", "/bin/sh", "-c",
-                  script},
+        "exit 0\n";
+    auto r = Run({"/bin/sh", "-c", XvfbScript(script, dir_.string())},
                  Environment({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "VANTREL_MAX_STEPS=100000",
                               "tmp=" + dir_.string(),  // the stopped game's temporary folder stays in ours
-                              "E2E_GAME=" + exe, "E2E_SHOT=" + shot, std::string("E2E_CAPTION=") + kCaption}));
+                              "E2E_GAME=" + exe, "E2E_SHOT=" + shot, std::string("E2E_CAPTION=") + kCaption}),
+                 240000);
     ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-    std::string why;
-    ASSERT_TRUE(ReadXwd(shot, window, why)) << why;
+    std::string why = "no window dump";
+    bool read = false;
+    for (int n = 1; n <= 4; ++n) {
+      TBitmap32 dump;
+      if (!ReadXwd(shot + "." + std::to_string(n), dump, why)) continue;
+      window.Assign(&dump);
+      read = true;
+      if (dump.Width() > 4 && dump.Height() > 4 && (dump.Pixel(4, 4) & 0xFFFFFFu) == 0x204080) break;
+    }
+    ASSERT_TRUE(read) << why << "\n" << r.out << r.err;
   }
-  static bool HaveX() {
-    return !FindProgram("xvfb-run").empty() && !FindProgram("xwd").empty() && !FindProgram("xwininfo").empty();
-  }
+  static bool HaveX() { return MissingXServer().empty(); }
 };
 
-constexpr const char* kNoX = "xvfb-run, xwd and xwininfo (packages xvfb and x11-apps) are needed for real-window tests";
+constexpr const char* kNoX = "Xvfb, xwd and xwininfo (packages xvfb, x11-apps and x11-utils) are needed for real-window tests";
 
 TEST_F(GameOnScreen, XServerShowsTheRoomTheRunnerDraws) {
   if (!HaveX()) GTEST_SKIP() << kNoX;

@@ -10,7 +10,7 @@
 #include "sound/sound_engine.h"
 #include "sound/sound_midi.h"
 #include "sound/sound_wave.h"
-#include "tests/sound/sound_fixtures.h"
+#include "tests/support/fixtures/sound_fixtures.h"
 
 using namespace soundtest;
 

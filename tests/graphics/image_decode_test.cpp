@@ -9,7 +9,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/png.h"
 #include "platform/image_decode.h"
-#include "tests/graphics/image_fixtures.h"
+#include "tests/support/fixtures/image_files.h"
 
 namespace {
 uint32_t At(const platform::RDecodedImage& img, int x, int y) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "graphics/textures.h"
-#include "tests/graphics/gl_fixture.h"
+#include "tests/support/fixtures/gl_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "graphics/shapes.h"
-#include "tests/graphics/gl_fixture.h"
+#include "tests/support/fixtures/gl_fixture.h"
 
 using ShapeTest = GlTest;
 

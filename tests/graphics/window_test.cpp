@@ -2,7 +2,7 @@
 // point conversion through views.
 #include <gtest/gtest.h>
 
-#include "tests/graphics/gl_fixture.h"
+#include "tests/support/fixtures/gl_fixture.h"
 
 using WindowTest = GlTest;
 

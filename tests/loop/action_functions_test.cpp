@@ -11,7 +11,7 @@
 #include "functions/function_action.h"
 #include "script/function_registry.h"
 #include "core/action_executor.h"
-#include "tests/loop/loop_fixture.h"
+#include "tests/support/fixtures/loop_fixture.h"
 
 namespace looptest {
 namespace {

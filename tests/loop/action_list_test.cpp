@@ -1,6 +1,6 @@
 // Action lists: questions with else, blocks, repeats, exit, applies-to,
 // inherited events and a pending room change stopping everything.
-#include "tests/loop/loop_fixture.h"
+#include "tests/support/fixtures/loop_fixture.h"
 
 #include "core/object_table.h"
 #include "core/game_state.h"

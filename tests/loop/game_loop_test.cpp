@@ -1,7 +1,7 @@
 // The game loop: the order of events within a step and around rooms and
 // games, alarms, time lines, keys, the special keys, restarts, persistent
 // instances and the pacing at the room's speed on a fake clock.
-#include "tests/loop/loop_fixture.h"
+#include "tests/support/fixtures/loop_fixture.h"
 
 #include "core/input_state.h"
 #include "core/object_table.h"

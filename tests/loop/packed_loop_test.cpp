@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/process_capture.h"
-#include "tests/loop/loop_fixture.h"
+#include "tests/support/fixtures/loop_fixture.h"
 #include "tests/support/packer.h"
 
 namespace fs = std::filesystem;

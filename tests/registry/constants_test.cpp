@@ -1,6 +1,6 @@
 // The constant table, the user constants section and name resolution.
 #include "core/main_window.h"
-#include "registry_support.h"
+#include "tests/support/fixtures/registry_support.h"
 #include "script/constants.h"
 #include "script/user_constants.h"
 #include "tests/support/section_writers.h"

@@ -7,7 +7,7 @@
 #include "core/event_name.h"
 #include "core/game_state.h"
 #include "core/main_window.h"
-#include "registry_support.h"
+#include "tests/support/fixtures/registry_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "registry_support.h"
+#include "tests/support/fixtures/registry_support.h"
 #include "script/function_registry.h"
 
 namespace {

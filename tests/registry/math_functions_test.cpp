@@ -1,7 +1,7 @@
 // The numbers, random numbers and geometry built-ins, by tables of cases.
 #include <cmath>
 
-#include "registry_support.h"
+#include "tests/support/fixtures/registry_support.h"
 #include "script/random.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "core/instance.h"
-#include "registry_support.h"
+#include "tests/support/fixtures/registry_support.h"
 #include "script/script.h"
 #include "script/script_table.h"
 #include "core/builtin_variables.h"

@@ -1,6 +1,6 @@
 // Conversion and string built-ins, by tables of cases.
 #include "functions/function_string.h"
-#include "registry_support.h"
+#include "tests/support/fixtures/registry_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/sound_table.h"
 #include "core/sprite.h"
 #include "core/sprite_table.h"
-#include "tests/resources/resource_fixtures.h"
+#include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/path.h"
 #include "core/path_table.h"
-#include "tests/resources/resource_fixtures.h"
+#include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/font_table.h"
 #include "core/sound.h"
 #include "core/sound_table.h"
-#include "tests/resources/resource_fixtures.h"
+#include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 
 TEST(BackgroundSection, RoundTripKeepsPixelsAndEmptyImages) {

@@ -4,7 +4,7 @@
 #include "core/sprite.h"
 #include "core/sprite_table.h"
 #include "core/sprite_mask.h"
-#include "tests/resources/resource_fixtures.h"
+#include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/trigger.h"
 #include "core/trigger_table.h"
 #include "script/error_report.h"
-#include "tests/resources_logic/logic_fixtures.h"
+#include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {
 

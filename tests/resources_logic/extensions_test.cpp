@@ -7,7 +7,7 @@
 #include "core/action_executor.h"
 #include "core/extension.h"
 #include "core/extension_table.h"
-#include "tests/resources_logic/logic_fixtures.h"
+#include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/main_window.h"
 #include "core/trigger.h"
 #include "core/trigger_table.h"
-#include "tests/resources_logic/logic_fixtures.h"
+#include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/room_table.h"
 #include "core/game_state.h"
 #include "graphics/bitmap.h"
-#include "tests/resources_logic/logic_fixtures.h"
+#include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/timeline.h"
 #include "core/timeline_table.h"
-#include "tests/resources_logic/logic_fixtures.h"
+#include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "script/lexer.h"
 #include "script/name_resolver.h"
 #include "script/parser.h"
-#include "tests/script_lang/lang_fixture.h"
+#include "tests/support/fixtures/lang_fixture.h"
 
 using langtest::LangTest;
 

@@ -9,7 +9,7 @@
 #include "base/stream.h"
 #include "script/operators.h"
 #include "script/script_table.h"
-#include "tests/script_lang/lang_fixture.h"
+#include "tests/support/fixtures/lang_fixture.h"
 
 using langtest::LangTest;
 

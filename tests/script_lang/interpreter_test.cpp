@@ -1,6 +1,6 @@
 // Statements, variables, targets and run-time messages of the interpreter.
 #include "core/game_settings.h"
-#include "tests/script_lang/lang_fixture.h"
+#include "tests/support/fixtures/lang_fixture.h"
 
 using langtest::LangTest;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "script/operators.h"
-#include "tests/script_lang/lang_fixture.h"
+#include "tests/support/fixtures/lang_fixture.h"
 
 using langtest::LangTest;
 

@@ -1,7 +1,7 @@
 // Variable lists, their saved form and the globals block.
 #include "base/stream.h"
 #include "script/variable_list.h"
-#include "tests/script_lang/lang_fixture.h"
+#include "tests/support/fixtures/lang_fixture.h"
 
 using langtest::LangTest;
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "sound/sound_engine.h"
-#include "tests/sound/sound_fixtures.h"
+#include "tests/support/fixtures/sound_fixtures.h"
 
 using namespace soundtest;
 

@@ -9,7 +9,7 @@
 #include "script/error_report.h"
 #include "script/function_registry.h"
 #include "sound/sound_engine.h"
-#include "tests/sound/sound_fixtures.h"
+#include "tests/support/fixtures/sound_fixtures.h"
 
 using namespace soundtest;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sound/sound_midi.h"
-#include "tests/sound/sound_fixtures.h"
+#include "tests/support/fixtures/sound_fixtures.h"
 
 using namespace soundtest;
 

@@ -4,7 +4,7 @@
 
 #include "sound/sound_engine.h"
 #include "sound/sound_mixer.h"
-#include "tests/sound/sound_fixtures.h"
+#include "tests/support/fixtures/sound_fixtures.h"
 
 using namespace soundtest;
 

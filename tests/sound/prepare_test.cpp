@@ -11,7 +11,7 @@
 #include "core/sound_prepare.h"
 #include "core/temp_folder.h"
 #include "sound/sound_engine.h"
-#include "tests/sound/sound_fixtures.h"
+#include "tests/support/fixtures/sound_fixtures.h"
 
 using namespace soundtest;
 namespace fs = std::filesystem;

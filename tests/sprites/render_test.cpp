@@ -17,9 +17,9 @@
 #include "core/sprite.h"
 #include "core/sprite_table.h"
 #include "core/room_draw.h"
-#include "tests/graphics/gl_fixture.h"
-#include "tests/sprites/room_fixture.h"
-#include "tests/sprites/sprite_fixtures.h"
+#include "tests/support/fixtures/gl_fixture.h"
+#include "tests/support/fixtures/room_fixture.h"
+#include "tests/support/fixtures/sprite_fixtures.h"
 
 using spritetest::Solid;
 

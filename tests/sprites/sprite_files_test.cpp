@@ -7,8 +7,8 @@
 #include "core/sprite.h"
 #include "core/sprite_table.h"
 #include "graphics/bitmap.h"
-#include "tests/graphics/image_fixtures.h"
-#include "tests/sprites/sprite_fixtures.h"
+#include "tests/support/fixtures/image_files.h"
+#include "tests/support/fixtures/sprite_fixtures.h"
 #include "tests/support/resource_writers.h"
 
 using spritetest::BytesOf;

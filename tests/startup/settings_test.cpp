@@ -1,6 +1,12 @@
 // The game settings block and the optional bitmaps in it.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/game_settings.h"
 #include "base/stream.h"
 #include "platform/bmp_picture.h"
@@ -8,71 +14,133 @@
 
 namespace {
 
+// The number of fields of an aggregate: the most initialisers a brace list
+// for it takes. A field added to GameSettings changes it.
+struct AnyField {
+  template <class T>
+  operator T() const;
+};
+template <class T, size_t... I>
+constexpr bool TakesInitialisers(std::index_sequence<I...>) {
+  return requires { T{(void(I), AnyField{})...}; };
+}
+template <class T, size_t N = 0>
+constexpr size_t FieldCount() {
+  if constexpr (!TakesInitialisers<T>(std::make_index_sequence<N + 1>()))
+    return N;
+  else
+    return FieldCount<T, N + 1>();
+}
+
+// One field of the settings: how to give it a value other than its default,
+// and whether two settings agree on it.
+struct Field {
+  std::string name;
+  std::function<void(GameSettings&)> set;
+  std::function<bool(const GameSettings&, const GameSettings&)> same;
+};
+
+template <class V>
+Field Value(const char* name, V GameSettings::*member, V value) {
+  return {name, [=](GameSettings& g) { g.*member = value; },
+          [=](const GameSettings& a, const GameSettings& b) { return a.*member == b.*member; }};
+}
+
+Field Picture(const char* name, std::shared_ptr<platform::RPicture> GameSettings::*member,
+              std::shared_ptr<platform::RPicture> value) {
+  return {name, [=](GameSettings& g) { g.*member = value; },
+          [=](const GameSettings& a, const GameSettings& b) {
+            const auto &p = a.*member, &q = b.*member;
+            if (!p || !q) return !p && !q;
+            return p->width == q->width && p->height == q->height && p->pixels == q->pixels;
+          }};
+}
+
+// Every field of GameSettings, in the order of the block.
+const std::vector<Field>& Fields() {
+  static const std::vector<Field> fields = {
+      Value("full_screen", &GameSettings::full_screen, true),
+      Value("interpolate", &GameSettings::interpolate, true),
+      Value("no_border", &GameSettings::no_border, true),
+      Value("show_cursor", &GameSettings::show_cursor, false),
+      Value("scaling", &GameSettings::scaling, -1),
+      Value("sizeable", &GameSettings::sizeable, true),
+      Value("stay_on_top", &GameSettings::stay_on_top, true),
+      Value("window_color", &GameSettings::window_color, 0x123456),
+      Value("set_resolution", &GameSettings::set_resolution, true),
+      Value("color_depth", &GameSettings::color_depth, 2),
+      Value("resolution", &GameSettings::resolution, 4),
+      Value("frequency", &GameSettings::frequency, 5),
+      Value("no_border_buttons", &GameSettings::no_border_buttons, true),
+      Value("vsync", &GameSettings::vsync, true),
+      Value("disable_screensaver", &GameSettings::disable_screensaver, false),
+      Value("key_f4_fullscreen", &GameSettings::key_f4_fullscreen, false),
+      Value("key_f1_info", &GameSettings::key_f1_info, false),
+      Value("key_esc_end", &GameSettings::key_esc_end, false),
+      Value("key_f5_f6_save_load", &GameSettings::key_f5_f6_save_load, false),
+      Value("key_f9_screenshot", &GameSettings::key_f9_screenshot, false),
+      Value("close_as_escape", &GameSettings::close_as_escape, false),
+      Value("priority", &GameSettings::priority, 2),
+      Value("freeze_inactive", &GameSettings::freeze_inactive, true),
+      Value("show_progress_bar", &GameSettings::show_progress_bar, false),
+      Picture("bar_back", &GameSettings::bar_back, SolidPicture(20, 4, 0xFF00FF00)),
+      Picture("bar_front", &GameSettings::bar_front, SolidPicture(10, 4, 0x80FF0000)),  // alpha kept
+      Picture("loading_image", &GameSettings::loading_image, SolidPicture(40, 30, 0xFF0000FF)),
+      Value("loading_transparent", &GameSettings::loading_transparent, true),
+      Value("loading_alpha", &GameSettings::loading_alpha, 128),
+      Value("stretch_progress_bar", &GameSettings::stretch_progress_bar, false),
+      Value("show_errors", &GameSettings::show_errors, false),
+      Value("write_error_log", &GameSettings::write_error_log, true),
+      Value("abort_on_errors", &GameSettings::abort_on_errors, true),
+      Value("uninitialised_zero", &GameSettings::uninitialised_zero, true),
+  };
+  return fields;
+}
+
+// Turning the progress bar off drops its images from the block, so the
+// settings with every other field changed keep the bar on.
 GameSettings Unusual() {
   GameSettings g;
-  g.full_screen = true;
-  g.interpolate = true;
-  g.no_border = true;
-  g.show_cursor = false;
-  g.scaling = -1;
-  g.sizeable = true;
-  g.stay_on_top = true;
-  g.window_color = 0x123456;
-  g.set_resolution = true;
-  g.color_depth = 2;
-  g.resolution = 4;
-  g.frequency = 5;
-  g.no_border_buttons = true;
-  g.vsync = true;
-  g.disable_screensaver = false;
-  g.key_f4_fullscreen = g.key_f1_info = g.key_esc_end = g.key_f5_f6_save_load = g.key_f9_screenshot = false;
-  g.close_as_escape = false;
-  g.priority = 2;
-  g.freeze_inactive = true;
-  g.bar_back = SolidPicture(20, 4, 0xFF00FF00);
-  g.bar_front = SolidPicture(10, 4, 0x80FF0000);
-  g.loading_image = SolidPicture(40, 30, 0xFF0000FF);
-  g.loading_transparent = true;
-  g.loading_alpha = 128;
-  g.stretch_progress_bar = false;
-  g.show_errors = false;
-  g.write_error_log = true;
-  g.abort_on_errors = true;
-  g.uninitialised_zero = true;
+  for (const Field& f : Fields())
+    if (f.name != "show_progress_bar") f.set(g);
   return g;
 }
 
-TEST(GameSettingsBlock, EveryFieldRoundTrips) {
-  GameSettings in = Unusual(), out;
+GameSettings RoundTrip(const GameSettings& in) {
   CStream s;
   WriteGameSettingsBlock(s, in);
   s.SetPosition(0);
-  ASSERT_TRUE(ReadGameSettings(s, out));
+  GameSettings out;
+  EXPECT_TRUE(ReadGameSettings(s, out));
   EXPECT_EQ(s.Remaining(), 0u);
-  EXPECT_EQ(out.full_screen, true);
-  EXPECT_EQ(out.show_cursor, false);
-  EXPECT_EQ(out.scaling, -1);
-  EXPECT_EQ(out.window_color, 0x123456);
-  EXPECT_EQ(out.color_depth, 2);
-  EXPECT_EQ(out.resolution, 4);
-  EXPECT_EQ(out.frequency, 5);
-  EXPECT_EQ(out.disable_screensaver, false);
-  EXPECT_EQ(out.key_f9_screenshot, false);
-  EXPECT_EQ(out.close_as_escape, false);
-  EXPECT_EQ(out.priority, 2);
-  EXPECT_EQ(out.freeze_inactive, true);
-  EXPECT_EQ(out.loading_transparent, true);
-  EXPECT_EQ(out.loading_alpha, 128);
-  EXPECT_EQ(out.stretch_progress_bar, false);
-  EXPECT_EQ(out.show_errors, false);
-  EXPECT_EQ(out.write_error_log, true);
-  EXPECT_EQ(out.abort_on_errors, true);
-  EXPECT_EQ(out.uninitialised_zero, true);
-  ASSERT_TRUE(out.loading_image && out.bar_back && out.bar_front);
-  EXPECT_EQ(out.loading_image->width, 40);
-  EXPECT_EQ(out.loading_image->height, 30);
-  EXPECT_EQ(out.loading_image->pixels, in.loading_image->pixels);
-  EXPECT_EQ(out.bar_front->pixels, in.bar_front->pixels);  // alpha kept
+  return out;
+}
+
+TEST(GameSettingsBlock, TableHoldsEveryField) {
+  EXPECT_EQ(Fields().size(), FieldCount<GameSettings>())
+      << "a field of GameSettings is missing from the table of this test";
+  const GameSettings defaults;
+  for (const Field& f : Fields()) {
+    GameSettings changed;
+    f.set(changed);
+    EXPECT_FALSE(f.same(changed, defaults)) << f.name << ": the table's value is the default";
+  }
+}
+
+TEST(GameSettingsBlock, EveryFieldRoundTrips) {
+  const GameSettings in = Unusual();
+  const GameSettings out = RoundTrip(in);
+  for (const Field& f : Fields()) EXPECT_TRUE(f.same(out, in)) << f.name;
+}
+
+TEST(GameSettingsBlock, EachFieldRoundTripsAlone) {
+  // One field changed at a time: a field read into the wrong place shows.
+  for (const Field& changed : Fields()) {
+    GameSettings in;
+    changed.set(in);
+    const GameSettings out = RoundTrip(in);
+    for (const Field& f : Fields()) EXPECT_TRUE(f.same(out, in)) << f.name << " with " << changed.name << " changed";
+  }
 }
 
 TEST(GameSettingsBlock, DefaultsAndWrongVersion) {

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "core/included_file.h"
-#include "tests/startup/packed_game.h"
+#include "tests/support/fixtures/packed_game.h"
 #include "tests/support/game_writer.h"
 
 namespace fs = std::filesystem;

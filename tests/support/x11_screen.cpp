@@ -26,6 +26,45 @@ std::string FindProgram(const std::string& name) {
 }
 
 namespace {
+
+// A value in single quotes for the shell.
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+std::string XvfbScript(const std::string& inner, const std::string& folder, const std::string& screen) {
+  return "log=" + Quoted(folder + "/xvfb.log") + "; number=" + Quoted(folder + "/xvfb.display") +
+         "\n"
+         "rm -f \"$number\"\n"
+         "Xvfb -displayfd 3 -screen 0 " + Quoted(screen) + " -nolisten tcp 3> \"$number\" > \"$log\" 2>&1 &\n"
+         "xvfb=$!\n"
+         "trap 'kill $xvfb 2> /dev/null; wait $xvfb 2> /dev/null' EXIT\n"
+         "i=0\n"
+         "until [ -s \"$number\" ]; do\n"
+         "  if ! kill -0 $xvfb 2> /dev/null || [ $i -gt 2400 ]; then\n"
+         "    echo \"Xvfb gave no display:\" >&2; cat \"$log\" >&2; exit 93\n"
+         "  fi\n"
+         "  i=$((i+1)); sleep 0.05\n"
+         "done\n"
+         "DISPLAY=:$(head -n 1 \"$number\"); export DISPLAY\n"
+         "(\n" + inner + "\n)\n"
+         "status=$?\n"
+         "[ $status -eq 0 ] || { echo \"--- Xvfb on $DISPLAY:\" >&2; cat \"$log\" >&2; }\n"
+         "exit $status\n";
+}
+
+std::string MissingXServer() {
+  std::string missing;
+  for (const char* program : {"Xvfb", "xwd", "xwininfo"})
+    if (FindProgram(program).empty()) missing += std::string(missing.empty() ? "" : ", ") + program;
+  return missing;
+}
+
+namespace {
 uint32_t BigEndian(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }

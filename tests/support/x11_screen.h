@@ -1,5 +1,5 @@
-// Helpers of the tests that look at a real X screen: finding the X tools and
-// reading the window dumps that xwd writes.
+// Helpers of the tests that look at a real X screen: a private X server,
+// finding the X tools and reading the window dumps that xwd writes.
 #pragma once
 
 #include <string>
@@ -11,3 +11,15 @@ std::string FindProgram(const std::string& name);
 
 // An X window dump (ZPixmap of 24 or 32 bits a pixel) as a bitmap.
 bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why);
+
+// A /bin/sh script that runs the script `inner` with DISPLAY set to a private
+// X server (Xvfb) with one screen of the given geometry. The server picks a
+// free display number itself and reports it once it accepts connections, so
+// tests started side by side never race for a number nor connect too early.
+// Its log goes to <folder>/xvfb.log and is printed when anything fails. The
+// script's status is that of `inner`, or 93 when the server did not start.
+std::string XvfbScript(const std::string& inner, const std::string& folder,
+                       const std::string& screen = "640x480x24");
+
+// The programs XvfbScript needs: empty when all are there, else what is missing.
+std::string MissingXServer();

@@ -6,7 +6,7 @@
 #include "core/font.h"
 #include "core/font_table.h"
 #include "core/resource_table.h"
-#include "tests/drawing/drawing_support.h"
+#include "tests/support/fixtures/drawing_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "functions/function_draw.h"
 #include "graphics/text.h"
 #include "platform/user_locale.h"
-#include "tests/drawing/drawing_support.h"
+#include "tests/support/fixtures/drawing_support.h"
 
 namespace {
 

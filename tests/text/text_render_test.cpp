@@ -8,8 +8,8 @@
 #include "core/font_table.h"
 #include "graphics/text.h"
 #include "platform/user_locale.h"
-#include "tests/drawing/drawing_support.h"
-#include "tests/graphics/gl_fixture.h"
+#include "tests/support/fixtures/drawing_support.h"
+#include "tests/support/fixtures/gl_fixture.h"
 
 namespace {
 

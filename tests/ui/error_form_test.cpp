@@ -6,7 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/ui/dialog.h"
 #include "script/error_window.h"
-#include "tests/ui/sdl_events.h"
+#include "tests/support/fixtures/sdl_events.h"
 
 using namespace ui;
 

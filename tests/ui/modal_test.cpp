@@ -8,7 +8,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/painter.h"
-#include "tests/ui/sdl_events.h"
+#include "tests/support/fixtures/sdl_events.h"
 
 using namespace ui;
 

@@ -2,7 +2,7 @@
 // included, whatever the instances did in between.
 #include <random>
 
-#include "tests/world/world_fixture.h"
+#include "tests/support/fixtures/world_fixture.h"
 
 namespace {
 

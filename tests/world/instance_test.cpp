@@ -2,7 +2,7 @@
 // tests and path following.
 #include <cmath>
 
-#include "tests/world/world_fixture.h"
+#include "tests/support/fixtures/world_fixture.h"
 
 namespace {
 

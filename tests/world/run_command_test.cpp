@@ -2,7 +2,7 @@
 // create, change and destroy instances, and the room requests.
 #include <cmath>
 
-#include "tests/world/world_fixture.h"
+#include "tests/support/fixtures/world_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "functions/motion_potential.h"
 #include "script/function_registry.h"
 #include "script/random.h"
-#include "tests/world/world_fixture.h"
+#include "tests/support/fixtures/world_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// End to end on a real X server: under xvfb-run, a real window shows a room
-// drawn in this process, and a screen shot of the X screen (xwd) must show
-// it. The test starts itself again as a child inside xvfb-run; it skips when
-// xvfb-run is not installed.
+// End to end on a real X server: on a private Xvfb, a real window shows a
+// room drawn in this process, and a screen shot of the X screen (xwd) must
+// show it. The test starts itself again as a child with that server as its
+// display; it skips when the X programs are not installed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,7 +20,7 @@
 #include "platform/gl_device.h"
 #include "platform/process_capture.h"
 #include "platform/sdl_window.h"
-#include "tests/sprites/room_fixture.h"
+#include "tests/support/fixtures/room_fixture.h"
 #include "tests/support/x11_screen.h"
 
 namespace {
@@ -94,13 +94,14 @@ TEST(RoomInRealWindow, XvfbScreenShowsTheRoom) {
     RunInsideXvfb();
     return;
   }
-  const std::string xvfb = FindProgram("xvfb-run");
-  if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed: the real-window test needs it";
-  if (FindProgram("xwd").empty()) GTEST_SKIP() << "xwd (x11-apps) is not installed: no screen shot can be taken";
+  const std::string missing = MissingXServer();
+  if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string folder = std::string(TEST_BUILD_DIR) + "/sprites_x11";
+  std::filesystem::create_directories(folder);
   const platform::RChildResult r = platform::RunAndCapture(
-      {xvfb, "-a", "-s", "-screen 0 640x480x24", self, "--gtest_filter=RoomInRealWindow.XvfbScreenShowsTheRoom"},
-      {std::string(kChildFlag) + "=1", "SDL_VIDEODRIVER=x11"}, {"WAYLAND_DISPLAY"}, ".", 120000);
+      {"/bin/sh", "-c", XvfbScript("\"$X11_SELF\" --gtest_filter=RoomInRealWindow.XvfbScreenShowsTheRoom", folder)},
+      {std::string(kChildFlag) + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self}, {"WAYLAND_DISPLAY"}, ".", 240000);
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
 }
