@@ -152,7 +152,6 @@ void LoopGame::SetUp() {
   game_running = false;
   game_paused = false;
   automatic_draw = true;
-  RunServices() = RRunServices();
   SetStepLimit(-1);
   loaded_ = false;
 }
@@ -171,7 +170,6 @@ void LoopGame::TearDown() {
   SetErrorSettingsSource(nullptr);
   ResetErrorReporting();
   SetStepLimit(-1);
-  RunServices() = RRunServices();
   pending_room_change = kRoomChangeNone;
   game_running = false;
 }

@@ -1,7 +1,6 @@
 // A small live room for the drawing tests: a checkered background layer, a
-// foreground bar, two tiles, five instances (one destroyed, one invisible),
-// a particle system at depth 0, and two views, the second turned by 30
-// degrees. Resources go into the tables and are deleted again afterwards.
+// foreground bar, two tiles, five instances (one destroyed, one invisible)
+// and two views, the second turned by 30 degrees. Resources go into the tables and are deleted again afterwards.
 #pragma once
 
 #include <memory>
@@ -53,12 +52,6 @@ struct TestRoom {
     inst->depth = depth;
     inst->sprite_index = sprite;
     return inst;
-  }
-
-  static double ParticleDepthBelow(double above) { return above > 0 ? 0 : -1000000000.0; }
-  static void DrawParticles(double) {
-    SetDrawColor(0x800080);
-    DrawRectangle(30, 16, 37, 23, false);
   }
 
   void Build() {
@@ -114,14 +107,9 @@ struct TestRoom {
 
     current_room = room.get();
     SetCurrentRoomInstances(&room->ScriptInstances());
-    RRoomDrawHooks hooks;
-    hooks.particle_depth_below = ParticleDepthBelow;
-    hooks.draw_particles_at_depth = DrawParticles;
-    SetRoomDrawHooks(hooks);
   }
 
   ~TestRoom() {
-    SetRoomDrawHooks({});
     if (current_room == room.get()) current_room = nullptr;
     SetCurrentRoomInstances(nullptr);
     for (int32_t i : sprites) DeleteSprite(i);
