@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "platform/bmp_picture.h"
 
 void CStream::Need(size_t n) const {
   if (n > Remaining()) throw EStreamError("Stream read error");
@@ -190,10 +189,3 @@ std::vector<uint8_t> DeflateBytes(const uint8_t* src, size_t n, int level) {
   return out;
 }
 
-std::shared_ptr<platform::RPicture> ReadBitmap(CStream& s) {
-  if (!s.ReadBoolean()) return nullptr;
-  std::unique_ptr<CStream> block = s.ReadCompressedStream();
-  auto picture = std::make_shared<platform::RPicture>();
-  if (!platform::DecodeBmpPicture(block->Data(), block->Size(), *picture)) return nullptr;
-  return picture;
-}

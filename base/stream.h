@@ -77,14 +77,6 @@ std::vector<uint8_t> DeflateBytes(const uint8_t* src, size_t n, int level = 6);
 // Largest inflated block accepted, so bad data cannot ask for unbounded memory.
 constexpr size_t kMaxInflatedBlock = size_t(1) << 30;
 
-namespace platform {
-struct RPicture;
-}
-// Optional bitmap: a boolean, then (when true) a compressed block holding a
-// BMP file. An image that cannot be decoded reads as none; the block is
-// consumed either way.
-std::shared_ptr<platform::RPicture> ReadBitmap(CStream& s);
-
 // The game data's scrambled resource block: reads and unscrambles it.
 std::unique_ptr<CStream> ReadScrambledStream(CStream& s);
 // Writes content as a scrambled block with the given permutation table and

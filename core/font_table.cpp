@@ -2,6 +2,7 @@
 
 #include "core/font.h"
 #include "core/resource_table.h"
+#include "graphics/text.h"
 
 #include <memory>
 
@@ -66,4 +67,26 @@ bool DeleteFont(int32_t index) {
   if (!FontExists(index)) return false;
   FontTable().Set(index, nullptr, std::string());
   return true;
+}
+
+namespace {
+
+int32_t draw_font = -1;
+
+}  // namespace
+
+void SetDrawFont(int32_t font_index) {
+  if (FontExists(font_index)) {
+    draw_font = font_index;
+  } else {
+    CreateDefaultFont();
+    draw_font = -1;
+  }
+}
+
+int32_t GetDrawFont() { return draw_font; }
+
+TextFont* SelectTextFont() {
+  if (CFont* font = GetFont(draw_font)) return font;
+  return CreateDefaultFont();
 }

@@ -7,6 +7,7 @@
 #include "base/stream.h"
 
 class CFont;
+class TextFont;
 template <class T>
 class CResourceTable;
 
@@ -35,3 +36,10 @@ bool ReplaceFont(int32_t index, const std::string& face, int32_t size, bool bold
 bool ReplaceSpriteFont(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
 // Frees the font and empties its slot and name; false unless it exists.
 bool DeleteFont(int32_t index);
+
+// The font text is drawn in: draw_set_font's choice while it exists, else
+// the default font of text drawing. An index that names no font chooses the
+// default (-1).
+void SetDrawFont(int32_t font_index);
+int32_t GetDrawFont();
+TextFont* SelectTextFont();

@@ -1,6 +1,8 @@
 #include "core/game_loop.h"
 
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -32,7 +34,6 @@
 namespace {
 
 constexpr int32_t kEventCreate = 0;
-constexpr int32_t kEventDraw = 8;
 constexpr int32_t kEventOther = 7;
 constexpr int32_t kOtherGameStart = 2;
 constexpr int32_t kOtherGameEnd = 3;
@@ -47,17 +48,9 @@ constexpr int32_t kCursorNone = -1;
 
 constexpr int32_t kKeyF1 = 112, kKeyEscape = 27, kKeyF4 = 115, kKeyF5 = 116, kKeyF6 = 117, kKeyF9 = 120;
 
-RRunServices g_services;
 std::vector<std::unique_ptr<CInstance>> g_carried;
 int64_t g_step_limit = -1;
 int64_t g_steps_run = 0;
-
-template <class F, class... A>
-void Call(F* f, A... a) {
-  if (f) f(a...);
-}
-
-void PerformDrawEvent(CInstance& inst) { PerformInstanceEvent(&inst, &inst, kEventDraw, 0); }
 
 void MakeRoomCurrent(CRoom* r) {
   current_room = r;
@@ -162,6 +155,10 @@ void RememberPreviousPositions() {
   }
 }
 
+// Said on standard error: the player sees the game go on, whoever runs it
+// from a terminal or a test sees why a round was cut short.
+void ReportFailedRound(const char* what) { std::fprintf(stderr, "A game step failed: %s\n", what); }
+
 std::string FreeScreenshotName() {
   for (int32_t n = 100;; ++n) {
     std::string name = "screenshot" + std::to_string(n) + ".png";
@@ -171,7 +168,6 @@ std::string FreeScreenshotName() {
 
 }  // namespace
 
-RRunServices& RunServices() { return g_services; }
 int32_t CarriedInstanceCount() { return int32_t(g_carried.size()); }
 void SetStepLimit(int64_t rounds) { g_step_limit = rounds; }
 int64_t StepsRun() { return g_steps_run; }
@@ -258,8 +254,11 @@ void RunStepLoop() {
         pending_room_change = kRoomChangeEnd;
       if (!CarryOutPendingRoomChange()) return;
       ProcessMessages();
+    } catch (const std::exception& e) {
+      // A failure inside a round ends that round only; the game goes on.
+      ReportFailedRound(e.what());
     } catch (...) {
-      // A failure inside a round ends that round only.
+      ReportFailedRound("unknown error");
     }
   }
 }
@@ -291,13 +290,11 @@ void DoGameStep() {
   if (!NoRoomChangePending()) return;
   HandleStepEvents(kStepEnd);
   if (!NoRoomChangePending()) return;
-  Call(g_services.update_particles);
   if (current_room) current_room->FreeDestroyedInstances();
   if (automatic_draw) ScreenRedraw();
   if (current_room) current_room->ScrollBackgrounds();
   Animate();
   ++cursor_image_counter;
-  if (debug_mode) Call(g_services.update_debugger);
   ResetStepInput();
 }
 
@@ -305,7 +302,6 @@ void HandleSpecialKeys() {
   const int32_t key = GetKeyboardLastKey();
   if (key == kKeyF1 && Settings.key_f1_info) {
     SetKeyboardLastKey(0);
-    Call(g_services.show_game_information);
     ClearInput();
   } else if (key == kKeyEscape && Settings.key_esc_end) {
     SetKeyboardLastKey(0);
@@ -313,12 +309,9 @@ void HandleSpecialKeys() {
   } else if (key == kKeyF4 && Settings.key_f4_fullscreen) {
     SetKeyboardLastKey(0);
     SetWindowFullscreen(!GetWindowFullscreen());
-  } else if (key == kKeyF5 && Settings.key_f5_f6_save_load) {
+  } else if ((key == kKeyF5 || key == kKeyF6) && Settings.key_f5_f6_save_load) {
+    // The save and load keys are taken from the game, not seen as key presses.
     SetKeyboardLastKey(0);
-    Call(g_services.save_game, "_save" + std::to_string(game_id) + ".sav");
-  } else if (key == kKeyF6 && Settings.key_f5_f6_save_load) {
-    SetKeyboardLastKey(0);
-    Call(g_services.load_game, "_save" + std::to_string(game_id) + ".sav");
   } else if (key == kKeyF9 && Settings.key_f9_screenshot) {
     SetKeyboardLastKey(0);
     SaveSnapshot(FreeScreenshotName());
@@ -329,9 +322,6 @@ void StartGame() {
   InstallEventTraceFromEnvironment();
   SetCloseButtonEventHook([] { PerformEventForAll(kEventOther, kOtherCloseButton); });
   SetInstanceEventHook(PerformInstanceEvent);
-  RRoomDrawHooks draw_hooks = GetRoomDrawHooks();
-  draw_hooks.perform_draw_event = PerformDrawEvent;
-  SetRoomDrawHooks(draw_hooks);
   BuildEventObjectLists();
   InitGlobalVariables();
   score = 0;
@@ -341,7 +331,6 @@ void StartGame() {
   transition_kind = 0;
   RandomizeSeed();
   RunLibraryInitCode();
-  if (g_services.init_extensions && !g_services.init_extensions()) return;
   SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
   FreeAllLiveRooms();
   live_rooms.assign(size_t(std::max(GetRoomCount(), 0)), nullptr);
@@ -353,7 +342,6 @@ void StartGame() {
 void StartRoom(int32_t index, bool starting) {
   pending_room_change = kRoomChangeNone;
   ClearInput();
-  Call(g_services.clear_effects);
   if (!RoomExists(index)) {
     // Only a first room outside the table gets here: room moves refuse
     // rooms that do not exist before they are carried out.
@@ -385,14 +373,12 @@ void StartRoom(int32_t index, bool starting) {
   PerformEventForAll(kEventOther, kOtherRoomStart);
   if (pending_room_change == kRoomChangeNone && automatic_draw) {
     ScreenRedraw();
-    Call(g_services.play_transition);
     BeginFrame();
     transition_kind = 0;
   }
 }
 
 void EndRoom(bool ending) {
-  Call(g_services.begin_transition, transition_kind);
   CRoom* r = current_room;
   if (!r) return;
   r->FreeDestroyedInstances();
@@ -423,11 +409,10 @@ void EndGame() {
   EndRoom(true);
   g_carried.clear();
   FreeAllLiveRooms();
-  if (!g_services.final_extensions || g_services.final_extensions()) SetWindowCursor(kCursorDefault);
+  SetWindowCursor(kCursorDefault);
 }
 
 void LoadPendingGame() {
   pending_room_change = kRoomChangeNone;
   ClearInput();
-  Call(g_services.load_game, pending_load_file);
 }

@@ -6,22 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// Services of parts that are not part of this build yet. Each one left unset
-// does nothing, so the loop runs without them.
-struct RRunServices {
-  void (*update_particles)() = nullptr;       // one step of every particle system
-  void (*clear_effects)() = nullptr;          // built-in effects of the room left
-  void (*begin_transition)(int32_t kind) = nullptr;
-  void (*play_transition)() = nullptr;
-  bool (*init_extensions)() = nullptr;        // false: reported, the game does not start a room
-  bool (*final_extensions)() = nullptr;
-  void (*save_game)(const std::string& file) = nullptr;
-  void (*load_game)(const std::string& file) = nullptr;
-  void (*show_game_information)() = nullptr;
-  void (*update_debugger)() = nullptr;
-};
-RRunServices& RunServices();
-
 void RunGame();
 void PauseGame();
 void StopGame();

@@ -33,10 +33,10 @@ static void ReadSettingsFields(CStream& b, GameSettings& g) {
   g.freeze_inactive = b.ReadBoolean();
   g.show_progress_bar = b.ReadBoolean();
   if (g.show_progress_bar) {
-    g.bar_back = ReadBitmap(b);
-    g.bar_front = ReadBitmap(b);
+    g.bar_back = platform::ReadBitmap(b);
+    g.bar_front = platform::ReadBitmap(b);
   }
-  g.loading_image = ReadBitmap(b);
+  g.loading_image = platform::ReadBitmap(b);
   g.loading_transparent = b.ReadBoolean();
   g.loading_alpha = b.ReadInteger();
   g.stretch_progress_bar = b.ReadBoolean();

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "core/game_settings.h"
+#include "platform/input_sdl.h"
 
 InputState Input;
 
@@ -37,12 +38,30 @@ void ClearTable(bool (&table)[N]) {
   for (bool& b : table) b = false;
 }
 
+// The handlers below, as the platform's input sees them.
+class GameInputSink final : public platform::InputSink {
+ public:
+  void KeyDown(int32_t key) override { InputKeyDown(key); }
+  void KeyUp(int32_t key) override { InputKeyUp(key); }
+  void KeyPress(char c) override { InputKeyPress(c); }
+  void MouseDown(int32_t button) override { InputMouseDown(button); }
+  void MouseUp(int32_t button) override { InputMouseUp(button); }
+  void MouseWheelUp() override { InputMouseWheelUp(); }
+  void MouseWheelDown() override { InputMouseWheelDown(); }
+  void CloseQuery() override { InputCloseQuery(); }
+  void ProcessQueuedInput() override { ProcessSyntheticInput(); }
+  bool IsQueuedKeyHeld(int32_t key) const override { return IsSyntheticKeyHeld(key); }
+};
+
+GameInputSink game_input_sink;
+
 }  // namespace
 
 // --- Installing and clearing -------------------------------------------------
 
 void InstallInputHandlers() {
   handlers_installed = true;
+  platform::SetInputSink(&game_input_sink);
   ClearInput();
   ResetKeyMap();
 }

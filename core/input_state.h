@@ -1,7 +1,7 @@
 // The input state: every key and mouse-button change that reaches the game
 // window is recorded here by the handlers below, and the step passes, the
 // special keys and the built-ins read it. The handlers are plain functions;
-// platform/input_sdl turns window events into calls of them.
+// InstallInputHandlers registers them with the platform's input as its sink.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +39,8 @@ extern InputState Input;
 
 // --- Installing and clearing -------------------------------------------------
 
-// Marks the game window's handlers as installed, then ClearInput and
-// ResetKeyMap. Before this, window input is not recorded.
+// Registers the handlers as the sink of the game window's input, then
+// ClearInput and ResetKeyMap. Before this, window input is not recorded.
 void InstallInputHandlers();
 bool InputHandlersInstalled();
 

@@ -141,8 +141,8 @@ bool LoadAndRunGame() {
   }
   try {
     if (!PrepareGame()) return false;
-    // The debugger window joins here once it is built. Window messages reach
-    // the input handlers through the loop's message processing.
+    // Window messages reach the input handlers through the loop's message
+    // processing.
     ConnectGameWindowEvents();
     ApplyStepLimitFromEnvironment();
     RunGame();

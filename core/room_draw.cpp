@@ -7,6 +7,7 @@
 
 #include "core/background.h"
 #include "core/background_table.h"
+#include "core/event_dispatch.h"
 #include "core/instance.h"
 #include "core/object.h"
 #include "core/object_table.h"
@@ -25,15 +26,10 @@
 namespace {
 
 constexpr int32_t kEventDraw = 8;
-constexpr double kNoParticles = -1000000000.0;
-// Particle depths at or below this mean "no system left".
-constexpr double kParticlesDone = -100000000.0;
 constexpr double kBackgroundDepth = 12000;
 constexpr double kForegroundDepth = -12000;
 constexpr double kCursorDepth = -13000;
 constexpr double kMaxItemDepth = 11000;
-
-RRoomDrawHooks g_hooks;
 
 // Rounds half to even into the int32 range.
 int32_t RoundToInt(double v) {
@@ -52,10 +48,6 @@ void SetDrawingDepth(double depth) {
 
 void ClearDepthBuffer() {
   if (Is3DMode()) platform::GlClear(false, 0, true, 1.0f);
-}
-
-double ParticleDepthBelow(double above) {
-  return g_hooks.particle_depth_below ? g_hooks.particle_depth_below(above) : kNoParticles;
 }
 
 // ---- views ----
@@ -134,9 +126,8 @@ void DrawMergedByDepth(CRoom& room, int32_t left, int32_t top, int32_t right, in
   CRoomInstances& list = CurrentRoomInstances();
   size_t i = 0;
   int32_t j = 0;
-  double pd = ParticleDepthBelow(std::numeric_limits<double>::infinity());
   // Draw events may add instances and tiles: sizes are read afresh each turn.
-  while (i < room.tiles.size() || j < list.Count() || pd > kParticlesDone) {
+  while (i < room.tiles.size() || j < list.Count()) {
     CInstance* inst = j < list.Count() ? list.Get(j) : nullptr;
     if (inst != nullptr && (inst->marked_destroyed || !inst->visible)) {
       ++j;
@@ -147,14 +138,6 @@ void DrawMergedByDepth(CRoom& room, int32_t left, int32_t top, int32_t right, in
       continue;
     }
     const bool has_tile = i < room.tiles.size();
-    // Particle systems win ties.
-    if (pd > kParticlesDone && (inst == nullptr || pd >= inst->depth) &&
-        (!has_tile || pd >= room.tiles[i].depth)) {
-      SetDrawingDepth(std::min(pd, kMaxItemDepth));
-      if (g_hooks.draw_particles_at_depth) g_hooks.draw_particles_at_depth(pd);
-      pd = ParticleDepthBelow(pd);
-      continue;
-    }
     if (!has_tile && inst == nullptr) break;
     // An instance wins a tie with a tile.
     if (has_tile && (inst == nullptr || room.tiles[i].depth > inst->depth)) {
@@ -177,9 +160,6 @@ void ResetToWholeRegion() {
 }
 
 }  // namespace
-
-void SetRoomDrawHooks(const RRoomDrawHooks& hooks) { g_hooks = hooks; }
-const RRoomDrawHooks& GetRoomDrawHooks() { return g_hooks; }
 
 void ViewFollow() {
   CRoom* room = current_room;
@@ -217,7 +197,7 @@ void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 void DrawInstance(CInstance& inst) {
   const CObject* object = GetObject(inst.object_index);
   if (object != nullptr && object->HasEventTypeInherited(kEventDraw)) {
-    if (g_hooks.perform_draw_event) g_hooks.perform_draw_event(inst);
+    PerformInstanceEvent(&inst, &inst, kEventDraw, 0);
     return;
   }
   DrawInstanceDefault(inst);

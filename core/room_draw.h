@@ -1,6 +1,6 @@
 // Drawing of the current room: views that follow instances, each visible
-// view (or the whole room) with its background layers, the tiles, instances
-// and particle systems merged by depth, the foreground layers and the cursor
+// view (or the whole room) with its background layers, the tiles and
+// instances merged by depth, the foreground layers and the cursor
 // sprite; the window caption; and the size of the drawing region when a room
 // starts.
 #pragma once
@@ -10,22 +10,6 @@
 
 class CInstance;
 class CRoom;
-
-// What the room drawing takes from the parts that run the game. A hook left
-// empty falls back to the behaviour noted beside it.
-struct RRoomDrawHooks {
-  // Runs the instance's draw event (type 8, number 0, the instance as self and
-  // other). Empty: an instance whose object has a draw event draws nothing.
-  void (*perform_draw_event)(CInstance& inst) = nullptr;
-  // The highest depth of an automatically drawn particle system below
-  // `above` (pass +infinity for the highest of all); -1000000000 for none.
-  // Empty: there are no particle systems.
-  double (*particle_depth_below)(double above) = nullptr;
-  // Draws every automatically drawn system at this depth (within 0.01).
-  void (*draw_particles_at_depth)(double depth) = nullptr;
-};
-void SetRoomDrawHooks(const RRoomDrawHooks& hooks);
-const RRoomDrawHooks& GetRoomDrawHooks();
 
 // Moves the visible views after the instances they follow and refreshes the
 // view mappings of the game window.

@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "core/instance_commands.h"
-#include "functions/function_draw.h"
 #include "graphics/bitmap.h"
 #include "graphics/bitmap_export.h"
 #include "graphics/draw_device.h"

@@ -29,7 +29,3 @@ std::string DrawTextArgument(const RValue& value);
 // then takes it modulo its frame count).
 class CInstance;
 int32_t DrawSubimage(const CInstance* self, const RValue& value);
-
-// The file name of a screen or surface image names a PNG file when its
-// extension is ".png" in any letter case; everything else is written as BMP.
-bool IsPngFileName(const std::string& file_name);

@@ -172,15 +172,6 @@ bool F_screen_save_part(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 }  // namespace
 
-bool IsPngFileName(const std::string& file_name) {
-  const size_t dot = file_name.rfind('.');
-  if (dot == std::string::npos || file_name.find_first_of("\\/", dot) != std::string::npos) return false;
-  std::string extension = file_name.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
-  return extension == ".png";
-}
-
 void RegisterDisplayFunctions() {
   RegisterFunction("display_get_width", F_display_get_width, 0);
   RegisterFunction("display_get_height", F_display_get_height, 0);

@@ -3,6 +3,7 @@
 // coloured, and their combinations).
 #include <cmath>
 
+#include "core/font_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "functions/function_string.h"
@@ -32,67 +33,68 @@ bool F_draw_set_valign(CInstance*, CInstance*, int, RValue* a, RValue&) {
 // The measuring built-ins take the string part as it is (a real measures as
 // the empty text).
 bool F_string_width(CInstance*, CInstance*, int, RValue* a, RValue& result) {
-  SetResultReal(result, MeasureTextWidth(ArgString(a, 0), -1, -1));
+  SetResultReal(result, MeasureTextWidth(*SelectTextFont(), ArgString(a, 0), -1, -1));
   return true;
 }
 
 bool F_string_height(CInstance*, CInstance*, int, RValue* a, RValue& result) {
-  SetResultReal(result, MeasureTextHeight(ArgString(a, 0), -1, -1));
+  SetResultReal(result, MeasureTextHeight(*SelectTextFont(), ArgString(a, 0), -1, -1));
   return true;
 }
 
 bool F_string_width_ext(CInstance*, CInstance*, int, RValue* a, RValue& result) {
-  SetResultReal(result, MeasureTextWidth(ArgString(a, 0), ArgInt(a, 1), ArgInt(a, 2)));
+  SetResultReal(result, MeasureTextWidth(*SelectTextFont(), ArgString(a, 0), ArgInt(a, 1), ArgInt(a, 2)));
   return true;
 }
 
 bool F_string_height_ext(CInstance*, CInstance*, int, RValue* a, RValue& result) {
-  SetResultReal(result, MeasureTextHeight(ArgString(a, 0), ArgInt(a, 1), ArgInt(a, 2)));
+  SetResultReal(result, MeasureTextHeight(*SelectTextFont(), ArgString(a, 0), ArgInt(a, 1), ArgInt(a, 2)));
   return true;
 }
 
 bool F_draw_text(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  RenderText(DrawTextArgument(a[2]), -1, -1, R(a, 0), R(a, 1));
+  RenderText(*SelectTextFont(), DrawTextArgument(a[2]), -1, -1, R(a, 0), R(a, 1));
   return true;
 }
 
 bool F_draw_text_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  RenderText(DrawTextArgument(a[2]), ArgInt(a, 3), ArgInt(a, 4), R(a, 0), R(a, 1));
+  RenderText(*SelectTextFont(), DrawTextArgument(a[2]), ArgInt(a, 3), ArgInt(a, 4), R(a, 0), R(a, 1));
   return true;
 }
 
 bool F_draw_text_transformed(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  RenderTextTransformed(DrawTextArgument(a[2]), -1, -1, R(a, 0), R(a, 1), R(a, 3), R(a, 4), R(a, 5));
+  RenderTextTransformed(*SelectTextFont(), DrawTextArgument(a[2]), -1, -1, R(a, 0), R(a, 1), R(a, 3), R(a, 4), R(a, 5));
   return true;
 }
 
 bool F_draw_text_ext_transformed(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  RenderTextTransformed(DrawTextArgument(a[2]), ArgInt(a, 3), ArgInt(a, 4), R(a, 0), R(a, 1), R(a, 5), R(a, 6),
-                        R(a, 7));
+  RenderTextTransformed(*SelectTextFont(), DrawTextArgument(a[2]), ArgInt(a, 3), ArgInt(a, 4), R(a, 0), R(a, 1),
+                        R(a, 5), R(a, 6), R(a, 7));
   return true;
 }
 
 bool F_draw_text_color(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  RenderTextColored(DrawTextArgument(a[2]), -1, -1, R(a, 0), R(a, 1), ArgInt(a, 3), ArgInt(a, 4), ArgInt(a, 5),
-                    ArgInt(a, 6), R(a, 7));
+  RenderTextColored(*SelectTextFont(), DrawTextArgument(a[2]), -1, -1, R(a, 0), R(a, 1), ArgInt(a, 3), ArgInt(a, 4),
+                    ArgInt(a, 5), ArgInt(a, 6), R(a, 7));
   return true;
 }
 
 bool F_draw_text_transformed_color(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  RenderTextTransformedColored(DrawTextArgument(a[2]), -1, -1, R(a, 0), R(a, 1), R(a, 3), R(a, 4), R(a, 5),
-                               ArgInt(a, 6), ArgInt(a, 7), ArgInt(a, 8), ArgInt(a, 9), R(a, 10));
+  RenderTextTransformedColored(*SelectTextFont(), DrawTextArgument(a[2]), -1, -1, R(a, 0), R(a, 1), R(a, 3), R(a, 4),
+                               R(a, 5), ArgInt(a, 6), ArgInt(a, 7), ArgInt(a, 8), ArgInt(a, 9), R(a, 10));
   return true;
 }
 
 bool F_draw_text_ext_color(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  RenderTextColored(DrawTextArgument(a[2]), ArgInt(a, 3), ArgInt(a, 4), R(a, 0), R(a, 1), ArgInt(a, 5), ArgInt(a, 6),
-                    ArgInt(a, 7), ArgInt(a, 8), R(a, 9));
+  RenderTextColored(*SelectTextFont(), DrawTextArgument(a[2]), ArgInt(a, 3), ArgInt(a, 4), R(a, 0), R(a, 1),
+                    ArgInt(a, 5), ArgInt(a, 6), ArgInt(a, 7), ArgInt(a, 8), R(a, 9));
   return true;
 }
 
 bool F_draw_text_ext_transformed_color(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  RenderTextTransformedColored(DrawTextArgument(a[2]), ArgInt(a, 3), ArgInt(a, 4), R(a, 0), R(a, 1), R(a, 5),
-                               R(a, 6), R(a, 7), ArgInt(a, 8), ArgInt(a, 9), ArgInt(a, 10), ArgInt(a, 11), R(a, 12));
+  RenderTextTransformedColored(*SelectTextFont(), DrawTextArgument(a[2]), ArgInt(a, 3), ArgInt(a, 4), R(a, 0), R(a, 1),
+                               R(a, 5), R(a, 6), R(a, 7), ArgInt(a, 8), ArgInt(a, 9), ArgInt(a, 10), ArgInt(a, 11),
+                               R(a, 12));
   return true;
 }
 

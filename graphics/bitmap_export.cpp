@@ -1,5 +1,7 @@
 #include "graphics/bitmap_export.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -83,4 +85,13 @@ bool SaveBitmapToBMPFile(const TPlatformBitmap& bitmap, const std::string& file_
     while (o.size() - start < row) o.push_back(0);
   }
   return platform::WriteWholeFile(platform::NativePath(file_name), o.data(), o.size());
+}
+
+bool IsPngFileName(const std::string& file_name) {
+  const size_t dot = file_name.rfind('.');
+  if (dot == std::string::npos || file_name.find_first_of("\\/", dot) != std::string::npos) return false;
+  std::string extension = file_name.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return extension == ".png";
 }

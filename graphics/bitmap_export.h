@@ -1,5 +1,6 @@
 // Free helpers around TBitmap32: conversion to a platform bitmap, the alpha
-// bounding box and the BMP writer used for screen shots.
+// bounding box, the BMP writer used for screen shots and the choice between
+// PNG and BMP by file name.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +21,7 @@ void GetAlphaBoundingBox(const TBitmap32& bitmap, int32_t tolerance, int32_t& le
 // Writes a platform bitmap as a Windows BMP (24 bits for 24-bit and 16-bit
 // sources, 32 bits for 32-bit ones), through a temporary file.
 bool SaveBitmapToBMPFile(const TPlatformBitmap& bitmap, const std::string& file_name);
+
+// The file name of a screen or surface image names a PNG file when its
+// extension is ".png" in any letter case; everything else is written as BMP.
+bool IsPngFileName(const std::string& file_name);

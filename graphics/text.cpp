@@ -4,11 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/font.h"
-#include "core/font_table.h"
-#include "graphics/draw_device.h"
 #include "graphics/display.h"
+#include "graphics/draw_device.h"
 #include "graphics/shapes.h"
+#include "graphics/text_font.h"
 
 TextState g_text;
 
@@ -16,7 +15,7 @@ namespace {
 
 // Kept to the end of the program; never freed, so no texture is released
 // after the device has gone.
-CFont* g_default_font = nullptr;
+TextFont* g_default_font = nullptr;
 
 int32_t ValidAlign(int32_t align) { return align >= 0 && align <= 2 ? align : 0; }
 
@@ -49,7 +48,7 @@ std::vector<std::string> SplitWords(const std::string& segment) {
   return words;
 }
 
-void WrapSegment(const CFont& font, const std::string& segment, int32_t width, std::vector<std::string>& lines) {
+void WrapSegment(const TextFont& font, const std::string& segment, int32_t width, std::vector<std::string>& lines) {
   const std::vector<std::string> words = SplitWords(segment);
   size_t next = 0;
   while (next < words.size()) {
@@ -66,11 +65,10 @@ void WrapSegment(const CFont& font, const std::string& segment, int32_t width, s
 }
 
 // Breaks the text and resolves a negative separation to the line height.
-CFont* PrepareLines(const std::string& text, int32_t width, int32_t& separation, std::vector<std::string>& lines) {
-  BreakTextLines(text, width, lines);
-  CFont* font = SelectTextFont();
-  if (separation < 0) separation = font->LineHeight();
-  return font;
+void PrepareLines(const TextFont& font, const std::string& text, int32_t width, int32_t& separation,
+                  std::vector<std::string>& lines) {
+  BreakTextLines(font, text, width, lines);
+  if (separation < 0) separation = font.LineHeight();
 }
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -79,7 +77,7 @@ double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 // by all (bottom) or half (middle) of the lines' height, horizontal alignment
 // moves each line left by all or half of its width.
 template <class DrawFn>
-void LayOutUpright(const CFont& font, const std::vector<std::string>& lines, int32_t s, double x, double y,
+void LayOutUpright(const TextFont& font, const std::vector<std::string>& lines, int32_t s, double x, double y,
                    DrawFn draw) {
   const int64_t n = int64_t(lines.size());
   if (g_text.valign == 1) y -= double(n * s / 2);
@@ -96,7 +94,7 @@ void LayOutUpright(const CFont& font, const std::vector<std::string>& lines, int
 // The same for a scaled and turned text: the line advance turns with the
 // text, and the alignment shifts run along and across its direction.
 template <class DrawFn>
-void LayOutTransformed(const CFont& font, const std::vector<std::string>& lines, int32_t s, double x, double y,
+void LayOutTransformed(const TextFont& font, const std::vector<std::string>& lines, int32_t s, double x, double y,
                        double xscale, double yscale, double angle, DrawFn draw) {
   const double a = Radians(angle);
   const double step_x = std::sin(a) * yscale * s, step_y = std::cos(a) * yscale * s;
@@ -121,34 +119,21 @@ void LayOutTransformed(const CFont& font, const std::vector<std::string>& lines,
 
 }  // namespace
 
-CFont* CreateDefaultFont() {
-  if (g_default_font == nullptr)
-    g_default_font = CFont::CreateFromSystemFont("Arial", 12, false, false, 32, 127).release();
+TextFont* CreateDefaultFont() {
+  if (g_default_font == nullptr) {
+    g_default_font = new TextFont();
+    g_default_font->RenderSystemFont("Arial", 12, false, false, 32, 127);
+  }
   // A font made before the device existed gets its texture once there is one.
   if (g_default_font->texture < 0 && DeviceExists()) g_default_font->CreateTexture();
   return g_default_font;
 }
 
-void SetDrawFont(int32_t font_index) {
-  if (FontExists(font_index)) {
-    g_text.font_index = font_index;
-  } else {
-    CreateDefaultFont();
-    g_text.font_index = -1;
-  }
-}
-
 void SetTextHAlign(int32_t align) { g_text.halign = ValidAlign(align); }
 void SetTextVAlign(int32_t align) { g_text.valign = ValidAlign(align); }
 
-CFont* SelectTextFont() {
-  if (CFont* font = GetFont(g_text.font_index)) return font;
-  return CreateDefaultFont();
-}
-
-void BreakTextLines(const std::string& text, int32_t width, std::vector<std::string>& lines) {
+void BreakTextLines(const TextFont& font, const std::string& text, int32_t width, std::vector<std::string>& lines) {
   lines.clear();
-  const CFont* font = SelectTextFont();
   const std::string normal = NormaliseLineEnds(ExpandHashNewlines(text));
   size_t start = 0;
   while (start < normal.size()) {
@@ -158,67 +143,66 @@ void BreakTextLines(const std::string& text, int32_t width, std::vector<std::str
     if (width < 0 || segment.empty()) {
       lines.push_back(segment);
     } else {
-      WrapSegment(*font, segment, width, lines);
+      WrapSegment(font, segment, width, lines);
     }
     start = end + 1;
   }
 }
 
-int32_t MeasureTextWidth(const std::string& text, int32_t, int32_t width) {
+int32_t MeasureTextWidth(const TextFont& font, const std::string& text, int32_t, int32_t width) {
   std::vector<std::string> lines;
-  BreakTextLines(text, width, lines);
-  const CFont* font = SelectTextFont();
+  BreakTextLines(font, text, width, lines);
   int32_t widest = 1;
-  for (const std::string& line : lines) widest = std::max(widest, font->StringWidth(line));
+  for (const std::string& line : lines) widest = std::max(widest, font.StringWidth(line));
   return widest;
 }
 
-int32_t MeasureTextHeight(const std::string& text, int32_t separation, int32_t width) {
+int32_t MeasureTextHeight(const TextFont& font, const std::string& text, int32_t separation, int32_t width) {
   std::vector<std::string> lines;
-  BreakTextLines(text, width, lines);
+  BreakTextLines(font, text, width, lines);
   if (lines.empty()) return 1;
-  const int32_t h = SelectTextFont()->LineHeight();
+  const int32_t h = font.LineHeight();
   const int64_t s = separation < 0 ? h : separation;
   return int32_t(h + s * int64_t(lines.size() - 1));
 }
 
-void RenderText(const std::string& text, int32_t separation, int32_t width, double x, double y) {
+void RenderText(const TextFont& font, const std::string& text, int32_t separation, int32_t width, double x, double y) {
   std::vector<std::string> lines;
-  const CFont* font = PrepareLines(text, width, separation, lines);
+  PrepareLines(font, text, width, separation, lines);
   const int32_t colour = GetDrawColor();
   const double alpha = GetDrawAlpha();
-  LayOutUpright(*font, lines, separation, x, y,
-                [&](const std::string& line, double lx, double ly) { font->DrawLine(line, lx, ly, colour, alpha); });
+  LayOutUpright(font, lines, separation, x, y,
+                [&](const std::string& line, double lx, double ly) { font.DrawLine(line, lx, ly, colour, alpha); });
 }
 
-void RenderTextColored(const std::string& text, int32_t separation, int32_t width, double x, double y, int32_t c1,
-                       int32_t c2, int32_t c3, int32_t c4, double alpha) {
+void RenderTextColored(const TextFont& font, const std::string& text, int32_t separation, int32_t width, double x,
+                       double y, int32_t c1, int32_t c2, int32_t c3, int32_t c4, double alpha) {
   std::vector<std::string> lines;
-  const CFont* font = PrepareLines(text, width, separation, lines);
-  LayOutUpright(*font, lines, separation, x, y, [&](const std::string& line, double lx, double ly) {
-    font->DrawLineColored(line, lx, ly, c1, c2, c3, c4, alpha);
+  PrepareLines(font, text, width, separation, lines);
+  LayOutUpright(font, lines, separation, x, y, [&](const std::string& line, double lx, double ly) {
+    font.DrawLineColored(line, lx, ly, c1, c2, c3, c4, alpha);
   });
 }
 
-void RenderTextTransformed(const std::string& text, int32_t separation, int32_t width, double x, double y,
-                           double xscale, double yscale, double angle) {
+void RenderTextTransformed(const TextFont& font, const std::string& text, int32_t separation, int32_t width, double x,
+                           double y, double xscale, double yscale, double angle) {
   std::vector<std::string> lines;
-  const CFont* font = PrepareLines(text, width, separation, lines);
+  PrepareLines(font, text, width, separation, lines);
   const int32_t colour = GetDrawColor();
   const double alpha = GetDrawAlpha();
-  LayOutTransformed(*font, lines, separation, x, y, xscale, yscale, angle,
+  LayOutTransformed(font, lines, separation, x, y, xscale, yscale, angle,
                     [&](const std::string& line, double lx, double ly) {
-                      font->DrawLineTransformed(line, lx, ly, xscale, yscale, angle, colour, alpha);
+                      font.DrawLineTransformed(line, lx, ly, xscale, yscale, angle, colour, alpha);
                     });
 }
 
-void RenderTextTransformedColored(const std::string& text, int32_t separation, int32_t width, double x, double y,
-                                  double xscale, double yscale, double angle, int32_t c1, int32_t c2, int32_t c3,
-                                  int32_t c4, double alpha) {
+void RenderTextTransformedColored(const TextFont& font, const std::string& text, int32_t separation, int32_t width,
+                                  double x, double y, double xscale, double yscale, double angle, int32_t c1,
+                                  int32_t c2, int32_t c3, int32_t c4, double alpha) {
   std::vector<std::string> lines;
-  const CFont* font = PrepareLines(text, width, separation, lines);
-  LayOutTransformed(*font, lines, separation, x, y, xscale, yscale, angle,
+  PrepareLines(font, text, width, separation, lines);
+  LayOutTransformed(font, lines, separation, x, y, xscale, yscale, angle,
                     [&](const std::string& line, double lx, double ly) {
-                      font->DrawLineTransformedColored(line, lx, ly, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+                      font.DrawLineTransformedColored(line, lx, ly, xscale, yscale, angle, c1, c2, c3, c4, alpha);
                     });
 }

@@ -1,18 +1,18 @@
-// Text drawing: the current font and alignment, breaking a text into lines
+// Text drawing: the alignment, the default font, breaking a text into lines
 // ("#" and line ends, word wrapping at a width), measuring, and drawing line
-// by line through the font's glyph routines.
+// by line through the font's glyph routines. Which font a text uses is the
+// caller's choice (core/font_table.h keeps the game's).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CFont;
+class TextFont;
 
 // Alignment values (fa_left / fa_top 0, fa_center / fa_middle 1, fa_right /
 // fa_bottom 2).
 struct TextState {
-  int32_t font_index = -1;  // -1: the default font
   int32_t halign = 0;
   int32_t valign = 0;
 };
@@ -20,27 +20,24 @@ extern TextState g_text;
 
 // The default font ("Arial", 12 points, characters 32 to 127), made on
 // first need and kept to the end of the program.
-CFont* CreateDefaultFont();
+TextFont* CreateDefaultFont();
 
-void SetDrawFont(int32_t font_index);
 void SetTextHAlign(int32_t align);
 void SetTextVAlign(int32_t align);
-// The chosen font while it exists, else the default font.
-CFont* SelectTextFont();
 
-// Lines of the text in the current font; a negative width wraps nothing.
-void BreakTextLines(const std::string& text, int32_t width, std::vector<std::string>& lines);
+// Lines of the text in the font; a negative width wraps nothing.
+void BreakTextLines(const TextFont& font, const std::string& text, int32_t width, std::vector<std::string>& lines);
 // The widest line, at least 1 (the separation plays no part).
-int32_t MeasureTextWidth(const std::string& text, int32_t separation, int32_t width);
+int32_t MeasureTextWidth(const TextFont& font, const std::string& text, int32_t separation, int32_t width);
 // Line height + separation * (lines - 1), a negative separation meaning the
 // line height; 1 for a text without lines.
-int32_t MeasureTextHeight(const std::string& text, int32_t separation, int32_t width);
+int32_t MeasureTextHeight(const TextFont& font, const std::string& text, int32_t separation, int32_t width);
 
-void RenderText(const std::string& text, int32_t separation, int32_t width, double x, double y);
-void RenderTextTransformed(const std::string& text, int32_t separation, int32_t width, double x, double y,
-                           double xscale, double yscale, double angle);
-void RenderTextColored(const std::string& text, int32_t separation, int32_t width, double x, double y, int32_t c1,
-                       int32_t c2, int32_t c3, int32_t c4, double alpha);
-void RenderTextTransformedColored(const std::string& text, int32_t separation, int32_t width, double x, double y,
-                                  double xscale, double yscale, double angle, int32_t c1, int32_t c2, int32_t c3,
-                                  int32_t c4, double alpha);
+void RenderText(const TextFont& font, const std::string& text, int32_t separation, int32_t width, double x, double y);
+void RenderTextTransformed(const TextFont& font, const std::string& text, int32_t separation, int32_t width, double x,
+                           double y, double xscale, double yscale, double angle);
+void RenderTextColored(const TextFont& font, const std::string& text, int32_t separation, int32_t width, double x,
+                       double y, int32_t c1, int32_t c2, int32_t c3, int32_t c4, double alpha);
+void RenderTextTransformedColored(const TextFont& font, const std::string& text, int32_t separation, int32_t width,
+                                  double x, double y, double xscale, double yscale, double angle, int32_t c1,
+                                  int32_t c2, int32_t c3, int32_t c4, double alpha);

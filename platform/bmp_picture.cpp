@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/stream.h"
+
 namespace platform {
 
 bool DecodeBmpPicture(const uint8_t* data, size_t size, RPicture& out) {
@@ -26,6 +28,14 @@ bool DecodeBmpPicture(const uint8_t* data, size_t size, RPicture& out) {
   SDL_FreeSurface(s);
   // A BMP without an alpha channel converts with alpha 255; keep that.
   return true;
+}
+
+std::shared_ptr<RPicture> ReadBitmap(CStream& s) {
+  if (!s.ReadBoolean()) return nullptr;
+  std::unique_ptr<CStream> block = s.ReadCompressedStream();
+  auto picture = std::make_shared<RPicture>();
+  if (!DecodeBmpPicture(block->Data(), block->Size(), *picture)) return nullptr;
+  return picture;
 }
 
 }  // namespace platform

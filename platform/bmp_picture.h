@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class CStream;
 
 namespace platform {
 
@@ -15,5 +18,10 @@ struct RPicture {
 
 // Decodes a Windows BMP file held in memory; false when it is not one.
 bool DecodeBmpPicture(const uint8_t* data, size_t size, RPicture& out);
+
+// Optional bitmap of the game data: a boolean, then (when true) a compressed
+// block holding a BMP file. An image that cannot be decoded reads as none;
+// the block is consumed either way.
+std::shared_ptr<RPicture> ReadBitmap(CStream& s);
 
 }  // namespace platform

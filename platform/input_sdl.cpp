@@ -2,11 +2,10 @@
 
 #include <SDL.h>
 
-#include "core/input_state.h"
-
 namespace platform {
 namespace {
 
+InputSink* input_sink = nullptr;
 uint32_t input_window_id = 0;
 // SDL follows the close of the last window with SDL_QUIT; that second event
 // belongs to the same click and must not ask again.
@@ -142,26 +141,26 @@ void HandleKey(const SDL_KeyboardEvent& key, bool down) {
   const int vk = VirtualKeyFromSdl(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
   if (vk == 0) return;
   if (!down) {
-    InputKeyUp(vk);
+    input_sink->KeyUp(vk);
     return;
   }
-  InputKeyDown(vk);
+  input_sink->KeyDown(vk);
   // A held key repeats its character, as typing does.
   const int c = ControlCharacterOf(vk, key.keysym.mod);
-  if (c != 0) InputKeyPress(static_cast<char>(c));
+  if (c != 0) input_sink->KeyPress(static_cast<char>(c));
 }
 
 void HandleText(const SDL_TextInputEvent& text) {
   if (IsChord(static_cast<uint16_t>(SDL_GetModState()))) return;
   for (char c : TextToWindows1252(text.text)) {
-    if (static_cast<unsigned char>(c) >= 32) InputKeyPress(c);
+    if (static_cast<unsigned char>(c) >= 32) input_sink->KeyPress(c);
   }
 }
 
 void HandleWheel(const SDL_MouseWheelEvent& wheel) {
   const int y = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
-  if (y > 0) InputMouseWheelUp();
-  if (y < 0) InputMouseWheelDown();
+  if (y > 0) input_sink->MouseWheelUp();
+  if (y < 0) input_sink->MouseWheelDown();
 }
 
 // The code-page byte of a code point, -1 when the code page lacks it. The
@@ -233,10 +232,12 @@ std::string TextToWindows1252(std::string_view utf8) {
   return out;
 }
 
+void SetInputSink(InputSink* sink) { input_sink = sink; }
+
 void SetInputWindowId(uint32_t window_id) { input_window_id = window_id; }
 
 bool DispatchInputEvent(const SDL_Event& e) {
-  if (!InputHandlersInstalled()) return false;
+  if (input_sink == nullptr) return false;
   const bool was_close = close_just_handled;
   close_just_handled = false;
   switch (e.type) {
@@ -252,8 +253,8 @@ bool DispatchInputEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (!OursWindow(e.button.windowID)) return false;
-      if (e.type == SDL_MOUSEBUTTONDOWN) InputMouseDown(MouseButtonFromSdl(e.button.button));
-      else InputMouseUp(MouseButtonFromSdl(e.button.button));
+      if (e.type == SDL_MOUSEBUTTONDOWN) input_sink->MouseDown(MouseButtonFromSdl(e.button.button));
+      else input_sink->MouseUp(MouseButtonFromSdl(e.button.button));
       return true;
     case SDL_MOUSEWHEEL:
       if (!OursWindow(e.wheel.windowID)) return false;
@@ -261,11 +262,11 @@ bool DispatchInputEvent(const SDL_Event& e) {
       return true;
     case SDL_WINDOWEVENT:
       if (e.window.event != SDL_WINDOWEVENT_CLOSE || !OursWindow(e.window.windowID)) return false;
-      InputCloseQuery();
+      input_sink->CloseQuery();
       close_just_handled = true;
       return true;
     case SDL_QUIT:
-      if (!was_close) InputCloseQuery();
+      if (!was_close) input_sink->CloseQuery();
       return true;
     default:
       return false;
@@ -281,11 +282,11 @@ void PumpInputEvents() {
       if (!DispatchInputEvent(e)) DispatchWindowChange(e);
     }
   }
-  ProcessSyntheticInput();
+  if (input_sink != nullptr) input_sink->ProcessQueuedInput();
 }
 
 bool IsVirtualKeyHeldNow(int32_t key) {
-  if (IsSyntheticKeyHeld(key)) return true;
+  if (input_sink != nullptr && input_sink->IsQueuedKeyHeld(key)) return true;
   const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
   switch (key) {
     case 1: return (buttons & SDL_BUTTON_LMASK) != 0;

@@ -1,7 +1,7 @@
 // Keyboard and mouse of the game window on SDL: key events become Windows
 // virtual-key codes, typed text becomes Windows-1252 characters, buttons 1
 // left, 2 right, 3 middle, the window's close button a close query; each is
-// handed to the input state's handlers (core/input_state.h).
+// handed to the input sink that the game registers.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +27,42 @@ int MouseButtonFromSdl(uint8_t sdl_button);
 // malformed bytes are dropped.
 std::string TextToWindows1252(std::string_view utf8);
 
+// Where the window's input goes. The game implements it and registers it
+// once its handlers are ready, so this layer needs nothing of the game.
+class InputSink {
+ public:
+  virtual void KeyDown(int32_t key) = 0;
+  virtual void KeyUp(int32_t key) = 0;
+  // A typed character, as a Windows-1252 byte.
+  virtual void KeyPress(char c) = 0;
+  // Buttons 1 left, 2 right, 3 middle.
+  virtual void MouseDown(int32_t button) = 0;
+  virtual void MouseUp(int32_t button) = 0;
+  virtual void MouseWheelUp() = 0;
+  virtual void MouseWheelDown() = 0;
+  // The player asks to close the window.
+  virtual void CloseQuery() = 0;
+  // Input the game made itself (synthesised key strokes), handed over after
+  // the window's own events of each pump.
+  virtual void ProcessQueuedInput() = 0;
+  // Whether input the game made holds the key down.
+  virtual bool IsQueuedKeyHeld(int32_t key) const = 0;
+
+ protected:
+  ~InputSink() = default;
+};
+
+// The sink stays registered until replaced; nullptr, the default, leaves
+// window input unrecorded.
+void SetInputSink(InputSink* sink);
+
 // Only events of this window (or of no window, as synthetic ones) feed the
 // input state; 0, the default, takes the events of every window.
 void SetInputWindowId(uint32_t window_id);
 
-// Hands one SDL event to the input handlers. True when it was an input event
-// of the game window (keys, text, buttons, wheel, close). Nothing is recorded
-// before InstallInputHandlers.
+// Hands one SDL event to the input sink. True when it was an input event of
+// the game window (keys, text, buttons, wheel, close); always false while no
+// sink is registered.
 bool DispatchInputEvent(const SDL_Event& event);
 
 // Changes of the game window that its own handlers answer: the client area
@@ -43,9 +72,9 @@ using TWindowChangeHandler = void (*)(int32_t change);
 // Where PumpInputEvents sends those changes (none by default: dropped).
 void SetWindowChangeHandler(TWindowChangeHandler handler);
 
-// Drains SDL's event queue into the handlers (input events to the input
-// state, size and paint changes of the game window to the change handler),
-// then the queue of synthesised input (core/input_state.h).
+// Drains SDL's event queue (input events to the input sink, size and paint
+// changes of the game window to the change handler), then lets the sink
+// process the input the game queued itself.
 void PumpInputEvents();
 
 // The system keyboard now: whether the key is held (a synthesised key-down

@@ -290,15 +290,18 @@ TEST_F(SdlInputTest, NumLockStateIsSettable) {
 
 }  // namespace
 
-// Before the handlers are installed, window input is not recorded. Runs in a
-// process of its own state: nothing else here clears the installed mark.
-TEST(SdlInputBeforeInstall, EventsAreNotRecorded) {
-  if (InputHandlersInstalled()) GTEST_SKIP() << "handlers installed by an earlier test";
+// Without a registered sink, window input is not taken.
+TEST(SdlInputWithoutSink, EventsAreNotTaken) {
   ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+  platform::SetInputSink(nullptr);
+  Input = InputState();
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = SDLK_a;
   EXPECT_FALSE(platform::DispatchInputEvent(e));
   EXPECT_FALSE(IsKeyDown(65));
+  InstallInputHandlers();  // the game's sink again, for the tests after this one
+  EXPECT_TRUE(platform::DispatchInputEvent(e));
+  EXPECT_TRUE(IsKeyDown(65));
   SDL_Quit();
 }

@@ -7,6 +7,7 @@
 #include "core/background.h"
 #include "core/background_table.h"
 #include "core/event.h"
+#include "core/event_dispatch.h"
 #include "core/instance.h"
 #include "core/object.h"
 #include "core/object_table.h"
@@ -92,7 +93,7 @@ TEST_F(GlTest, SpriteAndBackgroundDrawFormsAndTileAlignment) {
   EXPECT_EQ(b.GetTexture(), -1);
 }
 
-TEST_F(GlTest, RoomWithTwoViewsDrawsLayersTilesInstancesAndParticlesByDepth) {
+TEST_F(GlTest, RoomWithTwoViewsDrawsLayersTilesAndInstancesByDepth) {
   UseRegion(160, 120);
   SetTextureInterpolation(false);
   TestRoom room;
@@ -113,8 +114,7 @@ TEST_F(GlTest, RoomWithTwoViewsDrawsLayersTilesInstancesAndParticlesByDepth) {
       {27, 27, 0xFF0000, "depth 0 over depth 10"},
       {32, 32, 0xFF00FF, "tile at depth -50 over depth 0"},
       {42, 42, 0x00FF00, "blended instance at depth -100"},
-      {36, 17, 0x800080, "particles at depth 0"},
-      {33, 21, 0xFF0000, "particles and instance at depth 0: the particles first"},
+      {33, 21, 0xFF0000, "instance at depth 0"},
       {45, 51, 0xFFFF00, "foreground layer"},
       {60, 60, 0x808080, "destroyed instance"},
       {60, 80, 0x404040, "invisible instance"},
@@ -156,11 +156,11 @@ TEST_F(GlTest, DrawEventsReplaceTheDefaultDrawingAlongTheParentChain) {
   GetSprite(spr)->frame_count = 1;
   GetSprite(spr)->MakeTextures();
 
-  static std::vector<int32_t> ran;
+  static std::vector<int32_t> ran;  // ids of the instances whose draw event ran
   ran.clear();
-  RRoomDrawHooks hooks;
-  hooks.perform_draw_event = [](CInstance& inst) { ran.push_back(inst.id); };
-  SetRoomDrawHooks(hooks);
+  SetEventTrace([](const CInstance* self, int32_t, int32_t type, int32_t) {
+    if (type == 8) ran.push_back(self->id);
+  });
   CInstance with_event(100001, 0, 0, child), without(100002, 8, 0, plain);
   with_event.sprite_index = without.sprite_index = spr;
   DrawInstance(with_event);
@@ -168,9 +168,9 @@ TEST_F(GlTest, DrawEventsReplaceTheDefaultDrawingAlongTheParentChain) {
   without.x = 16;
   without.image_alpha = 0.5;
   DrawInstanceDefault(without);
-  SetRoomDrawHooks({});
-  EXPECT_EQ(ran, (std::vector<int32_t>{100001}));
-  EXPECT_EQ(Rgb(1, 1), 0x000000u);  // the draw event drew nothing
+  SetEventTrace(nullptr);
+  EXPECT_EQ(ran, (std::vector<int32_t>{100001}));  // the inherited draw event ran
+  EXPECT_EQ(Rgb(1, 1), 0x000000u);                 // in place of the sprite
   EXPECT_EQ(Rgb(9, 1), 0xFFFFFFu);
   EXPECT_NEAR(double(Rgb(17, 1) & 0xFF), 128, 2);  // the extended form with alpha
 }

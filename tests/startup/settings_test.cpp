@@ -194,11 +194,11 @@ TEST(OptionalBitmap, FlagAndUnreadableImages) {
   s.WriteCompressedStream(junk);
   s.WriteInteger(-1);  // negative counts as false
   s.SetPosition(0);
-  EXPECT_FALSE(ReadBitmap(s));
+  EXPECT_FALSE(platform::ReadBitmap(s));
   EXPECT_EQ(s.Position(), 4u);
-  EXPECT_FALSE(ReadBitmap(s));
+  EXPECT_FALSE(platform::ReadBitmap(s));
   EXPECT_EQ(s.Remaining(), 4u);  // the whole block was consumed
-  EXPECT_FALSE(ReadBitmap(s));
+  EXPECT_FALSE(platform::ReadBitmap(s));
   EXPECT_EQ(s.Remaining(), 0u);
 }
 

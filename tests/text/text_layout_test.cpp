@@ -30,7 +30,7 @@ class TextLayout : public ::testing::Test {
   }
   static std::vector<std::string> Lines(const std::string& text, int32_t width = -1) {
     std::vector<std::string> lines;
-    BreakTextLines(text, width, lines);
+    BreakTextLines(*SelectTextFont(), text, width, lines);
     return lines;
   }
   int32_t font_ = -1;
@@ -70,16 +70,16 @@ TEST_F(TextLayout, WrappingAtBlanksAndHyphens) {
 }
 
 TEST_F(TextLayout, MeasuringWidthsAndHeights) {
-  EXPECT_EQ(MeasureTextWidth("", -1, -1), 1);
-  EXPECT_EQ(MeasureTextHeight("", -1, -1), 1);
-  EXPECT_EQ(MeasureTextWidth("abc#abcde", -1, -1), 50);
-  EXPECT_EQ(MeasureTextHeight("abc#abcde", -1, -1), 32);
-  EXPECT_EQ(MeasureTextHeight("a#b#c", 20, -1), 16 + 2 * 20);
-  EXPECT_EQ(MeasureTextHeight("a#b#c", 0, -1), 16) << "separation 0 stacks the lines";
+  EXPECT_EQ(MeasureTextWidth(*SelectTextFont(), "", -1, -1), 1);
+  EXPECT_EQ(MeasureTextHeight(*SelectTextFont(), "", -1, -1), 1);
+  EXPECT_EQ(MeasureTextWidth(*SelectTextFont(), "abc#abcde", -1, -1), 50);
+  EXPECT_EQ(MeasureTextHeight(*SelectTextFont(), "abc#abcde", -1, -1), 32);
+  EXPECT_EQ(MeasureTextHeight(*SelectTextFont(), "a#b#c", 20, -1), 16 + 2 * 20);
+  EXPECT_EQ(MeasureTextHeight(*SelectTextFont(), "a#b#c", 0, -1), 16) << "separation 0 stacks the lines";
   // A 300-pixel word against a wrap width of 100.
   const std::string word(30, 'x');
-  EXPECT_EQ(MeasureTextWidth(word, -1, 100), 300);
-  EXPECT_EQ(MeasureTextHeight("aa bb cc", -1, 0), 48);
+  EXPECT_EQ(MeasureTextWidth(*SelectTextFont(), word, -1, 100), 300);
+  EXPECT_EQ(MeasureTextHeight(*SelectTextFont(), "aa bb cc", -1, 0), 48);
 }
 
 TEST_F(TextLayout, TheBuiltInsMeasureTheStringPartOnly) {
@@ -93,8 +93,8 @@ TEST_F(TextLayout, TheBuiltInsMeasureTheStringPartOnly) {
 TEST_F(TextLayout, FontChoiceFallsBackToTheDefaultFont) {
   EXPECT_EQ(SelectTextFont(), GetFont(font_));
   drawtest::Call("draw_set_font", {RValue(-5.0)});
-  EXPECT_EQ(g_text.font_index, -1);
-  CFont* fallback = SelectTextFont();
+  EXPECT_EQ(GetDrawFont(), -1);
+  TextFont* fallback = SelectTextFont();
   EXPECT_EQ(fallback, CreateDefaultFont());
   EXPECT_EQ(fallback->name, "Arial");
   EXPECT_EQ(fallback->size, 12);
@@ -104,7 +104,7 @@ TEST_F(TextLayout, FontChoiceFallsBackToTheDefaultFont) {
   SetDrawFont(font_);
   DeleteFont(font_);
   EXPECT_EQ(SelectTextFont(), fallback);
-  EXPECT_GT(MeasureTextWidth("Hello", -1, -1), 20);
+  EXPECT_GT(MeasureTextWidth(*SelectTextFont(), "Hello", -1, -1), 20);
 }
 
 TEST_F(TextLayout, AlignmentValuesOutsideTheRangeMeanLeftAndTop) {
