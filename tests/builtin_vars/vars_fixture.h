@@ -14,6 +14,7 @@
 #include "core/room.h"
 #include "core/room_instances.h"
 #include "core/room_table.h"
+#include "core/script_host.h"
 #include "core/game_state.h"
 #include "core/sprite.h"
 #include "core/sprite_table.h"
@@ -63,6 +64,7 @@ struct RRun {
 class VarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallGameScriptHost();
     RegisterBuiltinVariables();
     SetErrorWindow(RecordError);
     SetErrorSettingsSource(ShowErrors);

@@ -8,6 +8,7 @@
 #include "core/game_data_loader.h"
 #include "core/game_loop.h"
 #include "core/main_window.h"
+#include "core/script_host.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
 #include "functions/function_room.h"
@@ -126,6 +127,7 @@ ObjectBuilder& ObjectBuilder::Persistent(bool p) {
 std::shared_ptr<CSprite> SquareSprite(int32_t size) { return SolidSprite(size, 0xFFFFFFFF); }
 
 void LoopGame::SetUp() {
+  InstallGameScriptHost();
   RegisterAllFunctions();
   RegisterActionFunctions();
   // Until every family joins the start-up registration, the game family is

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "registry_support.h"
+#include "functions/function_families.h"
 #include "script/function_registry.h"
 
 namespace {

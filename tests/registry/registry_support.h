@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/script_host.h"
 #include "script/error_report.h"
+#include "functions/function_families.h"
 #include "script/function_registry.h"
 #include "script/value.h"
 
@@ -39,6 +41,7 @@ inline RErrorSettings ReadTestSettings() { return TestSettings(); }
 
 // Fresh reporter with the window on and a recorder behind it.
 inline void UseRecordingReporter(RErrorSettings settings = RErrorSettings{}) {
+  InstallGameScriptHost();
   ResetErrorReporting();
   Recorder() = ErrorRecord{};
   TestSettings() = settings;
@@ -57,6 +60,7 @@ inline std::string LastMessage() {
 
 // Calls a registered built-in the way code does: 16 slots, result preset 0.
 inline RValue Call(const std::string& name, std::vector<RValue> arguments = {}) {
+  InstallGameScriptHost();
   RegisterAllFunctions();
   int32_t id = -1;
   EXPECT_TRUE(FindBuiltinFunction(name, id)) << name;

@@ -12,6 +12,7 @@
 #include "core/instance.h"
 #include "core/game_settings.h"
 #include "core/room_instances.h"
+#include "core/script_host.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/function_registry.h"
@@ -80,6 +81,7 @@ struct RRun {
 class LangTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallGameScriptHost();
     RegisterTestNames();
     Recorded().clear();
     Settings.uninitialised_zero = false;

@@ -18,6 +18,7 @@
 #include "core/resource_table.h"
 #include "core/room.h"
 #include "core/room_table.h"
+#include "core/script_host.h"
 #include "core/instance_commands.h"
 #include "core/game_state.h"
 #include "core/sprite.h"
@@ -68,6 +69,7 @@ inline int32_t AddTestObject(int32_t sprite, bool solid = false, int32_t parent 
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallGameScriptHost();
     SetErrorWindow(RecordWorldError);
     SetErrorSettingsSource(ShowWorldErrors);
     ResetErrorReporting();
