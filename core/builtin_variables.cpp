@@ -39,6 +39,12 @@ bool GetIntField(CInstance* inst, int32_t, RValue& out) {
   return true;
 }
 
+// The id lives in the language's record that the instance extends.
+bool GetId(CInstance* inst, int32_t, RValue& out) {
+  PutReal(out, inst ? inst->id : 0);
+  return true;
+}
+
 template <int32_t CInstance::*F>
 bool SetIntField(CInstance* inst, int32_t, const RValue& value) {
   if (inst) inst->*F = RoundInt(value.real);
@@ -167,7 +173,7 @@ const RVariableEntry kInstanceVariables[] = {
     {"gravity_direction", GetRealField<&CInstance::gravity_direction>,
      SetRealField<&CInstance::gravity_direction>},
     {"object_index", GetIntField<&CInstance::object_index>, nullptr},
-    {"id", GetIntField<&CInstance::id>, nullptr},
+    {"id", GetId, nullptr},
     {"alarm", GetAlarm, SetAlarm},
     {"solid", GetBoolField<&CInstance::solid>, SetBoolField<&CInstance::solid>},
     {"visible", GetBoolField<&CInstance::visible>, SetBoolField<&CInstance::visible>},

@@ -3,7 +3,8 @@
 #include "core/instance_ops.h"
 
 CInstance::CInstance(int32_t id_, double x_, double y_, int32_t object_index_)
-    : id(id_), x(x_), y(y_), xstart(x_), ystart(y_), xprevious(x_), yprevious(y_), object_index(object_index_) {}
+    : CScriptInstance(id_), x(x_), y(y_), xstart(x_), ystart(y_), xprevious(x_), yprevious(y_),
+      object_index(object_index_) {}
 
 void CInstance::Assign(const CInstance& other) { Instance::Assign(*this, other); }
 void CInstance::SetObjectIndex(int32_t object) { Instance::SetObjectIndex(*this, object); }

@@ -1,4 +1,6 @@
 // A live instance of an object in a room: its fields and its own variables.
+// The id, the variables and the destroyed mark are the language's record
+// (CScriptInstance), which the instance extends.
 // The operations that keep derived values consistent live in
 // core/instance_ops.h (namespace Instance); the methods below are the same
 // operations under the instance's own names.
@@ -7,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "script/variable_list.h"
+#include "script/script_instance.h"
 
 constexpr int32_t kAlarmCount = 12;
 
-class CInstance {
+class CInstance : public CScriptInstance {
  public:
   CInstance(int32_t id, double x, double y, int32_t object_index);
   ~CInstance() = default;
@@ -48,7 +50,6 @@ class CInstance {
   bool CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithInstance(const CInstance& other, bool precise) const;
 
-  int32_t id = 0;
   int32_t sprite_index = -1;
   double image_index = 0;
   double image_speed = 1;
@@ -74,8 +75,6 @@ class CInstance {
   bool persistent = false;
   int32_t object_index = -1;
   int32_t alarm[kAlarmCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  CVariableList variables;
-  bool marked_destroyed = false;
   bool marked_deactivated = false;
   int32_t path_index = -1;
   double path_position = 0;

@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 
-#include "script/function_registry.h"
 #include "core/builtin_variables.h"
-
 #include "core/included_files.h"
 #include "core/game_settings.h"
 #include "core/game_state.h"
@@ -22,10 +20,8 @@
 #include "platform/process_launch.h"
 #include "platform/sdl_window.h"
 #include "platform/self_exe.h"
-#include "script/error_report.h"
+#include "core/script_host.h"
 #include "sound/sound_engine.h"
-#include "script/function_registry.h"
-#include "core/builtin_variables.h"
 
 TApplication Application;
 TRunnerForm RunnerForm;
@@ -67,15 +63,6 @@ void ApplyStepLimitFromEnvironment() {
   char* end = nullptr;
   const long long n = std::strtoll(text, &end, 10);
   if (end && *end == '\0' && n >= 0) SetStepLimit(n);
-}
-
-// The error reporter reads its three switches from the game settings.
-RErrorSettings ErrorSettingsOfGame() {
-  RErrorSettings e;
-  e.show_error_messages = Settings.show_errors;
-  e.write_error_log = Settings.write_error_log;
-  e.abort_on_all_errors = Settings.abort_on_errors;
-  return e;
 }
 }  // namespace
 
@@ -164,7 +151,7 @@ void SetProcessPriority() {
   if (Settings.priority == 1 || Settings.priority == 2) platform::RaiseProcessPriority(Settings.priority);
 }
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv, void (*register_functions)()) {
   for (int i = 0; i < argc; ++i) Application.arguments.push_back(argv[i]);
   // Messages before the game data is opened already carry the program's name.
   std::string exe = platform::SelfExePath();
@@ -174,14 +161,15 @@ int RunApplication(int argc, char** argv) {
   if (!name.empty()) Application.title = name;
   // Messages of the layers below (the drawing device's) carry it too.
   platform::SetDefaultMessageTitle(Application.title);
-  // Module initialisation: the temporary folder, the built-in variables (their
-  // ids come first), the secure-mode flag that the file family reads, then the
-  // built-in function families, whose registration order fixes their ids.
+  // Module initialisation: the language's host (the game), the temporary
+  // folder, the built-in variables (their ids come first), the secure-mode
+  // flag that the file family reads, then the built-in function families,
+  // whose registration order fixes their ids.
+  InstallGameScriptHost();
   CreateTempFolder();
   RegisterBuiltinVariables();
   ReadSecureMode();
-  RegisterAllFunctions();
-  SetErrorSettingsSource(ErrorSettingsOfGame);
+  register_functions();
   RunnerForm.FormCreate();
   // The start: load, prepare and run the game once.
   RunnerForm.StartTimerTimer();

@@ -64,5 +64,7 @@ void SetMessageSink(TMessageSink sink);
 // Lets the windows handle pending events.
 void PumpApplicationMessages();
 
-// The program entry's sequence after argument capture; the exit status.
-int RunApplication(int argc, char** argv);
+// The program entry's sequence after argument capture; the exit status. The
+// built-in function families are the program's to register (they sit above
+// the game), at the point of the start-up where their ids are fixed.
+int RunApplication(int argc, char** argv, void (*register_functions)());

@@ -2,6 +2,12 @@
 // RegisterAllFunctions in this order; the call order fixes the function ids.
 #pragma once
 
+// Registers every family in the fixed order (actions, math and strings,
+// drawing, game, files, interaction, multiplayer, miscellaneous, resources,
+// particles, data structures, sound, 3D). The program's start-up runs it
+// once; a second call does nothing.
+void RegisterAllFunctions();
+
 void RegisterActionFunctions();
 void RegisterMathFunctions();  // numbers, random numbers, geometry, strings
 void RegisterDrawingFunctions();

@@ -1,4 +1,7 @@
-// Program entry of the runner: everything happens in the application's run.
+// Program entry of the runner: everything happens in the application's run,
+// which registers the built-in function families at their point of the
+// start-up.
 #include "core/main_window.h"
+#include "functions/function_families.h"
 
-int main(int argc, char** argv) { return RunApplication(argc, argv); }
+int main(int argc, char** argv) { return RunApplication(argc, argv, RegisterAllFunctions); }

@@ -4,20 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/background_table.h"
-#include "core/font_table.h"
-#include "core/instance.h"
-#include "core/object_table.h"
-#include "core/path_table.h"
-#include "core/room_table.h"
-#include "core/main_window.h"
-#include "core/sound_table.h"
-#include "core/sprite_table.h"
-#include "core/timeline_table.h"
-#include "core/trigger_table.h"
 #include "script/interpreter.h"
+#include "script/script_host.h"
 #include "script/value.h"
-#include "script/script_table.h"
 
 namespace {
 
@@ -154,19 +143,18 @@ std::string TrimBlanksAndControls(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-// The resource tables in the order their names take precedence.
-int32_t FindResourceIndex(const std::string& name) {
-  using Lookup = int32_t (*)(const std::string&);
-  static const Lookup kLookups[] = {
-      FindObjectByName, FindSpriteByName,   FindSoundByName, FindBackgroundByName, FindPathByName,
-      FindFont,         FindTimeLineByName, FindScript,      FindRoomByName,       FindTriggerByConstant,
-  };
-  for (Lookup lookup : kLookups) {
-    int32_t index = lookup(name);
-    if (index >= 0) return index;
-  }
-  return -1;
-}
+// An instance outside any room, for as long as a constant's value runs.
+class CScratchInstance {
+ public:
+  CScratchInstance() : instance_(ScriptHost().create_scratch_instance()) {}
+  ~CScratchInstance() { ScriptHost().destroy_scratch_instance(instance_); }
+  CScratchInstance(const CScratchInstance&) = delete;
+  CScratchInstance& operator=(const CScratchInstance&) = delete;
+  CInstance* get() const { return instance_; }
+
+ private:
+  CInstance* instance_;
+};
 
 }  // namespace
 
@@ -194,19 +182,19 @@ bool IsValidIdentifier(const std::string& text) {
 bool EvaluateConstantValue(const std::string& text, RValue& value) {
   auto code = std::make_unique<CCode>(text, true);
   if (!code->Compile()) return false;
-  auto instance = std::make_unique<CInstance>(0, 0.0, 0.0, 0);
+  CScratchInstance instance;
   return TryExecuteCode(instance.get(), instance.get(), code.get(), value);
 }
 
 bool DefineConstant(const std::string& name, const std::string& value_text) {
   std::string trimmed = TrimBlanksAndControls(name);
   if (!IsValidIdentifier(trimmed)) {
-    ShowMessage("Constant name " + name + "  is not valid.");
+    ScriptHost().show_message("Constant name " + name + "  is not valid.");
     return false;
   }
   RValue value;
   if (!EvaluateConstantValue(value_text, value)) {
-    ShowMessage("Value for constant " + name + "  is not valid.");
+    ScriptHost().show_message("Value for constant " + name + "  is not valid.");
     return false;
   }
   AddConstant(trimmed, value);
@@ -225,7 +213,7 @@ bool FindConstant(const std::string& name, RValue& value) {
 }
 
 bool ResolveIdentifier(const std::string& name, RValue& value) {
-  int32_t index = FindResourceIndex(name);
+  int32_t index = ScriptHost().find_resource(name);
   if (index >= 0) {
     value = RValue(static_cast<double>(index));
     return true;

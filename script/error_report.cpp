@@ -4,15 +4,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "core/event_name.h"
-#include "core/input_state.h"
-#include "core/game_settings.h"
-#include "core/game_state.h"
-#include "core/main_window.h"
-#include "core/object_table.h"
-#include "core/timeline_table.h"
-#include "script/value.h"
 #include "script/error_window.h"
+#include "script/script_host.h"
+#include "script/value.h"
 
 std::string CodeErrorText;
 bool CodeErrorLatched = false;
@@ -22,20 +16,13 @@ bool error_occurred = false;
 namespace {
 
 constexpr int32_t kProgramKind = 1;
-constexpr int32_t kTimeLineMomentEvent = 100000;
 
 bool abort_underway = false;
 bool log_not_yet_written = true;
 std::string log_path = "game_errors.log";
 
-// The game settings' three error fields.
-RErrorSettings DefaultErrorSettings() {
-  RErrorSettings settings;
-  settings.show_error_messages = Settings.show_errors;
-  settings.write_error_log = Settings.write_error_log;
-  settings.abort_on_all_errors = Settings.abort_on_errors;
-  return settings;
-}
+// The host's switches (the game settings' three error fields).
+RErrorSettings DefaultErrorSettings() { return ScriptHost().error_settings(); }
 TErrorSettingsSource settings_source = DefaultErrorSettings;
 
 bool ShowErrorWindow(const std::string& text, bool allow_ignore) { return ShowErrorForm(text, allow_ignore); }
@@ -111,13 +98,13 @@ void BuildCompileErrorText(const CCode* code, int32_t position, const std::strin
 void ShowRuntimeError(const std::string& message, bool fatal) {
   const std::string crlf = "\r\n";
   std::string text = fatal ? "FATAL ERROR in" : "ERROR in";
-  text += crlf + "action number " + std::to_string(static_cast<int64_t>(event_action) + 1) + crlf;
-  if (event_type == kTimeLineMomentEvent) {
-    text += "at time step " + std::to_string(event_number) + crlf + "of time line " +
-            GetTimeLineName(event_object) + ":" + crlf;
+  const RErrorPlace place = ScriptHost().error_place();
+  text += crlf + "action number " + std::to_string(place.action_number) + crlf;
+  if (place.time_line) {
+    text += "at time step " + std::to_string(place.time_step) + crlf + "of time line " + place.owner_name + ":" +
+            crlf;
   } else {
-    text += "of " + EventName(event_type, event_number) + crlf + "for object " +
-            GetObjectName(event_object) + ":" + crlf;
+    text += "of " + place.event_name + crlf + "for object " + place.owner_name + ":" + crlf;
   }
   text += crlf + message;
   ReportError(text, fatal);
@@ -131,16 +118,13 @@ void ReportError(const std::string& text, bool fatal) {
     bool abort = error_window(text, !fatal);
     if (!fatal && abort) fatal = true;
   }
-  ClearInput();
   if (settings.write_error_log) WriteErrorLog(text);
   error_last = text;
   error_occurred = true;
-  if (fatal) {
-    abort_underway = true;
-    pending_room_change = kRoomChangeAbort;
-    // The step loop stops at its next check; the application then winds down.
-    Application.Terminate(Application.exit_code);
-  }
+  if (fatal) abort_underway = true;
+  // The game drops the input the window may have left pending and, for a
+  // fatal error, stops its step loop and winds down.
+  ScriptHost().error_handled(fatal);
 }
 
 bool ErrorAbortUnderway() { return abort_underway; }

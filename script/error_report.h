@@ -6,8 +6,9 @@
 
 class CCode;
 
-// Reports a run-time error of the game with the current event context, then
-// shows the error window, writes the log or aborts as the game settings say.
+// Reports a run-time error with the place the host names (action, event or
+// time line moment, owner), then shows the error window, writes the log or
+// aborts as the error switches say.
 void ShowRuntimeError(const std::string& message, bool fatal);
 
 // The pending code error text: the first error of a compilation or execution,
@@ -29,8 +30,8 @@ extern bool error_occurred;
 // Set by the first fatal report and never cleared; later reports are dropped.
 bool ErrorAbortUnderway();
 
-// The three game settings that steer ReportError. By default they come from
-// the game settings record; tests may plug in their own source.
+// The three game settings that steer ReportError. By default the script host
+// gives them; tests may plug in their own source.
 struct RErrorSettings {
   bool show_error_messages = true;
   bool write_error_log = false;

@@ -3,8 +3,7 @@
 
 #include <vector>
 
-#include "functions/function_families.h"
-#include "core/extension_table.h"
+#include "script/script_host.h"
 #include "script/script_table.h"
 
 namespace {
@@ -43,7 +42,7 @@ const RBuiltinFunction* GetBuiltinFunction(int32_t id) {
 }
 
 int32_t FunctionArgCount(int32_t id) {
-  if (id >= kExtensionFunctionIdBase) return GetExtensionFunctionArgCount(id - kExtensionFunctionIdBase);
+  if (id >= kExtensionFunctionIdBase) return ScriptHost().extension_argument_count(id - kExtensionFunctionIdBase);
   if (id >= kScriptFunctionIdBase) return -1;
   const RBuiltinFunction* entry = GetBuiltinFunction(id);
   return entry ? entry->argument_count : -100;
@@ -67,7 +66,7 @@ bool FindFunction(const std::string& name, int32_t& id) {
     id = kScriptFunctionIdBase + script;
     return true;
   }
-  int32_t extension = FindExtensionFunctionId(name);
+  int32_t extension = ScriptHost().find_extension_function(name);
   if (extension >= 0) {
     id = kExtensionFunctionIdBase + extension;
     return true;

@@ -21,7 +21,7 @@ struct RBuiltinFunction {
 };
 
 // Appends an entry; its index is the function id. Only the families'
-// registration (RegisterAllFunctions) calls it, before the program entry.
+// registration calls it, from the program's start-up.
 void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count);
 // One row of a family's table of functions, registered in table order.
 struct RFunctionRow {
@@ -39,9 +39,3 @@ int32_t FunctionArgCount(int32_t id);
 bool FindFunction(const std::string& name, int32_t& id);
 // The registry part of the lookup alone: first entry with the exact name.
 bool FindBuiltinFunction(const std::string& name, int32_t& id);
-
-// Registers every family in the fixed order (actions, math and strings,
-// drawing, game, files, interaction, multiplayer, miscellaneous, resources,
-// particles, data structures, sound, 3D). Runs once at start-up; a second
-// call does nothing.
-void RegisterAllFunctions();

@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/room_instances.h"
 #include "script/arguments.h"
 #include "script/error_report.h"
 #include "script/interpreter_shared.h"
 #include "script/function_registry.h"
+#include "script/script_host.h"
 #include "script/variable_names.h"
-#include "core/extension_table.h"
 
 int64_t ScriptStepBudget = -1;
 uint64_t ScriptArgumentsEpoch = 0;
@@ -32,20 +31,6 @@ int Fail(const RExecContext& ctx, int32_t position, const std::string& message) 
 }
 
 namespace {
-
-template <class... A>
-concept HasCallExtensionFunction = requires(A&&... a) { CallExtensionFunction(static_cast<A&&>(a)...); };
-
-// Extension functions are reached when their module provides the call.
-template <class I = int32_t>
-bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RValue* args, RValue& result) {
-  if constexpr (HasCallExtensionFunction<I, CInstance*, CInstance*, int32_t, RValue*, RValue&>) {
-    return CallExtensionFunction(index, self, other, argc, args, result);
-  } else {
-    (void)index, (void)self, (void)other, (void)argc, (void)args, (void)result;
-    return false;
-  }
-}
 
 // Depth of nested executions and where the outermost one's stack began.
 int execution_depth = 0;
@@ -78,7 +63,8 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   const int32_t id = node.index;
   if (id >= kExtensionFunctionIdBase) {
     ++ScriptArgumentsEpoch;
-    const bool ok = CallExtension(id - kExtensionFunctionIdBase, ctx.self, ctx.other, argc, args, result);
+    const bool ok =
+        ScriptHost().call_extension_function(id - kExtensionFunctionIdBase, ctx.self, ctx.other, argc, args, result);
     ++ScriptArgumentsEpoch;
     return ok ? kDone : kError;
   }
@@ -305,7 +291,7 @@ int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
   if (Eval(ctx, target_node, t) != kDone) return kError;
   if (t.kind != 0) return Fail(ctx, target_node.position, "Object id expected");
   const int32_t target = RoundTarget(t.real);
-  CRoomInstances& room = CurrentRoomInstances();
+  const RScriptHost& host = ScriptHost();
   int code = kDone;
   switch (target) {
     case kTargetSelf:
@@ -315,10 +301,10 @@ int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
     case kTargetGlobal: return Fail(ctx, target_node.position, "Cannot use global in with statement.");
     case kTargetLocal: return Fail(ctx, target_node.position, "Cannot use local in with statement.");
     case kTargetAll: {
-      const int32_t n = room.Count();
+      const int32_t n = host.instance_count();
       for (int32_t i = 0; i < n; ++i) {
-        CInstance* instance = room.Get(i);
-        if (instance == nullptr || instance->marked_destroyed) continue;
+        CInstance* instance = host.instance_at(i);
+        if (instance == nullptr || ScriptRecordOf(instance)->marked_destroyed) continue;
         code = ExecuteWithInstance(ctx, instance, body, result);
         if (!ContinueWithLoop(code)) break;
       }
@@ -326,14 +312,14 @@ int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
     }
     default:
       if (target >= kUserVariableIdBase) {
-        CInstance* instance = room.FindById(target);
-        if (instance != nullptr && !instance->marked_destroyed)
+        CInstance* instance = host.find_instance(target);
+        if (instance != nullptr && !ScriptRecordOf(instance)->marked_destroyed)
           code = ExecuteWithInstance(ctx, instance, body, result);
       } else if (target >= 0) {
-        const int32_t n = room.CountObjectInstances(target);
+        const int32_t n = host.object_instance_count(target);
         for (int32_t i = 0; i < n; ++i) {
-          CInstance* instance = room.GetObjectInstance(target, i);
-          if (instance == nullptr || instance->marked_destroyed) continue;
+          CInstance* instance = host.object_instance_at(target, i);
+          if (instance == nullptr || ScriptRecordOf(instance)->marked_destroyed) continue;
           code = ExecuteWithInstance(ctx, instance, body, result);
           if (!ContinueWithLoop(code)) break;
         }

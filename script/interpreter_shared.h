@@ -9,8 +9,8 @@
 #include <string>
 #include <type_traits>
 
-#include "core/instance.h"
 #include "script/interpreter.h"
+#include "script/script_instance.h"
 #include "script/value.h"
 #include "script/operators.h"
 #include "script/variable_list.h"
@@ -83,9 +83,9 @@ enum EWhere { kWhereLocal, kWherePlain, kWhereSelf, kWhereOther, kWhereGlobal };
 template <int W>
 [[gnu::always_inline]] inline CVariableList& ListOf(RExecContext& ctx, int32_t id) {
   if constexpr (W == kWhereLocal) return ctx.locals;
-  else if constexpr (W == kWherePlain) return IsGlobalVariable(id) ? GlobalVariables() : ctx.self->variables;
-  else if constexpr (W == kWhereSelf) return ctx.self->variables;
-  else if constexpr (W == kWhereOther) return ctx.other->variables;
+  else if constexpr (W == kWherePlain) return IsGlobalVariable(id) ? GlobalVariables() : VariablesOf(ctx.self);
+  else if constexpr (W == kWhereSelf) return VariablesOf(ctx.self);
+  else if constexpr (W == kWhereOther) return VariablesOf(ctx.other);
   else return GlobalVariables();
 }
 
@@ -107,9 +107,9 @@ template <int W>
 [[gnu::always_inline]] inline CVariableList& ListFor(RExecContext& ctx, const RToken& node) {
   switch (node.where) {
     case kWhereLocal: return ctx.locals;
-    case kWherePlain: return IsGlobalVariable(node.index) ? GlobalVariables() : ctx.self->variables;
-    case kWhereSelf: return ctx.self->variables;
-    case kWhereOther: return ctx.other->variables;
+    case kWherePlain: return IsGlobalVariable(node.index) ? GlobalVariables() : VariablesOf(ctx.self);
+    case kWhereSelf: return VariablesOf(ctx.self);
+    case kWhereOther: return VariablesOf(ctx.other);
     default: return GlobalVariables();
   }
 }

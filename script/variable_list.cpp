@@ -1,11 +1,11 @@
 #include "script/variable_list.h"
 
-#include "core/game_settings.h"
 #include "base/stream.h"
+#include "script/script_host.h"
 
 int64_t VariableElementBudget = -1;
 
-bool UninitialisedVariablesAreZero() { return Settings.uninitialised_zero; }
+bool UninitialisedVariablesAreZero() { return ScriptHost().uninitialised_variables_are_zero(); }
 
 int32_t CVariableList::Find(int32_t id) const {
   for (int32_t i = count() - 1; i >= 0; --i) {

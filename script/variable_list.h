@@ -169,7 +169,8 @@ class CVariableList {
   int32_t reserved_ = 0;  // slots set aside and not made yet
 };
 
-// Whether reading a missing variable gives the real 0 (the game setting).
+// Whether reading a missing variable gives the real 0 (a game setting the
+// script host reports).
 bool UninitialisedVariablesAreZero();
 // Limits the total number of array elements that lists may make (-1: no
 // limit); beyond it, element writes are dropped. Used by the fuzzer only.

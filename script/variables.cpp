@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "core/instance.h"
-#include "core/room_instances.h"
 #include "base/stream.h"
 #include "platform/message_box.h"
+#include "script/script_host.h"
+#include "script/script_instance.h"
 #include "script/variable_list.h"
 
 const uint8_t* GlobalvarFlagData = nullptr;
@@ -58,23 +58,28 @@ RGlobals& Globals() {
 int32_t cache_last = 0;
 int32_t cache_previous = 0;
 
-bool IsLiveAt(const CRoomInstances& list, int32_t position, int32_t id, bool need_live) {
-  CInstance* instance = list.Get(position);
-  return instance != nullptr && instance->id == id && (!need_live || !instance->marked_destroyed);
+bool IsLiveAt(const RScriptHost& room, int32_t position, int32_t id, bool need_live) {
+  CInstance* instance = room.instance_at(position);
+  if (instance == nullptr) return false;
+  const CScriptInstance* record = ScriptRecordOf(instance);
+  return record->id == id && (!need_live || !record->marked_destroyed);
 }
+
+bool IsLive(CInstance* instance) { return !ScriptRecordOf(instance)->marked_destroyed; }
 
 // Finds an instance by id through the two cached positions, then a search of
 // the list from its end. Reads require the cached hits to be live; writes
 // only check the id.
 CInstance* FindCachedInstance(int32_t id, bool need_live) {
-  CRoomInstances& list = CurrentRoomInstances();
-  if (IsLiveAt(list, cache_last, id, need_live)) return list.Get(cache_last);
-  if (IsLiveAt(list, cache_previous, id, need_live)) return list.Get(cache_previous);
+  const RScriptHost& room = ScriptHost();
+  if (IsLiveAt(room, cache_last, id, need_live)) return room.instance_at(cache_last);
+  if (IsLiveAt(room, cache_previous, id, need_live)) return room.instance_at(cache_previous);
   cache_previous = cache_last;
-  for (int32_t i = list.Count() - 1; i >= 0; --i) {
-    if (list.Get(i)->id == id) {
+  for (int32_t i = room.instance_count() - 1; i >= 0; --i) {
+    CInstance* instance = room.instance_at(i);
+    if (ScriptRecordOf(instance)->id == id) {
       cache_last = i;
-      return list.Get(i);
+      return instance;
     }
   }
   return nullptr;
@@ -123,7 +128,7 @@ bool GetInstanceVariableHinted(CInstance* instance, int32_t id, int32_t index, R
     if (entry == nullptr || entry->getter == nullptr) return false;
     return entry->getter(instance, index, value);
   }
-  return instance->variables.GetValueHinted(id, index, value, hint);
+  return VariablesOf(instance).GetValueHinted(id, index, value, hint);
 }
 
 bool SetInstanceVariableHinted(CInstance* instance, int32_t id, int32_t index, const RValue& value,
@@ -133,7 +138,7 @@ bool SetInstanceVariableHinted(CInstance* instance, int32_t id, int32_t index, c
     if (entry == nullptr || !entry->settable || entry->setter == nullptr) return false;
     return entry->setter(instance, index, value);
   }
-  instance->variables.SetValueHinted(id, index, value, hint);
+  VariablesOf(instance).SetValueHinted(id, index, value, hint);
   return true;
 }
 
@@ -148,50 +153,50 @@ bool SetInstanceVariable(CInstance* instance, int32_t id, int32_t index, const R
 }
 
 bool GetVariableByTarget(int32_t target, int32_t id, int32_t index, RValue& value) {
-  CRoomInstances& list = CurrentRoomInstances();
+  const RScriptHost& room = ScriptHost();
   if (target == -3) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      CInstance* instance = list.Get(i);
-      if (!instance->marked_destroyed) return GetInstanceVariable(instance, id, index, value);
+    for (int32_t i = 0; i < room.instance_count(); ++i) {
+      CInstance* instance = room.instance_at(i);
+      if (IsLive(instance)) return GetInstanceVariable(instance, id, index, value);
     }
     return false;
   }
   if (target < 0) return false;
   if (target < kUserIdBase) {
-    int32_t n = list.CountObjectInstances(target);
+    int32_t n = room.object_instance_count(target);
     for (int32_t i = 0; i < n; ++i) {
-      CInstance* instance = list.GetObjectInstance(target, i);
-      if (instance != nullptr && !instance->marked_destroyed) return GetInstanceVariable(instance, id, index, value);
+      CInstance* instance = room.object_instance_at(target, i);
+      if (instance != nullptr && IsLive(instance)) return GetInstanceVariable(instance, id, index, value);
     }
     return false;
   }
   CInstance* instance = FindCachedInstance(target, true);
-  if (instance == nullptr || instance->marked_destroyed) return false;
+  if (instance == nullptr || !IsLive(instance)) return false;
   return GetInstanceVariable(instance, id, index, value);
 }
 
 bool SetVariableByTarget(int32_t target, int32_t id, int32_t index, const RValue& value) {
-  CRoomInstances& list = CurrentRoomInstances();
+  const RScriptHost& room = ScriptHost();
   bool result = true;
   if (target == -3) {
-    int32_t n = list.Count();
+    int32_t n = room.instance_count();
     for (int32_t i = 0; i < n; ++i) {
-      CInstance* instance = list.Get(i);
-      if (instance != nullptr && !instance->marked_destroyed) result = SetInstanceVariable(instance, id, index, value);
+      CInstance* instance = room.instance_at(i);
+      if (instance != nullptr && IsLive(instance)) result = SetInstanceVariable(instance, id, index, value);
     }
     return result;
   }
   if (target < 0) return false;
   if (target < kUserIdBase) {
-    int32_t n = list.CountObjectInstances(target);
+    int32_t n = room.object_instance_count(target);
     for (int32_t i = 0; i < n; ++i) {
-      CInstance* instance = list.GetObjectInstance(target, i);
-      if (instance != nullptr && !instance->marked_destroyed) result = SetInstanceVariable(instance, id, index, value);
+      CInstance* instance = room.object_instance_at(target, i);
+      if (instance != nullptr && IsLive(instance)) result = SetInstanceVariable(instance, id, index, value);
     }
     return result;
   }
   CInstance* instance = FindCachedInstance(target, false);
-  if (instance == nullptr || instance->marked_destroyed) return result;
+  if (instance == nullptr || !IsLive(instance)) return result;
   return SetInstanceVariable(instance, id, index, value);
 }
 

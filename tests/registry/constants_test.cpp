@@ -13,6 +13,7 @@ void RecordMessage(const std::string& text) { messages.push_back(text); }
 class Constants : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallGameScriptHost();
     ResetConstantsToBuiltin();
     messages.clear();
     SetMessageSink(RecordMessage);

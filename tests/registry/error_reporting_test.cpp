@@ -55,6 +55,7 @@ TEST(CodeErrorText, OnlyTheFirstErrorIsRecordedUntilTheLatchIsCleared) {
 class ErrorReporter : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallGameScriptHost();
     log_dir_ = std::filesystem::path(TEST_BUILD_DIR) / "registry_error_log";
     std::filesystem::create_directories(log_dir_);
     log_path_ = log_dir_ / "game_errors.log";

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/support/fixtures/registry_support.h"
+#include "functions/function_families.h"
 #include "script/function_registry.h"
 
 namespace {

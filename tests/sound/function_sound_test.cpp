@@ -7,6 +7,7 @@
 #include "core/sound_table.h"
 #include "core/sound_prepare.h"
 #include "script/error_report.h"
+#include "functions/function_families.h"
 #include "script/function_registry.h"
 #include "sound/sound_engine.h"
 #include "tests/support/fixtures/sound_fixtures.h"

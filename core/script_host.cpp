@@ -1,0 +1,129 @@
+// The game as the language's host: every entry answers from the game's own
+// state (the current room's list, the resource tables, the event globals,
+// the settings record).
+#include "core/script_host.h"
+
+#include <cstdlib>
+
+#include "core/background_table.h"
+#include "core/event_name.h"
+#include "core/extension_table.h"
+#include "core/font_table.h"
+#include "core/game_settings.h"
+#include "core/game_state.h"
+#include "core/input_state.h"
+#include "core/instance.h"
+#include "core/main_window.h"
+#include "core/object_table.h"
+#include "core/path_table.h"
+#include "core/room_instances.h"
+#include "core/room_table.h"
+#include "core/sound_table.h"
+#include "core/sprite_table.h"
+#include "core/timeline_table.h"
+#include "core/trigger_table.h"
+#include "script/script_table.h"
+
+namespace {
+
+// The event type under which time line moments run.
+constexpr int32_t kTimeLineMomentEvent = 100000;
+
+int32_t InstanceCount() { return CurrentRoomInstances().Count(); }
+CInstance* InstanceAt(int32_t i) { return CurrentRoomInstances().Get(i); }
+CInstance* FindInstance(int32_t id) { return CurrentRoomInstances().FindById(id); }
+int32_t ObjectInstanceCount(int32_t object) { return CurrentRoomInstances().CountObjectInstances(object); }
+CInstance* ObjectInstanceAt(int32_t object, int32_t i) { return CurrentRoomInstances().GetObjectInstance(object, i); }
+
+CInstance* CreateScratchInstance() { return new CInstance(0, 0.0, 0.0, 0); }
+void DestroyScratchInstance(CInstance* instance) { delete instance; }
+
+// The resource tables in the order their names take precedence.
+int32_t FindResource(const std::string& name) {
+  using Lookup = int32_t (*)(const std::string&);
+  static const Lookup kLookups[] = {
+      FindObjectByName, FindSpriteByName,   FindSoundByName, FindBackgroundByName, FindPathByName,
+      FindFont,         FindTimeLineByName, FindScript,      FindRoomByName,       FindTriggerByConstant,
+  };
+  for (Lookup lookup : kLookups) {
+    int32_t index = lookup(name);
+    if (index >= 0) return index;
+  }
+  return -1;
+}
+
+template <class... A>
+concept HasCallExtensionFunction = requires(A&&... a) { CallExtensionFunction(static_cast<A&&>(a)...); };
+
+// Extension functions are reached when their module provides the call.
+template <class I = int32_t>
+bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RValue* args, RValue& result) {
+  if constexpr (HasCallExtensionFunction<I, CInstance*, CInstance*, int32_t, RValue*, RValue&>) {
+    return CallExtensionFunction(index, self, other, argc, args, result);
+  } else {
+    (void)index, (void)self, (void)other, (void)argc, (void)args, (void)result;
+    return false;
+  }
+}
+
+bool UninitialisedAreZero() { return Settings.uninitialised_zero; }
+
+RErrorPlace CurrentErrorPlace() {
+  RErrorPlace place;
+  place.action_number = static_cast<int64_t>(event_action) + 1;
+  if (event_type == kTimeLineMomentEvent) {
+    place.time_line = true;
+    place.time_step = event_number;
+    place.owner_name = GetTimeLineName(event_object);
+  } else {
+    place.event_name = EventName(event_type, event_number);
+    place.owner_name = GetObjectName(event_object);
+  }
+  return place;
+}
+
+RErrorSettings ErrorSwitchesOfGame() {
+  RErrorSettings e;
+  e.show_error_messages = Settings.show_errors;
+  e.write_error_log = Settings.write_error_log;
+  e.abort_on_all_errors = Settings.abort_on_errors;
+  return e;
+}
+
+void AfterError(bool fatal) {
+  ClearInput();
+  if (!fatal) return;
+  pending_room_change = kRoomChangeAbort;
+  // The step loop stops at its next check; the application then winds down.
+  Application.Terminate(Application.exit_code);
+}
+
+}  // namespace
+
+RScriptHost GameScriptHost() {
+  return RScriptHost{
+      .instance_count = InstanceCount,
+      .instance_at = InstanceAt,
+      .find_instance = FindInstance,
+      .object_instance_count = ObjectInstanceCount,
+      .object_instance_at = ObjectInstanceAt,
+      .create_scratch_instance = CreateScratchInstance,
+      .destroy_scratch_instance = DestroyScratchInstance,
+      .find_resource = FindResource,
+      .find_extension_function = FindExtensionFunctionId,
+      .extension_argument_count = GetExtensionFunctionArgCount,
+      .call_extension_function = CallExtension<int32_t>,
+      .uninitialised_variables_are_zero = UninitialisedAreZero,
+      .error_place = CurrentErrorPlace,
+      .error_settings = ErrorSwitchesOfGame,
+      .error_handled = AfterError,
+      .show_message = ShowMessage,
+  };
+}
+
+void InstallGameScriptHost() {
+  // The language reaches an instance's record at the instance's own address.
+  CInstance probe(0, 0.0, 0.0, 0);
+  if (static_cast<void*>(static_cast<CScriptInstance*>(&probe)) != static_cast<void*>(&probe)) std::abort();
+  SetScriptHost(GameScriptHost());
+}
