@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/event_dispatch.h"
+#include "core/event_types.h"
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/input_state.h"
 #include "core/object_lists.h"
 #include "core/game_settings.h"
@@ -31,17 +31,6 @@
 
 namespace {
 
-constexpr int32_t kEventCreate = 0;
-constexpr int32_t kEventDraw = 8;
-constexpr int32_t kEventOther = 7;
-constexpr int32_t kOtherGameStart = 2;
-constexpr int32_t kOtherGameEnd = 3;
-constexpr int32_t kOtherRoomStart = 4;
-constexpr int32_t kOtherRoomEnd = 5;
-constexpr int32_t kOtherAnimationEnd = 7;
-constexpr int32_t kOtherEndOfPath = 8;
-constexpr int32_t kOtherCloseButton = 30;
-
 constexpr int32_t kCursorDefault = 0;
 constexpr int32_t kCursorNone = -1;
 
@@ -57,7 +46,7 @@ void Call(F* f, A... a) {
   if (f) f(a...);
 }
 
-void PerformDrawEvent(CInstance& inst) { PerformInstanceEvent(&inst, &inst, kEventDraw, 0); }
+void PerformDrawEvent(CInstance& inst) { PerformInstanceEvent(&inst, &inst, kEventTypeDraw, 0); }
 
 void MakeRoomCurrent(CRoom* r) {
   current_room = r;
@@ -102,7 +91,7 @@ void EnterCarriedInstances(CRoom& r) {
       if (inst && inst->id == carried->id) inst->marked_destroyed = true;
     }
     if (CInstance* made = r.AddInstance(carried->object_index, carried->x, carried->y))
-      Instance::Assign(*made, *carried);
+      made->Assign(*carried);
   }
   g_carried.clear();
 }
@@ -116,7 +105,7 @@ void StartOwnInstances(CRoom& r, int32_t own_count) {
       RunCreationCode(inst->creation_code, inst,
                       "creation code for instance " + std::to_string(inst->id) + " in room " + room_name);
     if (current_room != &r) return;
-    PerformInstanceEvent(inst, inst, kEventCreate, 0);
+    PerformInstanceEvent(inst, inst, kEventTypeCreate, 0);
   }
 }
 
@@ -131,9 +120,9 @@ void MoveInstances() {
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
-    Instance::ApplyFrictionAndGravity(*inst);
-    if (Instance::StepPath(*inst)) PerformInstanceEvent(inst, inst, kEventOther, kOtherEndOfPath);
-    Instance::SetPosition(*inst, inst->x + inst->hspeed, inst->y + inst->vspeed);
+    inst->ApplyFrictionAndGravity();
+    if (inst->StepPath()) PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherEndOfPath);
+    inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
   }
 }
 
@@ -144,10 +133,10 @@ void Animate() {
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
     inst->image_index += inst->image_speed;
-    const int32_t frames = Instance::GetImageNumber(*inst);
+    const int32_t frames = inst->GetImageNumber();
     if (std::floor(inst->image_index) >= frames) {
       inst->image_index -= frames;
-      PerformInstanceEvent(inst, inst, kEventOther, kOtherAnimationEnd);
+      PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherAnimationEnd);
     }
   }
 }
@@ -158,7 +147,7 @@ void RememberPreviousPositions() {
   for (CInstance* inst : r->instances) {
     inst->xprevious = inst->x;
     inst->yprevious = inst->y;
-    Instance::SetPathPositionPrevious(*inst, inst->path_position);
+    inst->SetPathPositionPrevious(inst->path_position);
   }
 }
 
@@ -327,7 +316,7 @@ void HandleSpecialKeys() {
 
 void StartGame() {
   InstallEventTraceFromEnvironment();
-  SetCloseButtonEventHook([] { PerformEventForAll(kEventOther, kOtherCloseButton); });
+  SetCloseButtonEventHook([] { PerformEventForAll(kEventTypeOther, kOtherCloseButton); });
   SetInstanceEventHook(PerformInstanceEvent);
   RRoomDrawHooks draw_hooks = GetRoomDrawHooks();
   draw_hooks.perform_draw_event = PerformDrawEvent;
@@ -377,12 +366,12 @@ void StartRoom(int32_t index, bool starting) {
   EnterCarriedInstances(r);
   if (first_visit) StartOwnInstances(r, own_count);
   if (current_room != &r) return;
-  if (starting) PerformEventForAll(kEventOther, kOtherGameStart);
+  if (starting) PerformEventForAll(kEventTypeOther, kOtherGameStart);
   if (first_visit && !r.creation_code.empty()) {
     CInstance temp(0, 0, 0, 0);
     RunCreationCode(r.creation_code, &temp, "creation code of room " + GetRoomName(index));
   }
-  PerformEventForAll(kEventOther, kOtherRoomStart);
+  PerformEventForAll(kEventTypeOther, kOtherRoomStart);
   if (pending_room_change == kRoomChangeNone && automatic_draw) {
     ScreenRedraw();
     Call(g_services.play_transition);
@@ -398,8 +387,8 @@ void EndRoom(bool ending) {
   r->FreeDestroyedInstances();
   const int32_t saved = pending_room_change;
   pending_room_change = kRoomChangeNone;
-  PerformEventForAll(kEventOther, kOtherRoomEnd);
-  if (ending) PerformEventForAll(kEventOther, kOtherGameEnd);
+  PerformEventForAll(kEventTypeOther, kOtherRoomEnd);
+  if (ending) PerformEventForAll(kEventTypeOther, kOtherGameEnd);
   pending_room_change = saved;
   g_carried.clear();
   g_carried.reserve(10);
@@ -407,7 +396,7 @@ void EndRoom(bool ending) {
     CInstance* inst = r->GetInstance(i);
     if (!inst || inst->marked_destroyed || !inst->persistent) continue;
     auto copy = std::make_unique<CInstance>(inst->id, inst->x, inst->y, inst->object_index);
-    Instance::Assign(*copy, *inst);
+    copy->Assign(*inst);
     g_carried.push_back(std::move(copy));
     inst->marked_destroyed = true;
   }

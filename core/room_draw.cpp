@@ -9,6 +9,7 @@
 #include "core/background_table.h"
 #include "core/instance.h"
 #include "core/object.h"
+#include "core/event_types.h"
 #include "core/object_table.h"
 #include "core/room.h"
 #include "core/room_instances.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kEventDraw = 8;
 constexpr double kNoParticles = -1000000000.0;
 // Particle depths at or below this mean "no system left".
 constexpr double kParticlesDone = -100000000.0;
@@ -216,7 +216,7 @@ void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 
 void DrawInstance(CInstance& inst) {
   const CObject* object = GetObject(inst.object_index);
-  if (object != nullptr && object->HasEventTypeInherited(kEventDraw)) {
+  if (object != nullptr && object->HasEventTypeInherited(kEventTypeDraw)) {
     if (g_hooks.perform_draw_event) g_hooks.perform_draw_event(inst);
     return;
   }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/object.h"
 #include "core/object_table.h"
 #include "core/path.h"
