@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/object.h"
 #include "core/object_table.h"
 #include "core/resource_table.h"
@@ -66,8 +65,8 @@ World MakeWorld(int n, bool precise) {
   std::uniform_real_distribution<double> pos(0, side), dir(0, 360);
   for (int i = 0; i < n; ++i) {
     CInstance* inst = w.room->AddInstance(i % 5 == 0 ? solid : loose, pos(rng), pos(rng));
-    Instance::SetDirection(*inst, dir(rng));
-    Instance::SetSpeed(*inst, 2);
+    inst->SetDirection(dir(rng));
+    inst->SetSpeed(2);
     w.movers.push_back(inst);
   }
   return w;
@@ -85,7 +84,7 @@ double StepMs(World& w, int steps, const std::function<int(CInstance*)>& check) 
       if (x >= w.room->width) x -= w.room->width;
       if (y < 0) y += w.room->height;
       if (y >= w.room->height) y -= w.room->height;
-      Instance::SetPosition(*i, x, y);
+      i->SetPosition(x, y);
       hits += check(i);
     }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / steps;

@@ -11,6 +11,7 @@
 
 #include "core/event.h"
 #include "core/event_dispatch.h"
+#include "core/event_types.h"
 #include "core/instance.h"
 #include "core/object.h"
 #include "core/object_table.h"
@@ -52,9 +53,9 @@ GameDesc MakeGame(int32_t count) {
   game.sprites.push_back(WEntry<CSprite>{true, "square", SolidSprite(kSize, 0)});
   auto obj = std::make_shared<CObject>();
   obj->sprite = 0;
-  obj->GetOrAddEvent(0, 0)->actions.push_back(CodeAction("a = 0; b = 0; c = 0"));
-  obj->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(kStepCode));
-  obj->GetOrAddEvent(4, 0)->actions.push_back(CodeAction("a += 1"));
+  obj->GetOrAddEvent(kEventTypeCreate, 0)->actions.push_back(CodeAction("a = 0; b = 0; c = 0"));
+  obj->GetOrAddEvent(kEventTypeStep, kStepNormal)->actions.push_back(CodeAction(kStepCode));
+  obj->GetOrAddEvent(kEventTypeCollision, 0)->actions.push_back(CodeAction("a += 1"));
   game.objects.push_back(WEntry<CObject>{true, "thing", obj});
   const int32_t side = 100;
   auto r = std::make_shared<CRoom>();
@@ -105,7 +106,7 @@ void Measure(int32_t count, int32_t steps) {
     auto a = Clock::now();
     for (int32_t i = 0; i < n; ++i) {
       CInstance* inst = current_room->GetInstance(i);
-      PerformEvent(inst, inst, 0, 3, 0);
+      PerformEvent(inst, inst, 0, kEventTypeStep, kStepNormal);
     }
     auto b = Clock::now();
     for (int32_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include "core/background.h"
 #include "core/background_table.h"
 #include "core/event_dispatch.h"
+#include "core/event_types.h"
 #include "core/input_state.h"
 #include "core/room.h"
 #include "core/room_instances.h"
@@ -35,9 +36,6 @@ using builtin_value::RoundInt;
 
 namespace {
 
-constexpr int32_t kEventTypeOther = 7;
-constexpr int32_t kOtherNoMoreLives = 6;
-constexpr int32_t kOtherNoMoreHealth = 9;
 constexpr int32_t kRunnerVersion = 800;
 constexpr int32_t kNoInstance = -4;
 

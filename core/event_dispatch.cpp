@@ -11,6 +11,7 @@
 #include "core/object_table.h"
 #include "core/room.h"
 #include "core/game_state.h"
+#include "core/event_types.h"
 #include "core/timeline.h"
 #include "core/timeline_table.h"
 #include "core/action.h"

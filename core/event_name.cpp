@@ -1,5 +1,6 @@
 #include "core/event_name.h"
 
+#include "core/event_types.h"
 #include "core/object_table.h"
 #include "core/trigger_table.h"
 
@@ -90,27 +91,27 @@ std::string OtherEventName(int32_t number) {
 
 std::string StepKindName(int32_t number) {
   switch (number) {
-    case 0: return "";
-    case 1: return "Begin";
-    case 2: return "End";
+    case kStepNormal: return "";
+    case kStepBegin: return "Begin";
+    case kStepEnd: return "End";
     default: return "<unknown>";
   }
 }
 
 std::string EventName(int32_t event_type, int32_t event_number) {
   switch (event_type) {
-    case 0: return "Create Event";
-    case 1: return "Destroy Event";
-    case 2: return "Alarm Event for alarm " + std::to_string(event_number);
-    case 3: return StepKindName(event_number) + " Step Event";
-    case 4: return "Collision Event with object " + GetObjectName(event_number);
-    case 5: return "Keyboard Event for " + KeyName(event_number) + " Key";
-    case 6: return "Mouse Event for " + MouseEventName(event_number);
-    case 7: return "Other Event: " + OtherEventName(event_number);
-    case 8: return "Draw Event";
-    case 9: return "Key Press Event for " + KeyName(event_number) + " Key";
-    case 10: return "Key Release Event for " + KeyName(event_number) + " Key";
-    case 11: return "Trigger Event: " + GetTriggerName(event_number);
+    case kEventTypeCreate: return "Create Event";
+    case kEventTypeDestroy: return "Destroy Event";
+    case kEventTypeAlarm: return "Alarm Event for alarm " + std::to_string(event_number);
+    case kEventTypeStep: return StepKindName(event_number) + " Step Event";
+    case kEventTypeCollision: return "Collision Event with object " + GetObjectName(event_number);
+    case kEventTypeKeyboard: return "Keyboard Event for " + KeyName(event_number) + " Key";
+    case kEventTypeMouse: return "Mouse Event for " + MouseEventName(event_number);
+    case kEventTypeOther: return "Other Event: " + OtherEventName(event_number);
+    case kEventTypeDraw: return "Draw Event";
+    case kEventTypeKeyPress: return "Key Press Event for " + KeyName(event_number) + " Key";
+    case kEventTypeKeyRelease: return "Key Release Event for " + KeyName(event_number) + " Key";
+    case kEventTypeTrigger: return "Trigger Event: " + GetTriggerName(event_number);
     default: return "<Unknown Event>";
   }
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/event_dispatch.h"
+#include "core/event_types.h"
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/input_state.h"
 #include "core/object_lists.h"
 #include "core/game_settings.h"
@@ -32,16 +32,6 @@
 #include "script/variables.h"
 
 namespace {
-
-constexpr int32_t kEventCreate = 0;
-constexpr int32_t kEventOther = 7;
-constexpr int32_t kOtherGameStart = 2;
-constexpr int32_t kOtherGameEnd = 3;
-constexpr int32_t kOtherRoomStart = 4;
-constexpr int32_t kOtherRoomEnd = 5;
-constexpr int32_t kOtherAnimationEnd = 7;
-constexpr int32_t kOtherEndOfPath = 8;
-constexpr int32_t kOtherCloseButton = 30;
 
 constexpr int32_t kCursorDefault = 0;
 constexpr int32_t kCursorNone = -1;
@@ -95,7 +85,7 @@ void EnterCarriedInstances(CRoom& r) {
       if (inst && inst->id == carried->id) inst->marked_destroyed = true;
     }
     if (CInstance* made = r.AddInstance(carried->object_index, carried->x, carried->y))
-      Instance::Assign(*made, *carried);
+      made->Assign(*carried);
   }
   g_carried.clear();
 }
@@ -109,7 +99,7 @@ void StartOwnInstances(CRoom& r, int32_t own_count) {
       RunCreationCode(inst->creation_code, inst,
                       "creation code for instance " + std::to_string(inst->id) + " in room " + room_name);
     if (current_room != &r) return;
-    PerformInstanceEvent(inst, inst, kEventCreate, 0);
+    PerformInstanceEvent(inst, inst, kEventTypeCreate, 0);
   }
 }
 
@@ -124,9 +114,9 @@ void MoveInstances() {
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
-    Instance::ApplyFrictionAndGravity(*inst);
-    if (Instance::StepPath(*inst)) PerformInstanceEvent(inst, inst, kEventOther, kOtherEndOfPath);
-    Instance::SetPosition(*inst, inst->x + inst->hspeed, inst->y + inst->vspeed);
+    inst->ApplyFrictionAndGravity();
+    if (inst->StepPath()) PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherEndOfPath);
+    inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
   }
 }
 
@@ -137,10 +127,10 @@ void Animate() {
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
     inst->image_index += inst->image_speed;
-    const int32_t frames = Instance::GetImageNumber(*inst);
+    const int32_t frames = inst->GetImageNumber();
     if (std::floor(inst->image_index) >= frames) {
       inst->image_index -= frames;
-      PerformInstanceEvent(inst, inst, kEventOther, kOtherAnimationEnd);
+      PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherAnimationEnd);
     }
   }
 }
@@ -151,7 +141,7 @@ void RememberPreviousPositions() {
   for (CInstance* inst : r->instances) {
     inst->xprevious = inst->x;
     inst->yprevious = inst->y;
-    Instance::SetPathPositionPrevious(*inst, inst->path_position);
+    inst->SetPathPositionPrevious(inst->path_position);
   }
 }
 
@@ -320,7 +310,7 @@ void HandleSpecialKeys() {
 
 void StartGame() {
   InstallEventTraceFromEnvironment();
-  SetCloseButtonEventHook([] { PerformEventForAll(kEventOther, kOtherCloseButton); });
+  SetCloseButtonEventHook([] { PerformEventForAll(kEventTypeOther, kOtherCloseButton); });
   SetInstanceEventHook(PerformInstanceEvent);
   BuildEventObjectLists();
   InitGlobalVariables();
@@ -365,12 +355,12 @@ void StartRoom(int32_t index, bool starting) {
   EnterCarriedInstances(r);
   if (first_visit) StartOwnInstances(r, own_count);
   if (current_room != &r) return;
-  if (starting) PerformEventForAll(kEventOther, kOtherGameStart);
+  if (starting) PerformEventForAll(kEventTypeOther, kOtherGameStart);
   if (first_visit && !r.creation_code.empty()) {
     CInstance temp(0, 0, 0, 0);
     RunCreationCode(r.creation_code, &temp, "creation code of room " + GetRoomName(index));
   }
-  PerformEventForAll(kEventOther, kOtherRoomStart);
+  PerformEventForAll(kEventTypeOther, kOtherRoomStart);
   if (pending_room_change == kRoomChangeNone && automatic_draw) {
     ScreenRedraw();
     BeginFrame();
@@ -384,8 +374,8 @@ void EndRoom(bool ending) {
   r->FreeDestroyedInstances();
   const int32_t saved = pending_room_change;
   pending_room_change = kRoomChangeNone;
-  PerformEventForAll(kEventOther, kOtherRoomEnd);
-  if (ending) PerformEventForAll(kEventOther, kOtherGameEnd);
+  PerformEventForAll(kEventTypeOther, kOtherRoomEnd);
+  if (ending) PerformEventForAll(kEventTypeOther, kOtherGameEnd);
   pending_room_change = saved;
   g_carried.clear();
   g_carried.reserve(10);
@@ -393,7 +383,7 @@ void EndRoom(bool ending) {
     CInstance* inst = r->GetInstance(i);
     if (!inst || inst->marked_destroyed || !inst->persistent) continue;
     auto copy = std::make_unique<CInstance>(inst->id, inst->x, inst->y, inst->object_index);
-    Instance::Assign(*copy, *inst);
+    copy->Assign(*inst);
     g_carried.push_back(std::move(copy));
     inst->marked_destroyed = true;
   }

@@ -1,15 +1,24 @@
-// A live instance of an object in a room: its fields and its own variables.
-// The id, the variables and the destroyed mark are the language's record
-// (CScriptInstance), which the instance extends.
-// The operations that keep derived values consistent live in
-// core/instance_ops.h (namespace Instance); the methods below are the same
-// operations under the instance's own names.
+// A live instance of an object in a room: its fields, its own variables (the
+// id, the variables and the destroyed mark are the language's record,
+// CScriptInstance, which the instance extends) and
+// the operations that keep its derived values consistent: the setters of
+// position, sprite, mask, scale, angle and motion, one step of friction,
+// gravity and path motion, the collision tests every query rests on, copying
+// and the saved form.
+//
+// Every change of position, sprite, mask, scale or angle goes through these
+// setters, so the bounding box (and the room's broad phase, which listens to
+// bounding box changes) always matches the instance. Direction and speed are
+// kept consistent with hspeed and vspeed the same way.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "script/script_instance.h"
+
+class CStream;
 
 constexpr int32_t kAlarmCount = 12;
 
@@ -20,7 +29,28 @@ class CInstance : public CScriptInstance {
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
 
+  // A new instance of the object at (x, y): the object's sprite, mask, depth
+  // and flags, the defaults of every other field, its bounding box computed.
+  // The constructor alone sets only the id, the positions and the object
+  // index, for instances that Assign or LoadFromStream fill next.
+  static std::unique_ptr<CInstance> Create(int32_t id, double x, double y, int32_t object);
+
+  // Copies every field of the other instance, id, object, bounding box and
+  // path origin included, and the variables as a deep copy.
   void Assign(const CInstance& other);
+
+  // The saved form: every field in a fixed order, then the variables.
+  // Loading takes the bounding box as stored; false when the data ends early
+  // or holds a variable list that does not fit (the instance is then
+  // partly overwritten).
+  void SaveToStream(CStream& s) const;
+  bool LoadFromStream(CStream& s);
+
+  // Setters that recompute the bounding box. SetObjectIndex takes the
+  // object's sprite, mask, depth and flags; SetSpriteIndex resets
+  // image_index to 0 when the new sprite has no such frame. The scale, angle
+  // and position setters act only when the value differs; SetPosition leaves
+  // xprevious and yprevious alone.
   void SetObjectIndex(int32_t object);
   void SetSpriteIndex(int32_t sprite);
   void SetMaskIndex(int32_t sprite);
@@ -28,27 +58,53 @@ class CInstance : public CScriptInstance {
   void SetYScale(double value);
   void SetImageAngle(double value);
   void SetPosition(double new_x, double new_y);
+
+  // Motion: direction (kept in [0, 360)) and speed are kept consistent with
+  // hspeed and vspeed; each setter acts only when the value differs from the
+  // stored one. A derived value within 0.0001 of an integer becomes it.
   void SetDirection(double value);
   void SetSpeed(double value);
   void SetHspeed(double value);
   void SetVspeed(double value);
   void AddMotion(double dir, double amount);
+  void ComputeDirectionAndSpeed();
+  void ComputeHspeedVspeed();
+
+  // Alarms 0 to kAlarmCount - 1; another index reads -1 and ignores writes.
   int32_t GetAlarm(int32_t index) const;
   void SetAlarm(int32_t index, int32_t steps);
+  // The frame count of the sprite; 0 without one.
   int32_t GetImageNumber() const;
+
+  // Path positions are kept in [0, 1].
   void SetPathPosition(double value);
   void SetPathPositionPrevious(double value);
   void SetPathSpeed(double value);
+
   void ApplyFrictionAndGravity();
   void StartPath(int32_t path, bool relative, double path_speed_, double scale, double orientation,
                  int32_t end_action);
+  // One step along the path; true when an end was reached.
   bool StepPath();
+
   void UpdateBoundingBox();
+  // The sprite whose masks and box the instance collides with: the mask
+  // sprite when set, else its own sprite.
+  int32_t CollisionSprite() const;
+
+  // The tests take a box as the half-open area left <= x < right + 1,
+  // top <= y < bottom + 1. Destroyed instances never collide, nor does an
+  // instance with itself.
   bool CollidesWithPoint(bool precise, double px, double py) const;
   bool CollidesWithRectangle(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithEllipse(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithInstance(const CInstance& other, bool precise) const;
+
+  // Told of every recomputed or copied bounding box (the current room's
+  // broad phase); none by default.
+  using TBoundingBoxObserver = void (*)(CInstance& inst);
+  static void SetBoundingBoxObserver(TBoundingBoxObserver observer);
 
   int32_t sprite_index = -1;
   double image_index = 0;
@@ -91,3 +147,8 @@ class CInstance : public CScriptInstance {
   bool timeline_loop = false;
   std::string creation_code;
 };
+
+// The saved form of an instance, one routine for both directions: io is a
+// CSavedFormWriter or a CSavedFormReader (core/saved_form.h).
+template <class IO>
+void Transfer(IO& io, CInstance& inst);

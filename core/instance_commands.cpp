@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/collision_grid.h"
+#include "core/event_types.h"
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/object_table.h"
 #include "core/room.h"
 #include "core/room_table.h"
@@ -94,9 +94,9 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
 template <class Search>
 auto AtPlace(CInstance* self, double x, double y, Search search) {
   const double ox = self->x, oy = self->y;
-  Instance::SetPosition(*self, x, y);
+  self->SetPosition(x, y);
   auto found = search();
-  Instance::SetPosition(*self, ox, oy);
+  self->SetPosition(ox, oy);
   return found;
 }
 
@@ -105,7 +105,7 @@ RArea BoxOf(const CInstance& i) { return {i.bbox_left, i.bbox_top, i.bbox_right,
 CInstance* FindMeeting(CInstance* self, int32_t obj, bool solid_only) {
   RArea area = BoxOf(*self);
   return Walk(self, obj, false, &area, [&](CInstance& other) {
-    return (!solid_only || other.solid) && Instance::CollidesWithInstance(other, *self, true);
+    return (!solid_only || other.solid) && other.CollidesWithInstance(*self, true);
   });
 }
 
@@ -158,25 +158,25 @@ CInstance* WalkNear(CInstance* self, int32_t obj, bool notme, double x1, double 
 
 CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool notme, double x, double y) {
   return WalkNear(self, obj, notme, x, y, x, y,
-                  [&](CInstance& i) { return Instance::CollidesWithPoint(i, precise, x, y); });
+                  [&](CInstance& i) { return i.CollidesWithPoint(precise, x, y); });
 }
 
 CInstance* FindCollisionInRectangle(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                     double x2, double y2) {
   return WalkNear(self, obj, notme, x1, y1, x2, y2,
-                  [&](CInstance& i) { return Instance::CollidesWithRectangle(i, precise, x1, y1, x2, y2); });
+                  [&](CInstance& i) { return i.CollidesWithRectangle(precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindCollisionInEllipse(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                   double x2, double y2) {
   return WalkNear(self, obj, notme, x1, y1, x2, y2,
-                  [&](CInstance& i) { return Instance::CollidesWithEllipse(i, precise, x1, y1, x2, y2); });
+                  [&](CInstance& i) { return i.CollidesWithEllipse(precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindCollisionOnLine(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                double x2, double y2) {
   return WalkNear(self, obj, notme, x1, y1, x2, y2,
-                  [&](CInstance& i) { return Instance::CollidesWithLine(i, precise, x1, y1, x2, y2); });
+                  [&](CInstance& i) { return i.CollidesWithLine(precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindInstanceAtPosition(int32_t obj, double x, double y) {
@@ -235,7 +235,7 @@ void SnapInstanceToGrid(CInstance* self, double hsnap, double vsnap) {
   double x = self->x, y = self->y;
   if (hsnap > 0) x = double(std::nearbyintl((long double)x / hsnap) * hsnap);
   if (vsnap > 0) y = double(std::nearbyintl((long double)y / vsnap) * vsnap);
-  Instance::SetPosition(*self, x, y);
+  self->SetPosition(x, y);
 }
 
 void WrapInstanceAroundRoom(CInstance* self, bool horizontal, bool vertical) {
@@ -247,23 +247,23 @@ void WrapInstanceAroundRoom(CInstance* self, bool horizontal, bool vertical) {
   const double W = room->width, H = room->height;
   if (horizontal) {
     if (self->hspeed < 0 && self->x < 0)
-      Instance::SetPosition(*self, self->x + W + w, self->y);
+      self->SetPosition(self->x + W + w, self->y);
     else if (self->hspeed > 0 && self->x >= W)
-      Instance::SetPosition(*self, self->x - W - w, self->y);
+      self->SetPosition(self->x - W - w, self->y);
   }
   if (vertical) {
     if (self->vspeed < 0 && self->y < 0)
-      Instance::SetPosition(*self, self->x, self->y + H + h);
+      self->SetPosition(self->x, self->y + H + h);
     else if (self->vspeed > 0 && self->y >= H)
-      Instance::SetPosition(*self, self->x, self->y - H - h);
+      self->SetPosition(self->x, self->y - H - h);
   }
 }
 
 void MoveInstanceTowardsPoint(CInstance* self, double x, double y, double speed) {
   if (!self) return;
-  Instance::SetHspeed(*self, x - self->x);
-  Instance::SetVspeed(*self, y - self->y);
-  Instance::SetSpeed(*self, speed);
+  self->SetHspeed(x - self->x);
+  self->SetVspeed(y - self->y);
+  self->SetSpeed(speed);
 }
 
 void MoveInstanceToContact(CInstance* self, bool all, double direction, double maxdist) {
@@ -274,7 +274,7 @@ void MoveInstanceToContact(CInstance* self, bool all, double direction, double m
   for (int64_t k = 0; k < n; ++k) {
     const double nx = self->x + dx, ny = self->y + dy;
     if (!IsPlaceClear(self, all, nx, ny)) break;
-    Instance::SetPosition(*self, nx, ny);
+    self->SetPosition(nx, ny);
   }
 }
 
@@ -284,7 +284,7 @@ void MoveInstanceOutside(CInstance* self, bool all, double direction, double max
   const double dx = double(std::cos(direction * kDegToRad)), dy = double(-std::sin(direction * kDegToRad));
   if (IsPlaceClear(self, all, self->x, self->y)) return;
   for (int64_t k = 0; k < n; ++k) {
-    Instance::SetPosition(*self, self->x + dx, self->y + dy);
+    self->SetPosition(self->x + dx, self->y + dy);
     if (IsPlaceClear(self, all, self->x, self->y)) break;
   }
 }
@@ -293,7 +293,7 @@ void BounceInstance(CInstance* self, bool advanced, bool all) {
   if (!self) return;
   bool blocked = false;
   if (!IsPlaceClear(self, all, self->x, self->y)) {
-    Instance::SetPosition(*self, self->xprevious, self->yprevious);
+    self->SetPosition(self->xprevious, self->yprevious);
     blocked = true;
   }
   const double x0 = self->x, y0 = self->y;
@@ -303,11 +303,11 @@ void BounceInstance(CInstance* self, bool advanced, bool all) {
     const bool vb = !IsPlaceClear(self, all, x0, y0 + vs);
     const bool db = !IsPlaceClear(self, all, x0 + hs, y0 + vs);
     if ((hb && vb) || (!hb && !vb && db)) {
-      Instance::SetHspeed(*self, -hs);
-      Instance::SetVspeed(*self, -vs);
+      self->SetHspeed(-hs);
+      self->SetVspeed(-vs);
     } else {
-      if (hb) Instance::SetHspeed(*self, -hs);
-      if (vb) Instance::SetVspeed(*self, -vs);
+      if (hb) self->SetHspeed(-hs);
+      if (vb) self->SetVspeed(-vs);
     }
     return;
   }
@@ -328,7 +328,7 @@ void BounceInstance(CInstance* self, bool advanced, bool all) {
     if (clear_at(a2)) break;
     blocked = true;
   }
-  if (blocked) Instance::SetDirection(*self, a1 + a2 + 180 - base);
+  if (blocked) self->SetDirection(a1 + a2 + 180 - base);
 }
 
 CInstance* CreateInstance(int32_t object, double x, double y) {
@@ -339,13 +339,13 @@ CInstance* CreateInstance(int32_t object, double x, double y) {
   CRoom* room = CurrentLiveRoom();
   if (!room) return nullptr;
   CInstance* inst = room->AddInstance(object, x, y);
-  PerformEvent(inst, 0);
+  PerformEvent(inst, kEventTypeCreate);
   return inst;
 }
 
 void DestroyInstance(CInstance* inst) {
   if (!inst) return;
-  PerformEvent(inst, 1);
+  PerformEvent(inst, kEventTypeDestroy);
   inst->marked_destroyed = true;
 }
 
@@ -356,12 +356,12 @@ void ChangeInstanceObject(CInstance* inst, int32_t object, bool perform) {
   }
   CRoom* room = CurrentLiveRoom();
   if (!inst || !room) return;
-  if (perform) PerformEvent(inst, 1);
+  if (perform) PerformEvent(inst, kEventTypeDestroy);
   CInstance* made = room->AddInstance(object, inst->x, inst->y);
-  Instance::Assign(*made, *inst);
-  Instance::SetObjectIndex(*made, object);
+  made->Assign(*inst);
+  made->SetObjectIndex(object);
   inst->marked_destroyed = true;
-  if (perform) PerformEvent(made, 0);
+  if (perform) PerformEvent(made, kEventTypeCreate);
 }
 
 void DestroyInstancesAtPosition(double x, double y) {
@@ -370,7 +370,7 @@ void DestroyInstancesAtPosition(double x, double y) {
   const int32_t count = room->InstanceCount();
   for (int32_t i = 0; i < count && i < room->InstanceCount(); ++i) {
     CInstance* inst = room->GetInstance(i);
-    if (Instance::CollidesWithPoint(*inst, true, x, y)) DestroyInstance(inst);
+    if (inst->CollidesWithPoint(true, x, y)) DestroyInstance(inst);
   }
 }
 
@@ -384,7 +384,7 @@ void ChangeInstancesAtPosition(int32_t object, bool perform, double x, double y)
   const int32_t count = room->InstanceCount();
   for (int32_t i = 0; i < count && i < room->InstanceCount(); ++i) {
     CInstance* inst = room->GetInstance(i);
-    if (Instance::CollidesWithPoint(*inst, true, x, y)) ChangeInstanceObject(inst, object, perform);
+    if (inst->CollidesWithPoint(true, x, y)) ChangeInstanceObject(inst, object, perform);
   }
 }
 
@@ -393,7 +393,7 @@ void SetInstanceSprite(CInstance* inst, int32_t sprite) {
     ShowRuntimeError("Setting instance to non-existing sprite: " + std::to_string(sprite), false);
     return;
   }
-  if (inst) Instance::SetSpriteIndex(*inst, sprite);
+  if (inst) inst->SetSpriteIndex(sprite);
 }
 
 void GotoRoom(int32_t room_index, int32_t transition) {

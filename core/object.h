@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/event_types.h"
 
 class CStream;
 
 constexpr int32_t kObjectVersion = 430;
-constexpr int32_t kEventTypeCount = 12;
-constexpr int32_t kEventTypeCollision = 4;
-constexpr int32_t kEventTypeTrigger = 11;
 
 class CObject {
  public:

@@ -6,10 +6,10 @@
 #include "core/background_table.h"
 #include "core/collision_grid.h"
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/object.h"
 #include "core/object_table.h"
 #include "core/room_instances.h"
+#include "core/saved_form.h"
 #include "core/game_state.h"
 #include "base/stream.h"
 
@@ -92,7 +92,7 @@ bool CRoom::LoadFromStream(CStream& s) {
     return false;
   }
   for (const RRoomInstance& r : instance_records) {
-    CInstance* inst = Instance::Create(r.id, r.x, r.y, r.object).release();
+    CInstance* inst = CInstance::Create(r.id, r.x, r.y, r.object).release();
     inst->creation_code = r.creation_code;
     instances.push_back(inst);
   }
@@ -214,7 +214,7 @@ void Resize(List& lists) {
 }  // namespace
 
 void UseCollisionGrid(CRoom* room) {
-  Instance::SetBoundingBoxObserver(FeedGrid);
+  CInstance::SetBoundingBoxObserver(FeedGrid);
   if (room == grid_room) return;
   grid_room = room;
   if (room) room->CollisionGrid().Invalidate();
@@ -274,7 +274,7 @@ void CRoom::EnterInLists(CInstance* inst) {
 
 CInstance* CRoom::AddInstance(int32_t object, double x, double y) {
   ++LastInstanceId;
-  CInstance* inst = Instance::Create(LastInstanceId, x, y, object).release();
+  CInstance* inst = CInstance::Create(LastInstanceId, x, y, object).release();
   instances.push_back(inst);
   EnterInLists(inst);
   script_instances_->Add(inst);
@@ -406,7 +406,7 @@ void CRoom::Assign(const CRoom* source) {
     to.reserve(from.size());
     for (const CInstance* src : from) {
       auto* inst = new CInstance(src->id, src->x, src->y, src->object_index);
-      Instance::Assign(*inst, *src);
+      inst->Assign(*src);
       to.push_back(inst);
     }
   };
@@ -424,148 +424,122 @@ void CRoom::Assign(const CRoom* source) {
 namespace {
 
 constexpr int32_t kRoomStateVersion = 540;
-// The saved form of an instance without its strings and variables.
+// The smallest saved form of each listed record, used to refuse counts the
+// bytes left cannot hold before anything is allocated.
+constexpr size_t kSavedLayerBytes = 6 * 4 + 7 * 8;
+constexpr size_t kSavedViewBytes = 14 * 4 + 8;
+// An instance without its strings and variables, then two counts.
 constexpr size_t kMinSavedInstanceBytes = 356 + 4 + 4;
 constexpr size_t kSavedTileBytes = 6 * 8 + 8 * 4;
 
-}  // namespace
+template <class IO>
+void Transfer(IO& io, CBack& b) {
+  io.Boolean(b.visible);
+  io.Boolean(b.foreground);
+  io.Integer(b.background);
+  io.Real(b.x);
+  io.Real(b.y);
+  io.Boolean(b.htiled);
+  io.Boolean(b.vtiled);
+  io.Real(b.xscale);
+  io.Real(b.yscale);
+  io.Real(b.hspeed);
+  io.Real(b.vspeed);
+  io.Integer(b.blend);
+  io.Real(b.alpha);
+}
 
-void CRoom::SaveStateToStream(CStream& s) const {
-  s.WriteInteger(kRoomStateVersion);
-  s.WriteString(caption);
-  s.WriteInteger(width);
-  s.WriteInteger(height);
-  s.WriteInteger(speed);
-  s.WriteBoolean(persistent);
-  s.WriteInteger(background_color);
-  s.WriteBoolean(show_color);
-  s.WriteString(creation_code);
-  s.WriteInteger(kRoomLayerCount);
-  for (const auto& b : backgrounds) {
-    s.WriteBoolean(b->visible);
-    s.WriteBoolean(b->foreground);
-    s.WriteInteger(b->background);
-    s.WriteReal(b->x);
-    s.WriteReal(b->y);
-    s.WriteBoolean(b->htiled);
-    s.WriteBoolean(b->vtiled);
-    s.WriteReal(b->xscale);
-    s.WriteReal(b->yscale);
-    s.WriteReal(b->hspeed);
-    s.WriteReal(b->vspeed);
-    s.WriteInteger(b->blend);
-    s.WriteReal(b->alpha);
-  }
-  s.WriteBoolean(views_enabled);
-  s.WriteInteger(kRoomViewCount);
-  for (const auto& v : views) {
-    s.WriteBoolean(v->visible);
-    for (int32_t f : {v->xview, v->yview, v->wview, v->hview, v->xport, v->yport, v->wport, v->hport})
-      s.WriteInteger(f);
-    s.WriteReal(v->angle);
-    for (int32_t f : {v->hborder, v->vborder, v->hspeed, v->vspeed, v->object}) s.WriteInteger(f);
-  }
-  s.WriteInteger(InstanceCount());
-  for (const CInstance* i : instances) Instance::SaveToStream(*i, s);
-  s.WriteInteger(DeactivatedCount());
-  for (const CInstance* i : deactivated) Instance::SaveToStream(*i, s);
-  s.WriteInteger(TileCount());
-  for (const RTile& t : tiles) {
-    s.WriteReal(t.x);
-    s.WriteReal(t.y);
-    for (int32_t f : {t.background, t.left, t.top, t.width, t.height}) s.WriteInteger(f);
-    s.WriteReal(t.depth);
-    s.WriteInteger(t.id);
-    s.WriteReal(t.xscale);
-    s.WriteReal(t.yscale);
-    s.WriteInteger(t.blend);
-    s.WriteReal(t.alpha);
-    s.WriteBoolean(t.visible);
+template <class IO>
+void Transfer(IO& io, CView& v) {
+  io.Boolean(v.visible);
+  for (int32_t* f : {&v.xview, &v.yview, &v.wview, &v.hview, &v.xport, &v.yport, &v.wport, &v.hport}) io.Integer(*f);
+  io.Real(v.angle);
+  for (int32_t* f : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object}) io.Integer(*f);
+}
+
+template <class IO>
+void Transfer(IO& io, RTile& t) {
+  io.Real(t.x);
+  io.Real(t.y);
+  for (int32_t* f : {&t.background, &t.left, &t.top, &t.width, &t.height}) io.Integer(*f);
+  io.Real(t.depth);
+  io.Integer(t.id);
+  io.Real(t.xscale);
+  io.Real(t.yscale);
+  io.Integer(t.blend);
+  io.Real(t.alpha);
+  io.Boolean(t.visible);
+}
+
+// The room's fixed layers or views: all of them are written; a form with
+// more has the extra ones read and dropped, one with fewer leaves the rest
+// as they are.
+template <class IO, class T, size_t N>
+void TransferFixed(IO& io, std::array<std::unique_ptr<T>, N>& items, size_t min_bytes) {
+  int32_t count = int32_t(N);
+  io.Count(count, min_bytes);
+  for (int32_t i = 0; i < count; ++i) {
+    T dropped;
+    Transfer(io, size_t(i) < N ? *items[size_t(i)] : dropped);
   }
 }
 
-bool CRoom::ReadStateInstances(CStream& s, std::vector<CInstance*>& list) {
-  int32_t count = s.ReadInteger();
-  if (!CountFits(count, kMinSavedInstanceBytes, s)) return false;
+// An owned instance list; reading appends each instance before filling it,
+// so the room frees what a refused form left.
+template <class IO>
+void TransferInstances(IO& io, std::vector<CInstance*>& list) {
+  int32_t count = int32_t(list.size());
+  io.Count(count, kMinSavedInstanceBytes);
   for (int32_t n = 0; n < count; ++n) {
-    auto* inst = new CInstance(0, 0, 0, -1);
-    list.push_back(inst);
-    if (!Instance::LoadFromStream(*inst, s)) return false;
+    if constexpr (IO::kReading) list.push_back(new CInstance(0, 0, 0, -1));
+    Transfer(io, *list[size_t(n)]);
   }
-  return true;
+}
+
+template <class IO>
+void TransferTiles(IO& io, std::vector<RTile>& tiles) {
+  int32_t count = int32_t(tiles.size());
+  io.Count(count, kSavedTileBytes);
+  if constexpr (IO::kReading) tiles.resize(size_t(count));
+  for (RTile& t : tiles) Transfer(io, t);
+}
+
+}  // namespace
+
+template <class IO>
+void Transfer(IO& io, CRoom& room) {
+  io.Version(kRoomStateVersion);
+  io.String(room.caption);
+  io.Integer(room.width);
+  io.Integer(room.height);
+  io.Integer(room.speed);
+  io.Boolean(room.persistent);
+  io.Integer(room.background_color);
+  io.Boolean(room.show_color);
+  io.String(room.creation_code);
+  TransferFixed(io, room.backgrounds, kSavedLayerBytes);
+  io.Boolean(room.views_enabled);
+  TransferFixed(io, room.views, kSavedViewBytes);
+  TransferInstances(io, room.instances);
+  TransferInstances(io, room.deactivated);
+  TransferTiles(io, room.tiles);
+}
+
+template void Transfer(CSavedFormWriter& io, CRoom& room);
+template void Transfer(CSavedFormReader& io, CRoom& room);
+
+// The writer only reads the fields it is handed.
+void CRoom::SaveStateToStream(CStream& s) const {
+  CSavedFormWriter io(s);
+  Transfer(io, const_cast<CRoom&>(*this));
 }
 
 bool CRoom::LoadStateFromStream(CStream& s) {
   Clear();
-  bool ok = false;
   try {
-    ok = s.ReadInteger() == kRoomStateVersion;
-    if (ok) {
-      caption = s.ReadString();
-      width = s.ReadInteger();
-      height = s.ReadInteger();
-      speed = s.ReadInteger();
-      persistent = s.ReadBoolean();
-      background_color = s.ReadInteger();
-      show_color = s.ReadBoolean();
-      creation_code = s.ReadString();
-      int32_t layers = s.ReadInteger();
-      ok = CountFits(layers, 4 * 6 + 8 * 6 + 4, s);
-      for (int32_t i = 0; ok && i < layers; ++i) {
-        CBack b;
-        b.visible = s.ReadBoolean();
-        b.foreground = s.ReadBoolean();
-        b.background = s.ReadInteger();
-        b.x = s.ReadReal();
-        b.y = s.ReadReal();
-        b.htiled = s.ReadBoolean();
-        b.vtiled = s.ReadBoolean();
-        b.xscale = s.ReadReal();
-        b.yscale = s.ReadReal();
-        b.hspeed = s.ReadReal();
-        b.vspeed = s.ReadReal();
-        b.blend = s.ReadInteger();
-        b.alpha = s.ReadReal();
-        if (i < kRoomLayerCount) *backgrounds[size_t(i)] = b;
-      }
-    }
-    if (ok) {
-      views_enabled = s.ReadBoolean();
-      int32_t count = s.ReadInteger();
-      ok = CountFits(count, 4 * 14 + 8, s);
-      for (int32_t i = 0; ok && i < count; ++i) {
-        CView v;
-        v.visible = s.ReadBoolean();
-        for (int32_t* f : {&v.xview, &v.yview, &v.wview, &v.hview, &v.xport, &v.yport, &v.wport, &v.hport})
-          *f = s.ReadInteger();
-        v.angle = s.ReadReal();
-        for (int32_t* f : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object}) *f = s.ReadInteger();
-        if (i < kRoomViewCount) *views[size_t(i)] = v;
-      }
-    }
-    ok = ok && ReadStateInstances(s, instances) && ReadStateInstances(s, deactivated);
-    if (ok) {
-      int32_t count = s.ReadInteger();
-      ok = CountFits(count, kSavedTileBytes, s);
-      for (int32_t i = 0; ok && i < count; ++i) {
-        RTile t;
-        t.x = s.ReadReal();
-        t.y = s.ReadReal();
-        for (int32_t* f : {&t.background, &t.left, &t.top, &t.width, &t.height}) *f = s.ReadInteger();
-        t.depth = s.ReadReal();
-        t.id = s.ReadInteger();
-        t.xscale = s.ReadReal();
-        t.yscale = s.ReadReal();
-        t.blend = s.ReadInteger();
-        t.alpha = s.ReadReal();
-        t.visible = s.ReadBoolean();
-        tiles.push_back(t);
-      }
-    }
+    CSavedFormReader io(s);
+    Transfer(io, *this);
   } catch (const EStreamError&) {
-    ok = false;
-  }
-  if (!ok) {
     Clear();
     return false;
   }

@@ -86,7 +86,10 @@ class CRoom {
   // or data that does not hold what its counts announce. Each placed
   // instance becomes a live instance keeping its stored id.
   bool LoadFromStream(CStream& s);
-  // The saved room state (version 540).
+  // The saved room state (version 540): properties, layers, views, both
+  // instance lists in their saved form, tiles. Loading clears the room
+  // first; false (room at its defaults) for another version or data that
+  // does not hold what it announces.
   void SaveStateToStream(CStream& s) const;
   bool LoadStateFromStream(CStream& s);
   CBack* GetBack(int32_t index);
@@ -165,7 +168,6 @@ class CRoom {
   void FreeInstances();
   void ActiveListChanged();
   void EnterInLists(CInstance* inst);
-  bool ReadStateInstances(CStream& s, std::vector<CInstance*>& list);
 
   // Per object index: the active instances of exactly that object, and of it
   // with its descendants.
@@ -181,6 +183,12 @@ class CRoom {
   bool ReadInstances(CStream& s);
   bool ReadTiles(CStream& s);
 };
+
+// The saved room state, one routine for both directions: io is a
+// CSavedFormWriter or a CSavedFormReader (core/saved_form.h). Reading into a
+// cleared room leaves its lists to be rebuilt, as LoadStateFromStream does.
+template <class IO>
+void Transfer(IO& io, CRoom& room);
 
 // The room whose instances' bounding box changes feed its broad phase (the
 // live room being played). Switching rooms rebuilds the grid on its next use.

@@ -10,6 +10,7 @@
 #include "core/event_dispatch.h"
 #include "core/instance.h"
 #include "core/object.h"
+#include "core/event_types.h"
 #include "core/object_table.h"
 #include "core/room.h"
 #include "core/room_instances.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t kEventDraw = 8;
 constexpr double kBackgroundDepth = 12000;
 constexpr double kForegroundDepth = -12000;
 constexpr double kCursorDepth = -13000;
@@ -196,8 +196,6 @@ void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 
 void DrawInstance(CInstance& inst) {
   const CObject* object = GetObject(inst.object_index);
-  if (object != nullptr && object->HasEventTypeInherited(kEventDraw)) {
-    PerformInstanceEvent(&inst, &inst, kEventDraw, 0);
     return;
   }
   DrawInstanceDefault(inst);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/collision_grid.h"
-#include "core/instance_ops.h"
+#include "core/instance.h"
 #include "core/object.h"
 #include "core/object_lists.h"
 #include "core/step_iteration.h"
@@ -11,13 +11,13 @@
 namespace {
 
 void GoBack(CInstance& inst) {
-  Instance::SetPosition(inst, inst.xprevious, inst.yprevious);
-  Instance::SetPathPosition(inst, inst.path_positionprevious);
+  inst.SetPosition(inst.xprevious, inst.yprevious);
+  inst.SetPathPosition(inst.path_positionprevious);
 }
 
 void MoveOn(CInstance& inst) {
-  Instance::StepPath(inst);
-  Instance::SetPosition(inst, inst.x + inst.hspeed, inst.y + inst.vspeed);
+  inst.StepPath();
+  inst.SetPosition(inst.x + inst.hspeed, inst.y + inst.vspeed);
 }
 
 void Collide(CInstance& p, CInstance& q) {
@@ -30,7 +30,7 @@ void Collide(CInstance& p, CInstance& q) {
   if (p.solid || q.solid) {
     MoveOn(p);
     MoveOn(q);
-    if (Instance::CollidesWithInstance(p, q, true)) {
+    if (p.CollidesWithInstance(q, true)) {
       GoBack(p);
       GoBack(q);
     }
@@ -55,7 +55,7 @@ void CollideThroughGrid(CRoom& room, CInstance& p, int32_t b, bool same, std::ve
       continue;
     }
     if (!past_p || q->object_index != b) continue;
-    if (Instance::CollidesWithInstance(p, *q, true)) Collide(p, *q);
+    if (p.CollidesWithInstance(*q, true)) Collide(p, *q);
   }
 }
 
@@ -75,7 +75,7 @@ void CollidePair(CRoom& room, int32_t a, int32_t b) {
       CInstance* q = room.GetExactObjectInstance(b, j);
       if (p->marked_destroyed) break;
       if (!q) continue;
-      if (Instance::CollidesWithInstance(*p, *q, true)) Collide(*p, *q);
+      if (p->CollidesWithInstance(*q, true)) Collide(*p, *q);
     }
   }
 }

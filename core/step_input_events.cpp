@@ -1,6 +1,7 @@
 #include "core/step_input_events.h"
 
-#include "core/instance_ops.h"
+#include "core/event_types.h"
+#include "core/instance.h"
 #include "core/input_state.h"
 #include "core/object_lists.h"
 #include "core/step_iteration.h"
@@ -8,14 +9,8 @@
 
 namespace {
 
-constexpr int32_t kEventKeyboard = 5;
-constexpr int32_t kEventMouse = 6;
-constexpr int32_t kEventKeyPress = 9;
-constexpr int32_t kEventKeyRelease = 10;
 constexpr int32_t kFirstKey = 8;
 constexpr int32_t kLastKey = 255;
-constexpr int32_t kNoKey = 0;
-constexpr int32_t kAnyKey = 1;
 
 TJoystickReader g_joystick = nullptr;
 TMousePositionSource g_mouse_source = nullptr;
@@ -32,7 +27,7 @@ void KeyPass(int32_t type, Counts&& counts) {
     FireListedEvent(type, key);
     if (!NoRoomChangePending()) return;
   }
-  FireListedEvent(type, any ? kAnyKey : kNoKey);
+  FireListedEvent(type, any ? kKeyEventAnyKey : kKeyEventNoKey);
 }
 
 void ReadJoystick(int32_t joystick, int32_t first_direction, int32_t first_button) {
@@ -43,16 +38,16 @@ void ReadJoystick(int32_t joystick, int32_t first_direction, int32_t first_butto
   if (s.y < 20000) FireJoystickEvent(first_direction + 2);
   if (s.y > 44000) FireJoystickEvent(first_direction + 3);
   for (int32_t k = 1; k <= 8; ++k)
-    if (s.buttons & (1u << (k - 1))) FireJoystickEvent(first_button + k);
+    if (s.buttons & (1u << (k - 1))) FireJoystickEvent(first_button + k - 1);
 }
 
 void FireMouseWhere(int32_t number, int32_t x, int32_t y, bool inside_now, int32_t px, int32_t py,
                     bool check_previous, bool previous_inside) {
-  for (int32_t object : EventObjectList(kEventMouse, number)) {
+  for (int32_t object : EventObjectList(kEventTypeMouse, number)) {
     ForEachLiveInstanceOf(object, [&](CInstance* inst) {
-      if (Instance::CollidesWithPoint(*inst, true, x, y) != inside_now) return;
-      if (check_previous && Instance::CollidesWithPoint(*inst, true, px, py) != previous_inside) return;
-      PerformEvent(inst, inst, object, kEventMouse, number);
+      if (inst->CollidesWithPoint(true, x, y) != inside_now) return;
+      if (check_previous && inst->CollidesWithPoint(true, px, py) != previous_inside) return;
+      PerformEvent(inst, inst, object, kEventTypeMouse, number);
     });
     if (!NoRoomChangePending()) return;
   }
@@ -72,31 +67,31 @@ void GetStepMousePositions(int32_t& x, int32_t& y, int32_t& previous_x, int32_t&
 
 void ResetStepMousePositions() { g_mouse_x = g_mouse_y = g_previous_x = g_previous_y = 0; }
 
-void FireKeyboardEvent(int32_t key) { FireListedEvent(kEventKeyboard, key); }
-void FireKeyPressEvent(int32_t key) { FireListedEvent(kEventKeyPress, key); }
-void FireKeyReleaseEvent(int32_t key) { FireListedEvent(kEventKeyRelease, key); }
-void FireMouseEvent(int32_t number) { FireListedEvent(kEventMouse, number); }
-void FireJoystickEvent(int32_t number) { FireListedEvent(kEventMouse, number); }
+void FireKeyboardEvent(int32_t key) { FireListedEvent(kEventTypeKeyboard, key); }
+void FireKeyPressEvent(int32_t key) { FireListedEvent(kEventTypeKeyPress, key); }
+void FireKeyReleaseEvent(int32_t key) { FireListedEvent(kEventTypeKeyRelease, key); }
+void FireMouseEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
+void FireJoystickEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
 
 void FireMouseEventAtCursor(int32_t number) { FireMouseWhere(number, g_mouse_x, g_mouse_y, true, 0, 0, false, false); }
 
 void HandleMouseEnterLeave() {
-  FireMouseWhere(10, g_mouse_x, g_mouse_y, true, g_previous_x, g_previous_y, true, false);
+  FireMouseWhere(kMouseEnter, g_mouse_x, g_mouse_y, true, g_previous_x, g_previous_y, true, false);
   if (!NoRoomChangePending()) return;
-  FireMouseWhere(11, g_mouse_x, g_mouse_y, false, g_previous_x, g_previous_y, true, true);
+  FireMouseWhere(kMouseLeave, g_mouse_x, g_mouse_y, false, g_previous_x, g_previous_y, true, true);
 }
 
 void HandleKeyboardEvents() {
-  KeyPass(kEventKeyboard, [](int32_t k) { return IsKeyDown(k) || IsKeyPressed(k); });
+  KeyPass(kEventTypeKeyboard, [](int32_t k) { return IsKeyDown(k) || IsKeyPressed(k); });
   if (!NoRoomChangePending()) return;
-  KeyPass(kEventKeyPress, [](int32_t k) { return IsKeyPressed(k); });
+  KeyPass(kEventTypeKeyPress, [](int32_t k) { return IsKeyPressed(k); });
   if (!NoRoomChangePending()) return;
-  KeyPass(kEventKeyRelease, [](int32_t k) { return IsKeyReleased(k); });
+  KeyPass(kEventTypeKeyRelease, [](int32_t k) { return IsKeyReleased(k); });
 }
 
 void HandleJoystickEvents() {
-  ReadJoystick(1, 16, 20);
-  if (NoRoomChangePending()) ReadJoystick(2, 31, 35);
+  ReadJoystick(1, kMouseJoystick1Left, kMouseJoystick1Button1);
+  if (NoRoomChangePending()) ReadJoystick(2, kMouseJoystick2Left, kMouseJoystick2Button1);
 }
 
 void HandleMouseEvents() {
@@ -112,24 +107,24 @@ void HandleMouseEvents() {
   for (int32_t b = 1; b <= 3 && NoRoomChangePending(); ++b) {
     if (!IsMouseButtonDown(b) && !IsMouseButtonPressed(b)) continue;
     any = true;
-    FireMouseEventAtCursor(b - 1);
-    if (NoRoomChangePending()) FireMouseEvent(49 + b);
+    FireMouseEventAtCursor(kMouseLeftButton + b - 1);
+    if (NoRoomChangePending()) FireMouseEvent(kMouseGlobalLeftButton + b - 1);
   }
-  if (!any && NoRoomChangePending()) FireMouseEventAtCursor(3);
+  if (!any && NoRoomChangePending()) FireMouseEventAtCursor(kMouseNoButton);
   for (int32_t b = 1; b <= 3 && NoRoomChangePending(); ++b) {
     if (!IsMouseButtonPressed(b)) continue;
-    FireMouseEventAtCursor(b + 3);
-    if (NoRoomChangePending()) FireMouseEvent(12);
-    if (NoRoomChangePending()) FireMouseEvent(52 + b);
+    FireMouseEventAtCursor(kMouseLeftPress + b - 1);
+    if (NoRoomChangePending()) FireMouseEvent(kMouseGlobalPress);
+    if (NoRoomChangePending()) FireMouseEvent(kMouseGlobalLeftPress + b - 1);
   }
   for (int32_t b = 1; b <= 3 && NoRoomChangePending(); ++b) {
     if (!IsMouseButtonReleased(b)) continue;
-    FireMouseEventAtCursor(b + 6);
-    if (NoRoomChangePending()) FireMouseEvent(13);
-    if (NoRoomChangePending()) FireMouseEvent(55 + b);
+    FireMouseEventAtCursor(kMouseLeftRelease + b - 1);
+    if (NoRoomChangePending()) FireMouseEvent(kMouseGlobalRelease);
+    if (NoRoomChangePending()) FireMouseEvent(kMouseGlobalLeftRelease + b - 1);
   }
   if (!NoRoomChangePending()) return;
   HandleMouseEnterLeave();
-  if (IsWheelUp() && NoRoomChangePending()) FireMouseEvent(60);
-  if (IsWheelDown() && NoRoomChangePending()) FireMouseEvent(61);
+  if (IsWheelUp() && NoRoomChangePending()) FireMouseEvent(kMouseWheelUp);
+  if (IsWheelDown() && NoRoomChangePending()) FireMouseEvent(kMouseWheelDown);
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/instance_ops.h"
+#include "core/instance.h"
 #include "core/object.h"
 #include "core/object_lists.h"
 #include "core/step_iteration.h"
@@ -15,14 +15,6 @@
 #include "script/interpreter.h"
 
 namespace {
-
-constexpr int32_t kEventAlarm = 2;
-constexpr int32_t kEventStep = 3;
-constexpr int32_t kEventOther = 7;
-constexpr int32_t kOtherOutsideRoom = 0;
-constexpr int32_t kOtherBoundary = 1;
-constexpr int32_t kOtherOutsideView = 40;
-constexpr int32_t kOtherViewBoundary = 50;
 
 void TestTrigger(int32_t index, const CTrigger& trigger, int32_t object, CInstance* inst) {
   RValue result;
@@ -110,9 +102,9 @@ bool MeetsViewBoundary(const CInstance& i, const CView& v) {
 
 template <class Test>
 void FireOtherWhere(int32_t number, Test&& test) {
-  for (int32_t object : EventObjectList(kEventOther, number)) {
+  for (int32_t object : EventObjectList(kEventTypeOther, number)) {
     ForEachLiveInstanceOf(object, [&](CInstance* inst) {
-      if (test(*inst)) PerformEvent(inst, inst, object, kEventOther, number);
+      if (test(*inst)) PerformEvent(inst, inst, object, kEventTypeOther, number);
     });
     if (!NoRoomChangePending()) return;
   }
@@ -129,7 +121,7 @@ void FireListedEvent(int32_t type, int32_t number) {
 
 void HandleStepEvents(int32_t moment) {
   HandleTriggers(moment);
-  if (NoRoomChangePending()) FireListedEvent(kEventStep, moment);
+  if (NoRoomChangePending()) FireListedEvent(kEventTypeStep, moment);
 }
 
 void AdvanceTimeLines() {
@@ -145,12 +137,12 @@ void AdvanceTimeLines() {
 
 void HandleAlarmEvents() {
   for (int32_t n = 0; n < kAlarmCount; ++n) {
-    for (int32_t object : EventObjectList(kEventAlarm, n)) {
+    for (int32_t object : EventObjectList(kEventTypeAlarm, n)) {
       ForEachLiveInstanceOf(object, [&](CInstance* inst) {
-        const int32_t left = Instance::GetAlarm(*inst, n);
+        const int32_t left = inst->GetAlarm(n);
         if (left < 0) return;
-        Instance::SetAlarm(*inst, n, left - 1);
-        if (left - 1 == 0) PerformEvent(inst, inst, object, kEventAlarm, n);
+        inst->SetAlarm(n, left - 1);
+        if (left - 1 == 0) PerformEvent(inst, inst, object, kEventTypeAlarm, n);
       });
       if (!NoRoomChangePending()) return;
     }

@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
-// Moments of the step event and of triggers.
-constexpr int32_t kStepNormal = 0;
-constexpr int32_t kStepBegin = 1;
-constexpr int32_t kStepEnd = 2;
+#include "core/event_types.h"
 
+// The triggers of that moment, then the step events of that number
+// (kStepBegin, kStepNormal or kStepEnd).
 void HandleStepEvents(int32_t moment);
 void AdvanceTimeLines();
 void HandleAlarmEvents();

@@ -1,5 +1,7 @@
 #include "core/timeline.h"
 
+#include "core/event_types.h"
+
 #include "core/game_state.h"
 #include "base/stream.h"
 

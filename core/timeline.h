@@ -10,8 +10,6 @@
 class CStream;
 
 constexpr int32_t kTimeLineVersion = 500;
-// The event type under which moments run and compile.
-constexpr int32_t kEventTypeMoment = 100000;
 
 class CTimeLine {
  public:

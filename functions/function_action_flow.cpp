@@ -4,7 +4,6 @@
 
 #include "core/event_dispatch.h"
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/object.h"
 #include "core/object_table.h"
 #include "core/room_table.h"
@@ -67,8 +66,8 @@ ACTION_HANDLER(action_set_alarm) {
   if (!self) return true;
   const int32_t alarm = Round32(args[1].real);
   const int32_t steps = Round32(args[0].real);
-  const int32_t now = Instance::GetAlarm(*self, alarm);
-  Instance::SetAlarm(*self, alarm, argument_relative && now >= 0 ? now + steps : steps);
+  const int32_t now = self->GetAlarm(alarm);
+  self->SetAlarm(alarm, argument_relative && now >= 0 ? now + steps : steps);
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/room.h"
 #include "core/instance_commands.h"
 #include "core/game_state.h"
@@ -39,16 +38,16 @@ ACTION_HANDLER(action_move) {
     return true;
   }
   if (marks.find('1') == std::string::npos) return true;
-  Instance::SetSpeed(*self, argument_relative ? self->speed + args[1].real : args[1].real);
+  self->SetSpeed(argument_relative ? self->speed + args[1].real : args[1].real);
   int32_t k;
   do {
     k = 1 + RandomBelow(9);
   } while (marks[size_t(k - 1)] != '1');
   if (k == 5) {
-    Instance::SetDirection(*self, 0);
-    Instance::SetSpeed(*self, 0);
+    self->SetDirection(0);
+    self->SetSpeed(0);
   } else {
-    Instance::SetDirection(*self, kKeypadDirections[k]);
+    self->SetDirection(kKeypadDirections[k]);
   }
   return true;
 }
@@ -57,23 +56,23 @@ ACTION_HANDLER(action_set_motion) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
   if (argument_relative) {
-    Instance::AddMotion(*self, args[0].real, args[1].real);
+    self->AddMotion(args[0].real, args[1].real);
   } else {
-    Instance::SetDirection(*self, args[0].real);
-    Instance::SetSpeed(*self, args[1].real);
+    self->SetDirection(args[0].real);
+    self->SetSpeed(args[1].real);
   }
   return true;
 }
 
 ACTION_HANDLER(action_set_hspeed) {
   (void)other, (void)argc, (void)result;
-  if (self) Instance::SetHspeed(*self, args[0].real + (argument_relative ? self->hspeed : 0));
+  if (self) self->SetHspeed(args[0].real + (argument_relative ? self->hspeed : 0));
   return true;
 }
 
 ACTION_HANDLER(action_set_vspeed) {
   (void)other, (void)argc, (void)result;
-  if (self) Instance::SetVspeed(*self, args[0].real + (argument_relative ? self->vspeed : 0));
+  if (self) self->SetVspeed(args[0].real + (argument_relative ? self->vspeed : 0));
   return true;
 }
 
@@ -103,13 +102,13 @@ ACTION_HANDLER(action_move_to) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
   const double dx = argument_relative ? self->x : 0, dy = argument_relative ? self->y : 0;
-  Instance::SetPosition(*self, args[0].real + dx, args[1].real + dy);
+  self->SetPosition(args[0].real + dx, args[1].real + dy);
   return true;
 }
 
 ACTION_HANDLER(action_move_start) {
   (void)other, (void)argc, (void)args, (void)result;
-  if (self) Instance::SetPosition(*self, self->xstart, self->ystart);
+  if (self) self->SetPosition(self->xstart, self->ystart);
   return true;
 }
 
@@ -136,7 +135,7 @@ ACTION_HANDLER(action_move_random) {
     const double nx = draw(xmin, xmax, hs);
     const double ny = draw(ymin, ymax, vs);
     if (IsPlaceFree(self, nx, ny)) {
-      Instance::SetPosition(*self, nx, ny);
+      self->SetPosition(nx, ny);
       return true;
     }
   }
@@ -159,13 +158,13 @@ ACTION_HANDLER(action_wrap) {
 
 ACTION_HANDLER(action_reverse_xdir) {
   (void)other, (void)argc, (void)args, (void)result;
-  if (self) Instance::SetHspeed(*self, -self->hspeed);
+  if (self) self->SetHspeed(-self->hspeed);
   return true;
 }
 
 ACTION_HANDLER(action_reverse_ydir) {
   (void)other, (void)argc, (void)args, (void)result;
-  if (self) Instance::SetVspeed(*self, -self->vspeed);
+  if (self) self->SetVspeed(-self->vspeed);
   return true;
 }
 
@@ -184,26 +183,26 @@ ACTION_HANDLER(action_bounce) {
 ACTION_HANDLER(action_path) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  Instance::StartPath(*self, int32_t(Round(args[0].real)), args[3].real < 0.5, args[1].real, 1, 0,
+  self->StartPath(int32_t(Round(args[0].real)), args[3].real < 0.5, args[1].real, 1, 0,
                       int32_t(Round(args[2].real)));
   return true;
 }
 
 ACTION_HANDLER(action_path_end) {
   (void)other, (void)argc, (void)args, (void)result;
-  if (self) Instance::StartPath(*self, -1, false, 0, 1, 0, 0);
+  if (self) self->StartPath(-1, false, 0, 1, 0, 0);
   return true;
 }
 
 ACTION_HANDLER(action_path_position) {
   (void)other, (void)argc, (void)result;
-  if (self) Instance::SetPathPosition(*self, args[0].real + (argument_relative ? self->path_position : 0));
+  if (self) self->SetPathPosition(args[0].real + (argument_relative ? self->path_position : 0));
   return true;
 }
 
 ACTION_HANDLER(action_path_speed) {
   (void)other, (void)argc, (void)result;
-  if (self) Instance::SetPathSpeed(*self, args[0].real + (argument_relative ? self->path_speed : 0));
+  if (self) self->SetPathSpeed(args[0].real + (argument_relative ? self->path_speed : 0));
   return true;
 }
 

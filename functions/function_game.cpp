@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/object.h"
 #include "core/object_table.h"
 #include "core/path_table.h"
@@ -93,7 +92,7 @@ bool F_move_random(CInstance* self, CInstance*, int, RValue* args, RValue&) {
     int64_t yy = ymin + below(ymax - ymin);
     if (vs > 0) yy = int64_t(std::floor(double(yy) / vs)) * vs;
     if (IsPlaceFree(self, double(xx), double(yy))) {
-      Instance::SetPosition(*self, double(xx), double(yy));
+      self->SetPosition(double(xx), double(yy));
       return true;
     }
   }
@@ -145,26 +144,26 @@ bool F_move_wrap(CInstance* self, CInstance*, int, RValue* args, RValue&) {
     double x = self->x;
     if (x < -margin) x = x + room->width + 2 * margin;
     if (x > room->width + margin) x = x - room->width - 2 * margin;
-    Instance::SetPosition(*self, x, self->y);
+    self->SetPosition(x, self->y);
   }
   if (ArgBool(args, 1)) {
     double y = self->y;
     if (y < -margin) y = y + room->height + 2 * margin;
     if (y > room->height + margin) y = y - room->height - 2 * margin;
-    Instance::SetPosition(*self, self->x, y);
+    self->SetPosition(self->x, y);
   }
   return true;
 }
 
 bool F_motion_set(CInstance* self, CInstance*, int, RValue* args, RValue&) {
   if (!self) return true;
-  Instance::SetDirection(*self, ArgReal(args, 0));
-  Instance::SetSpeed(*self, ArgReal(args, 1));
+  self->SetDirection(ArgReal(args, 0));
+  self->SetSpeed(ArgReal(args, 1));
   return true;
 }
 
 bool F_motion_add(CInstance* self, CInstance*, int, RValue* args, RValue&) {
-  if (self) Instance::AddMotion(*self, ArgReal(args, 0), ArgReal(args, 1));
+  if (self) self->AddMotion(ArgReal(args, 0), ArgReal(args, 1));
   return true;
 }
 
@@ -215,12 +214,12 @@ bool F_distance_to_object(CInstance* self, CInstance* other, int, RValue* args, 
 
 bool F_path_start(CInstance* self, CInstance*, int, RValue* args, RValue&) {
   if (self)
-    Instance::StartPath(*self, ArgInt(args, 0), !ArgBool(args, 3), ArgReal(args, 1), 1, 0, ArgInt(args, 2));
+    self->StartPath(ArgInt(args, 0), !ArgBool(args, 3), ArgReal(args, 1), 1, 0, ArgInt(args, 2));
   return true;
 }
 
 bool F_path_end(CInstance* self, CInstance*, int, RValue*, RValue&) {
-  if (self) Instance::StartPath(*self, -1, false, 0, 1, 0, 0);
+  if (self) self->StartPath(-1, false, 0, 1, 0, 0);
   return true;
 }
 
@@ -496,7 +495,7 @@ bool F_instance_copy(CInstance* self, CInstance*, int, RValue* args, RValue& res
   if (!self || !room) return true;
   CInstance* copy = room->AddInstance(self->object_index, self->x, self->y);
   const int32_t id = copy->id;
-  Instance::Assign(*copy, *self);
+  copy->Assign(*self);
   copy->id = id;
   if (ArgBool(args, 0)) RunInstanceEvent(copy, copy, 0, 0);
   SetResultReal(result, id);

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/path.h"
 #include "graphics/shapes.h"
 
@@ -99,7 +98,7 @@ void CGrid::AddInstance(const CInstance* inst, bool precise) {
       }
       if (cell < 0) continue;
       const double x1 = double(c * cell_width_ + left_), y1 = double(r * cell_height_ + top_);
-      if (Instance::CollidesWithRectangle(*inst, true, x1, y1, x1 + cell_width_ - 1, y1 + cell_height_ - 1))
+      if (inst->CollidesWithRectangle(true, x1, y1, x1 + cell_width_ - 1, y1 + cell_height_ - 1))
         cell = -1;
     }
 }

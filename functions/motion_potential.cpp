@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/path.h"
 #include "core/instance_commands.h"
 #include "script/value.h"
@@ -17,8 +16,8 @@ using Real = long double;
 constexpr Real kDegToRad = 3.14159265358979323846264338327950288L / 180;
 
 void MoveTo(CInstance& inst, double direction, double x, double y) {
-  Instance::SetDirection(inst, direction);
-  Instance::SetPosition(inst, x, y);
+  inst.SetDirection(direction);
+  inst.SetPosition(x, y);
 }
 
 double Distance(double x1, double y1, double x2, double y2) {
@@ -42,8 +41,8 @@ class CPathRun {
     Add(inst.x, inst.y);
   }
   ~CPathRun() {
-    Instance::SetPosition(inst_, x_, y_);
-    Instance::SetDirection(inst_, direction_);
+    inst_.SetPosition(x_, y_);
+    inst_.SetDirection(direction_);
   }
   void Add(double x, double y) {
     if (!points_.empty()) length_ += Distance(points_.back().x, points_.back().y, x, y);
@@ -129,7 +128,7 @@ bool PotentialStep(CInstance* inst, int32_t obj, bool checkall, double xg, doubl
   // The rotate step is at least 1, so the search ends within 180 rounds.
   for (double a = 0; a < 180; a += ps.rotate_step)
     if (attempt(g - a) || attempt(g + a)) return false;
-  if (ps.on_the_spot) Instance::SetDirection(*inst, inst->direction + ps.max_rotation);
+  if (ps.on_the_spot) inst->SetDirection(inst->direction + ps.max_rotation);
   return false;
 }
 

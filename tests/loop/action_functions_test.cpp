@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "core/instance.h"
-#include "core/instance_ops.h"
 #include "core/room.h"
 #include "core/game_state.h"
 #include "core/game_loop.h"
@@ -192,7 +191,7 @@ TEST_F(ActionFunctions, PlaceTestsAgainstSolidInstances) {
   Do("action_move_contact", &m, {RValue(0.0), RValue(100.0), RValue(0.0)});
   EXPECT_EQ(m.x, 16);
   // Bouncing against 0.7 counts solid instances only; against 1 all.
-  Instance::SetPosition(m, 0, 16);
+  m.SetPosition(0, 16);
   Do("action_set_motion", &m, {RValue(270.0), RValue(8.0)});
   Do("action_bounce", &m, {RValue(0.0), RValue(0.7)});
   EXPECT_EQ(m.vspeed, 8);

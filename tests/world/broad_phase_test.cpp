@@ -23,15 +23,15 @@ TEST_F(BroadPhaseTest, FindsWhatThePlainWalkFinds) {
   for (int n = 0; n < 600; ++n) {
     CInstance* i = Add(objects[n % 3], coord(800), coord(600));
     i->depth = n % 5;
-    if (n % 7 == 0) Instance::SetImageAngle(*i, n % 90);
-    if (n % 11 == 0) Instance::SetXScale(*i, -1.5);
+    if (n % 7 == 0) i->SetImageAngle(n % 90);
+    if (n % 11 == 0) i->SetXScale(-1.5);
   }
   // A sort moves the active list away from the object lists' order, and a
   // huge instance sits in every query.
   room_->SortInstancesByDepth();
   CInstance* huge = Add(loner, 0, 0);
-  Instance::SetXScale(*huge, 200);
-  Instance::SetYScale(*huge, 0.2);
+  huge->SetXScale(200);
+  huge->SetYScale(0.2);
 
   auto query = [&](int round, bool broad) {
     SetBroadPhaseEnabled(broad);
@@ -61,7 +61,7 @@ TEST_F(BroadPhaseTest, FindsWhatThePlainWalkFinds) {
     // changes of object, activation.
     for (int k = 0; k < 40; ++k) {
       CInstance* i = room_->GetInstance(int32_t(rng() % uint32_t(room_->InstanceCount())));
-      Instance::SetPosition(*i, coord(800), coord(600));
+      i->SetPosition(coord(800), coord(600));
     }
     room_->GetInstance(round * 3)->marked_destroyed = true;
     Add(child, coord(800), coord(600));
@@ -82,7 +82,7 @@ TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
   CRoom other;
   current_room = &other;
   UseCollisionGrid(&other);
-  Instance::SetPosition(*room_->GetInstance(1), 500, 500);
+  room_->GetInstance(1)->SetPosition(500, 500);
   current_room = room_.get();
   EXPECT_TRUE(IsPlaceFree(me, 20, 0));
   EXPECT_FALSE(IsPlaceFree(me, 500, 500));

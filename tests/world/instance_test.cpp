@@ -12,26 +12,26 @@ TEST_F(InstanceTest, MotionSettersKeepDirectionAndSpeedConsistent) {
   int32_t obj = AddTestObject(-1);
   CInstance* i = Add(obj, 0, 0);
 
-  Instance::SetHspeed(*i, 3);
-  Instance::SetVspeed(*i, 4);
+  i->SetHspeed(3);
+  i->SetVspeed(4);
   EXPECT_EQ(i->speed, 5.0);
   EXPECT_NEAR(i->direction, 360 - 53.130102354, 1e-6);
 
-  Instance::SetSpeed(*i, 0);
-  Instance::SetHspeed(*i, 0);
-  Instance::SetVspeed(*i, 0);
-  Instance::SetDirection(*i, 90);
-  Instance::SetSpeed(*i, 2);
+  i->SetSpeed(0);
+  i->SetHspeed(0);
+  i->SetVspeed(0);
+  i->SetDirection(90);
+  i->SetSpeed(2);
   // Snapping removes the cosine residue.
   EXPECT_EQ(i->hspeed, 0.0);
   EXPECT_EQ(i->vspeed, -2.0);
 
   // Setting speed 0 keeps the direction; setting vspeed 0 loses it.
-  Instance::SetSpeed(*i, 3);
-  Instance::SetSpeed(*i, 0);
+  i->SetSpeed(3);
+  i->SetSpeed(0);
   EXPECT_EQ(i->direction, 90);
-  Instance::SetSpeed(*i, 3);
-  Instance::SetVspeed(*i, 0);
+  i->SetSpeed(3);
+  i->SetVspeed(0);
   EXPECT_EQ(i->direction, 0);
   EXPECT_EQ(i->speed, 0);
 
@@ -39,36 +39,36 @@ TEST_F(InstanceTest, MotionSettersKeepDirectionAndSpeedConsistent) {
     double set, read;
   } directions[] = {{-90, 270}, {720, 0}, {450, 90}, {-0.5, 359.5}};
   for (const Case& c : directions) {
-    Instance::SetDirection(*i, c.set);
+    i->SetDirection(c.set);
     EXPECT_DOUBLE_EQ(i->direction, c.read) << c.set;
   }
   // The direction setter reduces but does not snap.
-  Instance::SetDirection(*i, 360.00005);
+  i->SetDirection(360.00005);
   EXPECT_NEAR(i->direction, 0.00005, 1e-9);
   EXPECT_GT(i->direction, 0);
 }
 
 TEST_F(InstanceTest, FrictionStopsAndGravityAccelerates) {
   CInstance* i = Add(AddTestObject(-1), 0, 0);
-  Instance::SetDirection(*i, 0);
-  Instance::SetSpeed(*i, 2);
+  i->SetDirection(0);
+  i->SetSpeed(2);
   i->friction = 3;
-  Instance::ApplyFrictionAndGravity(*i);
+  i->ApplyFrictionAndGravity();
   EXPECT_EQ(i->speed, 0);  // stopped, not reversed
-  Instance::SetSpeed(*i, -2);
+  i->SetSpeed(-2);
   i->friction = 0.5;
-  Instance::ApplyFrictionAndGravity(*i);
+  i->ApplyFrictionAndGravity();
   EXPECT_EQ(i->speed, -1.5);
   // A negative friction accelerates.
-  Instance::SetSpeed(*i, 1);
+  i->SetSpeed(1);
   i->friction = -1;
-  Instance::ApplyFrictionAndGravity(*i);
+  i->ApplyFrictionAndGravity();
   EXPECT_EQ(i->speed, 2);
 
   CInstance* g = Add(AddTestObject(-1), 0, 0);
   g->gravity = 0.5;
-  Instance::ApplyFrictionAndGravity(*g);
-  Instance::ApplyFrictionAndGravity(*g);
+  g->ApplyFrictionAndGravity();
+  g->ApplyFrictionAndGravity();
   EXPECT_EQ(g->vspeed, 1.0);
   EXPECT_EQ(g->direction, 270);
   EXPECT_EQ(g->speed, 1.0);
@@ -88,9 +88,9 @@ TEST_F(InstanceTest, BoundingBoxesFollowScaleAndAngle) {
       {1, 1, 90, 0, -31, 31, 0},
   };
   for (const Case& c : cases) {
-    Instance::SetXScale(*i, c.xscale);
-    Instance::SetYScale(*i, c.yscale);
-    Instance::SetImageAngle(*i, c.angle);
+    i->SetXScale(c.xscale);
+    i->SetYScale(c.yscale);
+    i->SetImageAngle(c.angle);
     EXPECT_EQ(i->bbox_left, c.left) << c.xscale << " " << c.angle;
     EXPECT_EQ(i->bbox_top, c.top) << c.xscale << " " << c.angle;
     EXPECT_EQ(i->bbox_right, c.right) << c.xscale << " " << c.angle;
@@ -100,9 +100,9 @@ TEST_F(InstanceTest, BoundingBoxesFollowScaleAndAngle) {
   CInstance* none = Add(AddTestObject(-1), 5, 5);
   EXPECT_EQ(none->bbox_left, -100000);
   EXPECT_EQ(none->bbox_bottom, -100000);
-  EXPECT_FALSE(Instance::CollidesWithPoint(*none, true, -100000, -100000));
+  EXPECT_FALSE(none->CollidesWithPoint(true, -100000, -100000));
   // The mask sprite wins over the own sprite.
-  Instance::SetMaskIndex(*none, spr);
+  none->SetMaskIndex(spr);
   EXPECT_EQ(none->bbox_left, 5);
   EXPECT_EQ(none->bbox_right, 36);
 }
@@ -110,22 +110,22 @@ TEST_F(InstanceTest, BoundingBoxesFollowScaleAndAngle) {
 TEST_F(InstanceTest, BoxTestsAreHalfOpen) {
   const int32_t spr = AddTestSprite(10, 10, 0, 0);
   CInstance* i = Add(AddTestObject(spr), 10, 20);  // box 10..19 x 20..29
-  EXPECT_TRUE(Instance::CollidesWithPoint(*i, false, 19.99, 29.99));
-  EXPECT_FALSE(Instance::CollidesWithPoint(*i, false, 20, 25));
-  EXPECT_FALSE(Instance::CollidesWithPoint(*i, false, 9.99, 25));
-  EXPECT_TRUE(Instance::CollidesWithRectangle(*i, false, 25, 25, 19.5, 40));  // corners in any order
-  EXPECT_FALSE(Instance::CollidesWithRectangle(*i, false, 20, 25, 30, 40));
+  EXPECT_TRUE(i->CollidesWithPoint(false, 19.99, 29.99));
+  EXPECT_FALSE(i->CollidesWithPoint(false, 20, 25));
+  EXPECT_FALSE(i->CollidesWithPoint(false, 9.99, 25));
+  EXPECT_TRUE(i->CollidesWithRectangle(false, 25, 25, 19.5, 40));  // corners in any order
+  EXPECT_FALSE(i->CollidesWithRectangle(false, 20, 25, 30, 40));
   // A segment wholly left of the box, and one that passes above it.
-  EXPECT_FALSE(Instance::CollidesWithLine(*i, false, 0, 0, 9, 50));
-  EXPECT_FALSE(Instance::CollidesWithLine(*i, false, 0, 19, 40, 15));
-  EXPECT_TRUE(Instance::CollidesWithLine(*i, false, 0, 15, 40, 35));
+  EXPECT_FALSE(i->CollidesWithLine(false, 0, 0, 9, 50));
+  EXPECT_FALSE(i->CollidesWithLine(false, 0, 19, 40, 15));
+  EXPECT_TRUE(i->CollidesWithLine(false, 0, 15, 40, 35));
   // The ellipse of (0,0)-(11,21) misses the box corner (10, 20).
-  EXPECT_FALSE(Instance::CollidesWithEllipse(*i, false, 0, 0, 11, 21));
-  EXPECT_TRUE(Instance::CollidesWithEllipse(*i, false, 0, 0, 30, 40));
+  EXPECT_FALSE(i->CollidesWithEllipse(false, 0, 0, 11, 21));
+  EXPECT_TRUE(i->CollidesWithEllipse(false, 0, 0, 30, 40));
   // A flat ellipse is a rectangle.
-  EXPECT_TRUE(Instance::CollidesWithEllipse(*i, false, 0, 25, 50, 25));
+  EXPECT_TRUE(i->CollidesWithEllipse(false, 0, 25, 50, 25));
   i->marked_destroyed = true;
-  EXPECT_FALSE(Instance::CollidesWithPoint(*i, false, 15, 25));
+  EXPECT_FALSE(i->CollidesWithPoint(false, 15, 25));
 }
 
 TEST_F(InstanceTest, PreciseTestsUseTheMask) {
@@ -133,21 +133,21 @@ TEST_F(InstanceTest, PreciseTestsUseTheMask) {
   const int32_t ring =
       AddTestSprite(10, 10, 0, 0, [](int32_t x, int32_t y) { return x == 0 || y == 0 || x == 9 || y == 9; });
   CInstance* i = Add(AddTestObject(ring), 0, 0);
-  EXPECT_TRUE(Instance::CollidesWithPoint(*i, false, 5, 5));
-  EXPECT_FALSE(Instance::CollidesWithPoint(*i, true, 5, 5));
-  EXPECT_TRUE(Instance::CollidesWithPoint(*i, true, 9, 5));
-  EXPECT_FALSE(Instance::CollidesWithRectangle(*i, true, 2, 2, 7, 7));
-  EXPECT_TRUE(Instance::CollidesWithRectangle(*i, true, 2, 2, 9, 7));
-  EXPECT_FALSE(Instance::CollidesWithLine(*i, true, 2, 2, 7, 6));
-  EXPECT_TRUE(Instance::CollidesWithLine(*i, true, 2, 2, 12, 6));
+  EXPECT_TRUE(i->CollidesWithPoint(false, 5, 5));
+  EXPECT_FALSE(i->CollidesWithPoint(true, 5, 5));
+  EXPECT_TRUE(i->CollidesWithPoint(true, 9, 5));
+  EXPECT_FALSE(i->CollidesWithRectangle(true, 2, 2, 7, 7));
+  EXPECT_TRUE(i->CollidesWithRectangle(true, 2, 2, 9, 7));
+  EXPECT_FALSE(i->CollidesWithLine(true, 2, 2, 7, 6));
+  EXPECT_TRUE(i->CollidesWithLine(true, 2, 2, 12, 6));
 
   const int32_t dot = AddTestSprite(2, 2, 0, 0);
   CInstance* inner = Add(AddTestObject(dot), 4, 4);
-  EXPECT_TRUE(Instance::CollidesWithInstance(*i, *inner, false));
-  EXPECT_FALSE(Instance::CollidesWithInstance(*i, *inner, true));
-  Instance::SetPosition(*inner, 8.6, 4);  // rounds to 9: on the ring
-  EXPECT_TRUE(Instance::CollidesWithInstance(*i, *inner, true));
-  EXPECT_FALSE(Instance::CollidesWithInstance(*i, *i, false));
+  EXPECT_TRUE(i->CollidesWithInstance(*inner, false));
+  EXPECT_FALSE(i->CollidesWithInstance(*inner, true));
+  inner->SetPosition(8.6, 4);  // rounds to 9: on the ring
+  EXPECT_TRUE(i->CollidesWithInstance(*inner, true));
+  EXPECT_FALSE(i->CollidesWithInstance(*i, false));
 }
 
 class PathTest : public WorldTest {
@@ -189,9 +189,9 @@ TEST_F(PathTest, EndActions) {
   CInstance* i = Add(AddTestObject(-1), 50, 50);
   // Stop: path_index -1, position 1, the instance on the last point placed
   // by the origin, turned and scaled.
-  Instance::StartPath(*i, path, true, 50, 2, 90, 0);
-  for (int k = 0; k < 3; ++k) EXPECT_FALSE(Instance::StepPath(*i));
-  EXPECT_TRUE(Instance::StepPath(*i));
+  i->StartPath(path, true, 50, 2, 90, 0);
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(i->StepPath());
+  EXPECT_TRUE(i->StepPath());
   EXPECT_EQ(i->path_index, -1);
   EXPECT_EQ(i->path_position, 1);
   EXPECT_NEAR(i->x, 50, 1e-9);
@@ -200,29 +200,29 @@ TEST_F(PathTest, EndActions) {
   EXPECT_EQ(i->direction, 90);
 
   // Restart backwards landing exactly on 0 wraps to 1.
-  Instance::SetPosition(*i, 0, 0);
-  Instance::StartPath(*i, path, false, -25, 1, 0, 1);
+  i->SetPosition(0, 0);
+  i->StartPath(path, false, -25, 1, 0, 1);
   EXPECT_EQ(i->path_position, 1);
   EXPECT_EQ(i->x, 100);
-  for (int k = 0; k < 3; ++k) Instance::StepPath(*i);
-  EXPECT_TRUE(Instance::StepPath(*i));
+  for (int k = 0; k < 3; ++k) i->StepPath();
+  EXPECT_TRUE(i->StepPath());
   EXPECT_EQ(i->path_position, 1);
   EXPECT_EQ(i->x, 100);
 
   // Continue: the origin moves on by the path's end-to-end offset.
-  Instance::StartPath(*i, path, true, 50, 1, 0, 2);
-  Instance::StepPath(*i);
-  EXPECT_TRUE(Instance::StepPath(*i));
+  i->StartPath(path, true, 50, 1, 0, 2);
+  i->StepPath();
+  EXPECT_TRUE(i->StepPath());
   EXPECT_EQ(i->path_xorigin, 200);
   EXPECT_EQ(i->x, 200);
-  Instance::StepPath(*i);
+  i->StepPath();
   EXPECT_EQ(i->x, 250);
 
   // Reverse: the speed turns round at the far end.
-  Instance::SetPosition(*i, 0, 0);
-  Instance::StartPath(*i, path, true, 60, 1, 0, 3);
-  Instance::StepPath(*i);
-  EXPECT_TRUE(Instance::StepPath(*i));
+  i->SetPosition(0, 0);
+  i->StartPath(path, true, 60, 1, 0, 3);
+  i->StepPath();
+  EXPECT_TRUE(i->StepPath());
   EXPECT_EQ(i->path_speed, -60);
   EXPECT_NEAR(i->path_position, 0.8, 1e-12);
   EXPECT_NEAR(i->x, 80, 1e-9);
@@ -230,39 +230,39 @@ TEST_F(PathTest, EndActions) {
 
 TEST_F(PathTest, StartingRefusesWhatCannotBeFollowed) {
   CInstance* i = Add(AddTestObject(-1), 7, 8);
-  Instance::StartPath(*i, AddPath(), false, 4, 1, 0, 0);  // length 0
+  i->StartPath(AddPath(), false, 4, 1, 0, 0);  // length 0
   EXPECT_EQ(i->path_index, -1);
-  Instance::StartPath(*i, Line(), false, 4, -1, 0, 0);  // negative scale
+  i->StartPath(Line(), false, 4, -1, 0, 0);  // negative scale
   EXPECT_EQ(i->path_index, -1);
   // A scale of 0 keeps the instance at a finite place.
-  Instance::StartPath(*i, Line(), true, 4, 0, 0, 0);
-  Instance::StepPath(*i);
+  i->StartPath(Line(), true, 4, 0, 0, 0);
+  i->StepPath();
   EXPECT_TRUE(std::isfinite(i->x));
   EXPECT_EQ(i->x, 7);
   // A deleted path stops nothing from running: the step does nothing.
   const int32_t p = Line();
-  Instance::StartPath(*i, p, true, 4, 1, 0, 0);
+  i->StartPath(p, true, 4, 1, 0, 0);
   DeletePath(p);
-  EXPECT_FALSE(Instance::StepPath(*i));
+  EXPECT_FALSE(i->StepPath());
 }
 
 TEST_F(InstanceTest, CopiesAndSavedFormsKeepEverything) {
   const int32_t spr = AddTestSprite(8, 8, 4, 4);
   CInstance* a = Add(AddTestObject(spr, true), 12.5, 13.25);
   a->alarm[3] = 7;
-  Instance::SetDirection(*a, 30);
-  Instance::SetSpeed(*a, 2);
+  a->SetDirection(30);
+  a->SetSpeed(2);
   a->path_xorigin = 99;
   a->creation_code = "x = 1;";
   a->variables.SetValue(100001, 0, RValue(4.5));
 
   CStream s;
-  Instance::SaveToStream(*a, s);
+  a->SaveToStream(s);
   s.SetPosition(0);
   CInstance b(0, 0, 0, -1);
-  ASSERT_TRUE(Instance::LoadFromStream(b, s));
+  ASSERT_TRUE(b.LoadFromStream(s));
   CInstance c(0, 0, 0, -1);
-  Instance::Assign(c, *a);
+  c.Assign(*a);
   for (const CInstance* copy : {&b, &c}) {
     EXPECT_EQ(copy->id, a->id);
     EXPECT_EQ(copy->x, 12.5);
@@ -277,13 +277,13 @@ TEST_F(InstanceTest, CopiesAndSavedFormsKeepEverything) {
   }
   // The fixed part of the saved form is 356 bytes before the creation code.
   CStream fixed;
-  Instance::SaveToStream(*a, fixed);
+  a->SaveToStream(fixed);
   fixed.SetPosition(352);
   EXPECT_EQ(fixed.ReadInteger(), 0);  // timeline_loop
   EXPECT_EQ(fixed.ReadString(), "x = 1;");
   // A form cut short is refused.
   CStream cut(std::vector<uint8_t>(fixed.Bytes().begin(), fixed.Bytes().begin() + 200));
-  EXPECT_FALSE(Instance::LoadFromStream(b, cut));
+  EXPECT_FALSE(b.LoadFromStream(cut));
 }
 
 }  // namespace

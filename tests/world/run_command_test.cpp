@@ -79,8 +79,8 @@ TEST_F(CommandTest, SnapWrapAndHeadForAPoint) {
   EXPECT_EQ(me->direction, 90);
   EXPECT_EQ(me->vspeed, -2);
 
-  Instance::SetPosition(*me, -1, 10);
-  Instance::SetHspeed(*me, -2);
+  me->SetPosition(-1, 10);
+  me->SetHspeed(-2);
   WrapInstanceAroundRoom(me, true, true);
   EXPECT_EQ(me->x, -1 + 640 + 16);
   EXPECT_EQ(me->y, 10);
@@ -91,15 +91,15 @@ TEST_F(CommandTest, MovesToContactAndOutside) {
   Add(wall_, 100, 0);
   MoveInstanceToContact(me, false, 0, 0);
   EXPECT_EQ(me->x, 84);  // touching: its box ends at 99
-  Instance::SetPosition(*me, 0, 0);
+  me->SetPosition(0, 0);
   MoveInstanceToContact(me, false, 0, 5);
   EXPECT_EQ(me->x, 5);
   // Open space: at most 1000 steps.
-  Instance::SetPosition(*me, 0, 100);
+  me->SetPosition(0, 100);
   MoveInstanceToContact(me, false, 180, 0);
   EXPECT_EQ(me->x, -1000);
   // Not free at the start: nothing moves.
-  Instance::SetPosition(*me, 95, 0);
+  me->SetPosition(95, 0);
   MoveInstanceToContact(me, false, 180, 0);
   EXPECT_EQ(me->x, 95);
   MoveInstanceOutside(me, false, 180, -1);
@@ -112,26 +112,26 @@ TEST_F(CommandTest, MovesToContactAndOutside) {
 TEST_F(CommandTest, Bouncing) {
   // Advanced, in open space: the motion is left alone.
   CInstance* me = Add(mover_, 200, 200);
-  Instance::SetDirection(*me, 44);
-  Instance::SetSpeed(*me, 4);
+  me->SetDirection(44);
+  me->SetSpeed(4);
   BounceInstance(me, true, false);
   EXPECT_EQ(me->direction, 44);
 
   // Advanced with a wall ahead: the place at 30 degrees is blocked and those
   // at 20 and 50 are free, so the new direction is 20 + 50 + 180 - 40.
   CInstance* w = Add(wall_, 0, 0);
-  Instance::SetPosition(*me, 0, 0);
+  me->SetPosition(0, 0);
   auto place_at = [&](double a) {
     const double r = a * M_PI / 180;
     return std::pair<double, double>{me->x + std::cos(r) * 4, me->y - std::sin(r) * 4};
   };
   // A one-pixel sprite makes the geometry easy to steer.
   const int32_t dot = AddTestSprite(1, 1, 0, 0);
-  Instance::SetSpriteIndex(*me, dot);
-  Instance::SetPosition(*me, 100, 100);
+  me->SetSpriteIndex(dot);
+  me->SetPosition(100, 100);
   auto [bx, by] = place_at(30);
-  Instance::SetSpriteIndex(*w, dot);
-  Instance::SetPosition(*w, std::round(bx), std::round(by));
+  w->SetSpriteIndex(dot);
+  w->SetPosition(std::round(bx), std::round(by));
   ASSERT_FALSE(IsPlaceFree(me, place_at(30).first, place_at(30).second));
   ASSERT_TRUE(IsPlaceFree(me, place_at(20).first, place_at(20).second));
   ASSERT_TRUE(IsPlaceFree(me, place_at(50).first, place_at(50).second));
@@ -139,15 +139,15 @@ TEST_F(CommandTest, Bouncing) {
   EXPECT_EQ(me->direction, 210);
 
   // Simple: only the diagonal place blocked negates both speeds.
-  Instance::SetSpeed(*me, 0);
-  Instance::SetHspeed(*me, 3);
-  Instance::SetVspeed(*me, 3);
-  Instance::SetPosition(*w, me->x + 3, me->y + 3);
+  me->SetSpeed(0);
+  me->SetHspeed(3);
+  me->SetVspeed(3);
+  w->SetPosition(me->x + 3, me->y + 3);
   BounceInstance(me, false, false);
   EXPECT_EQ(me->hspeed, -3);
   EXPECT_EQ(me->vspeed, -3);
   // Only the horizontal neighbour blocked negates hspeed alone.
-  Instance::SetPosition(*w, me->x - 3, me->y);
+  w->SetPosition(me->x - 3, me->y);
   BounceInstance(me, false, false);
   EXPECT_EQ(me->hspeed, 3);
   EXPECT_EQ(me->vspeed, -3);

@@ -85,13 +85,13 @@ TEST_F(BuiltinTest, QueriesAnswerIdsOrNoone) {
 }
 
 TEST_F(BuiltinTest, PlaceSnappedAndDistances) {
-  Instance::SetPosition(*me_, 32.0005, 16);
+  me_->SetPosition(32.0005, 16);
   EXPECT_EQ(Call("place_snapped", {16, 16}), 1);
-  Instance::SetPosition(*me_, 32.002, 16);
+  me_->SetPosition(32.002, 16);
   EXPECT_EQ(Call("place_snapped", {16, 16}), 0);
   EXPECT_EQ(Call("place_snapped", {0, 0}), 1);
 
-  Instance::SetPosition(*me_, 0, 0);  // box 0..15
+  me_->SetPosition(0, 0);  // box 0..15
   EXPECT_EQ(Call("distance_to_point", {5, 5}), 0);
   EXPECT_EQ(Call("distance_to_point", {18, 19}), 5);
   EXPECT_EQ(Call("distance_to_object", {-1}), 1000000);
@@ -112,7 +112,7 @@ TEST_F(BuiltinTest, MoveRandomAndWrap) {
   Add(wall_, 16, 0);
   Add(wall_, 0, 16);
   Add(wall_, 16, 16);
-  Instance::SetPosition(*me_, 300, 300);
+  me_->SetPosition(300, 300);
   Call("move_random", {0, 0});
   EXPECT_EQ(me_->x, 300);
 
@@ -121,7 +121,7 @@ TEST_F(BuiltinTest, MoveRandomAndWrap) {
     double x, expect;
   } cases[] = {{-1, 639}, {641, 1}, {640, 640}};
   for (const Case& c : cases) {
-    Instance::SetPosition(*me_, c.x, 0);
+    me_->SetPosition(c.x, 0);
     Call("move_wrap", {1, 0, 0});
     EXPECT_EQ(me_->x, c.expect) << c.x;
   }
@@ -162,7 +162,7 @@ TEST_F(BuiltinTest, CopyChangeAndCreate) {
 }
 
 TEST_F(BuiltinTest, LinearPlanner) {
-  Instance::SetPosition(*me_, 0, 0);
+  me_->SetPosition(0, 0);
   // Own position: reached, nothing changes.
   EXPECT_EQ(Call("mp_linear_step", {0, 0, 4, 0}), 1);
   // A goal within one step on a wall: reached, not moved.
@@ -170,12 +170,12 @@ TEST_F(BuiltinTest, LinearPlanner) {
   EXPECT_EQ(Call("mp_linear_step", {3, 0, 4, 0}), 1);
   EXPECT_EQ(me_->x, 0);
   // Farther behind the wall: blocked, in place, direction unchanged.
-  Instance::SetDirection(*me_, 123);
+  me_->SetDirection(123);
   EXPECT_EQ(Call("mp_linear_step", {10, 0, 2, 0}), 0);
   EXPECT_EQ(me_->x, 0);
   EXPECT_EQ(me_->direction, 123);
 
-  Instance::SetPosition(*w, 500, 500);
+  w->SetPosition(500, 500);
   const int32_t path = AddPath();
   EXPECT_EQ(Call("mp_linear_path", {path, 10, 0, 0, 0}), 0);  // stepsize 0
   EXPECT_EQ(GetPath(path)->PointCount(), 0);
@@ -205,9 +205,9 @@ TEST_F(BuiltinTest, PotentialPlanner) {
   // Facing straight away from the goal with everything blocked around:
   // turns on the spot by the max rotation.
   const int32_t dot = AddTestSprite(1, 1, 0, 0);
-  Instance::SetSpriteIndex(*me_, dot);
-  Instance::SetPosition(*me_, 100, 100);
-  Instance::SetDirection(*me_, 180);  // the goal lies at 0 degrees
+  me_->SetSpriteIndex(dot);
+  me_->SetPosition(100, 100);
+  me_->SetDirection(180);  // the goal lies at 0 degrees
   // A wall all around with a hole for the instance itself.
   const int32_t holed =
       AddTestSprite(300, 300, 150, 150, [](int32_t x, int32_t y) { return !(x == 150 && y == 150); });
@@ -221,7 +221,7 @@ TEST_F(BuiltinTest, PotentialPlanner) {
   // A potential path from such a place ends, with failure, and leaves the
   // instance where it was.
   const int32_t path = AddPath();
-  Instance::SetDirection(*me_, 0);
+  me_->SetDirection(0);
   EXPECT_EQ(Call("mp_potential_path", {path, 200, 100, 4, 4, 0}), 0);
   EXPECT_EQ(me_->x, 100);
   EXPECT_EQ(me_->direction, 0);
@@ -230,7 +230,7 @@ TEST_F(BuiltinTest, PotentialPlanner) {
   SetPotentialSettings(30, 10, 3, true);
 
   // In open space the path reaches the goal.
-  Instance::SetPosition(*w, 5000, 5000);
+  w->SetPosition(5000, 5000);
   EXPECT_EQ(Call("mp_potential_path", {path, 140, 100, 4, 2, 0}), 1);
   const CPath* p = GetPath(path);
   EXPECT_EQ(p->PointCount(), 11);  // start, nine steps, goal
