@@ -196,6 +196,8 @@ void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 
 void DrawInstance(CInstance& inst) {
   const CObject* object = GetObject(inst.object_index);
+  if (object != nullptr && object->HasEventTypeInherited(kEventTypeDraw)) {
+    PerformInstanceEvent(&inst, &inst, kEventTypeDraw, 0);
     return;
   }
   DrawInstanceDefault(inst);
