@@ -8,7 +8,7 @@
 
 #include "core/script_host.h"
 #include "script/script_host.h"
-#include "tests/script_lang/lang_fixture.h"
+#include "tests/support/fixtures/lang_fixture.h"
 
 namespace langtest {
 namespace {
