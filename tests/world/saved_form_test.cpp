@@ -7,7 +7,7 @@
 
 #include "base/stream.h"
 #include "core/room_instances.h"
-#include "tests/world/world_fixture.h"
+#include "tests/support/fixtures/world_fixture.h"
 
 namespace {
 
