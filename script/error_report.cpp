@@ -111,13 +111,13 @@ void BuildCompileErrorText(const CCode* code, int32_t position, const std::strin
 void ShowRuntimeError(const std::string& message, bool fatal) {
   const std::string crlf = "\r\n";
   std::string text = fatal ? "FATAL ERROR in" : "ERROR in";
-  text += crlf + "action number " + std::to_string(static_cast<int64_t>(event_action) + 1) + crlf;
-  if (event_type == kTimeLineMomentEvent) {
-    text += "at time step " + std::to_string(event_number) + crlf + "of time line " +
-            GetTimeLineName(event_object) + ":" + crlf;
+  text += crlf + "action number " + std::to_string(static_cast<int64_t>(GameState.event_action) + 1) + crlf;
+  if (GameState.event_type == kTimeLineMomentEvent) {
+    text += "at time step " + std::to_string(GameState.event_number) + crlf + "of time line " +
+            GetTimeLineName(GameState.event_object) + ":" + crlf;
   } else {
-    text += "of " + EventName(event_type, event_number) + crlf + "for object " +
-            GetObjectName(event_object) + ":" + crlf;
+    text += "of " + EventName(GameState.event_type, GameState.event_number) + crlf + "for object " +
+            GetObjectName(GameState.event_object) + ":" + crlf;
   }
   text += crlf + message;
   ReportError(text, fatal);
@@ -137,7 +137,7 @@ void ReportError(const std::string& text, bool fatal) {
   error_occurred = true;
   if (fatal) {
     abort_underway = true;
-    pending_room_change = kRoomChangeAbort;
+    GameState.pending_room_change = kRoomChangeAbort;
     // The step loop stops at its next check; the application then winds down.
     Application.Terminate(Application.exit_code);
   }

@@ -23,6 +23,7 @@
 #include "script/value.h"
 #include "core/builtin_variables.h"
 #include "script/variables.h"
+#include "tests/support/state_reset.h"
 
 namespace varstest {
 
@@ -63,6 +64,7 @@ struct RRun {
 class VarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     RegisterBuiltinVariables();
     SetErrorWindow(RecordError);
     SetErrorSettingsSource(ShowErrors);
@@ -71,10 +73,10 @@ class VarsTest : public ::testing::Test {
     ClearObjects();
     SpriteTable().Clear();
     ClearRooms();
-    LastInstanceId = 100000;
-    pending_room_change = kRoomChangeNone;
+    GameState.LastInstanceId = 100000;
+    GameState.pending_room_change = kRoomChangeNone;
     room_ = std::make_unique<CRoom>();
-    current_room = room_.get();
+    GameState.current_room = room_.get();
     SetCurrentRoomInstances(&room_->ScriptInstances());
     UseCollisionGrid(room_.get());
     object_ = AddObject();
@@ -84,12 +86,12 @@ class VarsTest : public ::testing::Test {
   void TearDown() override {
     UseCollisionGrid(nullptr);
     SetCurrentRoomInstances(nullptr);
-    current_room = nullptr;
+    GameState.current_room = nullptr;
     room_.reset();
     ClearObjects();
     SpriteTable().Clear();
     ClearRooms();
-    pending_room_change = kRoomChangeNone;
+    GameState.pending_room_change = kRoomChangeNone;
     SetErrorWindow(DefaultErrorWindow());
   }
 

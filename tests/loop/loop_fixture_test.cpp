@@ -5,6 +5,7 @@
 
 #include "core/input_state.h"
 #include "core/game_state.h"
+#include "core/builtin_variables.h"
 #include "core/game_data_loader.h"
 #include "core/game_loop.h"
 #include "core/main_window.h"
@@ -17,6 +18,7 @@
 #include "script/function_registry.h"
 #include "script/variable_names.h"
 #include "script/variables.h"
+#include "tests/support/state_reset.h"
 
 namespace looptest {
 
@@ -126,6 +128,10 @@ ObjectBuilder& ObjectBuilder::Persistent(bool p) {
 std::shared_ptr<CSprite> SquareSprite(int32_t size) { return SolidSprite(size, 0xFFFFFFFF); }
 
 void LoopGame::SetUp() {
+  ResetProcessState();
+  // Registered once per process, as the program entry does; every test
+  // registers so none depends on which test ran first.
+  RegisterBuiltinVariables();
   RegisterAllFunctions();
   RegisterActionFunctions();
   // Until every family joins the start-up registration, the game family is
@@ -148,10 +154,10 @@ void LoopGame::SetUp() {
   game_.room_order.clear();
   game_.rooms.clear();
   game_.settings.show_errors = false;
-  pending_room_change = kRoomChangeNone;
-  game_running = false;
-  game_paused = false;
-  automatic_draw = true;
+  GameState.pending_room_change = kRoomChangeNone;
+  GameState.game_running = false;
+  GameState.game_paused = false;
+  GameState.automatic_draw = true;
   RunServices() = RRunServices();
   SetStepLimit(-1);
   loaded_ = false;
@@ -159,7 +165,7 @@ void LoopGame::SetUp() {
 
 void LoopGame::TearDown() {
   // A game a test left running would lend its live rooms to the next one.
-  if (current_room || !live_rooms.empty()) EndGame();
+  if (GameState.current_room || !GameState.live_rooms.empty()) EndGame();
   if (loaded_) FreeGame();
   SetEventTrace(nullptr);
   g_fired = nullptr;
@@ -172,8 +178,8 @@ void LoopGame::TearDown() {
   ResetErrorReporting();
   SetStepLimit(-1);
   RunServices() = RRunServices();
-  pending_room_change = kRoomChangeNone;
-  game_running = false;
+  GameState.pending_room_change = kRoomChangeNone;
+  GameState.game_running = false;
 }
 
 int32_t LoopGame::AddObject(const std::string& name, ObjectBuilder& b) {

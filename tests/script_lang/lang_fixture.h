@@ -18,6 +18,7 @@
 #include "script/value.h"
 #include "script/variable_names.h"
 #include "script/variables.h"
+#include "tests/support/state_reset.h"
 
 namespace langtest {
 
@@ -80,6 +81,7 @@ struct RRun {
 class LangTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     RegisterTestNames();
     Recorded().clear();
     Settings.uninitialised_zero = false;

@@ -112,7 +112,7 @@ struct TestRoom {
     v1.xport = 80;
     v1.angle = 30;
 
-    current_room = room.get();
+    GameState.current_room = room.get();
     SetCurrentRoomInstances(&room->ScriptInstances());
     RRoomDrawHooks hooks;
     hooks.particle_depth_below = ParticleDepthBelow;
@@ -122,7 +122,7 @@ struct TestRoom {
 
   ~TestRoom() {
     SetRoomDrawHooks({});
-    if (current_room == room.get()) current_room = nullptr;
+    if (GameState.current_room == room.get()) GameState.current_room = nullptr;
     SetCurrentRoomInstances(nullptr);
     for (int32_t i : sprites) DeleteSprite(i);
     for (int32_t i : backgrounds) DeleteBackground(i);

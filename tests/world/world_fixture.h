@@ -24,6 +24,7 @@
 #include "core/sprite_table.h"
 #include "graphics/bitmap.h"
 #include "script/error_report.h"
+#include "tests/support/state_reset.h"
 
 inline std::vector<std::string>& RecordedErrors() {
   static std::vector<std::string> errors;
@@ -68,6 +69,7 @@ inline int32_t AddTestObject(int32_t sprite, bool solid = false, int32_t parent 
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     SetErrorWindow(RecordWorldError);
     SetErrorSettingsSource(ShowWorldErrors);
     ResetErrorReporting();
@@ -78,17 +80,17 @@ class WorldTest : public ::testing::Test {
     ClearRooms();
     SetBroadPhaseEnabled(true);
     SetInstanceEventHook(nullptr);
-    LastInstanceId = 100000;
-    LastTileId = 10000000;
-    pending_room_change = kRoomChangeNone;
+    GameState.LastInstanceId = 100000;
+    GameState.LastTileId = 10000000;
+    GameState.pending_room_change = kRoomChangeNone;
     room_ = std::make_unique<CRoom>();
-    current_room = room_.get();
+    GameState.current_room = room_.get();
     UseCollisionGrid(room_.get());
   }
 
   void TearDown() override {
     UseCollisionGrid(nullptr);
-    current_room = nullptr;
+    GameState.current_room = nullptr;
     room_.reset();
     ClearObjects();
     SpriteTable().Clear();
