@@ -87,6 +87,44 @@ bool SetText(CInstance*, int32_t, const RValue& value) {
   return true;
 }
 
+// The same for fields of the game state record, named by member pointer (a
+// pointer to a member of a global is no template argument for every compiler).
+template <int32_t RGameState::*F>
+bool GetInt(CInstance*, int32_t, RValue& out) {
+  PutReal(out, GameState.*F);
+  return true;
+}
+
+template <int32_t RGameState::*F>
+bool SetInt(CInstance*, int32_t, const RValue& value) {
+  GameState.*F = RoundInt(value.real);
+  return true;
+}
+
+template <bool RGameState::*F>
+bool GetBool(CInstance*, int32_t, RValue& out) {
+  PutBool(out, GameState.*F);
+  return true;
+}
+
+template <bool RGameState::*F>
+bool SetBool(CInstance*, int32_t, const RValue& value) {
+  GameState.*F = RoundBool(value.real);
+  return true;
+}
+
+template <std::string RGameState::*F>
+bool GetText(CInstance*, int32_t, RValue& out) {
+  out.SetString(GameState.*F);
+  return true;
+}
+
+template <std::string RGameState::*F>
+bool SetText(CInstance*, int32_t, const RValue& value) {
+  GameState.*F = value.str;
+  return true;
+}
+
 // ---- arguments ----------------------------------------------------------------
 
 bool GetArgumentRelative(CInstance*, int32_t, RValue& out) {
@@ -415,15 +453,15 @@ const RVariableEntry kGlobalVariables[] = {
     {"argument", GetArgument, SetArgument},
     ARGUMENT(0), ARGUMENT(1), ARGUMENT(2), ARGUMENT(3), ARGUMENT(4), ARGUMENT(5), ARGUMENT(6), ARGUMENT(7),
     ARGUMENT(8), ARGUMENT(9), ARGUMENT(10), ARGUMENT(11), ARGUMENT(12), ARGUMENT(13), ARGUMENT(14), ARGUMENT(15),
-    {"room", GetInt<&GameState.room>, SetRoom},
+    {"room", GetInt<&RGameState::room>, SetRoom},
     {"room_first", GetRoomFirst, nullptr},
     {"room_last", GetRoomLast, nullptr},
-    {"transition_kind", GetInt<&GameState.transition_kind>, SetInt<&GameState.transition_kind>},
+    {"transition_kind", GetInt<&RGameState::transition_kind>, SetInt<&RGameState::transition_kind>},
     {"transition_steps", GetTransitionSteps, SetTransitionSteps},
-    {"score", GetInt<&GameState.score>, SetInt<&GameState.score>},
-    {"lives", GetInt<&GameState.lives>, SetLives},
+    {"score", GetInt<&RGameState::score>, SetInt<&RGameState::score>},
+    {"lives", GetInt<&RGameState::lives>, SetLives},
     {"health", GetHealth, SetHealth},
-    {"game_id", GetInt<&GameState.game_id>, nullptr},
+    {"game_id", GetInt<&RGameState::game_id>, nullptr},
     {"working_directory", GetWorkingDirectory, nullptr},
     {"temp_directory", GetTempDirectory, nullptr},
     {"program_directory", GetProgramDirectory, nullptr},
@@ -452,7 +490,7 @@ const RVariableEntry kGlobalVariables[] = {
     BACK_INT("background_blend", blend),
     BACK_REAL("background_alpha", alpha),
     {"view_enabled", GetRoomBool<&CRoom::views_enabled>, SetRoomBool<&CRoom::views_enabled>},
-    {"view_current", GetInt<&GameState.view_current>, nullptr},
+    {"view_current", GetInt<&RGameState::view_current>, nullptr},
     VIEW_BOOL("view_visible", visible),
     VIEW_INT("view_xview", xview),
     VIEW_INT("view_yview", yview),
@@ -476,14 +514,14 @@ const RVariableEntry kGlobalVariables[] = {
     {"keyboard_lastkey", GetInput<GetKeyboardLastKey>, SetInput<SetKeyboardLastKey>},
     {"keyboard_lastchar", GetKeyboardLastCharVariable, SetKeyboardLastCharVariable},
     {"keyboard_string", GetKeyboardStringVariable, SetKeyboardStringVariable},
-    {"cursor_sprite", GetInt<&GameState.cursor_sprite>, SetInt<&GameState.cursor_sprite>},
-    {"show_score", GetBool<&GameState.show_score>, SetShowScore},
-    {"show_lives", GetBool<&GameState.show_lives>, SetBool<&GameState.show_lives>},
-    {"show_health", GetBool<&GameState.show_health>, SetBool<&GameState.show_health>},
-    {"caption_score", GetText<&GameState.caption_score>, SetText<&GameState.caption_score>},
-    {"caption_lives", GetText<&GameState.caption_lives>, SetText<&GameState.caption_lives>},
-    {"caption_health", GetText<&GameState.caption_health>, SetText<&GameState.caption_health>},
-    {"fps", GetInt<&GameState.fps>, nullptr},
+    {"cursor_sprite", GetInt<&RGameState::cursor_sprite>, SetInt<&RGameState::cursor_sprite>},
+    {"show_score", GetBool<&RGameState::show_score>, SetShowScore},
+    {"show_lives", GetBool<&RGameState::show_lives>, SetBool<&RGameState::show_lives>},
+    {"show_health", GetBool<&RGameState::show_health>, SetBool<&RGameState::show_health>},
+    {"caption_score", GetText<&RGameState::caption_score>, SetText<&RGameState::caption_score>},
+    {"caption_lives", GetText<&RGameState::caption_lives>, SetText<&RGameState::caption_lives>},
+    {"caption_health", GetText<&RGameState::caption_health>, SetText<&RGameState::caption_health>},
+    {"fps", GetInt<&RGameState::fps>, nullptr},
     {"current_time", GetCurrentTime, nullptr},
     {"current_year", GetDatePart<DatePart::kYear>, nullptr},
     {"current_month", GetDatePart<DatePart::kMonth>, nullptr},
@@ -492,12 +530,12 @@ const RVariableEntry kGlobalVariables[] = {
     {"current_hour", GetDatePart<DatePart::kHour>, nullptr},
     {"current_minute", GetDatePart<DatePart::kMinute>, nullptr},
     {"current_second", GetDatePart<DatePart::kSecond>, nullptr},
-    {"event_type", GetInt<&GameState.event_type>, nullptr},
-    {"event_number", GetInt<&GameState.event_number>, nullptr},
-    {"event_object", GetInt<&GameState.event_object>, nullptr},
-    {"event_action", GetInt<&GameState.event_action>, nullptr},
-    {"secure_mode", GetBool<&GameState.secure_mode>, nullptr},
-    {"debug_mode", GetBool<&GameState.debug_mode>, nullptr},
+    {"event_type", GetInt<&RGameState::event_type>, nullptr},
+    {"event_number", GetInt<&RGameState::event_number>, nullptr},
+    {"event_object", GetInt<&RGameState::event_object>, nullptr},
+    {"event_action", GetInt<&RGameState::event_action>, nullptr},
+    {"secure_mode", GetBool<&RGameState::secure_mode>, nullptr},
+    {"debug_mode", GetBool<&RGameState::debug_mode>, nullptr},
     {"error_occurred", GetBool<&error_occurred>, SetErrorOccurred},
     {"error_last", GetText<&error_last>, SetText<&error_last>},
     {"vantrel_version", GetVersion, nullptr},
