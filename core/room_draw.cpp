@@ -237,7 +237,8 @@ void DrawInstanceDefault(const CInstance& inst) {
 
 std::string MakeRoomCaption(const CRoom& room) {
   std::string caption = room.caption;
-  if (GameState.show_score && (GameState.score_requested || GameState.score >= 1)) caption += " " + GameState.caption_score + std::to_string(GameState.score);
+  if (GameState.show_score && (GameState.score_requested || GameState.score >= 1))
+    caption += " " + GameState.caption_score + std::to_string(GameState.score);
   if (GameState.show_lives) caption += " " + GameState.caption_lives + std::to_string(GameState.lives);
   if (GameState.show_health) caption += " " + GameState.caption_health + std::to_string(RoundToInt(GameState.health));
   return caption;

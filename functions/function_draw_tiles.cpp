@@ -152,7 +152,8 @@ bool F_tile_delete(CInstance*, CInstance*, int, RValue* a, RValue&) {
 }
 
 bool F_tile_delete_at(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (GameState.current_room != nullptr) GameState.current_room->DeleteTilesAt(ArgInt(a, 0), ArgInt(a, 1), ArgBool(a, 2));
+  if (GameState.current_room != nullptr)
+    GameState.current_room->DeleteTilesAt(ArgInt(a, 0), ArgInt(a, 1), ArgBool(a, 2));
   return true;
 }
 
