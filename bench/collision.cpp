@@ -59,7 +59,7 @@ World MakeWorld(int n, bool precise) {
   GetObject(solid)->solid = true;
   const int side = int(std::sqrt(double(n)) * 40);
   w.room->width = w.room->height = side;
-  current_room = w.room.get();
+  GameState.current_room = w.room.get();
   UseCollisionGrid(w.room.get());
   std::mt19937 rng(1);
   std::uniform_real_distribution<double> pos(0, side), dir(0, 360);
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         std::printf("%-8d %-8s %-26s %12.3f %12.3f %7.1fx\n", n, precise ? "precise" : "box", c.name, grid, walk,
                     walk / grid);
         UseCollisionGrid(nullptr);
-        current_room = nullptr;
+        GameState.current_room = nullptr;
       }
     }
   }

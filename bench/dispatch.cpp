@@ -84,8 +84,8 @@ void Measure(int32_t count, int32_t steps) {
     std::printf("could not load the game: %s\n", message.c_str());
     return;
   }
-  pending_room_change = kRoomChangeNone;
-  game_running = true;
+  GameState.pending_room_change = kRoomChangeNone;
+  GameState.game_running = true;
   StartGame();
 
   // Whole steps: every pass, the collision pass included.
@@ -98,19 +98,19 @@ void Measure(int32_t count, int32_t steps) {
   // straight through the interpreter, alternating to share cache effects.
   CCode direct(kStepCode, false);
   direct.Compile();
-  const int32_t n = current_room->InstanceCount();
+  const int32_t n = GameState.current_room->InstanceCount();
   // The quickest of many rounds: the machine may be busy with other work.
   double dispatch_time = 1e9, direct_time = 1e9;
   RValue result;
   for (int32_t round = 0; round < 25; ++round) {
     auto a = Clock::now();
     for (int32_t i = 0; i < n; ++i) {
-      CInstance* inst = current_room->GetInstance(i);
+      CInstance* inst = GameState.current_room->GetInstance(i);
       PerformEvent(inst, inst, 0, kEventTypeStep, kStepNormal);
     }
     auto b = Clock::now();
     for (int32_t i = 0; i < n; ++i) {
-      CInstance* inst = current_room->GetInstance(i);
+      CInstance* inst = GameState.current_room->GetInstance(i);
       ExecuteCode(inst, inst, &direct, result);
     }
     auto c = Clock::now();
@@ -122,7 +122,7 @@ void Measure(int32_t count, int32_t steps) {
               count, step_rate, step_rate >= 60 ? "meets" : "below", 1e6 * dispatch_time / events,
               1e6 * direct_time / events, dispatch_time / direct_time);
   EndGame();
-  game_running = false;
+  GameState.game_running = false;
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ int main() {
     return false;
   });
   platform::SetClockSource(FakeClock, FakeSleep);
-  automatic_draw = false;
+  GameState.automatic_draw = false;
   Measure(1000, 200);
   Measure(10000, 60);
   return 0;

@@ -85,6 +85,44 @@ bool SetText(CInstance*, int32_t, const RValue& value) {
   return true;
 }
 
+// The same for fields of the game state record, named by member pointer (a
+// pointer to a member of a global is no template argument for every compiler).
+template <int32_t RGameState::*F>
+bool GetInt(CInstance*, int32_t, RValue& out) {
+  PutReal(out, GameState.*F);
+  return true;
+}
+
+template <int32_t RGameState::*F>
+bool SetInt(CInstance*, int32_t, const RValue& value) {
+  GameState.*F = RoundInt(value.real);
+  return true;
+}
+
+template <bool RGameState::*F>
+bool GetBool(CInstance*, int32_t, RValue& out) {
+  PutBool(out, GameState.*F);
+  return true;
+}
+
+template <bool RGameState::*F>
+bool SetBool(CInstance*, int32_t, const RValue& value) {
+  GameState.*F = RoundBool(value.real);
+  return true;
+}
+
+template <std::string RGameState::*F>
+bool GetText(CInstance*, int32_t, RValue& out) {
+  out.SetString(GameState.*F);
+  return true;
+}
+
+template <std::string RGameState::*F>
+bool SetText(CInstance*, int32_t, const RValue& value) {
+  GameState.*F = value.str;
+  return true;
+}
+
 // ---- arguments ----------------------------------------------------------------
 
 bool GetArgumentRelative(CInstance*, int32_t, RValue& out) {
@@ -117,7 +155,7 @@ bool SetArgumentN(CInstance*, int32_t, const RValue& value) {
 // ---- room and room changes -------------------------------------------------------
 
 bool SetRoom(CInstance*, int32_t, const RValue& value) {
-  GotoRoom(RoundInt(value.real), transition_kind);
+  GotoRoom(RoundInt(value.real), GameState.transition_kind);
   return true;
 }
 
@@ -144,35 +182,35 @@ bool SetTransitionSteps(CInstance*, int32_t, const RValue& value) {
 // Fields of the current room; between rooms there is none, and reads give 0.
 template <int32_t CRoom::*F>
 bool GetRoomInt(CInstance*, int32_t, RValue& out) {
-  PutReal(out, current_room ? current_room->*F : 0);
+  PutReal(out, GameState.current_room ? GameState.current_room->*F : 0);
   return true;
 }
 
 template <int32_t CRoom::*F>
 bool SetRoomInt(CInstance*, int32_t, const RValue& value) {
-  if (current_room) current_room->*F = RoundInt(value.real);
+  if (GameState.current_room) GameState.current_room->*F = RoundInt(value.real);
   return true;
 }
 
 template <bool CRoom::*F>
 bool GetRoomBool(CInstance*, int32_t, RValue& out) {
-  PutBool(out, current_room && current_room->*F);
+  PutBool(out, GameState.current_room && GameState.current_room->*F);
   return true;
 }
 
 template <bool CRoom::*F>
 bool SetRoomBool(CInstance*, int32_t, const RValue& value) {
-  if (current_room) current_room->*F = RoundBool(value.real);
+  if (GameState.current_room) GameState.current_room->*F = RoundBool(value.real);
   return true;
 }
 
 bool GetRoomCaption(CInstance*, int32_t, RValue& out) {
-  out.SetString(current_room ? current_room->caption : std::string());
+  out.SetString(GameState.current_room ? GameState.current_room->caption : std::string());
   return true;
 }
 
 bool SetRoomCaption(CInstance*, int32_t, const RValue& value) {
-  if (current_room) current_room->caption = value.str;
+  if (GameState.current_room) GameState.current_room->caption = value.str;
   return true;
 }
 
@@ -182,35 +220,35 @@ bool SetRoomSpeed(CInstance*, int32_t, const RValue& value) {
     ReportError("Trying to set the room speed to a value <= 0.", false);
     return true;
   }
-  if (current_room) current_room->speed = speed;
+  if (GameState.current_room) GameState.current_room->speed = speed;
   return true;
 }
 
 // ---- score, lives and health ---------------------------------------------------
 
 bool SetLives(CInstance*, int32_t, const RValue& value) {
-  const int32_t before = lives;
-  lives = RoundInt(value.real);
-  if (before > 0 && lives <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreLives);
+  const int32_t before = GameState.lives;
+  GameState.lives = RoundInt(value.real);
+  if (before > 0 && GameState.lives <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreLives);
   return true;
 }
 
 bool GetHealth(CInstance*, int32_t, RValue& out) {
-  PutReal(out, health);
+  PutReal(out, GameState.health);
   return true;
 }
 
 bool SetHealth(CInstance*, int32_t, const RValue& value) {
-  const double before = health;
-  health = value.real;
-  if (before > 0 && health <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreHealth);
+  const double before = GameState.health;
+  GameState.health = value.real;
+  if (before > 0 && GameState.health <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreHealth);
   return true;
 }
 
 // Once show_score has been assigned, the caption shows the score even at 0.
 bool SetShowScore(CInstance*, int32_t, const RValue& value) {
-  show_score = RoundBool(value.real);
-  score_requested = true;
+  GameState.show_score = RoundBool(value.real);
+  GameState.score_requested = true;
   return true;
 }
 
@@ -264,11 +302,11 @@ bool GetInstanceId(CInstance*, int32_t index, RValue& out) {
 // ---- background layers and views of the current room ----------------------------------
 
 CBack* Layer(int32_t index) {
-  return current_room ? current_room->GetBack(IndexOrZero(index, kRoomLayerCount)) : nullptr;
+  return GameState.current_room ? GameState.current_room->GetBack(IndexOrZero(index, kRoomLayerCount)) : nullptr;
 }
 
 CView* View(int32_t index) {
-  return current_room ? current_room->GetView(IndexOrZero(index, kRoomViewCount)) : nullptr;
+  return GameState.current_room ? GameState.current_room->GetView(IndexOrZero(index, kRoomViewCount)) : nullptr;
 }
 
 // Accessors of one field of layer or view i, for the three field types.
@@ -413,15 +451,15 @@ const RVariableEntry kGlobalVariables[] = {
     {"argument", GetArgument, SetArgument},
     ARGUMENT(0), ARGUMENT(1), ARGUMENT(2), ARGUMENT(3), ARGUMENT(4), ARGUMENT(5), ARGUMENT(6), ARGUMENT(7),
     ARGUMENT(8), ARGUMENT(9), ARGUMENT(10), ARGUMENT(11), ARGUMENT(12), ARGUMENT(13), ARGUMENT(14), ARGUMENT(15),
-    {"room", GetInt<&room>, SetRoom},
+    {"room", GetInt<&RGameState::room>, SetRoom},
     {"room_first", GetRoomFirst, nullptr},
     {"room_last", GetRoomLast, nullptr},
-    {"transition_kind", GetInt<&transition_kind>, SetInt<&transition_kind>},
+    {"transition_kind", GetInt<&RGameState::transition_kind>, SetInt<&RGameState::transition_kind>},
     {"transition_steps", GetTransitionSteps, SetTransitionSteps},
-    {"score", GetInt<&score>, SetInt<&score>},
-    {"lives", GetInt<&lives>, SetLives},
+    {"score", GetInt<&RGameState::score>, SetInt<&RGameState::score>},
+    {"lives", GetInt<&RGameState::lives>, SetLives},
     {"health", GetHealth, SetHealth},
-    {"game_id", GetInt<&game_id>, nullptr},
+    {"game_id", GetInt<&RGameState::game_id>, nullptr},
     {"working_directory", GetWorkingDirectory, nullptr},
     {"temp_directory", GetTempDirectory, nullptr},
     {"program_directory", GetProgramDirectory, nullptr},
@@ -450,7 +488,7 @@ const RVariableEntry kGlobalVariables[] = {
     BACK_INT("background_blend", blend),
     BACK_REAL("background_alpha", alpha),
     {"view_enabled", GetRoomBool<&CRoom::views_enabled>, SetRoomBool<&CRoom::views_enabled>},
-    {"view_current", GetInt<&view_current>, nullptr},
+    {"view_current", GetInt<&RGameState::view_current>, nullptr},
     VIEW_BOOL("view_visible", visible),
     VIEW_INT("view_xview", xview),
     VIEW_INT("view_yview", yview),
@@ -474,14 +512,14 @@ const RVariableEntry kGlobalVariables[] = {
     {"keyboard_lastkey", GetInput<GetKeyboardLastKey>, SetInput<SetKeyboardLastKey>},
     {"keyboard_lastchar", GetKeyboardLastCharVariable, SetKeyboardLastCharVariable},
     {"keyboard_string", GetKeyboardStringVariable, SetKeyboardStringVariable},
-    {"cursor_sprite", GetInt<&cursor_sprite>, SetInt<&cursor_sprite>},
-    {"show_score", GetBool<&show_score>, SetShowScore},
-    {"show_lives", GetBool<&show_lives>, SetBool<&show_lives>},
-    {"show_health", GetBool<&show_health>, SetBool<&show_health>},
-    {"caption_score", GetText<&caption_score>, SetText<&caption_score>},
-    {"caption_lives", GetText<&caption_lives>, SetText<&caption_lives>},
-    {"caption_health", GetText<&caption_health>, SetText<&caption_health>},
-    {"fps", GetInt<&fps>, nullptr},
+    {"cursor_sprite", GetInt<&RGameState::cursor_sprite>, SetInt<&RGameState::cursor_sprite>},
+    {"show_score", GetBool<&RGameState::show_score>, SetShowScore},
+    {"show_lives", GetBool<&RGameState::show_lives>, SetBool<&RGameState::show_lives>},
+    {"show_health", GetBool<&RGameState::show_health>, SetBool<&RGameState::show_health>},
+    {"caption_score", GetText<&RGameState::caption_score>, SetText<&RGameState::caption_score>},
+    {"caption_lives", GetText<&RGameState::caption_lives>, SetText<&RGameState::caption_lives>},
+    {"caption_health", GetText<&RGameState::caption_health>, SetText<&RGameState::caption_health>},
+    {"fps", GetInt<&RGameState::fps>, nullptr},
     {"current_time", GetCurrentTime, nullptr},
     {"current_year", GetDatePart<DatePart::kYear>, nullptr},
     {"current_month", GetDatePart<DatePart::kMonth>, nullptr},
@@ -490,12 +528,12 @@ const RVariableEntry kGlobalVariables[] = {
     {"current_hour", GetDatePart<DatePart::kHour>, nullptr},
     {"current_minute", GetDatePart<DatePart::kMinute>, nullptr},
     {"current_second", GetDatePart<DatePart::kSecond>, nullptr},
-    {"event_type", GetInt<&event_type>, nullptr},
-    {"event_number", GetInt<&event_number>, nullptr},
-    {"event_object", GetInt<&event_object>, nullptr},
-    {"event_action", GetInt<&event_action>, nullptr},
-    {"secure_mode", GetBool<&secure_mode>, nullptr},
-    {"debug_mode", GetBool<&debug_mode>, nullptr},
+    {"event_type", GetInt<&RGameState::event_type>, nullptr},
+    {"event_number", GetInt<&RGameState::event_number>, nullptr},
+    {"event_object", GetInt<&RGameState::event_object>, nullptr},
+    {"event_action", GetInt<&RGameState::event_action>, nullptr},
+    {"secure_mode", GetBool<&RGameState::secure_mode>, nullptr},
+    {"debug_mode", GetBool<&RGameState::debug_mode>, nullptr},
     {"error_occurred", GetBool<&error_occurred>, SetErrorOccurred},
     {"error_last", GetText<&error_last>, SetText<&error_last>},
     {"vantrel_version", GetVersion, nullptr},
@@ -508,6 +546,11 @@ static_assert(sizeof(kGlobalVariables) / sizeof(kGlobalVariables[0]) == kGlobalV
 void SetTransitionStepsAccessors(TTransitionStepsGetter getter, TTransitionStepsSetter setter) {
   transition_steps_getter = getter ? getter : OwnTransitionSteps;
   transition_steps_setter = setter ? setter : SetOwnTransitionSteps;
+}
+
+void ResetTransitionSteps() {
+  own_transition_steps = 80;
+  SetTransitionStepsAccessors(nullptr, nullptr);
 }
 
 void RegisterGlobalVariables() {

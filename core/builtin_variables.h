@@ -26,3 +26,5 @@ constexpr int32_t kGlobalVariableCount = 104;
 using TTransitionStepsGetter = int32_t (*)();
 using TTransitionStepsSetter = void (*)(int32_t steps);
 void SetTransitionStepsAccessors(TTransitionStepsGetter getter, TTransitionStepsSetter setter);
+// The plain count back to 80 and the accessors back to it.
+void ResetTransitionSteps();

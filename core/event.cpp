@@ -39,7 +39,7 @@ bool CEvent::LoadFromStream(CStream& s) {
 
 bool CEvent::Compile() {
   for (int32_t i = 0; i < ActionCount(); ++i) {
-    event_action = i;
+    GameState.event_action = i;
     if (!actions[size_t(i)]->Compile()) return false;
   }
   return true;

@@ -71,15 +71,16 @@ CEvent* FindAlongChain(int32_t object, int32_t type, int32_t number, int32_t& ow
 // context (event_action excepted) afterwards.
 struct RContextSave {
   int32_t object, type, number;
-  RContextSave(int32_t o, int32_t t, int32_t n) : object(event_object), type(event_type), number(event_number) {
-    event_object = o;
-    event_type = t;
-    event_number = n;
+  RContextSave(int32_t o, int32_t t, int32_t n)
+      : object(GameState.event_object), type(GameState.event_type), number(GameState.event_number) {
+    GameState.event_object = o;
+    GameState.event_type = t;
+    GameState.event_number = n;
   }
   ~RContextSave() {
-    event_object = object;
-    event_type = type;
-    event_number = number;
+    GameState.event_object = object;
+    GameState.event_type = type;
+    GameState.event_number = number;
   }
 };
 
@@ -170,12 +171,12 @@ void PerformInstanceEvent(CInstance* instance, CInstance* other, int32_t type, i
 }
 
 void PerformEventForAll(int32_t type, int32_t number) {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (!room) return;
   const int32_t count = room->InstanceCount();
   for (int32_t i = 0; i < count && NoRoomChangePending(); ++i) {
     // The room the loop started in may have been left by a nested event.
-    if (room != current_room || i >= room->InstanceCount()) return;
+    if (room != GameState.current_room || i >= room->InstanceCount()) return;
     CInstance* inst = room->GetInstance(i);
     if (!inst || inst->marked_destroyed) continue;
     PerformEvent(inst, inst, inst->object_index, type, number);
@@ -211,7 +212,7 @@ int32_t RunStatement(CInstance* self, CInstance* other, const CEvent& event, int
 
 int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending()) return StopIndex;
-  event_action = index;
+  GameState.event_action = index;
   const CAction* action = event.GetAction(index);
   if (action->kind == kActionKindExit) return StopIndex;
   // An end block or else that no block or question consumed runs nothing.
@@ -221,11 +222,11 @@ int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, 
     ExecuteAction(self, other, *action);
   } else if (target == -2) {
     ExecuteAction(other, self, *action);
-  } else if (IsTarget(target) && ObjectExists(target) && current_room) {
-    CRoom* room = current_room;
+  } else if (IsTarget(target) && ObjectExists(target) && GameState.current_room) {
+    CRoom* room = GameState.current_room;
     const int32_t count = room->CountObjectInstances(target);
     for (int32_t i = 0; i < count; ++i) {
-      if (room != current_room) break;
+      if (room != GameState.current_room) break;
       CInstance* inst = room->GetObjectInstance(target, i);
       if (inst && !inst->marked_destroyed) ExecuteAction(inst, other, *action);
       if (!NoRoomChangePending()) return StopIndex;
@@ -244,7 +245,7 @@ static bool NestingTooDeep() {
 
 int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending() || NestingTooDeep()) return StopIndex;
-  event_action = index;
+  GameState.event_action = index;
   const CAction* action = event.GetAction(index);
   const int32_t target = action->has_applies_to ? action->applies_to : -1;
   bool answer = true;
@@ -252,11 +253,11 @@ int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event
     answer = ExecuteQuestionAction(self, other, *action);
   } else if (target == -2) {
     answer = ExecuteQuestionAction(other, self, *action);
-  } else if (IsTarget(target) && ObjectExists(target) && current_room) {
-    CRoom* room = current_room;
+  } else if (IsTarget(target) && ObjectExists(target) && GameState.current_room) {
+    CRoom* room = GameState.current_room;
     const int32_t count = room->CountObjectInstances(target);
     for (int32_t i = 0; i < count && answer; ++i) {
-      if (room != current_room) break;
+      if (room != GameState.current_room) break;
       CInstance* inst = room->GetObjectInstance(target, i);
       if (inst && !inst->marked_destroyed) answer = ExecuteQuestionAction(inst, other, *action);
       if (!NoRoomChangePending()) return StopIndex;
@@ -271,7 +272,7 @@ int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event
 
 int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending() || NestingTooDeep()) return StopIndex;
-  event_action = index;
+  GameState.event_action = index;
   const CAction* action = event.GetAction(index);
   RValue value;
   if (action->argument_kinds[0] == kArgumentConstant) {

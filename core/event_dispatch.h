@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/game_state.h"
+
 class CInstance;
 class CEvent;
 
@@ -46,8 +48,7 @@ int32_t SkipBlock(const CEvent& event, int32_t index);
 
 // True while no room change is pending (the global of core/game_state.h,
 // read inline: every list step asks).
-extern int32_t pending_room_change;
-inline bool NoRoomChangePending() { return pending_room_change == -1; }
+inline bool NoRoomChangePending() { return GameState.pending_room_change == -1; }
 
 // A debug observer told of every event run (the object of self, the owner
 // of the event, its type and number); none by default. The variable

@@ -118,13 +118,13 @@ bool ReadGameHeader(CStream& s) {
     ShowMessage("Error: Wrong version number.");
     return false;
   }
-  debug_mode = s.ReadBoolean();
+  GameState.debug_mode = s.ReadBoolean();
   if (!ReadGameSettings(s, Settings)) {
     ShowMessage(kResourceError);
     return false;
   }
   SetLoadProgress(1, "Reading data");
-  ShowLoadingWindow(debug_mode);
+  ShowLoadingWindow(GameState.debug_mode);
   // The D3DX library the data carries is read past: drawing goes through our
   // own device layer, which needs no such file.
   s.ReadString();
@@ -147,8 +147,8 @@ bool LoadGameResources(CStream& s) {
   if (filler < 0 || size_t(filler) > r.Remaining() / 4) throw EStreamError("Stream read error");
   r.Skip(size_t(filler) * 4);
   r.ReadBoolean();
-  game_id = r.ReadInteger();
-  r.ReadBytes(game_guid, 16);
+  GameState.game_id = r.ReadInteger();
+  r.ReadBytes(GameState.game_guid, 16);
   for (const RSection& section : kSections) {
     SetLoadProgress(section.progress, section.text);
     if (!section.read(r)) {

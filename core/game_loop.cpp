@@ -43,22 +43,22 @@ int64_t g_step_limit = -1;
 int64_t g_steps_run = 0;
 
 void MakeRoomCurrent(CRoom* r) {
-  current_room = r;
+  GameState.current_room = r;
   SetCurrentRoomInstances(r ? &r->ScriptInstances() : nullptr);
   UseCollisionGrid(r);
 }
 
 void FreeLiveRoom(int32_t index) {
-  if (index < 0 || size_t(index) >= live_rooms.size()) return;
-  CRoom* r = live_rooms[size_t(index)];
-  live_rooms[size_t(index)] = nullptr;
-  if (r == current_room) MakeRoomCurrent(nullptr);
+  if (index < 0 || size_t(index) >= GameState.live_rooms.size()) return;
+  CRoom* r = GameState.live_rooms[size_t(index)];
+  GameState.live_rooms[size_t(index)] = nullptr;
+  if (r == GameState.current_room) MakeRoomCurrent(nullptr);
   delete r;
 }
 
 void FreeAllLiveRooms() {
-  for (size_t i = 0; i < live_rooms.size(); ++i) FreeLiveRoom(int32_t(i));
-  live_rooms.clear();
+  for (size_t i = 0; i < GameState.live_rooms.size(); ++i) FreeLiveRoom(int32_t(i));
+  GameState.live_rooms.clear();
   MakeRoomCurrent(nullptr);
 }
 
@@ -91,14 +91,14 @@ void EnterCarriedInstances(CRoom& r) {
 }
 
 void StartOwnInstances(CRoom& r, int32_t own_count) {
-  const std::string room_name = GetRoomName(room);
+  const std::string room_name = GetRoomName(GameState.room);
   for (int32_t i = 0; i < own_count; ++i) {
     CInstance* inst = r.GetInstance(i);
     if (!inst || inst->marked_destroyed) continue;
     if (!inst->creation_code.empty())
       RunCreationCode(inst->creation_code, inst,
                       "creation code for instance " + std::to_string(inst->id) + " in room " + room_name);
-    if (current_room != &r) return;
+    if (GameState.current_room != &r) return;
     PerformInstanceEvent(inst, inst, kEventTypeCreate, 0);
   }
 }
@@ -109,7 +109,7 @@ void PresentAndBeginFrame() {
 }
 
 void MoveInstances() {
-  CRoom* r = current_room;
+  CRoom* r = GameState.current_room;
   if (!r) return;
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
@@ -121,7 +121,7 @@ void MoveInstances() {
 }
 
 void Animate() {
-  CRoom* r = current_room;
+  CRoom* r = GameState.current_room;
   if (!r) return;
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
@@ -136,7 +136,7 @@ void Animate() {
 }
 
 void RememberPreviousPositions() {
-  CRoom* r = current_room;
+  CRoom* r = GameState.current_room;
   if (!r) return;
   for (CInstance* inst : r->instances) {
     inst->xprevious = inst->x;
@@ -162,43 +162,51 @@ int32_t CarriedInstanceCount() { return int32_t(g_carried.size()); }
 void SetStepLimit(int64_t rounds) { g_step_limit = rounds; }
 int64_t StepsRun() { return g_steps_run; }
 
+void ResetGameLoop() {
+  FreeAllLiveRooms();
+  g_carried.clear();
+  g_step_limit = -1;
+  g_steps_run = 0;
+  g_services = RRunServices();
+}
+
 void RunGame() {
-  if (!game_running) {
-    game_running = true;
+  if (!GameState.game_running) {
+    GameState.game_running = true;
     g_steps_run = 0;
     StartGame();
   }
-  game_running = true;
-  game_paused = false;
+  GameState.game_running = true;
+  GameState.game_paused = false;
   RunStepLoop();
-  if (!game_running) EndGame();
+  if (!GameState.game_running) EndGame();
 }
 
-void PauseGame() { game_paused = true; }
+void PauseGame() { GameState.game_paused = true; }
 
 void StopGame() {
-  if (game_paused) EndGame();
-  game_running = false;
-  game_paused = false;
+  if (GameState.game_paused) EndGame();
+  GameState.game_running = false;
+  GameState.game_paused = false;
 }
 
 void StepGame() {
-  if (game_running && game_paused) DoSingleStep();
+  if (GameState.game_running && GameState.game_paused) DoSingleStep();
 }
 
 void DoSingleStep() {
   ProcessMessages();
   DoGameStep();
-  if (pending_room_change == kRoomChangeNone && automatic_draw) PresentAndBeginFrame();
+  if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) PresentAndBeginFrame();
   CarryOutPendingRoomChange();
   ProcessMessages();
 }
 
 bool CarryOutPendingRoomChange() {
-  const int32_t change = pending_room_change;
+  const int32_t change = GameState.pending_room_change;
   if (change == kRoomChangeNone) return true;
   if (change == kRoomChangeEnd || change == kRoomChangeAbort) {
-    game_running = false;
+    GameState.game_running = false;
     return false;
   }
   if (change == kRoomChangeRestart) {
@@ -218,30 +226,30 @@ void RunStepLoop() {
   int64_t last = GetTimeMicroseconds();
   int64_t second_start = last;
   int32_t counter = 0;
-  fps = 0;
+  GameState.fps = 0;
   ProcessMessages();
-  while (game_running && !game_paused) {
+  while (GameState.game_running && !GameState.game_paused) {
     try {
       DoGameStep();
       int64_t now = GetTimeMicroseconds();
       if (now < last) last = now;
-      if (current_room && current_room->speed <= 0) current_room->speed = 1;
-      const int64_t speed = current_room ? current_room->speed : 30;
+      if (GameState.current_room && GameState.current_room->speed <= 0) GameState.current_room->speed = 1;
+      const int64_t speed = GameState.current_room ? GameState.current_room->speed : 30;
       int64_t wait = 1000000 / speed - (now - last);
       wait = wait < 0 ? 0 : wait > 1000000 ? 1000000 : wait;
       WaitMicroseconds(wait);
       last = now + wait;
       if (last < second_start) second_start = last;
       if (last / 1000000 > second_start / 1000000) {
-        fps = counter;
+        GameState.fps = counter;
         counter = 0;
         second_start = last;
       }
       ++counter;
       ++g_steps_run;
-      if (pending_room_change == kRoomChangeNone && automatic_draw) PresentAndBeginFrame();
-      if (g_step_limit >= 0 && g_steps_run >= g_step_limit && pending_room_change == kRoomChangeNone)
-        pending_room_change = kRoomChangeEnd;
+      if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) PresentAndBeginFrame();
+      if (g_step_limit >= 0 && g_steps_run >= g_step_limit && GameState.pending_room_change == kRoomChangeNone)
+        GameState.pending_room_change = kRoomChangeEnd;
       if (!CarryOutPendingRoomChange()) return;
       ProcessMessages();
     } catch (const std::exception& e) {
@@ -280,11 +288,11 @@ void DoGameStep() {
   if (!NoRoomChangePending()) return;
   HandleStepEvents(kStepEnd);
   if (!NoRoomChangePending()) return;
-  if (current_room) current_room->FreeDestroyedInstances();
-  if (automatic_draw) ScreenRedraw();
-  if (current_room) current_room->ScrollBackgrounds();
+  if (GameState.current_room) GameState.current_room->FreeDestroyedInstances();
+  if (GameState.automatic_draw) ScreenRedraw();
+  if (GameState.current_room) GameState.current_room->ScrollBackgrounds();
   Animate();
-  ++cursor_image_counter;
+  ++GameState.cursor_image_counter;
   ResetStepInput();
 }
 
@@ -314,23 +322,23 @@ void StartGame() {
   SetInstanceEventHook(PerformInstanceEvent);
   BuildEventObjectLists();
   InitGlobalVariables();
-  score = 0;
-  lives = -1;
-  cursor_sprite = -1;
-  cursor_image_counter = 0;
-  transition_kind = 0;
+  GameState.score = 0;
+  GameState.lives = -1;
+  GameState.cursor_sprite = -1;
+  GameState.cursor_image_counter = 0;
+  GameState.transition_kind = 0;
   RandomizeSeed();
   RunLibraryInitCode();
   SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
   FreeAllLiveRooms();
-  live_rooms.assign(size_t(std::max(GetRoomCount(), 0)), nullptr);
+  GameState.live_rooms.assign(size_t(std::max(GetRoomCount(), 0)), nullptr);
   g_carried.clear();
   ResetStepMousePositions();
   StartRoom(GetFirstRoom(), true);
 }
 
 void StartRoom(int32_t index, bool starting) {
-  pending_room_change = kRoomChangeNone;
+  GameState.pending_room_change = kRoomChangeNone;
   ClearInput();
   if (!RoomExists(index)) {
     // Only a first room outside the table gets here: room moves refuse
@@ -339,44 +347,44 @@ void StartRoom(int32_t index, bool starting) {
     g_carried.clear();
     return;
   }
-  if (size_t(index) >= live_rooms.size()) live_rooms.resize(size_t(index) + 1, nullptr);
-  room = index;
-  bool first_visit = live_rooms[size_t(index)] == nullptr;
+  if (size_t(index) >= GameState.live_rooms.size()) GameState.live_rooms.resize(size_t(index) + 1, nullptr);
+  GameState.room = index;
+  bool first_visit = GameState.live_rooms[size_t(index)] == nullptr;
   if (first_visit) {
     auto made = std::make_unique<CRoom>();
     made->Assign(GetRoom(index));
-    live_rooms[size_t(index)] = made.release();
+    GameState.live_rooms[size_t(index)] = made.release();
   }
-  CRoom& r = *live_rooms[size_t(index)];
+  CRoom& r = *GameState.live_rooms[size_t(index)];
   MakeRoomCurrent(&r);
   UpdateWindowSize();
   if (starting) SetWindowVisible(true);
   const int32_t own_count = r.InstanceCount();
   EnterCarriedInstances(r);
   if (first_visit) StartOwnInstances(r, own_count);
-  if (current_room != &r) return;
+  if (GameState.current_room != &r) return;
   if (starting) PerformEventForAll(kEventTypeOther, kOtherGameStart);
   if (first_visit && !r.creation_code.empty()) {
     CInstance temp(0, 0, 0, 0);
     RunCreationCode(r.creation_code, &temp, "creation code of room " + GetRoomName(index));
   }
   PerformEventForAll(kEventTypeOther, kOtherRoomStart);
-  if (pending_room_change == kRoomChangeNone && automatic_draw) {
+  if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) {
     ScreenRedraw();
     BeginFrame();
-    transition_kind = 0;
+    GameState.transition_kind = 0;
   }
 }
 
 void EndRoom(bool ending) {
-  CRoom* r = current_room;
+  CRoom* r = GameState.current_room;
   if (!r) return;
   r->FreeDestroyedInstances();
-  const int32_t saved = pending_room_change;
-  pending_room_change = kRoomChangeNone;
+  const int32_t saved = GameState.pending_room_change;
+  GameState.pending_room_change = kRoomChangeNone;
   PerformEventForAll(kEventTypeOther, kOtherRoomEnd);
   if (ending) PerformEventForAll(kEventTypeOther, kOtherGameEnd);
-  pending_room_change = saved;
+  GameState.pending_room_change = saved;
   g_carried.clear();
   g_carried.reserve(10);
   for (int32_t i = 0; i < r->InstanceCount(); ++i) {
@@ -387,7 +395,7 @@ void EndRoom(bool ending) {
     g_carried.push_back(std::move(copy));
     inst->marked_destroyed = true;
   }
-  if (!r->persistent) FreeLiveRoom(room);
+  if (!r->persistent) FreeLiveRoom(GameState.room);
 }
 
 void ChangeRoom(int32_t index) {
@@ -403,6 +411,6 @@ void EndGame() {
 }
 
 void LoadPendingGame() {
-  pending_room_change = kRoomChangeNone;
+  GameState.pending_room_change = kRoomChangeNone;
   ClearInput();
 }

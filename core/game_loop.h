@@ -33,3 +33,7 @@ int32_t CarriedInstanceCount();
 void SetStepLimit(int64_t rounds);
 // Rounds the loop has run since RunGame started the game (restarts go on counting).
 int64_t StepsRun();
+
+// The loop as at start-up: live rooms and carried instances freed without
+// any event, no current room, no step limit, no rounds run, no services.
+void ResetGameLoop();

@@ -1,35 +1,5 @@
 #include "core/game_state.h"
 
-bool game_running = false;
-bool game_paused = false;
-int32_t transition_kind = 0;
-int32_t score = 0;
-bool show_score = true;
-bool score_requested = false;
-std::string caption_score = "Score: ";
-int32_t lives = -1;
-bool show_lives = false;
-std::string caption_lives = "Lives: ";
-double health = 100;
-bool show_health = false;
-std::string caption_health = "Health: ";
-int32_t view_current = 0;
-bool secure_mode = false;
-int32_t cursor_sprite = -1;
-int32_t cursor_image_counter = 0;
-bool automatic_draw = true;
-int32_t LastInstanceId = 100000;
-int32_t LastTileId = 10000000;
-int32_t game_id = 0;
-uint8_t game_guid[16] = {};
-std::string pending_load_file;
-std::vector<CRoom*> live_rooms;
-CRoom* current_room = nullptr;
-int32_t room = 0;
-int32_t pending_room_change = kRoomChangeNone;
-bool debug_mode = false;
-int32_t event_object = -1;
-int32_t event_type = -1;
-int32_t event_number = -1;
-int32_t event_action = -1;
-int32_t fps = 0;
+RGameState GameState;
+
+void ResetGameState() { GameState = RGameState{}; }

@@ -1,4 +1,5 @@
-// The process-wide game state that many parts of the runner share.
+// The process-wide game state that many parts of the runner share, kept in
+// one record so that a reset can give a fresh start in one assignment.
 #pragma once
 
 #include <cstdint>
@@ -16,36 +17,55 @@ constexpr int32_t kRoomChangeRestart = -200;
 constexpr int32_t kRoomChangeLoad = -300;
 constexpr int32_t kRoomChangeAbort = -400;
 
-extern bool game_running;
-extern bool game_paused;
-extern int32_t transition_kind;
-extern int32_t score;
-extern bool show_score;
-extern bool score_requested;
-extern std::string caption_score;
-extern int32_t lives;
-extern bool show_lives;
-extern std::string caption_lives;
-extern double health;
-extern bool show_health;
-extern std::string caption_health;
-extern int32_t view_current;
-extern bool secure_mode;
-extern int32_t cursor_sprite;
-extern int32_t cursor_image_counter;
-extern bool automatic_draw;
-extern int32_t LastInstanceId;
-extern int32_t LastTileId;
-extern int32_t game_id;
-extern uint8_t game_guid[16];
-extern std::string pending_load_file;
-extern std::vector<CRoom*> live_rooms;
-extern CRoom* current_room;
-extern int32_t room;
-extern int32_t pending_room_change;
-extern bool debug_mode;
-extern int32_t event_object;
-extern int32_t event_type;
-extern int32_t event_number;
-extern int32_t event_action;
-extern int32_t fps;
+// The values as they stand at process start. Plain fields of one global, so
+// a read costs what a read of a loose global costs.
+struct RGameState {
+  bool game_running = false;
+  bool game_paused = false;
+  int32_t transition_kind = 0;
+  int32_t score = 0;
+  bool show_score = true;
+  bool score_requested = false;
+  std::string caption_score = "Score: ";
+  int32_t lives = -1;
+  bool show_lives = false;
+  std::string caption_lives = "Lives: ";
+  double health = 100;
+  bool show_health = false;
+  std::string caption_health = "Health: ";
+  int32_t view_current = 0;
+  bool secure_mode = false;
+  int32_t cursor_sprite = -1;
+  int32_t cursor_image_counter = 0;
+  bool automatic_draw = true;
+  int32_t LastInstanceId = 100000;
+  int32_t LastTileId = 10000000;
+  int32_t game_id = 0;
+  uint8_t game_guid[16] = {};
+  std::string pending_load_file;
+  // Rooms visited so far, by room index; the game loop owns them.
+  std::vector<CRoom*> live_rooms;
+  CRoom* current_room = nullptr;
+  int32_t room = 0;
+  int32_t pending_room_change = kRoomChangeNone;
+  bool debug_mode = false;
+  int32_t event_object = -1;
+  int32_t event_type = -1;
+  int32_t event_number = -1;
+  int32_t event_action = -1;
+  int32_t fps = 0;
+};
+
+extern RGameState GameState;
+
+// Gives every value its start-up value. The live rooms are not freed here:
+// their owner, the game loop, frees them first (ResetCoreState does both).
+void ResetGameState();
+
+// The start-up state of the whole game layer: ends a game left running
+// (its live rooms, carried instances and step counters), then resets the
+// game state, the input state and the other run-time values of the game
+// layer. Test fixtures call it so no test sees what an earlier one left.
+// Resource tables and registries are filled by loading a game or at
+// start-up; they are not run-time state and are left alone.
+void ResetCoreState();

@@ -75,7 +75,7 @@ void CDataFile::Discard() {
 bool CDataFile::Export() {
   if (!data_held) return false;
   if (export_mode == 0) return true;
-  if (secure_mode && HasSeparator(name)) {
+  if (GameState.secure_mode && HasSeparator(name)) {
     ShowRuntimeError("In secure mode you cannot export a data file to " + name, false);
     return false;
   }
@@ -88,7 +88,7 @@ bool CDataFile::Export() {
       ok = SaveToFile(name);
       break;
     case 3:
-      if (secure_mode) {
+      if (GameState.secure_mode) {
         ShowRuntimeError("In secure mode you cannot export a data file to an indicated directory.", false);
         return false;
       }
@@ -105,10 +105,10 @@ bool CDataFile::Export() {
 
 bool CDataFile::RemoveAtEnd() {
   if (!remove_at_end) return true;
-  if (secure_mode && HasSeparator(name)) return false;
+  if (GameState.secure_mode && HasSeparator(name)) return false;
   if (export_mode == 0) return true;
   if (export_mode < 1 || export_mode > 3) return false;
-  if (export_mode == 3 && secure_mode) return false;
+  if (export_mode == 3 && GameState.secure_mode) return false;
   // Only what this run wrote is deleted: a file of the same name that was
   // there before (and was not overwritten) belongs to the player.
   bool ok = !written_.empty();

@@ -137,7 +137,7 @@ constexpr long double kDegToRad = 3.14159265358979323846264338327950288L / 180;
 
 }  // namespace
 
-CRoom* CurrentLiveRoom() { return current_room; }
+CRoom* CurrentLiveRoom() { return GameState.current_room; }
 
 void SetInstanceEventHook(TInstanceEventHook hook) { event_hook = hook; }
 
@@ -397,34 +397,34 @@ void SetInstanceSprite(CInstance* inst, int32_t sprite) {
 }
 
 void GotoRoom(int32_t room_index, int32_t transition) {
-  pending_room_change = room_index;
-  transition_kind = transition;
+  GameState.pending_room_change = room_index;
+  GameState.transition_kind = transition;
   if (!RoomExists(room_index)) {
     ShowRuntimeError("Unexisting room number: " + std::to_string(room_index), true);
-    pending_room_change = kRoomChangeAbort;
+    GameState.pending_room_change = kRoomChangeAbort;
   }
 }
 
 void GotoPreviousRoom(int32_t transition) {
-  if (room == GetFirstRoom()) {
+  if (GameState.room == GetFirstRoom()) {
     ShowRuntimeError("Moving to previous room before the first room.", true);
-    pending_room_change = kRoomChangeAbort;
+    GameState.pending_room_change = kRoomChangeAbort;
     return;
   }
-  GotoRoom(GetPreviousRoom(room), transition);
+  GotoRoom(GetPreviousRoom(GameState.room), transition);
 }
 
 void GotoNextRoom(int32_t transition) {
-  if (room == GetLastRoom()) {
+  if (GameState.room == GetLastRoom()) {
     ShowRuntimeError("Moving to next room after the last room.", true);
-    pending_room_change = kRoomChangeAbort;
+    GameState.pending_room_change = kRoomChangeAbort;
     return;
   }
-  GotoRoom(GetNextRoom(room), transition);
+  GotoRoom(GetNextRoom(GameState.room), transition);
 }
 
-void RestartRoom(int32_t transition) { GotoRoom(room, transition); }
+void RestartRoom(int32_t transition) { GotoRoom(GameState.room, transition); }
 
-void RequestGameEnd() { pending_room_change = kRoomChangeEnd; }
+void RequestGameEnd() { GameState.pending_room_change = kRoomChangeEnd; }
 
-void RequestGameRestart() { pending_room_change = kRoomChangeRestart; }
+void RequestGameRestart() { GameState.pending_room_change = kRoomChangeRestart; }

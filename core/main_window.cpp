@@ -100,7 +100,7 @@ void TRunnerForm::StartTimerTimer() {
     Application.Terminate(1);
     return;
   }
-  if (debug_mode) {
+  if (GameState.debug_mode) {
     // The debugger may hold the game paused; the end check ends the run once
     // the game has stopped.
     end_timer_enabled = true;
@@ -112,7 +112,7 @@ void TRunnerForm::StartTimerTimer() {
 }
 
 void TRunnerForm::EndTimerTimer() {
-  if (game_running) return;
+  if (GameState.game_running) return;
   end_timer_enabled = false;
   FreeGame();
   Hide();

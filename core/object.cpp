@@ -126,10 +126,10 @@ bool CObject::HasAncestor(int32_t index) const {
 
 bool CObject::CompileActions() {
   for (int32_t type = 0; type < kEventTypeCount; ++type) {
-    event_type = type;
+    GameState.event_type = type;
     const auto& list = events[size_t(type)];
     for (size_t number = 0; number < list.size(); ++number) {
-      event_number = int32_t(number);
+      GameState.event_number = int32_t(number);
       if (!list[number]->Compile()) return false;
     }
   }

@@ -73,7 +73,7 @@ bool CompileObjectActions() {
   for (int32_t i = 0; i < GetObjectCount(); ++i) {
     CObject* o = GetObject(i);
     if (!o) continue;
-    event_object = i;
+    GameState.event_object = i;
     if (!o->CompileActions()) return false;
   }
   return true;

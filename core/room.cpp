@@ -273,8 +273,8 @@ void CRoom::EnterInLists(CInstance* inst) {
 }
 
 CInstance* CRoom::AddInstance(int32_t object, double x, double y) {
-  ++LastInstanceId;
-  CInstance* inst = CInstance::Create(LastInstanceId, x, y, object).release();
+  ++GameState.LastInstanceId;
+  CInstance* inst = CInstance::Create(GameState.LastInstanceId, x, y, object).release();
   instances.push_back(inst);
   EnterInLists(inst);
   script_instances_->Add(inst);
@@ -576,7 +576,7 @@ void CRoom::SetTile(int32_t index, const RTile& tile) {
 
 int32_t CRoom::AddTile(const RTile& tile) {
   tiles.push_back(tile);
-  tiles.back().id = ++LastTileId;
+  tiles.back().id = ++GameState.LastTileId;
   cached_tile_index = TileCount() - 1;
   return cached_tile_index;
 }

@@ -162,7 +162,7 @@ void ResetToWholeRegion() {
 }  // namespace
 
 void ViewFollow() {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (room == nullptr) return;
   if (!room->views_enabled) {
     for (int32_t v = 0; v < kRoomViewCount; ++v) ClearViewMapping(v);
@@ -180,7 +180,7 @@ void ViewFollow() {
 }
 
 void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (room == nullptr) return;
   ClearDepthBuffer();
   if (room->show_color) ClearDrawingArea(room->background_color);
@@ -190,8 +190,8 @@ void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   SetDrawingDepth(kForegroundDepth);
   DrawLayers(*room, true, left, top, right, bottom);
   SetDrawingDepth(kCursorDepth);
-  if (const CSprite* cursor = GetSprite(cursor_sprite))
-    cursor->DrawExt(cursor_image_counter, GetRoomMouseX(), GetRoomMouseY(), 1, 1, 0, 0xFFFFFF, 1);
+  if (const CSprite* cursor = GetSprite(GameState.cursor_sprite))
+    cursor->DrawExt(GameState.cursor_image_counter, GetRoomMouseX(), GetRoomMouseY(), 1, 1, 0, 0xFFFFFF, 1);
 }
 
 void DrawInstance(CInstance& inst) {
@@ -217,14 +217,15 @@ void DrawInstanceDefault(const CInstance& inst) {
 
 std::string MakeRoomCaption(const CRoom& room) {
   std::string caption = room.caption;
-  if (show_score && (score_requested || score >= 1)) caption += " " + caption_score + std::to_string(score);
-  if (show_lives) caption += " " + caption_lives + std::to_string(lives);
-  if (show_health) caption += " " + caption_health + std::to_string(RoundToInt(health));
+  if (GameState.show_score && (GameState.score_requested || GameState.score >= 1))
+    caption += " " + GameState.caption_score + std::to_string(GameState.score);
+  if (GameState.show_lives) caption += " " + GameState.caption_lives + std::to_string(GameState.lives);
+  if (GameState.show_health) caption += " " + GameState.caption_health + std::to_string(RoundToInt(GameState.health));
   return caption;
 }
 
 void ScreenRedraw() {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (room == nullptr) return;
   ViewFollow();
   room->SortInstancesByDepth();
@@ -233,7 +234,7 @@ void ScreenRedraw() {
     ResetToWholeRegion();
     ClearDrawingArea(GetWindowColor());
     for (int32_t v = 0; v < kRoomViewCount; ++v) {
-      view_current = v;
+      GameState.view_current = v;
       const CView* view = room->views[size_t(v)].get();
       if (!view || !view->visible) continue;
       SetDeviceViewport(view->xport, view->yport, view->wport, view->hport);
@@ -245,17 +246,17 @@ void ScreenRedraw() {
     }
     ResetToWholeRegion();
   } else {
-    view_current = 0;
+    GameState.view_current = 0;
     SetDeviceViewport(0, 0, room->width, room->height);
     SetViewProjection(0, 0, room->width, room->height, 0);
     DrawViewRegion(0, 0, room->width, room->height);
   }
   SetWindowCaption(MakeRoomCaption(*room));
-  view_current = 0;
+  GameState.view_current = 0;
 }
 
 void UpdateWindowSize() {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (room == nullptr) return;
   int32_t w = 8, h = 8;
   if (room->views_enabled) {

@@ -47,8 +47,8 @@ bool LoadRooms(CStream& s) {
   Table().names.resize(size_t(count));
   for (size_t i = 0; i < size_t(count); ++i)
     if (!ReadRoomEntry(s, i)) return false;
-  LastInstanceId = s.ReadInteger();
-  LastTileId = s.ReadInteger();
+  GameState.LastInstanceId = s.ReadInteger();
+  GameState.LastTileId = s.ReadInteger();
   return true;
 }
 

@@ -6,7 +6,7 @@
 void ReadSecureMode() {
   const char* key = "\\Software\\Vantrel\\Version 8\\Preferences";
   bool value = false;
-  if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "Warning", value)) secure_mode = value;
+  if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "Warning", value)) GameState.secure_mode = value;
   if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "VantrelRunning", value) && !value)
-    secure_mode = false;
+    GameState.secure_mode = false;
 }

@@ -83,7 +83,7 @@ void CollidePair(CRoom& room, int32_t a, int32_t b) {
 }  // namespace
 
 void HandleCollisionEvents() {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (!room) return;
   for (const auto& [a, b] : CollisionPairs()) {
     if (!NoRoomChangePending()) return;

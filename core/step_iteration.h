@@ -13,7 +13,7 @@
 
 template <class F>
 void ForEachLiveInstanceOf(int32_t object, F&& visit) {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (!room) return;
   const int32_t count = room->CountExactObjectInstances(object);
   for (int32_t i = 0; i < count; ++i) {

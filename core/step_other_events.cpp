@@ -125,7 +125,7 @@ void HandleStepEvents(int32_t moment) {
 }
 
 void AdvanceTimeLines() {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (!room) return;
   const size_t count = room->instances.size();
   for (size_t i = 0; i < count && i < room->instances.size() && NoRoomChangePending(); ++i) {
@@ -150,7 +150,7 @@ void HandleAlarmEvents() {
 }
 
 void HandleOtherEvents() {
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (!room) return;
   const int32_t w = room->width, h = room->height;
   FireOtherWhere(kOtherOutsideRoom, [&](const CInstance& i) { return OutsideRoom(i, w, h); });

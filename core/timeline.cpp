@@ -80,9 +80,9 @@ void CTimeLine::DeleteMoment(int32_t step) {
 }
 
 bool CTimeLine::CompileActions() {
-  event_type = kEventTypeMoment;
+  GameState.event_type = kEventTypeMoment;
   for (int32_t i = 0; i < MomentCount(); ++i) {
-    event_number = steps[size_t(i)];
+    GameState.event_number = steps[size_t(i)];
     if (!moments[size_t(i)]->Compile()) return false;
   }
   return true;

@@ -50,7 +50,7 @@ bool CompileTimeLineActions() {
   for (int32_t i = 0; i < GetTimeLineCount(); ++i) {
     CTimeLine* t = GetTimeLine(i);
     if (!t) continue;
-    event_object = i;
+    GameState.event_object = i;
     if (!t->CompileActions()) return false;
   }
   return true;

@@ -51,13 +51,13 @@ ACTION_HANDLER(action_next_room) {
 
 ACTION_HANDLER(action_if_previous_room) {
   (void)self, (void)other, (void)argc, (void)args;
-  result.SetReal(room != GetFirstRoom() ? 1 : 0);
+  result.SetReal(GameState.room != GetFirstRoom() ? 1 : 0);
   return true;
 }
 
 ACTION_HANDLER(action_if_next_room) {
   (void)self, (void)other, (void)argc, (void)args;
-  result.SetReal(room != GetLastRoom() ? 1 : 0);
+  result.SetReal(GameState.room != GetLastRoom() ? 1 : 0);
   return true;
 }
 
@@ -112,9 +112,9 @@ ACTION_HANDLER(action_execute_script) {
 
 ACTION_HANDLER(action_inherited) {
   (void)argc, (void)args, (void)result;
-  const CObject* owner = GetObject(event_object);
+  const CObject* owner = GetObject(GameState.event_object);
   if (!owner || !ObjectExists(owner->parent)) return true;
-  PerformEvent(self, other, owner->parent, event_type, event_number);
+  PerformEvent(self, other, owner->parent, GameState.event_type, GameState.event_number);
   return true;
 }
 

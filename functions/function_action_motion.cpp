@@ -114,7 +114,7 @@ ACTION_HANDLER(action_move_start) {
 
 ACTION_HANDLER(action_move_random) {
   (void)other, (void)argc, (void)result;
-  CRoom* room = current_room;
+  CRoom* room = GameState.current_room;
   if (!self || !room) return true;
   int64_t xmin = 0, xmax = room->width, ymin = 0, ymax = room->height;
   if (SpriteExists(self->sprite_index) || SpriteExists(self->mask_index)) {

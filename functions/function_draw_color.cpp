@@ -15,7 +15,7 @@ namespace {
 
 bool F_draw_getpixel(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   int32_t x = 0, y = 0;
-  RoomToScreenPoint(view_current, x, y, ArgReal(args, 0), ArgReal(args, 1));
+  RoomToScreenPoint(GameState.view_current, x, y, ArgReal(args, 0), ArgReal(args, 1));
   SetResultReal(result, GetScreenPixel(x, y));
   return true;
 }

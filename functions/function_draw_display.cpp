@@ -102,7 +102,7 @@ bool F_set_synchronization(CInstance*, CInstance*, int, RValue* args, RValue&) {
 }
 
 bool F_set_automatic_draw(CInstance*, CInstance*, int, RValue* args, RValue&) {
-  automatic_draw = ArgBool(args, 0);
+  GameState.automatic_draw = ArgBool(args, 0);
   return true;
 }
 
@@ -126,7 +126,7 @@ bool F_screen_wait_vsync(CInstance*, CInstance*, int, RValue*, RValue&) {
 // Secure mode keeps screen shots inside the game's folder, as it does for the
 // other built-ins that write files.
 bool RefusedInSecureMode(const std::string& file_name) {
-  if (!secure_mode || file_name.find_first_of("\\/") == std::string::npos) return false;
+  if (!GameState.secure_mode || file_name.find_first_of("\\/") == std::string::npos) return false;
   ShowRuntimeError("In secure mode you cannot write file " + file_name, false);
   return true;
 }

@@ -21,8 +21,8 @@ double R(const RValue* args, int i) { return ArgReal(args, i); }
 
 // The area tiled drawing covers: the whole current room.
 void RoomArea(double& width, double& height) {
-  width = current_room != nullptr ? current_room->width : 0;
-  height = current_room != nullptr ? current_room->height : 0;
+  width = GameState.current_room != nullptr ? GameState.current_room->width : 0;
+  height = GameState.current_room != nullptr ? GameState.current_room->height : 0;
 }
 
 // The sprite of the first argument with the subimage of the second, or the

@@ -19,15 +19,15 @@ int32_t RoundArg(const RValue& v) {
 }
 
 bool F_room_goto(CInstance*, CInstance*, int, Args a, RValue&) {
-  GotoRoom(RoundArg(a[0]), transition_kind);
+  GotoRoom(RoundArg(a[0]), GameState.transition_kind);
   return true;
 }
 bool F_room_goto_previous(CInstance*, CInstance*, int, Args, RValue&) {
-  GotoPreviousRoom(transition_kind);
+  GotoPreviousRoom(GameState.transition_kind);
   return true;
 }
 bool F_room_goto_next(CInstance*, CInstance*, int, Args, RValue&) {
-  GotoNextRoom(transition_kind);
+  GotoNextRoom(GameState.transition_kind);
   return true;
 }
 bool F_room_previous(CInstance*, CInstance*, int, Args a, RValue& r) {
@@ -41,7 +41,7 @@ bool F_room_next(CInstance*, CInstance*, int, Args a, RValue& r) {
   return true;
 }
 bool F_room_restart(CInstance*, CInstance*, int, Args, RValue&) {
-  RestartRoom(transition_kind);
+  RestartRoom(GameState.transition_kind);
   return true;
 }
 bool F_game_end(CInstance*, CInstance*, int, Args, RValue&) {
@@ -81,8 +81,8 @@ bool F_sleep(CInstance*, CInstance*, int, Args a, RValue&) {
 namespace RoomFlow {
 
 void RequestGameLoad(const std::string& file) {
-  pending_load_file = file;
-  pending_room_change = kRoomChangeLoad;
+  GameState.pending_load_file = file;
+  GameState.pending_room_change = kRoomChangeLoad;
 }
 
 }  // namespace RoomFlow

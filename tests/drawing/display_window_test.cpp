@@ -114,9 +114,9 @@ TEST_F(WindowBuiltins, DisplayQueries) {
   EXPECT_GT(Real("display_get_height"), 0);
   EXPECT_EQ(Real("display_test_all", {V(123457.0), V(98765.0), V(0.0), V(0.0)}), 0);
   Call("set_automatic_draw", {V(0.0)});
-  EXPECT_FALSE(automatic_draw);
+  EXPECT_FALSE(GameState.automatic_draw);
   Call("set_automatic_draw", {V(1.0)});
-  EXPECT_TRUE(automatic_draw);
+  EXPECT_TRUE(GameState.automatic_draw);
 }
 
 class ScreenSave : public GlTest {
@@ -131,7 +131,7 @@ class ScreenSave : public GlTest {
     ClearDrawingArea(0x0000FF);  // red
   }
   void TearDown() override {
-    secure_mode = false;
+    GameState.secure_mode = false;
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -178,7 +178,7 @@ TEST_F(ScreenSave, PartsAreClippedToTheRegion) {
 
 TEST_F(ScreenSave, DrawGetpixelReadsTheRegionAndClampsOnlyAtTheTopLeft) {
   ClearViewMappings();
-  view_current = 0;
+  GameState.view_current = 0;
   Call("draw_set_color", {V(65280.0)});
   Call("draw_point", {V(0.0), V(10.0)});
   Call("draw_set_color", {V(0.0)});
@@ -189,7 +189,7 @@ TEST_F(ScreenSave, DrawGetpixelReadsTheRegionAndClampsOnlyAtTheTopLeft) {
 }
 
 TEST_F(ScreenSave, SecureModeKeepsShotsInTheGamesFolder) {
-  secure_mode = true;
+  GameState.secure_mode = true;
   const std::string outside = Path("outside.png");
   Call("screen_save", {V(outside)});
   EXPECT_EQ(drawtest::LastError(), "In secure mode you cannot write file " + outside);

@@ -191,13 +191,13 @@ class TileBuiltins : public ::testing::Test {
   void SetUp() override {
     drawtest::StartRecordingErrors();
     room_ = std::make_unique<CRoom>();
-    saved_room_ = current_room;
-    current_room = room_.get();
+    saved_room_ = GameState.current_room;
+    GameState.current_room = room_.get();
     auto back = std::make_unique<CBackground>();
     background_ = BackgroundTable().Append(std::move(back), "tiles");
   }
   void TearDown() override {
-    current_room = saved_room_;
+    GameState.current_room = saved_room_;
     BackgroundTable().Set(background_, nullptr, "");
   }
   double Add(double x, double y, double w, double depth) {

@@ -59,10 +59,10 @@ TEST_F(SpriteDrawing, TiledBackgroundsCoverTheWholeRoom) {
   CRoom room;
   room.width = 40;
   room.height = 20;
-  CRoom* saved = current_room;
-  current_room = &room;
+  CRoom* saved = GameState.current_room;
+  GameState.current_room = &room;
   Call("draw_background_tiled", {V(double(index)), V(3.0), V(0.0)});
-  current_room = saved;
+  GameState.current_room = saved;
   for (int x : {3, 11, 19, 27, 35}) EXPECT_EQ(Rgb(x, 10), 0xFFFFFFu) << x;
   EXPECT_EQ(Rgb(43, 10), 0u) << "beyond the room's width";
   EXPECT_EQ(Rgb(3, 30), 0u) << "beyond the room's height";

@@ -54,9 +54,9 @@ class ActionFunctions : public LoopGame {
   void Start() {
     ASSERT_TRUE(Load());
     StartGame();
-    ASSERT_NE(current_room, nullptr);
+    ASSERT_NE(GameState.current_room, nullptr);
   }
-  CInstance& Inst(int32_t i) { return *current_room->GetInstance(i); }
+  CInstance& Inst(int32_t i) { return *GameState.current_room->GetInstance(i); }
   RValue Do(const std::string& name, CInstance* self, std::vector<RValue> args, bool relative = false) {
     int32_t id = -1;
     EXPECT_TRUE(FindBuiltinFunction(name, id)) << name;
@@ -224,21 +224,21 @@ TEST_F(ActionFunctions, RoomNeighboursAndRequests) {
 
   Do("room_goto", nullptr, {RValue(double(c))});
   Do("game_end", nullptr, {});
-  EXPECT_EQ(pending_room_change, kRoomChangeEnd);  // a later request overwrites
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeEnd);  // a later request overwrites
   Do("game_restart", nullptr, {});
-  EXPECT_EQ(pending_room_change, kRoomChangeRestart);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeRestart);
   Do("room_restart", nullptr, {});
-  EXPECT_EQ(pending_room_change, a);
+  EXPECT_EQ(GameState.pending_room_change, a);
   Do("game_load", nullptr, {RValue("slot.sav")});
-  EXPECT_EQ(pending_room_change, kRoomChangeLoad);
-  EXPECT_EQ(pending_load_file, "slot.sav");
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeLoad);
+  EXPECT_EQ(GameState.pending_load_file, "slot.sav");
   EXPECT_TRUE(errors_.empty());
 
-  room = outside;  // a room with no place in the order has no next room
+  GameState.room = outside;  // a room with no place in the order has no next room
   Do("room_goto_next", nullptr, {});
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_[0].find("Unexisting room number: -1"), std::string::npos);
-  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
 }
 
 TEST_F(ActionFunctions, SleepWaitsOnTheClock) {

@@ -276,7 +276,7 @@ TEST_F(ActionLists, EndlessCreateChainIsStoppedWithAnError) {
   EXPECT_TRUE(text.find("nested too deeply") != std::string::npos ||
               text.find("Recursion too deep") != std::string::npos)
       << text;
-  EXPECT_FALSE(game_running);
+  EXPECT_FALSE(GameState.game_running);
 }
 
 TEST_F(ActionLists, VeryLongChainOfQuestionsIsStoppedNotOverflowed) {

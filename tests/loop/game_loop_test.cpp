@@ -51,7 +51,7 @@ TEST_F(GameLoop, EventsOfOneStepComeInTheirFixedOrder) {
     QueueSyntheticKeyPress(kKeyA);
     QueueSyntheticKeyRelease(kKeyA);
     InputMouseDown(1);
-    CInstance* inst = current_room->GetInstance(0);
+    CInstance* inst = GameState.current_room->GetInstance(0);
     inst->timeline_index = 0;
     inst->timeline_running = true;
   };
@@ -121,7 +121,7 @@ TEST_F(GameLoop, AlarmsTimeLinesAndKeysAcrossSteps) {
     static bool started = false;
     if (steps == 0 && !started) {
       started = true;
-      CInstance* inst = current_room->GetInstance(0);
+      CInstance* inst = GameState.current_room->GetInstance(0);
       inst->timeline_index = 0;
       inst->timeline_running = true;
     }
@@ -161,7 +161,7 @@ TEST_F(GameLoop, MomentsRunInTheStepTheirPositionIsPassed) {
   AddObject("obj", b);
   Place(AddRoom("r"), 0, 10, 10);
   on_pump_ = [](int64_t steps) {
-    CInstance* inst = current_room ? current_room->GetInstance(0) : nullptr;
+    CInstance* inst = GameState.current_room ? GameState.current_room->GetInstance(0) : nullptr;
     if (steps == 0 && inst && !inst->timeline_running) {
       inst->timeline_index = 0;
       inst->timeline_running = true;
@@ -210,8 +210,8 @@ TEST_F(GameLoop, GameEndAndRestart) {
             (std::vector<std::pair<int32_t, int32_t>>{{kOther, 2}, {kOther, 3}, {kOther, 2}, {kOther, 3}}));
   EXPECT_EQ(Fired(kCreate).size(), 2u);
   EXPECT_EQ(StepsRun(), 3);
-  EXPECT_FALSE(game_running);
-  EXPECT_EQ(current_room, nullptr);
+  EXPECT_FALSE(GameState.game_running);
+  EXPECT_EQ(GameState.current_room, nullptr);
 }
 
 TEST_F(GameLoop, EscapeEndsTheGameAndOtherKeysDoNot) {
@@ -242,7 +242,7 @@ TEST_F(GameLoop, UnknownRoomInRoomGotoIsFatal) {
   EXPECT_NE(errors_[0].find("FATAL ERROR"), std::string::npos);
   EXPECT_NE(errors_[0].find("Unexisting room number: 999"), std::string::npos);
   EXPECT_TRUE(Fired(kStep).empty());
-  EXPECT_FALSE(game_running);
+  EXPECT_FALSE(GameState.game_running);
 }
 
 TEST_F(GameLoop, InvalidFirstRoomIsRefused) {
@@ -259,8 +259,8 @@ TEST_F(GameLoop, InvalidFirstRoomIsRefused) {
   StartRoom(5, true);
   ASSERT_FALSE(errors_.empty());
   EXPECT_NE(errors_[0].find("Unexisting room number: 5"), std::string::npos);
-  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
-  EXPECT_EQ(current_room, nullptr);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(GameState.current_room, nullptr);
 }
 
 TEST_F(GameLoop, PersistentInstanceFollowsAndReplacesItsCopy) {
@@ -278,7 +278,7 @@ TEST_F(GameLoop, PersistentInstanceFollowsAndReplacesItsCopy) {
     static int64_t moved_after = 0;
     if (steps >= 1 && steps <= 2 && moved_after < steps) {
       moved_after = steps;
-      pending_room_change = steps == 1 ? 1 : 0;
+      GameState.pending_room_change = steps == 1 ? 1 : 0;
     }
   };
   Play(4);
@@ -319,7 +319,7 @@ TEST_F(GameLoop, FpsCountsTheRoundsOfTheLastWholeSecond) {
   AddObject("obj", b);
   AddRoom("r", 25);
   Play(80);
-  EXPECT_EQ(fps, 25);
+  EXPECT_EQ(GameState.fps, 25);
 }
 
 TEST_F(GameLoop, CollidingSolidInstancesGoBackAndFireBothWays) {
@@ -337,7 +337,7 @@ TEST_F(GameLoop, CollidingSolidInstancesGoBackAndFireBothWays) {
   static double x_after;
   x_after = -1;
   on_pump_ = [](int64_t steps) {
-    CInstance* p = current_room ? current_room->GetInstance(0) : nullptr;
+    CInstance* p = GameState.current_room ? GameState.current_room->GetInstance(0) : nullptr;
     if (!p || steps != 0) return;
     if (p->hspeed == 0) p->hspeed = 30;  // meets b after moving
     x_after = p->x;

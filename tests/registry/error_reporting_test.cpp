@@ -60,18 +60,18 @@ class ErrorReporter : public ::testing::Test {
     std::filesystem::create_directories(log_dir_);
     log_path_ = log_dir_ / "game_errors.log";
     SetErrorLogPath(log_path_.string());
-    pending_room_change = kRoomChangeNone;
-    event_object = -1;
-    event_type = 0;
-    event_number = 0;
-    event_action = 0;
+    GameState.pending_room_change = kRoomChangeNone;
+    GameState.event_object = -1;
+    GameState.event_type = 0;
+    GameState.event_number = 0;
+    GameState.event_action = 0;
   }
   void TearDown() override {
     SetErrorLogPath("game_errors.log");
     SetErrorSettingsSource(nullptr);
     SetErrorWindow(DefaultErrorWindow());
     ResetErrorReporting();
-    pending_room_change = kRoomChangeNone;
+    GameState.pending_room_change = kRoomChangeNone;
     Application.terminated = false;
   }
   std::filesystem::path log_dir_;
@@ -81,9 +81,9 @@ class ErrorReporter : public ::testing::Test {
 TEST_F(ErrorReporter, RuntimeErrorNamesActionEventAndObject) {
   UseRecordingReporter();
   Recorder().answer_abort = false;
-  event_type = 3;
-  event_number = 1;
-  event_action = 2;
+  GameState.event_type = 3;
+  GameState.event_number = 1;
+  GameState.event_action = 2;
   ShowRuntimeError("Something broke.", false);
   ASSERT_EQ(Recorder().shown.size(), 1u);
   EXPECT_EQ(Recorder().shown[0],
@@ -91,14 +91,14 @@ TEST_F(ErrorReporter, RuntimeErrorNamesActionEventAndObject) {
   EXPECT_TRUE(Recorder().allowed_ignore[0]);
   EXPECT_EQ(error_last, Recorder().shown[0]);
   EXPECT_TRUE(error_occurred);
-  EXPECT_EQ(pending_room_change, kRoomChangeNone) << "Ignore keeps the game running";
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeNone) << "Ignore keeps the game running";
 }
 
 TEST_F(ErrorReporter, TimeLineMomentsAreNamedByStep) {
   UseRecordingReporter();
-  event_type = 100000;
-  event_number = 30;
-  event_action = 0;
+  GameState.event_type = 100000;
+  GameState.event_number = 30;
+  GameState.event_action = 0;
   ShowRuntimeError("m", false);
   ASSERT_EQ(Recorder().shown.size(), 1u);
   EXPECT_EQ(Recorder().shown[0], "ERROR in\r\naction number 1\r\nat time step 30\r\nof time line <undefined>:\r\n\r\nm");
@@ -109,7 +109,7 @@ TEST_F(ErrorReporter, AbortOrClosingTheWindowEndsTheGameAndLaterReportsAreDroppe
   Recorder().answer_abort = true;
   Application.terminated = false;
   ShowRuntimeError("first", false);
-  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
   EXPECT_TRUE(ErrorAbortUnderway());
   EXPECT_TRUE(Application.terminated);
   ShowRuntimeError("second", false);
@@ -124,7 +124,7 @@ TEST_F(ErrorReporter, FatalReportsOfferNoIgnoreAndAbortWhateverTheAnswer) {
   ASSERT_EQ(Recorder().shown.size(), 1u);
   EXPECT_FALSE(Recorder().allowed_ignore[0]);
   EXPECT_EQ(Recorder().shown[0].rfind("FATAL ERROR in\r\n", 0), 0u);
-  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
 }
 
 TEST_F(ErrorReporter, LogOnlyKeepsTheGameGoingAndRewritesThenAppends) {
@@ -141,7 +141,7 @@ TEST_F(ErrorReporter, LogOnlyKeepsTheGameGoingAndRewritesThenAppends) {
   ReportError("two", false);
   EXPECT_EQ(ReadFile(log_path_), "one\r\n\r\n\r\ntwo\r\n\r\n\r\n");
   EXPECT_TRUE(Recorder().shown.empty());
-  EXPECT_EQ(pending_room_change, kRoomChangeNone);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeNone);
   EXPECT_EQ(error_last, "two");
 }
 
@@ -152,7 +152,7 @@ TEST_F(ErrorReporter, AbortOnAllErrorsEndsAtTheFirstError) {
   settings.abort_on_all_errors = true;
   UseRecordingReporter(settings);
   ReportError("first", false);
-  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
   ReportError("second", false);
   EXPECT_EQ(ReadFile(log_path_), "first\r\n\r\n\r\n");
   EXPECT_EQ(error_last, "first");

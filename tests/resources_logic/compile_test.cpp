@@ -86,10 +86,10 @@ TEST_F(Compilation, ObjectActionFailureStopsWithItsPlace) {
   CStream s = Written([&](CStream& w) { WriteObjectsSection(w, {Entry("good", good), Missing<CObject>(), Entry("bad", bad)}); });
   ASSERT_TRUE(LoadObjects(s));
   EXPECT_FALSE(CompileObjectActions());
-  EXPECT_EQ(event_object, 2);
-  EXPECT_EQ(event_type, 3);
-  EXPECT_EQ(event_number, 1);
-  EXPECT_EQ(event_action, 1);
+  EXPECT_EQ(GameState.event_object, 2);
+  EXPECT_EQ(GameState.event_type, 3);
+  EXPECT_EQ(GameState.event_number, 1);
+  EXPECT_EQ(GameState.event_action, 1);
   EXPECT_TRUE(Reported("COMPILATION ERROR in code action\r")) << (reported.empty() ? "" : reported[0]);
   EXPECT_NE(GetObject(0)->GetEvent(0, 0)->GetAction(0)->compiled_code, nullptr);
 }
@@ -112,9 +112,9 @@ TEST_F(Compilation, TimeLineMomentsCompileAsMomentEvents) {
   CStream s = Written([&](CStream& w) { WriteTimeLinesSection(w, {Missing<CTimeLine>(), Entry("t", t)}); });
   ASSERT_TRUE(LoadTimeLines(s));
   EXPECT_FALSE(CompileTimeLineActions());
-  EXPECT_EQ(event_object, 1);
-  EXPECT_EQ(event_type, 100000);
-  EXPECT_EQ(event_number, 40);
+  EXPECT_EQ(GameState.event_object, 1);
+  EXPECT_EQ(GameState.event_type, 100000);
+  EXPECT_EQ(GameState.event_number, 40);
 }
 
 TEST_F(Compilation, TriggerConditionsCompileAsPrograms) {

@@ -63,8 +63,8 @@ TEST(RoomSection, RoundTripOfTheRoomRecordAndTheIdCounters) {
   });
   ASSERT_TRUE(LoadRooms(s));
   EXPECT_EQ(s.Remaining(), 0u);
-  EXPECT_EQ(LastInstanceId, 100006);
-  EXPECT_EQ(LastTileId, 10000004);
+  EXPECT_EQ(GameState.LastInstanceId, 100006);
+  EXPECT_EQ(GameState.LastTileId, 10000004);
   ASSERT_EQ(GetRoomCount(), 3);
   const CRoom* r = GetRoom(0);
   EXPECT_EQ(r->caption, "Level 1");

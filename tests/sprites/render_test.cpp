@@ -123,7 +123,7 @@ TEST_F(GlTest, RoomWithTwoViewsDrawsLayersTilesAndInstancesByDepth) {
   // The turned view has no gaps at its corners.
   EXPECT_NE(Rgb(81, 1), 0x000000u);
   EXPECT_NE(Rgb(158, 118), 0x000000u);
-  EXPECT_EQ(view_current, 0);
+  EXPECT_EQ(GameState.view_current, 0);
   ExpectGolden(ReadRegion(), "sprites_room_views");
   // Sorted in the room: depth 10, 0, then the rest in creation order.
   EXPECT_EQ(CurrentRoomInstances().Get(0)->id, room.b->id);
@@ -131,16 +131,16 @@ TEST_F(GlTest, RoomWithTwoViewsDrawsLayersTilesAndInstancesByDepth) {
 
   // The caption shows the score once it is 1 or more (or was asked for).
   EXPECT_EQ(GetWindowCaption(), "Views");
-  score = 10;
+  GameState.score = 10;
   ScreenRedraw();
   EXPECT_EQ(GetWindowCaption(), "Views Score: 10");
-  score = 0;
-  show_lives = true;
-  lives = 3;
-  show_health = true;
-  health = 42.5;
+  GameState.score = 0;
+  GameState.show_lives = true;
+  GameState.lives = 3;
+  GameState.show_health = true;
+  GameState.health = 42.5;
   EXPECT_EQ(MakeRoomCaption(*room.room), "Views Lives: 3 Health: 42");
-  show_lives = show_health = false;
+  GameState.show_lives = GameState.show_health = false;
 }
 
 TEST_F(GlTest, DrawEventsReplaceTheDefaultDrawingAlongTheParentChain) {
@@ -177,7 +177,7 @@ TEST_F(GlTest, DrawEventsReplaceTheDefaultDrawingAlongTheParentChain) {
 
 TEST_F(GlTest, WindowSizeFollowsTheVisibleViewsOrTheRoom) {
   CRoom room;
-  current_room = &room;
+  GameState.current_room = &room;
   room.views_enabled = true;  // no visible view
   UpdateWindowSize();
   EXPECT_EQ(GetRegionWidth(), 8);
@@ -199,5 +199,5 @@ TEST_F(GlTest, WindowSizeFollowsTheVisibleViewsOrTheRoom) {
   int32_t w = 0, h = 0;
   GetDeviceRegionSize(w, h);
   EXPECT_EQ(w, 300);
-  current_room = nullptr;
+  GameState.current_room = nullptr;
 }

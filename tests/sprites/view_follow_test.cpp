@@ -31,11 +31,11 @@ struct FollowRoom {
     view.vborder = 32;
     inst = std::make_unique<CInstance>(100123, 0, 0, object);
     list.Add(inst.get());
-    current_room = &room;
+    GameState.current_room = &room;
     SetCurrentRoomInstances(&list);
   }
   ~FollowRoom() {
-    current_room = nullptr;
+    GameState.current_room = nullptr;
     SetCurrentRoomInstances(nullptr);
   }
   void At(double x, double y) {

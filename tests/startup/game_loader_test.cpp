@@ -33,11 +33,11 @@ TEST(GameLoader, ReadsEverySectionInOrderAndSetsTheGlobals) {
   EXPECT_TRUE(ok) << message << " after " << LoadForm.progress_texts.back();
   EXPECT_EQ(message, "");
   EXPECT_EQ(LoadForm.progress_texts, Expected(16));
-  EXPECT_TRUE(debug_mode);
-  EXPECT_EQ(game_id, 77001);
-  EXPECT_EQ(game_guid[15], 16);
+  EXPECT_TRUE(GameState.debug_mode);
+  EXPECT_EQ(GameState.game_id, 77001);
+  EXPECT_EQ(GameState.game_guid[15], 16);
   EXPECT_EQ(IncludedFileCount(), 1);
-  debug_mode = false;
+  GameState.debug_mode = false;
 }
 
 TEST(GameLoader, AWrongSectionShowsNoLaterProgress) {
@@ -78,7 +78,7 @@ TEST(GameLoader, SeedCorpusReads) {
     std::string message;
     EXPECT_TRUE(ReadGameDataVector(bytes, message)) << name << ": " << message;
   }
-  debug_mode = false;
+  GameState.debug_mode = false;
 }
 
 }  // namespace

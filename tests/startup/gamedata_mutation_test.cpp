@@ -46,7 +46,7 @@ TEST(GameDataMutation, DamagedGamesFailWithAMessage) {
     }
   }
   EXPECT_GT(failures, 0);
-  debug_mode = false;
+  GameState.debug_mode = false;
 }
 
 }  // namespace

@@ -36,13 +36,13 @@ class IncludedFiles : public ::testing::Test {
     fs::create_directories(dir_);
     old_ = fs::current_path();
     fs::current_path(dir_);
-    secure_mode = false;
+    GameState.secure_mode = false;
     ResetErrorReporting();
     SetErrorWindow(nullptr);
   }
   void TearDown() override {
     ClearIncludedFiles();
-    secure_mode = false;
+    GameState.secure_mode = false;
     fs::current_path(old_);
     fs::remove_all(dir_);
     RemoveTempFolder();
@@ -172,7 +172,7 @@ TEST_F(IncludedFiles, SecureModeRefusesPathsAndFolders) {
   auto folder = MakeIncludedFile("plain.txt", "P", 3);
   folder->folder = dir_.string() + "/elsewhere";
   Load({sub, folder});
-  secure_mode = true;
+  GameState.secure_mode = true;
   EXPECT_FALSE(GetIncludedFile(0)->Export());
   EXPECT_NE(error_last.find("In secure mode you cannot export a data file to sub\\file.txt"), std::string::npos);
   EXPECT_FALSE(GetIncludedFile(1)->Export());

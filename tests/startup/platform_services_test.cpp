@@ -85,11 +85,11 @@ TEST_F(KeyStore, SecureModeFollowsThePreferences) {
   for (const Case& c : cases) {
     fs::remove_all(dir_ / "vantrel");
     if (c.file) Touch(dir_ / "vantrel" / "HKEY_CURRENT_USER.reg", c.file);
-    secure_mode = false;
+    GameState.secure_mode = false;
     ReadSecureMode();
-    EXPECT_EQ(secure_mode, c.secure) << (c.file ? c.file : "(none)");
+    EXPECT_EQ(GameState.secure_mode, c.secure) << (c.file ? c.file : "(none)");
   }
-  secure_mode = false;
+  GameState.secure_mode = false;
   if (old.empty())
     unsetenv("XDG_CONFIG_HOME");
   else

@@ -80,10 +80,10 @@ TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
   EXPECT_FALSE(IsPlaceFree(me, 20, 0));
   // Another room becomes current; instances of the first move meanwhile.
   CRoom other;
-  current_room = &other;
+  GameState.current_room = &other;
   UseCollisionGrid(&other);
   room_->GetInstance(1)->SetPosition(500, 500);
-  current_room = room_.get();
+  GameState.current_room = room_.get();
   EXPECT_TRUE(IsPlaceFree(me, 20, 0));
   EXPECT_FALSE(IsPlaceFree(me, 500, 500));
 }

@@ -195,18 +195,18 @@ TEST_F(CommandTest, RoomRequests) {
   AddRoom();
   AddRoom();
   AddRoom();
-  room = 1;
+  GameState.room = 1;
   GotoRoom(2, 5);
   GotoRoom(0, 3);
-  EXPECT_EQ(pending_room_change, 0);  // the later request wins
-  EXPECT_EQ(transition_kind, 3);
+  EXPECT_EQ(GameState.pending_room_change, 0);  // the later request wins
+  EXPECT_EQ(GameState.transition_kind, 3);
   RestartRoom(0);
-  EXPECT_EQ(pending_room_change, 1);
+  EXPECT_EQ(GameState.pending_room_change, 1);
   GotoRoom(9, 0);
-  EXPECT_EQ(pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
   EXPECT_TRUE(ErrorShown("Unexisting room number: 9"));
   RequestGameEnd();
-  EXPECT_EQ(pending_room_change, kRoomChangeEnd);
+  EXPECT_EQ(GameState.pending_room_change, kRoomChangeEnd);
 }
 
 }  // namespace

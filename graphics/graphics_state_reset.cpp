@@ -1,0 +1,11 @@
+#include "graphics/graphics_state.h"
+
+#include "graphics/depth_3d.h"
+#include "graphics/shapes.h"
+#include "graphics/text.h"
+
+void ResetGraphicsState() {
+  g_drawing = DrawingState{};
+  g_text = TextState{};
+  g_render3d = Render3DState{};
+}

@@ -1,0 +1,14 @@
+#include "tests/support/state_reset.h"
+
+#include "core/game_state.h"
+#include "graphics/graphics_state.h"
+#include "script/script_state.h"
+#include "sound/sound_state.h"
+
+void ResetProcessState() {
+  // The game first: freeing its live rooms may still touch script state.
+  ResetCoreState();
+  ResetScriptState();
+  ResetGraphicsState();
+  ResetSoundState();
+}
