@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev libgif-dev libstb-dev libpng-dev
   libfluidsynth-dev fluid-soundfont-gm libffi-dev libenet-dev liblua5.4-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps
+  nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do
