@@ -113,11 +113,11 @@ void CFields::Color(const std::string& key, int32_t& out) {
   out = int32_t((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF));
 }
 
-void CFields::Choice(const std::string& key, int32_t& out, const std::vector<std::string>& names) {
+void CFields::Choice(const std::string& key, int32_t& out, const std::vector<std::string>& names, int32_t first) {
   const RJson* v = Get(key);
   if (!v) return;
   if (v->is_number_integer()) {
-    Int(key, out);
+    Int(key, out, first, first + int64_t(names.size()) - 1);
     return;
   }
   std::string list;
@@ -125,7 +125,7 @@ void CFields::Choice(const std::string& key, int32_t& out, const std::vector<std
   if (!v->is_string()) Fail(key, "expected one of " + list + ", got " + JsonTypeName(*v));
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == v->get_ref<const std::string&>()) {
-      out = int32_t(i);
+      out = first + int32_t(i);
       return;
     }
   Fail(key, "expected one of " + list + ", got \"" + v->get<std::string>() + "\"");

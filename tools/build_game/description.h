@@ -70,8 +70,9 @@ class CFields {
   void String(const std::string& key, std::string& out);
   // A colour as the game stores it (0x00BBGGRR): an integer, or "#RRGGBB".
   void Color(const std::string& key, int32_t& out);
-  // A name from a fixed list, or its position in the list as an integer.
-  void Choice(const std::string& key, int32_t& out, const std::vector<std::string>& names);
+  // A name from a fixed list, or its value as an integer: the names stand
+  // for first, first + 1, ... in list order.
+  void Choice(const std::string& key, int32_t& out, const std::vector<std::string>& names, int32_t first = 0);
   // A resource of the kind by name, its index as an integer, or -1 / null for none.
   void Resource(const std::string& key, int32_t& out, const std::string& kind, const CNameTable& names);
 

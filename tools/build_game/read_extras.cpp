@@ -66,9 +66,7 @@ std::unique_ptr<CExtensionFunction> ReadFunction(RReadContext& c, const RJson& v
       f.Fail("convention", "the calling convention is \"stdcall\" or \"cdecl\"");
   }
   ReadArgumentTypes(c, f, *fn);
-  int32_t result = 0;
-  f.Choice("result", result, {"real", "string"});
-  fn->result_type = result == 1 ? kExtensionTypeString : kExtensionTypeReal;
+  f.Choice("result", fn->result_type, {"string", "real"}, kExtensionTypeString);
   fn->id = next_id;
   f.Int("id", fn->id, 0, kMaxExtensionFunctionId);
   f.Done();
@@ -110,12 +108,7 @@ std::unique_ptr<CExtensionFile> ReadExtensionFile(RReadContext& c, const RJson& 
   if (name.empty()) f.Fail("file", "a file name is needed");
   file->file_name = std::filesystem::path(name).filename().string();
   file->kind = DefaultFileKind(name);
-  // Kinds count from 1 in the game data.
-  if (f.Get("kind")) {
-    f.Choice("kind", file->kind, {"dll", "script", "none", "other"});
-    if (f.Get("kind")->is_string()) ++file->kind;
-    if (file->kind < 1 || file->kind > 4) f.Fail("kind", "the kind is \"dll\", \"script\", \"none\" or \"other\"");
-  }
+  f.Choice("kind", file->kind, {"dll", "script", "none", "other"}, kExtensionFileDll);
   if (file->kind != kExtensionFileNoData) file->data = c.source.ReadFile(f.PathOf("file"), name);
   f.String("init", file->initialization_function);
   f.String("final", file->finalization_function);
