@@ -12,6 +12,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libjpeg62-turbo-dev libgif-dev libstb-dev
   libfluidsynth-dev fluid-soundfont-gm
+  # the game builder tool reads JSON descriptions
+  nlohmann-json3-dev
   # tests: GoogleTest; a real X server for the window tests, xwd (x11-apps)
   # to dump its screen and xwininfo (x11-utils) to find the game's window
   libgtest-dev xvfb xauth x11-apps x11-utils

@@ -65,7 +65,7 @@ TEST(GameLoader, HeaderMessages) {
 
 namespace {
 
-// The fuzzer's seed games (written by make_demo --corpus) still read.
+// The fuzzer's committed seed games still read.
 TEST(GameLoader, SeedCorpusReads) {
   std::string dir = std::string(TEST_DATA_DIR) + "/../../fuzz/corpus/gamedata_fuzz/";
   for (const char* name : {"empty", "included_files", "settings_pictures", "code"}) {

@@ -1,0 +1,224 @@
+// build_game end to end: description folders made into packed games, which
+// are then run headless as the player would run them.
+#include "graphics/bitmap.h"
+#include "graphics/png.h"
+#include "tests/tools/tool_runs.h"
+
+namespace toolstest {
+namespace {
+
+std::string Le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string Le16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
+
+// A mono 8-bit PCM wave of a few samples.
+std::string WaveFile() {
+  const std::string samples(64, char(0x80));
+  return "RIFF" + Le32(uint32_t(36 + samples.size())) + "WAVE" + "fmt " + Le32(16) + Le16(1) + Le16(1) +
+         Le32(22050) + Le32(22050) + Le16(1) + Le16(8) + "data" + Le32(uint32_t(samples.size())) + samples;
+}
+
+// A MIDI file of one track that only ends.
+std::string MidiFile() {
+  const std::string track = std::string("\x00\xFF\x2F\x00", 4);
+  return std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14) + "MTrk" +
+         std::string{0, 0, 0, char(track.size())} + track;
+}
+
+// A 24-bit BMP of one colour (0xRRGGBB), rows from the bottom.
+std::string BmpFile(int32_t width, int32_t height, uint32_t rgb) {
+  const uint32_t row = uint32_t(width * 3 + 3) & ~3u;
+  std::string pixels;
+  for (int32_t y = 0; y < height; ++y) {
+    std::string line;
+    for (int32_t x = 0; x < width; ++x) line += std::string{char(rgb), char(rgb >> 8), char(rgb >> 16)};
+    line.resize(row, '\0');
+    pixels += line;
+  }
+  return "BM" + Le32(54 + uint32_t(pixels.size())) + Le32(0) + Le32(54) + Le32(40) + Le32(uint32_t(width)) +
+         Le32(uint32_t(height)) + Le16(1) + Le16(24) + Le32(0) + Le32(uint32_t(pixels.size())) + Le32(2835) +
+         Le32(2835) + Le32(0) + Le32(0) + pixels;
+}
+
+// A 1 x 1 GIF.
+std::string GifFile() {
+  return std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
+                     "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                     42);
+}
+
+class BuildGame : public ToolRun {
+ protected:
+  // A PNG of one colour with the given alpha (0xAARRGGBB).
+  void WritePng(const std::string& name, int32_t width, int32_t height, uint32_t argb) {
+    std::filesystem::create_directories((dir_ / name).parent_path());
+    TBitmap32 b(width, height);
+    for (int32_t i = 0; i < width * height; ++i) b.Pixels()[i] = argb;
+    ASSERT_TRUE(SavePNGFile(b, PathOf(name)));
+  }
+  platform::RChildResult Build(const std::string& folder, const std::string& output = "game.exe") {
+    return Run({BUILD_GAME_EXE, PathOf(folder), PathOf(output)});
+  }
+  // Builds the folder "game" and plays the result until it ends by itself.
+  platform::RChildResult BuildAndPlay() {
+    const platform::RChildResult built = Build("game");
+    EXPECT_EQ(built.exit_status, 0) << built.err;
+    return Run({PathOf("game.exe")}, {}, 60000);
+  }
+};
+
+// A game that uses every kind of record checks on itself that each arrived;
+// a check that fails reads a variable named for it, which the error log
+// then shows. The game ends itself once every check ran. (The extension's
+// script function is only compiled against: calls into extension functions
+// are not part of the engine yet.)
+TEST_F(BuildGame, GameOfEveryRecordKindLoadsAndRuns) {
+  WritePng("game/strip.png", 16, 6, 0x80FF0000);
+  WritePng("game/tile.png", 16, 16, 0xFF00FF00);
+  Write("game/box.bmp", BmpFile(4, 5, 0x0000FF));
+  Write("game/dot.gif", GifFile());
+  Write("game/beep.wav", WaveFile());
+  Write("game/tune.mid", MidiFile());
+  Write("game/song.ogg", "OggS" + std::string(60, '\0'));
+  Write("game/scripts.gml", "#define scr_add\nreturn argument0 + argument1;\n");
+  Write("game/ext.gml", "#define ext_double\nreturn argument0 * 2;\n");
+  Write("game/notes.txt", "carried along\n");
+  Write("game/game.json", R"({
+  "game_id": 777,
+  "settings": {"window_color": "#102030", "show_errors": false, "write_error_log": true,
+               "loading_image": "box.bmp", "show_progress_bar": false},
+  "extensions": [{"name": "pkg", "files": [{"file": "ext.gml", "constants": {"EXT_K": 7}}]}],
+  "triggers": {"trg_ready": {"condition": "return global.ready == 1;", "moment": "step"}},
+  "constants": {"K_TEN": 10, "K_NAME": "\"ten\""},
+  "sounds": {
+    "snd_wav": {"file": "beep.wav"},
+    "snd_mid": {"file": "tune.mid", "volume": 0.5},
+    "snd_ogg": {"file": "song.ogg", "preload": false}
+  },
+  "sprites": {
+    "spr_strip": {"file": "strip.png", "frames": 2, "xorigin": 4, "mask": {"shape": "rectangle"}},
+    "spr_gif": {"file": "dot.gif"},
+    "spr_bmp": {"file": "box.bmp"}
+  },
+  "backgrounds": {"bg_tile": {"file": "tile.png"}},
+  "paths": {"pth_line": {"points": [[0, 0], [100, 0, 50]], "closed": false}},
+  "scripts": ["scripts.gml"],
+  "fonts": {"fnt_small": {"face": "DejaVu Sans", "size": 9, "bold": true}},
+  "timelines": {"tl_mark": {"1": ["global.moment = 1;"]}},
+  "objects": {
+    "obj_parent": {"events": {"alarm:1": ["global.inherited = 1;"]}},
+    "obj_check": {
+      "parent": "obj_parent",
+      "sprite": "spr_strip",
+      "events": {
+        "create": [
+          "global.ready = 0; global.moment = 0; global.inherited = 0; global.triggered = 0;",
+          "if (sprite_width != 8 || sprite_height != 6 || image_number != 2 || sprite_xoffset != 4) failed_sprite_strip += 1;",
+          "if (scr_add(2, 3) != 5 || K_TEN != 10 || K_NAME != \"ten\") failed_scripts_or_constants += 1;",
+          "if (EXT_K != 7) failed_extension_constant += 1; if (false) ext_double(4);",
+          "if (room_width != 320 || room_height != 240 || room_caption != \"Checks\") failed_room += 1;",
+          "if (!view_enabled || view_wview[0] != 160 || !view_visible[0]) failed_views += 1;",
+          "if (background_index[0] != bg_tile || background_width[0] != 16) failed_background += 1;",
+          "if (!tile_exists(10000001) || tile_get_width(10000001) != 8) failed_tile += 1;",
+          "timeline_index = tl_mark; timeline_running = true;",
+          "path_start(pth_line, 1, 0, true); if (path_index != pth_line) failed_path += 1;",
+          "sound_play(snd_wav); draw_set_font(fnt_small);",
+          {"action": "action_set_alarm", "args": [2, 1]},
+          {"action": "action_set_alarm", "args": ["3 + 2", 0]},
+          {"variable": "global.ready", "value": "1"}
+        ],
+        "trigger:trg_ready": ["global.triggered = 1;"],
+        "alarm:0": [
+          "if (global.created != 1) failed_instance_creation_code += 1;",
+          "if (global.room_code != 1) failed_room_creation_code += 1;",
+          "if (global.moment != 1) failed_time_line += 1;",
+          "if (global.inherited != 1) failed_parent_event += 1;",
+          "if (global.triggered != 1) failed_trigger += 1;",
+          {"action": "game_end"}
+        ]
+      }
+    }
+  },
+  "rooms": {
+    "rm_checks": {
+      "caption": "Checks", "width": 320, "height": 240, "speed": 60, "color": "#404040",
+      "creation_code": "global.room_code = 1;",
+      "backgrounds": [{"background": "bg_tile"}],
+      "views_enabled": true,
+      "views": [{"wview": 160, "hview": 120, "wport": 320, "hport": 240}],
+      "instances": [{"object": "obj_check", "x": 10, "y": 20, "code": "global.created = 1;"}],
+      "tiles": [{"background": "bg_tile", "x": 0, "y": 0, "width": 8, "height": 8}]
+    }
+  },
+  "room_order": ["rm_checks"],
+  "included_files": [{"file": "notes.txt", "name": "exported.txt", "export": "game", "remove_at_end": false}],
+  "game_information": {"caption": "About", "text": "A game of checks.", "color": "#FFFFFF"}
+})");
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Read("game_errors.log"), "");
+  EXPECT_EQ(Read("exported.txt"), "carried along\n");
+}
+
+TEST_F(BuildGame, MinimalDescriptionIsAFewLines) {
+  Write("game/game.json", R"({
+  "objects": {"obj_end": {"events": {"create": ["game_end();"]}}},
+  "rooms": {"rm": {"instances": [{"object": "obj_end"}]}}
+})");
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(BuildGame, DemoFolderBuildsAndPlays) {
+  const platform::RChildResult built =
+      Run({BUILD_GAME_EXE, std::string(TEST_DATA_DIR) + "/../../tools/demo", PathOf("demo")});
+  ASSERT_EQ(built.exit_status, 0) << built.err;
+  const platform::RChildResult r = Run({PathOf("demo")}, {"VANTREL_MAX_STEPS=30"}, 60000);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+// Each bad description gets one message naming the file and the field, and
+// no output file (nor a partial one) is left.
+TEST_F(BuildGame, BadDescriptionsNameTheFieldAndWriteNothing) {
+  WritePng("game/ok.png", 4, 4, 0xFFFFFFFF);
+  Write("game/junk.png", "this is text, not a picture");
+  Write("game/noise.wav", "RIFX but not a wave");
+  const struct {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {R"({"sprites": {"spr": {"file": "ok.png", "xorign": 3}}})", "sprites.spr.xorign: unknown field"},
+      {R"({"colour": 1})", "colour: unknown field"},
+      {R"({"sprites": {"spr": {"file": "gone.png"}}})", "sprites.spr.file: file \"gone.png\" not found"},
+      {R"({"rooms": {"rm": {"width": "wide"}}})", "rooms.rm.width: expected an integer, got a string"},
+      {R"({"settings": {"vsync": 1}})", "settings.vsync: expected true or false, got an integer"},
+      {R"({"sprites": {"spr": {"file": "junk.png"}}})",
+       "sprites.spr.file: file \"junk.png\" is not a PNG, GIF, JPEG or BMP image"},
+      {R"({"sounds": {"snd": {"file": "noise.wav"}}})", "sounds.snd.file: file \"noise.wav\" is not a WAV, MIDI or OGG"},
+      {R"({"objects": {"o": {"parent": "nobody"}}})", "objects.o.parent: no object named \"nobody\""},
+      {R"({"objects": {"o": {"events": {"create": [{"action": "no_such_action"}]}}}})",
+       "objects.o.events.create[0].action: no built-in function, script or extension function named"},
+      {R"({"objects": {"o": {"events": {"hover": []}}}})", "objects.o.events.hover: unknown event type"},
+      {R"({"rooms": {"rm": {"instances": [{"x": 1}]}}})", "rooms.rm.instances[0].object: an instance needs its object"},
+      {R"({"objects": {"a": {"parent": "b"}, "b": {"parent": "a"}}})", "objects.a.parent: the parent chain leads back"},
+      {R"({"sprites": [1, 2]})", "sprites: expected an object of named entries, got an array"},
+      {"{\"sprites\": ", "game.json: not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    Write("game/game.json", c.json);
+    const platform::RChildResult r = Build("game");
+    EXPECT_NE(r.exit_status, 0) << c.json;
+    EXPECT_NE(r.err.find(PathOf("game/game.json") + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.json << "\n" << r.err;
+    EXPECT_FALSE(Exists("game.exe")) << c.json;
+    EXPECT_FALSE(Exists("game.exe.part")) << c.json;
+  }
+  // A folder without a description says so.
+  const platform::RChildResult r = Build("nowhere");
+  EXPECT_NE(r.exit_status, 0);
+  EXPECT_NE(r.err.find("nowhere is not a folder"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace toolstest

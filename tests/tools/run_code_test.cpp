@@ -1,0 +1,119 @@
+// run_code end to end: pieces of code run by the tool in a process of their
+// own, one output line each.
+#include <cmath>
+#include <cstdio>
+
+#include "tests/tools/tool_runs.h"
+
+namespace toolstest {
+namespace {
+
+class RunCode : public ToolRun {
+ protected:
+  // Runs the code (written to a file) with extra arguments; the exit status
+  // must be 0 and the output one line, returned without its line feed.
+  std::string Line(const std::string& code, std::vector<std::string> args = {"--seed", "1"}) {
+    Write("code.txt", code);
+    std::vector<std::string> argv = {RUN_CODE_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(PathOf("code.txt"));
+    argv.insert(argv.end(), scripts_.begin(), scripts_.end());
+    const platform::RChildResult r = Run(argv);
+    EXPECT_EQ(r.exit_status, 0) << code << "\n" << r.err;
+    EXPECT_TRUE(!r.out.empty() && r.out.back() == '\n' && r.out.find('\n') == r.out.size() - 1)
+        << "not one line: " << r.out;
+    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+  }
+  std::vector<std::string> scripts_;
+};
+
+struct RCase {
+  const char* code;
+  const char* line;
+};
+
+TEST_F(RunCode, PrintsOneLineOfEachKind) {
+  const RCase cases[] = {
+      {"return 1 + 2;", "real 3"},
+      {"return 0.1;", "real 0.10000000000000001"},
+      {"return 2 / 3;", "real 0.66666666666666663"},
+      {"return -7 / 2;", "real -3.5"},
+      {"a = 5;", "real 5"},  // a program's value is its last assignment's
+      {"return \"\";", R"(string "")"},
+      {R"(return "a" + chr(10) + "b" + chr(13) + chr(9) + '"' + "\";)", R"(string "a\nb\r\t\"\\")"},
+      {"return instance_number(obj_self) + room_width;", "real 641"},
+      {"x = ;", R"(compile-error "Unexpected symbol in expression.")"},
+      {"a = 1;\nreturn string_copy();", R"(compile-error "Wrong number of arguments to function or script.")"},
+      {"return q;", R"(runtime-error "Unknown variable q")"},  // uninitialised variables are errors
+      {"return global.g;", R"(runtime-error "Unknown variable g")"},
+      {"return sqrt(-1);", R"(runtime-error "Cannot apply sqrt to negative number.")"},
+      // The first error wins: the built-in's, not the later unknown variable.
+      {"a = ln(-1); return q;", R"(runtime-error "Error in function ln().")"},
+  };
+  for (const RCase& c : cases) EXPECT_EQ(Line(c.code), c.line) << c.code;
+}
+
+// Each process starts from the start-up state: what one run leaves in the
+// global scope is gone in the next.
+TEST_F(RunCode, EveryRunStartsFromTheStartUpState) {
+  EXPECT_EQ(Line("global.kept = 1; return global.kept;"), "real 1");
+  EXPECT_EQ(Line("return global.kept;"), R"(runtime-error "Unknown variable kept")");
+}
+
+// The generator's first step from seed s is s * 134775813 + 1 modulo 2^32,
+// and random(n) is that seed / 2^32 * n.
+TEST_F(RunCode, SeedFixesTheRandomGenerator) {
+  for (uint32_t seed : {0u, 1u, 4000000000u}) {
+    const uint32_t next = seed * 134775813u + 1u;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "real %.17g", double(next) / 4294967296.0 * 100.0);
+    EXPECT_EQ(Line("return random(100);", {"--seed", std::to_string(seed)}), expected) << seed;
+  }
+  EXPECT_EQ(Line("return random_get_seed();", {"--seed", "77"}), "real 77");
+}
+
+TEST_F(RunCode, DefineFilesAreLoadedAsTheGameScripts) {
+  Write("math.gml", "#define add\nreturn argument0 + argument1;\n#define twice\nreturn add(argument0, argument0);\n");
+  Write("text.gml", "\n\n#define greet\nreturn \"hi \" + argument0;\n");
+  scripts_ = {PathOf("math.gml"), PathOf("text.gml")};
+  EXPECT_EQ(Line("return twice(4) + add(1, 2);"), "real 11");
+  EXPECT_EQ(Line("return greet(\"you\");"), R"(string "hi you")");
+  EXPECT_EQ(Line("return add(1, nope);"), R"(runtime-error "Unknown variable nope")");
+  Write("bad.gml", "#define broken\nreturn (;\n");
+  scripts_ = {PathOf("bad.gml")};
+  EXPECT_EQ(Line("return 1;"), R"(compile-error "script broken: Unexpected symbol in expression.")");
+}
+
+TEST_F(RunCode, ReadsTheCodeFromStandardInput) {
+  Write("in.txt", "return \"from stdin\";");
+  const platform::RChildResult r =
+      Run({"/bin/sh", "-c", std::string("exec \"") + RUN_CODE_EXE + "\" < \"" + PathOf("in.txt") + "\""});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "string \"from stdin\"\n");
+}
+
+// Only a tool that cannot run fails: no output line, a message, status 2.
+TEST_F(RunCode, ToolFailuresExitNonZeroWithAMessage) {
+  Write("code.txt", "return 1;");
+  Write("prose.gml", "some words\n#define s\nreturn 1;\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{PathOf("missing.txt")}, "cannot read"},
+      {{"--seed", "minus", PathOf("code.txt")}, "--seed needs a number"},
+      {{"--frobnicate", PathOf("code.txt")}, "unknown option --frobnicate"},
+      {{PathOf("code.txt"), PathOf("prose.gml")}, "prose.gml: text before the first #define line"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {RUN_CODE_EXE};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const platform::RChildResult r = Run(argv);
+    EXPECT_EQ(r.exit_status, 2) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace toolstest

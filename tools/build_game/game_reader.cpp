@@ -1,0 +1,88 @@
+#include "tools/build_game/game_reader.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/build_game/section_readers.h"
+
+namespace {
+
+// The resource kinds that other records refer to by name, with the
+// description field that holds each.
+struct RNamedKind {
+  const char* field;
+  const char* kind;
+};
+constexpr RNamedKind kNamedKinds[] = {
+    {"triggers", "trigger"}, {"sounds", "sound"}, {"sprites", "sprite"},     {"backgrounds", "background"},
+    {"paths", "path"},       {"fonts", "font"},   {"timelines", "timeline"}, {"objects", "object"},
+    {"rooms", "room"},
+};
+
+// Names are known before any record is read, so records may refer to
+// resources that come later in the file (an object to its parent, say).
+void CollectNames(RReadContext& c, const RJson& root) {
+  for (const RNamedKind& k : kNamedKinds) {
+    auto it = root.find(k.field);
+    if (it == root.end()) continue;
+    if (!it->is_object()) c.source.Fail(k.field, "expected an object of named entries, got " + JsonTypeName(*it));
+    int32_t index = 0;
+    for (auto e = it->begin(); e != it->end(); ++e) {
+      if (e.key().empty()) c.source.Fail(k.field, "a " + std::string(k.kind) + " needs a name");
+      c.names.Add(k.kind, e.key(), index++);
+    }
+  }
+}
+
+RJson ParseDescription(const CDescriptionSource& source) {
+  const std::vector<uint8_t> bytes = source.ReadFile("", kDescriptionFileName);
+  try {
+    return RJson::parse(bytes.begin(), bytes.end());
+  } catch (const RJson::parse_error& e) {
+    source.Fail("", std::string("not valid JSON: ") + e.what());
+  }
+}
+
+}  // namespace
+
+void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game) {
+  const CDescriptionSource source(folder, (folder / kDescriptionFileName).string());
+  const RJson root = ParseDescription(source);
+  RReadContext c{source, {}, game};
+  CFields top(source, root, "");
+  CollectNames(c, root);
+  top.Int("game_id", game.game_id, 0);
+  top.Bool("debug", game.debug);
+  // Sections in the order of the game data, so later ones see earlier ones.
+  using TReader = void (*)(RReadContext&, const RJson&);
+  const std::pair<const char*, TReader> sections[] = {
+      {"settings", ReadSettings},
+      {"extensions", ReadExtensionPackages},
+      {"triggers", ReadTriggers},
+      {"constants", ReadConstants},
+      {"sounds", ReadSounds},
+      {"sprites", ReadSprites},
+      {"backgrounds", ReadBackgrounds},
+      {"paths", ReadPaths},
+      {"scripts", ReadScripts},
+      {"fonts", ReadFonts},
+      {"timelines", ReadTimeLines},
+      {"objects", ReadObjects},
+      {"rooms", ReadRooms},
+      {"room_order", ReadRoomOrder},
+      {"included_files", ReadIncludedFiles},
+      {"game_information", ReadGameInformation},
+  };
+  std::vector<std::pair<const RJson*, TReader>> present;
+  for (const auto& [key, read] : sections) {
+    if (const RJson* v = top.Get(key)) present.push_back({v, read});
+  }
+  top.Done();
+  for (const auto& [value, read] : present) read(c, *value);
+  // Without an order of its own, the game visits its rooms in table order.
+  if (!root.contains("room_order")) {
+    game.room_order.clear();
+    for (size_t i = 0; i < game.rooms.size(); ++i) game.room_order.push_back(int32_t(i));
+  }
+}

@@ -1,0 +1,90 @@
+// build_game [--runner RUNNER] FOLDER OUTPUT: makes a packed, runnable game
+// from a description folder. A bad description gets one message naming the
+// file and the field, and no output file.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/builtin_variables.h"
+#include "core/game_data_loader.h"
+#include "script/function_registry.h"
+#include "tests/support/game_writer.h"
+#include "tests/support/packer.h"
+#include "tools/build_game/description.h"
+#include "tools/build_game/game_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage = "usage: build_game [--runner RUNNER] FOLDER OUTPUT\n";
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "build_game: %s\n", text.c_str());
+  return 1;
+}
+
+// Packs beside the output and renames, so a failure never leaves a partial
+// or stale-looking game at the output's name.
+bool PackAtomically(const std::string& runner, const std::vector<uint8_t>& data, const fs::path& output,
+                    std::string& why) {
+  const fs::path part = output.string() + ".part";
+  std::error_code ec;
+  if (PackGame(runner, data, part.string()) == 0) {
+    fs::remove(part, ec);
+    why = "cannot pack the game behind " + runner + " into " + output.string();
+    return false;
+  }
+  fs::rename(part, output, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    why = "cannot write " + output.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string runner = BUILD_GAME_RUNNER;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--runner" && i + 1 < argc) {
+      runner = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::fputs(kUsage, stderr);
+      return Fail("unknown option " + arg);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const fs::path folder = positional[0], output = positional[1];
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return Fail(folder.string() + " is not a folder");
+  // Action calls are checked against the built-in functions, registered as
+  // the runner's start-up registers them.
+  RegisterBuiltinVariables();
+  RegisterAllFunctions();
+  GameDesc game;
+  try {
+    ReadGameDescription(folder, game);
+  } catch (const EDescriptionError& e) {
+    return Fail(e.what());
+  }
+  std::vector<uint8_t> data = WriteGameData(game);
+  // The runner's own loader must accept what was written.
+  std::string message;
+  if (!ReadGameDataVector(data, message)) return Fail("the written game data does not load: " + message);
+  std::string why;
+  if (!PackAtomically(runner, data, output, why)) return Fail(why);
+  return 0;
+}

@@ -1,0 +1,163 @@
+#include "tools/run_code/code_runner.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "core/builtin_variables.h"
+#include "core/game_data_loader.h"
+#include "core/game_state.h"
+#include "core/instance.h"
+#include "core/main_window.h"
+#include "core/object.h"
+#include "core/room.h"
+#include "core/room_instances.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
+#include "script/interpreter.h"
+#include "script/random.h"
+#include "script/script.h"
+#include "script/script_table.h"
+#include "script/value.h"
+#include "script/variables.h"
+#include "tests/support/game_writer.h"
+
+namespace {
+
+// The first text the error reporter handled during the case.
+std::string g_first_report;
+bool g_reported = false;
+
+bool RecordReport(const std::string& text, bool /*allow_ignore*/) {
+  if (!g_reported) {
+    g_reported = true;
+    g_first_report = text;
+  }
+  return false;  // go on, as a player choosing "ignore" would
+}
+
+// Every error reaches the recorder; none is logged or made fatal by the tool.
+RErrorSettings ReportEveryError() { return RErrorSettings{true, false, false}; }
+
+void MessageToStandardError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+// The message of a reported text: past the context header a run-time error
+// carries (its first blank line), and past "position N: " when the message is
+// a code error text.
+std::string MessageOf(const std::string& text) {
+  std::string message = text;
+  const size_t blank = message.find("\r\n\r\n");
+  if (blank != std::string::npos) message.erase(0, blank + 4);
+  // The code error text ends with its last line "...position N: message".
+  const size_t line = message.rfind('\r') == std::string::npos ? 0 : message.rfind('\r') + 1;
+  const size_t at = message.find("position ", line);
+  if (at == std::string::npos) return message;
+  size_t p = at + 9;
+  if (p < message.size() && message[p] == '-') ++p;
+  const size_t digits = p;
+  while (p < message.size() && std::isdigit(static_cast<unsigned char>(message[p]))) ++p;
+  if (p == digits || message.compare(p, 2, ": ") != 0) return message;
+  return message.substr(p + 2);
+}
+
+// The engine's start-up: built-in variables, then every function family.
+void StartEngine() {
+  RegisterBuiltinVariables();
+  RegisterAllFunctions();
+  SetErrorWindow(RecordReport);
+  SetErrorSettingsSource(ReportEveryError);
+  SetMessageSink(MessageToStandardError);
+}
+
+// A game of the scripts, one empty object for the self instance and one
+// empty room, read by the engine's own loader.
+bool LoadGame(const RCodeCase& code_case, std::string& why) {
+  GameDesc game;
+  for (const RScriptText& s : code_case.scripts) {
+    auto script = std::make_shared<CScript>();
+    script->source = s.source;
+    game.scripts.push_back({true, s.name, script});
+  }
+  game.objects.push_back({true, "obj_self", std::make_shared<CObject>()});
+  return ReadGameDataVector(WriteGameData(game), why);
+}
+
+RCodeOutcome CompileError(const std::string& message) {
+  return {ECodeOutcome::kCompileError, 0, message};
+}
+
+// The script's name in the report "COMPILATION ERROR in Script: <name>\r...".
+std::string ScriptNameOf(const std::string& report) {
+  static const std::string kHead = "COMPILATION ERROR in Script: ";
+  if (report.compare(0, kHead.size(), kHead) != 0) return "";
+  return report.substr(kHead.size(), report.find('\r') - kHead.size());
+}
+
+RCodeOutcome Execute(const std::string& source, CInstance* self) {
+  CCode code(source, false);
+  if (!code.Compile()) return CompileError(MessageOf(CodeErrorText));
+  RValue result;
+  const bool ok = ExecuteCode(self, self, &code, result);
+  if (g_reported) return {ECodeOutcome::kRuntimeError, 0, MessageOf(g_first_report)};
+  if (!ok) return {ECodeOutcome::kRuntimeError, 0, MessageOf(CodeErrorText)};
+  if (result.IsString()) return {ECodeOutcome::kString, 0, result.str};
+  return {ECodeOutcome::kReal, result.real, ""};
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+bool RunCodeCase(const RCodeCase& code_case, RCodeOutcome& outcome, std::string& failure) {
+  StartEngine();
+  if (!LoadGame(code_case, failure)) return false;
+  if (!CompileScripts()) {
+    const std::string name = ScriptNameOf(g_first_report);
+    outcome = CompileError((name.empty() ? "" : "script " + name + ": ") + MessageOf(CodeErrorText));
+    return true;
+  }
+  g_reported = false;
+  if (code_case.seed)
+    SetRandomSeed(*code_case.seed);
+  else
+    RandomizeSeed();
+  InitGlobalVariables();
+  // The room the self instance lives in, made current as a game's live room.
+  auto room = std::make_unique<CRoom>();
+  current_room = room.get();
+  SetCurrentRoomInstances(&room->ScriptInstances());
+  UseCollisionGrid(room.get());
+  CInstance* self = room->AddInstance(0, 0, 0);
+  outcome = Execute(code_case.source, self);
+  UseCollisionGrid(nullptr);
+  SetCurrentRoomInstances(nullptr);
+  current_room = nullptr;
+  return true;
+}
+
+std::string FormatOutcome(const RCodeOutcome& outcome) {
+  switch (outcome.kind) {
+    case ECodeOutcome::kReal: {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "%.17g", outcome.real);
+      return std::string("real ") + buffer;
+    }
+    case ECodeOutcome::kString: return "string " + Quoted(outcome.text);
+    case ECodeOutcome::kCompileError: return "compile-error " + Quoted(outcome.text);
+    case ECodeOutcome::kRuntimeError: return "runtime-error " + Quoted(outcome.text);
+  }
+  return "";
+}
