@@ -262,7 +262,6 @@ void RunStepLoop() {
 }
 
 void DoGameStep() {
-  if (IsGameInformationShownInWindow() || IsSplashShownInWindow()) return;
   if (Settings.freeze_inactive && !GetWindowActive()) return;
   HandleSpecialKeys();
   if (!GetWindowActive()) ClearInput();

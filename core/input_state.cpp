@@ -15,10 +15,6 @@ namespace {
 
 bool handlers_installed = false;
 
-TInWindowQuery game_information_in_window = nullptr;
-TInWindowClose close_game_information = nullptr;
-TInWindowQuery splash_in_window = nullptr;
-TSplashKeyHandler splash_key_handler = nullptr;
 TCloseButtonEvent close_button_event = nullptr;
 
 std::deque<RSyntheticInput> synthetic_queue;
@@ -29,9 +25,6 @@ constexpr char kBackspace = 8;
 
 bool IsKeyCode(int32_t key) { return key >= 0 && key < kKeyCount; }
 bool IsButton(int32_t button) { return button >= 1 && button <= kMouseButtonCount; }
-
-// Something of the game covers the game window and takes its input.
-bool InputIsCovered() { return IsGameInformationShownInWindow() || IsSplashShownInWindow(); }
 
 template <size_t N>
 void ClearTable(bool (&table)[N]) {
@@ -163,7 +156,6 @@ void ResetKeyMap() {
 // --- Handlers ------------------------------------------------------------------
 
 void InputKeyDown(int32_t key) {
-  if (InputIsCovered()) return;
   const int32_t m = GetKeyMap(key);
   if (!IsKeyCode(m)) return;
   Input.keyboard_lastkey = m;
@@ -174,7 +166,6 @@ void InputKeyDown(int32_t key) {
 }
 
 void InputKeyPress(char c) {
-  if (InputIsCovered()) return;
   Input.keyboard_lastchar = c;
   std::string& text = Input.keyboard_string;
   // The cut comes before the new character, so the text may reach one more.
@@ -187,14 +178,6 @@ void InputKeyPress(char c) {
 }
 
 void InputKeyUp(int32_t key) {
-  if (IsGameInformationShownInWindow()) {
-    if (key == kKeyEscape && close_game_information) close_game_information();
-    return;
-  }
-  if (IsSplashShownInWindow()) {
-    if (splash_key_handler) splash_key_handler(key);
-    return;
-  }
   const int32_t m = GetKeyMap(key);
   if (!IsKeyCode(m)) return;
   if (m == Input.keyboard_key) Input.keyboard_key = 0;
@@ -203,7 +186,6 @@ void InputKeyUp(int32_t key) {
 }
 
 void InputMouseDown(int32_t button) {
-  if (InputIsCovered()) return;
   const int32_t b = IsButton(button) ? button : 1;
   Input.mouse_lastbutton = b;
   Input.mouse_button = b;
@@ -212,7 +194,6 @@ void InputMouseDown(int32_t button) {
 }
 
 void InputMouseUp(int32_t button) {
-  if (InputIsCovered()) return;
   const int32_t b = IsButton(button) ? button : 1;
   Input.mouse_button = 0;
   Input.button_down[b - 1] = false;
@@ -220,23 +201,17 @@ void InputMouseUp(int32_t button) {
 }
 
 bool InputMouseWheelUp() {
-  if (InputIsCovered()) return false;
   Input.wheel_up = true;
   return true;
 }
 
 bool InputMouseWheelDown() {
-  if (InputIsCovered()) return false;
   Input.wheel_down = true;
   return true;
 }
 
 bool InputCloseQuery() {
-  if (IsGameInformationShownInWindow()) {
-    if (close_game_information) close_game_information();
-  } else if (IsSplashShownInWindow()) {
-    if (splash_key_handler) splash_key_handler(0);
-  } else if (Settings.close_as_escape) {
+  if (Settings.close_as_escape) {
     // Seen by the special keys as Escape; it stays down until a real
     // Escape key-up or a clear of the input.
     Input.key_down[kKeyEscape] = true;
@@ -248,22 +223,9 @@ bool InputCloseQuery() {
   return false;
 }
 
-// --- Hooks ---------------------------------------------------------------------
-
-void SetGameInformationHooks(TInWindowQuery in_window, TInWindowClose close) {
-  game_information_in_window = in_window;
-  close_game_information = close;
-}
-
-void SetSplashHooks(TInWindowQuery in_window, TSplashKeyHandler handle_key) {
-  splash_in_window = in_window;
-  splash_key_handler = handle_key;
-}
+// --- Close-button event ---------------------------------------------------------------------
 
 void SetCloseButtonEventHook(TCloseButtonEvent fire) { close_button_event = fire; }
-
-bool IsGameInformationShownInWindow() { return game_information_in_window && game_information_in_window(); }
-bool IsSplashShownInWindow() { return splash_in_window && splash_in_window(); }
 
 // --- Synthesised input ---------------------------------------------------------
 

@@ -102,29 +102,20 @@ void InputKeyUp(int32_t key);
 // Buttons 1 left, 2 right, 3 middle; any other value counts as 1.
 void InputMouseDown(int32_t button);
 void InputMouseUp(int32_t button);
-// True when the wheel event was handled (not while a window of the game
-// information or a splash covers the game).
+// True when the wheel event was handled.
 bool InputMouseWheelUp();
 bool InputMouseWheelDown();
 // The player asks to close the game window. Always false: the window never
-// closes by this request; what it does instead depends on what is shown and
-// on the close-button-acts-as-Escape setting.
+// closes by this request; it counts as Escape or fires the close-button
+// event, as the close-button-acts-as-Escape setting says.
 bool InputCloseQuery();
 
-// --- Hooks set by the modules that show things inside the game window ---------
+// --- The close-button event ----------------------------------------------------
 
-// The game information shown inside the game window, and closing it.
-using TInWindowQuery = bool (*)();
-using TInWindowClose = void (*)();
-using TSplashKeyHandler = void (*)(int32_t key);
+// Fires the other event 30 (close button) for all instances; the game loop
+// sets it when the game starts.
 using TCloseButtonEvent = void (*)();
-void SetGameInformationHooks(TInWindowQuery in_window, TInWindowClose close);
-// A splash shown inside the game window, and its key handling (0 closes).
-void SetSplashHooks(TInWindowQuery in_window, TSplashKeyHandler handle_key);
-// Fires the other event 30 (close button) for all instances.
 void SetCloseButtonEventHook(TCloseButtonEvent fire);
-bool IsGameInformationShownInWindow();
-bool IsSplashShownInWindow();
 
 // --- Synthesised input ---------------------------------------------------------
 // Key strokes made by the game (keyboard_key_press and the like) go into this

@@ -9,11 +9,7 @@
 
 namespace {
 
-struct Covered {
-  static inline bool info = false;
-  static inline bool splash = false;
-  static inline int info_closed = 0;
-  static inline std::vector<int32_t> splash_keys;
+struct Fired {
   static inline int close_events = 0;
 };
 
@@ -21,19 +17,13 @@ class InputStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Input = InputState();
-    Covered::info = Covered::splash = false;
-    Covered::info_closed = Covered::close_events = 0;
-    Covered::splash_keys.clear();
-    SetGameInformationHooks([] { return Covered::info; }, [] { ++Covered::info_closed; });
-    SetSplashHooks([] { return Covered::splash; }, [](int32_t k) { Covered::splash_keys.push_back(k); });
-    SetCloseButtonEventHook([] { ++Covered::close_events; });
+    Fired::close_events = 0;
+    SetCloseButtonEventHook([] { ++Fired::close_events; });
     Settings.close_as_escape = true;
     ClearSyntheticInput();
     InstallInputHandlers();
   }
   void TearDown() override {
-    SetGameInformationHooks(nullptr, nullptr);
-    SetSplashHooks(nullptr, nullptr);
     SetCloseButtonEventHook(nullptr);
     ResetGameSettings(Settings);
   }
@@ -204,40 +194,13 @@ TEST_F(InputStateTest, ResetStepInputKeepsWhatIsHeld) {
   EXPECT_EQ(GetKeyboardLastKey() + GetKeyboardKey() + GetMouseLastButton() + GetMouseButton(), 0);
 }
 
-TEST_F(InputStateTest, GameInformationInWindowTakesTheInput) {
-  Covered::info = true;
-  InputKeyDown(65);
-  InputKeyPress('a');
-  InputMouseDown(1);
-  EXPECT_FALSE(InputMouseWheelUp());
-  InputKeyUp(66);
-  EXPECT_EQ(Covered::info_closed, 0);
-  InputKeyUp(27);
-  EXPECT_EQ(Covered::info_closed, 1);
-  EXPECT_FALSE(IsKeyDown(65) || IsMouseButtonDown(1) || IsWheelUp() || IsKeyReleased(27));
-  EXPECT_EQ(GetKeyboardString(), "");
-  EXPECT_FALSE(InputCloseQuery());
-  EXPECT_EQ(Covered::info_closed, 2);
-  EXPECT_FALSE(IsKeyDown(27));
-}
-
-TEST_F(InputStateTest, SplashInWindowGetsKeyUpsUnmappedAndCloseAsZero) {
-  Covered::splash = true;
-  SetKeyMap(27, 28);
-  InputKeyDown(27);
-  InputKeyUp(27);
-  EXPECT_FALSE(InputCloseQuery());
-  EXPECT_EQ(Covered::splash_keys, (std::vector<int32_t>{27, 0}));
-  EXPECT_FALSE(IsKeyDown(28) || IsKeyReleased(28));
-}
-
 TEST_F(InputStateTest, CloseButtonActsAsEscapeUntilEscapeIsReleased) {
   EXPECT_FALSE(InputCloseQuery());
   EXPECT_TRUE(IsKeyDown(27));
   EXPECT_FALSE(IsKeyPressed(27));
   EXPECT_EQ(GetKeyboardKey(), 27);
   EXPECT_EQ(GetKeyboardLastKey(), 27);
-  EXPECT_EQ(Covered::close_events, 0);
+  EXPECT_EQ(Fired::close_events, 0);
   ResetStepInput();
   EXPECT_TRUE(IsKeyDown(27));
   InputKeyUp(27);
@@ -245,7 +208,7 @@ TEST_F(InputStateTest, CloseButtonActsAsEscapeUntilEscapeIsReleased) {
 
   Settings.close_as_escape = false;
   EXPECT_FALSE(InputCloseQuery());
-  EXPECT_EQ(Covered::close_events, 1);
+  EXPECT_EQ(Fired::close_events, 1);
   EXPECT_FALSE(IsKeyDown(27));
 }
 
