@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/builtin_variables.h"
+#include "functions/function_families.h"
 #include "core/game_data_loader.h"
+#include "core/script_host.h"
 #include "script/function_registry.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/packer.h"
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
   if (!fs::is_directory(folder, ec)) return Fail(folder.string() + " is not a folder");
   // Action calls are checked against the built-in functions, registered as
   // the runner's start-up registers them.
+  InstallGameScriptHost();
   RegisterBuiltinVariables();
   RegisterAllFunctions();
   GameDesc game;

@@ -12,6 +12,8 @@
 #include "core/object.h"
 #include "core/room.h"
 #include "core/room_instances.h"
+#include "core/script_host.h"
+#include "functions/function_families.h"
 #include "script/error_report.h"
 #include "script/function_registry.h"
 #include "script/interpreter.h"
@@ -62,6 +64,7 @@ std::string MessageOf(const std::string& text) {
 
 // The engine's start-up: built-in variables, then every function family.
 void StartEngine() {
+  InstallGameScriptHost();
   RegisterBuiltinVariables();
   RegisterAllFunctions();
   SetErrorWindow(RecordReport);
@@ -137,14 +140,14 @@ bool RunCodeCase(const RCodeCase& code_case, RCodeOutcome& outcome, std::string&
   InitGlobalVariables();
   // The room the self instance lives in, made current as a game's live room.
   auto room = std::make_unique<CRoom>();
-  current_room = room.get();
+  GameState.current_room = room.get();
   SetCurrentRoomInstances(&room->ScriptInstances());
   UseCollisionGrid(room.get());
   CInstance* self = room->AddInstance(0, 0, 0);
   outcome = Execute(code_case.source, self);
   UseCollisionGrid(nullptr);
   SetCurrentRoomInstances(nullptr);
-  current_room = nullptr;
+  GameState.current_room = nullptr;
   return true;
 }
 
