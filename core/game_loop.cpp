@@ -167,7 +167,6 @@ void ResetGameLoop() {
   g_carried.clear();
   g_step_limit = -1;
   g_steps_run = 0;
-  g_services = RRunServices();
 }
 
 void RunGame() {

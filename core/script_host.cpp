@@ -70,14 +70,14 @@ bool UninitialisedAreZero() { return Settings.uninitialised_zero; }
 
 RErrorPlace CurrentErrorPlace() {
   RErrorPlace place;
-  place.action_number = static_cast<int64_t>(event_action) + 1;
-  if (event_type == kTimeLineMomentEvent) {
+  place.action_number = static_cast<int64_t>(GameState.event_action) + 1;
+  if (GameState.event_type == kTimeLineMomentEvent) {
     place.time_line = true;
-    place.time_step = event_number;
-    place.owner_name = GetTimeLineName(event_object);
+    place.time_step = GameState.event_number;
+    place.owner_name = GetTimeLineName(GameState.event_object);
   } else {
-    place.event_name = EventName(event_type, event_number);
-    place.owner_name = GetObjectName(event_object);
+    place.event_name = EventName(GameState.event_type, GameState.event_number);
+    place.owner_name = GetObjectName(GameState.event_object);
   }
   return place;
 }
@@ -93,7 +93,7 @@ RErrorSettings ErrorSwitchesOfGame() {
 void AfterError(bool fatal) {
   ClearInput();
   if (!fatal) return;
-  pending_room_change = kRoomChangeAbort;
+  GameState.pending_room_change = kRoomChangeAbort;
   // The step loop stops at its next check; the application then winds down.
   Application.Terminate(Application.exit_code);
 }

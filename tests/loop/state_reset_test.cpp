@@ -1,7 +1,7 @@
 // The process-wide state reset: after a game changed the game state, its
 // globals, the random seed and the room, the reset gives the next start the
 // values of a fresh process.
-#include "tests/loop/loop_fixture.h"
+#include "tests/support/fixtures/loop_fixture.h"
 
 #include "core/game_state.h"
 #include "core/input_state.h"
