@@ -1,7 +1,10 @@
 // Collision and place queries over 1,000 and 10,000 moving instances, with
 // box and precise masks: the room's broad phase against the plain walk over
 // every instance, measured in the same run. One step moves every instance
-// and makes one check for each. Prints figures; never fails.
+// and makes one check for each. Before timing, every query of a few steps is
+// answered both ways at the same positions and the answers compared, so the
+// broad phase is shown to find what the plain walk finds. Prints figures;
+// never fails.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -74,7 +77,7 @@ World MakeWorld(int n, bool precise) {
 
 // Milliseconds per step: every instance moves (wrapping at the room's
 // edges) and makes the check.
-double StepMs(World& w, int steps, const std::function<int(CInstance*)>& check) {
+double StepMs(World& w, int steps, const std::function<uintptr_t(CInstance*)>& check) {
   int hits = 0;
   const auto t0 = Clock::now();
   for (int s = 0; s < steps; ++s)
@@ -85,16 +88,53 @@ double StepMs(World& w, int steps, const std::function<int(CInstance*)>& check) 
       if (y < 0) y += w.room->height;
       if (y >= w.room->height) y -= w.room->height;
       i->SetPosition(x, y);
-      hits += check(i);
+      hits += check(i) != 0;
     }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / steps;
   if (hits < 0) std::printf("%d", hits);  // keeps the work observable
   return ms;
 }
 
+// Moves every instance one step (wrapping at the room's edges).
+void MoveAll(World& w) {
+  for (CInstance* i : w.movers) {
+    double x = i->x + i->hspeed, y = i->y + i->vspeed;
+    if (x < 0) x += w.room->width;
+    if (x >= w.room->width) x -= w.room->width;
+    if (y < 0) y += w.room->height;
+    if (y >= w.room->height) y -= w.room->height;
+    Instance::SetPosition(*i, x, y);
+  }
+}
+
+struct RAgreement {
+  int64_t queries = 0, grid_hits = 0, walk_hits = 0, different = 0;
+};
+
+// Each instance's check asked with the broad phase and with the plain walk at
+// the same positions, over a few steps: the hits of each side and the
+// queries whose answers (the instance found, or the yes or no) differ.
+RAgreement CompareSides(World& w, int steps, const std::function<uintptr_t(CInstance*)>& check) {
+  RAgreement a;
+  for (int s = 0; s < steps; ++s) {
+    MoveAll(w);
+    for (CInstance* i : w.movers) {
+      SetBroadPhaseEnabled(true);
+      const uintptr_t grid = check(i);
+      SetBroadPhaseEnabled(false);
+      const uintptr_t walk = check(i);
+      ++a.queries;
+      a.grid_hits += grid != 0;
+      a.walk_hits += walk != 0;
+      a.different += grid != walk;
+    }
+  }
+  return a;
+}
+
 struct RCheck {
   const char* name;
-  std::function<int(CInstance*)> check;
+  std::function<uintptr_t(CInstance*)> check;
 };
 
 }  // namespace
@@ -103,34 +143,41 @@ int main(int argc, char** argv) {
   // "grid" measures the broad phase alone (for profiling).
   const bool grid_only = argc > 1 && std::string(argv[1]) == "grid";
   const RCheck checks[] = {
-      {"(moving alone)", [](CInstance*) { return 0; }},
-      {"place_meeting(all)", [](CInstance* i) { return FindInstanceAtPlace(i, kTargetAll, i->x + 1, i->y) != nullptr; }},
-      {"place_free", [](CInstance* i) { return int(IsPlaceFree(i, i->x, i->y)); }},
-      {"collision_point(obj)", [](CInstance* i) {
-         return FindCollisionAtPoint(i, 0, true, true, i->x + 10, i->y) != nullptr;
-       }},
+      {"(moving alone)", [](CInstance*) { return uintptr_t(0); }},
+      {"place_meeting(all)",
+       [](CInstance* i) { return uintptr_t(FindInstanceAtPlace(i, kTargetAll, i->x + 1, i->y)); }},
+      {"place_free", [](CInstance* i) { return uintptr_t(IsPlaceFree(i, i->x, i->y)); }},
+      {"collision_point(obj)",
+       [](CInstance* i) { return uintptr_t(FindCollisionAtPoint(i, 0, true, true, i->x + 10, i->y)); }},
       {"collision_rectangle(all)", [](CInstance* i) {
-         return FindCollisionInRectangle(i, kTargetAll, true, true, i->x - 20, i->y - 20, i->x + 20, i->y + 20) !=
-                nullptr;
+         return uintptr_t(
+             FindCollisionInRectangle(i, kTargetAll, true, true, i->x - 20, i->y - 20, i->x + 20, i->y + 20));
        }},
   };
-  std::printf("%-8s %-8s %-26s %12s %12s %8s\n", "count", "masks", "check", "grid ms", "walk ms", "ratio");
+  std::printf("%-6s %-8s %-26s %10s %10s %8s %10s %10s %9s\n", "count", "masks", "check", "grid ms", "walk ms",
+              "ratio", "grid hits", "walk hits", "differ");
+  int64_t all_different = 0;
   for (int n : {1000, 10000}) {
     for (bool precise : {false, true}) {
       for (const RCheck& c : checks) {
         World w = MakeWorld(n, precise);
+        const RAgreement agree = CompareSides(w, n >= 10000 ? 2 : 5, c.check);
+        all_different += agree.different;
         SetBroadPhaseEnabled(true);
         StepMs(w, 1, c.check);  // warm up: the grid is built
         const double grid = StepMs(w, n >= 10000 ? 20 : 50, c.check);
         SetBroadPhaseEnabled(false);
         const double walk = grid_only ? 0 : StepMs(w, n >= 10000 ? 2 : 10, c.check);
-        std::printf("%-8d %-8s %-26s %12.3f %12.3f %7.1fx\n", n, precise ? "precise" : "box", c.name, grid, walk,
-                    walk / grid);
+        std::printf("%-6d %-8s %-26s %10.3f %10.3f %7.1fx %10lld %10lld %9lld\n", n, precise ? "precise" : "box",
+                    c.name, grid, walk, walk / grid, (long long)agree.grid_hits, (long long)agree.walk_hits,
+                    (long long)agree.different);
         UseCollisionGrid(nullptr);
         GameState.current_room = nullptr;
       }
     }
   }
+  std::printf("queries whose answers differ between the broad phase and the walk: %lld (must be 0)\n",
+              (long long)all_different);
   std::printf("target: 10000 moving instances, one check each, under 5 ms per step\n");
   return 0;
 }

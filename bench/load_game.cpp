@@ -1,14 +1,17 @@
 // Loading a game that holds about 100 MB of image data (backgrounds), against
-// plain zlib inflation of the same compressed blocks, and the peak memory of
-// a load against the size of the image data. Prints figures; never fails on
+// plain zlib inflation of the same compressed blocks already in memory (into
+// buffers made beforehand, every return code and size checked), and the peak
+// memory of a load against the size of the image data. The two sides
+// alternate round by round and each keeps its best. The game data the loader
+// takes over is copied before its clock starts, as the runner has the file's
+// bytes in memory before it reads them. Prints figures; never fails on
 // timings.
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "core/game_data_loader.h"
 #include "base/stream.h"
 #include "graphics/bitmap.h"
+#include "platform/file_ops.h"
 #include "platform/process_capture.h"
 #include "platform/self_exe.h"
 #include "tests/support/game_writer.h"
@@ -56,13 +60,21 @@ std::vector<std::pair<const uint8_t*, size_t>> BackgroundBlocks(const std::vecto
   return blocks;
 }
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
+double Seconds(std::clock_t a, std::clock_t b) { return double(b - a) / CLOCKS_PER_SEC; }
+
+double LoadAverage() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
 }
 
+// Reads the file as the runner reads its own executable, then loads it.
 int ChildLoad(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> data;
+  if (!platform::ReadWholeFile(path, data)) return 1;
   std::string message;
   bool ok = ReadGameDataVector(std::move(data), message);
   std::printf("%d %ld\n", ok ? 1 : 0, platform::PeakResidentKiB());
@@ -90,26 +102,33 @@ int main(int argc, char** argv) {
   std::printf("image data %.1f MiB, game data %.1f MiB\n", image_bytes / 1048576, double(data.size()) / 1048576);
 
   auto blocks = BackgroundBlocks(content, layout);
-  std::vector<uint8_t> out(size_t(kSide) * kSide * 4 + 64);
+  const size_t record = 4 * 3 + 4 + size_t(kSide) * kSide * 4 + 4;  // versions, sizes, pixel block
+  std::vector<std::vector<uint8_t>> outs(blocks.size(), std::vector<uint8_t>(record + 64));
   double best_inflate = 1e9, best_load = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto& b : blocks) {
-      uLongf len = uLongf(out.size());
-      uncompress(out.data(), &len, b.first, uLong(b.second));
+  bool inflate_ok = true;
+  std::printf("load average at start: %.2f\n", LoadAverage());
+  // Processor time of this process (both sides run on this thread alone):
+  // on a loaded machine the wall clock also counts other processes' turns.
+  for (int round = 0; round < 5; ++round) {
+    const std::clock_t t0 = std::clock();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      uLongf len = uLongf(outs[i].size());
+      const int rc = uncompress(outs[i].data(), &len, blocks[i].first, uLong(blocks[i].second));
+      inflate_ok = inflate_ok && rc == Z_OK && len >= size_t(kSide) * kSide * 4;
     }
-    // The runner has the file's bytes in memory before it reads them.
+    const std::clock_t t1 = std::clock();
     std::vector<uint8_t> copy = data;
-    auto t1 = std::chrono::steady_clock::now();
+    const std::clock_t t2 = std::clock();
     std::string message;
     bool ok = ReadGameDataVector(std::move(copy), message);
-    auto t2 = std::chrono::steady_clock::now();
+    const std::clock_t t3 = std::clock();
     if (!ok) std::printf("load failed: %s\n", message.c_str());
     best_inflate = std::min(best_inflate, Seconds(t0, t1));
-    best_load = std::min(best_load, Seconds(t1, t2));
+    best_load = std::min(best_load, Seconds(t2, t3));
   }
-  std::printf("plain zlib inflation: %.3f s\nloading the game data: %.3f s\ntime ratio: %.2f (target <= 1.5)\n",
-              best_inflate, best_load, best_load / best_inflate);
+  std::printf("plain zlib inflation: %.3f s of processor time%s\nloading the game data: %.3f s\ntime ratio: %.2f (target <= 1.5)\n",
+              best_inflate, inflate_ok ? "" : " [inflation FAILED]", best_load, best_load / best_inflate);
+  std::printf("load average after timing: %.2f\n", LoadAverage());
 
   // Peak memory of a fresh process that loads the file, less an idle one.
   std::string file = "/tmp/bench_load_game_" + std::to_string(data.size()) + ".dat";
@@ -128,6 +147,6 @@ int main(int argc, char** argv) {
   double peak = double(kib_load - kib_idle) * 1024;
   std::printf("peak memory of a load: %.1f MiB (process %.1f MiB, idle %.1f MiB)%s\n", peak / 1048576,
               double(kib_load) / 1024, double(kib_idle) / 1024, ok_load ? "" : " [load failed]");
-  std::printf("memory ratio vs image data: %.2f (target <= 2.5)\n", peak / image_bytes);
+  std::printf("memory ratio vs image data: %.2f (target <= 1.3)\n", peak / image_bytes);
   return 0;
 }

@@ -1,7 +1,10 @@
 // Mixing cost: 64 looping voices, each on its own path, rendered dry and with
 // the full effect chain. Prints the share of one core that one second of
-// 44.1 kHz output takes, and the chain's cost against the dry mix.
-#include <chrono>
+// 44.1 kHz output takes, and the chain's cost against the dry mix. The two
+// alternate round by round and each keeps its best. Prints figures; never
+// fails.
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +37,8 @@ std::vector<uint8_t> SineWave(double hz, int frames) {
   return b;
 }
 
-// Seconds of processor time for `seconds` of output.
+// Seconds of processor time for `seconds` of output (the offline render
+// runs on this thread alone).
 double MixCost(int32_t effect_bits, double seconds) {
   InitSoundEngineOffline();
   SetMasterVolume(1);
@@ -47,22 +51,40 @@ double MixCost(int32_t effect_bits, double seconds) {
   std::vector<float> out(2 * 1024);
   int blocks = int(seconds * kRate / 1024);
   RenderSound(out.data(), 1024);  // warm up
-  auto start = std::chrono::steady_clock::now();
+  // Processor time, not wall time: on a loaded machine the wall clock also
+  // counts the time other processes had the core.
+  const std::clock_t start = std::clock();
   for (int b = 0; b < blocks; ++b) RenderSound(out.data(), 1024);
-  double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double spent = double(std::clock() - start) / CLOCKS_PER_SEC;
   ShutdownSoundEngine();
   return spent * (seconds / (double(blocks) * 1024 / kRate));
+}
+
+double LoadAverage() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
 }
 
 }  // namespace
 
 int main() {
-  const double seconds = 5;
-  double dry = MixCost(0, seconds);
-  double chain = MixCost(511, seconds);  // every effect, both equalizers
-  std::printf("sound_mix: %d voices, %.0f s of 44.1 kHz stereo\n", kVoices, seconds);
+  const double seconds = 2;
+  const int rounds = 5;
+  std::printf("load average at start: %.2f\n", LoadAverage());
+  double dry = 1e9, chain = 1e9;
+  for (int r = 0; r < rounds; ++r) {
+    dry = std::min(dry, MixCost(0, seconds));
+    chain = std::min(chain, MixCost(511, seconds));  // every effect, both equalizers
+  }
+  std::printf("sound_mix: %d voices, %.0f s of 44.1 kHz stereo, best of %d alternating rounds\n", kVoices, seconds,
+              rounds);
   std::printf("  dry mix:      %6.2f %% of one core\n", 100 * dry / seconds);
-  std::printf("  full chain:   %6.2f %% of one core\n", 100 * chain / seconds);
+  std::printf("  full chain:   %6.2f %% of one core (target 15 or less)\n", 100 * chain / seconds);
   std::printf("  chain / dry:  %6.2f x\n", dry > 0 ? chain / dry : 0.0);
+  std::printf("load average at end: %.2f\n", LoadAverage());
   return 0;
 }

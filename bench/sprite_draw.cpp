@@ -1,19 +1,24 @@
-// How many textured 32x32 sprites fit in one 16.7 ms frame of a 640x480
-// region, through the runner's drawing path (plain, scaled and turned with
-// alpha, additive) against a plain OpenGL-style loop that sends the same
-// quads from one vertex array in one call. Prints figures; never fails.
+// Textured 32x32 sprites in a 640x480 region at fixed counts, through the
+// runner's drawing path (plain, scaled, turned with alpha, additive) against
+// a raw OpenGL loop that draws the same quads as an expert would: a minimal
+// shader, 16-byte vertices, one buffer, one draw call. The two sides alternate
+// round by round and each keeps its best frame. Before timing, each form's
+// frame is drawn both ways and the pixels compared, so the baseline is shown to
+// draw what the runner draws. Prints figures; never fails.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/bitmap.h"
 #include "graphics/draw_device.h"
+#include "graphics/game_window.h"
 #include "graphics/shapes.h"
 #include "graphics/textures.h"
-#include "graphics/game_window.h"
 #include "platform/gl_device.h"
 #include "platform/sdl_window.h"
 
@@ -21,41 +26,106 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds for one frame of n sprites (drawn and read back so the
-// device really finishes), the best of three.
-double FrameMs(int n, const std::function<void(int)>& draw) {
-  double best = 1e9;
-  for (int r = 0; r < 3; ++r) {
-    const auto t0 = Clock::now();
-    ClearDrawingArea(0);
-    draw(n);
-    GetScreenPixel(0, 0);
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return best;
+constexpr int kRounds = 15;
+constexpr int kSide = 32;
+
+double Px(int i) { return double((i * 37) % 608 + 16); }
+double Py(int i) { return double((i * 53) % 448 + 16); }
+
+// One way of drawing n sprites of a form.
+using DrawFn = std::function<void(int)>;
+
+struct RForm {
+  const char* name;
+  DrawFn runner;
+  DrawFn raw;
+};
+
+// Milliseconds for one frame: cleared, drawn and read back, so the device
+// has really finished.
+double FrameMs(int n, const DrawFn& draw) {
+  const auto t0 = Clock::now();
+  ClearDrawingArea(0);
+  draw(n);
+  GetScreenPixel(0, 0);
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// The largest n whose frame fits in 16.7 ms (doubling, then bisection).
-int LargestFitting(const std::function<void(int)>& draw) {
-  int lo = 0, hi = 64;
-  while (FrameMs(hi, draw) < 16.7 && hi < (1 << 20)) {
-    lo = hi;
-    hi *= 2;
-  }
-  while (hi - lo > std::max(8, lo / 50)) {
-    const int mid = (lo + hi) / 2;
-    if (FrameMs(mid, draw) < 16.7) {
-      lo = mid;
-    } else {
-      hi = mid;
+std::unique_ptr<TPlatformBitmap> FramePixels(int n, const DrawFn& draw) {
+  ClearDrawingArea(0);
+  draw(n);
+  return BackBufferToBitmap();
+}
+
+// Pixels that differ by more than 2 in any channel between the two sides.
+int DifferingPixels(int n, const RForm& f) {
+  auto a = FramePixels(n, f.runner), b = FramePixels(n, f.raw);
+  if (!a || !b) return -1;
+  int differ = 0;
+  for (int y = 0; y < a->Height(); ++y)
+    for (int x = 0; x < a->Width(); ++x) {
+      const int32_t p = a->GetColor(x, y), q = b->GetColor(x, y);
+      for (int k = 0; k < 24; k += 8)
+        if (std::abs(((p >> k) & 255) - ((q >> k) & 255)) > 2) {
+          ++differ;
+          break;
+        }
     }
+  return differ;
+}
+
+// The raw loop: builds six 16-byte vertices a sprite, turned about the
+// sprite's origin like the runner's, and draws them in one call.
+class CRawLoop {
+ public:
+  explicit CRawLoop(platform::GlTexture texture) : texture_(texture) {}
+  void Draw(int n, double xorig, double yorig, double xscale, double yscale, double turn_step, uint32_t argb,
+            bool additive) {
+    vertices_.resize(size_t(n) * 6);
+    // The runner turns its corners with their half-pixel shift and its
+    // shader shifts back unturned; the raw loop does the same so the two
+    // cover the same pixels.
+    const float L = float(-xorig * xscale - 0.5), T = float(-yorig * yscale - 0.5);
+    const float R = L + float(kSide * xscale), B = T + float(kSide * yscale);
+    for (int i = 0; i < n; ++i) {
+      const float x = float(Px(i)) + 0.5f, y = float(Py(i)) + 0.5f;
+      float cx[4] = {L, R, R, L}, cy[4] = {T, T, B, B};
+      if (turn_step != 0) {
+        const float s = std::sin(float(i * turn_step)), c = std::cos(float(i * turn_step));
+        for (int k = 0; k < 4; ++k) {
+          const float dx = cx[k], dy = cy[k];
+          cx[k] = dx * c + dy * s;
+          cy[k] = -dx * s + dy * c;
+        }
+      }
+      platform::GlPlainVertex* v = &vertices_[size_t(i) * 6];
+      const platform::GlPlainVertex a{x + cx[0], y + cy[0], 0, 0}, b{x + cx[1], y + cy[1], 1, 0},
+          c{x + cx[2], y + cy[2], 1, 1}, d{x + cx[3], y + cy[3], 0, 1};
+      v[0] = a, v[1] = b, v[2] = c, v[3] = a, v[4] = c, v[5] = d;
+    }
+    platform::GlDrawReference(texture_, vertices_.data(), n * 6, argb, additive);
   }
-  return lo;
+
+ private:
+  platform::GlTexture texture_;
+  std::vector<platform::GlPlainVertex> vertices_;
+};
+
+double LoadAverage() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "runner N" or "raw N": only that side, plain, N sprites for 40 frames (for profiling).
+  const std::string only = argc > 2 ? argv[1] : "";
+  const int only_count = argc > 2 ? std::atoi(argv[2]) : 0;
   if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   platform::WindowHandle w = platform::WindowCreate("sprite bench", 640, 480);
   if (w == nullptr) {
@@ -68,49 +138,63 @@ int main() {
     return 0;
   }
   SetDeviceRegionSize(640, 480);
-  TBitmap32 sprite(32, 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) sprite.SetPixel(x, y, 0xC0000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x80);
+  TBitmap32 sprite(kSide, kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      sprite.SetPixel(x, y, 0xC0000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x80);
   const int32_t id = CreateTextureFromBitmap(&sprite);
-  const platform::GlTexture tex = GetTextureEntry(id)->texture;
-  auto px = [](int i) { return double((i * 37) % 608); };
-  auto py = [](int i) { return double((i * 53) % 448); };
+  CRawLoop raw(GetTextureEntry(id)->texture);
+  const uint32_t tinted = ColorAlphaToARGB(0x80FFFF, 0.5), faint = ColorAlphaToARGB(0xFFFFFF, 0.7);
 
-  // Baseline: the same quads built once and sent in one call.
-  std::vector<platform::GlVertex> quads;
-  auto baseline = [&](int n) {
-    quads.resize(size_t(n) * 6);
-    for (int i = 0; i < n; ++i) {
-      const float x = float(px(i)) - 0.5f, y = float(py(i)) - 0.5f;
-      const platform::GlVertex a{x, y, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 0}, b{x + 32, y, 0, 0, 0, 0, 0xFFFFFFFFu, 1, 0},
-          c{x + 32, y + 32, 0, 0, 0, 0, 0xFFFFFFFFu, 1, 1}, d{x, y + 32, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 1};
-      platform::GlVertex* q = &quads[size_t(i) * 6];
-      q[0] = a; q[1] = b; q[2] = c; q[3] = a; q[4] = c; q[5] = d;
-    }
-    platform::GlSetTexture(tex);
-    platform::GlDraw(platform::kGlTriangleList, quads.data(), n * 6);
-  };
-  struct Form {
-    const char* name;
-    std::function<void(int)> draw;
-  } forms[] = {
-      {"plain", [&](int n) { for (int i = 0; i < n; ++i) DrawTexture(id, px(i), py(i)); }},
-      {"scaled", [&](int n) { for (int i = 0; i < n; ++i) DrawTextureExt(id, 0xFFFFFF, 16, 16, px(i), py(i), 1.5, 0.75, 0, 1); }},
-      {"turned+alpha", [&](int n) { for (int i = 0; i < n; ++i) DrawTextureExt(id, 0x80FFFF, 16, 16, px(i), py(i), 1, 1, i * 0.01, 0.5); }},
-      {"additive", [&](int n) {
+  const RForm forms[] = {
+      {"plain", [&](int n) { for (int i = 0; i < n; ++i) DrawTexture(id, Px(i), Py(i)); },
+       [&](int n) { raw.Draw(n, 0, 0, 1, 1, 0, 0xFFFFFFFFu, false); }},
+      {"scaled",
+       [&](int n) { for (int i = 0; i < n; ++i) DrawTextureExt(id, 0xFFFFFF, 16, 16, Px(i), Py(i), 1.5, 0.75, 0, 1); },
+       [&](int n) { raw.Draw(n, 16, 16, 1.5, 0.75, 0, 0xFFFFFFFFu, false); }},
+      {"turned+alpha",
+       [&](int n) {
+         for (int i = 0; i < n; ++i) DrawTextureExt(id, 0x80FFFF, 16, 16, Px(i), Py(i), 1, 1, i * 0.01, 0.5);
+       },
+       [&](int n) { raw.Draw(n, 16, 16, 1, 1, 0.01, tinted, false); }},
+      {"additive",
+       [&](int n) {
          SetBlendMode(1);
-         for (int i = 0; i < n; ++i) DrawTextureExt(id, 0xFFFFFF, 16, 16, px(i), py(i), 1, 1, 0, 0.7);
+         for (int i = 0; i < n; ++i) DrawTextureExt(id, 0xFFFFFF, 16, 16, Px(i), Py(i), 1, 1, 0, 0.7);
          SetBlendMode(0);
-       }},
+       },
+       [&](int n) { raw.Draw(n, 16, 16, 1, 1, 0, faint, true); }},
   };
-  const int base = LargestFitting(baseline);
-  std::printf("sprite_draw: sprites per 16.7 ms frame in a 640x480 region (32x32, textured)\n");
-  std::printf("  %-14s %8d\n", "plain GL loop", base);
-  for (const Form& f : forms) {
-    const int n = LargestFitting(f.draw);
-    std::printf("  %-14s %8d  (%.2f of the plain loop; target 0.50 or more)\n", f.name, n,
-                base > 0 ? double(n) / base : 0.0);
+
+  if (!only.empty()) {
+    const DrawFn& side = only == "raw" ? forms[0].raw : forms[0].runner;
+    double best = 1e9;
+    for (int r = 0; r < 40; ++r) best = std::min(best, FrameMs(only_count, side));
+    std::printf("%s, %d sprites: best frame %.3f ms\n", only.c_str(), only_count, best);
+    return 0;
   }
+  std::printf("sprite_draw: 32x32 textured sprites in a 640x480 region; best of %d alternating rounds\n", kRounds);
+  std::printf("load average at start: %.2f\n", LoadAverage());
+  for (const RForm& f : forms)
+    std::printf("  %-13s pixels differing from the raw loop (200 sprites): %d\n", f.name, DifferingPixels(200, f));
+  std::printf("%-13s %8s %12s %12s %10s\n", "form", "sprites", "raw ms", "runner ms", "of raw");
+  double worst = 1e9;
+  for (const RForm& f : forms) {
+    for (int n : {1000, 4000, 16000}) {
+      FrameMs(n, f.raw);  // warm up both sides (buffers grown, shaders made)
+      FrameMs(n, f.runner);
+      double best_raw = 1e9, best_runner = 1e9;
+      for (int r = 0; r < kRounds; ++r) {
+        best_raw = std::min(best_raw, FrameMs(n, f.raw));
+        best_runner = std::min(best_runner, FrameMs(n, f.runner));
+      }
+      const double share = best_raw / best_runner;
+      worst = std::min(worst, share);
+      std::printf("%-13s %8d %12.3f %12.3f %10.2f\n", f.name, n, best_raw, best_runner, share);
+    }
+  }
+  std::printf("lowest share of the raw loop's speed: %.2f (target 0.80 or more)\n", worst);
+  std::printf("load average at end: %.2f\n", LoadAverage());
   FreeTexture(id);
   ReleaseDevice();
   platform::WindowDestroy(w);

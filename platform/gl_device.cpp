@@ -138,6 +138,9 @@ struct Device {
   GlTexture bound = 0;
   bool uniforms_dirty = true;
 
+  GLuint ref_program = 0, ref_vao = 0, ref_vbo = 0;
+  GLint ref_scale = -1, ref_colour = -1;
+
   // Batch.
   int batch_kind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
   std::vector<GlVertex> batch;
@@ -904,6 +907,90 @@ void GlSetSwapInterval(bool wait_for_vertical_blank) {
 GlStats GlGetStats() { return g ? g->stats : GlStats{}; }
 void GlResetStats() {
   if (g) g->stats = GlStats{};
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+const char* kReferenceVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+uniform vec2 uScale;
+out vec2 vUV;
+void main() {
+  vUV = aUV;
+  gl_Position = vec4(aPos * uScale - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kReferenceFragmentShader = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uTex;
+uniform vec4 uColour;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUV) * uColour; }
+)";
+
+bool MakeReferencePath() {
+  if (g->ref_program != 0) return true;
+  GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+  const char* sources[2] = {kReferenceVertexShader, kReferenceFragmentShader};
+  GLuint id = glCreateProgram();
+  for (int i = 0; i < 2; ++i) {
+    glShaderSource(shaders[i], 1, &sources[i], nullptr);
+    glCompileShader(shaders[i]);
+    glAttachShader(id, shaders[i]);
+  }
+  glLinkProgram(id);
+  for (GLuint sh : shaders) glDeleteShader(sh);
+  GLint ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    glDeleteProgram(id);
+    return false;
+  }
+  g->ref_program = id;
+  g->ref_scale = glGetUniformLocation(id, "uScale");
+  g->ref_colour = glGetUniformLocation(id, "uColour");
+  glUseProgram(id);
+  glUniform1i(glGetUniformLocation(id, "uTex"), 0);
+  glGenVertexArrays(1, &g->ref_vao);
+  glBindVertexArray(g->ref_vao);
+  glGenBuffers(1, &g->ref_vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g->ref_vbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(GlPlainVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(GlPlainVertex),
+                        reinterpret_cast<void*>(offsetof(GlPlainVertex, u)));
+  return true;
+}
+
+}  // namespace
+
+void GlDrawReference(GlTexture texture, const GlPlainVertex* vertices, int32_t count, uint32_t argb, bool additive) {
+  if (!g || vertices == nullptr || count < 3) return;
+  FlushBatch();
+  if (!MakeReferencePath()) return;
+  glUseProgram(g->ref_program);
+  glUniform2f(g->ref_scale, 2.0f / float(std::max(g->vw, 1)), 2.0f / float(std::max(g->vh, 1)));
+  glUniform4f(g->ref_colour, float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+              float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+  glBindVertexArray(g->ref_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g->ref_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(count) * sizeof(GlPlainVertex)), vertices, GL_STREAM_DRAW);
+  glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  DrawArrays(GL_TRIANGLES, 0, size_t(count));
+  // The device's own state again.
+  glBindTexture(GL_TEXTURE_2D, g->bound);
+  glBlendFunc(g->blend_src, g->blend_dst);
+  glBindVertexArray(g->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glUseProgram(g->program);
 }
 
 }  // namespace platform

@@ -121,6 +121,19 @@ void GlSetSwapInterval(bool wait_for_vertical_blank);
 // B, G, R, A) into out; null stops it.
 void GlCaptureNextPresent(std::vector<uint8_t>* out);
 
+// ---- reference drawing (benchmarks) ----
+// A vertex of the reference path: pixel position in the current viewport and
+// texture coordinates; 16 bytes.
+struct GlPlainVertex {
+  float x, y, u, v;
+};
+// Draws textured triangles the plainest way OpenGL allows, outside the
+// device's batching: a minimal shader (the texture times one colour), 16-byte
+// vertices, one buffer, one draw call, normal or additive blending. The
+// device's own state is restored afterwards. Benchmarks measure the device
+// against it; the runner never calls it.
+void GlDrawReference(GlTexture texture, const GlPlainVertex* vertices, int32_t count, uint32_t argb, bool additive);
+
 // Counters for tests and benchmarks.
 struct GlStats {
   int64_t draw_calls = 0;

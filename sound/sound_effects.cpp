@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -27,11 +28,14 @@ class CDelayLine {
   }
   // The value written `delay` frames before the last one (0 = the last).
   float Read(double delay) const {
-    double d = std::clamp(delay, 0.0, double(mask_ - 1));
-    size_t whole = size_t(d);
-    float frac = float(d - double(whole));
-    float a = buf_[(write_ - whole) & mask_];
-    float b = buf_[(write_ - whole - 1) & mask_];
+    const double d = std::clamp(delay, 0.0, double(mask_ - 1));
+    // The memory is far smaller than an int's range: a signed conversion
+    // gives the same whole part at a fraction of an unsigned one's cost.
+    const size_t whole = size_t(int32_t(d));
+    const float frac = float(d - double(whole));
+    const float* buf = buf_.data();
+    const float a = buf[(write_ - whole) & mask_];
+    const float b = buf[(write_ - whole - 1) & mask_];
     return a + (b - a) * frac;
   }
 
@@ -73,31 +77,38 @@ class CModulatedDelay : public CSoundEffect {
     const double base = p_.delay * rate_ / 1000.0, swing = base * p_.depth / 100.0;
     const double side_offset = (p_.phase - 2) * 0.25;  // -180 .. 180 degrees as cycles
     const double step = p_.frequency / rate_;
+    // The state in locals for the block, so the compiler keeps it in registers.
+    double phase = phase_, lfo[2] = {lfo_[0], lfo_[1]}, lfo_step[2] = {lfo_step_[0], lfo_step_[1]};
+    float last[2] = {last_[0], last_[1]};
+    int lfo_left = lfo_left_;
     for (int i = 0; i < frames; ++i) {
       // The sweep is slow (10 Hz at most): the LFO is evaluated every 16
       // frames and followed linearly between.
-      if (lfo_left_ == 0) {
+      if (lfo_left == 0) {
         for (int s = 0; s < 2; ++s) {
-          double now = Lfo(p_.waveform, phase_ + (s ? side_offset : 0.0));
-          double later = Lfo(p_.waveform, phase_ + 16 * step + (s ? side_offset : 0.0));
-          lfo_[s] = now;
-          lfo_step_[s] = (later - now) / 16;
+          const double now = Lfo(p_.waveform, phase + (s ? side_offset : 0.0));
+          const double later = Lfo(p_.waveform, phase + 16 * step + (s ? side_offset : 0.0));
+          lfo[s] = now;
+          lfo_step[s] = (later - now) / 16;
         }
-        lfo_left_ = 16;
+        lfo_left = 16;
       }
-      --lfo_left_;
+      --lfo_left;
       for (int s = 0; s < 2; ++s) {
-        double delay = base + swing * lfo_[s];
-        lfo_[s] += lfo_step_[s];
-        float x = lr[2 * i + s];
-        lines_[s].Write(float(x + fb * last_[s]));
-        float y = lines_[s].Read(delay);
-        last_[s] = y;
+        const double delay = base + swing * lfo[s];
+        lfo[s] += lfo_step[s];
+        const float x = lr[2 * i + s];
+        lines_[s].Write(float(x + fb * last[s]));
+        const float y = lines_[s].Read(delay);
+        last[s] = y;
         lr[2 * i + s] = float(x * (1 - mix) + y * mix);
       }
-      phase_ += step;
-      if (phase_ >= 1) phase_ -= 1;
+      phase += step;
+      if (phase >= 1) phase -= 1;
     }
+    phase_ = phase;
+    lfo_left_ = lfo_left;
+    for (int s = 0; s < 2; ++s) lfo_[s] = lfo[s], lfo_step_[s] = lfo_step[s], last_[s] = last[s];
   }
   int32_t LongestGap() const override { return MsToFrames(2 * p_.delay, rate_) + 1; }
 
@@ -121,17 +132,22 @@ class CEcho : public CSoundEffect {
   }
   void Process(float* lr, int frames) override {
     const float mix = p_.wet_dry_mix / 100.0f, fb = p_.feedback / 100.0f;
+    const bool cross = p_.pan_delay != 0;
+    float* buf[2] = {buf_[0].data(), buf_[1].data()};
+    const size_t size[2] = {buf_[0].size(), buf_[1].size()};
+    size_t pos[2] = {pos_[0], pos_[1]};
     for (int i = 0; i < frames; ++i) {
-      float y[2];
-      for (int s = 0; s < 2; ++s) y[s] = buf_[s][pos_[s] + 1 == buf_[s].size() ? 0 : pos_[s] + 1];
+      // Each side's oldest value sits just after its last write.
+      for (int s = 0; s < 2; ++s)
+        if (++pos[s] == size[s]) pos[s] = 0;
+      const float y[2] = {buf[0][pos[0]], buf[1][pos[1]]};
       for (int s = 0; s < 2; ++s) {
-        float x = lr[2 * i + s];
-        float back = p_.pan_delay ? y[1 - s] : y[s];
-        if (++pos_[s] == buf_[s].size()) pos_[s] = 0;
-        buf_[s][pos_[s]] = x + fb * back;
+        const float x = lr[2 * i + s];
+        buf[s][pos[s]] = x + fb * (cross ? y[1 - s] : y[s]);
         lr[2 * i + s] = x * (1 - mix) + y[s] * mix;
       }
     }
+    pos_[0] = pos[0], pos_[1] = pos[1];
   }
   int32_t LongestGap() const override { return int32_t(std::max(buf_[0].size(), buf_[1].size())) + 1; }
 
@@ -179,16 +195,26 @@ class CGargle : public CSoundEffect {
 
 // One biquad section per side (direct form I).
 struct RBiquad {
+  // Runs both sides of interleaved frames, the state held in locals.
+  template <class Before>
+  void RunStereo(float* lr, int frames, Before before) {
+    double sx1[2] = {x1[0], x1[1]}, sx2[2] = {x2[0], x2[1]}, sy1[2] = {y1[0], y1[1]}, sy2[2] = {y2[0], y2[1]};
+    const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+    for (int i = 0; i < frames; ++i) {
+      for (int s = 0; s < 2; ++s) {
+        const float x = before(s, lr[2 * i + s]);
+        const double y = c0 * x + c1 * sx1[s] + c2 * sx2[s] - d1 * sy1[s] - d2 * sy2[s];
+        sx2[s] = sx1[s];
+        sx1[s] = x;
+        sy2[s] = sy1[s];
+        sy1[s] = y;
+        lr[2 * i + s] = float(y);
+      }
+    }
+    for (int s = 0; s < 2; ++s) x1[s] = sx1[s], x2[s] = sx2[s], y1[s] = sy1[s], y2[s] = sy2[s];
+  }
   double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
   double x1[2] = {0, 0}, x2[2] = {0, 0}, y1[2] = {0, 0}, y2[2] = {0, 0};
-  float Run(int s, float x) {
-    double y = b0 * x + b1 * x1[s] + b2 * x2[s] - a1 * y1[s] - a2 * y2[s];
-    x2[s] = x1[s];
-    x1[s] = x;
-    y2[s] = y1[s];
-    y1[s] = y;
-    return float(y);
-  }
   void Set(double nb0, double nb1, double nb2, double a0, double na1, double na2) {
     b0 = nb0 / a0, b1 = nb1 / a0, b2 = nb2 / a0, a1 = na1 / a0, a2 = na2 / a0;
   }
@@ -214,7 +240,7 @@ class CParamEq : public CSoundEffect {
     return true;
   }
   void Process(float* lr, int frames) override {
-    for (int i = 0; i < 2 * frames; ++i) lr[i] = filter_.Run(i & 1, lr[i]);
+    filter_.RunStereo(lr, frames, [](int, float x) { return x; });
   }
 
  private:
@@ -229,48 +255,92 @@ class CParamEq : public CSoundEffect {
 
 // A small Schroeder reverberator per side: parallel damped combs, then two
 // allpasses. The comb feedback makes the tail fall by 60 dB in the reverb time.
+//
+// Every line of both sides shares one clock: at frame t a line of length L
+// reads what it wrote at t - L and writes at t. Stored as rows of one value
+// per line, a frame's writes are one row, so the four combs of a side update
+// together as one vector of four floats (each lane doing exactly the scalar
+// arithmetic of its comb).
 class CReverbCore {
  public:
   void Setup(int rate, double seconds, double high_ratio) {
     static const int kCombs[4] = {1116, 1188, 1277, 1356}, kPasses[2] = {556, 441};
+    int longest_comb = 1, longest_pass = 1;
     for (int s = 0; s < 2; ++s) {
       for (int c = 0; c < 4; ++c) {
-        int len = (kCombs[c] + 23 * s) * rate / 44100;
-        comb_[s][c].assign(size_t(std::max(len, 1)), 0.0f);
+        const int len = std::max((kCombs[c] + 23 * s) * rate / 44100, 1);
+        comb_len_[s][c] = len;
+        longest_comb = std::max(longest_comb, len);
         gain_[s][c] = float(std::pow(10.0, -3.0 * len / rate / std::max(seconds, 1e-6)));
+        filt_[s][c] = 0;
       }
-      for (int a = 0; a < 2; ++a) pass_[s][a].assign(size_t(std::max((kPasses[a] + 23 * s) * rate / 44100, 1)), 0.0f);
+      for (int a = 0; a < 2; ++a) {
+        pass_len_[s][a] = std::max((kPasses[a] + 23 * s) * rate / 44100, 1);
+        longest_pass = std::max(longest_pass, pass_len_[s][a]);
+      }
     }
+    comb_rows_ = RowsFor(longest_comb);
+    pass_rows_ = RowsFor(longest_pass);
+    combs_.assign(comb_rows_ * 8, 0.0f);
+    passes_.assign(pass_rows_ * 4, 0.0f);
+    clock_ = 0;
     // A low high-frequency ratio makes the highs die away faster.
     damp_ = float(std::clamp(1.0 - high_ratio, 0.0, 0.9));
     longest_ = (1356 + 23) * rate / 44100 + 1;
   }
-  float Run(int s, float x) {
-    float sum = 0;
-    for (int c = 0; c < 4; ++c) {
-      auto& line = comb_[s][c];
-      size_t& at = comb_at_[s][c];
-      float y = line[at];
-      filt_[s][c] = y * (1 - damp_) + filt_[s][c] * damp_;
-      line[at] = x + filt_[s][c] * gain_[s][c];
-      if (++at == line.size()) at = 0;
-      sum += y;
+  // For each interleaved sample v: x = v * in, then v = x * dry + reverb(x) * wet.
+  void Process(float* lr, int frames, float in, float dry, float wet) {
+    typedef float V4 __attribute__((vector_size(16)));
+    const size_t comb_mask = comb_rows_ - 1, pass_mask = pass_rows_ - 1;
+    float* combs = combs_.data();
+    float* passes = passes_.data();
+    V4 filt[2], gain[2];
+    for (int s = 0; s < 2; ++s)
+      for (int c = 0; c < 4; ++c) filt[s][c] = filt_[s][c], gain[s][c] = gain_[s][c];
+    const V4 damp = {damp_, damp_, damp_, damp_};
+    const float keep_scalar = 1 - damp_;
+    const V4 keep = {keep_scalar, keep_scalar, keep_scalar, keep_scalar};
+    size_t t = clock_;
+    for (int i = 0; i < frames; ++i, ++t) {
+      float* row = combs + (t & comb_mask) * 8;
+      float* pass_row = passes + (t & pass_mask) * 4;
+      for (int s = 0; s < 2; ++s) {
+        const float x = lr[2 * i + s] * in;
+        V4 y;
+        for (int c = 0; c < 4; ++c) y[c] = combs[((t - size_t(comb_len_[s][c])) & comb_mask) * 8 + size_t(4 * s + c)];
+        filt[s] = y * keep + filt[s] * damp;
+        const V4 xs = {x, x, x, x};
+        const V4 w = xs + filt[s] * gain[s];
+        std::memcpy(row + 4 * s, &w, sizeof w);
+        float sum = 0;
+        for (int c = 0; c < 4; ++c) sum += y[c];
+        for (int a = 0; a < 2; ++a) {
+          const int lane = 2 * s + a;
+          const float b = passes[((t - size_t(pass_len_[s][a])) & pass_mask) * 4 + size_t(lane)];
+          pass_row[lane] = sum + b * 0.5f;
+          sum = b - sum;
+        }
+        lr[2 * i + s] = x * dry + sum * 0.25f * wet;
+      }
     }
-    for (int a = 0; a < 2; ++a) {
-      auto& line = pass_[s][a];
-      size_t& at = pass_at_[s][a];
-      float b = line[at];
-      line[at] = sum + b * 0.5f;
-      if (++at == line.size()) at = 0;
-      sum = b - sum;
-    }
-    return sum * 0.25f;
+    clock_ = t;
+    for (int s = 0; s < 2; ++s)
+      for (int c = 0; c < 4; ++c) filt_[s][c] = filt[s][c];
   }
   int32_t Longest() const { return longest_; }
 
  private:
-  std::vector<float> comb_[2][4], pass_[2][2];
-  size_t comb_at_[2][4] = {}, pass_at_[2][2] = {};
+  // Rows for a line of the given length: a power of two above it, so the
+  // read at t - length never meets the write at t.
+  static size_t RowsFor(int length) {
+    size_t n = 1;
+    while (n <= size_t(length)) n <<= 1;
+    return n;
+  }
+  std::vector<float> combs_;   // comb_rows_ rows: left combs 0-3, right combs 0-3
+  std::vector<float> passes_;  // pass_rows_ rows: left allpasses 0-1, right allpasses 0-1
+  size_t comb_rows_ = 1, pass_rows_ = 1, clock_ = 0;
+  int comb_len_[2][4] = {}, pass_len_[2][2] = {};
   float filt_[2][4] = {}, gain_[2][4] = {};
   float damp_ = 0;
   int32_t longest_ = 0;
@@ -286,12 +356,7 @@ class CWavesReverb : public CSoundEffect {
     Apply(p);
     return true;
   }
-  void Process(float* lr, int frames) override {
-    for (int i = 0; i < 2 * frames; ++i) {
-      float x = lr[i] * in_;
-      lr[i] = x + core_.Run(i & 1, x) * mix_;
-    }
-  }
+  void Process(float* lr, int frames) override { core_.Process(lr, frames, in_, 1, mix_); }
   int32_t LongestGap() const override { return core_.Longest(); }
 
  private:
@@ -315,9 +380,7 @@ class CI3DL2Reverb : public CSoundEffect {
     core_.Setup(rate, 1.49, 0.83);
     wet_ = float(std::pow(10.0, (-1000 + 200) / 2000.0));  // room -1000 mB, reverb +200 mB
   }
-  void Process(float* lr, int frames) override {
-    for (int i = 0; i < 2 * frames; ++i) lr[i] += core_.Run(i & 1, lr[i]) * wet_;
-  }
+  void Process(float* lr, int frames) override { core_.Process(lr, frames, 1, 1, wet_); }
   int32_t LongestGap() const override { return core_.Longest(); }
 
  private:
@@ -384,11 +447,14 @@ class CDistortion : public CSoundEffect {
   }
   void Process(float* lr, int frames) override {
     const float drive = 1 + 15 / 5.0f, norm = SoftClip(drive), out = std::pow(10.0f, -18 / 20.0f);
-    for (int i = 0; i < 2 * frames; ++i) {
-      int s = i & 1;
-      low_[s] += (lr[i] - low_[s]) * pre_;
-      lr[i] = post_.Run(s, SoftClip(drive * low_[s]) / norm) * out;
-    }
+    const float pre = pre_;
+    float low[2] = {low_[0], low_[1]};
+    post_.RunStereo(lr, frames, [&](int s, float x) {
+      low[s] += (x - low[s]) * pre;
+      return SoftClip(drive * low[s]) / norm;
+    });
+    for (int i = 0; i < 2 * frames; ++i) lr[i] *= out;
+    low_[0] = low[0], low_[1] = low[1];
   }
 
  private:
