@@ -103,7 +103,7 @@ void MoveAll(World& w) {
     if (x >= w.room->width) x -= w.room->width;
     if (y < 0) y += w.room->height;
     if (y >= w.room->height) y -= w.room->height;
-    Instance::SetPosition(*i, x, y);
+    i->SetPosition(x, y);
   }
 }
 
