@@ -82,16 +82,23 @@ class GameOnScreen : public PackedGameRun {
   // seconds, and the first dump that shows the room's colour is taken (on a
   // loaded machine the first frame can come late). The game is then stopped:
   // any fixed length of play could end before the window is found. (Clean
-  // ends are shown by the other packed-game tests.)
+  // ends are shown by the other packed-game tests.) On a loaded machine the
+  // X server's OpenGL can refuse a context now and then; a game that ends
+  // before its window shows is started again, up to three times.
   void ShootWindow(const GameDesc& game, TBitmap32& window) {
     const std::string exe = Pack(game);
     const std::string shot = (dir_ / "window.xwd").string();
     const std::string script =
-        "\"$E2E_GAME\" & game=$!\n"
-        "i=0\n"
-        "until xwininfo -name \"$E2E_CAPTION\" >/dev/null 2>&1; do\n"
-        "  kill -0 $game 2>/dev/null || { wait $game; echo \"the game ended (status $?) before its window showed\" >&2; exit 91; }\n"
-        "  i=$((i+1)); [ $i -gt 2400 ] && break; sleep 0.05\n"
+        "for attempt in 1 2 3; do\n"
+        "  \"$E2E_GAME\" & game=$!\n"
+        "  i=0\n"
+        "  until xwininfo -name \"$E2E_CAPTION\" >/dev/null 2>&1; do\n"
+        "    kill -0 $game 2>/dev/null || break\n"
+        "    i=$((i+1)); [ $i -gt 2400 ] && break; sleep 0.05\n"
+        "  done\n"
+        "  kill -0 $game 2>/dev/null && break\n"
+        "  wait $game; echo \"the game ended (status $?) before its window showed (attempt $attempt)\" >&2\n"
+        "  [ $attempt = 3 ] && exit 91\n"
         "done\n"
         "sleep 1\n"
         "n=0\n"
