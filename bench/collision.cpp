@@ -77,17 +77,22 @@ World MakeWorld(int n, bool precise) {
 
 // Milliseconds per step: every instance moves (wrapping at the room's
 // edges) and makes the check.
+// Moves one instance one step by its speed, wrapping at the room's edges.
+void MoveOne(World& w, CInstance& i) {
+  double x = i.x + i.hspeed, y = i.y + i.vspeed;
+  if (x < 0) x += w.room->width;
+  if (x >= w.room->width) x -= w.room->width;
+  if (y < 0) y += w.room->height;
+  if (y >= w.room->height) y -= w.room->height;
+  i.SetPosition(x, y);
+}
+
 double StepMs(World& w, int steps, const std::function<uintptr_t(CInstance*)>& check) {
   int hits = 0;
   const auto t0 = Clock::now();
   for (int s = 0; s < steps; ++s)
     for (CInstance* i : w.movers) {
-      double x = i->x + i->hspeed, y = i->y + i->vspeed;
-      if (x < 0) x += w.room->width;
-      if (x >= w.room->width) x -= w.room->width;
-      if (y < 0) y += w.room->height;
-      if (y >= w.room->height) y -= w.room->height;
-      i->SetPosition(x, y);
+      MoveOne(w, *i);
       hits += check(i) != 0;
     }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / steps;
@@ -97,14 +102,7 @@ double StepMs(World& w, int steps, const std::function<uintptr_t(CInstance*)>& c
 
 // Moves every instance one step (wrapping at the room's edges).
 void MoveAll(World& w) {
-  for (CInstance* i : w.movers) {
-    double x = i->x + i->hspeed, y = i->y + i->vspeed;
-    if (x < 0) x += w.room->width;
-    if (x >= w.room->width) x -= w.room->width;
-    if (y < 0) y += w.room->height;
-    if (y >= w.room->height) y -= w.room->height;
-    i->SetPosition(x, y);
-  }
+  for (CInstance* i : w.movers) MoveOne(w, *i);
 }
 
 struct RAgreement {
