@@ -8,6 +8,7 @@
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/function_registry.h"
+#include "script/script_host.h"
 #include "script/script_table.h"
 
 std::vector<std::string> LibraryInitCode;
@@ -17,19 +18,6 @@ namespace {
 
 // Function actions pass this many argument values.
 constexpr int kFunctionActionArguments = 7;
-
-template <class... A>
-concept HasCallExtensionFunction = requires(A&&... a) { CallExtensionFunction(static_cast<A&&>(a)...); };
-
-// Extension functions are reached once their module provides the call.
-template <class I = int32_t>
-void CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RValue* args, RValue& result) {
-  if constexpr (HasCallExtensionFunction<I, CInstance*, CInstance*, int32_t, RValue*, RValue&>) {
-    CallExtensionFunction(index, self, other, argc, args, result);
-  } else {
-    (void)index, (void)self, (void)other, (void)argc, (void)args, (void)result;
-  }
-}
 
 bool RelativeOf(const CAction& action) { return action.may_be_relative && action.relative; }
 
@@ -52,7 +40,7 @@ void CallActionFunction(CInstance* self, CInstance* other, const CAction& action
   const int32_t id = action.function_id;
   result.SetReal(0);
   if (id >= kExtensionFunctionIdBase) {
-    CallExtension(id - kExtensionFunctionIdBase, self, other, argc, args, result);
+    ScriptHost().call_extension_function(id - kExtensionFunctionIdBase, self, other, argc, args, result);
   } else if (id >= kScriptFunctionIdBase) {
     if (!RunScript(id - kScriptFunctionIdBase, self, other, argc, args, result) && CodeErrorLatched) {
       ShowRuntimeError(CodeErrorText, false);
