@@ -21,7 +21,7 @@ int64_t FloorToInt64(double x);
 // the string part (empty for a real), an integer the rounded real part, a
 // truth value is true at 0.5 or more.
 inline double ArgReal(const RValue* args, int i) { return args[i].real; }
-inline const std::string& ArgString(const RValue* args, int i) { return args[i].str; }
+inline const std::string& ArgString(const RValue* args, int i) { return args[i].Str(); }
 inline int64_t ArgInt64(const RValue* args, int i) { return RoundToInt64(args[i].real); }
 inline int32_t ArgInt(const RValue* args, int i) { return RoundToInt32(args[i].real); }
 inline bool ArgBool(const RValue* args, int i) { return args[i].real >= 0.5; }

@@ -35,6 +35,10 @@ struct RValue {
   }
 
   bool IsReal() const { return kind == 0; }
+  // The string part: the text of a string, empty for a real. Code outside the
+  // interpreter reads strings only through this and writes them only through
+  // SetString, so the representation can change under it.
+  const std::string& Str() const { return str; }
   bool IsString() const { return kind == 1; }
   void SetReal(double r) { kind = 0; real = r; }
   void SetString(std::string s) { kind = 1; str = std::move(s); }
