@@ -25,21 +25,28 @@ bool IsPermutation(const uint8_t table[256]) {
 // Unscrambling, with inv the inverse of table:
 //   pass 1, i from n-1 down to 1: b[i] = inv[b[i]] - b[i-1] - i   (mod 256)
 //   pass 2, i from n-1 down to 0: swap b[i] with b[max(0, i - table[i mod 256])]
-// Pass 1 reads b[i-1] before it is itself unscrambled, so it can run while
-// copying from the source; scrambling runs the passes in the other order
-// and direction.
-void UnscrambleCopy(const uint8_t* src, uint8_t* b, size_t n, const uint8_t table[256]) {
-  if (n == 0) return;
-  uint8_t inv[256];
-  for (int i = 0; i < 256; ++i) inv[table[i]] = uint8_t(i);
-  b[0] = src[0];
-  for (size_t i = 1; i < n; ++i) b[i] = uint8_t(inv[src[i]] - src[i - 1] - uint8_t(i));
+// Pass 1 reads b[i-1] before it is itself unscrambled, so it runs backward in
+// place; scrambling runs the
+// passes in the other order and direction.
+void UnswapPass(uint8_t* b, size_t n, const uint8_t table[256]) {
   // The first 256 positions may reach past the start; later ones never do.
   for (size_t i = n; i-- > 256;) std::swap(b[i], b[i - table[i & 255]]);
   for (size_t i = n < 256 ? n : 256; i-- > 0;) {
     size_t d = table[i];
     std::swap(b[i], b[i >= d ? i - d : 0]);
   }
+}
+
+void InverseTable(const uint8_t table[256], uint8_t inv[256]) {
+  for (int i = 0; i < 256; ++i) inv[table[i]] = uint8_t(i);
+}
+
+void UnscrambleInPlace(uint8_t* b, size_t n, const uint8_t table[256]) {
+  if (n == 0) return;
+  uint8_t inv[256];
+  InverseTable(table, inv);
+  for (size_t i = n; i-- > 1;) b[i] = uint8_t(inv[b[i]] - b[i - 1] - uint8_t(i));
+  UnswapPass(b, n, table);
 }
 
 void Scramble(uint8_t* b, size_t n, const uint8_t table[256]) {
@@ -76,19 +83,42 @@ bool RangeOf(size_t size, int32_t first, int32_t count, size_t& lo, size_t& hi) 
 
 }  // namespace
 
-std::unique_ptr<CStream> ReadScrambledStream(CStream& s) {
+namespace {
+
+// Reads the block's header (fillers and table) and gives its length, checked
+// against what the stream holds; leaves the stream at the block's bytes.
+size_t ReadScrambledHeader(CStream& s, uint8_t table[256]) {
   int32_t a = s.ReadInteger();
   int32_t b = s.ReadInteger();
   SkipFiller(s, a);
-  uint8_t table[256];
   s.ReadBytes(table, 256);
   if (!IsPermutation(table)) throw EStreamError("Invalid scrambling table");
   SkipFiller(s, b);
   int32_t n = s.ReadInteger();
   if (n < 0 || size_t(n) > s.Remaining()) throw EStreamError("Stream read error");
-  std::vector<uint8_t> bytes(static_cast<size_t>(n));
-  UnscrambleCopy(s.Data() + s.Position(), bytes.data(), bytes.size(), table);
-  s.Skip(bytes.size());
+  return size_t(n);
+}
+
+}  // namespace
+
+std::unique_ptr<CStream> ReadScrambledStream(CStream& s) {
+  uint8_t table[256];
+  const size_t n = ReadScrambledHeader(s, table);
+  std::vector<uint8_t> bytes(s.Data() + s.Position(), s.Data() + s.Position() + n);
+  UnscrambleInPlace(bytes.data(), n, table);
+  s.Skip(n);
+  return std::make_unique<CStream>(std::move(bytes));
+}
+
+std::unique_ptr<CStream> TakeScrambledStream(CStream& s) {
+  uint8_t table[256];
+  const size_t n = ReadScrambledHeader(s, table);
+  std::vector<uint8_t> bytes = std::move(s.Bytes());
+  const size_t at = s.Position();
+  s.Clear();
+  UnscrambleInPlace(bytes.data() + at, n, table);
+  bytes.resize(at + n);
+  bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
   return std::make_unique<CStream>(std::move(bytes));
 }
 

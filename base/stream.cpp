@@ -141,28 +141,26 @@ std::vector<uint8_t> InflateBytes(const uint8_t* src, size_t n, size_t max_size)
   if (inflateInit(&z) != Z_OK) throw EStreamError("zlib: cannot initialise");
   z.next_in = const_cast<Bytef*>(src);
   z.avail_in = uInt(n);
-  // Deflate rarely packs image data better than 4:1 in practice; start there
-  // and grow geometrically so large blocks inflate without many copies.
+  // Deflate rarely packs image data better than 4:1 in practice: reserve
+  // that much and grow geometrically. Output goes through a small chunk and
+  // is appended into reserved capacity, so no byte of the result is written
+  // twice and pages past the result are never touched (a resize would
+  // zero-fill the whole reserve first).
   size_t cap = n < 64 ? 256 : n * 4;
-  if (cap > max_size) cap = max_size;
-  out.resize(cap);
+  out.reserve(cap > max_size ? max_size : cap);
+  constexpr size_t kChunk = size_t(64) << 10;
+  uint8_t chunk[kChunk];
   int rc = Z_OK;
-  size_t produced = 0;
   while (true) {
-    if (produced == out.size()) {
-      if (out.size() >= max_size) {
-        inflateEnd(&z);
-        throw EStreamError("zlib: block too large");
-      }
-      size_t grown = out.size() * 2;
-      out.resize(grown > max_size ? max_size : grown);
-    }
-    z.next_out = out.data() + produced;
-    size_t room = out.size() - produced;
-    z.avail_out = uInt(room > 0x40000000 ? 0x40000000 : room);
-    uInt before = z.avail_out;
+    z.next_out = chunk;
+    z.avail_out = uInt(kChunk);
     rc = inflate(&z, Z_NO_FLUSH);
-    produced += before - z.avail_out;
+    const size_t got = kChunk - z.avail_out;
+    if (got > max_size - out.size()) {
+      inflateEnd(&z);
+      throw EStreamError("zlib: block too large");
+    }
+    out.insert(out.end(), chunk, chunk + got);
     if (rc == Z_STREAM_END) break;
     if (rc != Z_OK && rc != Z_BUF_ERROR) {
       inflateEnd(&z);
@@ -174,9 +172,6 @@ std::vector<uint8_t> InflateBytes(const uint8_t* src, size_t n, size_t max_size)
     }
   }
   inflateEnd(&z);
-  // Shrinking in place keeps the spare capacity but saves a copy of the
-  // whole block; the block is short-lived (read, then freed).
-  out.resize(produced);
   return out;
 }
 

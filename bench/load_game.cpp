@@ -99,6 +99,12 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> data = WriteGameData(game);
   game.backgrounds.clear();
   const double image_bytes = double(kImages) * kSide * kSide * 4;
+  if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+    // For profiling a load alone: write the game data, then run --child-load.
+    std::ofstream f(argv[2], std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    return f ? 0 : 1;
+  }
   std::printf("image data %.1f MiB, game data %.1f MiB\n", image_bytes / 1048576, double(data.size()) / 1048576);
 
   auto blocks = BackgroundBlocks(content, layout);

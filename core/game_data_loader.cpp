@@ -1,4 +1,5 @@
 #include "core/game_data_loader.h"
+#include "core/read_once_input.h"
 
 #include <cstdio>
 #include <cstring>
@@ -137,12 +138,14 @@ bool ReadGameHeader(CStream& s) {
 }
 
 bool LoadGameResources(CStream& s) {
-  std::unique_ptr<CStream> block = ReadScrambledStream(s);
-  // Nothing reads the container past the resource block: let its bytes go
-  // now so the whole file and the unscrambled copy are not held together.
-  s.Clear();
-  s.Bytes().shrink_to_fit();
+  // Nothing reads the container past the resource block: its storage becomes
+  // the block's, so the file and an unscrambled copy are not held together.
+  std::unique_ptr<CStream> block = TakeScrambledStream(s);
   CStream& r = *block;
+  BeginReadOnceInput(r);
+  struct REnd {
+    ~REnd() { EndReadOnceInput(); }
+  } end_read_once;
   int32_t filler = r.ReadInteger();
   if (filler < 0 || size_t(filler) > r.Remaining() / 4) throw EStreamError("Stream read error");
   r.Skip(size_t(filler) * 4);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "core/read_once_input.h"
 
 template <class T>
 class CResourceTable {
@@ -90,6 +91,7 @@ bool LoadResourceSection(CStream& s, CResourceTable<T>& table) {
       auto item = std::make_unique<T>();
       if (!item->LoadFromStream(*block)) return false;
       table.Set(i, std::move(item), std::move(name));
+      ReleaseReadPart(s);
     }
   } catch (const EStreamError&) {
     return false;

@@ -124,6 +124,14 @@ void TBitmap32::Allocate(int32_t width, int32_t height) {
   pixels_.assign(size_t(width) * size_t(height), 0);
 }
 
+void TBitmap32::AssignPixels(int32_t width, int32_t height, const uint8_t* bytes) {
+  const size_t count = size_t(width) * size_t(height);
+  width_ = width;
+  height_ = height;
+  pixels_.resize(count);
+  std::memcpy(pixels_.data(), bytes, count * 4);
+}
+
 void TBitmap32::Clear() {
   pixels_.clear();
   pixels_.shrink_to_fit();
@@ -176,7 +184,7 @@ void TBitmap32::DrawPart(int32_t x, int32_t y, const TBitmap32* source, int32_t 
   if (source == nullptr || mode < 0 || mode > 7) return;
   if (!ClipCopyRect(source->width_, source->height_, width_, height_, x, y, sx, sy, w, h)) return;
   // Drawing a bitmap onto itself reads from a copy so rows do not smear.
-  std::vector<uint32_t> copy;
+  decltype(pixels_) copy;
   const uint32_t* src = source->pixels_.data();
   if (source == this) {
     copy = pixels_;
@@ -197,7 +205,7 @@ void TBitmap32::Draw(int32_t x, int32_t y, const TBitmap32* source, int32_t mode
 void TBitmap32::Stretch(int32_t width, int32_t height, int32_t samples) {
   if (width < 1 || height < 1) return;
   if (width == width_ && height == height_) return;
-  const std::vector<uint32_t> old = pixels_;
+  const auto old = pixels_;
   const int32_t w0 = width_, h0 = height_;
   Clear();
   Allocate(width, height);
@@ -293,11 +301,15 @@ bool TBitmap32::LoadFromStream(CStream& stream) {
     // The pixels come from a raw block that must still be in the stream:
     // never allocate more than it can hold.
     if (count > int64_t(stream.Remaining() / 4)) return false;
-    std::unique_ptr<CStream> block = stream.ReadStream();
+    // The raw block (int32 length, then the bytes) is read in place: the
+    // pixels go straight from the stream into the image, written once.
+    const int32_t length = stream.ReadInteger();
+    if (length < 0 || size_t(length) > stream.Remaining()) throw EStreamError("Stream read error");
+    const uint8_t* block = stream.Data() + stream.Position();
+    stream.Skip(size_t(length));
     if (w < 1 || h < 1) return true;
-    if (block->Size() < size_t(count) * 4) return false;
-    Allocate(w, h);
-    std::memcpy(pixels_.data(), block->Bytes().data(), size_t(count) * 4);
+    if (size_t(length) < size_t(count) * 4) return false;
+    AssignPixels(w, h, block);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_memory.h"
+
 class CStream;
 class TPlatformBitmap;
 namespace platform {
@@ -86,10 +88,13 @@ class TBitmap32 {
 
  private:
   void Allocate(int32_t width, int32_t height);
+  // Sizes the image and fills it from width x height little-endian pixels.
+  void AssignPixels(int32_t width, int32_t height, const uint8_t* bytes);
 
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::vector<uint32_t> pixels_;
+  // Sized without zero-filling: every way of sizing it writes it in full.
+  std::vector<uint32_t, RLargeBufferAllocator<uint32_t>> pixels_;
 };
 
 // A platform bitmap: what the screen read-back gives and the BMP writer takes.

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "core/background.h"
+#include "core/background_table.h"
 #include "core/included_files.h"
 #include "core/game_state.h"
 #include "core/game_data_loader.h"
 #include "core/loading_progress.h"
+#include "graphics/bitmap.h"
 #include "tests/support/game_writer.h"
 
 namespace {
@@ -82,3 +86,41 @@ TEST(GameLoader, SeedCorpusReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels that do not compress to nothing, different for every image.
+std::shared_ptr<CBackground> NoisyBackground(int side, uint32_t seed) {
+  auto b = std::make_shared<CBackground>();
+  b->image = TBitmap32::CreateSized(side, side);
+  uint32_t* px = b->image->Pixels();
+  for (size_t i = 0; i < size_t(side) * size_t(side); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    px[i] = 0xFF000000u | (seed >> 8);
+  }
+  return b;
+}
+
+}  // namespace
+
+// Large images are decoded into memory of their own while the read part of the
+// game data is given back to the system: every pixel must still arrive, also
+// those of images whose bytes lie next to released pages.
+TEST(GameLoader, LargeImagesArriveWhole) {
+  GameDesc game;
+  std::vector<std::shared_ptr<CBackground>> made;
+  for (int i = 0; i < 4; ++i) {
+    made.push_back(NoisyBackground(i == 2 ? 700 : 1024, uint32_t(i + 1)));
+    game.backgrounds.push_back({true, "bg" + std::to_string(i), made.back()});
+  }
+  std::string message;
+  ASSERT_TRUE(ReadGameDataVector(WriteGameData(game), message)) << message;
+  ASSERT_EQ(GetBackgroundCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const TBitmap32& got = *GetBackground(i)->image;
+    const TBitmap32& want = *made[size_t(i)]->image;
+    ASSERT_EQ(got.Width(), want.Width());
+    ASSERT_EQ(got.Height(), want.Height());
+    EXPECT_EQ(0, std::memcmp(got.Pixels(), want.Pixels(), size_t(want.Width()) * size_t(want.Height()) * 4)) << i;
+  }
+}

@@ -38,6 +38,15 @@ TEST(ScrambledBlock, RoundTripsEverySizeAndTable) {
       if (n > 16) {
         EXPECT_NE(std::vector<uint8_t>(s.Data() + s.Size() - n, s.Data() + s.Size()), plain);
       }
+      // Taking the block over unscrambles the same bytes in the stream's own
+      // storage, dropping what lies before and after the block.
+      CStream whole = Scrambled(plain, table);
+      whole.SetPosition(whole.Size());
+      whole.WriteInteger(77);  // bytes past the block
+      whole.SetPosition(0);
+      auto taken = TakeScrambledStream(whole);
+      EXPECT_EQ(taken->Bytes(), plain) << "n=" << n;
+      EXPECT_EQ(whole.Size(), 0u);
     }
   }
 }
