@@ -1,6 +1,7 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -63,6 +64,16 @@ void WindowHide(WindowHandle w) {
 }
 bool WindowIsVisible(WindowHandle w) {
   return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+uint64_t WindowNativeId(WindowHandle w) {
+  if (w == nullptr || w->sdl == nullptr) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(w->sdl, &info) && info.subsystem == SDL_SYSWM_X11) return uint64_t(info.info.x11.window);
+#endif
+  return SDL_GetWindowID(w->sdl);
 }
 
 void WindowSetCaption(WindowHandle w, const std::string& caption) {

@@ -28,6 +28,10 @@ void WindowShow(WindowHandle w);
 void WindowHide(WindowHandle w);
 bool WindowIsVisible(WindowHandle w);
 
+// The window's id for outside code that needs one (a game's libraries): the
+// X11 window on X11, else SDL's own window id; 0 for no window.
+uint64_t WindowNativeId(WindowHandle w);
+
 void WindowSetCaption(WindowHandle w, const std::string& caption);
 std::string WindowGetCaption(WindowHandle w);
 

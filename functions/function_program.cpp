@@ -1,0 +1,74 @@
+#include "functions/function_program.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/main_window.h"
+#include "functions/function_draw.h"
+#include "functions/function_frame.h"
+#include "graphics/game_window.h"
+#include "platform/clipboard.h"
+#include "platform/message_box.h"
+#include "platform/process_priority.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+bool F_window_handle(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  SetResultReal(result, double(platform::WindowNativeId(GetWindowHandle())));
+  return true;
+}
+
+// There is no debugger window yet: each message goes to standard error as
+// one line, where a debugger can take the messages over later. Texts are
+// shown as draw_text shows them (integers in full, other reals with two
+// decimals and the user's decimal separator).
+bool F_show_debug_message(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  const std::string text = DrawTextArgument(args[0]) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  return true;
+}
+
+bool F_set_program_priority(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  platform::SetProgramPriority(ArgInt(args, 0));
+  return true;
+}
+
+// The application's title names the program in its messages; the game
+// window's caption stays the room's.
+bool F_set_application_title(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  if (!args[0].IsString()) return true;
+  Application.title = ArgString(args, 0);
+  platform::SetDefaultMessageTitle(Application.title);
+  return true;
+}
+
+bool F_clipboard_has_text(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  SetResultBool(result, ClipboardHasText());
+  return true;
+}
+
+bool F_clipboard_set_text(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  ClipboardSetText(ArgString(args, 0));
+  return true;
+}
+
+bool F_clipboard_get_text(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  SetResultString(result, ClipboardGetText());
+  return true;
+}
+
+constexpr RFunctionRow kRows[] = {
+    {"window_handle", F_window_handle, 0},
+    {"show_debug_message", F_show_debug_message, 1},
+    {"set_program_priority", F_set_program_priority, 1},
+    {"set_application_title", F_set_application_title, 1},
+    {"clipboard_has_text", F_clipboard_has_text, 0},
+    {"clipboard_set_text", F_clipboard_set_text, 1},
+    {"clipboard_get_text", F_clipboard_get_text, 0},
+};
+
+}  // namespace
+
+std::span<const RFunctionRow> ProgramSettingRows() { return kRows; }

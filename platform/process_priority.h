@@ -1,0 +1,24 @@
+// The runner's scheduling priority, best effort: niceness values stand in
+// for the priority classes of the process and the priority of its game
+// thread. Real-time scheduling is never asked for; a level the user may not
+// set (lowering niceness needs privileges) is quietly left as it is.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct RNiceLevels {
+  int process = 0;  // every thread of the process
+  int thread = 0;   // the calling thread, on top of that
+};
+
+// Levels -3 (idle) to 3 (highest); any other level is normal.
+RNiceLevels NiceLevelsFor(int32_t level);
+// Applies NiceLevelsFor(level): the process's threads first, then the
+// calling thread.
+void SetProgramPriority(int32_t level);
+// The calling thread's niceness now.
+int CurrentThreadNice();
+
+}  // namespace platform
