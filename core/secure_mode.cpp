@@ -5,7 +5,6 @@
 
 void ReadSecureMode() {
   const char* key = "\\Software\\Vantrel\\Version 8\\Preferences";
-  GameState.secure_mode = false;
   bool value = false;
   if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "Warning", value)) GameState.secure_mode = value;
   if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "VantrelRunning", value) && !value)

@@ -1,9 +1,10 @@
-// The file family's registration: the secure-mode flag first, then every
-// file slot closed, then the names of the three groups in the family's order.
+// The file family's registration: every file slot closed, then the names of
+// the three groups in the family's order. The secure-mode flag it tests has
+// been read by the program's start-up just before (RunApplication), so tests
+// that register the families never read the user's own preference.
 #include "functions/function_file.h"
 
 #include "core/game_state.h"
-#include "core/secure_mode.h"
 #include "functions/function_families.h"
 
 bool SecureRefusesName(const std::string& name) {
@@ -17,7 +18,6 @@ void ResetFileTables() {
 }
 
 void RegisterFileFunctions() {
-  ReadSecureMode();
   ResetFileTables();
   RegisterFunctions(FileTextRows());
   RegisterFunctions(FileSystemRows());

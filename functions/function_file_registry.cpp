@@ -144,9 +144,11 @@ HANDLER(F_registry_set_root) {
 // ---- the INI file
 
 bool g_ini_open = false;
-std::string g_ini_name;  // the game's name for it, in the current folder
+std::string g_ini_name;  // the current folder at ini_open + "/" + the game's name
 
-std::string IniPath() { return platform::NativePath(platform::CurrentFolder() + "/" + g_ini_name); }
+// Matched again at each call, so a file that appears later under another
+// case is found.
+std::string IniPath() { return platform::NativePath(g_ini_name); }
 
 bool IniReady(const char* message) {
   if (!g_ini_open) ShowRuntimeError(message, false);
@@ -221,7 +223,7 @@ HANDLER(F_ini_open) {
     return true;
   }
   g_ini_open = true;
-  g_ini_name = name;
+  g_ini_name = platform::CurrentFolder() + "/" + name;
   return true;
 }
 

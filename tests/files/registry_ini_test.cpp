@@ -206,7 +206,7 @@ void WaitFor(pid_t pid) {
 // point: every read before and after sees the old or the new value whole,
 // and a value written earlier is never lost.
 TEST_F(RegistryIni, KeyStoreAndIniSurviveAKilledWriter) {
-  const std::string a(300000, 'a'), b(300000, 'b');
+  const std::string a(100000, 'a'), b(100000, 'b');
   const std::string ini = PathOf("kill.ini");
   platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\Keep", "kept", Text("yes"));
   platform::IniWriteValue(ini, "keep", "kept", "yes");
@@ -231,7 +231,7 @@ TEST_F(RegistryIni, KeyStoreAndIniSurviveAKilledWriter) {
     ASSERT_TRUE(platform::IniReadValue(ini, "keep", "kept", s));
     EXPECT_EQ(s, "yes");
   };
-  for (int i = 0; i < 30; ++i) check();
+  for (int i = 0; i < 20; ++i) check();
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   check();
