@@ -30,6 +30,6 @@ void CloseAllFiles();
 void ResetFileSearch();
 void ResetRegistryAndIni();
 
-// The text of a real as the text-file writers write it, and the scan of one
-// from text; exposed so tests can check them on their own.
+// The text of a real as the text-file writers write it; exposed so tests can
+// check it on its own.
 std::string FormatTextReal(double x);
