@@ -1,8 +1,6 @@
 // Registers every family of built-in functions, in the order that fixes their
 // function ids.
-#include "functions/function_date.h"
 #include "functions/function_families.h"
-#include "functions/function_program.h"
 #include "script/function_registry.h"
 
 void RegisterAllFunctions() {
@@ -13,7 +11,7 @@ void RegisterAllFunctions() {
   RegisterMathFunctions();
   RegisterDrawingFunctions();
   RegisterGameFunctions();
-  RegisterFunctions(ProgramSettingRows());
-  RegisterFunctions(DateRows());
+  RegisterFileFunctions();
+  RegisterMiscFunctions();
   RegisterSoundFunctions();
 }

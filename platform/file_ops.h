@@ -37,3 +37,62 @@ std::string CurrentFolder();
 std::string GetEnvironment(const std::string& name);  // empty when unset
 
 }  // namespace platform
+
+namespace platform {
+
+// One open file of bytes, unbuffered, on a native path. Every call reports
+// success; a failed call leaves the handle open so the caller decides.
+class FileHandle {
+ public:
+  enum class Access { Read, Write, ReadWrite };
+  FileHandle() = default;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { Close(); }
+
+  // create: make the file when missing; truncate: empty it; append: every
+  // write goes to the end. Folders are never opened.
+  bool Open(const std::string& path, Access access, bool create, bool truncate, bool append);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Reads up to size bytes; the count read (0 at the end), -1 on failure.
+  long Read(void* data, size_t size);
+  bool Write(const void* data, size_t size);
+  bool Seek(int64_t position);
+  bool Position(int64_t& position) const;
+  bool Size(int64_t& size) const;
+  bool Truncate();  // empties the file and goes to position 0
+  bool Close();     // true also when nothing was open
+
+ private:
+  int fd_ = -1;
+};
+
+// Whether a regular file (not a folder) exists at the path, links followed.
+bool IsRegularFile(const std::string& path);
+// Copies a regular file over target (replaced atomically); false on failure.
+bool CopyFileTo(const std::string& source, const std::string& target);
+// Renames without replacing: false when target exists or the move fails.
+bool RenameNoReplace(const std::string& source, const std::string& target);
+
+// What the game sees of a folder entry's attributes, as Windows bits:
+// 1 read-only, 2 hidden (a leading "."), 16 folder, 32 archive (files).
+bool FileAttributeBits(const std::string& path, int32_t& bits);
+
+// Bytes free to this user and in total on the file system holding path.
+bool DiskSpace(const std::string& path, int64_t& free_bytes, int64_t& total_bytes);
+
+// Holds an advisory exclusive lock on a folder while it lives, so writers of
+// files in it that read, change and replace a file take turns across
+// processes. Readers need none: they see the old or the new file whole.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder);
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform

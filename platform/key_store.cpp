@@ -190,3 +190,121 @@ bool KeyStoreReadBool(KeyRoot root, const std::string& key, const std::string& n
 }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string FormatValue(const RKeyValue& v) {
+  static const char kHex[] = "0123456789abcdef";
+  if (v.kind == RKeyValue::String) return Quote(v.text);
+  std::string out;
+  if (v.kind == RKeyValue::Dword) {
+    out = "dword:";
+    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(v.dword >> shift) & 15];
+    return out;
+  }
+  out = "hex:";
+  for (size_t i = 0; i < v.bytes.size(); ++i) {
+    if (i) out += ',';
+    out += kHex[v.bytes[i] >> 4];
+    out += kHex[v.bytes[i] & 15];
+  }
+  return out;
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// Reads, changes and replaces the root's file under the folder lock; change
+// returns false when the file needs no rewrite.
+template <typename Change>
+bool UpdateRoot(KeyRoot root, Change change) {
+  std::string folder = KeyStoreFolder();
+  if (!MakeFolders(folder)) return false;
+  FolderLock lock(folder);
+  std::vector<RKeyStoreEntry> entries;
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(KeyStoreFile(root), bytes)) entries = ParseKeyStoreText(std::string(bytes.begin(), bytes.end()));
+  if (!change(entries)) return true;
+  std::string text = FormatKeyStoreText(entries);
+  return WriteWholeFile(KeyStoreFile(root), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+}  // namespace
+
+std::string FormatKeyStoreText(const std::vector<RKeyStoreEntry>& entries) {
+  struct RKeyBlock {
+    std::string key;
+    std::vector<const RKeyStoreEntry*> values;
+  };
+  std::vector<RKeyBlock> blocks;
+  for (const auto& e : entries) {
+    RKeyBlock* block = nullptr;
+    for (auto& b : blocks)
+      if (SameText(b.key, e.key)) block = &b;
+    if (!block) {
+      blocks.push_back({e.key, {}});
+      block = &blocks.back();
+    }
+    if (e.key_only) continue;
+    bool replaced = false;
+    for (auto& v : block->values)
+      if (SameText(v->name, e.name)) {
+        v = &e;
+        replaced = true;
+      }
+    if (!replaced) block->values.push_back(&e);
+  }
+  std::string text;
+  for (const auto& b : blocks) {
+    text += "[" + b.key + "]\n";
+    for (const RKeyStoreEntry* v : b.values) text += Quote(v->name) + "=" + FormatValue(v->value) + "\n";
+    text += "\n";
+  }
+  return text;
+}
+
+bool KeyStoreCreateKey(KeyRoot root, const std::string& key) {
+  std::string k = NormaliseKeyPath(key);
+  if (HasLineBreak(k)) return false;
+  return UpdateRoot(root, [&](std::vector<RKeyStoreEntry>& entries) {
+    for (const auto& e : entries)
+      if (SameText(e.key, k)) return false;
+    RKeyStoreEntry e;
+    e.key = k;
+    e.key_only = true;
+    entries.push_back(std::move(e));
+    return true;
+  });
+}
+
+bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value) {
+  std::string k = NormaliseKeyPath(key);
+  if (HasLineBreak(k)) return false;
+  return UpdateRoot(root, [&](std::vector<RKeyStoreEntry>& entries) {
+    RKeyStoreEntry e;
+    e.key = k;
+    e.name = name;
+    e.value = value;
+    // Appended last, so it wins over an older value of the same name.
+    entries.push_back(std::move(e));
+    return true;
+  });
+}
+
+}  // namespace platform

@@ -43,6 +43,15 @@ bool KeyStoreReadValue(KeyRoot root, const std::string& key, const std::string& 
 // not 0. False when the value is missing or of another kind.
 bool KeyStoreReadBool(KeyRoot root, const std::string& key, const std::string& name, bool& value);
 
+// Writers: each one reads the root's file, changes it and replaces it whole
+// (temporary file + rename) while holding the store folder's lock, so a
+// killed writer leaves the old or the new file and two processes writing at
+// once both keep their values. The folder is made when missing. False when
+// the file cannot be written or a name holds a line break.
+bool KeyStoreCreateKey(KeyRoot root, const std::string& key);
+// Creates the key as needed; replaces a value of the same name whatever its kind.
+bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value);
+
 // Parsing of one file's text, exposed for tests and for the writing side.
 struct RKeyStoreEntry {
   std::string key;
@@ -51,6 +60,9 @@ struct RKeyStoreEntry {
   bool key_only = false;  // the key's own line: it exists even without values
 };
 std::vector<RKeyStoreEntry> ParseKeyStoreText(const std::string& text);
+// The inverse of ParseKeyStoreText: one block per key, in first-seen order,
+// keys and value names merged without regard to case (the last value wins).
+std::string FormatKeyStoreText(const std::vector<RKeyStoreEntry>& entries);
 // Normalised key path: no leading or trailing separators, "\" separators.
 std::string NormaliseKeyPath(const std::string& key);
 

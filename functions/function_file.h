@@ -1,0 +1,35 @@
+// The file family of built-in functions, in three groups: binary and text
+// files (function_file_text.cpp), the file system, included files and
+// programs (function_file_system.cpp), the registry and INI files
+// (function_file_registry.cpp). RegisterFileFunctions (function_file.cpp)
+// registers their rows in the family's order.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "script/function_registry.h"
+
+// The rows of each group, in registration order. The disk-space pair comes
+// last in the family, after the registry and INI rows.
+std::span<const RFunctionRow> FileTextRows();
+std::span<const RFunctionRow> FileSystemRows();
+std::span<const RFunctionRow> FileRegistryRows();
+std::span<const RFunctionRow> FileDiskRows();
+
+// Secure mode's name test: set, and the name holds a backslash or a slash.
+bool SecureRefusesName(const std::string& name);
+
+// The family's process-wide state as at start-up: every binary and text file
+// (the legacy one included) closed, no file search, the registry root back to
+// the current user, no INI file. Registration does it once; test fixtures
+// call it between tests.
+void ResetFileTables();
+// The parts of it, one per group.
+void CloseAllFiles();
+void ResetFileSearch();
+void ResetRegistryAndIni();
+
+// The text of a real as the text-file writers write it; exposed so tests can
+// check it on its own.
+std::string FormatTextReal(double x);

@@ -1,0 +1,325 @@
+// The registry built-ins over the key store (the game's own key, and any key
+// of a chosen root for the _ext forms) and the one INI file of the game.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/game_state.h"
+#include "functions/function_file.h"
+#include "functions/function_frame.h"
+#include "platform/file_ops.h"
+#include "platform/ini_file.h"
+#include "platform/key_store.h"
+#include "platform/path_translate.h"
+#include "platform/user_locale.h"
+#include "script/error_report.h"
+
+namespace {
+
+#define HANDLER(name) bool name(CInstance*, CInstance*, int, RValue* args, RValue& result)
+
+using platform::KeyRoot;
+using platform::RKeyValue;
+
+KeyRoot g_root = KeyRoot::CurrentUser;
+
+std::string GameKey() { return "\\Software\\Vantrel\\" + std::to_string(GameState.game_id); }
+
+// ---- registry values
+
+RKeyValue StringValue(const std::string& text) {
+  RKeyValue v;
+  v.kind = RKeyValue::String;
+  v.text = text;
+  return v;
+}
+
+// A real is kept as its 8 bytes, little-endian, so it reads back exactly.
+RKeyValue RealValue(double x) {
+  RKeyValue v;
+  v.kind = RKeyValue::Binary;
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  for (int i = 0; i < 8; ++i) v.bytes.push_back(uint8_t(bits >> (8 * i)));
+  return v;
+}
+
+std::string ReadString(KeyRoot root, const std::string& key, const std::string& name) {
+  RKeyValue v;
+  if (!platform::KeyStoreReadValue(root, key, name, v) || v.kind != RKeyValue::String) return std::string();
+  return v.text;
+}
+
+double ReadReal(KeyRoot root, const std::string& key, const std::string& name) {
+  RKeyValue v;
+  if (!platform::KeyStoreReadValue(root, key, name, v) || v.kind != RKeyValue::Binary || v.bytes.size() != 8)
+    return 0;
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= uint64_t(v.bytes[size_t(i)]) << (8 * i);
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// Opening a key with creation allowed makes it exist, as the test does.
+bool ValueExists(KeyRoot root, const std::string& key, const std::string& name) {
+  platform::KeyStoreCreateKey(root, key);
+  RKeyValue v;
+  return platform::KeyStoreReadValue(root, key, name, v);
+}
+
+bool SecureRefusesKey(const std::string& key) {
+  if (!GameState.secure_mode) return false;
+  ShowRuntimeError("In Secure mode you cannot write registry entries in " + key, false);
+  return true;
+}
+
+HANDLER(F_registry_write_string) {
+  (void)result;
+  platform::KeyStoreWriteValue(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0), StringValue(ArgString(args, 1)));
+  return true;
+}
+
+HANDLER(F_registry_write_real) {
+  (void)result;
+  platform::KeyStoreWriteValue(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0), RealValue(ArgReal(args, 1)));
+  return true;
+}
+
+HANDLER(F_registry_read_string) {
+  SetResultString(result, ReadString(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0)));
+  return true;
+}
+
+HANDLER(F_registry_read_real) {
+  SetResultReal(result, ReadReal(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0)));
+  return true;
+}
+
+HANDLER(F_registry_exists) {
+  SetResultBool(result, ValueExists(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0)));
+  return true;
+}
+
+HANDLER(F_registry_write_string_ext) {
+  (void)result;
+  const std::string& key = ArgString(args, 0);
+  if (SecureRefusesKey(key)) return true;
+  platform::KeyStoreWriteValue(g_root, key, ArgString(args, 1), StringValue(ArgString(args, 2)));
+  return true;
+}
+
+HANDLER(F_registry_write_real_ext) {
+  (void)result;
+  const std::string& key = ArgString(args, 0);
+  if (SecureRefusesKey(key)) return true;
+  platform::KeyStoreWriteValue(g_root, key, ArgString(args, 1), RealValue(ArgReal(args, 2)));
+  return true;
+}
+
+HANDLER(F_registry_read_string_ext) {
+  SetResultString(result, ReadString(g_root, ArgString(args, 0), ArgString(args, 1)));
+  return true;
+}
+
+HANDLER(F_registry_read_real_ext) {
+  SetResultReal(result, ReadReal(g_root, ArgString(args, 0), ArgString(args, 1)));
+  return true;
+}
+
+HANDLER(F_registry_exists_ext) {
+  SetResultBool(result, ValueExists(g_root, ArgString(args, 0), ArgString(args, 1)));
+  return true;
+}
+
+HANDLER(F_registry_set_root) {
+  (void)result;
+  static const KeyRoot kRoots[] = {KeyRoot::CurrentUser, KeyRoot::LocalMachine, KeyRoot::ClassesRoot,
+                                   KeyRoot::Users};
+  int64_t r = ArgInt64(args, 0);
+  g_root = r >= 0 && r <= 3 ? kRoots[r] : KeyRoot::CurrentUser;
+  return true;
+}
+
+// ---- the INI file
+
+bool g_ini_open = false;
+std::string g_ini_name;  // the current folder at ini_open + "/" + the game's name
+
+// Matched again at each call, so a file that appears later under another
+// case is found.
+std::string IniPath() { return platform::NativePath(g_ini_name); }
+
+bool IniReady(const char* message) {
+  if (!g_ini_open) ShowRuntimeError(message, false);
+  return g_ini_open;
+}
+
+constexpr const char* kIniNotRead = "Trying to read from undefined INI file";
+
+// General format with up to 15 significant digits and the user's decimal
+// separator: "1.5", "1E20", "1E-5".
+std::string IniRealText(double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", x);
+  std::string text;
+  for (const char* p = buf; *p; ++p) {
+    if (*p == '.') {
+      text += platform::UserDecimalSeparator();
+    } else if (*p == 'E') {
+      text += 'E';
+      if (p[1] == '+') ++p;
+      if (p[1] == '-') text += *++p;
+      while (p[1] == '0' && p[2] != '\0') ++p;  // no leading zeros in the exponent
+    } else {
+      text += *p;
+    }
+  }
+  return text;
+}
+
+// Points and commas both separate the fraction; a minus anywhere negates the
+// number (or, after the E, the exponent); any other character ends the scan.
+double ParseIniReal(const std::string& text) {
+  long double value = 0, scale = 1;
+  long exponent = 0;
+  bool point = false, in_exponent = false;
+  int sign = 1, exponent_sign = 1;
+  for (char c : text) {
+    if (c == '.' || c == ',') {
+      if (point || in_exponent) break;
+      point = true;
+    } else if (c == 'E' || c == 'e') {
+      if (in_exponent) break;
+      in_exponent = true;
+    } else if (c == '-') {
+      if (in_exponent) exponent_sign = -exponent_sign;
+      else sign = -sign;
+    } else if (c >= '0' && c <= '9') {
+      int d = c - '0';
+      if (in_exponent) {
+        // Bounded so a long run of digits cannot overflow; the power is
+        // already infinite or 0 far below this.
+        if (exponent < 100000) exponent = exponent * 10 + d;
+      } else if (point) {
+        scale /= 10;
+        value += d * scale;
+      } else {
+        value = value * 10 + d;
+      }
+    } else {
+      break;
+    }
+  }
+  if (value == 0) return 0;
+  return double(sign * value * powl(10.0L, exponent_sign * exponent));
+}
+
+HANDLER(F_ini_open) {
+  (void)result;
+  const std::string& name = ArgString(args, 0);
+  if (name.find_first_of("\\/") != std::string::npos) {
+    ShowRuntimeError("INI files must be located in the same directory as the program", false);
+    return true;
+  }
+  g_ini_open = true;
+  g_ini_name = platform::CurrentFolder() + "/" + name;
+  return true;
+}
+
+bool F_ini_close(CInstance*, CInstance*, int, RValue*, RValue&) {
+  g_ini_open = false;
+  g_ini_name.clear();
+  return true;
+}
+
+HANDLER(F_ini_read_string) {
+  if (!IniReady(kIniNotRead)) return true;
+  std::string value;
+  if (!platform::IniReadValue(IniPath(), ArgString(args, 0), ArgString(args, 1), value)) value = ArgString(args, 2);
+  SetResultString(result, value);
+  return true;
+}
+
+HANDLER(F_ini_read_real) {
+  if (!IniReady(kIniNotRead)) return true;
+  std::string value;
+  if (!platform::IniReadValue(IniPath(), ArgString(args, 0), ArgString(args, 1), value))
+    value = IniRealText(ArgReal(args, 2));
+  SetResultReal(result, ParseIniReal(value));
+  return true;
+}
+
+HANDLER(F_ini_write_string) {
+  (void)result;
+  if (!IniReady("Trying to write to undefined INI file")) return true;
+  platform::IniWriteValue(IniPath(), ArgString(args, 0), ArgString(args, 1), ArgString(args, 2));
+  return true;
+}
+
+HANDLER(F_ini_write_real) {
+  (void)result;
+  if (!IniReady("Trying to write to undefined INI file")) return true;
+  platform::IniWriteValue(IniPath(), ArgString(args, 0), ArgString(args, 1), IniRealText(ArgReal(args, 2)));
+  return true;
+}
+
+HANDLER(F_ini_key_exists) {
+  if (!IniReady(kIniNotRead)) return true;
+  SetResultBool(result, platform::IniKeyExists(IniPath(), ArgString(args, 0), ArgString(args, 1)));
+  return true;
+}
+
+HANDLER(F_ini_section_exists) {
+  if (!IniReady(kIniNotRead)) return true;
+  SetResultBool(result, platform::IniSectionHasKeys(IniPath(), ArgString(args, 0)));
+  return true;
+}
+
+HANDLER(F_ini_key_delete) {
+  (void)result;
+  if (!IniReady("Trying to change undefined INI file")) return true;
+  platform::IniDeleteKey(IniPath(), ArgString(args, 0), ArgString(args, 1));
+  return true;
+}
+
+HANDLER(F_ini_section_delete) {
+  (void)result;
+  if (!IniReady("Trying to change undefined INI file")) return true;
+  platform::IniDeleteSection(IniPath(), ArgString(args, 0));
+  return true;
+}
+
+const RFunctionRow kRegistryRows[] = {
+    {"registry_write_string", F_registry_write_string, 2},
+    {"registry_write_real", F_registry_write_real, 2},
+    {"registry_read_string", F_registry_read_string, 1},
+    {"registry_read_real", F_registry_read_real, 1},
+    {"registry_exists", F_registry_exists, 1},
+    {"registry_write_string_ext", F_registry_write_string_ext, 3},
+    {"registry_write_real_ext", F_registry_write_real_ext, 3},
+    {"registry_read_string_ext", F_registry_read_string_ext, 2},
+    {"registry_read_real_ext", F_registry_read_real_ext, 2},
+    {"registry_exists_ext", F_registry_exists_ext, 2},
+    {"registry_set_root", F_registry_set_root, 1},
+    {"ini_open", F_ini_open, 1},
+    {"ini_close", F_ini_close, 0},
+    {"ini_read_string", F_ini_read_string, 3},
+    {"ini_read_real", F_ini_read_real, 3},
+    {"ini_write_string", F_ini_write_string, 3},
+    {"ini_write_real", F_ini_write_real, 3},
+    {"ini_key_exists", F_ini_key_exists, 2},
+    {"ini_section_exists", F_ini_section_exists, 1},
+    {"ini_key_delete", F_ini_key_delete, 2},
+    {"ini_section_delete", F_ini_section_delete, 1},
+};
+
+}  // namespace
+
+void ResetRegistryAndIni() {
+  g_root = KeyRoot::CurrentUser;
+  g_ini_open = false;
+  g_ini_name.clear();
+}
+
+std::span<const RFunctionRow> FileRegistryRows() { return kRegistryRows; }

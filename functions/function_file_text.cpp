@@ -1,0 +1,528 @@
+// Binary and text files of the game: 32 binary slots, 32 text slots and the
+// legacy text file (slot 0) that the handle-less file_* built-ins use.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "functions/function_file.h"
+#include "functions/function_frame.h"
+#include "platform/file_ops.h"
+#include "platform/path_translate.h"
+#include "script/error_report.h"
+
+namespace {
+
+#define HANDLER(name) bool name(CInstance*, CInstance*, int, RValue* args, RValue& result)
+
+constexpr int kFileSlots = 32;
+constexpr int kCtrlZ = 26;
+// Text waiting for a flush is written out once it reaches this size, so a
+// game writing only line ends cannot grow it without bound.
+constexpr size_t kWriteBufferLimit = 65536;
+
+struct RBinarySlot {
+  std::unique_ptr<platform::FileHandle> file;
+  std::string name;  // as the game gave it, for secure mode's rewrite test
+};
+
+enum TextState { kClosed = 0, kReading = 1, kWriting = 2 };
+
+struct RTextSlot {
+  TextState state = kClosed;
+  platform::FileHandle file;
+  std::vector<char> buffer;  // read-ahead
+  size_t start = 0;          // first unread byte of buffer
+  bool failed = false;       // the last read of the file failed
+  std::string pending;       // written text not yet in the file
+};
+
+std::array<RBinarySlot, kFileSlots + 1> g_binary;  // slot 0 unused
+std::array<RTextSlot, kFileSlots + 1> g_text;      // slot 0: the legacy file
+
+// ---- handles
+
+// The slot of a handle argument when it is in 1 to 32 and open, else null.
+RBinarySlot* BinarySlot(const RValue* args) {
+  int64_t h = ArgInt64(args, 0);
+  if (h < 1 || h > kFileSlots || !g_binary[size_t(h)].file) return nullptr;
+  return &g_binary[size_t(h)];
+}
+
+RTextSlot* TextSlot(const RValue* args, TextState wanted) {
+  int64_t h = ArgInt64(args, 0);
+  if (h < 1 || h > kFileSlots || g_text[size_t(h)].state != wanted) return nullptr;
+  return &g_text[size_t(h)];
+}
+
+RTextSlot* LegacySlot(TextState wanted) { return g_text[0].state == wanted ? &g_text[0] : nullptr; }
+
+// ---- reading text
+
+// Makes at least count unread bytes available when the file has them; false
+// when fewer are left (or the read failed, which sets failed).
+bool Fill(RTextSlot& t, size_t count) {
+  t.failed = false;
+  while (t.buffer.size() - t.start < count) {
+    if (t.start > 0) {
+      t.buffer.erase(t.buffer.begin(), t.buffer.begin() + long(t.start));
+      t.start = 0;
+    }
+    char chunk[4096];
+    long n = t.file.Read(chunk, sizeof chunk);
+    if (n < 0) t.failed = true;
+    if (n <= 0) return false;
+    t.buffer.insert(t.buffer.end(), chunk, chunk + n);
+  }
+  return true;
+}
+
+// The byte at offset ahead of the next unread one, -1 when there is none.
+int Peek(RTextSlot& t, size_t ahead = 0) {
+  if (!Fill(t, ahead + 1)) return -1;
+  return static_cast<unsigned char>(t.buffer[t.start + ahead]);
+}
+
+void Skip(RTextSlot& t) { ++t.start; }
+
+bool AtEof(RTextSlot& t) {
+  int c = Peek(t);
+  return c < 0 || c == kCtrlZ;
+}
+
+bool AtEoln(RTextSlot& t) {
+  int c = Peek(t);
+  return c < 0 || c == kCtrlZ || c == '\r';
+}
+
+// The rest of the line without its end (LF or CR LF), lone CRs dropped.
+std::string ReadLineText(RTextSlot& t) {
+  std::string text;
+  while (true) {
+    int c = Peek(t);
+    if (c < 0 || c == kCtrlZ || c == '\n') break;
+    if (c == '\r') {
+      if (Peek(t, 1) == '\n') break;
+      Skip(t);
+      continue;
+    }
+    text += char(c);
+    Skip(t);
+  }
+  return text;
+}
+
+void SkipLine(RTextSlot& t) {
+  while (true) {
+    int c = Peek(t);
+    if (c < 0 || c == kCtrlZ) return;
+    Skip(t);
+    if (c == '\n') return;
+  }
+}
+
+// Blanks and minus signs count only while the value is still 0; a point or a
+// comma moves one decimal place further each time. The place is kept in
+// extended precision, so fractions longer than nine digits cannot overflow it.
+double ScanTextReal(RTextSlot& t) {
+  long double value = 0, place = 1;
+  int sign = 1;
+  while (!AtEoln(t)) {
+    int c = Peek(t);
+    Skip(t);
+    if ((c == ' ' || c == '\t') && value == 0) continue;
+    if (c == '-' && value == 0) {
+      sign = -sign;
+    } else if (c >= '0' && c <= '9') {
+      if (place == 1) {
+        value = value * 10 + (c - '0');
+      } else {
+        value += (c - '0') / place;
+        place *= 10;
+      }
+    } else if (c == '.' || c == ',') {
+      place *= 10;
+    } else {
+      break;
+    }
+  }
+  return double(sign * value);
+}
+
+// ---- writing text
+
+bool Flush(RTextSlot& t) {
+  bool ok = t.file.Write(t.pending.data(), t.pending.size());
+  t.pending.clear();
+  return ok;
+}
+
+// Queues text; flushes when asked or when the queue is large. A failed write
+// (a full disk) is reported and the game goes on; the text is dropped.
+void WriteText(RTextSlot& t, const std::string& text, bool flush) {
+  t.pending += text;
+  if ((flush || t.pending.size() >= kWriteBufferLimit) && !Flush(t))
+    ShowRuntimeError("Error writing file.", false);
+}
+
+// ---- opening and closing text
+
+bool CloseText(RTextSlot& t) {
+  bool ok = t.state != kWriting || Flush(t);
+  ok = t.file.Close() && ok;
+  t.state = kClosed;
+  t.buffer.clear();
+  t.start = 0;
+  t.pending.clear();
+  return ok;
+}
+
+enum class OpenKind { Read, Write, Append };
+
+bool OpenText(RTextSlot& t, const std::string& path, OpenKind kind) {
+  bool ok = kind == OpenKind::Read
+                ? t.file.Open(path, platform::FileHandle::Access::Read, false, false, false)
+                : t.file.Open(path, platform::FileHandle::Access::Write, true, kind == OpenKind::Write,
+                              kind == OpenKind::Append);
+  if (ok) t.state = kind == OpenKind::Read ? kReading : kWriting;
+  return ok;
+}
+
+const char* OpenError(OpenKind kind) {
+  return kind == OpenKind::Read    ? "Error opening file for reading."
+         : kind == OpenKind::Write ? "Error opening file for writing."
+                                   : "Error opening file for appending.";
+}
+
+// Secure mode's refusal of a writing open, or an empty text.
+std::string SecureOpenRefusal(const std::string& name, OpenKind kind) {
+  if (kind == OpenKind::Read || !SecureRefusesName(name)) return std::string();
+  return (kind == OpenKind::Write ? "In secure mode you cannot write file " : "In secure mode you cannot append to file ") +
+         name;
+}
+
+// Opens fname on slot t; a file to read that does not exist is no error.
+bool OpenTextChecked(RTextSlot& t, const std::string& fname, OpenKind kind) {
+  std::string refusal = SecureOpenRefusal(fname, kind);
+  if (!refusal.empty()) {
+    ShowRuntimeError(refusal, false);
+    return false;
+  }
+  std::string path = platform::NativePath(fname);
+  if (kind == OpenKind::Read && !platform::IsRegularFile(path)) return false;
+  if (OpenText(t, path, kind)) return true;
+  ShowRuntimeError(OpenError(kind), false);
+  return false;
+}
+
+int FreeTextSlot() {
+  for (int i = 1; i <= kFileSlots; ++i)
+    if (g_text[size_t(i)].state == kClosed) return i;
+  return -1;
+}
+
+bool OpenNumberedText(const RValue* args, RValue& result, OpenKind kind) {
+  SetResultReal(result, -1);
+  int slot = FreeTextSlot();
+  if (slot < 0) {
+    ShowRuntimeError("Cannot open another file (maximum exceeded).", false);
+    return true;
+  }
+  if (OpenTextChecked(g_text[size_t(slot)], ArgString(args, 0), kind)) SetResultReal(result, slot);
+  return true;
+}
+
+bool OpenLegacy(const RValue* args, OpenKind kind) {
+  if (g_text[0].state != kClosed) CloseText(g_text[0]);
+  OpenTextChecked(g_text[0], ArgString(args, 0), kind);
+  return true;
+}
+
+// ---- shared text operations, for a slot found (or not) by the caller
+
+constexpr const char* kNumberedNotReading = "File is not opened for reading.";
+constexpr const char* kLegacyNotReading = "File not opened for reading.";
+constexpr const char* kNotWriting = "File not opened for writing.";
+
+void ReadString(RTextSlot* t, const char* not_open, RValue& result) {
+  if (!t) return ShowRuntimeError(not_open, false);
+  std::string text = ReadLineText(*t);
+  SetResultString(result, std::move(text));
+  if (t->failed) ShowRuntimeError("Error reading string.", false);
+}
+
+void ReadReal(RTextSlot* t, const char* not_open, RValue& result) {
+  if (!t) return ShowRuntimeError(not_open, false);
+  SetResultReal(result, ScanTextReal(*t));
+  if (t->failed) ShowRuntimeError("Error reading real.", false);
+}
+
+void ReadLine(RTextSlot* t, const char* not_open) {
+  if (!t) return ShowRuntimeError(not_open, false);
+  SkipLine(*t);
+  if (t->failed) ShowRuntimeError("Error reading line.", false);
+}
+
+// eof and eoln: a file that cannot be read counts as ended, so a game's
+// "while not eof" loop ends, and the failure is reported.
+void TestEnd(RTextSlot* t, bool line, RValue& result) {
+  if (!t) return ShowRuntimeError(kNumberedNotReading, false);
+  SetResultBool(result, line ? AtEoln(*t) : AtEof(*t));
+  if (t->failed) ShowRuntimeError("Error reading file.", false);
+}
+
+void WriteTo(RTextSlot* t, const std::string& text, bool flush) {
+  if (!t) return ShowRuntimeError(kNotWriting, false);
+  WriteText(*t, text, flush);
+}
+
+// ---- binary files
+
+HANDLER(F_file_bin_open) {
+  SetResultReal(result, -1);
+  int slot = -1;
+  for (int i = kFileSlots; i >= 1; --i)
+    if (!g_binary[size_t(i)].file) slot = i;
+  if (slot < 0) return ShowRuntimeError("Cannot open another file (maximum exceeded).", false), true;
+  const std::string& fname = ArgString(args, 0);
+  int64_t mode = ArgInt64(args, 1);
+  if (mode != 0 && SecureRefusesName(fname))
+    return ShowRuntimeError("In secure mode you cannot write file " + fname, false), true;
+  std::string path = platform::NativePath(fname);
+  auto file = std::make_unique<platform::FileHandle>();
+  bool ok;
+  if (platform::PathExists(path)) {
+    auto access = mode == 0 ? platform::FileHandle::Access::Read : mode == 1 ? platform::FileHandle::Access::Write
+                                                                     : platform::FileHandle::Access::ReadWrite;
+    ok = file->Open(path, access, false, false, false);
+  } else {
+    // Secure mode lets a game read anywhere but must not let the read open
+    // create a file outside its folder.
+    ok = !SecureRefusesName(fname) && file->Open(path, platform::FileHandle::Access::ReadWrite, true, false, false);
+  }
+  if (!ok) return ShowRuntimeError("Error opening binary file.", false), true;
+  g_binary[size_t(slot)] = {std::move(file), fname};
+  SetResultReal(result, slot);
+  return true;
+}
+
+HANDLER(F_file_bin_rewrite) {
+  (void)result;
+  RBinarySlot* b = BinarySlot(args);
+  if (!b) return ShowRuntimeError("Trying to rewrite unopened file.", false), true;
+  // Rewriting opens for writing whatever the open mode was, so secure mode
+  // refuses it for a file that was opened for reading outside the game's folder.
+  if (SecureRefusesName(b->name))
+    return ShowRuntimeError("In secure mode you cannot write file " + b->name, false), true;
+  auto file = std::make_unique<platform::FileHandle>();
+  if (!file->Open(platform::NativePath(b->name), platform::FileHandle::Access::ReadWrite, true, true, false))
+    return ShowRuntimeError("Error rewriting file.", false), true;
+  b->file = std::move(file);
+  return true;
+}
+
+HANDLER(F_file_bin_close) {
+  (void)result;
+  RBinarySlot* b = BinarySlot(args);
+  if (!b) return ShowRuntimeError("Trying to close unopened file.", false), true;
+  bool ok = b->file->Close();
+  b->file.reset();
+  b->name.clear();
+  if (!ok) ShowRuntimeError("Error closing file.", false);
+  return true;
+}
+
+HANDLER(F_file_bin_position) {
+  RBinarySlot* b = BinarySlot(args);
+  if (!b) return ShowRuntimeError("File is not opened.", false), true;
+  int64_t pos = 0;
+  if (!b->file->Position(pos)) return ShowRuntimeError("Error retrieving file size.", false), true;
+  SetResultReal(result, double(pos));
+  return true;
+}
+
+HANDLER(F_file_bin_size) {
+  RBinarySlot* b = BinarySlot(args);
+  if (!b) return ShowRuntimeError("File is not opened.", false), true;
+  int64_t size = 0;
+  if (!b->file->Size(size)) return ShowRuntimeError("Error retrieving file size.", false), true;
+  SetResultReal(result, double(size));
+  return true;
+}
+
+HANDLER(F_file_bin_seek) {
+  (void)result;
+  RBinarySlot* b = BinarySlot(args);
+  if (!b) return ShowRuntimeError("File is not opened.", false), true;
+  if (!b->file->Seek(ArgInt64(args, 1))) ShowRuntimeError("Error seeking.", false);
+  return true;
+}
+
+HANDLER(F_file_bin_read_byte) {
+  RBinarySlot* b = BinarySlot(args);
+  if (!b) return ShowRuntimeError("File is not opened.", false), true;
+  unsigned char byte = 0;
+  if (b->file->Read(&byte, 1) != 1) return ShowRuntimeError("Error reading byte.", false), true;
+  SetResultReal(result, byte);
+  return true;
+}
+
+HANDLER(F_file_bin_write_byte) {
+  (void)result;
+  RBinarySlot* b = BinarySlot(args);
+  if (!b) return ShowRuntimeError("File is not opened.", false), true;
+  auto byte = static_cast<unsigned char>(ArgInt64(args, 1) & 0xFF);
+  if (!b->file->Write(&byte, 1)) ShowRuntimeError("Error writing byte.", false);
+  return true;
+}
+
+// ---- numbered text files
+
+HANDLER(F_file_text_open_read) { return OpenNumberedText(args, result, OpenKind::Read); }
+HANDLER(F_file_text_open_write) { return OpenNumberedText(args, result, OpenKind::Write); }
+HANDLER(F_file_text_open_append) { return OpenNumberedText(args, result, OpenKind::Append); }
+
+HANDLER(F_file_text_close) {
+  (void)result;
+  int64_t h = ArgInt64(args, 0);
+  if (h < 1 || h > kFileSlots) return ShowRuntimeError("Trying to close unexisting text file.", false), true;
+  RTextSlot& t = g_text[size_t(h)];
+  if (t.state != kClosed && !CloseText(t)) ShowRuntimeError("Error closing file.", false);
+  return true;
+}
+
+HANDLER(F_file_text_read_string) { return ReadString(TextSlot(args, kReading), kNumberedNotReading, result), true; }
+HANDLER(F_file_text_read_real) { return ReadReal(TextSlot(args, kReading), kNumberedNotReading, result), true; }
+HANDLER(F_file_text_readln) { return (void)result, ReadLine(TextSlot(args, kReading), kNumberedNotReading), true; }
+HANDLER(F_file_text_eof) { return TestEnd(TextSlot(args, kReading), false, result), true; }
+HANDLER(F_file_text_eoln) { return TestEnd(TextSlot(args, kReading), true, result), true; }
+
+HANDLER(F_file_text_write_string) {
+  (void)result;
+  WriteTo(TextSlot(args, kWriting), ArgString(args, 1), true);
+  return true;
+}
+
+HANDLER(F_file_text_write_real) {
+  (void)result;
+  WriteTo(TextSlot(args, kWriting), FormatTextReal(ArgReal(args, 1)), true);
+  return true;
+}
+
+HANDLER(F_file_text_writeln) {
+  (void)result;
+  WriteTo(TextSlot(args, kWriting), "\r\n", false);
+  return true;
+}
+
+// ---- the legacy file
+
+HANDLER(F_file_open_read) { return (void)result, OpenLegacy(args, OpenKind::Read); }
+HANDLER(F_file_open_write) { return (void)result, OpenLegacy(args, OpenKind::Write); }
+HANDLER(F_file_open_append) { return (void)result, OpenLegacy(args, OpenKind::Append); }
+
+bool F_file_close(CInstance*, CInstance*, int, RValue*, RValue&) {
+  if (g_text[0].state != kClosed && !CloseText(g_text[0])) ShowRuntimeError("Error closing file.", false);
+  return true;
+}
+
+bool F_file_read_string(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  return ReadString(LegacySlot(kReading), kLegacyNotReading, result), true;
+}
+bool F_file_read_real(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  return ReadReal(LegacySlot(kReading), kLegacyNotReading, result), true;
+}
+bool F_file_readln(CInstance*, CInstance*, int, RValue*, RValue&) {
+  return ReadLine(LegacySlot(kReading), kLegacyNotReading), true;
+}
+bool F_file_eof(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  return TestEnd(LegacySlot(kReading), false, result), true;
+}
+bool F_file_eoln(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  return TestEnd(LegacySlot(kReading), true, result), true;
+}
+
+HANDLER(F_file_write_string) {
+  (void)result;
+  WriteTo(LegacySlot(kWriting), ArgString(args, 0), true);
+  return true;
+}
+
+HANDLER(F_file_write_real) {
+  (void)result;
+  WriteTo(LegacySlot(kWriting), FormatTextReal(ArgReal(args, 0)), true);
+  return true;
+}
+
+bool F_file_writeln(CInstance*, CInstance*, int, RValue*, RValue&) {
+  WriteTo(LegacySlot(kWriting), "\r\n", false);
+  return true;
+}
+
+const RFunctionRow kTextRows[] = {
+    {"file_bin_open", F_file_bin_open, 2},
+    {"file_bin_rewrite", F_file_bin_rewrite, 1},
+    {"file_bin_close", F_file_bin_close, 1},
+    {"file_bin_position", F_file_bin_position, 1},
+    {"file_bin_size", F_file_bin_size, 1},
+    {"file_bin_seek", F_file_bin_seek, 2},
+    {"file_bin_read_byte", F_file_bin_read_byte, 1},
+    {"file_bin_write_byte", F_file_bin_write_byte, 2},
+    {"file_text_open_read", F_file_text_open_read, 1},
+    {"file_text_open_write", F_file_text_open_write, 1},
+    {"file_text_open_append", F_file_text_open_append, 1},
+    {"file_text_close", F_file_text_close, 1},
+    {"file_text_read_string", F_file_text_read_string, 1},
+    {"file_text_read_real", F_file_text_read_real, 1},
+    {"file_text_readln", F_file_text_readln, 1},
+    {"file_text_eof", F_file_text_eof, 1},
+    {"file_text_eoln", F_file_text_eoln, 1},
+    {"file_text_write_string", F_file_text_write_string, 2},
+    {"file_text_write_real", F_file_text_write_real, 2},
+    {"file_text_writeln", F_file_text_writeln, 1},
+    {"file_open_read", F_file_open_read, 1},
+    {"file_open_write", F_file_open_write, 1},
+    {"file_open_append", F_file_open_append, 1},
+    {"file_close", F_file_close, 0},
+    {"file_read_string", F_file_read_string, 0},
+    {"file_read_real", F_file_read_real, 0},
+    {"file_readln", F_file_readln, 0},
+    {"file_eof", F_file_eof, 0},
+    {"file_eoln", F_file_eoln, 0},
+    {"file_write_string", F_file_write_string, 1},
+    {"file_write_real", F_file_write_real, 1},
+    {"file_writeln", F_file_writeln, 0},
+};
+
+}  // namespace
+
+std::string FormatTextReal(double x) {
+  long double v = x;
+  bool negative = v < 0;
+  if (negative) v = -v;
+  if (!std::isfinite(v)) return std::isnan(v) ? " nan" : negative ? " -inf" : " inf";
+  // The integer part in full (no 32-bit limit); the fraction cut, not
+  // rounded, to six digits, formed in extended precision.
+  long double whole = floorl(v);
+  long double fraction = floorl((v - whole) * 1000000.0L);
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.0Lf", whole);
+  std::string text = std::string(negative ? " -" : " ") + digits;
+  if (fraction != 0) {
+    std::snprintf(digits, sizeof digits, ".%06.0Lf", fraction);
+    text += digits;
+  }
+  return text;
+}
+
+void CloseAllFiles() {
+  for (auto& b : g_binary) {
+    if (b.file) b.file->Close();
+    b.file.reset();
+    b.name.clear();
+  }
+  for (auto& t : g_text) CloseText(t);
+}
+
+std::span<const RFunctionRow> FileTextRows() { return kTextRows; }
