@@ -1,6 +1,7 @@
 #include "tests/support/state_reset.h"
 
 #include "core/game_state.h"
+#include "functions/data_structures_tables.h"
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
@@ -11,4 +12,5 @@ void ResetProcessState() {
   ResetScriptState();
   ResetGraphicsState();
   ResetSoundState();
+  ResetDataStructures();
 }
