@@ -32,6 +32,7 @@ void CDS_Map::Assign(const CDS_Map* source) {
   if (source == this) return;
   blocks_ = source->blocks_;
   starts_ = source->starts_;
+  fronts_ = source->fronts_;
   count_ = source->count_;
   plain_order_ = source->plain_order_;
 }
@@ -39,6 +40,7 @@ void CDS_Map::Assign(const CDS_Map* source) {
 void CDS_Map::Clear() {
   std::vector<std::vector<RDSPair>>().swap(blocks_);
   std::vector<int32_t>().swap(starts_);
+  std::vector<RValue>().swap(fronts_);
   count_ = 0;
   plain_order_ = true;
 }
@@ -58,6 +60,7 @@ void CDS_Map::Rebuild(std::vector<RDSPair> pairs) {
     starts_.push_back(static_cast<int32_t>(first));
     blocks_.emplace_back(std::make_move_iterator(pairs.begin() + static_cast<ptrdiff_t>(first)),
                          std::make_move_iterator(pairs.begin() + static_cast<ptrdiff_t>(last)));
+    fronts_.push_back(blocks_.back().front().key);
   }
   count_ = static_cast<int32_t>(pairs.size());
   for (int32_t i = 1; i < count_ && plain_order_; ++i) plain_order_ = InPlainOrder(At(i - 1).key, At(i).key);
@@ -82,11 +85,13 @@ RDSPair& CDS_Map::At(int32_t pos) { return const_cast<RDSPair&>(std::as_const(*t
 
 void CDS_Map::InsertAt(int32_t pos, const RValue& key, const RValue& value) {
   if (blocks_.empty()) {
-    blocks_.emplace_back();
+    blocks_.emplace_back().reserve(2 * kBlock);
     starts_.push_back(0);
+    fronts_.push_back(key);
   }
   const size_t b = BlockOf(pos);
   std::vector<RDSPair>& block = blocks_[b];
+  if (pos == starts_[b]) fronts_[b] = key;
   block.insert(block.begin() + (pos - starts_[b]), RDSPair{key, value});
   for (size_t i = b + 1; i < starts_.size(); ++i) ++starts_[i];
   ++count_;
@@ -94,8 +99,12 @@ void CDS_Map::InsertAt(int32_t pos, const RValue& key, const RValue& value) {
     plain_order_ = (pos == 0 || InPlainOrder(At(pos - 1).key, key)) && (pos + 1 == count_ || InPlainOrder(key, At(pos + 1).key));
   if (block.size() < 2 * kBlock) return;
   // Split a full block in two halves.
-  std::vector<RDSPair> upper(std::make_move_iterator(block.begin() + kBlock), std::make_move_iterator(block.end()));
+  // Each block holds room for its largest size, so it never moves as it grows.
+  std::vector<RDSPair> upper;
+  upper.reserve(2 * kBlock);
+  upper.assign(std::make_move_iterator(block.begin() + kBlock), std::make_move_iterator(block.end()));
   block.resize(kBlock);
+  fronts_.insert(fronts_.begin() + static_cast<ptrdiff_t>(b + 1), upper.front().key);
   blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(b + 1), std::move(upper));
   starts_.insert(starts_.begin() + static_cast<ptrdiff_t>(b + 1), starts_[b] + static_cast<int32_t>(kBlock));
 }
@@ -106,9 +115,13 @@ void CDS_Map::EraseAt(int32_t pos) {
   block.erase(block.begin() + (pos - starts_[b]));
   for (size_t i = b + 1; i < starts_.size(); ++i) --starts_[i];
   --count_;
-  if (!block.empty()) return;
+  if (!block.empty()) {
+    if (pos == starts_[b]) fronts_[b] = block.front().key;
+    return;
+  }
   blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));
   starts_.erase(starts_.begin() + static_cast<ptrdiff_t>(b));
+  fronts_.erase(fronts_.begin() + static_cast<ptrdiff_t>(b));
 }
 
 int32_t CDS_Map::FindFirstAtLeast(const RValue& key, int32_t lo, int32_t hi) const {
@@ -141,29 +154,31 @@ int32_t CDS_Map::FindLastAtMost(const RValue& key, int32_t lo, int32_t hi) const
 
 int32_t CDS_Map::FirstAtLeast(const RValue& key) const {
   if (!plain_order_) return FindFirstAtLeast(key, 0, count_ - 1);
-  // The first block whose last key does not come before key, then the first
-  // such pair in it.
-  const auto block = std::partition_point(blocks_.begin(), blocks_.end(), [&](const std::vector<RDSPair>& b) {
-    return CompareValues(b.back().key, key) < 0;
-  });
-  if (block == blocks_.end()) return -1;
-  const auto pair = std::partition_point(block->begin(), block->end(),
-                                         [&](const RDSPair& p) { return CompareValues(p.key, key) < 0; });
-  return starts_[static_cast<size_t>(block - blocks_.begin())] + static_cast<int32_t>(pair - block->begin());
+  // The last block whose first key comes before key holds the answer, or
+  // the answer is the first pair of the block after it.
+  const auto after = std::partition_point(fronts_.begin(), fronts_.end(),
+                                          [&](const RValue& front) { return CompareValues(front, key) < 0; });
+  if (after == fronts_.begin()) return count_ > 0 ? 0 : -1;
+  const size_t b = static_cast<size_t>(after - fronts_.begin()) - 1;
+  const std::vector<RDSPair>& block = blocks_[b];
+  const auto pair =
+      std::partition_point(block.begin(), block.end(), [&](const RDSPair& p) { return CompareValues(p.key, key) < 0; });
+  if (pair != block.end()) return starts_[b] + static_cast<int32_t>(pair - block.begin());
+  return b + 1 < blocks_.size() ? starts_[b + 1] : -1;
 }
 
 int32_t CDS_Map::LastAtMost(const RValue& key) const {
   if (!plain_order_) return FindLastAtMost(key, 0, count_ - 1);
   // The last block whose first key does not come after key, then the last
   // such pair in it.
-  const auto after = std::partition_point(blocks_.begin(), blocks_.end(), [&](const std::vector<RDSPair>& b) {
-    return CompareValues(b.front().key, key) <= 0;
-  });
-  if (after == blocks_.begin()) return -1;
-  const auto block = after - 1;
-  const auto pair = std::partition_point(block->begin(), block->end(),
-                                         [&](const RDSPair& p) { return CompareValues(p.key, key) <= 0; });
-  return starts_[static_cast<size_t>(block - blocks_.begin())] + static_cast<int32_t>(pair - block->begin()) - 1;
+  const auto after = std::partition_point(fronts_.begin(), fronts_.end(),
+                                          [&](const RValue& front) { return CompareValues(front, key) <= 0; });
+  if (after == fronts_.begin()) return -1;
+  const size_t b = static_cast<size_t>(after - fronts_.begin()) - 1;
+  const std::vector<RDSPair>& block = blocks_[b];
+  const auto pair =
+      std::partition_point(block.begin(), block.end(), [&](const RDSPair& p) { return CompareValues(p.key, key) <= 0; });
+  return starts_[b] + static_cast<int32_t>(pair - block.begin()) - 1;
 }
 
 void CDS_Map::Add(const RValue& key, const RValue& value) { InsertAt(LastAtMost(key) + 1, key, value); }

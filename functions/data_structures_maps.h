@@ -76,6 +76,7 @@ class CDS_Map {
 
   std::vector<std::vector<RDSPair>> blocks_;
   std::vector<int32_t> starts_;  // the position of each block's first pair
+  std::vector<RValue> fronts_;   // each block's first key, kept side by side for the searches
   int32_t count_ = 0;
   bool plain_order_ = true;
 };
