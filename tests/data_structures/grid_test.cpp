@@ -5,6 +5,7 @@
 #include <string>
 
 #include "functions/data_structures.h"
+#include "script/operators.h"
 #include "script/random.h"
 #include "tests/support/fixtures/ds_fixture.h"
 
@@ -131,6 +132,20 @@ TEST_F(DsTest, BadGridSizesAreRefusedWithoutHarm) {
   EXPECT_EQ(Text("return ds_grid_write(g);"), before);
   EXPECT_EQ(Real("return ds_grid_create(0, 3);"), 1);
   EXPECT_EQ(Real("ds_grid_resize(1, 2, 0); return ds_grid_width(1) * 10 + ds_grid_height(1);"), 20);
+}
+
+// Appending a grid's strings to themselves doubles them each time; past the
+// language's longest string the cell stays and the error says why.
+TEST_F(DsTest, AppendedStringsStopAtTheLongestString) {
+  MaxScriptStringLength = 8;
+  Exec("g = ds_grid_create(2, 1); ds_grid_set(g, 0, 0, 'abc'); ds_grid_add_grid_region(g, g, 0, 0, 0, 0, 0, 0);");
+  EXPECT_EQ(Text("return ds_grid_get(g, 0, 0);"), "abcabc");
+  Exec("ds_grid_add_grid_region(g, g, 0, 0, 0, 0, 0, 0); ds_grid_add(g, 1, 0, 'fits');");
+  EXPECT_EQ(Text("return ds_grid_get(g, 0, 0);"), "abcabc");
+  EXPECT_EQ(Text("return ds_grid_get(g, 1, 0);"), "fits");
+  const std::vector<std::string> errors = TakeErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("String too long."), std::string::npos) << errors[0];
 }
 
 }  // namespace
