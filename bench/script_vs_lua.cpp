@@ -1,52 +1,17 @@
 // Runs the same small programs in the game's language and in Lua 5.4 and
 // prints the time ratio of each (ours / Lua), each side timed as the best of
 // five runs. Both sides must agree on a checksum; timings never fail the run.
-#include <lua.hpp>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/instance.h"
-#include "core/room_instances.h"
 #include "base/stream.h"
-#include "script/error_report.h"
-#include "script/interpreter.h"
+#include "bench/lua_comparison.h"
 #include "script/function_registry.h"
-#include "script/value.h"
-#include "script/variable_names.h"
 #include "script/script_table.h"
-#include "script/variables.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Millis(const std::function<void()>& run, int repeats = 5) {
-  double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
-    auto start = Clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  return best;
-}
-
-// The instance and room the game's code runs in.
-struct RWorld {
-  CRoomInstances room;
-  CInstance self{100001, 0, 0, 0};
-  RWorld() {
-    room.Add(&self);
-    SetCurrentRoomInstances(&room);
-  }
-  ~RWorld() { SetCurrentRoomInstances(nullptr); }
-};
+using luacompare::RProgram;
 
 bool BenchAdd(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   result.SetReal(args[0].real + args[1].real);
@@ -75,13 +40,6 @@ void LoadBenchScripts() {
   section.SetPosition(0);
   if (!LoadScripts(section) || !CompileScripts()) std::fprintf(stderr, "scripts failed: %s\n", CodeErrorText.c_str());
 }
-
-struct RProgram {
-  std::string name;
-  std::string ours;   // leaves its checksum in the variable r
-  std::string lua;    // returns its checksum
-  std::function<void(CInstance&)> prepare;
-};
 
 std::vector<RProgram> Programs() {
   std::vector<RProgram> p;
@@ -148,45 +106,12 @@ int main(int argc, char** argv) {
   RegisterFunction("bench_add", BenchAdd, 2);
   LoadBenchScripts();
   bool all_agree = true;
-  std::printf("%-46s %10s %10s %7s  %s\n", "program", "ours ms", "lua ms", "ratio", "checksum");
+  luacompare::PrintHeader();
   for (const RProgram& program : Programs()) {
     if (!only.empty() && program.name.find(only) == std::string::npos) continue;
-    RWorld world;
-    InitGlobalVariables();
-    if (program.prepare) program.prepare(world.self);
-    CCode code(program.ours, false);
-    if (!code.Compile()) {
-      std::printf("%-46s compile error: %s\n", program.name.c_str(), CodeErrorText.c_str());
-      all_agree = false;
-      continue;
-    }
-    RValue ours_result;
-    double ours_ms = Millis([&] {
-      RValue ignored;
-      if (!ExecuteCode(&world.self, &world.self, &code, ignored))
-        std::printf("run error: %s\n", CodeErrorText.c_str());
-    });
-    world.self.variables.GetValue(GetUserVariableId("r"), 0, ours_result);
-
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    lua_register(L, "bench_add", LuaBenchAdd);
-    double lua_sum = 0;
-    double lua_ms = Millis([&] {
-      if (luaL_dostring(L, program.lua.c_str()) != LUA_OK) {
-        std::printf("lua error: %s\n", lua_tostring(L, -1));
-      } else {
-        lua_sum = lua_tonumber(L, -1);
-      }
-      lua_settop(L, 0);
-    });
-    lua_close(L);
-
-    double ours_sum = Checksum(ours_result);
-    bool agree = std::fabs(ours_sum - lua_sum) <= 1e-9 * std::max(1.0, std::fabs(lua_sum));
-    all_agree = all_agree && agree;
-    std::printf("%-46s %10.2f %10.2f %7.2f  %s (%.0f)\n", program.name.c_str(), ours_ms, lua_ms, ours_ms / lua_ms,
-                agree ? "agree" : "DIFFER", ours_sum);
+    all_agree = luacompare::CompareProgram(program, Checksum,
+                                           [](lua_State* L) { lua_register(L, "bench_add", LuaBenchAdd); }) &&
+                all_agree;
   }
   return all_agree ? 0 : 1;
 }

@@ -13,5 +13,6 @@ void RegisterAllFunctions() {
   RegisterGameFunctions();
   RegisterFileFunctions();
   RegisterMiscFunctions();
+  RegisterDataStructureFunctions();
   RegisterSoundFunctions();
 }

@@ -2,6 +2,7 @@
 
 #include "core/game_state.h"
 #include "functions/function_file.h"
+#include "functions/data_structures_tables.h"
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
@@ -13,4 +14,5 @@ void ResetProcessState() {
   ResetGraphicsState();
   ResetSoundState();
   ResetFileTables();
+  ResetDataStructures();
 }

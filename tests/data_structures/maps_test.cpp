@@ -1,0 +1,186 @@
+// The map and the priority queue as the game's code uses them, and the map's
+// blocked storage checked against one plain array searched by the same
+// bisection, where keys that chain within the precision make the probes'
+// places decide the answers.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "functions/data_structures.h"
+#include "functions/data_structures_maps.h"
+#include "tests/support/fixtures/ds_fixture.h"
+
+namespace dstest {
+namespace {
+
+TEST_F(DsTest, MapKeepsEqualKeysInTheOrderAdded) {
+  Exec("m = ds_map_create(); ds_map_add(m, 5, 10); ds_map_add(m, 5, 20);");
+  EXPECT_EQ(Real("return ds_map_size(m) * 100 + ds_map_find_value(m, 5);"), 210);
+  Exec("ds_map_replace(m, 5, 11);");
+  EXPECT_EQ(Real("return ds_map_find_value(m, 5);"), 11);
+  Exec("ds_map_delete(m, 5);");
+  EXPECT_EQ(Real("return ds_map_find_value(m, 5);"), 20);
+  Exec("ds_map_replace(m, 6, 1); ds_map_delete(m, 6);");
+  EXPECT_EQ(Real("return ds_map_size(m);"), 1);
+  Exec("ds_map_add(m, 1, 'one');");
+  EXPECT_EQ(Real("return ds_map_exists(m, 1.000000001) + ds_map_exists(m, 1.1) * 10;"), 1);
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(DsTest, MapWalksKeysInOrderRealsBeforeStrings) {
+  Exec("m = ds_map_create(); ds_map_add(m, 'key', 0); ds_map_add(m, 2, 0); ds_map_add(m, 1, 0);");
+  EXPECT_EQ(Text("return ds_map_find_next(m, 2);"), "key");
+  EXPECT_EQ(Real("return ds_map_find_previous(m, 'key');"), 2);
+  EXPECT_EQ(Describe(Eval("return ds_map_find_previous(m, 1);")), Describe(RValue(0.0)));
+  EXPECT_EQ(Real("return ds_map_find_next(m, 0);"), 1);
+  EXPECT_EQ(Real("return ds_map_find_previous(m, 100);"), 2);
+  EXPECT_EQ(Describe(Eval("return ds_map_find_next(m, 'key');")), Describe(RValue(0.0)));
+  EXPECT_EQ(Real("return ds_map_find_first(m);"), 1);
+  EXPECT_EQ(Text("return ds_map_find_last(m);"), "key");
+  Exec("e = ds_map_create();");
+  EXPECT_EQ(Describe(Eval("return ds_map_find_first(e);")), Describe(Eval("return ds_map_find_last(e);")));
+  // The string form holds the keys in order, then the values.
+  Exec("ds_map_clear(m); ds_map_add(m, 'b', 1); ds_map_add(m, 'a', 2);");
+  EXPECT_EQ(Text("return ds_map_write(m);"),
+            "91010000" "02000000"
+            "01000000" "0000000000000000" "01000000" "61"
+            "01000000" "0000000000000000" "01000000" "62"
+            "00000000" "0000000000000040" "00000000"
+            "00000000" "000000000000F03F" "00000000");
+}
+
+// A map read with its keys out of order keeps that order; lookups then run
+// the bisection over it as it stands.
+TEST_F(DsTest, MapReadKeepsTheStringsOrder) {
+  CStream s;
+  s.WriteInteger(401);
+  s.WriteInteger(3);
+  for (double k : {3.0, 1.0, 2.0}) WriteValue(s, RValue(k));
+  for (double v : {30.0, 10.0, 20.0}) WriteValue(s, RValue(v));
+  Exec("m = ds_map_create(); ds_map_read(m, '" + s.ToHexString() + "');");
+  EXPECT_EQ(Real("return ds_map_find_first(m);"), 3);
+  // Slot 0 (key 3) does not come before 1, so the search stops there.
+  EXPECT_EQ(Real("return ds_map_exists(m, 1);"), 0);
+  EXPECT_EQ(Real("return ds_map_find_value(m, 3);"), 30);
+  EXPECT_EQ(Text("return ds_map_write(m);"), s.ToHexString());
+}
+
+// The map's lookups over one plain array, as the bisection defines them.
+struct RFlatMap {
+  std::vector<RValue> keys, values;
+  int32_t FirstAtLeast(const RValue& key, int32_t lo, int32_t hi) const {
+    while (hi - lo >= 8) {
+      const int32_t mid = (lo + hi) / 2;
+      if (CompareValues(keys[size_t(mid)], key) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    for (int32_t i = lo; i <= hi; ++i)
+      if (CompareValues(keys[size_t(i)], key) >= 0) return i;
+    return -1;
+  }
+  int32_t LastAtMost(const RValue& key, int32_t lo, int32_t hi) const {
+    while (hi - lo >= 8) {
+      const int32_t mid = (lo + hi) / 2;
+      if (CompareValues(keys[size_t(mid)], key) > 0) hi = mid - 1;
+      else lo = mid;
+    }
+    for (int32_t i = hi; i >= lo; --i)
+      if (CompareValues(keys[size_t(i)], key) <= 0) return i;
+    return -1;
+  }
+  int32_t Count() const { return int32_t(keys.size()); }
+  void Add(const RValue& k, const RValue& v) {
+    const int32_t p = LastAtMost(k, 0, Count() - 1) + 1;
+    keys.insert(keys.begin() + p, k);
+    values.insert(values.begin() + p, v);
+  }
+  int32_t Lookup(const RValue& k) const {
+    const int32_t i = FirstAtLeast(k, 0, Count() - 1);
+    return i >= 0 && CompareValues(keys[size_t(i)], k) == 0 ? i : -1;
+  }
+};
+
+TEST_F(DsTest, MapMatchesOnePlainArrayThroughManyBlocks) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 6; ++round) {
+    CDS_Map map;
+    RFlatMap flat;
+    // Even rounds: keys that chain within the precision; odd: spread keys
+    // and strings.
+    auto key = [&]() -> RValue {
+      if (round % 2 == 0) return RValue(double(rng() % 400) * 0.3e-8);
+      if (rng() % 4 == 0) return RValue("k" + std::to_string(rng() % 500));
+      return RValue(double(rng() % 3000));
+    };
+    for (int op = 0; op < 3000; ++op) {
+      const RValue k = key();
+      const unsigned what = rng() % 10;
+      if (what < 6) {
+        const RValue v{double(op)};
+        map.Add(k, v);
+        flat.Add(k, v);
+      } else if (what < 8) {
+        map.Delete(k);
+        const int32_t i = flat.Lookup(k);
+        if (i >= 0) {
+          flat.keys.erase(flat.keys.begin() + i);
+          flat.values.erase(flat.values.begin() + i);
+        }
+      } else {
+        RValue got, prev, next;
+        map.FindValue(k, got);
+        const int32_t i = flat.Lookup(k);
+        ASSERT_EQ(Describe(got), Describe(i >= 0 ? flat.values[size_t(i)] : RValue(0.0))) << op;
+        map.FindPrevious(k, prev);
+        int32_t p = flat.FirstAtLeast(k, 0, flat.Count() - 1);
+        p = p < 0 ? flat.Count() - 1 : p - 1;
+        ASSERT_EQ(Describe(prev), Describe(p >= 0 ? flat.keys[size_t(p)] : RValue(0.0))) << op;
+        map.FindNext(k, next);
+        const int32_t n = flat.LastAtMost(k, 0, flat.Count() - 1) + 1;
+        ASSERT_EQ(Describe(next), Describe(n < flat.Count() ? flat.keys[size_t(n)] : RValue(0.0))) << op;
+      }
+      ASSERT_EQ(map.Size(), flat.Count());
+    }
+    CStream s;
+    s.WriteInteger(401);
+    s.WriteInteger(flat.Count());
+    for (const RValue& k : flat.keys) WriteValue(s, k);
+    for (const RValue& v : flat.values) WriteValue(s, v);
+    ASSERT_EQ(map.WriteToString(), s.ToHexString()) << round;
+  }
+}
+
+TEST_F(DsTest, PriorityQueueTakesTheLowestSlotAmongEquals) {
+  Exec("p = ds_priority_create(); ds_priority_add(p, 'a', 5); ds_priority_add(p, 'b', 5); ds_priority_add(p, 'c', 1);");
+  EXPECT_EQ(Text("return ds_priority_delete_max(p);"), "a");
+  EXPECT_EQ(Text("return ds_priority_find_max(p);"), "b");  // c moved into a's slot
+  EXPECT_EQ(Text("return ds_priority_delete_min(p);"), "c");
+  Exec("ds_priority_clear(p); ds_priority_add(p, 'real', 1000); ds_priority_add(p, 'text', 'z');");
+  EXPECT_EQ(Text("return ds_priority_find_max(p);"), "text");
+  Exec("ds_priority_clear(p); ds_priority_add(p, 'low', 2); ds_priority_add(p, 'high', 2.000000001);");
+  EXPECT_EQ(Text("return ds_priority_find_min(p) + ds_priority_find_max(p);"), "lowlow");
+  Exec("ds_priority_clear(p);");
+  for (const char* empty : {"ds_priority_find_min(p)", "ds_priority_delete_min(p)", "ds_priority_find_max(p)",
+                            "ds_priority_delete_max(p)", "ds_priority_find_priority(p, 1)"})
+    EXPECT_EQ(Describe(Eval(std::string("return ") + empty + ";")), Describe(RValue(0.0))) << empty;
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(DsTest, PriorityChangesAndDeletesTheFirstMatchingValue) {
+  Exec("p = ds_priority_create(); ds_priority_add(p, 'v', 1); ds_priority_add(p, 'w', 2); ds_priority_add(p, 'v', 3);");
+  Exec("ds_priority_change_priority(p, 'v', 9); ds_priority_change_priority(p, 'none', 9);"
+       " ds_priority_delete_value(p, 'none');");
+  EXPECT_EQ(Real("return ds_priority_find_priority(p, 'v');"), 9);
+  Exec("ds_priority_delete_value(p, 'v');");  // the last pair moves into slot 0
+  EXPECT_EQ(Real("return ds_priority_find_priority(p, 'v') * 10 + ds_priority_size(p);"), 32);
+  // Priorities, then values, in storage order.
+  EXPECT_EQ(Text("return ds_priority_write(p);"),
+            "F5010000" "02000000"
+            "00000000" "0000000000000840" "00000000"
+            "00000000" "0000000000000040" "00000000"
+            "01000000" "0000000000000000" "01000000" "76"
+            "01000000" "0000000000000000" "01000000" "77");
+}
+
+}  // namespace
+}  // namespace dstest
