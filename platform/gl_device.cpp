@@ -870,6 +870,8 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
     if (sw != dw || sh != dh) {
       // Scaled: the region is first copied out on its own, so linear
       // filtering at its edges does not reach the rest of the back buffer.
+      // The game's interpolation setting chooses the filter, so pixel art
+      // shown larger stays sharp when it is off.
       if (PrepareStaging(sw, sh)) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g->back_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->staging_fbo);
@@ -878,7 +880,7 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
         source = g->staging_fbo;
         sx = sy = 0;
       }
-      filter = GL_LINEAR;
+      filter = g->linear ? GL_LINEAR : GL_NEAREST;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     // The window's rows run from the bottom: flip while copying.
