@@ -79,10 +79,25 @@ bool DisplaySetMode(const RDisplayMode& request) {
 void DisplayResetMode() {
   if (!g_mode_set) return;
   g_mode_set = false;
-  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window))) SDL_SetWindowFullscreen(w, 0);
+  // The window goes back to the state the game last asked for.
+  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window)))
+    SDL_SetWindowFullscreen(w, WindowWantsFullScreen(g_window) ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-void DisplaySetGameWindow(WindowHandle window) { g_window = window; }
+void DisplaySetGameWindow(WindowHandle window) {
+  if (window != g_window) DisplayResetMode();
+  g_window = window;
+}
+
+bool DisplayModeHeldBy(WindowHandle window) { return g_mode_set && window != nullptr && window == g_window; }
+
+bool DisplayModeReadable(WindowHandle window) {
+  if (!VideoReady()) return false;
+  auto* w = static_cast<SDL_Window*>(WindowNative(window));
+  const int index = w ? SDL_GetWindowDisplayIndex(w) : 0;
+  SDL_DisplayMode m;
+  return index >= 0 && SDL_GetCurrentDisplayMode(index, &m) == 0;
+}
 
 void DisplayMousePosition(int32_t& x, int32_t& y) {
   x = y = 0;
