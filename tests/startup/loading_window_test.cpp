@@ -77,6 +77,16 @@ TEST_F(LoadingWindow, TransparentColourIsTheBottomLeftPixel) {
   EXPECT_EQ(LoadForm.alpha, 100);
 }
 
+TEST_F(LoadingWindow, FrontImageIsStretchedOrCutAsTheSettingSays) {
+  for (bool stretch : {false, true}) {
+    LoadForm = TLoadForm();
+    Settings.stretch_progress_bar = stretch;
+    ShowLoadingWindow(false);
+    EXPECT_EQ(LoadForm.front_stretched, stretch);
+    HideLoadingWindow();
+  }
+}
+
 // The window itself: the debug label is drawn in black over the window's
 // background, and nothing dark is there without it.
 TEST(LoadingWindowScreen, DebugLabelIsDrawnOnlyWhenVisible) {
