@@ -80,13 +80,8 @@ TEST(ShapedLoadingWindow, TransparentColourLetsTheScreenThrough) {
   }
   const std::string missing = MissingXServer();
   if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string folder = std::string(TEST_BUILD_DIR) + "/shaped_loading";
-  std::filesystem::create_directories(folder);
-  const platform::RChildResult r = platform::RunAndCapture(
-      {"/bin/sh", "-c",
-       XvfbScript("\"$X11_SELF\" --gtest_filter=ShapedLoadingWindow.TransparentColourLetsTheScreenThrough", folder)},
-      {std::string(kChildFlag) + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self}, {"WAYLAND_DISPLAY"}, ".", 240000);
+  const platform::RChildResult r =
+      RunSelfInsideXvfb("ShapedLoadingWindow.TransparentColourLetsTheScreenThrough", kChildFlag, std::string(TEST_BUILD_DIR) + "/shaped_loading");
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
 }

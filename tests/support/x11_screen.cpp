@@ -92,3 +92,12 @@ bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why) {
     }
   return true;
 }
+
+platform::RChildResult RunSelfInsideXvfb(const std::string& test, const std::string& child_flag,
+                                         const std::string& folder) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::filesystem::create_directories(folder);
+  return platform::RunAndCapture({"/bin/sh", "-c", XvfbScript("\"$X11_SELF\" --gtest_filter=" + test, folder)},
+                                 {child_flag + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self}, {"WAYLAND_DISPLAY"},
+                                 ".", 240000);
+}

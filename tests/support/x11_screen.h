@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/process_capture.h"
+
 class TBitmap32;
 
 // A program on the PATH; empty when there is none.
@@ -23,3 +25,9 @@ std::string XvfbScript(const std::string& inner, const std::string& folder,
 
 // The programs XvfbScript needs: empty when all are there, else what is missing.
 std::string MissingXServer();
+
+// Runs this test executable again, limited to the one test `test`, with a
+// private X server as its display, SDL on X11 and child_flag=1 in its
+// environment; folder takes the server's log. The child's result.
+platform::RChildResult RunSelfInsideXvfb(const std::string& test, const std::string& child_flag,
+                                         const std::string& folder);
