@@ -94,10 +94,7 @@ TEST(RoomInRealWindow, XvfbScreenShowsTheRoom) {
     RunInsideXvfb();
     return;
   }
-  const std::string missing = MissingXServer();
-  if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
-  const platform::RChildResult r =
-      RunSelfInsideXvfb("RoomInRealWindow.XvfbScreenShowsTheRoom", kChildFlag, std::string(TEST_BUILD_DIR) + "/sprites_x11");
-  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+  ExpectPassInsideXvfb(
+      "RoomInRealWindow.XvfbScreenShowsTheRoom", kChildFlag,
+      std::string(TEST_BUILD_DIR) + "/sprites_x11");
 }

@@ -78,10 +78,7 @@ TEST(ShapedLoadingWindow, TransparentColourLetsTheScreenThrough) {
     RunInsideXvfb();
     return;
   }
-  const std::string missing = MissingXServer();
-  if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
-  const platform::RChildResult r =
-      RunSelfInsideXvfb("ShapedLoadingWindow.TransparentColourLetsTheScreenThrough", kChildFlag, std::string(TEST_BUILD_DIR) + "/shaped_loading");
-  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+  ExpectPassInsideXvfb(
+      "ShapedLoadingWindow.TransparentColourLetsTheScreenThrough", kChildFlag,
+      std::string(TEST_BUILD_DIR) + "/shaped_loading");
 }

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "platform/process_capture.h"
-
 class TBitmap32;
 
 // A program on the PATH; empty when there is none.
@@ -28,6 +26,6 @@ std::string MissingXServer();
 
 // Runs this test executable again, limited to the one test `test`, with a
 // private X server as its display, SDL on X11 and child_flag=1 in its
-// environment; folder takes the server's log. The child's result.
-platform::RChildResult RunSelfInsideXvfb(const std::string& test, const std::string& child_flag,
-                                         const std::string& folder);
+// environment (folder takes the server's log), and expects that run to pass;
+// skips when the X programs are not installed.
+void ExpectPassInsideXvfb(const std::string& test, const std::string& child_flag, const std::string& folder);
