@@ -4,7 +4,9 @@
 // and makes one check for each. Before timing, every query of a few steps is
 // answered both ways at the same positions and the answers compared, so the
 // broad phase is shown to find what the plain walk finds. Prints figures;
-// never fails.
+// never fails. Then the collision event pass over the same worlds, the
+// broad phase against the plain walk, each on its own copy of the world,
+// with the events the two fired compared.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,11 @@
 #include "core/resource_table.h"
 #include "core/room.h"
 #include "core/instance_commands.h"
+#include "core/event.h"
+#include "core/event_dispatch.h"
+#include "core/event_types.h"
+#include "core/object_lists.h"
+#include "core/step_collisions.h"
 #include "core/game_state.h"
 #include "core/sprite.h"
 #include "core/sprite_table.h"
@@ -130,6 +137,44 @@ RAgreement CompareSides(World& w, int steps, const std::function<uintptr_t(CInst
   return a;
 }
 
+// The events the collision pass fired: how many, and a hash of their order.
+int64_t g_events = 0;
+uint64_t g_event_hash = 0;
+void TraceEvent(const CInstance* self, int32_t, int32_t, int32_t number) {
+  ++g_events;
+  g_event_hash = g_event_hash * 1000003u + uint64_t(self->id) * 31u + uint64_t(number);
+}
+
+struct REventPass {
+  double ms;
+  int64_t events;
+  uint64_t hash;
+};
+
+// Milliseconds per step of moving every instance and running the collision
+// event pass; the two objects have (empty) collision events with each other.
+REventPass RunEventPass(int n, bool broad, int steps) {
+  GameState.LastInstanceId = 100000;
+  World w = MakeWorld(n, false);
+  for (int32_t o : {0, 1}) GetObject(o)->GetOrAddEvent(kEventTypeCollision, 1 - o)->AddCodeAction("");
+  BuildEventObjectLists();
+  SetBroadPhaseEnabled(broad);
+  SetEventTrace(TraceEvent);
+  g_events = 0;
+  g_event_hash = 0;
+  const auto t0 = Clock::now();
+  for (int s = 0; s < steps; ++s) {
+    MoveAll(w);
+    HandleCollisionEvents();
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / steps;
+  SetEventTrace(nullptr);
+  SetBroadPhaseEnabled(true);
+  UseCollisionGrid(nullptr);
+  GameState.current_room = nullptr;
+  return {ms, g_events, g_event_hash};
+}
+
 struct RCheck {
   const char* name;
   std::function<uintptr_t(CInstance*)> check;
@@ -138,8 +183,10 @@ struct RCheck {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "grid" measures the broad phase alone (for profiling).
+  // "grid" measures the broad phase alone (for profiling); "events" runs
+  // only the collision event pass.
   const bool grid_only = argc > 1 && std::string(argv[1]) == "grid";
+  const bool events_only = argc > 1 && std::string(argv[1]) == "events";
   const RCheck checks[] = {
       {"(moving alone)", [](CInstance*) { return uintptr_t(0); }},
       {"place_meeting(all)",
@@ -156,6 +203,7 @@ int main(int argc, char** argv) {
               "ratio", "grid hits", "walk hits", "differ");
   int64_t all_different = 0;
   for (int n : {1000, 10000}) {
+    if (events_only) break;
     for (bool precise : {false, true}) {
       for (const RCheck& c : checks) {
         World w = MakeWorld(n, precise);
@@ -176,6 +224,16 @@ int main(int argc, char** argv) {
   }
   std::printf("queries whose answers differ between the broad phase and the walk: %lld (must be 0)\n",
               (long long)all_different);
+  std::printf("\n%-6s %-26s %10s %10s %8s %12s %12s %7s\n", "count", "pass", "grid ms", "walk ms", "ratio",
+              "grid events", "walk events", "same");
+  for (int n : {1000, 10000}) {
+    const int steps = n >= 10000 ? 3 : 10;
+    const REventPass grid = RunEventPass(n, true, steps);
+    const REventPass walk = RunEventPass(n, false, steps);
+    std::printf("%-6d %-26s %10.3f %10.3f %7.1fx %12lld %12lld %7s\n", n, "collision events", grid.ms, walk.ms,
+                walk.ms / grid.ms, (long long)grid.events, (long long)walk.events,
+                grid.events == walk.events && grid.hash == walk.hash ? "yes" : "NO");
+  }
   std::printf("target: 10000 moving instances, one check each, under 5 ms per step\n");
   return 0;
 }

@@ -300,6 +300,11 @@ int32_t RunBlock(CInstance* self, CInstance* other, const CEvent& event, int32_t
   return i < event.ActionCount() ? i + 1 : i;
 }
 
+// A question or a repeat: skipping it skips the statement after it too.
+static bool IsChainedStatement(const CAction& action) {
+  return action.kind != kActionKindBeginBlock && (action.is_question || action.kind == kActionKindRepeat);
+}
+
 int32_t SkipStatement(const CEvent& event, int32_t index) {
   // Questions and repeats chain: each skips itself and its statement. The
   // chain is walked in a loop so a long run of them costs no stack.
@@ -307,7 +312,7 @@ int32_t SkipStatement(const CEvent& event, int32_t index) {
     if (index >= event.ActionCount() || index < 0) return StopIndex;
     const CAction* action = event.GetAction(index);
     if (action->kind == kActionKindBeginBlock) return SkipBlock(event, index);
-    if (action->is_question || action->kind == kActionKindRepeat) {
+    if (IsChainedStatement(*action)) {
       ++index;
       continue;
     }
@@ -316,13 +321,23 @@ int32_t SkipStatement(const CEvent& event, int32_t index) {
 }
 
 int32_t SkipBlock(const CEvent& event, int32_t index) {
-  // Counting begin and end blocks finds the same end block as skipping
-  // statement by statement, without recursing into nested blocks.
+  // Steps statement by statement, as running the block would: a question or
+  // repeat takes the action after it as its statement even when that is an
+  // end block, so such an end block does not close anything. Nested blocks
+  // are counted instead of recursed into, so deep nesting costs no stack.
+  const int32_t count = event.ActionCount();
   int32_t depth = 1;
-  for (int32_t i = index + 1; i < event.ActionCount(); ++i) {
-    const int32_t kind = event.GetAction(i)->kind;
-    if (kind == kActionKindBeginBlock) ++depth;
-    if (kind == kActionKindEndBlock && --depth == 0) return i + 1;
+  int32_t i = index + 1;
+  while (i < count) {
+    if (event.GetAction(i)->kind == kActionKindEndBlock) {
+      if (--depth == 0) return i + 1;
+      ++i;
+      continue;
+    }
+    while (i < count && IsChainedStatement(*event.GetAction(i))) ++i;
+    if (i >= count) break;
+    if (event.GetAction(i)->kind == kActionKindBeginBlock) ++depth;
+    ++i;
   }
-  return event.ActionCount();
+  return count;
 }

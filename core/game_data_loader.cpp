@@ -231,6 +231,7 @@ bool PrepareGraphics() {
 
 bool PrepareGame() {
   SetProcessPriority();
+  ApplyScreenSaverSetting();
   SetLoadProgress(50, "Extracting included files");
   ExportIncludedFiles();
   for (const RPrepareStep& step : kCompileSteps) {

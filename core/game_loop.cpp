@@ -331,7 +331,6 @@ void StartGame() {
   FreeAllLiveRooms();
   GameState.live_rooms.assign(size_t(std::max(GetRoomCount(), 0)), nullptr);
   g_carried.clear();
-  ResetStepMousePositions();
   StartRoom(GetFirstRoom(), true);
 }
 

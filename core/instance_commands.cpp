@@ -146,6 +146,7 @@ void RunInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t n
 }
 
 void SetBroadPhaseEnabled(bool enabled) { broad_phase = enabled; }
+bool BroadPhaseEnabled() { return broad_phase; }
 
 // Walk with the area spanned by two corners (in any order) as the broad
 // phase's hint; corners too far out to bound walk the whole list.

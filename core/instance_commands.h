@@ -31,6 +31,7 @@ void RunInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t n
 // Large lists are searched through the room's broad phase; switching it off
 // gives the plain walk (the two give the same answers).
 void SetBroadPhaseEnabled(bool enabled);
+bool BroadPhaseEnabled();
 
 CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool notme, double x, double y);
 CInstance* FindCollisionInRectangle(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,

@@ -34,6 +34,12 @@ platform::RLoadingScene SceneOf(const TLoadForm& f) {
   s.alpha = uint8_t(f.alpha < 0 ? 0 : f.alpha > 255 ? 255 : f.alpha);
   s.label_visible = f.LoadLabel.visible;
   s.label = f.label_text;
+  s.label_x = f.LoadLabel.left;
+  s.label_y = f.LoadLabel.top;
+  s.label_w = f.LoadLabel.width;
+  s.label_h = f.LoadLabel.height;
+  s.transparent = f.transparent;
+  s.transparent_color = f.transparent_color;
   return s;
 }
 

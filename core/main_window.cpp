@@ -151,6 +151,8 @@ void SetProcessPriority() {
   if (Settings.priority == 1 || Settings.priority == 2) platform::RaiseProcessPriority(Settings.priority);
 }
 
+void ApplyScreenSaverSetting() { platform::WindowAllowScreenSaver(!Settings.disable_screensaver); }
+
 int RunApplication(int argc, char** argv, void (*register_functions)()) {
   for (int i = 0; i < argc; ++i) Application.arguments.push_back(argv[i]);
   // Messages before the game data is opened already carry the program's name.

@@ -54,6 +54,8 @@ constexpr uint32_t kScScreenSave = 0xF140;
 bool LoadAndRunGame();
 void FreeGame();
 void SetProcessPriority();
+// Lets the screen saver start, or keeps it off, as the game settings ask.
+void ApplyScreenSaverSetting();
 
 // A plain blocking message with the application's title.
 void ShowMessage(const std::string& text);

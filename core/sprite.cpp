@@ -25,6 +25,9 @@ constexpr uint64_t kMinMaskRecord = 4;
 // The colour under the transparent parts of GIF frames (Windows colour
 // 0x008040: red 0x40, green 0x80, blue 0), opaque.
 constexpr uint32_t kGifFillPixel = 0xFF408000u;
+// The most frames a strip may be cut into beyond its width in columns
+// (the frames past the columns are empty).
+constexpr int32_t kMaxEmptyStripFrames = 10000;
 
 double Radians(double degrees) { return degrees * M_PI / 180.0; }
 
@@ -177,10 +180,11 @@ bool CSprite::LoadFromStripFile(const std::string& file, int32_t frame_count_wan
   if (!image.LoadFromFile(file)) return false;
   const int32_t n = frame_count_wanted < 1 ? 1 : frame_count_wanted;
   // Columns beyond n whole frames are dropped. More frames than columns
-  // would only give empty frames (and lets a count from the game allocate
-  // without bound), so that fails like an unreadable file.
+  // gives empty frames; a count far beyond anything a strip could hold is
+  // refused like an unreadable file, so a count from the game cannot
+  // allocate without bound.
+  if (n > std::max(image.Width(), kMaxEmptyStripFrames)) return false;
   const int32_t fw = image.Width() / n;
-  if (fw < 1) return false;
   frames.reserve(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
     auto frame = TBitmap32::CreateSized(fw, image.Height());

@@ -11,6 +11,7 @@
 #include "graphics/shapes.h"
 #include "graphics/textures.h"
 #include "graphics/game_window.h"
+#include "platform/display_modes.h"
 #include "platform/gl_device.h"
 #include "platform/message_box.h"
 
@@ -78,6 +79,10 @@ bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, 
     ShowMessage(
         "Failed to initialize Direct3D. Old graphics cards do not support this. Also make sure version 8.0 or later "
         "of DirectX is installed on your machine.");
+    return false;
+  }
+  if (!platform::DisplayModeReadable(window)) {
+    ShowMessage("Failed to retrieve display mode.");
     return false;
   }
   if (!MakeBackBuffer(true, window)) {

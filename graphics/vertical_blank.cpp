@@ -1,11 +1,14 @@
 #include "graphics/vertical_blank.h"
 
 #include "graphics/display.h"
+#include "platform/gl_device.h"
 #include "platform/mono_clock.h"
 
 void WaitVerticalBlank() {
-  // Without a blank interrupt to wait on, refresh periods are counted from
-  // the monotonic clock's origin at the display's frequency.
+  // The device's swap waits for the real blank.
+  if (platform::GlWaitVerticalBlank()) return;
+  // Without a device, refresh periods are counted from the monotonic
+  // clock's origin at the display's frequency.
   int32_t hz = GetDisplayFrequency();
   if (hz < 1 || hz > 1000) hz = 60;
   const int64_t period = 1000000 / hz;

@@ -64,25 +64,52 @@ bool DisplayTestMode(const RDisplayMode& request) {
   return FindMode(request, m);
 }
 
+// The game window shows the set mode by being full screen at it.
+static void HoldModeInWindow() {
+  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window))) {
+    SDL_SetWindowDisplayMode(w, &g_set_mode);
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
+  }
+}
+
+// The window goes back to the full-screen state the game last asked for.
+static void ReleaseModeFromWindow() {
+  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window)))
+    SDL_SetWindowFullscreen(w, WindowWantsFullScreen(g_window) ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 bool DisplaySetMode(const RDisplayMode& request) {
   SDL_DisplayMode m;
   if (!FindMode(request, m)) return false;
   g_mode_set = true;
   g_set_mode = m;
-  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window))) {
-    SDL_SetWindowDisplayMode(w, &m);
-    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
-  }
+  HoldModeInWindow();
   return true;
 }
 
 void DisplayResetMode() {
   if (!g_mode_set) return;
   g_mode_set = false;
-  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window))) SDL_SetWindowFullscreen(w, 0);
+  ReleaseModeFromWindow();
 }
 
-void DisplaySetGameWindow(WindowHandle window) { g_window = window; }
+void DisplaySetGameWindow(WindowHandle window) {
+  if (window == g_window) return;
+  // A mode set before the window came (at start-up) passes to it.
+  if (g_mode_set) ReleaseModeFromWindow();
+  g_window = window;
+  if (g_mode_set) HoldModeInWindow();
+}
+
+bool DisplayModeHeldBy(WindowHandle window) { return g_mode_set && window != nullptr && window == g_window; }
+
+bool DisplayModeReadable(WindowHandle window) {
+  if (!VideoReady()) return false;
+  auto* w = static_cast<SDL_Window*>(WindowNative(window));
+  const int index = w ? SDL_GetWindowDisplayIndex(w) : 0;
+  SDL_DisplayMode m;
+  return index >= 0 && SDL_GetCurrentDisplayMode(index, &m) == 0;
+}
 
 void DisplayMousePosition(int32_t& x, int32_t& y) {
   x = y = 0;

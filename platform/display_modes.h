@@ -24,6 +24,11 @@ bool DisplaySetMode(const RDisplayMode& request);
 void DisplayResetMode();
 // The window that a set mode makes full screen.
 void DisplaySetGameWindow(WindowHandle window);
+// True while a set mode holds this window full screen.
+bool DisplayModeHeldBy(WindowHandle window);
+// False when the mode of the display that shows the window (or of the
+// first display) cannot be read.
+bool DisplayModeReadable(WindowHandle window);
 
 void DisplayMousePosition(int32_t& x, int32_t& y);
 void DisplaySetMousePosition(int32_t x, int32_t y);

@@ -179,6 +179,11 @@ struct Device {
   GlStats stats;
   GLuint staging_fbo = 0, staging_colour = 0;
   int32_t staging_w = 0, staging_h = 0;
+  // A copy of what the last present put in the window, shown again by a
+  // wait for the vertical blank.
+  GLuint shown_fbo = 0, shown_colour = 0;
+  int32_t shown_w = 0, shown_h = 0;
+  bool swap_waits = false;  // the swap interval waits for the blank
 };
 
 Device* g = nullptr;
@@ -426,21 +431,46 @@ void TargetSize(GlTexture t, int32_t& w, int32_t& h) {
 }
 
 // A renderbuffer of exactly the presented region's size.
-bool PrepareStaging(int32_t w, int32_t h) {
-  if (g->staging_fbo != 0 && g->staging_w == w && g->staging_h == h) return true;
-  if (g->staging_fbo) glDeleteFramebuffers(1, &g->staging_fbo);
-  if (g->staging_colour) glDeleteRenderbuffers(1, &g->staging_colour);
-  glGenFramebuffers(1, &g->staging_fbo);
-  glGenRenderbuffers(1, &g->staging_colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, g->staging_colour);
+// A colour-only framebuffer of w x h, made anew when the size changes.
+bool PrepareColourTarget(GLuint& fbo, GLuint& colour, int32_t& tw, int32_t& th, int32_t w, int32_t h) {
+  if (fbo != 0 && tw == w && th == h) return true;
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (colour) glDeleteRenderbuffers(1, &colour);
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(1, &colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, g->staging_fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->staging_colour);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
   const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  g->staging_w = ok ? w : 0;
-  g->staging_h = ok ? h : 0;
+  tw = ok ? w : 0;
+  th = ok ? h : 0;
   return ok;
+}
+
+bool PrepareStaging(int32_t w, int32_t h) {
+  return PrepareColourTarget(g->staging_fbo, g->staging_colour, g->staging_w, g->staging_h, w, h);
+}
+
+// Keeps what the window shows now (the default framebuffer before a swap).
+void KeepShownFrame(int ww, int wh) {
+  if (ww < 1 || wh < 1 || !PrepareColourTarget(g->shown_fbo, g->shown_colour, g->shown_w, g->shown_h, ww, wh)) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->shown_fbo);
+  glBlitFramebuffer(0, 0, ww, wh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// Copies the default framebuffer into the capture buffer, top row first.
+void CaptureWindow(int ww, int wh) {
+  if (g_capture == nullptr || ww < 1 || wh < 1) return;
+  std::vector<uint8_t> rows(size_t(ww) * size_t(wh) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+  g_capture->resize(rows.size());
+  const size_t stride = size_t(ww) * 4;
+  for (int y = 0; y < wh; ++y)
+    std::memcpy(g_capture->data() + size_t(y) * stride, rows.data() + size_t(wh - 1 - y) * stride, stride);
 }
 
 bool MakeBackBuffer(int32_t w, int32_t h, bool depth) {
@@ -581,6 +611,8 @@ void GlDeviceRelease() {
   if (g->back_depth) glDeleteRenderbuffers(1, &g->back_depth);
   if (g->staging_fbo) glDeleteFramebuffers(1, &g->staging_fbo);
   if (g->staging_colour) glDeleteRenderbuffers(1, &g->staging_colour);
+  if (g->shown_fbo) glDeleteFramebuffers(1, &g->shown_fbo);
+  if (g->shown_colour) glDeleteRenderbuffers(1, &g->shown_colour);
   if (g->vbo) glDeleteBuffers(1, &g->vbo);
   if (g->vao) glDeleteVertexArrays(1, &g->vao);
   if (g->sampler) glDeleteSamplers(1, &g->sampler);
@@ -939,6 +971,8 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
     if (sw != dw || sh != dh) {
       // Scaled: the region is first copied out on its own, so linear
       // filtering at its edges does not reach the rest of the back buffer.
+      // The game's interpolation setting chooses the filter, so pixel art
+      // shown larger stays sharp when it is off.
       if (PrepareStaging(sw, sh)) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g->back_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->staging_fbo);
@@ -947,22 +981,38 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
         source = g->staging_fbo;
         sx = sy = 0;
       }
-      filter = GL_LINEAR;
+      filter = g->linear ? GL_LINEAR : GL_NEAREST;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     // The window's rows run from the bottom: flip while copying.
     glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, wh - dy, dx + dw, wh - (dy + dh), GL_COLOR_BUFFER_BIT, filter);
   }
-  if (g_capture != nullptr && ww > 0 && wh > 0) {
-    std::vector<uint8_t> rows(size_t(ww) * size_t(wh) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    g_capture->resize(rows.size());
-    const size_t stride = size_t(ww) * 4;
-    for (int y = 0; y < wh; ++y)
-      std::memcpy(g_capture->data() + size_t(y) * stride, rows.data() + size_t(wh - 1 - y) * stride, stride);
-  }
+  CaptureWindow(ww, wh);
+  KeepShownFrame(ww, wh);
   SDL_GL_SwapWindow(g->window);
+  ++g->stats.swaps;
+  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  return true;
+}
+
+bool GlWaitVerticalBlank() {
+  if (!g || g->shown_fbo == 0) return false;
+  FlushBatch();
+  int ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(g->window, &ww, &wh);
+  // The last frame is put back and swapped in step with the blank, so the
+  // window shows what it showed and the swap itself is the wait.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g->shown_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBlitFramebuffer(0, 0, g->shown_w, g->shown_h, 0, 0, g->shown_w, g->shown_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  CaptureWindow(ww, wh);
+  if (!g->swap_waits) SDL_GL_SetSwapInterval(1);
+  SDL_GL_SwapWindow(g->window);
+  ++g->stats.swaps;
+  if (!g->swap_waits) SDL_GL_SetSwapInterval(0);
   glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
   return true;
 }
@@ -970,8 +1020,18 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
 void GlCaptureNextPresent(std::vector<uint8_t>* out) { g_capture = out; }
 
 void GlSetSwapInterval(bool wait_for_vertical_blank) {
-  if (g) SDL_GL_SetSwapInterval(wait_for_vertical_blank ? 1 : 0);
+  if (!g) return;
+  // Adaptive sync (a late frame is shown at once instead of a whole period
+  // later) where the driver has it, else the plain wait for the blank.
+  if (wait_for_vertical_blank) {
+    g->swap_waits = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  } else {
+    SDL_GL_SetSwapInterval(0);
+    g->swap_waits = false;
+  }
 }
+
+int GlSwapInterval() { return g ? SDL_GL_GetSwapInterval() : 0; }
 
 GlStats GlGetStats() { return g ? g->stats : GlStats{}; }
 void GlResetStats() {

@@ -117,6 +117,11 @@ bool GlCopyRect(GlTexture destination, int32_t dx, int32_t dy, GlTexture source,
 bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                int32_t margin_colour);
 void GlSetSwapInterval(bool wait_for_vertical_blank);
+// The swap interval in force: 0 none, 1 every blank, -1 adaptive.
+int GlSwapInterval();
+// Shows the last presented frame again with a swap that waits for the
+// vertical blank; false without a device or a frame presented before.
+bool GlWaitVerticalBlank();
 // Tests: the next presents also copy the window's picture (rows from the top,
 // B, G, R, A) into out; null stops it.
 void GlCaptureNextPresent(std::vector<uint8_t>* out);
@@ -138,6 +143,7 @@ void GlDrawReference(GlTexture texture, const GlPlainVertex* vertices, int32_t c
 struct GlStats {
   int64_t draw_calls = 0;
   int64_t vertices = 0;
+  int64_t swaps = 0;
 };
 GlStats GlGetStats();
 void GlResetStats();

@@ -1,8 +1,14 @@
 #include "platform/loading_window.h"
 
 #include <SDL.h>
+#include <SDL_shape.h>
+
+#include <memory>
 
 #include "platform/bmp_picture.h"
+#include "platform/ui/font_cache.h"
+#include "platform/ui/painter.h"
+#include "platform/ui/widget.h"
 
 namespace platform {
 
@@ -12,6 +18,8 @@ SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 bool g_video_started = false;
 SDL_Cursor* g_cursor = nullptr;
+std::unique_ptr<ui::Painter> g_painter;
+bool g_shaped = false;
 
 SDL_Texture* MakeTexture(const RPicture* p) {
   if (!p || p->width <= 0 || p->height <= 0) return nullptr;
@@ -35,6 +43,48 @@ void DrawPicture(const RPicture* p, SDL_Rect dst, bool stretch) {
   SDL_DestroyTexture(t);
 }
 
+// A borderless window; shaped by the transparent colour of the image where
+// the video driver can, else a plain rectangle.
+SDL_Window* CreateWindow(const RLoadingScene& scene) {
+  const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+  g_shaped = false;
+  if (scene.transparent && scene.image) {
+    SDL_Window* w = SDL_CreateShapedWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Uint32(scene.width),
+                                           Uint32(scene.height), flags);
+    if (w) {
+      g_shaped = true;
+      return w;
+    }
+  }
+  return SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scene.width, scene.height, flags);
+}
+
+// The image's pixels of the transparent colour become holes in the window.
+void ApplyShape(const RLoadingScene& scene) {
+  if (!g_shaped || !scene.image || scene.image->width <= 0 || scene.image->height <= 0) return;
+  const RPicture& p = *scene.image;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(p.pixels.data()), p.width, p.height,
+                                                            32, p.width * 4, SDL_PIXELFORMAT_BGRA32);
+  if (!surface) return;
+  SDL_WindowShapeMode mode;
+  mode.mode = ShapeModeColorKey;
+  mode.parameters.colorKey = SDL_Color{Uint8(scene.transparent_color), Uint8(scene.transparent_color >> 8),
+                                       Uint8(scene.transparent_color >> 16), 255};
+  SDL_SetWindowShape(g_window, surface, &mode);
+  SDL_FreeSurface(surface);
+}
+
+void DrawLabel(const RLoadingScene& scene) {
+  if (!scene.label_visible || scene.label.empty() || !g_painter) return;
+  const ui::Font& font = ui::GetFont(ui::FontSpec{});
+  if (!font.HasFace()) return;
+  const SDL_Rect clip{scene.label_x, scene.label_y, scene.label_w, scene.label_h};
+  SDL_RenderSetClipRect(g_renderer, &clip);
+  const int y = scene.label_y + (scene.label_h - font.LineHeight()) / 2;
+  g_painter->DrawText(font, scene.label_x, y, scene.label, ui::Color{0, 0, 0, 255});
+  SDL_RenderSetClipRect(g_renderer, nullptr);
+}
+
 }  // namespace
 
 bool OpenLoadingWindow(const RLoadingScene& scene) {
@@ -51,8 +101,7 @@ bool OpenLoadingWindow(const RLoadingScene& scene) {
   // with an OpenGL texture, whose own context would become current in place
   // of the game's device made while this window is up.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  g_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scene.width, scene.height,
-                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+  g_window = CreateWindow(scene);
   if (!g_window) return false;
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   if (!g_renderer) {
@@ -60,6 +109,8 @@ bool OpenLoadingWindow(const RLoadingScene& scene) {
     g_window = nullptr;
     return false;
   }
+  g_painter = std::make_unique<ui::Painter>(g_renderer);
+  ApplyShape(scene);
   if (scene.alpha < 255) SDL_SetWindowOpacity(g_window, scene.alpha / 255.0f);
   g_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   if (g_cursor) SDL_SetCursor(g_cursor);
@@ -76,11 +127,14 @@ void DrawLoadingWindow(const RLoadingScene& scene) {
     DrawPicture(scene.bar_front, {scene.front_x, scene.front_y, scene.front_w, scene.front_h},
                 scene.front_stretched);
   }
+  DrawLabel(scene);
   SDL_RenderPresent(g_renderer);
   SDL_PumpEvents();
 }
 
 void CloseLoadingWindow() {
+  g_painter.reset();
+  g_shaped = false;
   if (g_renderer) SDL_DestroyRenderer(g_renderer);
   if (g_window) SDL_DestroyWindow(g_window);
   if (g_cursor) SDL_FreeCursor(g_cursor);
@@ -94,5 +148,14 @@ void CloseLoadingWindow() {
 }
 
 bool LoadingWindowIsOpen() { return g_window != nullptr; }
+
+bool LoadingWindowIsShaped() { return g_window != nullptr && g_shaped; }
+
+bool ReadLoadingWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+  if (!g_renderer || SDL_GetRendererOutputSize(g_renderer, &width, &height) != 0 || width < 1 || height < 1)
+    return false;
+  pixels.assign(size_t(width) * size_t(height), 0);
+  return SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+}
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,7 +21,10 @@ struct RLoadingScene {
   int32_t front_x = 24, front_y = 72, front_w = 105, front_h = 16;
   uint8_t alpha = 255;                          // window opacity
   bool label_visible = false;
-  std::string label;
+  std::string label;                            // black, centred vertically
+  int32_t label_x = 32, label_y = 72, label_w = 273, label_h = 17;
+  bool transparent = false;                     // pixels of this colour let the desktop through
+  uint32_t transparent_color = 0;               // 0x00BBGGRR
 };
 
 // Opens (or reuses) the window centred on the screen; false, quietly, when no
@@ -31,5 +35,10 @@ bool OpenLoadingWindow(const RLoadingScene& scene);
 void DrawLoadingWindow(const RLoadingScene& scene);
 void CloseLoadingWindow();
 bool LoadingWindowIsOpen();
+// True when the window is shaped by its transparent colour (only where the
+// video driver has shaped windows).
+bool LoadingWindowIsShaped();
+// What the window shows, 0xAARRGGBB row by row; false when it is not open.
+bool ReadLoadingWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 
 }  // namespace platform

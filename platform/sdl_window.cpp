@@ -3,10 +3,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "platform/display_modes.h"
+
 namespace platform {
 
 struct SdlWindow {
   SDL_Window* sdl = nullptr;
+  bool want_full_screen = false;  // as last asked, whatever a display mode holds
 };
 
 namespace {
@@ -36,6 +39,16 @@ bool WindowSystemInit() {
 }
 
 std::string WindowLastError() { return g_last_error; }
+
+void WindowAllowScreenSaver(bool allow) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  if (allow)
+    SDL_EnableScreenSaver();
+  else
+    SDL_DisableScreenSaver();
+}
+
+bool WindowScreenSaverAllowed() { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
 
 WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t height) {
   if (!WindowSystemInit()) return nullptr;
@@ -114,8 +127,15 @@ void WindowSetStayOnTop(WindowHandle w, bool on_top) {
   if (w) SDL_SetWindowAlwaysOnTop(w->sdl, on_top ? SDL_TRUE : SDL_FALSE);
 }
 void WindowSetFullScreen(WindowHandle w, bool full) {
-  if (w) SDL_SetWindowFullscreen(w->sdl, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!w) return;
+  w->want_full_screen = full;
+  // A display mode set for this run is shown through the window held full
+  // screen at that mode: leaving it would give the mode back. The request
+  // takes effect when the mode is reset.
+  if (DisplayModeHeldBy(w)) return;
+  SDL_SetWindowFullscreen(w->sdl, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
+bool WindowWantsFullScreen(WindowHandle w) { return w && w->want_full_screen; }
 bool WindowIsFullScreen(WindowHandle w) {
   return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
 }

@@ -19,6 +19,10 @@ struct WindowRect {
 // in WindowLastError() when no video driver can be opened.
 bool WindowSystemInit();
 std::string WindowLastError();
+// Whether the screen saver and monitor power-off may start while the
+// program runs (the video system blocks them unless allowed).
+void WindowAllowScreenSaver(bool allow);
+bool WindowScreenSaverAllowed();
 
 // Creates a hidden, resizable-or-not OpenGL window. Null on failure.
 WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t height);
@@ -51,6 +55,9 @@ void WindowSetStayOnTop(WindowHandle w, bool on_top);
 // the display layer, which then calls this).
 void WindowSetFullScreen(WindowHandle w, bool full);
 bool WindowIsFullScreen(WindowHandle w);
+// The full-screen state last asked for (a set display mode may hold the
+// window full screen meanwhile).
+bool WindowWantsFullScreen(WindowHandle w);
 void WindowSetMinimumSize(WindowHandle w, int32_t width, int32_t height);
 bool WindowHasFocus(WindowHandle w);
 // Whether the window counts as the active one: it has the keyboard focus, or

@@ -237,11 +237,13 @@ void PlaySample(int32_t id, bool loop) {
     platform::ShowPlainMessage("", "Music file name too long for player.");
     return;
   }
-  if (!platform::PathExists(platform::NativePath(s->file_name))) return;
+  // The file is found where loading found it: in the search folder first.
+  const std::string path = ResolveFile(s->file_name);
+  if (!platform::PathExists(path)) return;
   // One player serves every kind-3 sample: starting one stops the other.
   if (platform::MusicIsPlaying()) platform::MusicStop();
   g_player_file = s->file_name;
-  if (platform::MusicOpen(platform::NativePath(s->file_name))) platform::MusicPlay(loop);
+  if (platform::MusicOpen(path)) platform::MusicPlay(loop);
 }
 
 void StopSample(int32_t id) {

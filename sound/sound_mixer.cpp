@@ -40,37 +40,55 @@ void CSoundMixer::RemovePath(const std::shared_ptr<CAudioPath>& path) {
 void CSoundMixer::Reset() {
   while (!paths_.empty()) RemovePath(paths_.back());
   primary_ = nullptr;
-  if (synth_) platform::MidiSynthClose(synth_);
-  synth_ = nullptr;
+  for (platform::CMidiSynth* synth : synths_) platform::MidiSynthClose(synth);
+  synths_.clear();
+  group_owner_.clear();
+  group_used_at_.clear();
+  group_buf_.clear();
   synth_busy_ = false;
-  for (auto& owner : group_owner_) owner = nullptr;
   master_volume_ = 0;
   tempo_ = 1;
 }
 
-bool CSoundMixer::EnsureSynth() {
-  if (!synth_) synth_ = platform::MidiSynthOpen(kGroups, kRate);
-  return synth_ != nullptr;
+bool CSoundMixer::EnsureSynth() { return !synths_.empty() || AddSynth(); }
+
+// Opens one more synthesiser with kGroups free outputs. Runs on the game
+// thread under the lock, so the render never sees the tables grow.
+bool CSoundMixer::AddSynth() {
+  if (int(synths_.size()) >= kMaxSynths) return false;
+  platform::CMidiSynth* synth = platform::MidiSynthOpen(kGroups, kRate);
+  if (!synth) return false;
+  synths_.push_back(synth);
+  group_owner_.resize(synths_.size() * kGroups, nullptr);
+  group_used_at_.resize(synths_.size() * kGroups, 0);
+  group_buf_.resize(synths_.size() * kGroups * 2, std::array<float, kBlock>{});
+  return true;
+}
+
+void CSoundMixer::SendToGroup(int group, int m, uint8_t status, uint8_t data1, uint8_t data2) {
+  platform::MidiSynthSend(synths_[size_t(group / kGroups)], m * kGroups + group % kGroups, status, data1, data2);
 }
 
 // --- song voices and their synth outputs ---------------------------------
 
 void CSoundMixer::SilenceGroup(int g) {
-  if (!synth_) return;
+  if (g < 0 || g >= GroupCount()) return;
   for (int m = 0; m < 16; ++m) {
-    platform::MidiSynthSend(synth_, m * kGroups + g, 0xB0, 120, 0);  // all sound off
-    platform::MidiSynthSend(synth_, m * kGroups + g, 0xB0, 121, 0);  // reset controllers
+    SendToGroup(g, m, 0xB0, 120, 0);  // all sound off
+    SendToGroup(g, m, 0xB0, 121, 0);  // reset controllers
   }
 }
 
 int CSoundMixer::TakeGroup() {
-  // A free output first, then the one whose notes have been releasing the
-  // longest, and only then the oldest playing song.
+  // A free output first, then a new synthesiser's, then the one whose notes
+  // have been releasing the longest, and only at the bound the oldest
+  // playing song.
   int best = -1;
-  for (int g = 0; g < kGroups; ++g)
+  for (int g = 0; g < GroupCount(); ++g)
     if (!group_owner_[g] && (best < 0 || group_used_at_[g] < group_used_at_[best])) best = g;
+  if (best < 0 && AddSynth()) best = GroupCount() - kGroups;
   if (best < 0) {
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = 0; g < GroupCount(); ++g) {
       auto& lingering = group_owner_[g]->lingering_groups;
       if (std::find(lingering.begin(), lingering.end(), g) != lingering.end() &&
           (best < 0 || group_used_at_[g] < group_used_at_[best]))
@@ -82,28 +100,29 @@ int CSoundMixer::TakeGroup() {
     }
   }
   if (best < 0) {
-    for (int g = 0; g < kGroups; ++g)
+    for (int g = 0; g < GroupCount(); ++g)
       if (best < 0 || group_used_at_[g] < group_used_at_[best]) best = g;
     auto& voices = group_owner_[best]->voices;
     voices.erase(std::remove_if(voices.begin(), voices.end(), [&](const RVoice& v) { return v.group == best; }),
                  voices.end());
   }
   SilenceGroup(best);
-  for (int m = 0; m < 16; ++m) platform::MidiSynthSetDrums(synth_, m * kGroups + best, m == 9);
+  for (int m = 0; m < 16; ++m)
+    platform::MidiSynthSetDrums(synths_[size_t(best / kGroups)], m * kGroups + best % kGroups, m == 9);
   group_used_at_[best] = clock_;
   return best;
 }
 
 void CSoundMixer::ReleaseGroup(CAudioPath& path, RVoice& voice) {
   if (voice.group < 0) return;
-  for (int m = 0; m < 16; ++m) platform::MidiSynthSend(synth_, m * kGroups + voice.group, 0xB0, 123, 0);
+  for (int m = 0; m < 16; ++m) SendToGroup(voice.group, m, 0xB0, 123, 0);
   path.lingering_groups.push_back(voice.group);
   group_used_at_[voice.group] = clock_;
   voice.group = -1;
 }
 
 void CSoundMixer::RunSongs(int frames) {
-  if (!synth_) return;
+  if (synths_.empty()) return;
   const double step = double(frames) / kRate * tempo_;
   bool busy = false;
   for (auto& path : paths_) {
@@ -120,14 +139,14 @@ void CSoundMixer::RunSongs(int frames) {
       for (;;) {
         while (v.next_event < song.events.size() && song.events[v.next_event].time < end) {
           const RMidiEvent& e = song.events[v.next_event++];
-          platform::MidiSynthSend(synth_, (e.status & 0x0F) * kGroups + v.group, e.status & 0xF0, e.data1, e.data2);
+          SendToGroup(v.group, e.status & 0x0F, e.status & 0xF0, e.data1, e.data2);
         }
         if (end < song.length) break;
         if (!v.loop || song.length <= 0) {
           ended = true;
           break;
         }
-        for (int m = 0; m < 16; ++m) platform::MidiSynthSend(synth_, m * kGroups + v.group, 0xB0, 123, 0);
+        for (int m = 0; m < 16; ++m) SendToGroup(v.group, m, 0xB0, 123, 0);
         end -= song.length;
         // Whole repetitions inside one block sound no different from one: skip
         // them, so a song of a few microseconds cannot stall the mix.
@@ -147,9 +166,11 @@ void CSoundMixer::RunSongs(int frames) {
   }
   synth_busy_ = busy;
   if (busy) {
-    float* buffers[2 * kGroups];
-    for (int i = 0; i < 2 * kGroups; ++i) buffers[i] = group_buf_[i];
-    platform::MidiSynthRender(synth_, frames, buffers);
+    for (size_t k = 0; k < synths_.size(); ++k) {
+      float* buffers[2 * kGroups];
+      for (int i = 0; i < 2 * kGroups; ++i) buffers[i] = group_buf_[k * 2 * kGroups + size_t(i)].data();
+      platform::MidiSynthRender(synths_[k], frames, buffers);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -100,7 +101,11 @@ class CSoundMixer {
 
  private:
   static constexpr int kBlock = 64;
+  // Songs sound on synth outputs ("groups"), kGroups to a synthesiser; more
+  // synthesisers are opened while every output has a song, up to kMaxSynths
+  // (a bound on memory only: far more songs than a game plays at once).
   static constexpr int kGroups = 8;
+  static constexpr int kMaxSynths = 32;
   void RenderBlock(float* out, int frames);
   void RunSongs(int frames);
   bool MixVoices(CAudioPath& path, float* bus, int frames);
@@ -109,15 +114,19 @@ class CSoundMixer {
   int TakeGroup();
   void ReleaseGroup(CAudioPath& path, RVoice& voice);
   void SilenceGroup(int group);
+  bool AddSynth();
+  int GroupCount() const { return int(group_owner_.size()); }
+  // Sends a message to channel m (0 .. 15) of a group's synthesiser.
+  void SendToGroup(int group, int m, uint8_t status, uint8_t data1, uint8_t data2);
 
   std::vector<std::shared_ptr<CAudioPath>> paths_;
   CAudioPath* primary_ = nullptr;
   int32_t master_volume_ = 0;
   float tempo_ = 1;
-  platform::CMidiSynth* synth_ = nullptr;
-  CAudioPath* group_owner_[kGroups] = {};
-  uint64_t group_used_at_[kGroups] = {};
+  std::vector<platform::CMidiSynth*> synths_;
+  std::vector<CAudioPath*> group_owner_;
+  std::vector<uint64_t> group_used_at_;
   uint64_t clock_ = 0;  // blocks rendered
-  float group_buf_[2 * kGroups][kBlock] = {};
+  std::vector<std::array<float, kBlock>> group_buf_;  // left and right of each group
   bool synth_busy_ = false;
 };

@@ -7,6 +7,8 @@
 #include "core/game_settings.h"
 #include "core/game_state.h"
 #include "graphics/display.h"
+#include "graphics/game_window.h"
+#include "platform/sdl_window.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
 
@@ -117,6 +119,31 @@ TEST_F(WindowBuiltins, DisplayQueries) {
   EXPECT_FALSE(GameState.automatic_draw);
   Call("set_automatic_draw", {V(1.0)});
   EXPECT_TRUE(GameState.automatic_draw);
+}
+
+// A set mode holds the window full screen at that mode; window settings
+// that run later keep the mode on screen, and the display answers keep
+// giving it, until the reset brings back the state the game asked for.
+TEST_F(WindowBuiltins, ASetModeOutlastsLaterWindowSettingsUntilReset) {
+  const double width = Real("display_get_width"), height = Real("display_get_height");
+  ASSERT_EQ(Real("display_set_size", {V(width), V(height)}), 1);
+  platform::WindowHandle form = GetWindowForm();
+  ASSERT_TRUE(platform::WindowIsFullScreen(form));
+  Call("window_set_showborder", {V(0.0)});
+  Call("window_set_rectangle", {V(10.0), V(10.0), V(320.0), V(240.0)});
+  Call("window_set_fullscreen", {V(1.0)});
+  Call("window_set_fullscreen", {V(0.0)});
+  EXPECT_TRUE(platform::WindowIsFullScreen(form));
+  EXPECT_EQ(Real("window_get_fullscreen"), 0);
+  EXPECT_EQ(Real("display_get_width"), width);
+  EXPECT_EQ(Real("display_get_height"), height);
+  Call("window_set_fullscreen", {V(1.0)});
+  Call("display_reset");
+  EXPECT_TRUE(platform::WindowIsFullScreen(form));
+  EXPECT_EQ(Real("window_get_fullscreen"), 1);
+  Call("window_set_fullscreen", {V(0.0)});
+  EXPECT_FALSE(platform::WindowIsFullScreen(form));
+  Call("window_set_showborder", {V(1.0)});
 }
 
 class ScreenSave : public GlTest {

@@ -94,14 +94,7 @@ TEST(RoomInRealWindow, XvfbScreenShowsTheRoom) {
     RunInsideXvfb();
     return;
   }
-  const std::string missing = MissingXServer();
-  if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string folder = std::string(TEST_BUILD_DIR) + "/sprites_x11";
-  std::filesystem::create_directories(folder);
-  const platform::RChildResult r = platform::RunAndCapture(
-      {"/bin/sh", "-c", XvfbScript("\"$X11_SELF\" --gtest_filter=RoomInRealWindow.XvfbScreenShowsTheRoom", folder)},
-      {std::string(kChildFlag) + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self}, {"WAYLAND_DISPLAY"}, ".", 240000);
-  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+  ExpectPassInsideXvfb(
+      "RoomInRealWindow.XvfbScreenShowsTheRoom", kChildFlag,
+      std::string(TEST_BUILD_DIR) + "/sprites_x11");
 }

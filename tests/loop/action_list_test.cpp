@@ -84,6 +84,25 @@ TEST_F(ActionLists, ControlFlowOfOneList) {
          b.On(kCreate, 0, Kind(3)).On(kCreate, 0, Log("a")).On(kCreate, 0, Kind(2)).On(kCreate, 0, Log("b"));
        },
        "ab"},
+      {"skipped block steps statement by statement: a question consumes the end block",
+       [](ObjectBuilder& b) {
+         b.On(kCreate, 0, QuestionCode("return 0")).On(kCreate, 0, Kind(1)).On(kCreate, 0, QuestionCode("return 1"));
+         b.On(kCreate, 0, Kind(2)).On(kCreate, 0, Log("x"));
+       },
+       ""},
+      {"skipped block: a repeat before the end block consumes it, a later end closes",
+       [](ObjectBuilder& b) {
+         b.On(kCreate, 0, QuestionCode("return 0")).On(kCreate, 0, Kind(1)).On(kCreate, 0, Repeat("1"));
+         b.On(kCreate, 0, Kind(2)).On(kCreate, 0, Log("x")).On(kCreate, 0, Kind(2)).On(kCreate, 0, Log("y"));
+       },
+       "y"},
+      {"skipped block: a question before a nested block skips that block whole",
+       [](ObjectBuilder& b) {
+         b.On(kCreate, 0, QuestionCode("return 0")).On(kCreate, 0, Kind(1)).On(kCreate, 0, QuestionCode("return 1"));
+         b.On(kCreate, 0, Kind(1)).On(kCreate, 0, Log("a")).On(kCreate, 0, Kind(2)).On(kCreate, 0, Log("b"));
+         b.On(kCreate, 0, Kind(2)).On(kCreate, 0, Log("c"));
+       },
+       "c"},
       {"block never closed runs to the end",
        [](ObjectBuilder& b) { b.On(kCreate, 0, Kind(1)).On(kCreate, 0, Log("a")).On(kCreate, 0, Log("b")); }, "ab"},
       {"function question with else",

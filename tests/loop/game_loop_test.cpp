@@ -8,6 +8,7 @@
 #include "core/room.h"
 #include "core/game_state.h"
 #include "core/game_loop.h"
+#include "core/step_input_events.h"
 
 namespace looptest {
 namespace {
@@ -212,6 +213,26 @@ TEST_F(GameLoop, GameEndAndRestart) {
   EXPECT_EQ(StepsRun(), 3);
   EXPECT_FALSE(GameState.game_running);
   EXPECT_EQ(GameState.current_room, nullptr);
+}
+
+TEST_F(GameLoop, MousePositionsOfEnterAndLeaveOutlastARestart) {
+  game_.sprites.push_back(WEntry<CSprite>{true, "square", SquareSprite(16)});
+  ObjectBuilder b;
+  b.Sprite(0).On(kCreate, 0, Call("action_set_alarm", {{0, "2"}, {0, "0"}}));
+  b.On(kAlarm, 0, Code("game_restart()"));
+  b.On(kMouse, 10, Nop()).On(kMouse, 11, Nop());
+  AddObject("obj", b);
+  Place(AddRoom("r"), 0, 40, 40);
+  // The mouse rests on the instance the whole time.
+  SetMousePositionSource([](int32_t& x, int32_t& y) { x = y = 45; });
+  Play(5);
+  SetMousePositionSource(nullptr);
+  // It entered once, at the first step; the restarts after steps two and
+  // four found the mouse where it was.
+  int enters = 0;
+  for (const RFired& f : Fired(kMouse)) enters += f.number == 10;
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(Fired(kCreate).size(), 3u);
 }
 
 TEST_F(GameLoop, EscapeEndsTheGameAndOtherKeysDoNot) {

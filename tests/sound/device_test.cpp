@@ -109,6 +109,25 @@ TEST(SoundDevice, WaveMidiAndFilePlayOnTheDevice) {
   std::filesystem::remove(music);
 }
 
+TEST(SoundDevice, FileSoundFoundOnlyInTheSearchFolderPlays) {
+  const std::string folder = OutputFile("sound_search_folder");
+  std::filesystem::create_directories(folder);
+  auto tone = FloatWave(Sine(1000, kRate, 0.5));
+  std::ofstream(folder + "/only_here.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size()));
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(InitSoundEngine());
+  SetSoundSearchFolder(folder);
+  const int32_t id = LoadSampleFromFile("only_here.wav", kSampleFile);
+  ASSERT_GE(id, 0);
+  PlaySample(id, true);
+  EXPECT_TRUE(IsSamplePlaying(id));
+  StopSample(id);
+  EXPECT_FALSE(IsSamplePlaying(id));
+  ShutdownSoundEngine();
+  std::filesystem::remove_all(folder);
+}
+
 TEST(SoundDevice, NoDeviceIsReportedAndSoundsFallBackToFiles) {
   std::string file = OutputFile("sound_nodevice.wav");
   auto bytes = FloatWave(Constant(0.5f, 100));
@@ -120,15 +139,24 @@ TEST(SoundDevice, NoDeviceIsReportedAndSoundsFallBackToFiles) {
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("No sound device detected. Sounds might not play."), std::string::npos);
 
+  // Everything after the one message stays quiet.
+  testing::internal::CaptureStderr();
   CStream stream(bytes);
   EXPECT_EQ(LoadSampleFromMemory(stream, kSampleNormal), -1);
   EXPECT_EQ(GetSampleCount(), 0);
+  SetSoundSearchFolder(TEST_BUILD_DIR);
   int32_t id = LoadSampleFromFile(file, kSampleNormal);
   ASSERT_GE(id, 0);
   EXPECT_EQ(GetSample(id)->kind, kSampleFile);
   PlaySample(id, true);
   EXPECT_FALSE(IsSamplePlaying(id));
+  SetMasterVolume(0.5);
+  SetMasterTempo(2);
+  StopSample(id);
+  StopAllSamples();
+  FreeSample(id);
   ShutdownSoundEngine();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   unsetenv("VANTREL_MESSAGES");
   std::filesystem::remove(file);

@@ -314,4 +314,20 @@ TEST_F(SoundMixer, MidiSongPlaysForItsLengthAtTheMasterTempo) {
   EXPECT_FALSE(IsSamplePlaying(id));
 }
 
+TEST_F(SoundMixer, ManyMidiSongsPlayAtOnce) {
+  // More songs than one synthesiser has outputs: none takes another's.
+  std::vector<CStream> songs;
+  std::vector<int32_t> ids;
+  for (int k = 0; k < 12; ++k) songs.push_back(StreamOf(OneNoteMidi(48 + k, 4800)));
+  for (CStream& song : songs) {
+    ids.push_back(LoadSampleFromMemory(song, kSampleNormal));
+    if (ids.back() < 0) GTEST_SKIP() << "no MIDI synthesiser or soundfont";
+  }
+  for (int32_t id : ids) PlaySample(id, false);
+  Render(kRate / 10);
+  for (int32_t id : ids) EXPECT_TRUE(IsSamplePlaying(id)) << id;
+  for (int32_t id : ids) StopSample(id);
+  for (int32_t id : ids) EXPECT_FALSE(IsSamplePlaying(id));
+}
+
 }  // namespace

@@ -221,8 +221,16 @@ TEST(SpriteImageFile, StripsAreCutIntoWholeFrames) {
   ASSERT_TRUE(s.LoadFromImageFile(file, 0, false, false, 0, 0));
   ASSERT_EQ(s.frame_count, 1);
   EXPECT_EQ(s.GetWidth(), 100);
-  // More frames than columns would give only empty frames.
-  EXPECT_FALSE(s.LoadFromImageFile(file, 101, false, false, 0, 0));
+  // More frames than columns: frames without pixels, which draw nothing
+  // and meet nothing.
+  ASSERT_TRUE(s.LoadFromImageFile(file, 101, false, false, 0, 0));
+  EXPECT_EQ(s.frame_count, 101);
+  for (auto& f : s.frames) EXPECT_TRUE(f->Empty());
+  EXPECT_EQ(s.GetWidth(), 0);
+  EXPECT_EQ(s.GetTexture(3), -1);
+  EXPECT_FALSE(s.CollidesWithPoint(0, s.bbox, 0, 0, 1, 1, 0, 0, 0));
+  // A count no strip could hold is refused.
+  EXPECT_FALSE(s.LoadFromImageFile(file, 10001, false, false, 0, 0));
   EXPECT_EQ(s.frame_count, 0);
   // A file that is no image: false, the sprite cleared.
   const std::string junk = WriteFile(dir, "junk.png", {1, 2, 3, 4, 5, 6, 7, 8});

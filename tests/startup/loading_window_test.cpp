@@ -3,6 +3,7 @@
 
 #include "core/game_settings.h"
 #include "core/loading_progress.h"
+#include "platform/loading_window.h"
 #include "tests/support/game_writer.h"
 
 namespace {
@@ -74,6 +75,41 @@ TEST_F(LoadingWindow, TransparentColourIsTheBottomLeftPixel) {
   EXPECT_TRUE(LoadForm.transparent);
   EXPECT_EQ(LoadForm.transparent_color, 0x302010u);
   EXPECT_EQ(LoadForm.alpha, 100);
+}
+
+TEST_F(LoadingWindow, FrontImageIsStretchedOrCutAsTheSettingSays) {
+  for (bool stretch : {false, true}) {
+    LoadForm = TLoadForm();
+    Settings.stretch_progress_bar = stretch;
+    ShowLoadingWindow(false);
+    EXPECT_EQ(LoadForm.front_stretched, stretch);
+    HideLoadingWindow();
+  }
+}
+
+// The window itself: the debug label is drawn in black over the window's
+// background, and nothing dark is there without it.
+TEST(LoadingWindowScreen, DebugLabelIsDrawnOnlyWhenVisible) {
+  platform::RLoadingScene scene;
+  scene.label = "Loading sprites";
+  scene.label_y = 60;
+  if (!platform::OpenLoadingWindow(scene)) GTEST_SKIP() << "no video driver";
+  auto dark_pixels = [&](bool visible) {
+    scene.label_visible = visible;
+    platform::DrawLoadingWindow(scene);
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(platform::ReadLoadingWindow(pixels, w, h));
+    int dark = 0;
+    for (int32_t y = scene.label_y; y < scene.label_y + scene.label_h && y < h; ++y)
+      for (int32_t x = scene.label_x; x < scene.label_x + scene.label_w && x < w; ++x)
+        dark += (pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) < 0x404040;
+    return dark;
+  };
+  EXPECT_EQ(dark_pixels(false), 0);
+  EXPECT_GT(dark_pixels(true), 20);
+  EXPECT_FALSE(platform::LoadingWindowIsShaped());  // no transparent colour asked for
+  platform::CloseLoadingWindow();
 }
 
 }  // namespace

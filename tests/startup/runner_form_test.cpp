@@ -3,6 +3,7 @@
 
 #include "core/game_settings.h"
 #include "core/main_window.h"
+#include "platform/sdl_window.h"
 
 namespace {
 
@@ -18,6 +19,17 @@ TEST(RunnerForm, ScreenSaverCommandsFollowTheSetting) {
     EXPECT_EQ(RunnerForm.HandleSysCommand(c.command), c.refused) << std::hex << c.command;
   }
   ResetGameSettings(Settings);
+}
+
+TEST(RunnerForm, ScreenSaverIsAllowedOnlyWhenTheSettingSaysSo) {
+  ASSERT_TRUE(platform::WindowSystemInit()) << platform::WindowLastError();
+  for (bool disable : {false, true, false}) {
+    Settings.disable_screensaver = disable;
+    ApplyScreenSaverSetting();
+    EXPECT_EQ(platform::WindowScreenSaverAllowed(), !disable);
+  }
+  ResetGameSettings(Settings);
+  ApplyScreenSaverSetting();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/x11_screen.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "graphics/bitmap.h"
+#include "platform/process_capture.h"
 
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -91,4 +94,17 @@ bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why) {
       out.SetPixel(int32_t(x), int32_t(y), 0xFF000000u | v);
     }
   return true;
+}
+
+void ExpectPassInsideXvfb(const std::string& test, const std::string& child_flag, const std::string& folder) {
+  const std::string missing = MissingXServer();
+  if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::filesystem::create_directories(folder);
+  const platform::RChildResult r =
+      platform::RunAndCapture({"/bin/sh", "-c", XvfbScript("\"$X11_SELF\" --gtest_filter=" + test, folder)},
+                              {child_flag + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self}, {"WAYLAND_DISPLAY"}, ".",
+                              240000);
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
 }

@@ -23,3 +23,9 @@ std::string XvfbScript(const std::string& inner, const std::string& folder,
 
 // The programs XvfbScript needs: empty when all are there, else what is missing.
 std::string MissingXServer();
+
+// Runs this test executable again, limited to the one test `test`, with a
+// private X server as its display, SDL on X11 and child_flag=1 in its
+// environment (folder takes the server's log), and expects that run to pass;
+// skips when the X programs are not installed.
+void ExpectPassInsideXvfb(const std::string& test, const std::string& child_flag, const std::string& folder);
