@@ -11,5 +11,6 @@ void RegisterAllFunctions() {
   RegisterMathFunctions();
   RegisterDrawingFunctions();
   RegisterGameFunctions();
+  RegisterResourceFunctions();
   RegisterSoundFunctions();
 }
