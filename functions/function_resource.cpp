@@ -16,6 +16,18 @@ void OneOrReport(bool done, RValue& result, const char* message) {
 
 void Report(const char* message) { ShowRuntimeError(message, false); }
 
+bool FoundOrReport(bool exists, const char* message) {
+  if (!exists) Report(message);
+  return exists;
+}
+
+void CopyOrReport(int32_t copy, RValue& result, const char* message) {
+  if (copy < 0)
+    Report(message);
+  else
+    SetResultReal(result, copy);
+}
+
 }  // namespace resfn
 
 void RegisterResourceFunctions() {

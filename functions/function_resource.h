@@ -67,5 +67,10 @@ bool Append(CInstance*, CInstance*, int, RValue*, RValue& result) {
 void OneOrReport(bool done, RValue& result, const char* message);
 // A message for an argument that names no resource; not fatal.
 void Report(const char* message);
+// The test before a change: the message when the resource is missing.
+bool FoundOrReport(bool exists, const char* message);
+// The result of a copy: its new index, or the message when there was
+// nothing to copy (-1).
+void CopyOrReport(int32_t copy, RValue& result, const char* message);
 
 }  // namespace resfn

@@ -64,10 +64,7 @@ bool F_background_add(CInstance*, CInstance*, int, RValue* args, RValue& result)
 
 bool F_background_replace(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   const int32_t index = ArgInt(args, 0);
-  if (!BackgroundExists(index)) {
-    Report("Trying to replace non-existing background.");
-    return true;
-  }
+  if (!FoundOrReport(BackgroundExists(index), "Trying to replace non-existing background.")) return true;
   SetResultBool(result, ReplaceBackgroundFromImageFile(index, ArgString(args, 1), ArgBool(args, 2), ArgBool(args, 3)));
   return true;
 }
@@ -79,10 +76,7 @@ bool F_background_add_background(CInstance*, CInstance*, int, RValue* args, RVal
 
 bool F_background_replace_background(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   const int32_t index = ArgInt(args, 0);
-  if (!BackgroundExists(index)) {
-    Report("Trying to replace non-existing background.");
-    return true;
-  }
+  if (!FoundOrReport(BackgroundExists(index), "Trying to replace non-existing background.")) return true;
   SetResultBool(result, ReplaceBackgroundFromBackgroundFile(index, ArgString(args, 1)));
   return true;
 }
@@ -93,11 +87,7 @@ bool F_background_delete(CInstance*, CInstance*, int, RValue* args, RValue& resu
 }
 
 bool F_background_duplicate(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  const int32_t copy = DuplicateBackground(ArgInt(args, 0));
-  if (copy < 0)
-    Report("Trying to duplicate non-existing background.");
-  else
-    SetResultReal(result, copy);
+  CopyOrReport(DuplicateBackground(ArgInt(args, 0)), result, "Trying to duplicate non-existing background.");
   return true;
 }
 
@@ -110,10 +100,7 @@ bool F_background_assign(CInstance*, CInstance*, int, RValue* args, RValue&) {
 // player's file system's and are not reported.
 bool F_background_save(CInstance*, CInstance*, int, RValue* args, RValue&) {
   const CBackground* b = GetBackground(ArgInt(args, 0));
-  if (!b) {
-    Report("Trying to save non-existing background bitmap.");
-    return true;
-  }
+  if (!FoundOrReport(b != nullptr, "Trying to save non-existing background bitmap.")) return true;
   const std::string& file = ArgString(args, 1);
   if (file.empty()) {
     Report("Trying to save background bitmap to empty image file name.");

@@ -38,10 +38,7 @@ bool F_script_get_text(CInstance*, CInstance*, int, RValue* args, RValue& result
 
 bool F_script_execute(CInstance* self, CInstance* other, int argc, RValue* args, RValue& result) {
   const int32_t index = argc > 0 ? ArgInt(args, 0) : -1;
-  if (!ScriptExists(index)) {
-    Report("Trying to execute non-existing script.");
-    return true;
-  }
+  if (!FoundOrReport(ScriptExists(index), "Trying to execute non-existing script.")) return true;
   const int32_t passed = std::clamp(argc, 1, int(kMaxCallArguments)) - 1;
   RValue values[kMaxCallArguments];
   for (int32_t i = 0; i < passed; ++i) values[i] = args[i + 1];

@@ -36,11 +36,7 @@ bool F_path_get_at(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 }
 
 bool F_path_duplicate(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  const int32_t copy = DuplicatePath(ArgInt(args, 0));
-  if (copy < 0)
-    Report("Trying to duplicate non-existing path.");
-  else
-    SetResultReal(result, copy);
+  CopyOrReport(DuplicatePath(ArgInt(args, 0)), result, "Trying to duplicate non-existing path.");
   return true;
 }
 
@@ -51,15 +47,9 @@ bool F_path_assign(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 bool F_path_append(CInstance*, CInstance*, int, RValue* args, RValue&) {
   CPath* to = GetPath(ArgInt(args, 0));
-  if (!to) {
-    Report("Appending to non-existing path.");
-    return true;
-  }
+  if (!FoundOrReport(to != nullptr, "Appending to non-existing path.")) return true;
   const CPath* from = GetPath(ArgInt(args, 1));
-  if (!from) {
-    Report("Appending a non-existing path.");
-    return true;
-  }
+  if (!FoundOrReport(from != nullptr, "Appending a non-existing path.")) return true;
   to->Append(from);
   return true;
 }

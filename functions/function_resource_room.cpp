@@ -52,11 +52,7 @@ void SetView(CRoom& r, const RValue* a) {
 }
 
 bool F_room_duplicate(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  const int32_t copy = DuplicateRoom(ArgInt(args, 0));
-  if (copy < 0)
-    Report("Trying to duplicate non-existing room.");
-  else
-    SetResultReal(result, copy);
+  CopyOrReport(DuplicateRoom(ArgInt(args, 0)), result, "Trying to duplicate non-existing room.");
   return true;
 }
 

@@ -37,10 +37,7 @@ bool F_sound_add(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 
 bool F_sound_replace(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   const int32_t index = ArgInt(args, 0);
-  if (!SoundExists(index)) {
-    Report("Trying to replace non-existing sound.");
-    return true;
-  }
+  if (!FoundOrReport(SoundExists(index), "Trying to replace non-existing sound.")) return true;
   SetResultBool(result, ReplaceSound(index, ArgString(args, 1), ArgInt(args, 2), ArgBool(args, 3)));
   return true;
 }
@@ -66,10 +63,7 @@ bool F_font_add(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 
 bool F_font_replace(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   const int32_t index = ArgInt(args, 0);
-  if (!FontExists(index)) {
-    Report("Trying to replace non-existing font.");
-    return true;
-  }
+  if (!FoundOrReport(FontExists(index), "Trying to replace non-existing font.")) return true;
   ReplaceFont(index, ArgString(args, 1), ArgInt(args, 2), ArgBool(args, 3), ArgBool(args, 4), ArgInt(args, 5),
               ArgInt(args, 6));
   SetResultReal(result, 1);
@@ -78,24 +72,15 @@ bool F_font_replace(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 
 bool F_font_add_sprite(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   const int32_t sprite = ArgInt(args, 0);
-  if (!SpriteExists(sprite)) {
-    Report("Trying to create font from non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(SpriteExists(sprite), "Trying to create font from non-existing sprite.")) return true;
   SetResultReal(result, AddSpriteFont(sprite, ArgInt(args, 1), ArgBool(args, 2), ArgInt(args, 3)));
   return true;
 }
 
 bool F_font_replace_sprite(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   const int32_t index = ArgInt(args, 0), sprite = ArgInt(args, 1);
-  if (!FontExists(index)) {
-    Report("Trying to replace non-existing font.");
-    return true;
-  }
-  if (!SpriteExists(sprite)) {
-    Report("Trying to replace font from non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(FontExists(index), "Trying to replace non-existing font.")) return true;
+  if (!FoundOrReport(SpriteExists(sprite), "Trying to replace font from non-existing sprite.")) return true;
   ReplaceSpriteFont(index, sprite, ArgInt(args, 2), ArgBool(args, 3), ArgInt(args, 4));
   SetResultReal(result, 1);
   return true;

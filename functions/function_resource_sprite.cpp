@@ -73,10 +73,7 @@ bool F_sprite_create_from_surface(CInstance*, CInstance*, int, RValue* args, RVa
 
 bool F_sprite_add_from_screen(CInstance*, CInstance*, int, RValue* args, RValue&) {
   CSprite* s = GetSprite(ArgInt(args, 0));
-  if (!s) {
-    Report("Trying to add to non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(s != nullptr, "Trying to add to non-existing sprite.")) return true;
   auto image = ScreenPart(args + 1);
   s->AddFrameFromBitmap(image.get(), CaptureFlag(args, 5), CaptureFlag(args, 6));
   return true;
@@ -84,10 +81,7 @@ bool F_sprite_add_from_screen(CInstance*, CInstance*, int, RValue* args, RValue&
 
 bool F_sprite_add_from_surface(CInstance*, CInstance*, int, RValue* args, RValue&) {
   CSprite* s = GetSprite(ArgInt(args, 0));
-  if (!s) {
-    Report("Trying to add to non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(s != nullptr, "Trying to add to non-existing sprite.")) return true;
   auto image = SurfacePartOf(args + 1);
   s->AddFrameFromBitmap(image.get(), CaptureFlag(args, 6), CaptureFlag(args, 7));
   return true;
@@ -103,10 +97,7 @@ bool F_sprite_add(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 
 bool F_sprite_replace(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   const int32_t index = ArgInt(args, 0);
-  if (!SpriteExists(index)) {
-    Report("Trying to replace non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(SpriteExists(index), "Trying to replace non-existing sprite.")) return true;
   SetResultBool(result, ReplaceSpriteFromImageFile(index, ArgString(args, 1), ArgInt(args, 2), ArgBool(args, 3),
                                                    ArgBool(args, 4), ArgInt(args, 5), ArgInt(args, 6)));
   return true;
@@ -119,10 +110,7 @@ bool F_sprite_add_sprite(CInstance*, CInstance*, int, RValue* args, RValue& resu
 
 bool F_sprite_replace_sprite(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   const int32_t index = ArgInt(args, 0);
-  if (!SpriteExists(index)) {
-    Report("Trying to replace non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(SpriteExists(index), "Trying to replace non-existing sprite.")) return true;
   SetResultBool(result, ReplaceSpriteFromSpriteFile(index, ArgString(args, 1)));
   return true;
 }
@@ -135,11 +123,7 @@ bool F_sprite_delete(CInstance*, CInstance*, int, RValue* args, RValue& result) 
 }
 
 bool F_sprite_duplicate(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  const int32_t copy = DuplicateSprite(ArgInt(args, 0));
-  if (copy < 0)
-    Report("Trying to duplicate non-existing sprite.");
-  else
-    SetResultReal(result, copy);
+  CopyOrReport(DuplicateSprite(ArgInt(args, 0)), result, "Trying to duplicate non-existing sprite.");
   return true;
 }
 
@@ -150,15 +134,9 @@ bool F_sprite_assign(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 bool F_sprite_merge(CInstance*, CInstance*, int, RValue* args, RValue&) {
   CSprite* to = GetSprite(ArgInt(args, 0));
-  if (!to) {
-    Report("Trying to merge to non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(to != nullptr, "Trying to merge to non-existing sprite.")) return true;
   const CSprite* from = GetSprite(ArgInt(args, 1));
-  if (!from) {
-    Report("Trying to merge from non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(from != nullptr, "Trying to merge from non-existing sprite.")) return true;
   to->Merge(*from);
   return true;
 }
@@ -209,10 +187,7 @@ bool F_sprite_save_strip(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 bool F_sprite_collision_mask(CInstance*, CInstance*, int, RValue* args, RValue&) {
   CSprite* s = GetSprite(ArgInt(args, 0));
-  if (!s) {
-    Report("Trying to set collision mode for non-existing sprite.");
-    return true;
-  }
+  if (!FoundOrReport(s != nullptr, "Trying to set collision mode for non-existing sprite.")) return true;
   const RBoundingBox rect{ArgInt(args, 3), ArgInt(args, 4), ArgInt(args, 5), ArgInt(args, 6)};
   s->BuildMasks(ArgBool(args, 1), ArgInt(args, 2), rect, ArgInt(args, 7), ArgInt(args, 8));
   return true;

@@ -208,12 +208,7 @@ TEST_F(ImageResources, MessagesOfMissingResources) {
   Call("sprite_delete", {deleted});
   const double back = Real("background_create_color", {2, 2, 255});
   const std::string png = WritePng("p.png", 2, 2, VariedPixel);
-  struct Case {
-    const char* name;
-    restest::Args args;
-    const char* message;  // nullptr: silent
-    double result;
-  } cases[] = {
+  ExpectCases({
       {"sprite_get_number", {deleted}, nullptr, -1},
       {"sprite_get_width", {1000}, nullptr, -1},
       {"sprite_get_bbox_bottom", {-1}, nullptr, -1},
@@ -243,17 +238,7 @@ TEST_F(ImageResources, MessagesOfMissingResources) {
       {"background_save", {1000, ""}, "Trying to save non-existing background bitmap.", 0},
       {"background_save", {back, ""}, "Trying to save background bitmap to empty image file name.", 0},
       {"background_set_alpha_from_background", {back, 1000}, nullptr, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Real(c.name, c.args), c.result) << c.name;
-    const auto errors = TakeErrors();
-    if (c.message) {
-      ASSERT_EQ(errors.size(), 1u) << c.name;
-      EXPECT_EQ(errors[0], c.message) << c.name;
-    } else {
-      EXPECT_TRUE(errors.empty()) << c.name;
-    }
-  }
+  });
   const int32_t live = AddTestSprite(2, 2, 0, 0);
   Call("sprite_merge", {live, deleted});
   Call("sprite_save", {live, 0, ""});

@@ -25,28 +25,10 @@ namespace {
 using restest::Args;
 using restest::ResourceTest;
 
-// Each case: a call, the message it must show (nullptr: none) and its result.
-struct RCase {
-  const char* name;
-  restest::Args args;
-  const char* message;
-  double result;
-};
+using restest::RCase;
 
 class TableResources : public ResourceTest {
  protected:
-  void ExpectCases(const std::vector<RCase>& cases) {
-    for (const RCase& c : cases) {
-      EXPECT_EQ(Real(c.name, c.args), c.result) << c.name;
-      const auto errors = TakeErrors();
-      if (c.message) {
-        ASSERT_EQ(errors.size(), 1u) << c.name;
-        EXPECT_EQ(errors[0], c.message) << c.name;
-      } else {
-        EXPECT_TRUE(errors.empty()) << c.name << ": " << (errors.empty() ? "" : errors[0]);
-      }
-    }
-  }
   // The path's points as (x, y) pairs.
   std::vector<std::pair<double, double>> Points(double path) {
     std::vector<std::pair<double, double>> out;
@@ -196,7 +178,8 @@ TEST_F(TableResources, SoundsAddReplaceRestoreDelete) {
   Call("sound_restore", {s});
   ASSERT_GE(sound->sample, 0);
   for (int32_t id = 0; id < GetSampleCount(); ++id) {
-    if (id != sound->sample) EXPECT_FALSE(GetSample(id)->used) << id << " (old " << old << ")";
+    if (id == sound->sample) continue;
+    EXPECT_FALSE(GetSample(id)->used) << id << " (old " << old << ")";
   }
   Call("sound_discard", {s});
   EXPECT_EQ(sound->sample, -1);
