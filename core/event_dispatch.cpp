@@ -9,6 +9,7 @@
 #include "core/instance.h"
 #include "core/object.h"
 #include "core/object_table.h"
+#include "core/retired_code.h"
 #include "core/room.h"
 #include "core/game_state.h"
 #include "core/event_types.h"
@@ -105,7 +106,9 @@ class CEventNesting {
     ok_ = outermost_ || !StackExhausted();
   }
   ~CEventNesting() {
-    if (outermost_) g_event_stack_base = nullptr;
+    if (!outermost_) return;
+    g_event_stack_base = nullptr;
+    FreeRetiredCode();
   }
   bool ok() const { return ok_; }
 

@@ -1,5 +1,7 @@
 #include "core/object_table.h"
 
+#include "core/retired_code.h"
+
 #include <memory>
 #include <vector>
 
@@ -108,7 +110,7 @@ int32_t AddObject() {
 
 bool DeleteObject(int32_t index) {
   if (!ObjectExists(index)) return false;
-  Table().objects[size_t(index)].reset();
+  RetireObject(std::move(Table().objects[size_t(index)]));
   Table().names[size_t(index)].clear();
   return true;
 }

@@ -271,9 +271,10 @@ void CSprite::AddFrameFromBitmap(const TPlatformBitmap* bitmap, bool remove_back
 }
 
 void CSprite::Merge(const CSprite& other) {
-  // The size is taken before the frames grow: merging into a sprite without
-  // frames shrinks the merged frames to 1 x 1.
-  const int32_t w = GetWidth(), h = GetHeight();
+  // The size is taken before the frames grow; a sprite without frames takes
+  // the size of the first merged frame.
+  const bool empty = frame_count <= 0 || frames.empty();
+  const int32_t w = empty ? other.GetWidth() : GetWidth(), h = empty ? other.GetHeight() : GetHeight();
   std::vector<std::unique_ptr<TBitmap32>> added;
   for (int32_t i = 0; i < other.frame_count && size_t(i) < other.frames.size(); ++i) {
     auto copy = TBitmap32::CreateCopy(other.frames[size_t(i)].get());

@@ -1,5 +1,7 @@
 #include "core/timeline_table.h"
 
+#include "core/retired_code.h"
+
 #include <memory>
 #include <vector>
 
@@ -85,7 +87,7 @@ int32_t AddTimeLine() {
 
 bool DeleteTimeLine(int32_t index) {
   if (!TimeLineExists(index)) return false;
-  Table().timelines[size_t(index)].reset();
+  RetireTimeLine(std::move(Table().timelines[size_t(index)]));
   Table().names[size_t(index)].clear();
   return true;
 }

@@ -13,6 +13,7 @@ void RegisterAllFunctions() {
   RegisterGameFunctions();
   RegisterFileFunctions();
   RegisterMiscFunctions();
+  RegisterResourceFunctions();
   RegisterDataStructureFunctions();
   RegisterSoundFunctions();
 }

@@ -113,6 +113,8 @@ int GifRead(GifFileType* gif, GifByteType* buffer, int length) {
   auto* r = static_cast<GifReader*>(gif->UserData);
   if (length <= 0) return 0;
   const size_t n = std::min(size_t(length), r->size - r->pos);
+  // An empty file has no bytes at all (its data may be null).
+  if (n == 0) return 0;
   std::memcpy(buffer, r->data + r->pos, n);
   r->pos += n;
   return int(n);

@@ -314,8 +314,9 @@ TEST(SpriteFrames, MergeAddFrameAndAlphaResampleToFrameZero) {
   other.frame_count = 2;
   empty.Merge(other);
   ASSERT_EQ(empty.frame_count, 2);
-  EXPECT_EQ(empty.frames[0]->Width(), 1);
-  EXPECT_EQ(empty.frames[1]->Height(), 1);
+  // Merged into a sprite without frames, they keep the first one's size.
+  EXPECT_EQ(empty.frames[0]->Width(), 8);
+  EXPECT_EQ(empty.frames[1]->Height(), 8);
 
   CSprite s;
   s.frames.push_back(Solid(32, 32, kBlue));
