@@ -4,6 +4,7 @@
 // status.
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/process_capture.h"
@@ -21,7 +22,8 @@ class PackedLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("loop_e2e_" + std::string(info->name()));
+    // A name of its own per run: checkouts side by side run the same tests.
+    dir_ = fs::temp_directory_path() / ("loop_e2e_" + std::string(info->name()) + "_" + std::to_string(std::random_device()()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
     game_.rooms.clear();

@@ -4,6 +4,7 @@
 // exit status.
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "core/action.h"
@@ -63,7 +64,7 @@ class RuntimeResourcesGame : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("resource_game_" + std::string(info->name()));
+    dir_ = fs::temp_directory_path() / ("resource_game_" + std::string(info->name()) + "_" + std::to_string(std::random_device()()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
   }
