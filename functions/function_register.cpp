@@ -1,5 +1,7 @@
 // Registers every family of built-in functions, in the order that fixes their
 // function ids.
+#include "functions/function_code.h"
+#include "functions/function_external.h"
 #include "functions/function_families.h"
 #include "script/function_registry.h"
 
@@ -11,5 +13,7 @@ void RegisterAllFunctions() {
   RegisterMathFunctions();
   RegisterDrawingFunctions();
   RegisterGameFunctions();
+  RegisterFunctions(CodeExecutionRows());
+  RegisterFunctions(ExternalFunctionRows());
   RegisterSoundFunctions();
 }

@@ -1,5 +1,6 @@
 #include "tests/support/state_reset.h"
 
+#include "core/extension_table.h"
 #include "core/game_state.h"
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
@@ -8,6 +9,7 @@
 void ResetProcessState() {
   // The game first: freeing its live rooms may still touch script state.
   ResetCoreState();
+  ResetExtensionState();
   ResetScriptState();
   ResetGraphicsState();
   ResetSoundState();
