@@ -110,3 +110,7 @@ EXPORT double log_call(const char* line) {
   fclose(f);
   return 1;
 }
+
+/* Initialisation and finalisation functions of an extension package. */
+EXPORT double log_init(void) { return log_call("dll init"); }
+EXPORT double log_final(void) { return log_call("dll final"); }
