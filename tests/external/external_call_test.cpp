@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/game_state.h"
@@ -242,6 +243,36 @@ TEST_F(ExternalCalls, TheTableRefusesWhatItCannotCall) {
   EXPECT_EQ(result.real, 0);
   // Seventeen arguments do not compile as a call.
   EXPECT_FALSE(Run("external_call(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16);").ok);
+}
+
+// A plain name is looked for in the game's folder (the current folder):
+// exactly, then without regard to case, and a ".dll" name also as ".so" and
+// "lib" + name + ".so".
+TEST_F(ExternalCalls, PlainNamesAreFoundInTheGamesFolder) {
+  std::ifstream in(kLibrary, std::ios::binary);
+  const std::string library{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::filesystem::path folder = std::filesystem::path(FileWith("Shapes.so", library)).parent_path();
+  for (const char* name : {"libwidget.so", "plain.dll"}) std::ofstream(folder / name, std::ios::binary) << library;
+  std::ofstream(folder / "win.dll", std::ios::binary) << std::string("MZ\x90\0\3\0\0\0", 8) << std::string(500, 'w');
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const struct {
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"shapes.dll", true}, {"Shapes.so", true},  {"SHAPES.SO", true},   {"WIDGET.DLL", true},
+      {"plain.dll", true},  {"PLAIN.Dll", true},  {"win.dll", false},    {"widget.so", false},
+      {"nothing.dll", false}, {".\\plain.dll", true}, {"sub\\plain.dll", false},
+  };
+  for (const auto& c : cases) {
+    Errors().clear();
+    const double id = Value(std::string("return external_define(\"") + c.name + "\", \"f11\", 0, 0, 1, 0);").real;
+    EXPECT_EQ(id >= 0, c.found) << c.name;
+    if (c.found) EXPECT_EQ(Value("return external_call(" + std::to_string(int(id)) + ", 2);").real, 20) << c.name;
+    EXPECT_EQ(Errors().size(), c.found ? 0u : 1u) << c.name;
+  }
+  ResetExternalFunctions();
+  std::filesystem::current_path(previous);
 }
 
 TEST_F(ExternalCalls, SecureModeRefusesEveryOne) {
