@@ -53,8 +53,11 @@ void DefinePackageConstants() {
 }
 
 // A DLL function is bound through the external-call table; one that cannot
-// be bound keeps the id -1, so its calls give real 0.
+// be bound keeps the id -1, so its calls give real 0. In secure mode no
+// library is loaded at all: loading runs the library's own start-up code,
+// and every call would be refused anyway.
 void BindDllFunction(const CExtensionPackage& p, const CExtensionFile& file, const CExtensionFunction& f) {
+  if (GameState.secure_mode) return;
   int32_t types[kExtensionArgumentTypes];
   for (int32_t k = 0; k < kExtensionArgumentTypes; ++k)
     types[k] = f.GetArgumentType(k) == kExtensionTypeString ? kExternalTypeString : kExternalTypeReal;

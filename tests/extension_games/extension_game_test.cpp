@@ -8,76 +8,49 @@
 
 #include "core/extension.h"
 #include "core/room.h"
+#include "tests/support/fixtures/extension_fixtures.h"
 #include "tests/support/fixtures/packed_game.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
 std::vector<uint8_t> LibraryBytes() {
   std::ifstream in(EXTERNAL_SHAPES_LIBRARY, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A function of the file; types are the package's (1 string, 2 real).
-void AddFunction(CExtensionFile& file, const std::string& name, const std::string& external, int32_t id,
-                 std::vector<int32_t> types, int32_t result = kExtensionTypeReal) {
-  file.SetFunctionCount(file.FunctionCount() + 1);
-  CExtensionFunction& f = *file.GetFunction(file.FunctionCount() - 1);
-  f.name = name;
-  f.external_name = external;
-  f.id = id;
-  f.call_convention = kExtensionCdecl;
-  f.argument_count = int32_t(types.size());
-  for (size_t k = 0; k < types.size(); ++k) f.argument_types[k] = types[k];
-  f.result_type = result;
-}
-
 // The library as "Shapes.dll" with its functions, a constant, and the
 // library's own init and final functions.
 std::shared_ptr<CExtensionPackage> ShapesPackage(std::vector<uint8_t> library) {
-  auto p = std::make_shared<CExtensionPackage>();
-  p->name = "Shapes";
-  p->folder_name = "shp";
-  p->SetFileCount(3);
-  CExtensionFile& dll = *p->GetFile(0);
-  dll.file_name = "Shapes.dll";
-  dll.kind = kExtensionFileDll;
-  dll.data = std::move(library);
+  auto p = NewPackage("Shapes", "shp");
+  CExtensionFile& dll = AddExtensionFile(*p, "Shapes.dll", kExtensionFileDll, std::move(library));
   dll.initialization_function = "shapes_init";
   dll.finalization_function = "shapes_final";
-  AddFunction(dll, "ext_add", "f111", 1, {2, 2});
-  AddFunction(dll, "ext_text", "f22", 2, {1}, kExtensionTypeString);
-  AddFunction(dll, "ext_log", "log_call", 3, {1});
-  AddFunction(dll, "shapes_init", "log_init", 4, {});
-  AddFunction(dll, "shapes_final", "log_final", 5, {});
-  AddFunction(dll, "ext_missing", "not_exported", 6, {});
-  AddFunction(dll, "ext_any", "f111", 7, {});
-  dll.functions.back()->argument_count = -1;
+  AddExtensionFunction(dll, "ext_add", "f111", 1, {2, 2});
+  AddExtensionFunction(dll, "ext_text", "f22", 2, {1}, kExtensionTypeString);
+  AddExtensionFunction(dll, "ext_log", "log_call", 3, {1});
+  AddExtensionFunction(dll, "shapes_init", "log_init", 4, {});
+  AddExtensionFunction(dll, "shapes_final", "log_final", 5, {});
+  AddExtensionFunction(dll, "ext_missing", "not_exported", 6, {});
+  AddExtensionFunction(dll, "ext_any", "f111", 7, {}).argument_count = -1;
   dll.SetConstantCount(1);
   dll.GetConstant(0)->name = "SHAPES_MAX";
   dll.GetConstant(0)->value = "10 * 2";
-  CExtensionFile& readme = *p->GetFile(1);
-  readme.file_name = "readme.txt";
-  readme.kind = kExtensionFileOther;
-  readme.data = Bytes("read me");
+  AddExtensionFile(*p, "readme.txt", kExtensionFileOther, BytesOf("read me"));
   return p;
 }
 
 // A script file with CR, LF and CR LF line ends, text before the first
 // define and a last line without an end.
-void AddScriptFile(CExtensionFile& file) {
-  file.file_name = "util.gml";
-  file.kind = kExtensionFileScript;
+CExtensionFile& AddScriptFile(CExtensionPackage& package) {
+  CExtensionFile& file = AddExtensionFile(package, "util.gml", kExtensionFileScript);
   file.initialization_function = "util_init";
   file.finalization_function = "util_final";
-  AddFunction(file, "util_twice", "twice", 10, {});
-  file.functions.back()->argument_count = -1;
-  AddFunction(file, "util_init", "uinit", 11, {});
-  AddFunction(file, "util_final", "ufinal", 12, {});
-  file.data = Bytes(
+  AddExtensionFunction(file, "util_twice", "twice", 10, {}).argument_count = -1;
+  AddExtensionFunction(file, "util_init", "uinit", 11, {});
+  AddExtensionFunction(file, "util_final", "ufinal", 12, {});
+  file.data = BytesOf(
       "not code at all (\n"
       "#define twice\r\n"
       "var r;\r"
@@ -87,6 +60,7 @@ void AddScriptFile(CExtensionFile& file) {
       "ext_log(\"script init \" + string(SHAPES_MAX))\r\n"
       "#define ufinal\r"
       "ext_log(\"script final\")");
+  return file;
 }
 
 class ExtensionGame : public PackedGame {
@@ -110,7 +84,7 @@ TEST_F(ExtensionGame, PackagesBindCompileAndCallAtStartAndEnd) {
       "ext_log(\"unbound \" + string(ext_missing()) + string(ext_any(1, 2)));"
       "ext_log(\"const \" + string(SHAPES_MAX));");
   auto p = ShapesPackage(LibraryBytes());
-  AddScriptFile(*p->GetFile(2));
+  AddScriptFile(*p);
   game.extension_packages = {p};
   const platform::RChildResult r = Run(game);
   EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -125,15 +99,10 @@ TEST_F(ExtensionGame, PackagesBindCompileAndCallAtStartAndEnd) {
 // A library that does not load leaves its functions unbound: their calls
 // give 0 without a message, and the game runs on.
 TEST_F(ExtensionGame, ALibraryThatDoesNotLoadGivesZero) {
-  auto broken = std::make_shared<CExtensionPackage>();
-  broken->name = "Broken";
-  broken->folder_name = "brk";
-  broken->SetFileCount(1);
-  CExtensionFile& file = *broken->GetFile(0);
-  file.file_name = "broken.dll";
-  file.kind = kExtensionFileDll;
-  file.data = Bytes(std::string("MZ\x90\0", 4) + std::string(300, 'x'));
-  AddFunction(file, "broken_add", "f111", 20, {2, 2});
+  auto broken = NewPackage("Broken", "brk");
+  CExtensionFile& file = AddExtensionFile(*broken, "broken.dll", kExtensionFileDll,
+                                          BytesOf(std::string("MZ\x90\0", 4) + std::string(300, 'x')));
+  AddExtensionFunction(file, "broken_add", "f111", 20, {2, 2});
   GameDesc game = WithCode("ext_log(\"broken \" + string(broken_add(2, 3)));");
   game.extension_packages = {broken, ShapesPackage(LibraryBytes())};
   const platform::RChildResult r = Run(game);
@@ -153,9 +122,7 @@ TEST_F(ExtensionGame, MissingInitFunctionAbortsTheGame) {
 
 TEST_F(ExtensionGame, ScriptFunctionThatDoesNotCompileStopsPreparation) {
   auto p = ShapesPackage(LibraryBytes());
-  CExtensionFile& file = *p->GetFile(2);
-  AddScriptFile(file);
-  file.data = Bytes("#define twice\r\nreturn (;\r\n#define uinit\r\n#define ufinal\r\n");
+  AddScriptFile(*p).data = BytesOf("#define twice\r\nreturn (;\r\n#define uinit\r\n#define ufinal\r\n");
   GameDesc game = WithCode("ext_log(\"room ran\");");
   game.extension_packages = {p};
   const platform::RChildResult r = Run(game);

@@ -10,25 +10,13 @@
 #include "core/temp_folder.h"
 #include "functions/function_families.h"
 #include "script/external_functions.h"
+#include "tests/support/fixtures/extension_fixtures.h"
 #include "tests/support/fixtures/logic_fixtures.h"
 #include "tests/support/fixtures/vars_fixture.h"
 
 namespace {
 
 using varstest::Errors;
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-CExtensionFunction& AddFunction(CExtensionFile& file, const std::string& name, const std::string& external,
-                                int32_t id, int32_t argc) {
-  file.SetFunctionCount(file.FunctionCount() + 1);
-  CExtensionFunction& f = *file.GetFunction(file.FunctionCount() - 1);
-  f.name = name;
-  f.external_name = external;
-  f.id = id;
-  f.argument_count = argc;
-  return f;
-}
 
 class ExtensionCalls : public varstest::VarsTest {
  protected:
@@ -37,28 +25,21 @@ class ExtensionCalls : public varstest::VarsTest {
   void SetUp() override {
     VarsTest::SetUp();
     RegisterAllFunctions();
-    auto p = std::make_shared<CExtensionPackage>();
-    p->name = "Pk";
-    p->folder_name = "pk";
-    p->SetFileCount(2);
-    CExtensionFile& script = *p->GetFile(0);
-    script.file_name = "s.gml";
-    script.kind = kExtensionFileScript;
-    AddFunction(script, "probe", "probe", 0, -1);
-    AddFunction(script, "failing", "failing", 1, -1);
-    script.data = Bytes(
-        "#define probe\r\nglobal.seen = string(argument0) + string(argument3) + string(argument15);\r\n"
-        "return argument1 + argument2;\r\n"
-        "#define failing\r\nargument5 = 1; return no_such_variable;\r\n");
-    CExtensionFile& dll = *p->GetFile(1);
-    dll.file_name = "x.dll";
-    dll.kind = kExtensionFileDll;
+    auto p = NewPackage("Pk", "pk");
+    CExtensionFile& script = AddExtensionFile(
+        *p, "s.gml", kExtensionFileScript,
+        BytesOf("#define probe\r\nglobal.seen = string(argument0) + string(argument3) + string(argument15);\r\n"
+                "return argument1 + argument2;\r\n"
+                "#define failing\r\nargument5 = 1; return no_such_variable;\r\n"));
+    AddExtensionFunction(script, "probe", "probe", 0, {}).argument_count = -1;
+    AddExtensionFunction(script, "failing", "failing", 1, {}).argument_count = -1;
     std::ifstream in(EXTERNAL_SHAPES_LIBRARY, std::ios::binary);
-    dll.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    CExtensionFunction& seven = AddFunction(dll, "seven", "reals7", 2, 7);
-    seven.argument_types.fill(kExtensionTypeString);  // 5 or more arguments are bound as reals
-    AddFunction(dll, "any_count", "f1", 3, -1);
-    AddFunction(dll, "last", "f11", 9, 1).argument_types[0] = kExtensionTypeReal;
+    CExtensionFile& dll = AddExtensionFile(*p, "x.dll", kExtensionFileDll,
+                                           {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    // 5 or more arguments declared as strings are bound as reals.
+    AddExtensionFunction(dll, "seven", "reals7", 2, std::vector<int32_t>(7, kExtensionTypeString)).call_convention = 0;
+    AddExtensionFunction(dll, "any_count", "f1", 3, {}).argument_count = -1;
+    AddExtensionFunction(dll, "last", "f11", 9, {kExtensionTypeReal});
     CStream s = Written([&](CStream& w) { WriteExtensionPackagesSection(w, {p}); });
     ASSERT_TRUE(LoadExtensionPackages(s));
     ASSERT_TRUE(PrepareExtensionPackages()) << (Errors().empty() ? "" : Errors()[0]);
@@ -124,6 +105,11 @@ TEST_F(ExtensionCalls, SecureModeRefusesExtensionFunctions) {
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_NE(Errors()[0].find("In secure mode you cannot use extension packages."), std::string::npos);
   EXPECT_TRUE(CallExtensionFinalFunctions());  // no file has one
+  // Prepared in secure mode, the packages load no library.
+  ResetExternalFunctions();
+  ASSERT_TRUE(PrepareExtensionPackages());
+  EXPECT_EQ(GetExtensionExternalId(2), -1);
+  EXPECT_EQ(ExternalFunctionCount(), 0);
 }
 
 }  // namespace

@@ -268,7 +268,9 @@ TEST_F(ExternalCalls, PlainNamesAreFoundInTheGamesFolder) {
     Errors().clear();
     const double id = Value(std::string("return external_define(\"") + c.name + "\", \"f11\", 0, 0, 1, 0);").real;
     EXPECT_EQ(id >= 0, c.found) << c.name;
-    if (c.found) EXPECT_EQ(Value("return external_call(" + std::to_string(int(id)) + ", 2);").real, 20) << c.name;
+    if (c.found) {
+      EXPECT_EQ(Value("return external_call(" + std::to_string(int(id)) + ", 2);").real, 20) << c.name;
+    }
     EXPECT_EQ(Errors().size(), c.found ? 0u : 1u) << c.name;
   }
   ResetExternalFunctions();
