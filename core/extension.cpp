@@ -33,17 +33,22 @@ std::string DefaultFolderName() {
 
 bool StartsWithDefine(const std::string& line) { return line.compare(0, 7, "#define") == 0; }
 
-// Lines end at CR; LF is dropped wherever it stands. A last line without its
-// CR is kept as well, so a file that does not end in a line break keeps its
-// last statement.
+// A line ends at CR LF, at a lone CR or at a lone LF, so script files keep
+// their lines whichever system wrote them. A last line without its end is
+// kept as well, so a file that does not end in a line break keeps its last
+// statement.
 std::vector<std::string> SplitLines(const CStream& s) {
   std::vector<std::string> lines;
   std::string line;
+  bool after_cr = false;
   for (uint8_t byte : s.Bytes()) {
-    if (byte == 13) {
+    const bool lf_of_crlf = byte == 10 && after_cr;
+    after_cr = byte == 13;
+    if (lf_of_crlf) continue;
+    if (byte == 13 || byte == 10) {
       lines.push_back(std::move(line));
       line.clear();
-    } else if (byte != 10) {
+    } else {
       line.push_back(char(byte));
     }
   }

@@ -3,12 +3,16 @@
 #include <memory>
 #include <vector>
 
-#include "core/main_window.h"
-#include "script/error_report.h"
-#include "script/value.h"
+#include "core/code_arguments.h"
 #include "core/extension.h"
-
+#include "core/game_state.h"
+#include "core/instance.h"
+#include "core/main_window.h"
 #include "script/constants.h"
+#include "script/error_report.h"
+#include "script/external_functions.h"
+#include "script/interpreter.h"
+#include "script/value.h"
 
 namespace {
 
@@ -48,9 +52,23 @@ void DefinePackageConstants() {
       for (const auto& c : file->constants) DefineConstant(c->name, c->value);
 }
 
-// Script functions compile into the code table; DLL functions stay unbound
-// (external id -1, so a call gives real 0) until the external-call layer binds
-// them.
+// A DLL function is bound through the external-call table; one that cannot
+// be bound keeps the id -1, so its calls give real 0. In secure mode no
+// library is loaded at all: loading runs the library's own start-up code,
+// and every call would be refused anyway.
+void BindDllFunction(const CExtensionPackage& p, const CExtensionFile& file, const CExtensionFunction& f) {
+  if (GameState.secure_mode) return;
+  int32_t types[kExtensionArgumentTypes];
+  for (int32_t k = 0; k < kExtensionArgumentTypes; ++k)
+    types[k] = f.GetArgumentType(k) == kExtensionTypeString ? kExternalTypeString : kExternalTypeReal;
+  const int32_t result = f.result_type == kExtensionTypeString ? kExternalTypeString : kExternalTypeReal;
+  const int32_t convention = f.call_convention == kExtensionCdecl ? 0 : kExternalStdcall;
+  State().external_ids[size_t(f.id)] = ExternalDefine(p.FolderPath() + "/" + file.file_name, f.external_name,
+                                                     convention, f.argument_count, types, result);
+  State().kinds[size_t(f.id)] = kExtensionFunctionDll;
+}
+
+// Script functions compile into the code table.
 bool CompileScriptFunction(const CExtensionPackage& p, CExtensionFunction& f) {
   auto& st = State();
   const size_t id = size_t(f.id);
@@ -60,10 +78,54 @@ bool CompileScriptFunction(const CExtensionPackage& p, CExtensionFunction& f) {
   f.code.clear();
   if (!code->Compile()) {
     ReportError("COMPILATION ERROR in extension package " + p.name + "\r" + CodeErrorText, true);
+    CodeErrorLatched = false;
     return false;
   }
   st.codes[id] = std::move(code);
   st.kinds[id] = kExtensionFunctionScript;
+  return true;
+}
+
+bool PrepareFunction(const CExtensionPackage& p, const CExtensionFile& file, CExtensionFunction& f) {
+  if (file.kind == kExtensionFileDll) BindDllFunction(p, file, f);
+  if (file.kind == kExtensionFileScript) return CompileScriptFunction(p, f);
+  return true;
+}
+
+void SetCodeError(const std::string& text) {
+  CodeErrorLatched = false;
+  CodeErrorText = text;
+  CodeErrorLatched = true;
+}
+
+constexpr const char* kSecureModeRefusal = "In secure mode you cannot use extension packages.";
+
+// Runs the named function of every file that has one, in package and file
+// order, for a scratch instance outside any room; the first failure is a
+// fatal error.
+bool CallFileFunctions(std::string CExtensionFile::*which, const char* missing) {
+  for (const auto& p : State().packages) {
+    for (const auto& file : p->files) {
+      const std::string& name = (*file).*which;
+      if (name.empty()) continue;
+      if (GameState.secure_mode) {
+        ReportError(kSecureModeRefusal, true);
+        return false;
+      }
+      const CExtensionFunction* f = file->FindFunctionByName(name);
+      if (f == nullptr) {
+        ReportError(missing + name, true);
+        return false;
+      }
+      CInstance temp(0, 0, 0, 0);
+      RValue result;
+      if (!CallExtensionFunction(f->id, &temp, &temp, 0, nullptr, result)) {
+        ReportError(CodeErrorText, true);
+        CodeErrorLatched = false;
+        return false;
+      }
+    }
+  }
   return true;
 }
 
@@ -109,10 +171,44 @@ bool PrepareExtensionPackages() {
   st.codes.resize(size_t(largest) + 1);
   for (const auto& p : st.packages)
     for (const auto& file : p->files)
-      if (file->kind == kExtensionFileScript)
-        for (const auto& f : file->functions)
-          if (!CompileScriptFunction(*p, *f)) return false;
+      for (const auto& f : file->functions)
+        if (!PrepareFunction(*p, *file, *f)) return false;
   return true;
+}
+
+bool CallExtensionFunction(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* args,
+                           RValue& result) {
+  auto& st = State();
+  if (id < 0 || id > st.largest_id || size_t(id) >= st.kinds.size()) return false;
+  if (GameState.secure_mode) {
+    SetCodeError(kSecureModeRefusal);
+    return false;
+  }
+  const size_t slot = size_t(id);
+  if (st.kinds[slot] == kExtensionFunctionDll) {
+    RValue answer;
+    ExternalCall(st.external_ids[slot], argc, args, answer);
+    result = std::move(answer);
+    return true;
+  }
+  const CCode* code = st.codes[slot].get();
+  if (st.kinds[slot] != kExtensionFunctionScript || code == nullptr) return false;
+  if (RunCodeWithArguments(TryExecuteCode, self, other, code, argc, args, result)) return true;
+  SetCodeError("In extension function " + GetExtensionFunctionName(id) + ":\r" + CodeErrorText);
+  return false;
+}
+
+bool CallExtensionInitFunctions() {
+  return CallFileFunctions(&CExtensionFile::initialization_function, "Could not locate initialization function ");
+}
+
+bool CallExtensionFinalFunctions() {
+  return CallFileFunctions(&CExtensionFile::finalization_function, "Could not locate finalization function ");
+}
+
+void ResetExtensionState() {
+  ClearExtensionPackages();
+  ResetExternalFunctions();
 }
 
 int32_t GetExtensionPackageCount() { return int32_t(State().packages.size()); }

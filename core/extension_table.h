@@ -8,6 +8,8 @@
 
 class CCode;
 class CExtensionPackage;
+class CInstance;
+struct RValue;
 
 constexpr int32_t kExtensionSectionVersion = 700;
 // Kinds of the extension function table.
@@ -16,7 +18,23 @@ constexpr int32_t kExtensionFunctionScript = 1;
 
 void ClearExtensionPackages();
 bool LoadExtensionPackages(CStream& s);
+// Defines the package constants, binds the DLL functions and compiles the
+// script functions; false after a fatal compile error.
 bool PrepareExtensionPackages();
+// Calls extension function id (0 .. largest id): a DLL function through the
+// external-call table (real 0 when it is unbound), a script function with the
+// arguments as argument0 upward. False, with CodeErrorText saying why, when
+// secure mode refuses or the code fails; false without a text for an id
+// outside the table.
+bool CallExtensionFunction(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* args,
+                           RValue& result);
+// Each file's initialization (finalization) function, in package and file
+// order; a missing or failing one is a fatal error and stops the calls.
+bool CallExtensionInitFunctions();
+bool CallExtensionFinalFunctions();
+// No packages and no external functions, every library freed (the end of a
+// run, and a fresh start within one process).
+void ResetExtensionState();
 int32_t GetExtensionPackageCount();
 CExtensionPackage* GetExtensionPackage(int32_t index);
 

@@ -8,6 +8,7 @@
 
 #include "core/event_dispatch.h"
 #include "core/event_types.h"
+#include "core/extension_table.h"
 #include "core/instance.h"
 #include "core/input_state.h"
 #include "core/object_lists.h"
@@ -327,6 +328,7 @@ void StartGame() {
   GameState.transition_kind = 0;
   RandomizeSeed();
   RunLibraryInitCode();
+  if (!CallExtensionInitFunctions()) return;
   SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
   FreeAllLiveRooms();
   GameState.live_rooms.assign(size_t(std::max(GetRoomCount(), 0)), nullptr);
@@ -404,7 +406,7 @@ void EndGame() {
   EndRoom(true);
   g_carried.clear();
   FreeAllLiveRooms();
-  SetWindowCursor(kCursorDefault);
+  if (CallExtensionFinalFunctions()) SetWindowCursor(kCursorDefault);
 }
 
 void LoadPendingGame() {

@@ -52,20 +52,6 @@ int32_t FindResource(const std::string& name) {
   return -1;
 }
 
-template <class... A>
-concept HasCallExtensionFunction = requires(A&&... a) { CallExtensionFunction(static_cast<A&&>(a)...); };
-
-// Extension functions are reached when their module provides the call.
-template <class I = int32_t>
-bool CallExtension(I index, CInstance* self, CInstance* other, int32_t argc, RValue* args, RValue& result) {
-  if constexpr (HasCallExtensionFunction<I, CInstance*, CInstance*, int32_t, RValue*, RValue&>) {
-    return CallExtensionFunction(index, self, other, argc, args, result);
-  } else {
-    (void)index, (void)self, (void)other, (void)argc, (void)args, (void)result;
-    return false;
-  }
-}
-
 bool UninitialisedAreZero() { return Settings.uninitialised_zero; }
 
 RErrorPlace CurrentErrorPlace() {
@@ -112,7 +98,7 @@ RScriptHost GameScriptHost() {
       .find_resource = FindResource,
       .find_extension_function = FindExtensionFunctionId,
       .extension_argument_count = GetExtensionFunctionArgCount,
-      .call_extension_function = CallExtension<int32_t>,
+      .call_extension_function = CallExtensionFunction,
       .uninitialised_variables_are_zero = UninitialisedAreZero,
       .error_place = CurrentErrorPlace,
       .error_settings = ErrorSwitchesOfGame,

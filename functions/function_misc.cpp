@@ -5,7 +5,9 @@
 #include <cstring>
 #include <span>
 
+#include "functions/function_code.h"
 #include "functions/function_date.h"
+#include "functions/function_external.h"
 #include "functions/function_families.h"
 #include "functions/function_program.h"
 #include "script/function_registry.h"
@@ -46,7 +48,8 @@ const RFunctionRow* FindRow(const char* name, std::span<const std::span<const RF
 }  // namespace
 
 void RegisterMiscFunctions() {
-  const std::span<const RFunctionRow> groups[] = {ProgramSettingRows(), DateRows()};
+  const std::span<const RFunctionRow> groups[] = {CodeExecutionRows(), ExternalFunctionRows(), ProgramSettingRows(),
+                                                  DateRows()};
   for (const char* name : kOrder)
     if (const RFunctionRow* row = FindRow(name, groups)) RegisterFunction(row->name, row->handler, row->argument_count);
 }

@@ -12,6 +12,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libjpeg62-turbo-dev libgif-dev libstb-dev
   libfluidsynth-dev fluid-soundfont-gm
+  # calls into the shared libraries a game brings (signatures built at run time)
+  libffi-dev
   # the game builder tool reads JSON descriptions
   nlohmann-json3-dev
   # tests: GoogleTest; a real X server for the window tests, xwd (x11-apps)

@@ -1,7 +1,6 @@
 // The registry against the table of every built-in name: each registered
 // family must hold its names in its order with its argument counts, and the
 // families must follow each other in the fixed order.
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -63,18 +62,6 @@ TEST(FunctionRegistry, RegisteredFamiliesMatchTheNameTableInOrder) {
         EXPECT_EQ(entry->name, table[r].name) << table[r].family << " order " << table[r].order;
         EXPECT_EQ(entry->argument_count, table[r].count) << table[r].name;
         EXPECT_NE(entry->handler, nullptr) << table[r].name;
-      }
-    } else if (next != nullptr && std::any_of(table.begin() + long(row), table.begin() + long(family_end),
-                                              [&](const BuiltinName& n) { return n.name == next->name; })) {
-      // A family whose groups are built apart may have only some of them
-      // registered yet: those must still follow the table's order and counts.
-      seen_families.push_back(table[row].family);
-      for (size_t r = row; r < family_end; ++r) {
-        const RBuiltinFunction* entry = GetBuiltinFunction(id);
-        if (entry == nullptr || entry->name != table[r].name) continue;
-        EXPECT_EQ(entry->argument_count, table[r].count) << table[r].name;
-        EXPECT_NE(entry->handler, nullptr) << table[r].name;
-        ++id;
       }
     }
     row = family_end;

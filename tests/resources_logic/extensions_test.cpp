@@ -125,7 +125,7 @@ TEST_F(ExtensionSection, ScriptFilesAreSplitAtTheirDefines) {
   const CExtensionFile* r = GetExtensionPackage(0)->GetFile(0);
   EXPECT_EQ(r->GetFunction(0)->code, "return 1;\r\n");
   EXPECT_EQ(r->GetFunction(1)->code, "return 1;\r\n");
-  EXPECT_EQ(r->GetFunction(2)->code, "var t;\r\nt = 2;");
+  EXPECT_EQ(r->GetFunction(2)->code, "var t;\r\n\r\nt = 2;");  // LF and CR: two line ends
   EXPECT_EQ(r->GetFunction(3)->code, "return 3;");  // a last line without CR is kept
   EXPECT_FALSE(platform::PathExists(GetTempFolder() + "/scripts/lib.txt"));
 }

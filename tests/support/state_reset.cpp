@@ -1,5 +1,6 @@
 #include "tests/support/state_reset.h"
 
+#include "core/extension_table.h"
 #include "core/game_state.h"
 #include "functions/function_file.h"
 #include "functions/data_structures_tables.h"
@@ -10,6 +11,7 @@
 void ResetProcessState() {
   // The game first: freeing its live rooms may still touch script state.
   ResetCoreState();
+  ResetExtensionState();
   ResetScriptState();
   ResetGraphicsState();
   ResetSoundState();

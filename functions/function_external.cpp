@@ -1,0 +1,106 @@
+#include "functions/function_external.h"
+
+#include "core/game_state.h"
+#include "functions/function_frame.h"
+#include "script/error_report.h"
+#include "script/external_functions.h"
+
+namespace {
+
+// Every one of these built-ins is refused in secure mode, before any library
+// is touched.
+bool RefusedInSecureMode() {
+  if (!GameState.secure_mode) return false;
+  ShowRuntimeError("In secure mode you cannot use DLLs", false);
+  return true;
+}
+
+// A type argument is a string only when it rounds to exactly 1.
+int32_t TypeOf(const RValue* args, int i) {
+  return ArgInt64(args, i) == 1 ? kExternalTypeString : kExternalTypeReal;
+}
+
+void Define(const RValue* args, int32_t convention, int32_t count, const int32_t* types, int32_t result_type,
+            RValue& result) {
+  const int32_t id = ExternalDefine(ArgString(args, 0), ArgString(args, 1), convention, count, types, result_type);
+  if (id < 0) ShowRuntimeError("Error defining an external function.", false);
+  SetResultReal(result, id);
+}
+
+// external_define(dll, name, calltype, restype, argnumb, argtype1 ...).
+bool F_external_define(CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
+  if (RefusedInSecureMode()) return true;
+  const int64_t count = argc >= 5 ? ArgInt64(args, 4) : -1;
+  if (argc < 5 || count != int64_t(argc) - 5) {
+    ShowRuntimeError("Wrong number of arguments to external_define()", false);
+    return true;
+  }
+  int32_t types[kExternalMaxArguments] = {};
+  for (int32_t i = 0; i < int32_t(count); ++i) types[i] = TypeOf(args, 5 + i);
+  if (count > 4) {
+    for (int32_t i = 0; i < int32_t(count); ++i)
+      if (ArgInt64(args, 5 + i) != 0) {
+        ShowRuntimeError("DLL functions with more than 4 arguments cannot have string arguments", false);
+        return true;
+      }
+  }
+  Define(args, ArgInt(args, 2), int32_t(count), types, TypeOf(args, 3), result);
+  return true;
+}
+
+// external_defineN: cdecl; up to 4 arguments their types come before the
+// result type, from 5 on every argument is a real.
+template <int N>
+bool F_external_define_n(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  if (RefusedInSecureMode()) return true;
+  constexpr int kTyped = N <= 4 ? N : 0;
+  int32_t types[kExternalMaxArguments] = {};
+  for (int i = 0; i < kTyped; ++i) types[i] = TypeOf(args, 2 + i);
+  Define(args, 0, N, types, TypeOf(args, 2 + kTyped), result);
+  return true;
+}
+
+void Call(int argc, const RValue* args, RValue& result) {
+  if (argc < 1) return;
+  ExternalCall(ArgInt(args, 0), argc - 1, args + 1, result);
+}
+
+bool F_external_call(CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
+  if (RefusedInSecureMode()) return true;
+  Call(argc, args, result);
+  return true;
+}
+
+template <int N>
+bool F_external_call_n(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  if (RefusedInSecureMode()) return true;
+  Call(N + 1, args, result);
+  return true;
+}
+
+bool F_external_free(CInstance*, CInstance*, int, RValue* args, RValue&) {
+  if (RefusedInSecureMode()) return true;
+  ExternalFree(ArgString(args, 0));
+  return true;
+}
+
+constexpr int DefineArgCount(int n) { return n <= 4 ? 3 + n : 3; }
+
+#define EXTERNAL_PAIR(n)                                                              \
+  {"external_define" #n, F_external_define_n<n>, DefineArgCount(n)}, {               \
+    "external_call" #n, F_external_call_n<n>, n + 1                                  \
+  }
+
+constexpr RFunctionRow kRows[] = {
+    {"external_define", F_external_define, -1},
+    {"external_call", F_external_call, -1},
+    {"external_free", F_external_free, 1},
+    EXTERNAL_PAIR(0), EXTERNAL_PAIR(1), EXTERNAL_PAIR(2), EXTERNAL_PAIR(3), EXTERNAL_PAIR(4),
+    EXTERNAL_PAIR(5), EXTERNAL_PAIR(6), EXTERNAL_PAIR(7), EXTERNAL_PAIR(8),
+};
+
+#undef EXTERNAL_PAIR
+
+}  // namespace
+
+std::span<const RFunctionRow> ExternalFunctionRows() { return kRows; }
