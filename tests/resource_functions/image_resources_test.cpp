@@ -70,9 +70,9 @@ TEST_F(ImageResources, RegisteredAsOneFamilyInItsOrder) {
   EXPECT_EQ(room - object, 22);
   EXPECT_EQ(GetBuiltinFunction(script + 4)->name, "script_execute");
   EXPECT_EQ(GetBuiltinFunction(script + 4)->argument_count, -1);
-  int32_t game_last = -1;
-  ASSERT_TRUE(FindBuiltinFunction("sleep", game_last));
-  EXPECT_EQ(first, game_last + 1);  // right after the game family
+  int32_t misc_last = -1;
+  ASSERT_TRUE(FindBuiltinFunction("date_is_today", misc_last));
+  EXPECT_EQ(first, misc_last + 1);  // right after the miscellaneous family
 }
 
 TEST_F(ImageResources, StripIsCutIntoFramesWithOptionsOriginAndMask) {
@@ -136,7 +136,7 @@ TEST_F(ImageResources, BadFilesFailWithoutTakingAnIndex) {
     std::string file;
     double frames;
   } cases[] = {{PathOf("missing.png"), 1}, {PathOf("text.png"), 1}, {PathOf("cut.png"), 1},
-               {PathOf("cut.gif"), 1},     {good, 9},               {good, 1e9}};
+               {PathOf("cut.gif"), 1},     {good, 20000},           {good, 1e9}};
   for (const Case& c : cases) {
     EXPECT_EQ(Real("sprite_add", {c.file, c.frames, 0, 0, 0, 0}), -1) << c.file << " " << c.frames;
     EXPECT_EQ(GetSpriteCount(), before);
