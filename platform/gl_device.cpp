@@ -5,6 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <cstring>
 #include <unordered_map>
 
@@ -15,7 +18,10 @@ namespace {
 constexpr int kMaxLights = 8;
 constexpr size_t kBatchLimit = 65536;
 
-const char* kVertexShader = R"(#version 330 core
+// The shaders are compiled once per combination of the switches below (see
+// VariantKey): a feature that is off costs nothing per vertex or pixel, which
+// matters most where a software renderer runs every pixel's shader.
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -24,14 +30,12 @@ uniform mat4 uWorld;
 uniform mat4 uView;
 uniform mat4 uProj;
 uniform vec2 uPixel;
-uniform bool uLighting;
 uniform int uLightOn[8];
 uniform int uLightType[8];
 uniform vec3 uLightDiffuse[8];
 uniform vec3 uLightPos[8];
 uniform vec3 uLightDir[8];
 uniform vec4 uLightRangeAtt[8];
-uniform bool uFog;
 uniform float uFogStart;
 uniform float uFogEnd;
 out vec4 vColor;
@@ -44,7 +48,8 @@ void main() {
   vec4 eye = uView * world;
   vec4 clip = uProj * eye;
   vec4 color = aColor;
-  if (uLighting) {
+#if LIGHTING
+  {
     vec3 n = transpose(inverse(mat3(uWorld))) * aNormal;
     vec3 sum = vec3(0.0);
     for (int i = 0; i < 8; ++i) {
@@ -63,39 +68,51 @@ void main() {
     }
     color = vec4(clamp(aColor.rgb * sum, 0.0, 1.0), aColor.a);
   }
+#endif
   vColor = color;
   vFlatColor = color;
   vUV = aUV;
   vFog = 1.0;
-  if (uFog) {
-    float range = uFogEnd - uFogStart;
-    vFog = range != 0.0 ? clamp((uFogEnd - eye.z) / range, 0.0, 1.0) : (eye.z < uFogEnd ? 1.0 : 0.0);
-  }
+#if FOG
+  float range = uFogEnd - uFogStart;
+  vFog = range != 0.0 ? clamp((uFogEnd - eye.z) / range, 0.0, 1.0) : (eye.z < uFogEnd ? 1.0 : 0.0);
+#endif
   // Integer pixel centres: shift half a pixel; rows are stored from the top.
   gl_Position = vec4(clip.x + clip.w * uPixel.x, -clip.y + clip.w * uPixel.y, 2.0 * clip.z - clip.w, clip.w);
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec4 vColor;
 flat in vec4 vFlatColor;
 in vec2 vUV;
 in float vFog;
 uniform sampler2D uTex;
-uniform bool uHasTex;
-uniform bool uModulate;
-uniform bool uFlat;
-uniform bool uAlphaTest;
 uniform float uAlphaRef;
-uniform bool uFog;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-  vec4 c = uFlat ? vFlatColor : vColor;
-  vec4 t = uHasTex ? texture(uTex, vUV) : vec4(1.0);
-  vec4 o = uModulate ? t * c : t;
-  if (uAlphaTest && o.a * 255.0 <= uAlphaRef + 0.5) discard;
-  if (uFog) o.rgb = mix(uFogColor, o.rgb, vFog);
+#if FLAT
+  vec4 c = vFlatColor;
+#else
+  vec4 c = vColor;
+#endif
+#if HAS_TEX
+  vec4 t = texture(uTex, vUV);
+#else
+  vec4 t = vec4(1.0);
+#endif
+#if MODULATE
+  vec4 o = t * c;
+#else
+  vec4 o = t;
+#endif
+#if ALPHA_TEST
+  if (o.a * 255.0 <= uAlphaRef + 0.5) discard;
+#endif
+#if FOG
+  o.rgb = mix(uFogColor, o.rgb, vFog);
+#endif
   fragColor = o;
 }
 )";
@@ -107,15 +124,29 @@ struct TexInfo {
 };
 
 struct Uniforms {
-  GLint world, view, proj, pixel, lighting, light_on, light_type, light_diffuse, light_pos, light_dir,
-      light_range_att, fog, fog_start, fog_end, tex, has_tex, modulate, flat, alpha_test, alpha_ref, fog_color;
+  GLint world, view, proj, pixel, light_on, light_type, light_diffuse, light_pos, light_dir, light_range_att,
+      fog_start, fog_end, tex, alpha_ref, fog_color;
+};
+
+// One bit per shader switch.
+enum : int {
+  kVariantLighting = 1,
+  kVariantFog = 2,
+  kVariantAlphaTest = 4,
+  kVariantTexture = 8,
+  kVariantModulate = 16,
+  kVariantFlat = 32,
+  kVariantCount = 64,
 };
 
 struct Device {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  GLuint program = 0, vao = 0, vbo = 0, sampler = 0;
-  Uniforms u{};
+  GLuint program = 0, vao = 0, vbo = 0, sampler = 0;  // program: the variant in use
+  Uniforms u{};                                        // its uniforms
+  int variant = -1;
+  GLuint variants[kVariantCount] = {};
+  Uniforms variant_uniforms[kVariantCount] = {};
   GLuint back_fbo = 0, back_colour = 0, back_depth = 0;
   int32_t back_w = 0, back_h = 0;
   bool back_has_depth = false;
@@ -179,51 +210,93 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
   return s;
 }
 
-bool BuildProgram(std::string& error) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-  if (vs == 0) return false;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+std::string VariantSource(int key, const char* body) {
+  std::string text = "#version 330 core\n";
+  const std::pair<int, const char*> switches[] = {{kVariantLighting, "LIGHTING"}, {kVariantFog, "FOG"},
+                                                  {kVariantAlphaTest, "ALPHA_TEST"}, {kVariantTexture, "HAS_TEX"},
+                                                  {kVariantModulate, "MODULATE"}, {kVariantFlat, "FLAT"}};
+  for (const auto& [bit, name] : switches) text += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
+  return text + body;
+}
+
+// Compiles and links the variant of the given switches; 0 with error set when
+// the driver refuses it.
+GLuint BuildVariant(int key, std::string& error) {
+  const std::string vs_text = VariantSource(key, kVertexShader), fs_text = VariantSource(key, kFragmentShader);
+  GLuint vs = Compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
+  if (vs == 0) return 0;
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
   if (fs == 0) {
     glDeleteShader(vs);
-    return false;
+    return 0;
   }
-  g->program = glCreateProgram();
-  glAttachShader(g->program, vs);
-  glAttachShader(g->program, fs);
-  glLinkProgram(g->program);
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = 0;
-  glGetProgramiv(g->program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
     char log[2048];
-    glGetProgramInfoLog(g->program, sizeof log, nullptr, log);
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
     error = std::string("program: ") + log;
-    return false;
+    glDeleteProgram(program);
+    return 0;
   }
-  auto loc = [](const char* n) { return glGetUniformLocation(g->program, n); };
-  Uniforms& u = g->u;
+  auto loc = [program](const char* n) { return glGetUniformLocation(program, n); };
+  Uniforms& u = g->variant_uniforms[key];
   u.world = loc("uWorld");
   u.view = loc("uView");
   u.proj = loc("uProj");
   u.pixel = loc("uPixel");
-  u.lighting = loc("uLighting");
   u.light_on = loc("uLightOn");
   u.light_type = loc("uLightType");
   u.light_diffuse = loc("uLightDiffuse");
   u.light_pos = loc("uLightPos");
   u.light_dir = loc("uLightDir");
   u.light_range_att = loc("uLightRangeAtt");
-  u.fog = loc("uFog");
   u.fog_start = loc("uFogStart");
   u.fog_end = loc("uFogEnd");
   u.tex = loc("uTex");
-  u.has_tex = loc("uHasTex");
-  u.modulate = loc("uModulate");
-  u.flat = loc("uFlat");
-  u.alpha_test = loc("uAlphaTest");
   u.alpha_ref = loc("uAlphaRef");
   u.fog_color = loc("uFogColor");
+  g->variants[key] = program;
+  return program;
+}
+
+int VariantKey() {
+  return (g->lighting ? kVariantLighting : 0) | (g->fog ? kVariantFog : 0) | (g->alpha_test ? kVariantAlphaTest : 0) |
+         (g->bound != 0 ? kVariantTexture : 0) | (g->modulate ? kVariantModulate : 0) | (g->flat ? kVariantFlat : 0);
+}
+
+// Makes the variant for the current state the program in use; its uniforms
+// are then uploaded afresh. Keeps the program in use when a variant cannot be
+// built (the switches only select code that the first variant compiled too).
+void SelectVariant() {
+  const int key = VariantKey();
+  if (key == g->variant) return;
+  std::string error;
+  if (g->variants[key] == 0 && BuildVariant(key, error) == 0) {
+    std::fprintf(stderr, "graphics: %s\n", error.c_str());
+    return;
+  }
+  g->variant = key;
+  g->program = g->variants[key];
+  g->u = g->variant_uniforms[key];
+  glUseProgram(g->program);
+  g->uniforms_dirty = true;
+}
+
+// The variant of the initial state, built at start so a driver that cannot
+// compile the shaders is found at once.
+bool BuildProgram(std::string& error) {
+  const int key = VariantKey();
+  if (BuildVariant(key, error) == 0) return false;
+  g->variant = key;
+  g->program = g->variants[key];
+  g->u = g->variant_uniforms[key];
   return true;
 }
 
@@ -233,7 +306,6 @@ void UploadUniforms() {
   glUniformMatrix4fv(u.view, 1, GL_FALSE, g->m[kGlView]);
   glUniformMatrix4fv(u.proj, 1, GL_FALSE, g->m[kGlProjection]);
   glUniform2f(u.pixel, 1.0f / float(std::max(g->vw, 1)), 1.0f / float(std::max(g->vh, 1)));
-  glUniform1i(u.lighting, g->lighting);
   GLint on[kMaxLights], type[kMaxLights];
   float diffuse[kMaxLights * 3], pos[kMaxLights * 3], dir[kMaxLights * 3], ra[kMaxLights * 4];
   for (int i = 0; i < kMaxLights; ++i) {
@@ -256,16 +328,11 @@ void UploadUniforms() {
   glUniform3fv(u.light_pos, kMaxLights, pos);
   glUniform3fv(u.light_dir, kMaxLights, dir);
   glUniform4fv(u.light_range_att, kMaxLights, ra);
-  glUniform1i(u.fog, g->fog);
   glUniform1f(u.fog_start, g->fog_start);
   glUniform1f(u.fog_end, g->fog_end);
   glUniform3f(u.fog_color, float((g->fog_argb >> 16) & 0xFF) / 255.0f, float((g->fog_argb >> 8) & 0xFF) / 255.0f,
               float(g->fog_argb & 0xFF) / 255.0f);
   glUniform1i(u.tex, 0);
-  glUniform1i(u.has_tex, g->bound != 0);
-  glUniform1i(u.modulate, g->modulate);
-  glUniform1i(u.flat, g->flat);
-  glUniform1i(u.alpha_test, g->alpha_test);
   glUniform1f(u.alpha_ref, float(g->alpha_ref));
   g->uniforms_dirty = false;
 }
@@ -281,6 +348,7 @@ void FlushBatch() {
     if (g) g->batch_kind = 0;
     return;
   }
+  SelectVariant();
   if (g->uniforms_dirty) UploadUniforms();
   const size_t n = g->batch.size(), ends = g->line_ends.size();
   glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
@@ -548,7 +616,8 @@ void GlDeviceRelease() {
   if (g->vbo) glDeleteBuffers(1, &g->vbo);
   if (g->vao) glDeleteVertexArrays(1, &g->vao);
   if (g->sampler) glDeleteSamplers(1, &g->sampler);
-  if (g->program) glDeleteProgram(g->program);
+  for (GLuint program : g->variants)
+    if (program) glDeleteProgram(program);
   SDL_GL_MakeCurrent(g->window, nullptr);
   SDL_GL_DeleteContext(g->context);
   delete g;
