@@ -100,7 +100,7 @@ int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message
   }
   RValue v;
   if (Eval(ctx, node, v) != kDone) return kError;
-  if (v.kind != 0) return Fail(ctx, node.position, message);
+  if (!v.IsReal()) return Fail(ctx, node.position, message);
   holds = IsTrue(v);
   return kDone;
 }
@@ -153,7 +153,7 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   const RValue* l = PeekOperand(ctx, node.children[0]);
   const RValue* r = right.kind == kNodeConstant ? &right.value : PeekOperand(ctx, right);
   double out = 0;
-  if (l == nullptr || r == nullptr || l->kind != 0 || r->kind != 0 ||
+  if (l == nullptr || r == nullptr || !l->IsReal() || !r->IsReal() ||
       !ApplyRealBinaryDynamic(node.index, l->real, r->real, out))
     return false;
   holds = out >= 0.5;
@@ -169,7 +169,7 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   const RValue& c = node.children[1].value;
   RValue* v = PeekOperand(ctx, node.children[0]);
   double out = 0;
-  if (v == nullptr || v->kind != 0 || c.kind != 0 || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
+  if (v == nullptr || !v->IsReal() || !c.IsReal() || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
   SetRealValue(*v, out);
   return true;
 }
@@ -225,7 +225,7 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
   for (;;) {
     bool holds = false;
     const RValue* l = ConstantLimit ? &limit.value : PeekUserVariable(ctx, limit);
-    if (v != nullptr && v->kind == 0 && (ConstantLimit || (l != nullptr && l->kind == 0))) [[likely]] {
+    if (v != nullptr && v->IsReal() && (ConstantLimit || (l != nullptr && l->IsReal()))) [[likely]] {
       holds = CompareReals<Op>(v->real, l->real);
     } else if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) {
       return kError;
@@ -237,7 +237,7 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
       if (code != kContinueCode) return code;
     }
     v = ValueIn<W>(ctx, stepped);
-    if (v != nullptr && v->kind == 0) [[likely]] {
+    if (v != nullptr && v->IsReal()) [[likely]] {
       SetRealValue(*v, ExtendedSum(v->real, delta));
     } else {
       code = step.exec(ctx, step, scratch);
@@ -250,7 +250,7 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
 int ExecRepeat(RExecContext& ctx, const RToken& node, RValue& result) {
   RValue count;
   if (Eval(ctx, node.children[0], count) != kDone) return kError;
-  if (count.kind != 0) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
+  if (!count.IsReal()) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
   long double n = nearbyintl(static_cast<long double>(count.real));
   for (long double i = 0; i < n; i += 1) {
     int code = Exec(ctx, node.children[1], result);
@@ -289,7 +289,7 @@ int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& body = node.children[1];
   RValue t;
   if (Eval(ctx, target_node, t) != kDone) return kError;
-  if (t.kind != 0) return Fail(ctx, target_node.position, "Object id expected");
+  if (!t.IsReal()) return Fail(ctx, target_node.position, "Object id expected");
   const int32_t target = RoundTarget(t.real);
   const RScriptHost& host = ScriptHost();
   int code = kDone;
@@ -330,8 +330,8 @@ int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
 }
 
 bool SameSwitchValue(const RValue& v, const RValue& c) {
-  if (v.kind != c.kind) return false;
-  return v.kind == 0 ? v.real == c.real : v.str == c.str;
+  if (v.IsString() != c.IsString()) return false;
+  return v.IsReal() ? v.real == c.real : v.Str() == c.Str();
 }
 
 int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
@@ -418,14 +418,14 @@ TNodeHandler ChooseCountingFor(const RToken& node) {
   const RToken& counter = condition.children[0];
   const RToken& limit = condition.children[1];
   if (counter.kind != kNodeFixedVariable || counter.where < 0) return nullptr;
-  const bool limit_ok = (limit.kind == kNodeConstant && limit.value.kind == 0) ||
+  const bool limit_ok = (limit.kind == kNodeConstant && limit.value.IsReal()) ||
                         (limit.kind == kNodeFixedVariable && limit.where >= 0);
   if (!limit_ok) return nullptr;
   if (step.kind != kNodeAssign || (step.index != 102 && step.index != 103)) return nullptr;
   const RToken& stepped = step.children[0];
   const RToken& amount = step.children[1];
   if (stepped.kind != kNodeFixedVariable || stepped.index != counter.index || stepped.target != counter.target ||
-      stepped.where != counter.where || amount.kind != kNodeConstant || amount.value.kind != 0)
+      stepped.where != counter.where || amount.kind != kNodeConstant || !amount.value.IsReal())
     return nullptr;
   switch (condition.index) {
     case kOpLess: return CountingForOp<kOpLess>(counter.where, limit.kind == kNodeConstant);
@@ -485,7 +485,7 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
       }
       break;
     case kNodeVariable:
-      if (!node.children.empty() && node.children[0].kind == kNodeConstant && node.children[0].value.kind == 0) {
+      if (!node.children.empty() && node.children[0].kind == kNodeConstant && node.children[0].value.IsReal()) {
         node.constant_target = true;
         node.target = RoundTarget(node.children[0].value.real);
         if (node.child_count() >= 2) {

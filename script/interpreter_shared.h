@@ -51,11 +51,7 @@ int Fail(const RExecContext& ctx, int32_t position, const std::string& message);
 inline bool IsTrue(const RValue& v) { return v.real >= 0.5; }
 
 // Makes a value the real r (the unused string emptied, as a fresh value has).
-[[gnu::always_inline]] inline void SetRealValue(RValue& v, double r) {
-  v.kind = 0;
-  v.real = r;
-  if (!v.str.empty()) v.str.clear();
-}
+[[gnu::always_inline]] inline void SetRealValue(RValue& v, double r) { v.SetReal(r); }
 
 // A real rounded to an int32 target (halves to even); out of range names nothing.
 inline int32_t RoundTarget(double r) {
@@ -116,7 +112,7 @@ template <int W>
 
 // A whole number in range is its own rounding.
 [[gnu::always_inline]] inline bool IsPlainIndex(const RValue* v) {
-  return v != nullptr && v->kind == 0 && v->real >= 0 && v->real < kArrayRowSize &&
+  return v != nullptr && v->IsReal() && v->real >= 0 && v->real < kArrayRowSize &&
          v->real == static_cast<double>(static_cast<int32_t>(v->real));
 }
 

@@ -111,9 +111,7 @@ namespace {
 bool RunScriptOnArguments(int32_t index, CInstance* self, CInstance* other, RValue* arguments, RValue& result) {
   CScript* script = GetScript(index);
   if (script == nullptr) return false;
-  result.kind = 0;
-  result.real = 0.0;
-  result.str.clear();
+  result.SetReal(0.0);
   bool ok;
   if (script_depth >= kMaxScriptDepth) [[unlikely]] {
     // The innermost level records why; every level on the way out adds its name.
