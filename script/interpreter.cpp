@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "script/interpreter_shared.h"
 #include "script/function_registry.h"
 #include "script/script_host.h"
+#include "script/script_table.h"
 #include "script/variable_names.h"
 
 int64_t ScriptStepBudget = -1;
@@ -36,10 +38,40 @@ namespace {
 int execution_depth = 0;
 const char* stack_base = nullptr;
 
+// The locals list of each nesting level reached so far: an execution takes
+// its level's list and empties it when it ends, so a call allocates nothing
+// for its locals once its level has been reached before.
+std::vector<std::unique_ptr<CVariableList>> locals_by_depth;
+
+[[gnu::noinline]] void AddLocalsLevels(size_t level) {
+  while (locals_by_depth.size() <= level) locals_by_depth.push_back(std::make_unique<CVariableList>());
+}
+
+class CLocalsScope {
+ public:
+  explicit CLocalsScope(const std::vector<int32_t>& ids) {
+    const size_t level = static_cast<size_t>(execution_depth);
+    if (locals_by_depth.size() <= level) [[unlikely]] AddLocalsLevels(level);
+    list_ = locals_by_depth[level].get();
+    if (!ids.empty()) list_->Reserve(ids);
+  }
+  ~CLocalsScope() {
+    if (list_->count() != 0) list_->Clear();
+  }
+  CLocalsScope(const CLocalsScope&) = delete;
+  CLocalsScope& operator=(const CLocalsScope&) = delete;
+  CVariableList& list() const { return *list_; }
+
+ private:
+  CVariableList* list_;
+};
+
 bool StackExhausted() {
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
   return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > ScriptStackBudget;
 }
+
+bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RValue& result);
 
 int EvalNotExpression(RExecContext& ctx, const RToken& node, RValue&) {
   return Fail(ctx, node.position, "(Sub-)expression expected.");
@@ -50,6 +82,27 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 }
 
 // ---- calls ----
+
+// A script called from code, run with the call's argument array as its
+// script arguments; the rare cases (no script or code, too deep) go through
+// RunScriptFromCode, which reports them.
+[[gnu::always_inline]] inline bool CallScript(RExecContext& ctx, int32_t index, RValue* args, RValue& result) {
+  const CCode* code = CompiledScriptCode(index);
+  if (code == nullptr || ScriptCallDepth >= kMaxScriptDepth) [[unlikely]]
+    return RunScriptFromCode(index, ctx.self, ctx.other, args, result);
+  result.SetReal(0.0);
+  RValue* const callers = ScriptArguments;
+  ScriptArguments = args;
+  ++ScriptCallDepth;
+  const bool ok = ExecuteCodeInside(ctx.self, ctx.other, code, result);
+  --ScriptCallDepth;
+  ScriptArguments = callers;
+  if (!ok) [[unlikely]] {
+    result.SetString("ERROR");
+    NameScriptInError(index);
+  }
+  return ok;
+}
 
 int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   CArgumentArray array;
@@ -73,7 +126,7 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
     // the count only through outside code (a variable setter, a built-in),
     // which moves the epoch; then every slot is reset afterwards.
     const uint64_t epoch = ScriptArgumentsEpoch;
-    const bool ok = RunScriptFromCode(id - kScriptFunctionIdBase, ctx.self, ctx.other, args, result);
+    const bool ok = CallScript(ctx, id - kScriptFunctionIdBase, args, result);
     if (ScriptArgumentsEpoch != epoch) array.UseAll();
     return ok ? kDone : kError;
   }
@@ -378,7 +431,7 @@ int ExecGlobalvar(RExecContext&, const RToken& node, RValue&) {
   return kDone;
 }
 
-int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result) {
+[[gnu::always_inline]] inline int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result) {
   if (root.kind == kNodeEmptyProgram) return kDone;
   if (root.kind == kNodeBlock) return ExecBlock(ctx, root, result);
   return Fail(ctx, root.position, "This is not a program.");
@@ -536,18 +589,8 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
   }
 }
 
-}  // namespace
-}  // namespace interp
-
-using namespace interp;
-
-void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
-  local_ids.clear();
-  LinkNode(root, local_ids);
-}
-
-namespace {
-
+// One execution of a code: the checks, the nesting and its locals, then the
+// program or expression.
 bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   CodeErrorLatched = false;
   if (!code->compiled()) {
@@ -563,8 +606,8 @@ bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RVa
     return false;
   }
   CExecutionScope scope;
-  RExecContext ctx{self, other, code, CVariableList()};
-  if (!code->local_ids().empty()) ctx.locals.Reserve(code->local_ids());
+  CLocalsScope locals(code->local_ids());
+  RExecContext ctx{self, other, code, locals.list()};
   if (StackExhausted()) return Fail(ctx, 0, "Recursion too deep.") == kDone;
   int status = code->kind() == kCodeExpression ? Eval(ctx, code->root(), result)
                                                : ExecuteProgram(ctx, code->root(), result);
@@ -572,6 +615,15 @@ bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RVa
 }
 
 }  // namespace
+}  // namespace interp
+
+using namespace interp;
+
+void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
+  local_ids.clear();
+  LinkNode(root, local_ids);
+}
+
 
 bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   // Entered from and returning to code outside the interpreter.

@@ -18,12 +18,13 @@
 
 // One execution of a code: self, other, the code for error texts and the
 // locals (a slot set aside for each local the code names, see
-// LinkCodeTree).
+// LinkCodeTree). The locals list belongs to the execution's nesting level
+// and is reused by every execution at that level.
 struct RExecContext {
   CInstance* self;
   CInstance* other;
   const CCode* code;
-  CVariableList locals;
+  CVariableList& locals;
 };
 
 namespace interp {
