@@ -61,10 +61,8 @@ void UnscrambleSource(const std::string& scrambled, std::string& text) {
     text[i] = static_cast<char>(table[static_cast<uint8_t>(scrambled[i])]);
 }
 
-constinit RStringBlock EmptyStringBlock{1, {}};
-
 void RValue::SetString(std::string s) {
-  if (block_ != nullptr && block_->refs == 1 && block_ != &EmptyStringBlock && !s.empty()) {
+  if (block_ != nullptr && block_->refs == 1 && !s.empty()) {
     block_->text = std::move(s);
     return;
   }
@@ -74,7 +72,7 @@ void RValue::SetString(std::string s) {
 }
 
 std::string& RValue::MutableStr() {
-  if (block_ == nullptr || block_->refs != 1 || block_ == &EmptyStringBlock) {
+  if (block_ == nullptr || block_->refs != 1) {
     RStringBlock* old = block_;
     block_ = new RStringBlock{1, old != nullptr ? old->text : std::string()};
     Drop(old);

@@ -16,8 +16,13 @@ struct RStringBlock {
 };
 
 // The empty text: shared by every empty string value and never freed (its
-// count starts at one that no value gives back).
-extern constinit RStringBlock EmptyStringBlock;
+// count starts at one that no value gives back, so a value holding it never
+// holds it alone). Made on first use, so values built during static
+// initialisation may use it.
+inline RStringBlock& EmptyStringBlock() {
+  static RStringBlock* const block = new RStringBlock{1, {}};
+  return *block;
+}
 
 // The one value type of the language: a real or a string, 16 bytes, copied
 // by value. A string holds its text in a shared block (see RStringBlock); a
@@ -58,7 +63,7 @@ struct RValue {
   bool IsReal() const { return block_ == nullptr; }
   bool IsString() const { return block_ != nullptr; }
   // The text of a string; empty for a real.
-  const std::string& Str() const { return block_ != nullptr ? block_->text : EmptyStringBlock.text; }
+  const std::string& Str() const { return block_ != nullptr ? block_->text : EmptyStringBlock().text; }
   // Makes the value the real r.
   void SetReal(double r) {
     Release();
@@ -77,8 +82,9 @@ struct RValue {
  private:
   static RStringBlock* MakeBlock(std::string s) {
     if (s.empty()) {
-      ++EmptyStringBlock.refs;
-      return &EmptyStringBlock;
+      RStringBlock& empty = EmptyStringBlock();
+      ++empty.refs;
+      return &empty;
     }
     return new RStringBlock{1, std::move(s)};
   }
