@@ -72,7 +72,7 @@ void RunCodeAction(CInstance* self, CInstance* other, const CAction& action, RVa
 }
 
 bool Answer(const RValue& result, const CAction& action) {
-  return (result.kind == 0 && result.real >= 0.5) != action.is_not;
+  return (result.IsReal() && result.real >= 0.5) != action.is_not;
 }
 
 }  // namespace

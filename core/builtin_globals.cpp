@@ -81,7 +81,7 @@ bool GetText(CInstance*, int32_t, RValue& out) {
 
 template <std::string* P>
 bool SetText(CInstance*, int32_t, const RValue& value) {
-  *P = value.str;
+  *P = value.Str();
   return true;
 }
 
@@ -119,7 +119,7 @@ bool GetText(CInstance*, int32_t, RValue& out) {
 
 template <std::string RGameState::*F>
 bool SetText(CInstance*, int32_t, const RValue& value) {
-  GameState.*F = value.str;
+  GameState.*F = value.Str();
   return true;
 }
 
@@ -210,7 +210,7 @@ bool GetRoomCaption(CInstance*, int32_t, RValue& out) {
 }
 
 bool SetRoomCaption(CInstance*, int32_t, const RValue& value) {
-  if (GameState.current_room) GameState.current_room->caption = value.str;
+  if (GameState.current_room) GameState.current_room->caption = value.Str();
   return true;
 }
 
@@ -386,7 +386,7 @@ bool GetKeyboardLastCharVariable(CInstance*, int32_t, RValue& out) {
 }
 
 bool SetKeyboardLastCharVariable(CInstance*, int32_t, const RValue& value) {
-  if (!value.str.empty()) SetKeyboardLastChar(value.str[0]);
+  if (!value.Str().empty()) SetKeyboardLastChar(value.Str()[0]);
   return true;
 }
 
@@ -396,7 +396,7 @@ bool GetKeyboardStringVariable(CInstance*, int32_t, RValue& out) {
 }
 
 bool SetKeyboardStringVariable(CInstance*, int32_t, const RValue& value) {
-  SetKeyboardString(value.str);
+  SetKeyboardString(value.Str());
   return true;
 }
 

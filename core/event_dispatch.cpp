@@ -284,7 +284,7 @@ int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, 
     ExecuteCodeReportingErrors(self, other, action->compiled_arguments[0].get(), value);
   }
   if (!NoRoomChangePending()) return StopIndex;
-  const long double rounded = nearbyintl(static_cast<long double>(value.kind == 0 ? value.real : 0.0));
+  const long double rounded = nearbyintl(static_cast<long double>(value.IsReal() ? value.real : 0.0));
   // Beyond the int range a count means "more than any list can use".
   const int64_t count = rounded >= 2147483647.0L ? 2147483647 : rounded < 1 ? 0 : int64_t(rounded);
   for (int64_t n = 0; n < count; ++n) {

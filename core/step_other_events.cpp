@@ -23,7 +23,7 @@ void TestTrigger(int32_t index, const CTrigger& trigger, int32_t object, CInstan
     CodeErrorLatched = false;
     return;
   }
-  if (result.kind == 0 && result.real >= 0.5) PerformEvent(inst, inst, object, kEventTypeTrigger, index);
+  if (result.IsReal() && result.real >= 0.5) PerformEvent(inst, inst, object, kEventTypeTrigger, index);
 }
 
 void HandleTriggers(int32_t moment) {

@@ -85,7 +85,7 @@ ACTION_HANDLER(action_restart_game) {
 
 ACTION_HANDLER(action_load_game) {
   (void)self, (void)other, (void)argc, (void)result;
-  RoomFlow::RequestGameLoad(args[0].str);
+  RoomFlow::RequestGameLoad(args[0].Str());
   return true;
 }
 
@@ -123,13 +123,13 @@ ACTION_HANDLER(action_if_variable) {
   const RValue& a = args[0];
   const RValue& b = args[1];
   result.SetReal(0);
-  if (a.kind != b.kind) {
+  if (a.IsString() != b.IsString()) {
     ShowRuntimeError("Cannot compare arguments.", false);
     return true;
   }
   int order;
-  if (a.kind == 1) {
-    const int c = a.str.compare(b.str);
+  if (a.IsString()) {
+    const int c = a.Str().compare(b.Str());
     order = c < 0 ? -1 : c > 0 ? 1 : 0;
   } else {
     const double d = a.real - b.real;

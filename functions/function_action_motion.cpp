@@ -32,7 +32,7 @@ const double kKeypadDirections[10] = {0, 225, 270, 315, 180, 0, 0, 135, 90, 45};
 ACTION_HANDLER(action_move) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  const std::string& marks = args[0].str;
+  const std::string& marks = args[0].Str();
   if (marks.size() != 9) {
     ShowRuntimeError("Wrong argument to action_move().", false);
     return true;

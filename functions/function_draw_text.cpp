@@ -101,7 +101,7 @@ bool F_draw_text_ext_transformed_color(CInstance*, CInstance*, int, RValue* a, R
 }  // namespace
 
 std::string DrawTextArgument(const RValue& value) {
-  if (value.IsString()) return value.str;
+  if (value.IsString()) return value.Str();
   std::string text = RealToString(value.real);
   const size_t point = text.find('.');
   if (point != std::string::npos) text.replace(point, 1, platform::UserDecimalSeparator());

@@ -281,7 +281,7 @@ bool Replaces(const RValue& current, const RValue& candidate, bool want_larger) 
   if (current.IsReal()) {
     return want_larger ? candidate.real > current.real : candidate.real < current.real;
   }
-  int order = candidate.str.compare(current.str);
+  int order = candidate.Str().compare(current.Str());
   return want_larger ? order > 0 : order < 0;
 }
 

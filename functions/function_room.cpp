@@ -53,7 +53,7 @@ bool F_game_restart(CInstance*, CInstance*, int, Args, RValue&) {
   return true;
 }
 bool F_game_load(CInstance*, CInstance*, int, Args a, RValue&) {
-  RoomFlow::RequestGameLoad(a[0].str);
+  RoomFlow::RequestGameLoad(a[0].Str());
   return true;
 }
 // Saved games and user transitions come with their own modules; until then

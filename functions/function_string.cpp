@@ -111,20 +111,20 @@ bool F_real(CInstance*, CInstance*, int, RValue* args, RValue& result) {
     return true;
   }
   double value = 0;
-  bool ok = StringToReal(args[0].str, value);
+  bool ok = StringToReal(args[0].Str(), value);
   SetResultReal(result, value);
   if (!ok) ShowRuntimeError("Error in function real().", false);
   return true;
 }
 
 bool F_string(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultString(result, args[0].IsString() ? args[0].str : RealToString(args[0].real));
+  SetResultString(result, args[0].IsString() ? args[0].Str() : RealToString(args[0].real));
   return true;
 }
 
 bool F_string_format(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   if (args[0].IsString()) {
-    SetResultString(result, args[0].str);
+    SetResultString(result, args[0].Str());
     return true;
   }
   int64_t decimals = std::clamp<int64_t>(ArgInt64(args, 2), 0, 18);

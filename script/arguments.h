@@ -21,10 +21,9 @@ struct RArgumentPool {
   void Grow();
   // Gives a slot back the unset value.
   static void Reset(RValue& v) {
-    if (v.kind != 0 || !v.str.empty()) [[unlikely]] ResetString(v);
-    v.real = 0.0;
+    if (v.IsString()) [[unlikely]] v.SetReal(0.0);
+    else v.real = 0.0;
   }
-  static void ResetString(RValue& v);
 };
 extern RArgumentPool ArgumentPool;
 

@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "script/interpreter_shared.h"
 #include "script/function_registry.h"
 #include "script/script_host.h"
+#include "script/script_table.h"
 #include "script/variable_names.h"
 
 int64_t ScriptStepBudget = -1;
@@ -36,10 +38,40 @@ namespace {
 int execution_depth = 0;
 const char* stack_base = nullptr;
 
+// The locals list of each nesting level reached so far: an execution takes
+// its level's list and empties it when it ends, so a call allocates nothing
+// for its locals once its level has been reached before.
+std::vector<std::unique_ptr<CVariableList>> locals_by_depth;
+
+[[gnu::noinline]] void AddLocalsLevels(size_t level) {
+  while (locals_by_depth.size() <= level) locals_by_depth.push_back(std::make_unique<CVariableList>());
+}
+
+class CLocalsScope {
+ public:
+  explicit CLocalsScope(const std::vector<int32_t>& ids) {
+    const size_t level = static_cast<size_t>(execution_depth);
+    if (locals_by_depth.size() <= level) [[unlikely]] AddLocalsLevels(level);
+    list_ = locals_by_depth[level].get();
+    if (!ids.empty()) list_->Reserve(ids);
+  }
+  ~CLocalsScope() {
+    if (list_->count() != 0) list_->Clear();
+  }
+  CLocalsScope(const CLocalsScope&) = delete;
+  CLocalsScope& operator=(const CLocalsScope&) = delete;
+  CVariableList& list() const { return *list_; }
+
+ private:
+  CVariableList* list_;
+};
+
 bool StackExhausted() {
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
   return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > ScriptStackBudget;
 }
+
+bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RValue& result);
 
 int EvalNotExpression(RExecContext& ctx, const RToken& node, RValue&) {
   return Fail(ctx, node.position, "(Sub-)expression expected.");
@@ -50,6 +82,27 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 }
 
 // ---- calls ----
+
+// A script called from code, run with the call's argument array as its
+// script arguments; the rare cases (no script or code, too deep) go through
+// RunScriptFromCode, which reports them.
+[[gnu::always_inline]] inline bool CallScript(RExecContext& ctx, int32_t index, RValue* args, RValue& result) {
+  const CCode* code = CompiledScriptCode(index);
+  if (code == nullptr || ScriptCallDepth >= kMaxScriptDepth) [[unlikely]]
+    return RunScriptFromCode(index, ctx.self, ctx.other, args, result);
+  result.SetReal(0.0);
+  RValue* const callers = ScriptArguments;
+  ScriptArguments = args;
+  ++ScriptCallDepth;
+  const bool ok = ExecuteCodeInside(ctx.self, ctx.other, code, result);
+  --ScriptCallDepth;
+  ScriptArguments = callers;
+  if (!ok) [[unlikely]] {
+    result.SetString("ERROR");
+    NameScriptInError(index);
+  }
+  return ok;
+}
 
 int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   CArgumentArray array;
@@ -73,7 +126,7 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
     // the count only through outside code (a variable setter, a built-in),
     // which moves the epoch; then every slot is reset afterwards.
     const uint64_t epoch = ScriptArgumentsEpoch;
-    const bool ok = RunScriptFromCode(id - kScriptFunctionIdBase, ctx.self, ctx.other, args, result);
+    const bool ok = CallScript(ctx, id - kScriptFunctionIdBase, args, result);
     if (ScriptArgumentsEpoch != epoch) array.UseAll();
     return ok ? kDone : kError;
   }
@@ -100,7 +153,7 @@ int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message
   }
   RValue v;
   if (Eval(ctx, node, v) != kDone) return kError;
-  if (v.kind != 0) return Fail(ctx, node.position, message);
+  if (!v.IsReal()) return Fail(ctx, node.position, message);
   holds = IsTrue(v);
   return kDone;
 }
@@ -153,7 +206,7 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   const RValue* l = PeekOperand(ctx, node.children[0]);
   const RValue* r = right.kind == kNodeConstant ? &right.value : PeekOperand(ctx, right);
   double out = 0;
-  if (l == nullptr || r == nullptr || l->kind != 0 || r->kind != 0 ||
+  if (l == nullptr || r == nullptr || !l->IsReal() || !r->IsReal() ||
       !ApplyRealBinaryDynamic(node.index, l->real, r->real, out))
     return false;
   holds = out >= 0.5;
@@ -169,7 +222,7 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   const RValue& c = node.children[1].value;
   RValue* v = PeekOperand(ctx, node.children[0]);
   double out = 0;
-  if (v == nullptr || v->kind != 0 || c.kind != 0 || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
+  if (v == nullptr || !v->IsReal() || !c.IsReal() || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
   SetRealValue(*v, out);
   return true;
 }
@@ -225,7 +278,7 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
   for (;;) {
     bool holds = false;
     const RValue* l = ConstantLimit ? &limit.value : PeekUserVariable(ctx, limit);
-    if (v != nullptr && v->kind == 0 && (ConstantLimit || (l != nullptr && l->kind == 0))) [[likely]] {
+    if (v != nullptr && v->IsReal() && (ConstantLimit || (l != nullptr && l->IsReal()))) [[likely]] {
       holds = CompareReals<Op>(v->real, l->real);
     } else if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) {
       return kError;
@@ -237,7 +290,7 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
       if (code != kContinueCode) return code;
     }
     v = ValueIn<W>(ctx, stepped);
-    if (v != nullptr && v->kind == 0) [[likely]] {
+    if (v != nullptr && v->IsReal()) [[likely]] {
       SetRealValue(*v, ExtendedSum(v->real, delta));
     } else {
       code = step.exec(ctx, step, scratch);
@@ -250,7 +303,7 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
 int ExecRepeat(RExecContext& ctx, const RToken& node, RValue& result) {
   RValue count;
   if (Eval(ctx, node.children[0], count) != kDone) return kError;
-  if (count.kind != 0) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
+  if (!count.IsReal()) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
   long double n = nearbyintl(static_cast<long double>(count.real));
   for (long double i = 0; i < n; i += 1) {
     int code = Exec(ctx, node.children[1], result);
@@ -289,7 +342,7 @@ int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& body = node.children[1];
   RValue t;
   if (Eval(ctx, target_node, t) != kDone) return kError;
-  if (t.kind != 0) return Fail(ctx, target_node.position, "Object id expected");
+  if (!t.IsReal()) return Fail(ctx, target_node.position, "Object id expected");
   const int32_t target = RoundTarget(t.real);
   const RScriptHost& host = ScriptHost();
   int code = kDone;
@@ -330,8 +383,8 @@ int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
 }
 
 bool SameSwitchValue(const RValue& v, const RValue& c) {
-  if (v.kind != c.kind) return false;
-  return v.kind == 0 ? v.real == c.real : v.str == c.str;
+  if (v.IsString() != c.IsString()) return false;
+  return v.IsReal() ? v.real == c.real : v.Str() == c.Str();
 }
 
 int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
@@ -378,7 +431,7 @@ int ExecGlobalvar(RExecContext&, const RToken& node, RValue&) {
   return kDone;
 }
 
-int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result) {
+[[gnu::always_inline]] inline int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result) {
   if (root.kind == kNodeEmptyProgram) return kDone;
   if (root.kind == kNodeBlock) return ExecBlock(ctx, root, result);
   return Fail(ctx, root.position, "This is not a program.");
@@ -418,14 +471,14 @@ TNodeHandler ChooseCountingFor(const RToken& node) {
   const RToken& counter = condition.children[0];
   const RToken& limit = condition.children[1];
   if (counter.kind != kNodeFixedVariable || counter.where < 0) return nullptr;
-  const bool limit_ok = (limit.kind == kNodeConstant && limit.value.kind == 0) ||
+  const bool limit_ok = (limit.kind == kNodeConstant && limit.value.IsReal()) ||
                         (limit.kind == kNodeFixedVariable && limit.where >= 0);
   if (!limit_ok) return nullptr;
   if (step.kind != kNodeAssign || (step.index != 102 && step.index != 103)) return nullptr;
   const RToken& stepped = step.children[0];
   const RToken& amount = step.children[1];
   if (stepped.kind != kNodeFixedVariable || stepped.index != counter.index || stepped.target != counter.target ||
-      stepped.where != counter.where || amount.kind != kNodeConstant || amount.value.kind != 0)
+      stepped.where != counter.where || amount.kind != kNodeConstant || !amount.value.IsReal())
     return nullptr;
   switch (condition.index) {
     case kOpLess: return CountingForOp<kOpLess>(counter.where, limit.kind == kNodeConstant);
@@ -485,7 +538,7 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
       }
       break;
     case kNodeVariable:
-      if (!node.children.empty() && node.children[0].kind == kNodeConstant && node.children[0].value.kind == 0) {
+      if (!node.children.empty() && node.children[0].kind == kNodeConstant && node.children[0].value.IsReal()) {
         node.constant_target = true;
         node.target = RoundTarget(node.children[0].value.real);
         if (node.child_count() >= 2) {
@@ -536,18 +589,8 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
   }
 }
 
-}  // namespace
-}  // namespace interp
-
-using namespace interp;
-
-void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
-  local_ids.clear();
-  LinkNode(root, local_ids);
-}
-
-namespace {
-
+// One execution of a code: the checks, the nesting and its locals, then the
+// program or expression.
 bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   CodeErrorLatched = false;
   if (!code->compiled()) {
@@ -563,8 +606,8 @@ bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RVa
     return false;
   }
   CExecutionScope scope;
-  RExecContext ctx{self, other, code, CVariableList()};
-  if (!code->local_ids().empty()) ctx.locals.Reserve(code->local_ids());
+  CLocalsScope locals(code->local_ids());
+  RExecContext ctx{self, other, code, locals.list()};
   if (StackExhausted()) return Fail(ctx, 0, "Recursion too deep.") == kDone;
   int status = code->kind() == kCodeExpression ? Eval(ctx, code->root(), result)
                                                : ExecuteProgram(ctx, code->root(), result);
@@ -572,6 +615,15 @@ bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RVa
 }
 
 }  // namespace
+}  // namespace interp
+
+using namespace interp;
+
+void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
+  local_ids.clear();
+  LinkNode(root, local_ids);
+}
+
 
 bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   // Entered from and returning to code outside the interpreter.

@@ -7,7 +7,7 @@ namespace {
 
 template <int32_t Op>
 [[gnu::always_inline]] inline int ApplyBinary(RExecContext& ctx, int32_t position, RValue& left, const RValue& right) {
-  if (left.kind == 0 && right.kind == 0 && ApplyRealBinary<Op>(left.real, right.real, left.real)) return kDone;
+  if (left.IsReal() && right.IsReal() && ApplyRealBinary<Op>(left.real, right.real, left.real)) return kDone;
   return ApplyBinaryOperator(ctx.code, position, Op, left, right) ? kDone : kError;
 }
 
@@ -23,7 +23,7 @@ int EvalBinary(RExecContext& ctx, const RToken& node, RValue& value) {
     const RValue* l = PeekOperand(ctx, left_node);
     const RValue* r = R == kOperandConstant ? &right_node.value : PeekOperand(ctx, right_node);
     double out = 0;
-    if (l != nullptr && r != nullptr && l->kind == 0 && r->kind == 0 && ApplyRealBinary<Op>(l->real, r->real, out)) {
+    if (l != nullptr && r != nullptr && l->IsReal() && r->IsReal() && ApplyRealBinary<Op>(l->real, r->real, out)) {
       SetRealValue(value, out);
       return kDone;
     }
@@ -77,7 +77,7 @@ int EvalConstant(RExecContext&, const RToken& node, RValue& value) {
 int EvalUnary(RExecContext& ctx, const RToken& node, RValue& value) {
   const RToken& operand = node.children[0];
   if (Eval(ctx, operand, value) != kDone) return kError;
-  if (value.kind == 0) {
+  if (value.IsReal()) {
     switch (node.index) {
       case kOpNot: value.real = value.real < 0.5 ? 1.0 : 0.0; return kDone;
       case kOpPlus: return kDone;

@@ -17,7 +17,7 @@ bool RealConstant(RExecContext&, const RToken& node, double& out) {
 template <int W>
 bool RealUserVariable(RExecContext& ctx, const RToken& node, double& out) {
   const RValue* p = ValueIn<W>(ctx, node);
-  if (p == nullptr || p->kind != 0) return false;
+  if (p == nullptr || !p->IsReal()) return false;
   out = p->real;
   return true;
 }
@@ -25,14 +25,14 @@ bool RealUserVariable(RExecContext& ctx, const RToken& node, double& out) {
 template <int N, int W>
 bool RealLocalElement(RExecContext& ctx, const RToken& node, double& out) {
   const RValue* p = PeekLocalElement<N, W>(ctx, node);
-  if (p == nullptr || p->kind != 0) return false;
+  if (p == nullptr || !p->IsReal()) return false;
   out = p->real;
   return true;
 }
 
 bool RealUserElement(RExecContext& ctx, const RToken& node, double& out) {
   const RValue* p = PeekOperand(ctx, node);
-  if (p == nullptr || p->kind != 0) return false;
+  if (p == nullptr || !p->IsReal()) return false;
   out = p->real;
   return true;
 }
@@ -50,7 +50,7 @@ template <int S>
   } else if constexpr (S == kRealVariable || S == kRealLocal) {
     const RValue* p = S == kRealLocal ? ValueIn<kWhereLocal>(ctx, node)
                                       : PeekUserVariable(ctx, node);
-    if (p == nullptr || p->kind != 0) return false;
+    if (p == nullptr || !p->IsReal()) return false;
     out = p->real;
     return true;
   } else {
@@ -129,7 +129,7 @@ TRealHandler ChooseRealUnary(const RToken& node) {
 template <int N>
 bool RealArgument(RExecContext&, const RToken&, double& out) {
   const RValue& a = ScriptArguments[N];
-  if (a.kind != 0) return false;
+  if (!a.IsReal()) return false;
   out = a.real;
   return true;
 }
@@ -158,7 +158,7 @@ int EvalThroughReal(RExecContext& ctx, const RToken& node, RValue& value) {
 
 TRealHandler ChooseReal(const RToken& node) {
   switch (node.kind) {
-    case kNodeConstant: return node.value.kind == 0 ? RealConstant : nullptr;
+    case kNodeConstant: return node.value.IsReal() ? RealConstant : nullptr;
     case kNodeFixedVariable:
       switch (node.where) {
         case kWhereLocal: return RealUserVariable<kWhereLocal>;

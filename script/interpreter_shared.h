@@ -18,12 +18,13 @@
 
 // One execution of a code: self, other, the code for error texts and the
 // locals (a slot set aside for each local the code names, see
-// LinkCodeTree).
+// LinkCodeTree). The locals list belongs to the execution's nesting level
+// and is reused by every execution at that level.
 struct RExecContext {
   CInstance* self;
   CInstance* other;
   const CCode* code;
-  CVariableList locals;
+  CVariableList& locals;
 };
 
 namespace interp {
@@ -51,11 +52,7 @@ int Fail(const RExecContext& ctx, int32_t position, const std::string& message);
 inline bool IsTrue(const RValue& v) { return v.real >= 0.5; }
 
 // Makes a value the real r (the unused string emptied, as a fresh value has).
-[[gnu::always_inline]] inline void SetRealValue(RValue& v, double r) {
-  v.kind = 0;
-  v.real = r;
-  if (!v.str.empty()) v.str.clear();
-}
+[[gnu::always_inline]] inline void SetRealValue(RValue& v, double r) { v.SetReal(r); }
 
 // A real rounded to an int32 target (halves to even); out of range names nothing.
 inline int32_t RoundTarget(double r) {
@@ -116,7 +113,7 @@ template <int W>
 
 // A whole number in range is its own rounding.
 [[gnu::always_inline]] inline bool IsPlainIndex(const RValue* v) {
-  return v != nullptr && v->kind == 0 && v->real >= 0 && v->real < kArrayRowSize &&
+  return v != nullptr && v->IsReal() && v->real >= 0 && v->real < kArrayRowSize &&
          v->real == static_cast<double>(static_cast<int32_t>(v->real));
 }
 

@@ -14,7 +14,7 @@ namespace {
 int EvaluateIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
   RValue v;
   if (Eval(ctx, node, v) != kDone) return kError;
-  if (v.kind != 0) return Fail(ctx, node.position, "Wrong type of array index");
+  if (!v.IsReal()) return Fail(ctx, node.position, "Wrong type of array index");
   long double rounded = nearbyintl(static_cast<long double>(v.real));
   if (!(rounded >= 0)) return Fail(ctx, node.position, "Negative array index");
   if (rounded >= kArrayRowSize) return Fail(ctx, node.position, "Array index >= 32000");
@@ -46,7 +46,7 @@ int ResolveVariableNode(RExecContext& ctx, const RToken& node, int32_t& target, 
     const RToken& target_node = node.children[0];
     RValue t;
     if (Eval(ctx, target_node, t) != kDone) return kError;
-    if (t.kind != 0) return Fail(ctx, target_node.position, "Wrong type of variable index");
+    if (!t.IsReal()) return Fail(ctx, target_node.position, "Wrong type of variable index");
     target = RoundTarget(t.real);
   }
   if (node.kind == kNodeVariable && node.child_count() >= 2) {
@@ -102,8 +102,7 @@ bool StoreVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_
 // count as 0, else the error at the position.
 int Missing(RExecContext& ctx, const RToken& node, int32_t index, RValue& value, int32_t position) {
   if (UninitialisedVariablesAreZero()) {
-    value.kind = 0;
-    value.real = 0.0;
+    value.SetReal(0.0);
     return kDone;
   }
   std::string message = "Unknown variable " + GetVariableName(node.index);
@@ -141,7 +140,7 @@ int EvalBuiltinVariable(RExecContext& ctx, const RToken& node, RValue& value) {
 
 // The value assigned becomes the result slot.
 [[gnu::always_inline]] inline void TakeAssignedValue(RValue& result, RValue& value) {
-  if (value.kind == 0) SetRealValue(result, value.real);
+  if (value.IsReal()) SetRealValue(result, value.real);
   else result = std::move(value);
 }
 [[gnu::always_inline]] inline void TakeAssignedValue(RValue& result, const RValue& value) { CopyValue(result, value); }
@@ -181,6 +180,19 @@ int ExecAssignment(RExecContext& ctx, const RToken& node, RValue& result) {
   return FinishAssignment(ctx, node, variable, target, index, value, result);
 }
 
+// `s += t` on a stored string: appended where it is, so a loop of appends
+// is linear. The result slot lets go of the text first (it holds it after
+// the last append), so the stored value is its only holder and grows in
+// place; then it shares the new text.
+int AppendInPlace(RExecContext& ctx, const RToken& node, RValue& current, const RValue& value, RValue& result) {
+  if (!FitsStringLength(current.Str().size(), value.Str().size()))
+    return Fail(ctx, node.position, "String too long.");
+  if (&value != &result) result.SetReal(0.0);
+  current.Append(value.Str());
+  result = current;
+  return kDone;
+}
+
 // The store of an assignment to a user variable of a known list, at a row
 // and column (both 0: the plain value): a plain assignment into an existing
 // value, or a compound operator on two reals, works in place; anything else
@@ -198,12 +210,14 @@ template <int W, class V>
     return kDone;
   }
   double out = 0;
-  if (current != nullptr && current->kind == 0 && value.kind == 0 &&
+  if (current != nullptr && current->IsReal() && value.IsReal() &&
       ApplyCompoundReal(node.index, current->real, value.real, out)) {
     SetRealValue(*current, out);
     SetRealValue(result, out);
     return kDone;
   }
+  if (current != nullptr && node.index == 102 && current->IsString() && value.IsString())
+    return AppendInPlace(ctx, node, *current, value, result);
   return FinishCompound(ctx, node, variable, variable.target, index, value, result);
 }
 
@@ -312,7 +326,7 @@ template <int R>
   else if constexpr (R == kOperandLocalElement1) p = PeekLocalElement<1>(ctx, right);
   else if constexpr (R == kOperandLocalElement2) p = PeekLocalElement<2>(ctx, right);
   else return right.real(ctx, right, d);
-  if (p == nullptr || p->kind != 0) return false;
+  if (p == nullptr || !p->IsReal()) return false;
   d = p->real;
   return true;
 }
@@ -322,7 +336,7 @@ template <int R>
 // operator would fail.
 template <int32_t A>
 [[gnu::always_inline]] inline bool StoreRealInPlace(RValue* current, double d, RValue& result) {
-  if (current == nullptr || current->kind != 0) return false;
+  if (current == nullptr || !current->IsReal()) return false;
   double out = d;
   if constexpr (A != kAssignPlain) {
     if (!ApplyRealBinary<CompoundOperatorOf(A)>(current->real, d, out)) return false;
@@ -457,7 +471,7 @@ TNodeHandler LeanAssignmentByCode(const RToken& node) {
 TNodeHandler ChooseLeanAssignment(const RToken& node, int shape) {
   const RToken& right = node.children[1];
   switch (shape) {
-    case kOperandConstant: return right.value.kind == 0 ? LeanAssignmentByCode<kOperandConstant>(node) : nullptr;
+    case kOperandConstant: return right.value.IsReal() ? LeanAssignmentByCode<kOperandConstant>(node) : nullptr;
     case kOperandVariable: return LeanAssignmentByCode<kOperandVariable>(node);
     case kOperandReal: return LeanAssignmentByCode<kOperandReal>(node);
     // An element read through its own real handler, which knows where the

@@ -21,15 +21,15 @@ double Truth(bool b) { return b ? 1.0 : 0.0; }
 
 // Three-way comparison of two values of the same kind, as an extended real.
 long double CompareValues(const RValue& l, const RValue& r) {
-  if (l.kind == 1) {
-    int c = l.str.compare(r.str);
+  if (l.IsString()) {
+    int c = l.Str().compare(r.Str());
     return c < 0 ? -1.0L : (c > 0 ? 1.0L : 0.0L);
   }
   return static_cast<long double>(l.real) - static_cast<long double>(r.real);
 }
 
 bool ApplyComparison(const CCode* code, int32_t position, int32_t op, RValue& left, const RValue& right) {
-  if (left.kind != right.kind) return Fail(code, position, "Cannot compare arguments.");
+  if (left.IsString() != right.IsString()) return Fail(code, position, "Cannot compare arguments.");
   long double d = CompareValues(left, right);
   bool result = false;
   switch (op) {
@@ -46,32 +46,32 @@ bool ApplyComparison(const CCode* code, int32_t position, int32_t op, RValue& le
 }
 
 bool ApplyPlus(const CCode* code, int32_t position, RValue& left, const RValue& right) {
-  if (left.kind == 0 && right.kind == 0) {
+  if (left.IsReal() && right.IsReal()) {
     left.real = static_cast<double>(static_cast<long double>(left.real) + right.real);
     return true;
   }
-  if (left.kind == 1 && right.kind == 1) {
-    if (static_cast<int64_t>(left.str.size() + right.str.size()) > MaxScriptStringLength)
-      return Fail(code, position, "String too long.");
-    left.str += right.str;
+  if (left.IsString() && right.IsString()) {
+    if (!FitsStringLength(left.Str().size(), right.Str().size())) return Fail(code, position, "String too long.");
+    left.Append(right.Str());
     return true;
   }
   return Fail(code, position, "Wrong type of arguments to +.");
 }
 
 bool ApplyTimes(const CCode* code, int32_t position, RValue& left, const RValue& right) {
-  if (left.kind == 0 && right.kind == 0) {
+  if (left.IsReal() && right.IsReal()) {
     left.real = static_cast<double>(static_cast<long double>(left.real) * right.real);
     return true;
   }
-  if (left.kind == 0 && right.kind == 1) {
+  if (left.IsReal() && right.IsString()) {
     int64_t n = IntegerView(left.real);
+    const std::string& text = right.Str();
     std::string repeated;
-    if (n > 0 && !right.str.empty()) {
-      if (n > MaxScriptStringLength / static_cast<int64_t>(right.str.size()))
+    if (n > 0 && !text.empty()) {
+      if (n > MaxScriptStringLength / static_cast<int64_t>(text.size()))
         return Fail(code, position, "String too long.");
-      repeated.reserve(static_cast<size_t>(n) * right.str.size());
-      for (int64_t i = 0; i < n; ++i) repeated += right.str;
+      repeated.reserve(static_cast<size_t>(n) * text.size());
+      for (int64_t i = 0; i < n; ++i) repeated += text;
     }
     left.SetString(std::move(repeated));
     return true;
@@ -83,7 +83,7 @@ bool ApplyArithmetic(const CCode* code, int32_t position, int32_t op, RValue& le
   static const char* const kWrongType[] = {"Wrong type of arguments to -.", "",
                                            "Wrong type of arguments to /.", "Wrong type of arguments to div.",
                                            "Wrong type of arguments to mod."};
-  if (left.kind != 0 || right.kind != 0) return Fail(code, position, kWrongType[op - kOpMinus]);
+  if (!left.IsReal() || !right.IsReal()) return Fail(code, position, kWrongType[op - kOpMinus]);
   const double l = left.real, r = right.real;
   switch (op) {
     case kOpMinus:
@@ -105,7 +105,7 @@ bool ApplyArithmetic(const CCode* code, int32_t position, int32_t op, RValue& le
 }
 
 bool ApplyLogical(const CCode* code, int32_t position, int32_t op, RValue& left, const RValue& right) {
-  if (left.kind != 0 || right.kind != 0) {
+  if (!left.IsReal() || !right.IsReal()) {
     return Fail(code, position,
                 op == kOpAnd  ? "Wrong type of arguments for &&."
                 : op == kOpOr ? "Wrong type of arguments for ||."
@@ -117,7 +117,7 @@ bool ApplyLogical(const CCode* code, int32_t position, int32_t op, RValue& left,
 }
 
 bool ApplyBitwise(const CCode* code, int32_t position, int32_t op, RValue& left, const RValue& right) {
-  if (left.kind != 0 || right.kind != 0) {
+  if (!left.IsReal() || !right.IsReal()) {
     const char* message = op == kOpBitOr      ? "Wrong type of arguments for |."
                           : op == kOpBitAnd   ? "Wrong type of arguments for &."
                           : op == kOpBitXor   ? "Wrong type of arguments for ^."
@@ -142,7 +142,7 @@ bool ApplyBitwise(const CCode* code, int32_t position, int32_t op, RValue& left,
 }  // namespace
 
 bool ApplyUnaryOperator(const CCode* code, int32_t position, int32_t op, RValue& value) {
-  if (value.kind != 0) return Fail(code, position, "Wrong type of arguments to unary operator.");
+  if (!value.IsReal()) return Fail(code, position, "Wrong type of arguments to unary operator.");
   switch (op) {
     case kOpNot: value.real = Truth(value.real < 0.5); return true;
     case kOpPlus: return true;

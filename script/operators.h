@@ -227,10 +227,14 @@ inline bool ApplyRealBinaryDynamic(int32_t op, double l, double r, double& out) 
 // ApplyBinaryOperator with the real cases inline; the same results.
 inline bool ApplyBinaryOperatorFast(const CCode* code, int32_t position, int32_t op, RValue& left,
                                     const RValue& right) {
-  if (left.kind == 0 && right.kind == 0 && ApplyRealBinaryDynamic(op, left.real, right.real, left.real)) return true;
+  if (left.IsReal() && right.IsReal() && ApplyRealBinaryDynamic(op, left.real, right.real, left.real)) return true;
   return ApplyBinaryOperator(code, position, op, left, right);
 }
 
 // Longest string the + and * operators make; a longer result is an error
 // ("String too long.") instead of an unbounded allocation.
 extern int64_t MaxScriptStringLength;
+
+// Whether a string of length a joined with one of length b stays within the
+// limit.
+inline bool FitsStringLength(size_t a, size_t b) { return static_cast<int64_t>(a + b) <= MaxScriptStringLength; }

@@ -28,7 +28,7 @@ bool IsLocalName(int32_t id) {
 
 void MarkLocalVariable(RToken& node) {
   RToken& target = node.children[0];
-  if (target.kind == kNodeConstant && target.value.kind == 0 && target.value.real == static_cast<double>(kTargetPlain) &&
+  if (target.kind == kNodeConstant && target.value.IsReal() && target.value.real == static_cast<double>(kTargetPlain) &&
       IsLocalName(node.index)) {
     target.value.real = static_cast<double>(kTargetLocal);
   }
@@ -45,7 +45,7 @@ int32_t RoundTarget(double r) {
 void FixVariableTarget(const CCode* code, RToken& node) {
   if (node.child_count() != 1 || node.children[0].kind != kNodeConstant) return;
   const RToken& target = node.children[0];
-  if (target.value.kind != 0) {
+  if (!target.value.IsReal()) {
     BuildCompileErrorText(code, target.position, "Left hand side must be a real value.");
     return;
   }

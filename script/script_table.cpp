@@ -26,8 +26,6 @@ constinit ScriptTable script_table;
 
 ScriptTable& Table() { return script_table; }
 
-// Nesting of RunScript calls now under way; bounds runaway recursion.
-int32_t script_depth = 0;
 
 // Reads one slot's compressed block: the exists flag, then name and record.
 bool LoadScriptSlot(CStream& s, size_t slot) {
@@ -108,14 +106,13 @@ namespace {
 
 // Runs the script with the array as its script arguments; the caller's
 // arguments stay in their own array, so nothing is saved or restored.
-bool RunScriptOnArguments(int32_t index, CInstance* self, CInstance* other, RValue* arguments, RValue& result) {
+[[gnu::always_inline]] inline bool RunScriptOnArguments(int32_t index, CInstance* self, CInstance* other,
+                                                         RValue* arguments, RValue& result) {
   CScript* script = GetScript(index);
   if (script == nullptr) return false;
-  result.kind = 0;
-  result.real = 0.0;
-  result.str.clear();
+  result.SetReal(0.0);
   bool ok;
-  if (script_depth >= kMaxScriptDepth) [[unlikely]] {
+  if (ScriptCallDepth >= kMaxScriptDepth) [[unlikely]] {
     // The innermost level records why; every level on the way out adds its name.
     CodeErrorLatched = false;
     CodeErrorText = "Script calls are nested too deeply (more than " + std::to_string(kMaxScriptDepth) +
@@ -132,16 +129,27 @@ bool RunScriptOnArguments(int32_t index, CInstance* self, CInstance* other, RVal
   } else {
     RValue* const callers = ScriptArguments;
     ScriptArguments = arguments;
-    ++script_depth;
+    ++ScriptCallDepth;
     ok = TryExecuteScriptBody(self, other, script->code.get(), result);
-    --script_depth;
+    --ScriptCallDepth;
     ScriptArguments = callers;
   }
-  if (!ok) [[unlikely]] CodeErrorText = "In script " + GetScriptName(index) + ":" + "\r" + CodeErrorText;
+  if (!ok) [[unlikely]] NameScriptInError(index);
   return ok;
 }
 
 }  // namespace
+
+int32_t ScriptCallDepth = 0;
+
+const CCode* CompiledScriptCode(int32_t index) {
+  const CScript* script = GetScript(index);
+  return script != nullptr ? script->code.get() : nullptr;
+}
+
+void NameScriptInError(int32_t index) {
+  CodeErrorText = "In script " + GetScriptName(index) + ":" + "\r" + CodeErrorText;
+}
 
 bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,
                RValue& result) {

@@ -7,6 +7,7 @@
 #include "base/stream.h"
 
 class CScript;
+class CCode;
 class CInstance;
 struct RValue;
 
@@ -32,3 +33,10 @@ bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argumen
 // Deepest nesting of script calls before a run fails with an error in place
 // of overflowing the stack.
 constexpr int32_t kMaxScriptDepth = 512;
+
+// For the interpreter's own script calls: the nesting of script calls now
+// under way, the code of a script (null when there is no script or no code)
+// and the prefix every failing level adds to the error text.
+extern int32_t ScriptCallDepth;
+const CCode* CompiledScriptCode(int32_t index);
+void NameScriptInError(int32_t index);

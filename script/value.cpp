@@ -61,7 +61,24 @@ void UnscrambleSource(const std::string& scrambled, std::string& text) {
     text[i] = static_cast<char>(table[static_cast<uint8_t>(scrambled[i])]);
 }
 
-void CopyValueSlow(RValue& dst, const RValue& src) { dst = src; }
+void RValue::SetString(std::string s) {
+  if (block_ != nullptr && block_->refs == 1 && !s.empty()) {
+    block_->text = std::move(s);
+    return;
+  }
+  RStringBlock* old = block_;
+  block_ = MakeBlock(std::move(s));
+  Drop(old);
+}
+
+std::string& RValue::MutableStr() {
+  if (block_ == nullptr || block_->refs != 1) {
+    RStringBlock* old = block_;
+    block_ = new RStringBlock{1, old != nullptr ? old->text : std::string()};
+    Drop(old);
+  }
+  return block_->text;
+}
 
 void InitToken(RToken& node, int32_t position) {
   node.kind = -1;

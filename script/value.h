@@ -7,58 +7,102 @@
 
 class CInstance;
 
-// The one value type of the language: a real or a string, copied by value.
-// Other areas rely on the fields kind, real and str and on the helpers below.
+// The text of a string value, shared by every value that holds it and freed
+// with the last one. A value changes a shared text by taking a copy of its
+// own first, so to every value its text looks immutable.
+struct RStringBlock {
+  uint32_t refs;
+  std::string text;
+};
+
+// The empty text: shared by every empty string value and never freed (its
+// count starts at one that no value gives back, so a value holding it never
+// holds it alone). Made on first use, so values built during static
+// initialisation may use it.
+inline RStringBlock& EmptyStringBlock() {
+  static RStringBlock* const block = new RStringBlock{1, {}};
+  return *block;
+}
+
+// The one value type of the language: a real or a string, 16 bytes, copied
+// by value. A string holds its text in a shared block (see RStringBlock); a
+// real holds none, so "is a string" is "has a block". A string's real part
+// is kept as it was when the value became a string: code reads it like any
+// real (the truth of a string is that of its real part).
 struct RValue {
-  int32_t kind = 0;  // 0 real, 1 string
+ public:
   double real = 0.0;
-  std::string str;
 
   RValue() = default;
-  RValue(double r) : kind(0), real(r) {}
-  RValue(std::string s) : kind(1), str(std::move(s)) {}
-  RValue(const char* s) : kind(1), str(s) {}
-  RValue(const RValue&) = default;
-  RValue(RValue&&) noexcept = default;
-  RValue& operator=(RValue&&) noexcept = default;
-  // A plain copy; an empty string (every real's) is copied without a call
-  // into the string library.
+  RValue(double r) : real(r) {}
+  RValue(std::string s) : block_(MakeBlock(std::move(s))) {}
+  RValue(const char* s) : block_(MakeBlock(std::string(s))) {}
+  RValue(const RValue& other) : real(other.real), block_(other.block_) { Retain(); }
+  RValue(RValue&& other) noexcept : real(other.real), block_(other.block_) { other.block_ = nullptr; }
+  ~RValue() { Release(); }
   RValue& operator=(const RValue& other) {
-    kind = other.kind;
     real = other.real;
-    if (other.str.empty()) {
-      if (!str.empty()) str.clear();
-    } else {
-      str = other.str;
+    if (block_ != other.block_) {
+      RStringBlock* old = block_;
+      block_ = other.block_;
+      Retain();
+      Drop(old);
+    }
+    return *this;
+  }
+  RValue& operator=(RValue&& other) noexcept {
+    real = other.real;
+    if (this != &other) {
+      Release();
+      block_ = other.block_;
+      other.block_ = nullptr;
     }
     return *this;
   }
 
-  bool IsReal() const { return kind == 0; }
-  // The string part: the text of a string, empty for a real. Code outside the
-  // interpreter reads strings only through this and writes them only through
-  // SetString, so the representation can change under it.
-  const std::string& Str() const { return str; }
-  bool IsString() const { return kind == 1; }
-  void SetReal(double r) { kind = 0; real = r; }
-  void SetString(std::string s) { kind = 1; str = std::move(s); }
-};
-
-// The string case of CopyValue, kept out of line so the real case stays small
-// wherever it is inlined.
-void CopyValueSlow(RValue& dst, const RValue& src);
-
-// Copies a value; a real copy skips the string machinery (and leaves the
-// unused string field empty).
-[[gnu::always_inline]] inline void CopyValue(RValue& dst, const RValue& src) {
-  if (src.kind == 0) [[likely]] {
-    dst.kind = 0;
-    dst.real = src.real;
-    if (!dst.str.empty()) [[unlikely]] dst.str.clear();
-  } else {
-    CopyValueSlow(dst, src);
+  bool IsReal() const { return block_ == nullptr; }
+  bool IsString() const { return block_ != nullptr; }
+  // The text of a string; empty for a real.
+  const std::string& Str() const { return block_ != nullptr ? block_->text : EmptyStringBlock().text; }
+  // Makes the value the real r.
+  void SetReal(double r) {
+    Release();
+    block_ = nullptr;
+    real = r;
   }
-}
+  // Makes the value the string s; the real part stays as it was.
+  void SetString(std::string s);
+  // The text of this string, held by this value alone, to change in place
+  // (the value becomes a string first if it was a real).
+  std::string& MutableStr();
+  // Appends to the text of this string (amortised: a text held by this value
+  // alone grows where it is).
+  void Append(const std::string& tail) { MutableStr().append(tail); }
+
+ private:
+  static RStringBlock* MakeBlock(std::string s) {
+    if (s.empty()) {
+      RStringBlock& empty = EmptyStringBlock();
+      ++empty.refs;
+      return &empty;
+    }
+    return new RStringBlock{1, std::move(s)};
+  }
+  void Retain() const {
+    if (block_ != nullptr) ++block_->refs;
+  }
+  static void Drop(RStringBlock* block) {
+    if (block != nullptr && --block->refs == 0) delete block;
+  }
+  void Release() { Drop(block_); }
+
+  RStringBlock* block_ = nullptr;
+};
+static_assert(sizeof(RValue) == 16, "a value is a real and one pointer");
+
+// Copies a value (kept for the interpreter's hot paths: a real copy touches
+// no count).
+[[gnu::always_inline]] inline void CopyValue(RValue& dst, const RValue& src) { dst = src; }
 
 // A built-in function handler: self, other, argument count, arguments (16
 // slots from code, 7 from actions), result. Reports its own errors; the answer

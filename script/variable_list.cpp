@@ -91,8 +91,7 @@ bool CVariableList::ReadElement(const RVariable& v, int32_t index, RValue& value
 namespace {
 bool MissingValue(RValue& value) {
   if (!UninitialisedVariablesAreZero()) return false;
-  value.kind = 0;
-  value.real = 0.0;
+  value.SetReal(0.0);
   return true;
 }
 }  // namespace
@@ -132,16 +131,19 @@ void CVariableList::Declare(int32_t id) {
 namespace {
 
 void WriteValue(CStream& s, const RValue& v) {
-  s.WriteInteger(v.kind);
+  s.WriteInteger(v.IsString() ? 1 : 0);
   s.WriteReal(v.real);
-  s.WriteString(v.str);
+  s.WriteString(v.Str());
 }
 
 void ReadValue(CStream& s, RValue& v) {
   // Only the two kinds exist; anything else in a file counts as a real.
-  v.kind = s.ReadInteger() == 1 ? 1 : 0;
-  v.real = s.ReadReal();
-  v.str = s.ReadString();
+  const bool is_string = s.ReadInteger() == 1;
+  const double real = s.ReadReal();
+  std::string text = s.ReadString();
+  if (is_string) v.SetString(std::move(text));
+  else v.SetReal(0.0);
+  v.real = real;
 }
 
 // Smallest sizes in the saved form, to bound counts before allocating.

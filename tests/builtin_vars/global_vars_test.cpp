@@ -17,18 +17,18 @@ using GlobalVars = VarsTest;
 
 TEST_F(GlobalVars, ArgumentsFoldBadIndicesToSlotZero) {
   Exec("argument0 = 'zero'; argument[3] = 33");
-  EXPECT_EQ(ScriptArguments[0].str, "zero");
+  EXPECT_EQ(ScriptArguments[0].Str(), "zero");
   EXPECT_EQ(Real("argument3"), 33);
-  EXPECT_EQ(Eval("argument[16]").str, "zero");
-  EXPECT_EQ(Eval("argument[1, 0]").str, "zero");
+  EXPECT_EQ(Eval("argument[16]").Str(), "zero");
+  EXPECT_EQ(Eval("argument[1, 0]").Str(), "zero");
   Exec("argument[16] = 'sixteen'");
-  EXPECT_EQ(ScriptArguments[0].str, "sixteen");
-  EXPECT_EQ(Get("argument", -1).str, "sixteen");
+  EXPECT_EQ(ScriptArguments[0].Str(), "sixteen");
+  EXPECT_EQ(Get("argument", -1).Str(), "sixteen");
   Exec("argument15 = 'last'");
-  EXPECT_EQ(Eval("argument[15]").str, "last");
+  EXPECT_EQ(Eval("argument[15]").Str(), "last");
   // A real stored over a string leaves no stale text behind.
   Exec("argument0 = 4");
-  EXPECT_EQ(ScriptArguments[0].kind, 0);
+  EXPECT_TRUE(ScriptArguments[0].IsReal());
   EXPECT_EQ(ScriptArguments[0].real, 4);
 }
 
@@ -198,12 +198,12 @@ TEST_F(GlobalVars, KeyboardThroughTheVariables) {
   EXPECT_EQ(GetKeyboardLastChar(), 'x');
   Exec("keyboard_lastchar = ''");
   EXPECT_EQ(GetKeyboardLastChar(), 'x');
-  EXPECT_EQ(Eval("keyboard_lastchar").str, "x");
+  EXPECT_EQ(Eval("keyboard_lastchar").Str(), "x");
 
   // The variable stores any length; the next typed character cuts it first.
   const std::string long_text(5000, 'q');
   Set("keyboard_string", RValue(long_text));
-  EXPECT_EQ(Eval("keyboard_string").str.size(), 5000u);
+  EXPECT_EQ(Eval("keyboard_string").Str().size(), 5000u);
   InputKeyPress('a');
   EXPECT_EQ(GetKeyboardString().size(), 1025u);
   EXPECT_EQ(GetKeyboardString().back(), 'a');
@@ -217,11 +217,11 @@ TEST_F(GlobalVars, KeyboardThroughTheVariables) {
 }
 
 TEST_F(GlobalVars, ProgramFactsAndErrors) {
-  const std::string program = Eval("program_directory").str;
+  const std::string program = Eval("program_directory").Str();
   ASSERT_FALSE(program.empty());
   EXPECT_NE(program.back(), '/');
   EXPECT_EQ(platform::SelfExePath().rfind(program + "/", 0), 0u);
-  EXPECT_EQ(Eval("temp_directory").str, GetTempFolder());
+  EXPECT_EQ(Eval("temp_directory").Str(), GetTempFolder());
   EXPECT_EQ(Real("vantrel_version"), 800);
   EXPECT_GE(Real("current_weekday"), 1);
   EXPECT_LE(Real("current_weekday"), 7);
@@ -235,7 +235,7 @@ TEST_F(GlobalVars, ProgramFactsAndErrors) {
 
   ReportError("boom", false);
   EXPECT_EQ(Real("error_occurred"), 1);
-  EXPECT_EQ(Eval("error_last").str, "boom");
+  EXPECT_EQ(Eval("error_last").Str(), "boom");
   Exec("error_occurred = 0; error_last = ''");
   EXPECT_FALSE(error_occurred);
   EXPECT_EQ(error_last, "");

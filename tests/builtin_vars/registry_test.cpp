@@ -88,7 +88,7 @@ TEST_F(VarsTest, GettersGiveRealsExceptTheStringVariables) {
                       v.name == "room_caption" || v.name == "keyboard_lastchar" || v.name == "keyboard_string" ||
                       v.name.rfind("caption_", 0) == 0 || v.name == "error_last";
     if (v.name.rfind("argument", 0) == 0 && v.name != "argument_relative") continue;  // whatever was stored
-    EXPECT_EQ(Get(v.name).kind, text ? 1 : 0) << v.name;
+    EXPECT_EQ(Get(v.name).IsString(), text) << v.name;
   }
 }
 

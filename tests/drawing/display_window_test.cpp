@@ -91,9 +91,9 @@ TEST_F(WindowBuiltins, FullScreenKeepsTheWindowedGeometryForLater) {
 
 TEST_F(WindowBuiltins, CaptionCursorAndColour) {
   Call("window_set_caption", {V("My game")});
-  EXPECT_EQ(Call("window_get_caption").str, "My game");
+  EXPECT_EQ(Call("window_get_caption").Str(), "My game");
   Call("window_set_caption", {V(5.0)});
-  EXPECT_EQ(Call("window_get_caption").str, "") << "a real is the empty caption";
+  EXPECT_EQ(Call("window_get_caption").Str(), "") << "a real is the empty caption";
   Call("window_set_cursor", {V(-1.0)});
   EXPECT_FALSE(Settings.show_cursor) << "the next restart starts without a cursor";
   Call("window_set_cursor", {V(0.0)});

@@ -162,10 +162,10 @@ TEST_F(ActionLists, CodeActionArgumentsAreSetAndRestored) {
   Play(1);
   ASSERT_EQ(g_seen.size(), 3u);
   EXPECT_EQ(g_seen[0].real, 12);
-  EXPECT_EQ(g_seen[1].str, "x");
+  EXPECT_EQ(g_seen[1].Str(), "x");
   EXPECT_EQ(g_seen[2].real, 9);  // beyond the action's count: untouched
   EXPECT_EQ(ScriptArguments[0].real, 7);
-  EXPECT_EQ(ScriptArguments[1].str, "outer");
+  EXPECT_EQ(ScriptArguments[1].Str(), "outer");
 }
 
 TEST_F(ActionLists, AppliesToObjectsAndDescendants) {

@@ -58,7 +58,7 @@ TEST_F(StateReset, AFreshStartAfterTheResetSeesStartUpValues) {
   EXPECT_FALSE(GameState.game_running);
   EXPECT_EQ(GameState.current_room, nullptr);
   EXPECT_TRUE(GameState.live_rooms.empty());
-  EXPECT_EQ(Global("gold").kind, -1);
+  EXPECT_TRUE(Global("gold").missing);
   EXPECT_EQ(ConstantCount(), kBuiltinConstantCount);
   EXPECT_EQ(GetDrawColor(), 0);
   EXPECT_FALSE(IsKeyDown(65));

@@ -53,7 +53,7 @@ TEST_F(Constants, LaterDefinitionsWinAndStringsStayStrings) {
   RValue value;
   ASSERT_TRUE(ResolveIdentifier("greeting", value));
   EXPECT_TRUE(value.IsString());
-  EXPECT_EQ(value.str, "hello");
+  EXPECT_EQ(value.Str(), "hello");
   ResetConstantsToBuiltin();
   EXPECT_EQ(Resolved("c_red"), 0xFF);
 }
@@ -112,7 +112,7 @@ TEST_F(Constants, UserConstantsAreExpressionsDefinedInOrder) {
   EXPECT_EQ(Resolved("c_red"), 65280);
   RValue name;
   ASSERT_TRUE(ResolveIdentifier("NAME", name));
-  EXPECT_EQ(name.str, "abc");
+  EXPECT_EQ(name.Str(), "abc");
 }
 
 TEST_F(Constants, AValueUsingALaterConstantFailsAndStopsTheDefinitions) {

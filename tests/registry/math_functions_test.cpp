@@ -91,9 +91,9 @@ TEST_F(MathFunctions, KindTestsAndExtremesKeepTheWinningValueWhole) {
   EXPECT_EQ(Call("is_string", {""}).real, 1);
   RValue smallest = Call("min", {"b", "a", "ab"});
   EXPECT_TRUE(smallest.IsString());
-  EXPECT_EQ(smallest.str, "a");
-  EXPECT_EQ(Call("max", {"ab", "b", "\xE9"}).str, "\xE9") << "bytes compare unsigned";
-  EXPECT_EQ(Call("max", {"a", "ab"}).str, "ab") << "a prefix is smaller";
+  EXPECT_EQ(smallest.Str(), "a");
+  EXPECT_EQ(Call("max", {"ab", "b", "\xE9"}).Str(), "\xE9") << "bytes compare unsigned";
+  EXPECT_EQ(Call("max", {"a", "ab"}).Str(), "ab") << "a prefix is smaller";
   // A real first compares by real parts: a string argument's real part is 0.
   RValue mixed = Call("min", {1.0, "x"});
   EXPECT_TRUE(mixed.IsString());

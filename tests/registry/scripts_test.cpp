@@ -98,7 +98,7 @@ TEST_F(Scripts, RunningAMissingScriptTouchesNothing) {
   RValue args[1] = {RValue(1.0)};
   EXPECT_FALSE(RunScript(0, nullptr, nullptr, 1, args, result));
   EXPECT_FALSE(RunScript(5, nullptr, nullptr, 1, args, result));
-  EXPECT_EQ(result.str, "untouched");
+  EXPECT_EQ(result.Str(), "untouched");
   EXPECT_EQ(ScriptArguments[0].real, 42.0);
 }
 
@@ -148,7 +148,7 @@ TEST_F(RunningScripts, ErrorsNameEveryScriptLevel) {
   RValue result;
   EXPECT_FALSE(RunScript(0, self(), self(), 0, nullptr, result));
   EXPECT_TRUE(result.IsString());
-  EXPECT_EQ(result.str, "ERROR");
+  EXPECT_EQ(result.Str(), "ERROR");
   EXPECT_EQ(CodeErrorText.rfind("In script a:\rIn script b:\r", 0), 0u) << CodeErrorText;
 }
 

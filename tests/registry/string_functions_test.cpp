@@ -36,9 +36,9 @@ TEST_F(StringFunctions, RealToText) {
   for (const auto& [value, text] : cases) {
     RValue result = Call("string", {value});
     EXPECT_TRUE(result.IsString());
-    EXPECT_EQ(result.str, text) << value;
+    EXPECT_EQ(result.Str(), text) << value;
   }
-  EXPECT_EQ(Call("string", {"abc"}).str, "abc");
+  EXPECT_EQ(Call("string", {"abc"}).Str(), "abc");
 }
 
 TEST_F(StringFunctions, TextToReal) {
@@ -62,13 +62,13 @@ TEST_F(StringFunctions, TextToReal) {
 }
 
 TEST_F(StringFunctions, FormatPadsAndNeverCuts) {
-  EXPECT_EQ(Call("string_format", {3.14159, 8.0, 2.0}).str, "    3.14");
-  EXPECT_EQ(Call("string_format", {3.14159, 2.0, 2.0}).str, "3.14");
-  EXPECT_EQ(Call("string_format", {3.0, 0.0, 0.0}).str, "3");
-  EXPECT_EQ(Call("string_format", {-1.5, 6.0, 3.0}).str, "-1.500");
-  EXPECT_EQ(Call("string_format", {2.5, 0.0, 0.0}).str, "3") << "halves away from zero";
-  EXPECT_EQ(Call("string_format", {"text", 10.0, 2.0}).str, "text");
-  EXPECT_EQ(Call("string_format", {1e20, 0.0, 2.0}).str, "1E20");
+  EXPECT_EQ(Call("string_format", {3.14159, 8.0, 2.0}).Str(), "    3.14");
+  EXPECT_EQ(Call("string_format", {3.14159, 2.0, 2.0}).Str(), "3.14");
+  EXPECT_EQ(Call("string_format", {3.0, 0.0, 0.0}).Str(), "3");
+  EXPECT_EQ(Call("string_format", {-1.5, 6.0, 3.0}).Str(), "-1.500");
+  EXPECT_EQ(Call("string_format", {2.5, 0.0, 0.0}).Str(), "3") << "halves away from zero";
+  EXPECT_EQ(Call("string_format", {"text", 10.0, 2.0}).Str(), "text");
+  EXPECT_EQ(Call("string_format", {1e20, 0.0, 2.0}).Str(), "1E20");
   EXPECT_EQ(FormatRealFixed(1.5e-7, 18, 2, 2), "0.00");
 }
 
@@ -123,12 +123,12 @@ TEST_F(StringFunctions, StringBuiltins) {
   };
   for (const TextCase& c : cases) {
     RValue result = Call(c.name, c.args);
-    EXPECT_EQ(result.kind, c.expected.kind) << c.name << " " << ::testing::PrintToString(c.args.size());
-    EXPECT_EQ(result.str, c.expected.str) << c.name;
+    EXPECT_EQ(result.IsString(), c.expected.IsString()) << c.name << " " << ::testing::PrintToString(c.args.size());
+    EXPECT_EQ(result.Str(), c.expected.Str()) << c.name;
     EXPECT_EQ(result.real, c.expected.real) << c.name;
   }
   RValue nul = Call("chr", {0.0});
-  EXPECT_EQ(nul.str.size(), 1u);
+  EXPECT_EQ(nul.Str().size(), 1u);
   EXPECT_TRUE(registry_test::Recorder().shown.empty());
 }
 

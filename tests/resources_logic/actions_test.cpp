@@ -20,7 +20,7 @@ TEST(ActionCompile, TextArgumentsBecomeStringConstants) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(a.argument_kinds[size_t(i)], kArgumentConstant) << i;
     EXPECT_TRUE(a.argument_values[size_t(i)].IsString()) << i;
-    EXPECT_EQ(a.argument_values[size_t(i)].str, expected[i]) << i;
+    EXPECT_EQ(a.argument_values[size_t(i)].Str(), expected[i]) << i;
     EXPECT_EQ(a.argument_texts[size_t(i)], "") << i;  // texts are dropped once compiled
     EXPECT_EQ(a.compiled_arguments[size_t(i)], nullptr) << i;
   }

@@ -51,7 +51,7 @@ TEST_F(Compilation, ArgumentsFoldToConstantsOrStayCompiled) {
   EXPECT_EQ(a.argument_values[0].real, 12);
   EXPECT_EQ(a.compiled_arguments[0], nullptr);
   EXPECT_EQ(a.argument_kinds[1], kArgumentConstant);
-  EXPECT_EQ(a.argument_values[1].str, "abc");
+  EXPECT_EQ(a.argument_values[1].Str(), "abc");
   EXPECT_EQ(a.argument_kinds[2], kArgumentCompiled);
   EXPECT_NE(a.compiled_arguments[2], nullptr);
 }

@@ -42,7 +42,7 @@ void RegisterFastPathNames() {
   }, 2);
   RegisterFunction("test_kinds", [](CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
     std::string kinds;
-    for (int i = 0; i < argc; ++i) kinds += static_cast<char>('0' + args[i].kind);
+    for (int i = 0; i < argc; ++i) kinds += static_cast<char>('0' + (args[i].IsString() ? 1 : 0));
     result.SetString(kinds);
     return true;
   }, -1);
@@ -181,10 +181,10 @@ TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
   ScriptArguments[3] = RValue(-0.0);
   ASSERT_TRUE(RunScript(1, self_, self_, 1, args, result)) << CodeErrorText;
   EXPECT_EQ(result.real, 0);
-  EXPECT_EQ(ScriptArguments[0].str, "keep");
+  EXPECT_EQ(ScriptArguments[0].Str(), "keep");
   EXPECT_TRUE(std::signbit(ScriptArguments[3].real)) << "a negative zero is a set argument";
-  EXPECT_EQ(ScriptArguments[15].kind, 0);
-  EXPECT_TRUE(ScriptArguments[15].str.empty());
+  EXPECT_TRUE(ScriptArguments[15].IsReal());
+  EXPECT_TRUE(ScriptArguments[15].Str().empty());
 
   // Arguments handed on from the argument array itself.
   ScriptArguments[0] = RValue(5.0);
@@ -226,7 +226,7 @@ TEST_F(FastPathTest, NumberedArgumentsReadTheArgumentArray) {
   RValue mixed[2] = {RValue(1.0), RValue()};
   mixed[1].SetString("s");
   ASSERT_TRUE(RunScript(1, self_, self_, 2, mixed, result)) << CodeErrorText;
-  EXPECT_EQ(result.str, "010");
+  EXPECT_EQ(result.Str(), "010");
   ASSERT_TRUE(RunScript(2, self_, self_, 1, reals, result)) << CodeErrorText;
   EXPECT_EQ(result.real, 0);
   EXPECT_FALSE(RunScript(2, self_, self_, 1, mixed + 1, result));
@@ -244,9 +244,9 @@ TEST_F(FastPathTest, ArgumentsWrittenByOutsideCodeAreSeenByTheNextCall) {
       {"by_setter", "nothing(); test_argument[6] = 7; a = peek5(); b = test_argument[6]; return 0;"},
   });
   Exec("by_function(1);");
-  EXPECT_EQ(Var("a").kind, 0) << "an argument not passed reads as unset";
-  EXPECT_EQ(Var("b").str, "f") << "and the caller's is put back";
-  EXPECT_TRUE(ScriptArguments[5].str.empty()) << "the script's own argument is cleared when it ends";
+  EXPECT_TRUE(Var("a").IsReal()) << "an argument not passed reads as unset";
+  EXPECT_EQ(Var("b").Str(), "f") << "and the caller's is put back";
+  EXPECT_TRUE(ScriptArguments[5].Str().empty()) << "the script's own argument is cleared when it ends";
   Exec("by_setter(1);");
   EXPECT_EQ(Real("b"), 7);
   EXPECT_EQ(ScriptArguments[6].real, 0);
@@ -261,13 +261,13 @@ TEST_F(FastPathTest, ArgumentsWrittenByOutsideCodeAreSeenByTheNextCall) {
 TEST_F(FastPathTest, ArgumentArraysStartCleanAfterEveryCall) {
   Exec("a = test_kinds('s', 1, 'long string that needs its own storage ............................'); "
        "b = test_kinds(test_real_only); c = test_kinds(test_kinds('x'), 2, test_kinds());");
-  EXPECT_EQ(Var("a").str, "101");
-  EXPECT_EQ(Var("b").str, "0") << "a string left from an earlier call leaked into the next";
-  EXPECT_EQ(Var("c").str, "101");
+  EXPECT_EQ(Var("a").Str(), "101");
+  EXPECT_EQ(Var("b").Str(), "0") << "a string left from an earlier call leaked into the next";
+  EXPECT_EQ(Var("c").Str(), "101");
   // A failing argument ends the call; the next call starts clean.
   EXPECT_EQ(Run("z = 0; d = test_kinds('s', 1 / z);").message, "Division by 0.");
   Exec("e = test_kinds(test_real_only, test_real_only);");
-  EXPECT_EQ(Var("e").str, "00");
+  EXPECT_EQ(Var("e").Str(), "00");
 }
 
 TEST_F(FastPathTest, CompoundAssignmentsInPlace) {
@@ -293,10 +293,10 @@ TEST_F(FastPathTest, CompoundAssignmentsInPlace) {
     Exec(c.source);
     RValue v = Var(c.variable);
     if (c.str) {
-      EXPECT_EQ(v.kind, 1);
-      EXPECT_EQ(v.str, c.str);
+      EXPECT_TRUE(v.IsString());
+      EXPECT_EQ(v.Str(), c.str);
     } else {
-      EXPECT_EQ(v.kind, 0);
+      EXPECT_TRUE(v.IsReal());
       EXPECT_EQ(v.real, c.real);
     }
   }
@@ -425,7 +425,7 @@ TEST_F(FastPathTest, RealOnlyExpressionsFallBackToTheGeneralRoute) {
   }
   // A string result of a mixed expression still comes out whole.
   Exec("y = 'ab'; x = y + 'c';");
-  EXPECT_EQ(Var("x").str, "abc");
+  EXPECT_EQ(Var("x").Str(), "abc");
 }
 
 // Elements indexed by local variables read their indices straight from the
@@ -499,7 +499,7 @@ TEST_F(FastPathTest, LocalsKeepTheirOwnSlotsInEveryExecution) {
     EXPECT_EQ(Real("x"), c.x);
   }
   // Locals never reach the instance.
-  EXPECT_EQ(Var("a").kind, -1);
+  EXPECT_TRUE(Var("a").missing);
 }
 
 }  // namespace

@@ -56,11 +56,11 @@ TEST_F(LangTest, StatementSemantics) {
     self_->variables.Clear();
     langtest::RRun run = Run(c.source);
     ASSERT_TRUE(run.compiled && run.ok) << run.text;
-    RValue v = Var(c.variable);
+    RReadValue v = Var(c.variable);
     if (c.expected == kAbsent) {
-      EXPECT_EQ(v.kind, -1);
+      EXPECT_TRUE(v.missing);
     } else {
-      ASSERT_EQ(v.kind, 0);
+      ASSERT_TRUE(v.IsReal());
       EXPECT_EQ(v.real, c.expected);
     }
   }
@@ -83,7 +83,7 @@ TEST_F(LangTest, ProgramResult) {
   ASSERT_TRUE(none.Compile());
   r = preset;
   ASSERT_TRUE(ExecuteCode(self_, self_, &none, r));
-  EXPECT_EQ(r.str, "caller");
+  EXPECT_EQ(r.Str(), "caller");
 
   CCode ret("return 3; a = 1;", false);
   ASSERT_TRUE(ret.Compile());
@@ -102,7 +102,7 @@ TEST_F(LangTest, ProgramResult) {
   CCode bad("y = zz;", false);
   ASSERT_TRUE(bad.Compile());
   EXPECT_FALSE(TryExecuteCode(self_, self_, &bad, error_result));
-  EXPECT_EQ(error_result.str, "ERROR");
+  EXPECT_EQ(error_result.Str(), "ERROR");
 }
 
 TEST_F(LangTest, OperandsAndArgumentsAreAllEvaluatedInOrder) {
@@ -191,8 +191,8 @@ TEST_F(LangTest, LocalAndGlobalScopes) {
   EXPECT_EQ(v.real, 5);
   EXPECT_TRUE(GetGlobalVariable(GetUserVariableId("h"), 0, v));
   EXPECT_EQ(v.real, 6);
-  EXPECT_EQ(Var("g").kind, -1);
-  EXPECT_EQ(Var("l").kind, -1);
+  EXPECT_TRUE(Var("g").missing);
+  EXPECT_TRUE(Var("l").missing);
   EXPECT_EQ(Real("k"), 18);
   // A later code sees g as global too, and its locals are its own.
   Exec("g += 1; var l; m = 0; if 0 l = 1;");

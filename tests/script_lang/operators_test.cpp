@@ -81,10 +81,10 @@ TEST_F(LangTest, OperatorValuesFoldToConstantExpressions) {
     EXPECT_EQ(code.kind(), kCodeConstant);
     const RValue& v = code.constant();
     if (c.str) {
-      ASSERT_EQ(v.kind, 1);
-      EXPECT_EQ(v.str, c.str);
+      ASSERT_TRUE(v.IsString());
+      EXPECT_EQ(v.Str(), c.str);
     } else {
-      ASSERT_EQ(v.kind, 0);
+      ASSERT_TRUE(v.IsReal());
       EXPECT_DOUBLE_EQ(v.real, c.real);
     }
   }
@@ -98,7 +98,7 @@ TEST_F(LangTest, OperatorsApplyAtRunTimeOnVariables) {
   EXPECT_EQ(Run("s = 'a'; v = -s;").message, "Wrong type of arguments to unary operator.");
   EXPECT_EQ(Real("r1"), 9);
   EXPECT_EQ(Real("r2"), 1);
-  EXPECT_EQ(Var("r3").str, "xxx");
+  EXPECT_EQ(Var("r3").Str(), "xxx");
   EXPECT_EQ(Real("r4"), 1);
   EXPECT_EQ(Real("r5"), 9223372036854775808.0);
 }

@@ -32,7 +32,7 @@ TEST_F(LangTest, ArrayRowsGrowToExactlyTheIndexWritten) {
   EXPECT_EQ(b.rows[1].size(), 1u);
   EXPECT_FALSE(list.GetValue(kB, 5, v));
   EXPECT_TRUE(list.GetValue(kB, kArrayRowSize, v));
-  EXPECT_EQ(v.str, "x");
+  EXPECT_EQ(v.Str(), "x");
 
   // Plain value and elements are independent.
   list.SetValue(kA, 0, RValue(1.0));
@@ -51,10 +51,10 @@ TEST_F(LangTest, ArrayRowsGrowToExactlyTheIndexWritten) {
   // A failed read leaves the value alone unless missing reads count as 0.
   RValue untouched("keep");
   EXPECT_FALSE(list.GetValue(kB + 9, 0, untouched));
-  EXPECT_EQ(untouched.str, "keep");
+  EXPECT_EQ(untouched.Str(), "keep");
   Settings.uninitialised_zero = true;
   EXPECT_TRUE(list.GetValue(kB + 9, 0, untouched));
-  EXPECT_EQ(untouched.kind, 0);
+  EXPECT_TRUE(untouched.IsReal());
   EXPECT_EQ(untouched.real, 0);
 }
 
@@ -75,7 +75,7 @@ TEST_F(LangTest, VariableListSavedFormRoundTrips) {
   back.SetValue(kB + 7, 0, RValue(1.0));  // loading replaces what was there
   ASSERT_TRUE(back.LoadFromStream(s));
   ASSERT_EQ(back.count(), 2);
-  EXPECT_EQ(back.variable(0).value.str, "plain");
+  EXPECT_EQ(back.variable(0).value.Str(), "plain");
   const RVariable& b = back.variable(1);
   ASSERT_EQ(b.rows.size(), 3u);
   EXPECT_EQ(b.rows[0].size(), 4u);

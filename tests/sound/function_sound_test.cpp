@@ -134,7 +134,7 @@ TEST_F(SoundBuiltins, CdWithoutDiscAndMciReplies) {
   Call("cd_play", {1.0, 3.0});
   RValue reply = Call("MCI_command", {"play cdaudio"});
   EXPECT_TRUE(reply.IsString());
-  EXPECT_EQ(reply.str, "");
+  EXPECT_EQ(reply.Str(), "");
   EXPECT_TRUE(g_errors.empty());
 }
 

@@ -103,7 +103,7 @@ RCodeOutcome Execute(const std::string& source, CInstance* self) {
   const bool ok = ExecuteCode(self, self, &code, result);
   if (g_reported) return {ECodeOutcome::kRuntimeError, 0, MessageOf(g_first_report)};
   if (!ok) return {ECodeOutcome::kRuntimeError, 0, MessageOf(CodeErrorText)};
-  if (result.IsString()) return {ECodeOutcome::kString, 0, result.str};
+  if (result.IsString()) return {ECodeOutcome::kString, 0, result.Str()};
   return {ECodeOutcome::kReal, result.real, ""};
 }
 
