@@ -51,12 +51,12 @@ bool ClusterReals(const std::vector<double>& sorted, std::vector<int32_t>& clust
 
 bool CombineValue(int32_t operation, RValue& cell, const RValue& value) {
   if (operation == kCombineMultiply) {
-    if (cell.IsReal() && value.IsReal()) cell.SetReal(cell.real * value.real);
+    if (cell.IsReal() && value.IsReal()) cell.SetRealKeepingText(cell.real * value.real);
     return true;
   }
   if (operation == kCombineAdd && cell.IsReal() == value.IsReal()) {
     if (value.IsReal()) {
-      cell.SetReal(cell.real + value.real);
+      cell.SetRealKeepingText(cell.real + value.real);
       return true;
     }
     if (static_cast<int64_t>(cell.Str().size() + value.Str().size()) > MaxScriptStringLength) return false;
@@ -64,7 +64,7 @@ bool CombineValue(int32_t operation, RValue& cell, const RValue& value) {
     return true;
   }
   if (value.IsReal()) {
-    cell.SetReal(value.real);
+    cell.SetRealKeepingText(value.real);
   } else {
     cell.SetString(value.Str());
   }
@@ -81,15 +81,10 @@ void ReadValue(CStream& stream, RValue& value) {
   const int32_t kind = stream.ReadInteger();
   const double real = stream.ReadReal();
   std::string text = stream.ReadString();
-  // Both fields are kept whatever the kind; the kind goes last, since each
-  // setter also sets it.
-  if (kind == 1) {
-    value.SetReal(real);
-    value.SetString(std::move(text));
-  } else {
-    value.SetString(std::move(text));
-    value.SetReal(real);
-  }
+  // Both parts are kept whatever the kind: a real keeps the text it came with.
+  value.SetString(std::move(text));
+  value.real = real;
+  if (kind != 1) value.SetRealKeepingText(real);
 }
 
 CStringFormReader::CStringFormReader(const std::string& text, int32_t tag) {

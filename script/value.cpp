@@ -62,6 +62,7 @@ void UnscrambleSource(const std::string& scrambled, std::string& text) {
 }
 
 void RValue::SetString(std::string s) {
+  block_ = Untag(block_);  // a real that kept its text becomes a string again
   if (block_ != nullptr && block_->refs == 1 && !s.empty()) {
     block_->text = std::move(s);
     return;
@@ -72,6 +73,7 @@ void RValue::SetString(std::string s) {
 }
 
 std::string& RValue::MutableStr() {
+  block_ = Untag(block_);
   if (block_ == nullptr || block_->refs != 1) {
     RStringBlock* old = block_;
     block_ = new RStringBlock{1, old != nullptr ? old->text : std::string()};

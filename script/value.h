@@ -26,9 +26,12 @@ inline RStringBlock& EmptyStringBlock() {
 
 // The one value type of the language: a real or a string, 16 bytes, copied
 // by value. A string holds its text in a shared block (see RStringBlock); a
-// real holds none, so "is a string" is "has a block". A string's real part
-// is kept as it was when the value became a string: code reads it like any
-// real (the truth of a string is that of its real part).
+// real normally holds none. A string's real part is kept as it was when the
+// value became a string: code reads it like any real (the truth of a string
+// is that of its real part). A real may also keep the text it had as a
+// string (SetRealKeepingText, used where only one part of a stored value is
+// replaced): the block pointer then carries a tag in its lowest bit, so "is
+// a string" is "has an untagged block".
 struct RValue {
  public:
   double real = 0.0;
@@ -60,15 +63,27 @@ struct RValue {
     return *this;
   }
 
-  bool IsReal() const { return block_ == nullptr; }
-  bool IsString() const { return block_ != nullptr; }
-  // The text of a string; empty for a real.
-  const std::string& Str() const { return block_ != nullptr ? block_->text : EmptyStringBlock().text; }
-  // Makes the value the real r.
+  bool IsReal() const { return block_ == nullptr || Tagged(block_); }
+  bool IsString() const { return block_ != nullptr && !Tagged(block_); }
+  // The string part: the text of a string, empty for a real unless it kept
+  // its text.
+  const std::string& Str() const { return block_ != nullptr ? Untag(block_)->text : EmptyStringBlock().text; }
+  // Makes the value the real r, without text.
   void SetReal(double r) {
     Release();
     block_ = nullptr;
     real = r;
+  }
+  // Makes the value the real r and keeps its text as its string part.
+  void SetRealKeepingText(double r) {
+    real = r;
+    if (block_ == nullptr || Tagged(block_)) return;
+    if (block_->text.empty()) {
+      Release();
+      block_ = nullptr;
+      return;
+    }
+    block_ = reinterpret_cast<RStringBlock*>(reinterpret_cast<uintptr_t>(block_) | kRealTag);
   }
   // Makes the value the string s; the real part stays as it was.
   void SetString(std::string s);
@@ -88,10 +103,16 @@ struct RValue {
     }
     return new RStringBlock{1, std::move(s)};
   }
+  static constexpr uintptr_t kRealTag = 1;
+  static bool Tagged(const RStringBlock* block) { return (reinterpret_cast<uintptr_t>(block) & kRealTag) != 0; }
+  static RStringBlock* Untag(RStringBlock* block) {
+    return reinterpret_cast<RStringBlock*>(reinterpret_cast<uintptr_t>(block) & ~kRealTag);
+  }
   void Retain() const {
-    if (block_ != nullptr) ++block_->refs;
+    if (block_ != nullptr) ++Untag(block_)->refs;
   }
   static void Drop(RStringBlock* block) {
+    block = Untag(block);
     if (block != nullptr && --block->refs == 0) delete block;
   }
   void Release() { Drop(block_); }
