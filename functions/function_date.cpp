@@ -137,17 +137,19 @@ int32_t LeapYearOf(const RDateParts& p) { return IsLeapYear(p.year) ? 1 : 0; }
 
 double DistanceInDays(const RValue* args) { return std::fabs(ArgReal(args, 0) - ArgReal(args, 1)); }
 
-// The distance in days divided by the days of a longer unit.
-template <double kDaysPerUnit>
+// The distance in days divided by the days of a longer unit, given as a
+// fraction (every one of them is exact as a double).
+template <int kDays, int kPerUnits = 1>
 bool F_date_span_of(CInstance*, CInstance*, int, RValue* args, RValue& result) {
+  constexpr double kDaysPerUnit = double(kDays) / double(kPerUnits);
   SetResultReal(result, DistanceInDays(args) / kDaysPerUnit);
   return true;
 }
 
 // The distance in days times the shorter units of a day.
-template <double kUnitsPerDay>
+template <int kUnitsPerDay>
 bool F_date_span_in(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, DistanceInDays(args) * kUnitsPerDay);
+  SetResultReal(result, DistanceInDays(args) * double(kUnitsPerDay));
   return true;
 }
 
@@ -232,13 +234,13 @@ constexpr RFunctionRow kRows[] = {
     {"date_get_hour_of_year", F_date_get<HourOfYearOf>, 1},
     {"date_get_minute_of_year", F_date_get<MinuteOfYearOf>, 1},
     {"date_get_second_of_year", F_date_get<SecondOfYearOf>, 1},
-    {"date_year_span", F_date_span_of<365.25>, 2},
-    {"date_month_span", F_date_span_of<30.4375>, 2},
-    {"date_week_span", F_date_span_of<7.0>, 2},
-    {"date_day_span", F_date_span_of<1.0>, 2},
-    {"date_hour_span", F_date_span_in<24.0>, 2},
-    {"date_minute_span", F_date_span_in<1440.0>, 2},
-    {"date_second_span", F_date_span_in<86400.0>, 2},
+    {"date_year_span", F_date_span_of<36525, 100>, 2},
+    {"date_month_span", F_date_span_of<304375, 10000>, 2},
+    {"date_week_span", F_date_span_of<7>, 2},
+    {"date_day_span", F_date_span_of<1>, 2},
+    {"date_hour_span", F_date_span_in<24>, 2},
+    {"date_minute_span", F_date_span_in<1440>, 2},
+    {"date_second_span", F_date_span_in<86400>, 2},
     {"date_compare_datetime", F_date_compare_datetime, 2},
     {"date_compare_date", F_date_compare_date, 2},
     {"date_compare_time", F_date_compare_time, 2},
