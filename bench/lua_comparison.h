@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,12 @@
 
 namespace luacompare {
 
-inline double Millis(const std::function<void()>& run, int repeats = 5) {
+// Best of five; setup runs before each run, off the clock.
+inline double Millis(const std::function<void()>& setup, const std::function<void()>& run, int repeats = 5) {
   using Clock = std::chrono::steady_clock;
   double best = 1e300;
   for (int i = 0; i < repeats; ++i) {
+    setup();
     auto start = Clock::now();
     run();
     best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -35,15 +38,30 @@ inline double Millis(const std::function<void()>& run, int repeats = 5) {
   return best;
 }
 
-// The instance and room the game's code runs in.
+inline double Millis(const std::function<void()>& run, int repeats = 5) {
+  return Millis([] {}, run, repeats);
+}
+
+// The instance and room the game's code runs in, with any further instances
+// a program asks for.
 struct RWorld {
   CRoomInstances room;
   CInstance self{100001, 0, 0, 0};
+  std::vector<std::unique_ptr<CInstance>> others;
   RWorld() {
     room.Add(&self);
     SetCurrentRoomInstances(&room);
   }
-  ~RWorld() { SetCurrentRoomInstances(nullptr); }
+  ~RWorld() {
+    room.Clear();
+    SetCurrentRoomInstances(nullptr);
+  }
+  void AddInstances(int count) {
+    for (int i = 0; i < count; ++i) {
+      others.push_back(std::make_unique<CInstance>(100002 + i, 0, 0, 0));
+      room.Add(others.back().get());
+    }
+  }
 };
 
 struct RProgram {

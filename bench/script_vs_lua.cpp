@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lua_comparison.h"
 #include "core/instance.h"
 #include "core/room_instances.h"
 #include "core/script_host.h"
@@ -31,41 +32,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Best of five; setup runs before each run, off the clock.
-double Millis(const std::function<void()>& setup, const std::function<void()>& run, int repeats = 5) {
-  double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
-    setup();
-    auto start = Clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  return best;
-}
-
-// The instance and room the game's code runs in, with any further instances
-// a program asks for.
-struct RWorld {
-  CRoomInstances room;
-  CInstance self{100001, 0, 0, 0};
-  std::vector<std::unique_ptr<CInstance>> others;
-  RWorld() {
-    room.Add(&self);
-    SetCurrentRoomInstances(&room);
-  }
-  ~RWorld() {
-    room.Clear();
-    SetCurrentRoomInstances(nullptr);
-  }
-  void AddInstances(int count) {
-    for (int i = 0; i < count; ++i) {
-      others.push_back(std::make_unique<CInstance>(100002 + i, 0, 0, 0));
-      room.Add(others.back().get());
-    }
-  }
-};
+using luacompare::Millis;
+using luacompare::RWorld;
 
 bool BenchAdd(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   result.SetReal(args[0].real + args[1].real);
