@@ -29,3 +29,8 @@ std::string DrawTextArgument(const RValue& value);
 // then takes it modulo its frame count).
 class CInstance;
 int32_t DrawSubimage(const CInstance* self, const RValue& value);
+
+// A tile from the eight arguments tile_add and room_tile_add share:
+// background, left, top, width, height, x, y, depth; scale 1, alpha 1.
+struct RTile;
+RTile TileFromArguments(const RValue* args);

@@ -108,6 +108,23 @@ bool ChangeAlpha(RTile& t, const RValue* a) {
   return true;
 }
 
+}  // namespace
+
+RTile TileFromArguments(const RValue* args) {
+  RTile t;
+  t.background = ArgInt(args, 0);
+  t.left = ArgInt(args, 1);
+  t.top = ArgInt(args, 2);
+  t.width = ArgInt(args, 3);
+  t.height = ArgInt(args, 4);
+  t.x = ArgReal(args, 5);
+  t.y = ArgReal(args, 6);
+  t.depth = ArgReal(args, 7);
+  return t;
+}
+
+namespace {
+
 bool F_tile_add(CInstance*, CInstance*, int, RValue* a, RValue& result) {
   SetResultReal(result, -1);
   const int32_t back = ArgInt(a, 0);
@@ -116,16 +133,7 @@ bool F_tile_add(CInstance*, CInstance*, int, RValue* a, RValue& result) {
     return true;
   }
   if (GameState.current_room == nullptr) return true;
-  RTile tile;
-  tile.background = back;
-  tile.left = ArgInt(a, 1);
-  tile.top = ArgInt(a, 2);
-  tile.width = ArgInt(a, 3);
-  tile.height = ArgInt(a, 4);
-  tile.x = R(a, 5);
-  tile.y = R(a, 6);
-  tile.depth = R(a, 7);
-  const int32_t index = GameState.current_room->AddTile(tile);
+  const int32_t index = GameState.current_room->AddTile(TileFromArguments(a));
   RTile added;
   if (GameState.current_room->GetTile(index, added)) SetResultReal(result, added.id);
   return true;

@@ -6,6 +6,7 @@
 #include "core/object_table.h"
 #include "core/room.h"
 #include "core/room_table.h"
+#include "functions/function_draw.h"
 #include "functions/function_resource.h"
 #include "script/function_registry.h"
 
@@ -81,15 +82,7 @@ void ClearRoomInstances(CRoom& r, const RValue*) {
 
 // The tile record both tile functions build; scales and alpha as given.
 RTile TileFrom(const RValue* args, double xscale, double yscale, double alpha) {
-  RTile t;
-  t.background = ArgInt(args, 1);
-  t.left = ArgInt(args, 2);
-  t.top = ArgInt(args, 3);
-  t.width = ArgInt(args, 4);
-  t.height = ArgInt(args, 5);
-  t.x = ArgReal(args, 6);
-  t.y = ArgReal(args, 7);
-  t.depth = ArgReal(args, 8);
+  RTile t = TileFromArguments(args + 1);  // after the room argument
   t.xscale = xscale;
   t.yscale = yscale;
   t.alpha = alpha;
