@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # compilers and build tools; clang and its runtime for the fuzz targets
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # a faster linker for the large test executables
+  lld
   # the engine: SDL2 windows and OpenGL (EGL and Mesa for headless drawing),
   # SDL2_mixer, fluidsynth and its General MIDI soundfont, FreeType and
   # fontconfig with the fonts the game's text falls back on, image decoders
