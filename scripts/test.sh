@@ -18,12 +18,18 @@ build=build/test
 log=$build/ctest.log
 failed_stage=()
 
+# On CI the debug information is line tables only: sanitizer reports still
+# name files and lines, and the build is smaller and faster on few cores.
+ci_flags=()
 case "${CI:-}" in
   "" | 0 | false) ;;
-  *) export RUNNER_REQUIRE_GL=1 ;;
+  *)
+    export RUNNER_REQUIRE_GL=1
+    ci_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+    ;;
 esac
 
-if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF &&
+if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF "${ci_flags[@]}" &&
   cmake --build "$build" -j "$jobs"; then
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"
