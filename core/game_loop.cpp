@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/event_dispatch.h"
@@ -25,6 +26,7 @@
 #include "graphics/display.h"
 #include "graphics/game_window.h"
 #include "core/room_draw.h"
+#include "core/saved_game.h"
 #include "platform/file_ops.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
@@ -156,6 +158,9 @@ std::string FreeScreenshotName() {
     if (!platform::PathExists(name) || n == INT32_MAX) return name;
   }
 }
+
+// The one file the save and load keys use.
+std::string KeySaveFileName() { return "_save" + std::to_string(GameState.game_id) + ".sav"; }
 
 }  // namespace
 
@@ -306,9 +311,12 @@ void HandleSpecialKeys() {
   } else if (key == kKeyF4 && Settings.key_f4_fullscreen) {
     SetKeyboardLastKey(0);
     SetWindowFullscreen(!GetWindowFullscreen());
-  } else if ((key == kKeyF5 || key == kKeyF6) && Settings.key_f5_f6_save_load) {
-    // The save and load keys are taken from the game, not seen as key presses.
+  } else if (key == kKeyF5 && Settings.key_f5_f6_save_load) {
     SetKeyboardLastKey(0);
+    SaveGameToFile(KeySaveFileName());
+  } else if (key == kKeyF6 && Settings.key_f5_f6_save_load) {
+    SetKeyboardLastKey(0);
+    LoadGameFromFile(KeySaveFileName());
   } else if (key == kKeyF9 && Settings.key_f9_screenshot) {
     SetKeyboardLastKey(0);
     SaveSnapshot(FreeScreenshotName());
@@ -412,4 +420,13 @@ void EndGame() {
 void LoadPendingGame() {
   GameState.pending_room_change = kRoomChangeNone;
   ClearInput();
+  LoadGameFromFile(GameState.pending_load_file);
+}
+
+void ReplaceLiveRooms(std::vector<CRoom*> rooms, int32_t room) {
+  FreeAllLiveRooms();
+  g_carried.clear();
+  GameState.live_rooms = std::move(rooms);
+  GameState.room = room;
+  MakeRoomCurrent(GameState.live_rooms[size_t(room)]);
 }

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class CRoom;
 
 void RunGame();
 void PauseGame();
@@ -24,6 +27,11 @@ void RunStepLoop();
 
 // Carries out the pending room change; false when the game is to end.
 bool CarryOutPendingRoomChange();
+
+// Frees every live room and carried instance without any event, then makes
+// rooms the live rooms (owned from now on) and the slot of room the current
+// room, which must hold one. Loading a saved game ends with it.
+void ReplaceLiveRooms(std::vector<CRoom*> rooms, int32_t room);
 
 // How many persistent instances wait to enter the next room.
 int32_t CarriedInstanceCount();

@@ -8,7 +8,7 @@
 #include "core/object_table.h"
 #include "core/path.h"
 #include "core/path_table.h"
-#include "core/saved_form.h"
+#include "base/saved_form.h"
 #include "core/sprite.h"
 #include "core/sprite_collision.h"
 #include "core/sprite_table.h"

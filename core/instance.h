@@ -149,6 +149,6 @@ class CInstance : public CScriptInstance {
 };
 
 // The saved form of an instance, one routine for both directions: io is a
-// CSavedFormWriter or a CSavedFormReader (core/saved_form.h).
+// CSavedFormWriter or a CSavedFormReader (base/saved_form.h).
 template <class IO>
 void Transfer(IO& io, CInstance& inst);

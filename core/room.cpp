@@ -9,7 +9,7 @@
 #include "core/object.h"
 #include "core/object_table.h"
 #include "core/room_instances.h"
-#include "core/saved_form.h"
+#include "base/saved_form.h"
 #include "core/game_state.h"
 #include "base/stream.h"
 

@@ -185,7 +185,7 @@ class CRoom {
 };
 
 // The saved room state, one routine for both directions: io is a
-// CSavedFormWriter or a CSavedFormReader (core/saved_form.h). Reading into a
+// CSavedFormWriter or a CSavedFormReader (base/saved_form.h). Reading into a
 // cleared room leaves its lists to be rebuilt, as LoadStateFromStream does.
 template <class IO>
 void Transfer(IO& io, CRoom& room);

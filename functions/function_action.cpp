@@ -83,7 +83,7 @@ const RFunctionRow kActions[] = {
     {"action_splash_settings", ActionNotYetBuilt, 5},
     {"action_end_game", action_end_game, 0},
     {"action_restart_game", action_restart_game, 0},
-    {"action_save_game", ActionNotYetBuilt, 1},
+    {"action_save_game", action_save_game, 1},
     {"action_load_game", action_load_game, 1},
     {"action_replace_sprite", ActionNotYetBuilt, 3},
     {"action_replace_sound", ActionNotYetBuilt, 2},

@@ -43,6 +43,7 @@ ACTION_HANDLER(action_if_next_room);
 ACTION_HANDLER(action_set_alarm);
 ACTION_HANDLER(action_end_game);
 ACTION_HANDLER(action_restart_game);
+ACTION_HANDLER(action_save_game);
 ACTION_HANDLER(action_load_game);
 ACTION_HANDLER(action_if);
 ACTION_HANDLER(action_execute_script);

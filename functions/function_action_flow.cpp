@@ -9,6 +9,7 @@
 #include "core/room_table.h"
 #include "core/instance_commands.h"
 #include "core/game_state.h"
+#include "core/saved_game.h"
 #include "functions/function_action.h"
 #include "functions/function_room.h"
 #include "script/error_report.h"
@@ -80,6 +81,12 @@ ACTION_HANDLER(action_end_game) {
 ACTION_HANDLER(action_restart_game) {
   (void)self, (void)other, (void)argc, (void)args, (void)result;
   RequestGameRestart();
+  return true;
+}
+
+ACTION_HANDLER(action_save_game) {
+  (void)self, (void)other, (void)argc, (void)result;
+  SaveGameToFile(args[0].Str());
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include "core/room_table.h"
 #include "core/instance_commands.h"
 #include "core/game_state.h"
+#include "core/saved_game.h"
+#include "functions/function_frame.h"
 #include "graphics/display.h"
 #include "script/function_registry.h"
 
@@ -56,9 +58,12 @@ bool F_game_load(CInstance*, CInstance*, int, Args a, RValue&) {
   RoomFlow::RequestGameLoad(a[0].Str());
   return true;
 }
-// Saved games and user transitions come with their own modules; until then
-// these answer as if nothing could be saved or defined.
-bool F_game_save(CInstance*, CInstance*, int, Args, RValue&) { return true; }
+bool F_game_save(CInstance*, CInstance*, int, Args a, RValue&) {
+  SaveGameToFile(ArgString(a, 0));
+  return true;
+}
+// User transitions come with their own module; until then this answers as if
+// nothing could be defined.
 bool F_transition_define(CInstance*, CInstance*, int, Args, RValue& r) {
   r.SetReal(0);
   return true;

@@ -25,6 +25,8 @@ class CVariableList {
   CVariableList() = default;
   CVariableList(const CVariableList& other) = default;
   CVariableList& operator=(const CVariableList& other) = default;
+  CVariableList(CVariableList&& other) noexcept = default;
+  CVariableList& operator=(CVariableList&& other) noexcept = default;
 
   int32_t count() const { return static_cast<int32_t>(variables_.size()); }
   const RVariable& variable(int32_t slot) const { return variables_[static_cast<size_t>(slot)]; }

@@ -1,8 +1,10 @@
 #include "script/variables.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
+#include "base/saved_form.h"
 #include "base/stream.h"
 #include "platform/message_box.h"
 #include "script/script_host.h"
@@ -237,22 +239,53 @@ bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& 
 
 int32_t GlobalvarFlagCount() { return static_cast<int32_t>(Globals().flags.size()); }
 
+namespace {
+
+// The globals block after its version: the global list, then one flag per
+// globalvar declaration. One routine for both directions of the saved form.
+template <class IO>
+void TransferGlobals(IO& io, CVariableList& list, std::vector<uint8_t>& flags) {
+  io.Nested(list);
+  int32_t count = static_cast<int32_t>(flags.size());
+  io.Count(count, 4);
+  if constexpr (IO::kReading) flags.assign(static_cast<size_t>(count), 0);
+  for (uint8_t& flag : flags) {
+    bool set = flag != 0;
+    io.Boolean(set);
+    flag = set ? 1 : 0;
+  }
+}
+
+}  // namespace
+
 void SaveGlobalVariables(CStream& s) {
-  const RGlobals& globals = Globals();
-  s.WriteInteger(kGlobalsBlockVersion);
-  globals.list.SaveToStream(s);
-  s.WriteInteger(static_cast<int32_t>(globals.flags.size()));
-  for (uint8_t flag : globals.flags) s.WriteInteger(flag ? 1 : 0);
+  RGlobals& globals = Globals();
+  CSavedFormWriter io(s);
+  io.Version(kGlobalsBlockVersion);
+  TransferGlobals(io, globals.list, globals.flags);
+}
+
+bool ReadGlobalVariables(CStream& s, CVariableList& list, std::vector<uint8_t>& flags) {
+  if (s.ReadInteger() != kGlobalsBlockVersion) return false;
+  CSavedFormReader io(s);
+  TransferGlobals(io, list, flags);
+  return true;
+}
+
+void InstallGlobalVariables(CVariableList& list, std::vector<uint8_t>& flags) {
+  RGlobals& globals = Globals();
+  std::swap(globals.list, list);
+  std::swap(globals.flags, flags);
+  SyncFlagView(globals);
 }
 
 bool LoadGlobalVariables(CStream& s) {
-  if (s.ReadInteger() != kGlobalsBlockVersion) return true;
-  RGlobals& globals = Globals();
-  if (!globals.list.LoadFromStream(s)) return false;
-  int32_t n = s.ReadInteger();
-  if (n < 0 || static_cast<size_t>(n) > s.Remaining() / 4) return false;
-  globals.flags.assign(static_cast<size_t>(n), 0);
-  SyncFlagView(globals);
-  for (int32_t i = 0; i < n; ++i) globals.flags[static_cast<size_t>(i)] = s.ReadInteger() >= 1 ? 1 : 0;
+  CVariableList list;
+  std::vector<uint8_t> flags;
+  try {
+    if (ReadGlobalVariables(s, list, flags)) InstallGlobalVariables(list, flags);
+  } catch (const EStreamError&) {
+    return false;
+  }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/value.h"
 
@@ -72,7 +73,14 @@ inline CVariableList& GlobalVariables() { return GlobalVariableList; }
 int32_t GlobalvarFlagCount();
 
 // The globals block of saved games (version 700). A foreign version is
-// skipped (4 bytes read, nothing changed); a flag count that the remaining
-// bytes cannot hold gives false.
+// skipped (4 bytes read, nothing changed); data that does not hold what it
+// announces gives false and changes nothing.
 void SaveGlobalVariables(CStream& s);
 bool LoadGlobalVariables(CStream& s);
+// The two halves of LoadGlobalVariables, for a reader that checks a whole
+// file before it replaces anything. Reading fills list and flags apart from
+// the running globals: false for a block of another version (4 bytes read);
+// throws EStreamError at data that does not hold what it announces.
+// Installing swaps them with the running globals.
+bool ReadGlobalVariables(CStream& s, CVariableList& list, std::vector<uint8_t>& flags);
+void InstallGlobalVariables(CVariableList& list, std::vector<uint8_t>& flags);
