@@ -55,14 +55,9 @@ void CallActionFunction(CInstance* self, CInstance* other, const CAction& action
 // arguments and argument_relative are put back afterwards.
 void RunCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
   const int argc = std::min<int>(action.argument_count, kFunctionActionArguments);
+  if (argc <= 0) return RunPlainCodeAction(self, other, action, result);
   const bool saved_relative = argument_relative;
   argument_relative = RelativeOf(action);
-  if (argc == 0) {
-    // A plain code action leaves the script arguments as it found them.
-    if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
-    argument_relative = saved_relative;
-    return;
-  }
   RValue saved[kFunctionActionArguments];
   for (int i = 0; i < argc; ++i) saved[i] = ScriptArguments[i];
   for (int i = 0; i < argc; ++i) EvaluateArgument(self, other, action, i, ScriptArguments[i]);
@@ -103,6 +98,14 @@ void RunLibraryInitCode() {
     RValue result;
     ExecuteCodeReportingErrors(&temp, &temp, &code, result);
   }
+}
+
+void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
+  // A plain code action leaves the script arguments as it found them.
+  const bool saved_relative = argument_relative;
+  argument_relative = RelativeOf(action);
+  if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
+  argument_relative = saved_relative;
 }
 
 void ExecuteAction(CInstance* self, CInstance* other, const CAction& action) {

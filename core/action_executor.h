@@ -8,6 +8,7 @@
 
 class CAction;
 class CInstance;
+struct RValue;
 
 constexpr int32_t kLibraryInitCodeVersion = 500;
 
@@ -30,4 +31,7 @@ void ExecuteAction(CInstance* self, CInstance* other, const CAction& action);
 bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action);
 // The code route: the arguments go into argument0 onwards around the run.
 bool ExecuteCodeAction(CInstance* self, CInstance* other, const CAction& action);
+// The code route of a code action without arguments: its relative choice
+// holds while it runs, and an error is shown and cleared.
+void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result);
 bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action);

@@ -108,7 +108,7 @@ class CEventNesting {
   ~CEventNesting() {
     if (!outermost_) return;
     g_event_stack_base = nullptr;
-    FreeRetiredCode();
+    if (RetiredCodeHeld) FreeRetiredCode();
   }
   bool ok() const { return ok_; }
 
@@ -117,10 +117,31 @@ class CEventNesting {
   bool ok_ = true;
 };
 
+// The commonest list: one code action, with no arguments, for self. The list
+// interpreter would run it as RunNormalAction does (event_action set, the
+// code run through the code action route), with nothing to step past after
+// it, so it runs straight through that route.
+const CAction* SolePlainCodeAction(const CEvent& event) {
+  if (event.ActionCount() != 1) return nullptr;
+  const CAction* action = event.actions.front().get();
+  const bool plain = action->execution_type == kActionExecCode && !action->is_question &&
+                     action->argument_count <= 0 && (!action->has_applies_to || action->applies_to == -1) &&
+                     action->kind != kActionKindBeginBlock && action->kind != kActionKindEndBlock &&
+                     action->kind != kActionKindElse && action->kind != kActionKindExit &&
+                     action->kind != kActionKindRepeat;
+  return plain ? action : nullptr;
+}
+
 void RunActionList(CInstance* self, CInstance* other, const CEvent& event) {
   CEventNesting nesting;
   if (!nesting.ok()) {
     ReportTooDeep();
+    return;
+  }
+  if (const CAction* action = SolePlainCodeAction(event)) {
+    GameState.event_action = 0;
+    RValue result;
+    RunPlainCodeAction(self, other, *action, result);
     return;
   }
   int32_t index = 0;

@@ -23,10 +23,14 @@ RRetired& Retired() {
 
 template <class T>
 void Keep(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
-  if (item) list.push_back(std::move(item));
+  if (!item) return;
+  list.push_back(std::move(item));
+  RetiredCodeHeld = true;
 }
 
 }  // namespace
+
+bool RetiredCodeHeld = false;
 
 void RetireActions(CEvent& event) {
   for (auto& a : event.actions) Keep(Retired().actions, std::move(a));
@@ -44,4 +48,5 @@ void FreeRetiredCode() {
   // consistent whatever the destructors do.
   RRetired gone = std::move(r);
   r = RRetired{};
+  RetiredCodeHeld = false;
 }

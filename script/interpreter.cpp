@@ -71,7 +71,10 @@ bool StackExhausted() {
   return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > ScriptStackBudget;
 }
 
-bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RValue& result);
+// Inlined into each entry and into the script call, so a script call costs
+// one function frame.
+[[gnu::always_inline]] inline bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code,
+                                                     RValue& result);
 
 int EvalNotExpression(RExecContext& ctx, const RToken& node, RValue&) {
   return Fail(ctx, node.position, "(Sub-)expression expected.");
@@ -102,6 +105,29 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
     NameScriptInError(index);
   }
   return ok;
+}
+
+// A call of a script: each argument evaluated into the next argument array
+// (a real-only one straight into its slot), then the script run on it.
+int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
+  CArgumentArray array;
+  RValue* args = array.values();
+  const int32_t argc = node.child_count();
+  const RToken* children = node.children.data();
+  array.Use(argc);
+  for (int32_t i = 0; i < argc; ++i) {
+    const RToken& child = children[i];
+    double d;
+    if (child.real != nullptr && child.real(ctx, child, d)) SetRealValue(args[i], d);
+    else if (Eval(ctx, child, args[i]) != kDone) return kError;
+  }
+  // The script writes slots past the count only through outside code (a
+  // variable setter, a built-in), which moves the epoch; then every slot is
+  // reset afterwards.
+  const uint64_t epoch = ScriptArgumentsEpoch;
+  const bool ok = CallScript(ctx, node.index - kScriptFunctionIdBase, args, result);
+  if (ScriptArgumentsEpoch != epoch) array.UseAll();
+  return ok ? kDone : kError;
 }
 
 int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
@@ -526,12 +552,15 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
   node.constant_target = false;
   node.where = -1;
   node.peekable = false;
+  node.argument = -1;
   node.real = nullptr;
   node.general_eval = nullptr;
   switch (node.kind) {
     case kNodeConstant: node.eval = EvalConstant; break;
     case kNodeCall:
       node.eval = node.exec = RunCall;
+      if (node.index >= kScriptFunctionIdBase && node.index < kExtensionFunctionIdBase)
+        node.eval = node.exec = RunScriptCall;
       if (node.index >= 0 && node.index < kScriptFunctionIdBase) {
         const RBuiltinFunction* function = GetBuiltinFunction(node.index);
         if (function != nullptr) node.function = function->handler;
@@ -591,7 +620,8 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
 
 // One execution of a code: the checks, the nesting and its locals, then the
 // program or expression.
-bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+[[gnu::always_inline]] inline bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code,
+                                                     RValue& result) {
   CodeErrorLatched = false;
   if (!code->compiled()) {
     BuildCompileErrorText(code, 0, "Internal Error: Executing non-compiled code.");

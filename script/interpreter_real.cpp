@@ -37,15 +37,62 @@ bool RealUserElement(RExecContext& ctx, const RToken& node, double& out) {
   return true;
 }
 
+// An index computed by a real-only subtree, rounded as an index is (halves
+// to even); false when it is out of range (the general route reports it).
+[[gnu::always_inline]] inline bool RealIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
+  double d = 0;
+  if (!node.real(ctx, node, d)) return false;
+  if (d >= 0 && d < kArrayRowSize && d == static_cast<double>(static_cast<int32_t>(d))) {
+    index = static_cast<int32_t>(d);
+    return true;
+  }
+  const long double rounded = nearbyintl(static_cast<long double>(d));
+  if (!(rounded >= 0) || rounded >= kArrayRowSize) return false;
+  index = static_cast<int32_t>(rounded);
+  return true;
+}
+
+// An element of a user variable with a constant target whose one or two
+// indices are real-only subtrees (a[i mod n], b[i + 1, j]): the indices
+// computed straight into integers, the element read in place.
+template <int N, int W>
+bool RealComputedElement(RExecContext& ctx, const RToken& node, double& out) {
+  int32_t row = 0, column = 0;
+  if (!RealIndex(ctx, node.children[1], column)) return false;
+  if constexpr (N == 2) {
+    row = column;
+    if (!RealIndex(ctx, node.children[2], column)) return false;
+  }
+  const RValue* p = ElementIn<W>(ctx, node, row, column);
+  if (p == nullptr || !p->IsReal()) return false;
+  out = p->real;
+  return true;
+}
+
+// Whether an element's indices all have real-only forms.
+bool HasRealIndices(const RToken& node) {
+  if (!node.constant_target || node.where < 0 || node.child_count() < 2 || node.child_count() > 3) return false;
+  for (int32_t i = 1; i < node.child_count(); ++i) {
+    if (node.children[static_cast<size_t>(i)].real == nullptr) return false;
+  }
+  return true;
+}
+
 // Operands of a real-only operator: a constant or a fixed-target variable
 // read where they stand, anything else through its own real handler.
 // A local variable, the usual loop counter, is a shape of its own.
-enum ERealOperand { kRealCall, kRealConstant, kRealVariable, kRealLocal };
+// So is a script argument (argument0..15), read straight from the array.
+enum ERealOperand { kRealCall, kRealConstant, kRealVariable, kRealLocal, kRealArgument };
 
 template <int S>
 [[gnu::always_inline]] inline bool RealOperand(RExecContext& ctx, const RToken& node, double& out) {
   if constexpr (S == kRealConstant) {
     out = node.value.real;
+    return true;
+  } else if constexpr (S == kRealArgument) {
+    const RValue& a = ScriptArguments[node.argument];
+    if (!a.IsReal()) return false;
+    out = a.real;
     return true;
   } else if constexpr (S == kRealVariable || S == kRealLocal) {
     const RValue* p = S == kRealLocal ? ValueIn<kWhereLocal>(ctx, node)
@@ -79,6 +126,7 @@ int RealOperandShape(const RToken& node) {
   if (node.kind == kNodeConstant) return kRealConstant;
   if (node.kind == kNodeFixedVariable && node.where == kWhereLocal) return kRealLocal;
   if (node.kind == kNodeFixedVariable && node.where >= 0) return kRealVariable;
+  if (node.kind == kNodeFixedVariable && node.argument >= 0) return kRealArgument;
   return kRealCall;
 }
 
@@ -88,6 +136,7 @@ TRealHandler RealBinaryRight(int r) {
     case kRealConstant: return RealBinary<Op, L, kRealConstant>;
     case kRealVariable: return RealBinary<Op, L, kRealVariable>;
     case kRealLocal: return RealBinary<Op, L, kRealLocal>;
+    case kRealArgument: return RealBinary<Op, L, kRealArgument>;
     default: return RealBinary<Op, L, kRealCall>;
   }
 }
@@ -99,6 +148,7 @@ TRealHandler RealBinaryFor(const RToken& node) {
     case kRealConstant: return RealBinaryRight<Op, kRealConstant>(r);
     case kRealVariable: return RealBinaryRight<Op, kRealVariable>(r);
     case kRealLocal: return RealBinaryRight<Op, kRealLocal>(r);
+    case kRealArgument: return RealBinaryRight<Op, kRealArgument>(r);
     default: return RealBinaryRight<Op, kRealCall>(r);
   }
 }
@@ -144,6 +194,10 @@ template <int N>
 struct RLocalElement {
   template <int W> struct Of { static constexpr TRealHandler handler = RealLocalElement<N, W>; };
 };
+template <int N>
+struct RComputedElement {
+  template <int W> struct Of { static constexpr TRealHandler handler = RealComputedElement<N, W>; };
+};
 
 }  // namespace
 
@@ -172,7 +226,11 @@ TRealHandler ChooseReal(const RToken& node) {
         }
       }
     case kNodeVariable:
-      if (!node.peekable) return nullptr;
+      if (!node.peekable) {
+        if (!HasRealIndices(node)) return nullptr;
+        return node.child_count() == 2 ? ByWhere<RComputedElement<1>::template Of>(node.where)
+                                       : ByWhere<RComputedElement<2>::template Of>(node.where);
+      }
       if (!HasLocalIndex(node)) return RealUserElement;
       return node.child_count() == 2 ? ByWhere<RLocalElement<1>::template Of>(node.where)
                                      : ByWhere<RLocalElement<2>::template Of>(node.where);

@@ -505,7 +505,10 @@ TNodeHandler ChooseFixedRead(RToken& node) {
   if ((of_self || node.target == kTargetOther) && node.index >= 0 && node.index < kBuiltinVariableIdLimit) {
     node.builtin = GetBuiltinVariable(node.index);
     const int32_t slot = ArgumentSlotOf(node.builtin);
-    if (slot >= 0) return kArgumentReads[static_cast<size_t>(slot)];
+    if (slot >= 0) {
+      node.argument = slot;
+      return kArgumentReads[static_cast<size_t>(slot)];
+    }
     if (node.builtin != nullptr && node.builtin->getter != nullptr)
       return of_self ? EvalBuiltinVariable<false> : EvalBuiltinVariable<true>;
     node.builtin = nullptr;

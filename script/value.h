@@ -219,6 +219,7 @@ struct RToken {
   bool constant_target = false;  // kind 7 whose target is a real constant, held in target
   int32_t where = -1;            // user variable with a constant target: which list holds it; -1 otherwise
   bool peekable = false;         // a user variable or element that can be read in place (no code runs)
+  int32_t argument = -1;         // argument0..15 read by this node: its slot; -1 otherwise
   // A subtree that runs no code and yields a real when its variables hold
   // reals: computes it without values; null otherwise. A node evaluated
   // through it keeps its general handler in general_eval.

@@ -188,6 +188,30 @@ TEST_F(ActionLists, AppliesToObjectsAndDescendants) {
   EXPECT_EQ(GlobalText("log"), "ttqall");
 }
 
+// An event of one code action takes a shorter route than a list; what the
+// action applies to, and the relative choice it sets for its run only, hold
+// on it too.
+TEST_F(ActionLists, ALoneCodeActionKeepsItsTargetAndRelativeChoice) {
+  ObjectBuilder controller, target;
+  controller.On(kCreate, 0, AppliesTo(Log("t"), 1));
+  const std::string log_relative = "global.log += string(argument_relative);";
+  auto relative = Code(log_relative + " event_user(0); " + log_relative);
+  relative->may_be_relative = true;
+  relative->relative = true;
+  controller.On(kStep, 0, std::move(relative));
+  controller.On(kOther, 10, Code(log_relative));
+  AddObject("controller", controller);
+  AddObject("target", target);
+  int32_t r = AddRoom("r");
+  Place(r, 1, 0, 0);
+  Place(r, 1, 0, 0);
+  Place(r, 0, 0, 0);
+  Play(1);
+  // Created: each of the target's two instances logs. Stepped: the relative
+  // action sees 1, the user event it runs sees 0, and after it 1 again.
+  EXPECT_EQ(GlobalText("log"), "tt101");
+}
+
 TEST_F(ActionLists, InheritedEventsRunWithTheirOwnerAsContext) {
   ObjectBuilder parent, child, grandchild;
   parent.On(kStep, 0, Code("global.log += \"p\"; undefined_in_parent += 1"));

@@ -503,3 +503,93 @@ TEST_F(FastPathTest, LocalsKeepTheirOwnSlotsInEveryExecution) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same program with every {{...}} replaced by the text inside (the
+// direct route) or by test_record(...) around it, which runs a call and so
+// forces the general route.
+std::string Routed(const std::string& source, bool general) {
+  std::string out;
+  size_t at = 0;
+  while (true) {
+    const size_t open = source.find("{{", at);
+    if (open == std::string::npos) break;
+    const size_t close = source.find("}}", open);
+    out.append(source, at, open - at);
+    const std::string inner = source.substr(open + 2, close - open - 2);
+    out += general ? "test_record(" + inner + ")" : inner;
+    at = close + 2;
+  }
+  return out + source.substr(at);
+}
+
+}  // namespace
+
+class RouteTest : public FastPathTest {
+ protected:
+  // Both programs end alike: both fine with the same x, or both failing
+  // with the same message.
+  void ExpectSameEnd(const std::string& direct, const std::string& general) {
+    const langtest::RRun d = Run(direct);
+    const RReadValue dx = Var("x");
+    const langtest::RRun g = Run(general);
+    const RReadValue gx = Var("x");
+    ASSERT_EQ(d.ok, g.ok) << d.message << " / " << g.message;
+    EXPECT_EQ(d.message, g.message);
+    EXPECT_EQ(dx.IsString(), gx.IsString());
+    EXPECT_TRUE(SameBits(dx.real, gx.real));
+    EXPECT_EQ(dx.Str(), gx.Str());
+  }
+};
+
+// Elements whose indices are computed (a[i mod 3]), script arguments used as
+// operands (argument0 - 1) and real arguments passed to scripts all have
+// direct routes; each case must end as its general route does: the same
+// value or the same error message.
+TEST_F(RouteTest, ComputedIndicesAndArgumentsMatchTheGeneralRoute) {
+  LoadScriptTable({{"twice", "return argument0 * 2 + argument1;"},
+                   {"twice_general", "return test_record(argument0) * 2 + test_record(argument1);"},
+                   {"pick", "if (argument0 < 2) return argument0 - 1; return argument0 + argument0;"},
+                   {"pick_general",
+                    "if (test_record(argument0) < 2) return test_record(argument0) - 1;"
+                    " return test_record(argument0) + test_record(argument0);"}});
+  const std::string arrays = "a[0] = 10; a[1] = 11; a[2] = 12; a[3] = 13; a[4] = 's'; b[1, 2] = 7; ";
+  const char* expressions[] = {
+      "a[{{i mod 3}}]",      "a[{{i * 0.5}}]",    "a[{{i * 0.5 + 1}}]", "a[{{i - 10}}]",
+      "a[{{i * 10000}}]",    "a[{{i + 20}}]",     "c[{{i mod 2}}]",     "b[{{i - 3}}, {{i - 2}}]",
+      "b[{{i - 3}}, {{i}}]", "b[{{-i}}, {{1}}]",  "a[{{i / 3}}]",
+  };
+  const char* forms[] = {"x = E;", "x = E + 1;", "x = 1; x += E;", "x = 2; if (E > 11) x = 3;"};
+  const char* starts[] = {"i = 4; ", "i = 5; ", "i = 7; ", "var i; i = 4; ", "var i; i = 7; ", "i = 's'; "};
+  for (const char* start : starts) {
+    for (const char* expression : expressions) {
+      for (const char* form : forms) {
+        std::string source = std::string(form);
+        source.replace(source.find('E'), 1, expression);
+        source = arrays + start + source;
+        SCOPED_TRACE(source);
+        ExpectSameEnd(Routed(source, false), Routed(source, true));
+      }
+    }
+  }
+  const char* calls[] = {"x = {{twice}}(3, 1);",        "x = {{twice}}(i * 0.5, i);", "x = {{twice}}(i, 's');",
+                         "y = 'ab'; x = {{twice}}(y, y);", "x = {{twice}}(nope, 1);",   "x = {{pick}}(i - 4);",
+                         "x = {{pick}}(i);",            "x = {{pick}}('s');",          "x = {{pick}}(i mod 0);"};
+  for (const char* call : calls) {
+    for (const char* start : {"i = 4; ", "var i; i = 5; "}) {
+      std::string source = std::string(start) + call;
+      SCOPED_TRACE(source);
+      // The general form calls the *_general script with its argument
+      // reads wrapped in calls.
+      std::string general = source;
+      const size_t open = general.find("{{"), close = general.find("}}");
+      general = general.substr(0, open) + general.substr(open + 2, close - open - 2) + "_general" +
+                general.substr(close + 2);
+      std::string direct = source;
+      direct.erase(direct.find("}}"), 2);
+      direct.erase(direct.find("{{"), 2);
+      ExpectSameEnd(direct, general);
+    }
+  }
+}
