@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/room_table.h"
+#include "core/room_transition.h"
 #include "core/instance_commands.h"
 #include "core/game_state.h"
 #include "graphics/display.h"
@@ -56,16 +57,14 @@ bool F_game_load(CInstance*, CInstance*, int, Args a, RValue&) {
   RoomFlow::RequestGameLoad(a[0].Str());
   return true;
 }
-// Saved games and user transitions come with their own modules; until then
-// these answer as if nothing could be saved or defined.
+// Saved games come with their own module; until then nothing is saved.
 bool F_game_save(CInstance*, CInstance*, int, Args, RValue&) { return true; }
-bool F_transition_define(CInstance*, CInstance*, int, Args, RValue& r) {
-  r.SetReal(0);
+bool F_transition_define(CInstance*, CInstance*, int, Args a, RValue& r) {
+  r.SetReal(DefineTransitionByName(RoundArg(a[0]), a[1].Str()) ? 1 : 0);
   return true;
 }
 bool F_transition_exists(CInstance*, CInstance*, int, Args a, RValue& r) {
-  const int32_t kind = RoundArg(a[0]);
-  r.SetReal(kind >= 1 && kind <= 21 ? 1 : 0);
+  r.SetReal(TransitionKindExists(RoundArg(a[0])) ? 1 : 0);
   return true;
 }
 bool F_sleep(CInstance*, CInstance*, int, Args a, RValue&) {

@@ -111,6 +111,7 @@ bool ResetDevice() {
 }
 
 void ReleaseDevice() {
+  if (g_free_all_surfaces != nullptr) g_free_all_surfaces();
   ClearTextureTable();
   platform::GlDeviceRelease();
   g_device.device = false;
@@ -281,9 +282,14 @@ std::unique_ptr<TPlatformBitmap> BackBufferPartToBitmap(int32_t x, int32_t y, in
   if (y < 0) y = 0;
   if (int64_t(x) + w > g_device.region_width) w = g_device.region_width - x;
   if (int64_t(y) + h > g_device.region_height) h = g_device.region_height - y;
+  return TargetPartToBitmap(0, x, y, w, h);
+}
+
+std::unique_ptr<TPlatformBitmap> TargetPartToBitmap(uint32_t target, int32_t x, int32_t y, int32_t w,
+                                                    int32_t h) {
   if (w < 1 || h < 1 || !DeviceExists()) return nullptr;
   std::vector<uint8_t> pixels;
-  if (!platform::GlReadTargetPixels(0, x, y, w, h, pixels)) return nullptr;
+  if (!platform::GlReadTargetPixels(target, x, y, w, h, pixels)) return nullptr;
   auto bitmap = std::make_unique<TPlatformBitmap>(w, h, TPlatformBitmap::Format::k32);
   for (int32_t row = 0; row < h; ++row)
     std::memcpy(bitmap->ScanLine(row), pixels.data() + size_t(row) * size_t(w) * 4, size_t(w) * 4);
