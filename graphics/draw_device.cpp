@@ -21,6 +21,12 @@ namespace {
 
 TFreeAllSurfaces g_free_all_surfaces = nullptr;
 
+// Render targets do not outlive the device or its reset, and a new texture
+// table must not meet surfaces of the old one.
+void FreeAllSurfacesFirst() {
+  if (g_free_all_surfaces != nullptr) g_free_all_surfaces();
+}
+
 void ShowMessage(const char* text) { platform::ShowPlainMessage("", text); }
 
 bool MakeBackBuffer(bool create, platform::WindowHandle window) {
@@ -96,6 +102,7 @@ bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, 
   platform::GlClear(true, 0, false, 0);
   SetDeviceViewport(0, 0, g_device.region_width, g_device.region_height);
   SetViewProjection(0, 0, g_device.region_width, g_device.region_height, 0);
+  FreeAllSurfacesFirst();
   ClearTextureTable();
   ApplyRenderStates();
   return true;
@@ -103,7 +110,7 @@ bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, 
 
 bool ResetDevice() {
   if (!DeviceExists()) return false;
-  if (g_free_all_surfaces != nullptr) g_free_all_surfaces();
+  FreeAllSurfacesFirst();
   if (!MakeBackBuffer(false, nullptr)) return false;
   platform::GlClear(true, 0, false, 0);
   ApplyRenderStates();
@@ -111,7 +118,7 @@ bool ResetDevice() {
 }
 
 void ReleaseDevice() {
-  if (g_free_all_surfaces != nullptr) g_free_all_surfaces();
+  FreeAllSurfacesFirst();
   ClearTextureTable();
   platform::GlDeviceRelease();
   g_device.device = false;

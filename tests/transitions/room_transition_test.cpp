@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/room_transition.h"
+#include "graphics/draw_device.h"
+#include "graphics/surface.h"
 #include "script/script.h"
 #include "tests/support/fixtures/loop_fixture.h"
 
@@ -146,6 +148,17 @@ TEST(UserTransitionTable, GrowsAThousandPastTheKind) {
   EXPECT_EQ(UserTransitionTableLength(), 2500);
   ResetRoomTransitions();
   EXPECT_EQ(UserTransitionTableLength(), 0);
+}
+
+TEST(TransitionWithoutSurfaces, TurnsOffAndTheRoomChangesAtOnce) {
+  if (DeviceExists()) GTEST_SKIP() << "a device exists in this process: surfaces can be made";
+  ResetRoomTransitions();
+  EXPECT_TRUE(BeginTransition(1));
+  EXPECT_EQ(GetTransitionKind(), -1) << "no picture of the old room could be made";
+  EXPECT_FALSE(SurfaceExists(0));
+  EXPECT_EQ(GetSurfaceTarget(), -1);
+  EXPECT_FALSE(PlayTransition()) << "only the frame is presented, and there is no device to present it";
+  ResetRoomTransitions();
 }
 
 }  // namespace
