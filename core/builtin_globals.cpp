@@ -14,6 +14,7 @@
 #include "core/room.h"
 #include "core/room_instances.h"
 #include "core/room_table.h"
+#include "core/room_transition.h"
 #include "core/instance_commands.h"
 #include "core/game_state.h"
 #include "core/temp_folder.h"
@@ -38,14 +39,6 @@ namespace {
 
 constexpr int32_t kRunnerVersion = 800;
 constexpr int32_t kNoInstance = -4;
-
-// ---- transition steps (held here until the transition module takes over) --
-
-int32_t own_transition_steps = 80;
-int32_t OwnTransitionSteps() { return own_transition_steps; }
-void SetOwnTransitionSteps(int32_t steps) { own_transition_steps = steps < 1 ? 1 : steps; }
-TTransitionStepsGetter transition_steps_getter = OwnTransitionSteps;
-TTransitionStepsSetter transition_steps_setter = SetOwnTransitionSteps;
 
 // ---- plain game-state values ------------------------------------------------
 
@@ -169,13 +162,13 @@ bool GetRoomLast(CInstance*, int32_t, RValue& out) {
   return true;
 }
 
-bool GetTransitionSteps(CInstance*, int32_t, RValue& out) {
-  PutReal(out, transition_steps_getter());
+bool GetTransitionStepsVariable(CInstance*, int32_t, RValue& out) {
+  PutReal(out, GetTransitionSteps());
   return true;
 }
 
-bool SetTransitionSteps(CInstance*, int32_t, const RValue& value) {
-  transition_steps_setter(RoundInt(value.real));
+bool SetTransitionStepsVariable(CInstance*, int32_t, const RValue& value) {
+  SetTransitionSteps(RoundInt(value.real));
   return true;
 }
 
@@ -455,7 +448,7 @@ const RVariableEntry kGlobalVariables[] = {
     {"room_first", GetRoomFirst, nullptr},
     {"room_last", GetRoomLast, nullptr},
     {"transition_kind", GetInt<&RGameState::transition_kind>, SetInt<&RGameState::transition_kind>},
-    {"transition_steps", GetTransitionSteps, SetTransitionSteps},
+    {"transition_steps", GetTransitionStepsVariable, SetTransitionStepsVariable},
     {"score", GetInt<&RGameState::score>, SetInt<&RGameState::score>},
     {"lives", GetInt<&RGameState::lives>, SetLives},
     {"health", GetHealth, SetHealth},
@@ -542,16 +535,6 @@ const RVariableEntry kGlobalVariables[] = {
 static_assert(sizeof(kGlobalVariables) / sizeof(kGlobalVariables[0]) == kGlobalVariableCount);
 
 }  // namespace
-
-void SetTransitionStepsAccessors(TTransitionStepsGetter getter, TTransitionStepsSetter setter) {
-  transition_steps_getter = getter ? getter : OwnTransitionSteps;
-  transition_steps_setter = setter ? setter : SetOwnTransitionSteps;
-}
-
-void ResetTransitionSteps() {
-  own_transition_steps = 80;
-  SetTransitionStepsAccessors(nullptr, nullptr);
-}
 
 void RegisterGlobalVariables() {
   for (const RVariableEntry& e : kGlobalVariables) RegisterVariable(e.name, e.getter, e.setter, e.setter != nullptr);

@@ -19,12 +19,3 @@ void RegisterGlobalVariables();
 
 constexpr int32_t kInstanceVariableCount = 51;
 constexpr int32_t kGlobalVariableCount = 104;
-
-// transition_steps reads and writes the transition module's step count
-// through these two; until that module installs its own, a plain count
-// (80 at start, never below 1) stands in.
-using TTransitionStepsGetter = int32_t (*)();
-using TTransitionStepsSetter = void (*)(int32_t steps);
-void SetTransitionStepsAccessors(TTransitionStepsGetter getter, TTransitionStepsSetter setter);
-// The plain count back to 80 and the accessors back to it.
-void ResetTransitionSteps();

@@ -26,6 +26,7 @@
 #include "graphics/display.h"
 #include "graphics/game_window.h"
 #include "core/room_draw.h"
+#include "core/room_transition.h"
 #include "core/saved_game.h"
 #include "platform/file_ops.h"
 #include "script/error_report.h"
@@ -378,14 +379,20 @@ void StartRoom(int32_t index, bool starting) {
   PerformEventForAll(kEventTypeOther, kOtherRoomStart);
   if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) {
     ScreenRedraw();
+    PlayTransition();
     BeginFrame();
     GameState.transition_kind = 0;
+  } else {
+    // Undrawn, the new room's picture never comes: drawing must not stay
+    // inside it.
+    DropTransition();
   }
 }
 
 void EndRoom(bool ending) {
   CRoom* r = GameState.current_room;
   if (!r) return;
+  BeginTransition(GameState.transition_kind);
   r->FreeDestroyedInstances();
   const int32_t saved = GameState.pending_room_change;
   GameState.pending_room_change = kRoomChangeNone;

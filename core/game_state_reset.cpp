@@ -5,6 +5,7 @@
 #include "core/game_loop.h"
 #include "core/game_state.h"
 #include "core/input_state.h"
+#include "core/room_transition.h"
 #include "core/step_input_events.h"
 
 void ResetCoreState() {
@@ -15,5 +16,5 @@ void ResetCoreState() {
   ClearSyntheticInput();
   ResetStepMousePositions();
   argument_relative = false;
-  ResetTransitionSteps();
+  ResetRoomTransitions();
 }

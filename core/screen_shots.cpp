@@ -12,15 +12,7 @@ void SaveSnapshot(const std::string& file_name) {
     ShowRuntimeError("Trying to save screen to empty image file name.", false);
     return;
   }
-  std::unique_ptr<TPlatformBitmap> image = BackBufferToBitmap();
-  if (!image) return;
-  if (IsPngFileName(file_name)) {
-    TBitmap32 bitmap;
-    bitmap.AssignBitmap(image.get());
-    uint32_t* p = bitmap.Pixels();
-    for (size_t i = 0, n = size_t(bitmap.Width()) * size_t(bitmap.Height()); i < n; ++i) p[i] |= 0xFF000000u;
-    bitmap.SaveToFile(file_name);
-  } else {
-    SaveBitmapToBMPFile(*image, file_name);
-  }
+  const std::unique_ptr<TPlatformBitmap> image = BackBufferToBitmap();
+  // Failures while writing are ignored: the game goes on without its shot.
+  if (image) SaveImageByFileName(*image, file_name, true);
 }

@@ -34,3 +34,7 @@ int32_t DrawSubimage(const CInstance* self, const RValue& value);
 // background, left, top, width, height, x, y, depth; scale 1, alpha 1.
 struct RTile;
 RTile TileFromArguments(const RValue* args);
+
+// In secure mode an image file name with a slash or backslash is refused
+// with the error "In secure mode you cannot write file " + name: true then.
+bool RefusedInSecureMode(const std::string& file_name);

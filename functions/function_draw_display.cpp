@@ -123,28 +123,6 @@ bool F_screen_wait_vsync(CInstance*, CInstance*, int, RValue*, RValue&) {
   return true;
 }
 
-// Secure mode keeps screen shots inside the game's folder, as it does for the
-// other built-ins that write files.
-bool RefusedInSecureMode(const std::string& file_name) {
-  if (!GameState.secure_mode || file_name.find_first_of("\\/") == std::string::npos) return false;
-  ShowRuntimeError("In secure mode you cannot write file " + file_name, false);
-  return true;
-}
-
-// Writes the copied back buffer: an opaque PNG for a ".png" name, else BMP
-// under exactly the name given. A failed write is not reported.
-void SaveScreenImage(const TPlatformBitmap& image, const std::string& file_name) {
-  if (IsPngFileName(file_name)) {
-    TBitmap32 bitmap;
-    bitmap.AssignBitmap(&image);
-    uint32_t* p = bitmap.Pixels();
-    for (size_t i = 0, n = size_t(bitmap.Width()) * size_t(bitmap.Height()); i < n; ++i) p[i] |= 0xFF000000u;
-    bitmap.SaveToFile(file_name);
-  } else {
-    SaveBitmapToBMPFile(image, file_name);
-  }
-}
-
 bool CheckScreenFileName(const std::string& file_name) {
   if (file_name.empty()) {
     ShowRuntimeError("Trying to save screen to empty image file name.", false);
@@ -157,7 +135,7 @@ bool F_screen_save(CInstance*, CInstance*, int, RValue* args, RValue&) {
   const std::string& file_name = ArgString(args, 0);
   if (!CheckScreenFileName(file_name)) return true;
   std::unique_ptr<TPlatformBitmap> image = BackBufferToBitmap();
-  if (image) SaveScreenImage(*image, file_name);
+  if (image) SaveImageByFileName(*image, file_name, true);
   return true;
 }
 
@@ -166,11 +144,19 @@ bool F_screen_save_part(CInstance*, CInstance*, int, RValue* args, RValue&) {
   if (!CheckScreenFileName(file_name)) return true;
   std::unique_ptr<TPlatformBitmap> image =
       BackBufferPartToBitmap(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
-  if (image) SaveScreenImage(*image, file_name);
+  if (image) SaveImageByFileName(*image, file_name, true);
   return true;
 }
 
 }  // namespace
+
+// Secure mode keeps screen and surface images inside the game's folder, as it
+// does for the other built-ins that write files.
+bool RefusedInSecureMode(const std::string& file_name) {
+  if (!GameState.secure_mode || file_name.find_first_of("\\/") == std::string::npos) return false;
+  ShowRuntimeError("In secure mode you cannot write file " + file_name, false);
+  return true;
+}
 
 void RegisterDisplayFunctions() {
   RegisterFunction("display_get_width", F_display_get_width, 0);

@@ -1,17 +1,18 @@
 // Texture built-ins (the textures of sprite frames and backgrounds, their
-// size ratios and the texture settings) and surface built-ins.
-//
-// Surfaces need render-target textures from the surface table of the drawing
-// layer, which this build does not have yet: surface_create answers -1 as it
-// does when the device cannot make the texture, so no surface id ever exists
-// and every built-in that takes one answers as for a missing surface.
+// size ratios and the texture settings) and surface built-ins: making,
+// targeting, drawing, reading, copying and saving drawing surfaces.
 #include "core/background.h"
 #include "core/background_table.h"
+#include "core/game_state.h"
+#include "core/room.h"
 #include "core/sprite.h"
 #include "core/sprite_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
+#include "graphics/bitmap.h"
+#include "graphics/bitmap_export.h"
 #include "graphics/draw_device.h"
+#include "graphics/surface.h"
 #include "graphics/textures.h"
 #include "script/error_report.h"
 #include "script/function_registry.h"
@@ -78,16 +79,159 @@ bool F_texture_set_priority(CInstance*, CInstance*, int, RValue* a, RValue&) {
 
 // ---- surfaces ----
 
-template <int Answer>
-bool SurfaceAnswer(CInstance*, CInstance*, int, RValue*, RValue& result) {
-  SetResultReal(result, Answer);
+constexpr int32_t kWhite = 0xFFFFFF;
+
+double R(const RValue* a, int i) { return ArgReal(a, i); }
+
+// The surface of argument i when it exists; else the error and false.
+bool FindSurface(const RValue* a, int i, int32_t& id) {
+  id = ArgInt(a, i);
+  if (SurfaceExists(id)) return true;
+  ShowRuntimeError(kNoSurface, false);
+  return false;
+}
+
+bool F_surface_create(CInstance*, CInstance*, int, RValue* a, RValue& result) {
+  SetResultReal(result, CreateSurface(ArgInt(a, 0), ArgInt(a, 1)));
   return true;
 }
 
-bool SurfaceNothing(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
+bool F_surface_free(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  FreeSurface(ArgInt(a, 0));
+  return true;
+}
 
-bool SurfaceMissing(CInstance*, CInstance*, int, RValue*, RValue&) {
-  ShowRuntimeError(kNoSurface, false);
+bool F_surface_exists(CInstance*, CInstance*, int, RValue* a, RValue& result) {
+  SetResultBool(result, SurfaceExists(ArgInt(a, 0)));
+  return true;
+}
+
+template <int32_t (*Get)(int32_t)>
+bool SurfaceQuery(CInstance*, CInstance*, int, RValue* a, RValue& result) {
+  SetResultReal(result, Get(ArgInt(a, 0)));
+  return true;
+}
+
+bool F_surface_set_target(CInstance*, CInstance*, int, RValue* a, RValue& result) {
+  SetResultBool(result, SetSurfaceTarget(ArgInt(a, 0)));
+  return true;
+}
+
+bool F_surface_reset_target(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  SetResultBool(result, ResetSurfaceTarget());
+  return true;
+}
+
+bool F_draw_surface(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id)) DrawSurface(id, R(a, 1), R(a, 2));
+  return true;
+}
+
+bool F_draw_surface_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id)) DrawSurfaceExt(id, ArgInt(a, 6), R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 7));
+  return true;
+}
+
+bool F_draw_surface_stretched(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id)) DrawSurfaceStretched(id, kWhite, R(a, 1), R(a, 2), R(a, 3), R(a, 4), 1);
+  return true;
+}
+
+bool F_draw_surface_stretched_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id)) DrawSurfaceStretched(id, ArgInt(a, 5), R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 6));
+  return true;
+}
+
+bool F_draw_surface_part(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id)) DrawSurfacePart(id, kWhite, R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), 1, 1, 1);
+  return true;
+}
+
+bool F_draw_surface_part_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id))
+    DrawSurfacePart(id, ArgInt(a, 9), R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6), R(a, 7), R(a, 8),
+                    R(a, 10));
+  return true;
+}
+
+bool F_draw_surface_general(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id))
+    DrawSurfaceGeneral(id, ArgInt(a, 10), ArgInt(a, 11), R(a, 1), R(a, 2), R(a, 3), R(a, 4), R(a, 5), R(a, 6),
+                       R(a, 7), R(a, 8), R(a, 9), ArgInt(a, 12), ArgInt(a, 13), R(a, 14));
+  return true;
+}
+
+// Tiled surfaces cover the whole current room.
+void DrawSurfaceOverRoom(int32_t id, double x, double y, double xscale, double yscale, int32_t colour,
+                         double alpha) {
+  const CRoom* room = GameState.current_room;
+  const double width = room != nullptr ? room->width : 0, height = room != nullptr ? room->height : 0;
+  DrawSurfaceTiled(id, true, true, x, y, xscale, yscale, 0, 0, width, height, colour, alpha);
+}
+
+bool F_draw_surface_tiled(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id)) DrawSurfaceOverRoom(id, R(a, 1), R(a, 2), 1, 1, kWhite, 1);
+  return true;
+}
+
+bool F_draw_surface_tiled_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t id;
+  if (FindSurface(a, 0, id)) DrawSurfaceOverRoom(id, R(a, 1), R(a, 2), R(a, 3), R(a, 4), ArgInt(a, 5), R(a, 6));
+  return true;
+}
+
+// Saves the part of the surface as a PNG (alpha kept) or BMP file by the
+// name's extension; nothing to copy and failed writes pass silently.
+void SaveSurfacePart(const RValue* a, int32_t x, int32_t y, int32_t width, int32_t height, bool whole) {
+  int32_t id;
+  if (!FindSurface(a, 0, id)) return;
+  const std::string& file_name = ArgString(a, 1);
+  if (file_name.empty()) {
+    ShowRuntimeError("Trying to save surface to empty image file name.", false);
+    return;
+  }
+  if (RefusedInSecureMode(file_name)) return;
+  const std::unique_ptr<TPlatformBitmap> image =
+      whole ? SurfaceToBitmap(id) : SurfacePartToBitmap(id, x, y, width, height);
+  if (image) SaveImageByFileName(*image, file_name, false);
+}
+
+bool F_surface_save(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  SaveSurfacePart(a, 0, 0, 0, 0, true);
+  return true;
+}
+
+bool F_surface_save_part(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  SaveSurfacePart(a, ArgInt(a, 2), ArgInt(a, 3), ArgInt(a, 4), ArgInt(a, 5), false);
+  return true;
+}
+
+bool F_surface_getpixel(CInstance*, CInstance*, int, RValue* a, RValue& result) {
+  int32_t id;
+  if (FindSurface(a, 0, id)) SetResultReal(result, GetSurfacePixel(id, ArgInt(a, 1), ArgInt(a, 2)));
+  return true;
+}
+
+bool F_surface_copy(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t destination, source;
+  if (FindSurface(a, 0, destination) && FindSurface(a, 3, source))
+    CopySurface(destination, ArgInt(a, 1), ArgInt(a, 2), source);
+  return true;
+}
+
+bool F_surface_copy_part(CInstance*, CInstance*, int, RValue* a, RValue&) {
+  int32_t destination, source;
+  if (FindSurface(a, 0, destination) && FindSurface(a, 3, source))
+    CopySurfacePart(destination, ArgInt(a, 1), ArgInt(a, 2), source, ArgInt(a, 4), ArgInt(a, 5), ArgInt(a, 6),
+                    ArgInt(a, 7));
   return true;
 }
 
@@ -107,26 +251,26 @@ void RegisterTextureFunctions() {
 }
 
 void RegisterSurfaceFunctions() {
-  RegisterFunction("surface_create", SurfaceAnswer<-1>, 2);
-  RegisterFunction("surface_free", SurfaceNothing, 1);
-  RegisterFunction("surface_exists", SurfaceAnswer<0>, 1);
-  RegisterFunction("surface_get_width", SurfaceAnswer<-1>, 1);
-  RegisterFunction("surface_get_height", SurfaceAnswer<-1>, 1);
-  RegisterFunction("surface_get_texture", SurfaceAnswer<-1>, 1);
-  RegisterFunction("surface_set_target", SurfaceAnswer<0>, 1);
-  RegisterFunction("surface_reset_target", SurfaceAnswer<0>, 0);
-  RegisterFunction("draw_surface", SurfaceMissing, 3);
-  RegisterFunction("draw_surface_ext", SurfaceMissing, 8);
-  RegisterFunction("draw_surface_stretched", SurfaceMissing, 5);
-  RegisterFunction("draw_surface_stretched_ext", SurfaceMissing, 7);
-  RegisterFunction("draw_surface_part", SurfaceMissing, 7);
-  RegisterFunction("draw_surface_part_ext", SurfaceMissing, 11);
-  RegisterFunction("draw_surface_general", SurfaceMissing, 15);
-  RegisterFunction("draw_surface_tiled", SurfaceMissing, 3);
-  RegisterFunction("draw_surface_tiled_ext", SurfaceMissing, 7);
-  RegisterFunction("surface_save", SurfaceMissing, 2);
-  RegisterFunction("surface_save_part", SurfaceMissing, 6);
-  RegisterFunction("surface_getpixel", SurfaceMissing, 3);
-  RegisterFunction("surface_copy", SurfaceMissing, 4);
-  RegisterFunction("surface_copy_part", SurfaceMissing, 8);
+  RegisterFunction("surface_create", F_surface_create, 2);
+  RegisterFunction("surface_free", F_surface_free, 1);
+  RegisterFunction("surface_exists", F_surface_exists, 1);
+  RegisterFunction("surface_get_width", SurfaceQuery<GetSurfaceWidth>, 1);
+  RegisterFunction("surface_get_height", SurfaceQuery<GetSurfaceHeight>, 1);
+  RegisterFunction("surface_get_texture", SurfaceQuery<GetSurfaceTexture>, 1);
+  RegisterFunction("surface_set_target", F_surface_set_target, 1);
+  RegisterFunction("surface_reset_target", F_surface_reset_target, 0);
+  RegisterFunction("draw_surface", F_draw_surface, 3);
+  RegisterFunction("draw_surface_ext", F_draw_surface_ext, 8);
+  RegisterFunction("draw_surface_stretched", F_draw_surface_stretched, 5);
+  RegisterFunction("draw_surface_stretched_ext", F_draw_surface_stretched_ext, 7);
+  RegisterFunction("draw_surface_part", F_draw_surface_part, 7);
+  RegisterFunction("draw_surface_part_ext", F_draw_surface_part_ext, 11);
+  RegisterFunction("draw_surface_general", F_draw_surface_general, 15);
+  RegisterFunction("draw_surface_tiled", F_draw_surface_tiled, 3);
+  RegisterFunction("draw_surface_tiled_ext", F_draw_surface_tiled_ext, 7);
+  RegisterFunction("surface_save", F_surface_save, 2);
+  RegisterFunction("surface_save_part", F_surface_save_part, 6);
+  RegisterFunction("surface_getpixel", F_surface_getpixel, 3);
+  RegisterFunction("surface_copy", F_surface_copy, 4);
+  RegisterFunction("surface_copy_part", F_surface_copy_part, 8);
 }

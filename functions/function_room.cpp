@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/room_table.h"
+#include "core/room_transition.h"
 #include "core/instance_commands.h"
 #include "core/game_state.h"
 #include "core/saved_game.h"
@@ -62,15 +63,12 @@ bool F_game_save(CInstance*, CInstance*, int, Args a, RValue&) {
   SaveGameToFile(ArgString(a, 0));
   return true;
 }
-// User transitions come with their own module; until then this answers as if
-// nothing could be defined.
-bool F_transition_define(CInstance*, CInstance*, int, Args, RValue& r) {
-  r.SetReal(0);
+bool F_transition_define(CInstance*, CInstance*, int, Args a, RValue& r) {
+  r.SetReal(DefineTransitionByName(RoundArg(a[0]), a[1].Str()) ? 1 : 0);
   return true;
 }
 bool F_transition_exists(CInstance*, CInstance*, int, Args a, RValue& r) {
-  const int32_t kind = RoundArg(a[0]);
-  r.SetReal(kind >= 1 && kind <= 21 ? 1 : 0);
+  r.SetReal(TransitionKindExists(RoundArg(a[0])) ? 1 : 0);
   return true;
 }
 bool F_sleep(CInstance*, CInstance*, int, Args a, RValue&) {

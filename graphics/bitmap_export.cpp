@@ -95,3 +95,14 @@ bool IsPngFileName(const std::string& file_name) {
                  [](unsigned char c) { return char(std::tolower(c)); });
   return extension == ".png";
 }
+
+bool SaveImageByFileName(const TPlatformBitmap& image, const std::string& file_name, bool opaque) {
+  if (!IsPngFileName(file_name)) return SaveBitmapToBMPFile(image, file_name);
+  TBitmap32 bitmap;
+  bitmap.AssignBitmap(&image);
+  if (opaque) {
+    uint32_t* p = bitmap.Pixels();
+    for (size_t i = 0, n = size_t(bitmap.Width()) * size_t(bitmap.Height()); i < n; ++i) p[i] |= 0xFF000000u;
+  }
+  return bitmap.SaveToFile(file_name);
+}

@@ -25,3 +25,8 @@ bool SaveBitmapToBMPFile(const TPlatformBitmap& bitmap, const std::string& file_
 // The file name of a screen or surface image names a PNG file when its
 // extension is ".png" in any letter case; everything else is written as BMP.
 bool IsPngFileName(const std::string& file_name);
+
+// Writes a screen or surface image under the name: a PNG file when the name
+// says so (every pixel made opaque when asked, else with the image's alpha),
+// otherwise a BMP file whatever the extension. False when writing failed.
+bool SaveImageByFileName(const TPlatformBitmap& image, const std::string& file_name, bool opaque);

@@ -21,6 +21,12 @@ namespace {
 
 TFreeAllSurfaces g_free_all_surfaces = nullptr;
 
+// Render targets do not outlive the device or its reset, and a new texture
+// table must not meet surfaces of the old one.
+void FreeAllSurfacesFirst() {
+  if (g_free_all_surfaces != nullptr) g_free_all_surfaces();
+}
+
 void ShowMessage(const char* text) { platform::ShowPlainMessage("", text); }
 
 bool MakeBackBuffer(bool create, platform::WindowHandle window) {
@@ -96,6 +102,7 @@ bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, 
   platform::GlClear(true, 0, false, 0);
   SetDeviceViewport(0, 0, g_device.region_width, g_device.region_height);
   SetViewProjection(0, 0, g_device.region_width, g_device.region_height, 0);
+  FreeAllSurfacesFirst();
   ClearTextureTable();
   ApplyRenderStates();
   return true;
@@ -103,7 +110,7 @@ bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, 
 
 bool ResetDevice() {
   if (!DeviceExists()) return false;
-  if (g_free_all_surfaces != nullptr) g_free_all_surfaces();
+  FreeAllSurfacesFirst();
   if (!MakeBackBuffer(false, nullptr)) return false;
   platform::GlClear(true, 0, false, 0);
   ApplyRenderStates();
@@ -111,6 +118,7 @@ bool ResetDevice() {
 }
 
 void ReleaseDevice() {
+  FreeAllSurfacesFirst();
   ClearTextureTable();
   platform::GlDeviceRelease();
   g_device.device = false;
@@ -281,9 +289,14 @@ std::unique_ptr<TPlatformBitmap> BackBufferPartToBitmap(int32_t x, int32_t y, in
   if (y < 0) y = 0;
   if (int64_t(x) + w > g_device.region_width) w = g_device.region_width - x;
   if (int64_t(y) + h > g_device.region_height) h = g_device.region_height - y;
+  return TargetPartToBitmap(0, x, y, w, h);
+}
+
+std::unique_ptr<TPlatformBitmap> TargetPartToBitmap(uint32_t target, int32_t x, int32_t y, int32_t w,
+                                                    int32_t h) {
   if (w < 1 || h < 1 || !DeviceExists()) return nullptr;
   std::vector<uint8_t> pixels;
-  if (!platform::GlReadTargetPixels(0, x, y, w, h, pixels)) return nullptr;
+  if (!platform::GlReadTargetPixels(target, x, y, w, h, pixels)) return nullptr;
   auto bitmap = std::make_unique<TPlatformBitmap>(w, h, TPlatformBitmap::Format::k32);
   for (int32_t row = 0; row < h; ++row)
     std::memcpy(bitmap->ScanLine(row), pixels.data() + size_t(row) * size_t(w) * 4, size_t(w) * 4);

@@ -70,6 +70,10 @@ bool RefreshScreen();
 
 std::unique_ptr<TPlatformBitmap> BackBufferPartToBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
 std::unique_ptr<TPlatformBitmap> BackBufferToBitmap();
+// A 32-bit copy of a rectangle of a render target (a device texture, 0 = the
+// back buffer), which must lie inside it; none when it cannot be read.
+std::unique_ptr<TPlatformBitmap> TargetPartToBitmap(uint32_t target, int32_t x, int32_t y, int32_t width,
+                                                    int32_t height);
 int32_t GetScreenPixel(int32_t x, int32_t y);
 
 // The hook that frees every drawing surface before a reset (render targets

@@ -2,10 +2,12 @@
 
 #include "graphics/depth_3d.h"
 #include "graphics/shapes.h"
+#include "graphics/surface.h"
 #include "graphics/text.h"
 
 void ResetGraphicsState() {
   g_drawing = DrawingState{};
   g_text = TextState{};
   g_render3d = Render3DState{};
+  ResetSurfaces();
 }
