@@ -28,11 +28,22 @@ class CDelayLine {
   }
   // The value written `delay` frames before the last one (0 = the last).
   float Read(double delay) const {
-    const double d = std::clamp(delay, 0.0, double(mask_ - 1));
+    size_t whole;
+    float frac;
+    Split(delay, whole, frac);
+    return ReadAt(whole, frac);
+  }
+  // A delay as the whole frames and the fraction Read interpolates by, for
+  // reading many times at one delay.
+  void Split(double delay, size_t& whole, float& frac) const {
+    // min and max rather than a clamp: the same value, without branches.
+    const double d = std::min(std::max(delay, 0.0), double(mask_ - 1));
     // The memory is far smaller than an int's range: a signed conversion
     // gives the same whole part at a fraction of an unsigned one's cost.
-    const size_t whole = size_t(int32_t(d));
-    const float frac = float(d - double(whole));
+    whole = size_t(int32_t(d));
+    frac = float(d - double(whole));
+  }
+  float ReadAt(size_t whole, float frac) const {
     const float* buf = buf_.data();
     const float a = buf[(write_ - whole) & mask_];
     const float b = buf[(write_ - whole - 1) & mask_];
@@ -62,11 +73,26 @@ float SoftClip(float x) {
   if (count > 0) __builtin_prefetch(p + count - 1);
 }
 
+// sin(2 pi q) for q in -0.5 .. 0.5, to within 1e-13: the quarter turn
+// nearest zero by symmetry, then the odd Taylor series to the 19th power.
+// The library's sine is exact to the last bit but costs several times this.
+double SineOfTurn(double q) {
+  if (q > 0.25) q = 0.5 - q;
+  else if (q < -0.25) q = -0.5 - q;
+  const double x = 2 * kPi * q, x2 = x * x;
+  // 1 / (n (n - 1)) for n = 19, 17, ..., 3: term n from term n - 2.
+  static constexpr double kStep[9] = {1.0 / 342, 1.0 / 272, 1.0 / 210, 1.0 / 156, 1.0 / 110,
+                                      1.0 / 72,  1.0 / 42,  1.0 / 20,  1.0 / 6};
+  double sum = 0;
+  for (double step : kStep) sum = (sum + 1) * (-x2 * step);
+  return x * (1 + sum);
+}
+
 // LFO value in -1 .. 1 at phase p (in cycles).
 double Lfo(int32_t waveform, double p) {
   p -= std::floor(p);
   if (waveform == 0) return 1.0 - 4.0 * std::fabs(p - 0.5);  // triangle
-  return std::sin(2 * kPi * p);
+  return SineOfTurn(p > 0.5 ? p - 1 : p);
 }
 
 // Chorus and flanger: a delay swept by an LFO, fed back into itself.
@@ -79,6 +105,7 @@ class CModulatedDelay : public CSoundEffect {
   bool SetChorus(const RChorusParams& p) override {
     if (!(Kind() == EEffectClass::Flanger ? ValidFlanger(p) : ValidChorus(p))) return false;
     p_ = p;
+    have_later_ = false;  // the next stretch starts from the new sweep
     return true;
   }
   void Process(float* lr, int frames) override {
@@ -93,13 +120,17 @@ class CModulatedDelay : public CSoundEffect {
     for (int i = 0; i < frames; ++i) {
       // The sweep is slow (10 Hz at most): the LFO is evaluated every 16
       // frames and followed linearly between.
+      // Where one stretch ends, the next begins: its start is the end
+      // already found.
       if (lfo_left == 0) {
         for (int s = 0; s < 2; ++s) {
-          const double now = Lfo(p_.waveform, phase + (s ? side_offset : 0.0));
-          const double later = Lfo(p_.waveform, phase + 16 * step + (s ? side_offset : 0.0));
+          const double offset = s ? side_offset : 0.0;
+          const double now = have_later_ ? later_[s] : Lfo(p_.waveform, phase + offset);
+          later_[s] = Lfo(p_.waveform, phase + 16 * step + offset);
           lfo[s] = now;
-          lfo_step[s] = (later - now) / 16;
+          lfo_step[s] = (later_[s] - now) / 16;
         }
+        have_later_ = true;
         lfo_left = 16;
       }
       --lfo_left;
@@ -128,6 +159,8 @@ class CModulatedDelay : public CSoundEffect {
   float last_[2] = {0, 0};
   double phase_ = 0;
   double lfo_[2] = {0, 0}, lfo_step_[2] = {0, 0};
+  double later_[2] = {0, 0};  // the sweep where the current stretch ends
+  bool have_later_ = false;
   int lfo_left_ = 0;
 };
 
@@ -455,37 +488,49 @@ class CCompressor : public CSoundEffect {
     return true;
   }
   void Process(float* lr, int frames) override {
+    size_t whole;
+    float frac;
+    lines_[0].Split(delay_, whole, frac);
+    float env = env_, gain = gain_;
     for (int i = 0; i < frames; ++i) {
       float level = std::max(std::fabs(lr[2 * i]), std::fabs(lr[2 * i + 1]));
-      double coef = level > env_ ? attack_ : release_;
-      env_ = float(coef * env_ + (1 - coef) * level);
+      double coef = level > env ? attack_ : release_;
+      env = float(coef * env + (1 - coef) * level);
       // The gain follows the envelope every 8 frames, which keeps the
       // logarithms off the per-frame path.
-      if ((counter_++ & 7) == 0) {
-        double db = 20 * std::log10(std::max(double(env_), 1e-9));
-        double over = db - p_.threshold;
-        double reduction = over > 0 ? over * (1 - 1 / p_.ratio) : 0;
-        gain_ = float(std::pow(10.0, (p_.gain - reduction) / 20.0));
-      }
+      if ((counter_++ & 7) == 0) gain = GainAt(env);
       for (int s = 0; s < 2; ++s) {
         lines_[s].Write(lr[2 * i + s]);
-        lr[2 * i + s] = lines_[s].Read(delay_) * gain_;
+        lr[2 * i + s] = lines_[s].ReadAt(whole, frac) * gain;
       }
     }
+    env_ = env, gain_ = gain;
   }
   int32_t LongestGap() const override { return int32_t(delay_) + 1; }
 
  private:
+  // The output gain for an envelope: the set gain, less the reduction above
+  // the threshold, in decibels. Below the threshold it is the set gain.
+  float GainAt(float env) const {
+    constexpr double kDbPerNeper = 20 / 2.302585092994045684;  // 20 / ln 10
+    const double db = kDbPerNeper * std::log(std::max(double(env), 1e-9));
+    const double over = db - p_.threshold;
+    if (!(over > 0)) return unreduced_gain_;
+    const double reduction = over * (1 - 1 / p_.ratio);
+    return float(std::exp((p_.gain - reduction) / kDbPerNeper));
+  }
   void Apply(const RCompressorParams& p) {
     p_ = p;
     attack_ = std::exp(-1000.0 / (p.attack * rate_));
     release_ = std::exp(-1000.0 / (p.release * rate_));
     delay_ = p.predelay * rate_ / 1000.0;
+    unreduced_gain_ = float(std::pow(10.0, p.gain / 20.0));
   }
   int rate_;
   RCompressorParams p_;
   CDelayLine lines_[2];
   double attack_ = 0, release_ = 0, delay_ = 0;
+  float unreduced_gain_ = 1;
   float env_ = 0, gain_ = 1;
   uint32_t counter_ = 0;
 };

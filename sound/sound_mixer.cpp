@@ -22,6 +22,18 @@ bool SetParams(CSoundEffect& e, const RWavesReverbParams& p) { return e.SetWaves
 bool SetParams(CSoundEffect& e, const RCompressorParams& p) { return e.SetCompressor(p); }
 bool SetParams(CSoundEffect& e, const RParamEqParams& p) { return e.SetParamEq(p); }
 
+// Adds `frames` frames of the sound from frame `first` to the bus; a mono
+// sound goes to both sides.
+void AddFrames(const platform::RPcmSound& pcm, size_t first, float* bus, int frames) {
+  const float* f = pcm.samples.data() + first * size_t(pcm.channels);
+  if (pcm.channels == 1) {
+    for (int i = 0; i < frames; ++i) bus[2 * i] += f[i], bus[2 * i + 1] += f[i];
+  } else {
+    const int ch = pcm.channels;
+    for (int i = 0; i < frames; ++i) bus[2 * i] += f[ch * i], bus[2 * i + 1] += f[ch * i + ch - 1];
+  }
+}
+
 bool ApplyParams(CSoundEffect& e, const REffectParams& params) {
   return std::visit([&](const auto& p) { return SetParams(e, p); }, params);
 }
@@ -49,9 +61,9 @@ void CSoundMixer::CollectGarbage() {
   while (const RGarbage* g = garbage_.Front()) {
     switch (g->kind) {
       case EGarbage::Path: {
-        auto it = std::find_if(retiring_.begin(), retiring_.end(),
+        auto it = std::find_if(paths_.begin(), paths_.end(),
                                [&](const std::shared_ptr<CAudioPath>& p) { return p.get() == g->object; });
-        if (it != retiring_.end()) retiring_.erase(it);
+        if (it != paths_.end()) paths_.erase(it);
         break;
       }
       case EGarbage::Chain: delete static_cast<CAudioPath::REffects*>(g->object); break;
@@ -70,6 +82,7 @@ void CSoundMixer::ApplyCommands() {
 
 std::shared_ptr<CAudioPath> CSoundMixer::NewPath(bool three_d) {
   auto path = std::make_shared<CAudioPath>(three_d);
+  paths_.push_back(path);
   RCommand c;
   c.op = EOp::AddPath;
   c.path = path.get();
@@ -80,7 +93,6 @@ std::shared_ptr<CAudioPath> CSoundMixer::NewPath(bool three_d) {
 void CSoundMixer::RemovePath(const std::shared_ptr<CAudioPath>& path) {
   if (!path) return;
   if (primary_ == path.get()) primary_ = nullptr;
-  retiring_.push_back(path);
   RCommand c;
   c.op = EOp::RemovePath;
   c.path = path.get();
@@ -96,7 +108,7 @@ void CSoundMixer::Reset() {
     FreeLingering(path);
     Unlink(path);
   }
-  retiring_.clear();
+  paths_.clear();
   primary_ = nullptr;
   for (platform::CMidiSynth* synth : synths_) platform::MidiSynthClose(synth);
   synths_.clear();
@@ -501,13 +513,14 @@ void CSoundMixer::MixVoices(CAudioPath& path, float* bus, int frames) {
     }
     const platform::RPcmSound& pcm = v.segment->pcm;
     const int64_t length = int64_t(pcm.Frames());
-    const int ch = pcm.channels;
     bool ended = length == 0;
-    for (int i = 0; i < frames && !ended; ++i) {
-      const float* f = &pcm.samples[size_t(v.frame) * size_t(ch)];
-      bus[2 * i] += f[0];
-      bus[2 * i + 1] += f[ch - 1];
-      if (++v.frame >= length) {
+    // In runs up to the sound's end, where it loops or stops.
+    for (int i = 0; i < frames && !ended;) {
+      const int run = int(std::min<int64_t>(frames - i, length - v.frame));
+      AddFrames(pcm, size_t(v.frame), bus + 2 * i, run);
+      i += run;
+      v.frame += run;
+      if (v.frame >= length) {
         if (v.loop) v.frame = 0;
         else ended = true;
       }
@@ -528,6 +541,11 @@ void CSoundMixer::MixVoices(CAudioPath& path, float* bus, int frames) {
 }
 
 void CSoundMixer::ApplyVolume(CAudioPath& path, float* bus, int frames) {
+  if (path.fade_left_ == 0) {
+    const double gain = path.gain_;
+    for (int i = 0; i < 2 * frames; ++i) bus[i] = float(bus[i] * gain);
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     if (path.fade_left_ > 0) {
       path.gain_ *= path.gain_step_;

@@ -228,7 +228,9 @@ class CSoundMixer {
   bool separate_render_ = false;
 
   // Game side.
-  std::vector<std::shared_ptr<CAudioPath>> retiring_;  // removed, not yet let go by the render side
+  // Every path made and not yet let go by the render side: a path lives on
+  // while the render side may still hold it, whoever else drops it.
+  std::vector<std::shared_ptr<CAudioPath>> paths_;
   CAudioPath* primary_ = nullptr;
   int32_t master_volume_ = 0;
   float tempo_ = 1;
