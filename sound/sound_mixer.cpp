@@ -629,19 +629,55 @@ void CSoundMixer::PlaceAndAdd(const CAudioPath& path, const float* bus, float* o
   }
 }
 
+bool CSoundMixer::Sounding(const CAudioPath& path) {
+  return path.voice_count_ > 0 || path.tail_ || path.lingering_ > 0;
+}
+
+// One block of a path: its voices, volume, chain and tail, placed into `out`.
+void CSoundMixer::RenderPath(CAudioPath& path, float* out, int frames) {
+  float bus[2 * kSpan];
+  std::fill(bus, bus + 2 * frames, 0.0f);
+  MixVoices(path, bus, frames);
+  ApplyVolume(path, bus, frames);
+  if (path.effects_)
+    for (auto& effect : *path.effects_) effect->Process(bus, frames);
+  if (path.voice_count_ == 0) RunTail(path, bus, frames);
+  PlaceAndAdd(path, bus, out, frames);
+}
+
 void CSoundMixer::RenderBlock(float* out, int frames) {
   ++clock_;
   RunSongs(frames);
-  float bus[2 * kBlock];
+  for (CAudioPath* path = first_; path; path = path->next_)
+    if (Sounding(*path)) RenderPath(*path, out, frames);
+}
+
+// Every voice of the path is a wave that sounds on through the next
+// `frames` frames.
+bool CSoundMixer::WavesLast(const CAudioPath& path, int frames) {
+  for (int k = 0; k < path.voice_count_; ++k) {
+    const RVoice& v = path.voices_[size_t(k)];
+    const int64_t length = int64_t(v.segment->pcm.Frames());
+    if (v.segment->midi || length == 0 || (!v.loop && v.frame + frames >= length)) return false;
+  }
+  return path.voice_count_ > 0 && path.lingering_ == 0;
+}
+
+// Up to kSpan frames in one go, without songs. A path whose waves all sound
+// on through the span runs its chain over the whole span at once: every
+// effect gives the same samples whatever blocks it is handed, and nothing in
+// the path changes at a block's end. A path where a wave ends or a tail runs
+// goes block by block, as its tail may end at any block.
+void CSoundMixer::RenderSpan(float* out, int frames) {
+  const int blocks = (frames + kBlock - 1) / kBlock;
+  clock_ += uint64_t(blocks);
   for (CAudioPath* path = first_; path; path = path->next_) {
-    if (path->voice_count_ == 0 && !path->tail_ && path->lingering_ == 0) continue;
-    std::fill(bus, bus + 2 * frames, 0.0f);
-    MixVoices(*path, bus, frames);
-    ApplyVolume(*path, bus, frames);
-    if (path->effects_)
-      for (auto& effect : *path->effects_) effect->Process(bus, frames);
-    if (path->voice_count_ == 0) RunTail(*path, bus, frames);
-    PlaceAndAdd(*path, bus, out, frames);
+    if (WavesLast(*path, frames)) {
+      RenderPath(*path, out, frames);
+      continue;
+    }
+    for (int at = 0; at < frames; at += kBlock)
+      if (Sounding(*path)) RenderPath(*path, out + 2 * at, std::min(kBlock, frames - at));
   }
 }
 
@@ -656,8 +692,11 @@ void CSoundMixer::Publish() {
 void CSoundMixer::Render(float* out, int frames) {
   ApplyCommands();
   while (frames > 0) {
-    int n = std::min(frames, kBlock);
-    RenderBlock(out, n);
+    // Songs advance block by block; without a synthesiser the span is the
+    // same mix in fewer, longer steps.
+    int n = std::min(frames, synth_count_ > 0 ? kBlock : kSpan);
+    if (n > kBlock) RenderSpan(out, n);
+    else RenderBlock(out, n);
     out += 2 * n;
     frames -= n;
   }

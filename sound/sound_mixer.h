@@ -163,6 +163,10 @@ class CSoundMixer {
 
  private:
   static constexpr int kBlock = 64;
+  // Frames a path's chain runs over in one call when nothing can change
+  // between blocks: fewer, longer calls keep the effects' state and memory
+  // from being fetched anew every block.
+  static constexpr int kSpan = 16 * kBlock;
   // Songs sound on synth outputs ("groups"), kGroups to a synthesiser; more
   // synthesisers are opened while every output has a song, up to kMaxSynths
   // (a bound on memory only: far more songs than a game plays at once).
@@ -206,7 +210,11 @@ class CSoundMixer {
   void StopVoices(CAudioPath& path);
   void RemoveVoice(CAudioPath& path, int index);
   void FadeTo(CAudioPath& path, int32_t millibels, int32_t duration_ms);
+  static bool Sounding(const CAudioPath& path);
+  static bool WavesLast(const CAudioPath& path, int frames);
+  void RenderPath(CAudioPath& path, float* out, int frames);
   void RenderBlock(float* out, int frames);
+  void RenderSpan(float* out, int frames);
   void RunSongs(int frames);
   void MixVoices(CAudioPath& path, float* bus, int frames);
   void ApplyVolume(CAudioPath& path, float* bus, int frames);
