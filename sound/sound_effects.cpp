@@ -245,7 +245,9 @@ struct RBiquad {
     for (int i = 0; i < frames; ++i) {
       for (int s = 0; s < 2; ++s) {
         const float x = before(s, lr[2 * i + s]);
-        const double y = c0 * x + c1 * sx1[s] + c2 * sx2[s] - d1 * sy1[s] - d2 * sy2[s];
+        // The last output's term comes last, so one product and one
+        // subtraction lie between one output and the next.
+        const double y = c0 * x + c1 * sx1[s] + c2 * sx2[s] - d2 * sy2[s] - d1 * sy1[s];
         sx2[s] = sx1[s];
         sx1[s] = x;
         sy2[s] = sy1[s];

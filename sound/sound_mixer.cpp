@@ -57,6 +57,15 @@ void CSoundMixer::Send(RCommand command) {
   }
 }
 
+void CSoundMixer::Send(EOp op, CAudioPath* path, int32_t value, int32_t duration_ms) {
+  RCommand c;
+  c.op = op;
+  c.path = path;
+  c.value = value;
+  c.duration_ms = duration_ms;
+  Send(c);
+}
+
 void CSoundMixer::CollectGarbage() {
   while (const RGarbage* g = garbage_.Front()) {
     switch (g->kind) {
@@ -83,20 +92,14 @@ void CSoundMixer::ApplyCommands() {
 std::shared_ptr<CAudioPath> CSoundMixer::NewPath(bool three_d) {
   auto path = std::make_shared<CAudioPath>(three_d);
   paths_.push_back(path);
-  RCommand c;
-  c.op = EOp::AddPath;
-  c.path = path.get();
-  Send(c);
+  Send(EOp::AddPath, path.get());
   return path;
 }
 
 void CSoundMixer::RemovePath(const std::shared_ptr<CAudioPath>& path) {
   if (!path) return;
   if (primary_ == path.get()) primary_ = nullptr;
-  RCommand c;
-  c.op = EOp::RemovePath;
-  c.path = path.get();
-  Send(c);
+  Send(EOp::RemovePath, path.get());
 }
 
 void CSoundMixer::Reset() {
@@ -161,21 +164,12 @@ bool CSoundMixer::IsPlaying(const CAudioPath& path) {
 
 void CSoundMixer::SetVolume(CAudioPath& path, int32_t millibels, int32_t duration_ms) {
   path.volume = millibels;
-  RCommand c;
-  c.op = EOp::Volume;
-  c.path = &path;
-  c.value = millibels;
-  c.duration_ms = duration_ms;
-  Send(c);
+  Send(EOp::Volume, &path, millibels, duration_ms);
 }
 
 void CSoundMixer::SetPan(CAudioPath& path, int32_t pan) {
   path.pan = pan;
-  RCommand c;
-  c.op = EOp::Pan;
-  c.path = &path;
-  c.value = pan;
-  Send(c);
+  Send(EOp::Pan, &path, pan);
 }
 
 void CSoundMixer::Send3D(CAudioPath& path) {
@@ -221,10 +215,7 @@ void CSoundMixer::SetEffectParams(CAudioPath& path, EEffectClass kind, const REf
 
 void CSoundMixer::SetMasterVolume(int32_t millibels) {
   master_volume_ = millibels;
-  RCommand c;
-  c.op = EOp::MasterVolume;
-  c.value = millibels;
-  Send(c);
+  Send(EOp::MasterVolume, nullptr, millibels);
 }
 
 void CSoundMixer::SetMasterTempo(float factor) {

@@ -195,6 +195,7 @@ class CSoundMixer {
 
   // Game side.
   void Send(RCommand command);
+  void Send(EOp op, CAudioPath* path, int32_t value = 0, int32_t duration_ms = 0);
   void SendPlayState(CAudioPath& path, EOp op, bool loop);
   void CollectGarbage();
   void ApplyCommands();  // game side only when nothing else renders

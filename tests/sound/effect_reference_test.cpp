@@ -4,8 +4,9 @@
 // another order of memory accesses: their output is equal to the bit. The
 // chorus and flanger find their sweep with their own sine and take each
 // stretch's start from the previous stretch's end, and the compressor finds
-// its gain with natural logarithms: theirs stays within a millionth of the
-// reference.
+// its gain with natural logarithms, and the equalizer and distortion sum
+// their filter's terms in another order: theirs stays within a millionth
+// of the reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +115,45 @@ struct RRefCompressor {
   double attack, release, delay;
   float env = 0, gain = 1;
   uint32_t counter = 0;
+};
+
+// A biquad section per side with the terms summed in their written order.
+struct RRefBiquad {
+  double b0, b1, b2, a1, a2, x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
+  RRefBiquad(double nb0, double nb1, double nb2, double a0, double na1, double na2)
+      : b0(nb0 / a0), b1(nb1 / a0), b2(nb2 / a0), a1(na1 / a0), a2(na2 / a0) {}
+  float Step(int s, float x) {
+    const double y = b0 * x + b1 * x1[s] + b2 * x2[s] - a1 * y1[s] - a2 * y2[s];
+    x2[s] = x1[s], x1[s] = x, y2[s] = y1[s], y1[s] = y;
+    return float(y);
+  }
+};
+
+RRefBiquad RefPeaking(double centre, double octaves, double gain_db) {
+  const double a = std::pow(10.0, gain_db / 40.0), w0 = 2 * kPi * std::min(centre, 0.45 * kRate) / kRate;
+  const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * octaves * w0 / std::sin(w0));
+  return RRefBiquad(1 + alpha * a, -2 * std::cos(w0), 1 - alpha * a, 1 + alpha / a, -2 * std::cos(w0), 1 - alpha / a);
+}
+
+// The distortion: low-pass, soft clip, band-pass around 2.4 kHz, -18 dB.
+struct RRefDistortion {
+  RRefDistortion() : band(0, 0, 0, 1, 0, 0) {
+    const double w0 = 2 * kPi * 2400 / kRate, alpha = std::sin(w0) / 2;
+    band = RRefBiquad(alpha, 0, -alpha, 1 + alpha, -2 * std::cos(w0), 1 - alpha);
+  }
+  static float Clip(float x) {
+    const float x2 = x * x;
+    return x <= -3 ? -1 : x >= 3 ? 1 : x * (27 + x2) / (27 + 9 * x2);
+  }
+  void Frame(float* lr) {
+    const float pre = float(1 - std::exp(-2 * kPi * 8000.0 / kRate)), drive = 1 + 15 / 5.0f;
+    for (int s = 0; s < 2; ++s) {
+      low[s] += (lr[s] - low[s]) * pre;
+      lr[s] = band.Step(s, Clip(drive * low[s]) / Clip(drive)) * std::pow(10.0f, -18 / 20.0f);
+    }
+  }
+  RRefBiquad band;
+  float low[2] = {0, 0};
 };
 
 // The reverb with every line in one memory of rows, one row per frame.
@@ -239,6 +279,25 @@ TEST(EffectReference, CompressorStaysWithinAMillionth) {
     RRefCompressor ref(p);
     EXPECT_LT(LargestDifference(*effect, [&](float* lr) { ref.Frame(lr); }), 1e-6) << p.ratio;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EffectReference, EqualizerAndDistortionStayWithinAMillionth) {
+  const RParamEqParams cases[] = {{}, {80, 1, 15}, {1000, 36, -15}, {16000, 12, 7}};
+  for (const auto& p : cases) {
+    auto effect = MakeSoundEffect(EEffectClass::ParamEq, kRate);
+    ASSERT_TRUE(effect->SetParamEq(p));
+    RRefBiquad ref = RefPeaking(p.center, p.bandwidth / 12.0, p.gain);
+    EXPECT_LT(LargestDifference(*effect, [&](float* lr) { lr[0] = ref.Step(0, lr[0]), lr[1] = ref.Step(1, lr[1]); }),
+              1e-6)
+        << p.center;
+  }
+  auto distortion = MakeSoundEffect(EEffectClass::Distortion, kRate);
+  RRefDistortion ref;
+  EXPECT_LT(LargestDifference(*distortion, [&](float* lr) { ref.Frame(lr); }), 1e-6);
 }
 
 }  // namespace
