@@ -1,8 +1,8 @@
 // Mixing cost: 64 looping voices, each on its own path, rendered dry and with
 // the full effect chain. Prints the share of one core that one second of
 // 44.1 kHz output takes, and the chain's cost against the dry mix. The two
-// alternate round by round and each keeps its best. Prints figures; never
-// fails.
+// alternate round by round; each keeps its best, and the spread of the
+// rounds is shown beside it. Prints figures; never fails.
 #include <algorithm>
 #include <ctime>
 #include <cmath>
@@ -75,16 +75,23 @@ int main() {
   const double seconds = 2;
   const int rounds = 5;
   std::printf("load average at start: %.2f\n", LoadAverage());
-  double dry = 1e9, chain = 1e9;
+  std::vector<double> dry, chain;
   for (int r = 0; r < rounds; ++r) {
-    dry = std::min(dry, MixCost(0, seconds));
-    chain = std::min(chain, MixCost(511, seconds));  // every effect, both equalizers
+    dry.push_back(MixCost(0, seconds));
+    chain.push_back(MixCost(511, seconds));  // every effect, both equalizers
   }
+  const double best_dry = *std::min_element(dry.begin(), dry.end());
+  const auto [low, high] = std::minmax_element(chain.begin(), chain.end());
+  std::vector<double> ratio;
+  for (int r = 0; r < rounds; ++r) ratio.push_back(dry[size_t(r)] > 0 ? chain[size_t(r)] / dry[size_t(r)] : 0.0);
+  const auto [low_ratio, high_ratio] = std::minmax_element(ratio.begin(), ratio.end());
   std::printf("sound_mix: %d voices, %.0f s of 44.1 kHz stereo, best of %d alternating rounds\n", kVoices, seconds,
               rounds);
-  std::printf("  dry mix:      %6.2f %% of one core\n", 100 * dry / seconds);
-  std::printf("  full chain:   %6.2f %% of one core (target 15 or less)\n", 100 * chain / seconds);
-  std::printf("  chain / dry:  %6.2f x\n", dry > 0 ? chain / dry : 0.0);
+  std::printf("  dry mix:      %6.2f %% of one core\n", 100 * best_dry / seconds);
+  std::printf("  full chain:   %6.2f %% of one core (target 15 or less; rounds %.2f .. %.2f)\n", 100 * *low / seconds,
+              100 * *low / seconds, 100 * *high / seconds);
+  std::printf("  chain / dry:  %6.2f x (best against best; rounds %.2f .. %.2f)\n", best_dry > 0 ? *low / best_dry : 0.0,
+              *low_ratio, *high_ratio);
   std::printf("load average at end: %.2f\n", LoadAverage());
   return 0;
 }

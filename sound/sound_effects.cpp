@@ -28,11 +28,22 @@ class CDelayLine {
   }
   // The value written `delay` frames before the last one (0 = the last).
   float Read(double delay) const {
-    const double d = std::clamp(delay, 0.0, double(mask_ - 1));
+    size_t whole;
+    float frac;
+    Split(delay, whole, frac);
+    return ReadAt(whole, frac);
+  }
+  // A delay as the whole frames and the fraction Read interpolates by, for
+  // reading many times at one delay.
+  void Split(double delay, size_t& whole, float& frac) const {
+    // min and max rather than a clamp: the same value, without branches.
+    const double d = std::min(std::max(delay, 0.0), double(mask_ - 1));
     // The memory is far smaller than an int's range: a signed conversion
     // gives the same whole part at a fraction of an unsigned one's cost.
-    const size_t whole = size_t(int32_t(d));
-    const float frac = float(d - double(whole));
+    whole = size_t(int32_t(d));
+    frac = float(d - double(whole));
+  }
+  float ReadAt(size_t whole, float frac) const {
     const float* buf = buf_.data();
     const float a = buf[(write_ - whole) & mask_];
     const float b = buf[(write_ - whole - 1) & mask_];
@@ -53,11 +64,35 @@ float SoftClip(float x) {
   return x * (27 + x2) / (27 + 9 * x2);
 }
 
+// Asks for the cache lines of `count` floats from `p` ahead of their use.
+// Inlined by force: the compiler takes a function that only prefetches for
+// one without effects and drops its calls.
+[[gnu::always_inline]] inline void PrefetchRange(const float* p, int count) {
+  constexpr int kPerLine = 64 / int(sizeof(float));
+  for (int i = 0; i < count; i += kPerLine) __builtin_prefetch(p + i);
+  if (count > 0) __builtin_prefetch(p + count - 1);
+}
+
+// sin(2 pi q) for q in -0.5 .. 0.5, to within 1e-13: the quarter turn
+// nearest zero by symmetry, then the odd Taylor series to the 19th power.
+// The library's sine is exact to the last bit but costs several times this.
+double SineOfTurn(double q) {
+  if (q > 0.25) q = 0.5 - q;
+  else if (q < -0.25) q = -0.5 - q;
+  const double x = 2 * kPi * q, x2 = x * x;
+  // 1 / (n (n - 1)) for n = 19, 17, ..., 3: term n from term n - 2.
+  static constexpr double kStep[9] = {1.0 / 342, 1.0 / 272, 1.0 / 210, 1.0 / 156, 1.0 / 110,
+                                      1.0 / 72,  1.0 / 42,  1.0 / 20,  1.0 / 6};
+  double sum = 0;
+  for (double step : kStep) sum = (sum + 1) * (-x2 * step);
+  return x * (1 + sum);
+}
+
 // LFO value in -1 .. 1 at phase p (in cycles).
 double Lfo(int32_t waveform, double p) {
   p -= std::floor(p);
   if (waveform == 0) return 1.0 - 4.0 * std::fabs(p - 0.5);  // triangle
-  return std::sin(2 * kPi * p);
+  return SineOfTurn(p > 0.5 ? p - 1 : p);
 }
 
 // Chorus and flanger: a delay swept by an LFO, fed back into itself.
@@ -70,6 +105,7 @@ class CModulatedDelay : public CSoundEffect {
   bool SetChorus(const RChorusParams& p) override {
     if (!(Kind() == EEffectClass::Flanger ? ValidFlanger(p) : ValidChorus(p))) return false;
     p_ = p;
+    have_later_ = false;  // the next stretch starts from the new sweep
     return true;
   }
   void Process(float* lr, int frames) override {
@@ -84,13 +120,17 @@ class CModulatedDelay : public CSoundEffect {
     for (int i = 0; i < frames; ++i) {
       // The sweep is slow (10 Hz at most): the LFO is evaluated every 16
       // frames and followed linearly between.
+      // Where one stretch ends, the next begins: its start is the end
+      // already found.
       if (lfo_left == 0) {
         for (int s = 0; s < 2; ++s) {
-          const double now = Lfo(p_.waveform, phase + (s ? side_offset : 0.0));
-          const double later = Lfo(p_.waveform, phase + 16 * step + (s ? side_offset : 0.0));
+          const double offset = s ? side_offset : 0.0;
+          const double now = have_later_ ? later_[s] : Lfo(p_.waveform, phase + offset);
+          later_[s] = Lfo(p_.waveform, phase + 16 * step + offset);
           lfo[s] = now;
-          lfo_step[s] = (later - now) / 16;
+          lfo_step[s] = (later_[s] - now) / 16;
         }
+        have_later_ = true;
         lfo_left = 16;
       }
       --lfo_left;
@@ -119,6 +159,8 @@ class CModulatedDelay : public CSoundEffect {
   float last_[2] = {0, 0};
   double phase_ = 0;
   double lfo_[2] = {0, 0}, lfo_step_[2] = {0, 0};
+  double later_[2] = {0, 0};  // the sweep where the current stretch ends
+  bool have_later_ = false;
   int lfo_left_ = 0;
 };
 
@@ -203,7 +245,9 @@ struct RBiquad {
     for (int i = 0; i < frames; ++i) {
       for (int s = 0; s < 2; ++s) {
         const float x = before(s, lr[2 * i + s]);
-        const double y = c0 * x + c1 * sx1[s] + c2 * sx2[s] - d1 * sy1[s] - d2 * sy2[s];
+        // The last output's term comes last, so one product and one
+        // subtraction lie between one output and the next.
+        const double y = c0 * x + c1 * sx1[s] + c2 * sx2[s] - d2 * sy2[s] - d1 * sy1[s];
         sx2[s] = sx1[s];
         sx1[s] = x;
         sy2[s] = sy1[s];
@@ -256,91 +300,135 @@ class CParamEq : public CSoundEffect {
 // A small Schroeder reverberator per side: parallel damped combs, then two
 // allpasses. The comb feedback makes the tail fall by 60 dB in the reverb time.
 //
-// Every line of both sides shares one clock: at frame t a line of length L
-// reads what it wrote at t - L and writes at t. Stored as rows of one value
-// per line, a frame's writes are one row, so the four combs of a side update
-// together as one vector of four floats (each lane doing exactly the scalar
-// arithmetic of its comb).
+// Each line is a ring exactly as long as its delay, so the value read at a
+// slot is the one written there a delay ago, and the new value goes into the
+// same slot. Every delay is longer than a block: a block's reads never see
+// its own writes, so each stage runs over the whole block (the combs of a
+// side together, the allpasses one after another), the lines walked
+// contiguously, with the arithmetic of each sample exactly as one frame at
+// a time would do it.
 class CReverbCore {
  public:
   void Setup(int rate, double seconds, double high_ratio) {
     static const int kCombs[4] = {1116, 1188, 1277, 1356}, kPasses[2] = {556, 441};
-    int longest_comb = 1, longest_pass = 1;
+    size_t total = 0;
     for (int s = 0; s < 2; ++s) {
       for (int c = 0; c < 4; ++c) {
-        const int len = std::max((kCombs[c] + 23 * s) * rate / 44100, 1);
-        comb_len_[s][c] = len;
-        longest_comb = std::max(longest_comb, len);
+        const int len = std::max((kCombs[c] + 23 * s) * rate / 44100, kMaxBlock + 1);
+        comb_[s][c] = {total, len, 0};
+        total += size_t(len);
         gain_[s][c] = float(std::pow(10.0, -3.0 * len / rate / std::max(seconds, 1e-6)));
         filt_[s][c] = 0;
       }
       for (int a = 0; a < 2; ++a) {
-        pass_len_[s][a] = std::max((kPasses[a] + 23 * s) * rate / 44100, 1);
-        longest_pass = std::max(longest_pass, pass_len_[s][a]);
+        const int len = std::max((kPasses[a] + 23 * s) * rate / 44100, kMaxBlock + 1);
+        pass_[s][a] = {total, len, 0};
+        total += size_t(len);
       }
     }
-    comb_rows_ = RowsFor(longest_comb);
-    pass_rows_ = RowsFor(longest_pass);
-    combs_.assign(comb_rows_ * 8, 0.0f);
-    passes_.assign(pass_rows_ * 4, 0.0f);
-    clock_ = 0;
+    lines_.assign(total, 0.0f);
     // A low high-frequency ratio makes the highs die away faster.
     damp_ = float(std::clamp(1.0 - high_ratio, 0.0, 0.9));
     longest_ = (1356 + 23) * rate / 44100 + 1;
   }
   // For each interleaved sample v: x = v * in, then v = x * dry + reverb(x) * wet.
   void Process(float* lr, int frames, float in, float dry, float wet) {
-    typedef float V4 __attribute__((vector_size(16)));
-    const size_t comb_mask = comb_rows_ - 1, pass_mask = pass_rows_ - 1;
-    float* combs = combs_.data();
-    float* passes = passes_.data();
-    V4 filt[2], gain[2];
-    for (int s = 0; s < 2; ++s)
-      for (int c = 0; c < 4; ++c) filt[s][c] = filt_[s][c], gain[s][c] = gain_[s][c];
-    const V4 damp = {damp_, damp_, damp_, damp_};
-    const float keep_scalar = 1 - damp_;
-    const V4 keep = {keep_scalar, keep_scalar, keep_scalar, keep_scalar};
-    size_t t = clock_;
-    for (int i = 0; i < frames; ++i, ++t) {
-      float* row = combs + (t & comb_mask) * 8;
-      float* pass_row = passes + (t & pass_mask) * 4;
+    for (int done = 0; done < frames; done += kMaxBlock) {
+      const int n = std::min(frames - done, kMaxBlock);
+      Prefetch(n);
+      float* block = lr + 2 * done;
+      float x[2][kMaxBlock], sum[2][kMaxBlock];
+      for (int i = 0; i < n; ++i) x[0][i] = block[2 * i] * in, x[1][i] = block[2 * i + 1] * in;
       for (int s = 0; s < 2; ++s) {
-        const float x = lr[2 * i + s] * in;
-        V4 y;
-        for (int c = 0; c < 4; ++c) y[c] = combs[((t - size_t(comb_len_[s][c])) & comb_mask) * 8 + size_t(4 * s + c)];
-        filt[s] = y * keep + filt[s] * damp;
-        const V4 xs = {x, x, x, x};
-        const V4 w = xs + filt[s] * gain[s];
-        std::memcpy(row + 4 * s, &w, sizeof w);
-        float sum = 0;
-        for (int c = 0; c < 4; ++c) sum += y[c];
-        for (int a = 0; a < 2; ++a) {
-          const int lane = 2 * s + a;
-          const float b = passes[((t - size_t(pass_len_[s][a])) & pass_mask) * 4 + size_t(lane)];
-          pass_row[lane] = sum + b * 0.5f;
-          sum = b - sum;
-        }
-        lr[2 * i + s] = x * dry + sum * 0.25f * wet;
+        RunCombs(s, x[s], sum[s], n);
+        for (auto& pass : pass_[s]) RunAllpass(pass, sum[s], n);
       }
+      for (int i = 0; i < n; ++i)
+        for (int s = 0; s < 2; ++s) block[2 * i + s] = x[s][i] * dry + sum[s][i] * 0.25f * wet;
     }
-    clock_ = t;
-    for (int s = 0; s < 2; ++s)
-      for (int c = 0; c < 4; ++c) filt_[s][c] = filt[s][c];
   }
   int32_t Longest() const { return longest_; }
 
  private:
-  // Rows for a line of the given length: a power of two above it, so the
-  // read at t - length never meets the write at t.
-  static size_t RowsFor(int length) {
-    size_t n = 1;
-    while (n <= size_t(length)) n <<= 1;
-    return n;
+  static constexpr int kMaxBlock = 64;
+  struct RLine {
+    size_t start;  // first value in lines_
+    int length;
+    int at;        // the slot read and written next
+  };
+
+  // The lines' next `n` slots are a few cache lines each, too short a run
+  // for the processor to see coming, and between two blocks every other
+  // sound's chain runs: asking for all of them at once lets their loads
+  // overlap instead of waiting for one after another.
+  [[gnu::always_inline]] void Prefetch(int n) {
+    for (int s = 0; s < 2; ++s) {
+      for (const RLine& line : comb_[s]) PrefetchLine(line, n);
+      for (const RLine& line : pass_[s]) PrefetchLine(line, n);
+    }
   }
-  std::vector<float> combs_;   // comb_rows_ rows: left combs 0-3, right combs 0-3
-  std::vector<float> passes_;  // pass_rows_ rows: left allpasses 0-1, right allpasses 0-1
-  size_t comb_rows_ = 1, pass_rows_ = 1, clock_ = 0;
-  int comb_len_[2][4] = {}, pass_len_[2][2] = {};
+  [[gnu::always_inline]] void PrefetchLine(const RLine& line, int n) {
+    const float* base = lines_.data() + line.start;
+    const int first = std::min(n, line.length - line.at);
+    PrefetchRange(base + line.at, first);
+    if (first < n) PrefetchRange(base, n - first);
+  }
+
+  // Frames from `at` before a line wraps, at most `n`.
+  static int Run(const RLine& line, int n) { return std::min(n, line.length - line.at); }
+  static void Advance(RLine& line, int k) {
+    line.at += k;
+    if (line.at == line.length) line.at = 0;
+  }
+
+  // The four combs of a side: sum[i] gets the total of what they read, and
+  // each writes the input plus its damped, decayed output.
+  void RunCombs(int s, const float* x, float* sum, int n) {
+    RLine* comb = comb_[s];
+    const float keep = 1 - damp_, damp = damp_;
+    const float g0 = gain_[s][0], g1 = gain_[s][1], g2 = gain_[s][2], g3 = gain_[s][3];
+    float f0 = filt_[s][0], f1 = filt_[s][1], f2 = filt_[s][2], f3 = filt_[s][3];
+    for (int i = 0; i < n;) {
+      int k = n - i;
+      for (int c = 0; c < 4; ++c) k = Run(comb[c], k);
+      float* __restrict b0 = &lines_[comb[0].start + size_t(comb[0].at)];
+      float* __restrict b1 = &lines_[comb[1].start + size_t(comb[1].at)];
+      float* __restrict b2 = &lines_[comb[2].start + size_t(comb[2].at)];
+      float* __restrict b3 = &lines_[comb[3].start + size_t(comb[3].at)];
+      for (int j = 0; j < k; ++j, ++i) {
+        const float y0 = b0[j], y1 = b1[j], y2 = b2[j], y3 = b3[j];
+        f0 = y0 * keep + f0 * damp;
+        f1 = y1 * keep + f1 * damp;
+        f2 = y2 * keep + f2 * damp;
+        f3 = y3 * keep + f3 * damp;
+        b0[j] = x[i] + f0 * g0;
+        b1[j] = x[i] + f1 * g1;
+        b2[j] = x[i] + f2 * g2;
+        b3[j] = x[i] + f3 * g3;
+        sum[i] = (((0.0f + y0) + y1) + y2) + y3;
+      }
+      for (int c = 0; c < 4; ++c) Advance(comb[c], k);
+    }
+    filt_[s][0] = f0, filt_[s][1] = f1, filt_[s][2] = f2, filt_[s][3] = f3;
+  }
+
+  void RunAllpass(RLine& pass, float* sum, int n) {
+    for (int i = 0; i < n;) {
+      const int k = Run(pass, n - i);
+      float* __restrict b = &lines_[pass.start + size_t(pass.at)];
+      float* __restrict v = sum + i;
+      for (int j = 0; j < k; ++j) {
+        const float old = b[j];
+        b[j] = v[j] + old * 0.5f;
+        v[j] = old - v[j];
+      }
+      Advance(pass, k);
+      i += k;
+    }
+  }
+
+  std::vector<float> lines_;  // every comb and allpass of both sides, one after another
+  RLine comb_[2][4] = {}, pass_[2][2] = {};
   float filt_[2][4] = {}, gain_[2][4] = {};
   float damp_ = 0;
   int32_t longest_ = 0;
@@ -402,37 +490,49 @@ class CCompressor : public CSoundEffect {
     return true;
   }
   void Process(float* lr, int frames) override {
+    size_t whole;
+    float frac;
+    lines_[0].Split(delay_, whole, frac);
+    float env = env_, gain = gain_;
     for (int i = 0; i < frames; ++i) {
       float level = std::max(std::fabs(lr[2 * i]), std::fabs(lr[2 * i + 1]));
-      double coef = level > env_ ? attack_ : release_;
-      env_ = float(coef * env_ + (1 - coef) * level);
+      double coef = level > env ? attack_ : release_;
+      env = float(coef * env + (1 - coef) * level);
       // The gain follows the envelope every 8 frames, which keeps the
       // logarithms off the per-frame path.
-      if ((counter_++ & 7) == 0) {
-        double db = 20 * std::log10(std::max(double(env_), 1e-9));
-        double over = db - p_.threshold;
-        double reduction = over > 0 ? over * (1 - 1 / p_.ratio) : 0;
-        gain_ = float(std::pow(10.0, (p_.gain - reduction) / 20.0));
-      }
+      if ((counter_++ & 7) == 0) gain = GainAt(env);
       for (int s = 0; s < 2; ++s) {
         lines_[s].Write(lr[2 * i + s]);
-        lr[2 * i + s] = lines_[s].Read(delay_) * gain_;
+        lr[2 * i + s] = lines_[s].ReadAt(whole, frac) * gain;
       }
     }
+    env_ = env, gain_ = gain;
   }
   int32_t LongestGap() const override { return int32_t(delay_) + 1; }
 
  private:
+  // The output gain for an envelope: the set gain, less the reduction above
+  // the threshold, in decibels. Below the threshold it is the set gain.
+  float GainAt(float env) const {
+    constexpr double kDbPerNeper = 20 / 2.302585092994045684;  // 20 / ln 10
+    const double db = kDbPerNeper * std::log(std::max(double(env), 1e-9));
+    const double over = db - p_.threshold;
+    if (!(over > 0)) return unreduced_gain_;
+    const double reduction = over * (1 - 1 / p_.ratio);
+    return float(std::exp((p_.gain - reduction) / kDbPerNeper));
+  }
   void Apply(const RCompressorParams& p) {
     p_ = p;
     attack_ = std::exp(-1000.0 / (p.attack * rate_));
     release_ = std::exp(-1000.0 / (p.release * rate_));
     delay_ = p.predelay * rate_ / 1000.0;
+    unreduced_gain_ = float(std::pow(10.0, p.gain / 20.0));
   }
   int rate_;
   RCompressorParams p_;
   CDelayLine lines_[2];
   double attack_ = 0, release_ = 0, delay_ = 0;
+  float unreduced_gain_ = 1;
   float env_ = 0, gain_ = 1;
   uint32_t counter_ = 0;
 };
@@ -511,6 +611,10 @@ std::unique_ptr<CSoundEffect> MakeSoundEffect(EEffectClass kind, int rate) {
     case EEffectClass::I3DL2Reverb: return std::make_unique<CI3DL2Reverb>(rate);
   }
   return nullptr;
+}
+
+bool EffectClearsOnSet(EEffectClass kind) {
+  return kind == EEffectClass::Echo || kind == EEffectClass::WavesReverb;
 }
 
 std::vector<EEffectClass> EffectChainForBits(int32_t bits) {

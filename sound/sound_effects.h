@@ -100,6 +100,11 @@ class CSoundEffect {
 // A new effect of the class with its default parameters.
 std::unique_ptr<CSoundEffect> MakeSoundEffect(EEffectClass kind, int rate);
 
+// True for the classes whose parameter set clears the effect's memory (and
+// may size it anew): echo and the waves reverb. A fresh effect given the new
+// parameters is then exactly the old one after the set.
+bool EffectClearsOnSet(EEffectClass kind);
+
 // The chain that the effect bits ask for, in the fixed chain order (bit 64
 // gives two equalizers, one before the reverb and one after the compressor);
 // bits above 256 are ignored.

@@ -211,6 +211,37 @@ TEST_F(SoundMixer, ChainRunsInChainOrder) {
   EXPECT_GT(diff_wrong, 1e-2);
 }
 
+// The mixer may take a long render in fewer, longer steps where nothing
+// changes between blocks: the samples are the same as block by block, with
+// waves ending, tails dying away and a fade under way.
+TEST_F(SoundMixer, LongRendersMatchBlockByBlock) {
+  auto run = [&](int call_frames) {
+    ShutdownSoundEngine();
+    EXPECT_TRUE(InitSoundEngineOffline());
+    SetMasterVolume(1);
+    const int32_t looped = Load(Sine(300, 5000, 0.3)), once = Load(Sine(700, 1500, 0.4), kSample3D);
+    const int32_t plain = Load(Sine(1100, 44100, 0.2));
+    SetSampleEffects(looped, 511);
+    SetSampleEffects(once, 2 | 16 | 64);
+    SetSampleEcho(once, 50, 40, 30, 20, 1);
+    SetSample3DPosition(once, 3, 0, 2);
+    SetSamplePan(plain, -0.3);
+    PlaySample(looped, true);
+    PlaySample(once, false);
+    PlaySample(plain, false);
+    SetSampleVolume(looped, 40, 0.6);
+    std::vector<float> out(2 * 16384);
+    for (size_t at = 0; at < out.size(); at += 2 * size_t(call_frames)) RenderSound(&out[at], call_frames);
+    return out;
+  };
+  const std::vector<float> blocks = run(64), long_calls = run(1024);
+  ASSERT_EQ(blocks.size(), long_calls.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) differing += blocks[i] != long_calls[i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(Peak(blocks, 8000, 8000), 0.01);
+}
+
 TEST_F(SoundMixer, ThreeDLevelFallsWithDistance) {
   int32_t id = Load(Constant(0.5f, 44100), kSample3D);
   ASSERT_EQ(GetSample(id)->kind, kSample3D);

@@ -112,6 +112,27 @@ TEST_F(RenderAllocation, FullChainOnManyVoicesAllocatesNothing) {
   const auto [allocations, frees] = CountedRender(44100);
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(frees, 0);
+
+  // Changes of every kind waiting for the next render: taking them in
+  // allocates and frees nothing either (a replaced chain or effect is freed
+  // later, by the game side).
+  for (int32_t id = 0; id < kVoices; id += 3) {
+    StopSample(id);
+    PlaySample(id, true);
+    SetSampleVolume(id, 50, 0.8);
+    SetSamplePan(id, -0.5);
+    SetSample3DPosition(id, 2, 0, 1);
+    SetSampleChorus(id, 80, 20, 10, 2, 0, 10, 1);
+    SetSampleCompressor(id, 3, 5, 100, -30, 4, 1);
+    SetSampleEcho(id, 40, 30, 120, 80, 1);  // echo memory is sized anew: a new echo is swapped in
+    SetSampleReverb(id, -3, -6, 800, 0.3);
+  }
+  SetSampleEffects(1, 2 | 16);  // a new chain
+  SetSampleEffects(4, 0);       // no chain
+  SetMasterVolume(0.9);
+  const auto [command_allocations, command_frees] = CountedRender(1024);
+  EXPECT_EQ(command_allocations, 0);
+  EXPECT_EQ(command_frees, 0);
 }
 
 // The counter itself works: without this the test above could pass on a
