@@ -8,16 +8,24 @@ size_t CExactRealIndex::Probe(uint64_t bits) const {
   return i;
 }
 
-void CExactRealIndex::Set(double key, int32_t slot) {
+CExactRealIndex::REntry& CExactRealIndex::EntryFor(double key) {
+  // At most four fifths full: linear probing stays short, and the table
+  // doubles less often than at half full.
   if (5 * (used_ + 1) > 4 * entries_.size()) Grow();
   const uint64_t bits = Bits(key);
   REntry& e = entries_[Probe(bits)];
-  if (e.bits == kEmpty) ++used_;
-  e = REntry{bits, slot};
+  if (e.bits == kEmpty) {
+    ++used_;
+    e = REntry{bits, -1};
+  }
+  return e;
 }
 
+void CExactRealIndex::Set(double key, int32_t slot) { EntryFor(key).slot = slot; }
+
 void CExactRealIndex::SetIfAbsent(double key, int32_t slot) {
-  if (Find(key) < 0) Set(key, slot);
+  REntry& e = EntryFor(key);
+  if (e.slot < 0) e.slot = slot;
 }
 
 void CExactRealIndex::Erase(double key) {

@@ -1,5 +1,5 @@
 // An index from finite reals, by exact value, to an int32 slot: a hash table
-// with open addressing and linear probing, kept at most half full. The map
+// with open addressing and linear probing. The map
 // uses it to reach a real key's value without a search.
 #pragma once
 
@@ -50,6 +50,8 @@ class CExactRealIndex {
   }
   // The entry holding bits, or the empty entry where it would go.
   size_t Probe(uint64_t bits) const;
+  // The entry of key, added with slot -1 when absent.
+  REntry& EntryFor(double key);
   void Grow();
 
   std::vector<REntry> entries_;

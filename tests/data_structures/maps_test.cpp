@@ -100,6 +100,21 @@ struct RFlatMap {
     const int32_t i = FirstAtLeast(k, 0, Count() - 1);
     return i >= 0 && CompareValues(keys[size_t(i)], k) == 0 ? i : -1;
   }
+  void Delete(const RValue& k) {
+    const int32_t i = Lookup(k);
+    if (i < 0) return;
+    keys.erase(keys.begin() + i);
+    values.erase(values.begin() + i);
+  }
+  // The string form of a map holding these pairs.
+  std::string Written() const {
+    CStream s;
+    s.WriteInteger(401);
+    s.WriteInteger(Count());
+    for (const RValue& k : keys) WriteValue(s, k);
+    for (const RValue& v : values) WriteValue(s, v);
+    return s.ToHexString();
+  }
 };
 
 TEST_F(DsTest, MapMatchesOnePlainArrayThroughManyBlocks) {
@@ -123,11 +138,7 @@ TEST_F(DsTest, MapMatchesOnePlainArrayThroughManyBlocks) {
         flat.Add(k, v);
       } else if (what < 8) {
         map.Delete(k);
-        const int32_t i = flat.Lookup(k);
-        if (i >= 0) {
-          flat.keys.erase(flat.keys.begin() + i);
-          flat.values.erase(flat.values.begin() + i);
-        }
+        flat.Delete(k);
       } else {
         RValue got, prev, next;
         map.FindValue(k, got);
@@ -143,12 +154,7 @@ TEST_F(DsTest, MapMatchesOnePlainArrayThroughManyBlocks) {
       }
       ASSERT_EQ(map.Size(), flat.Count());
     }
-    CStream s;
-    s.WriteInteger(401);
-    s.WriteInteger(flat.Count());
-    for (const RValue& k : flat.keys) WriteValue(s, k);
-    for (const RValue& v : flat.values) WriteValue(s, v);
-    ASSERT_EQ(map.WriteToString(), s.ToHexString()) << round;
+    ASSERT_EQ(map.WriteToString(), flat.Written()) << round;
   }
 }
 
@@ -197,11 +203,7 @@ TEST_F(DsTest, MapLookupsAgreeWithThePlainArrayWhileThePrecisionChanges) {
         flat.Add(k, v);
       } else if (what < 13) {
         map.Delete(k);
-        const int32_t i = flat.Lookup(k);
-        if (i >= 0) {
-          flat.keys.erase(flat.keys.begin() + i);
-          flat.values.erase(flat.values.begin() + i);
-        }
+        flat.Delete(k);
       } else if (what < 14) {
         map.Replace(k, RValue("r" + std::to_string(op)));
         const int32_t i = flat.Lookup(k);
@@ -236,12 +238,7 @@ TEST_F(DsTest, MapLookupsAgreeWithThePlainArrayWhileThePrecisionChanges) {
     map.FindLast(last);
     EXPECT_EQ(Describe(first), Describe(key_at(0))) << round.name;
     EXPECT_EQ(Describe(last), Describe(key_at(flat.Count() - 1))) << round.name;
-    CStream s;
-    s.WriteInteger(401);
-    s.WriteInteger(flat.Count());
-    for (const RValue& key : flat.keys) WriteValue(s, key);
-    for (const RValue& v : flat.values) WriteValue(s, v);
-    EXPECT_EQ(map.WriteToString(), s.ToHexString()) << round.name;
+    EXPECT_EQ(map.WriteToString(), flat.Written()) << round.name;
   }
 }
 
