@@ -326,8 +326,6 @@ void HandleSpecialKeys() {
 
 void StartGame() {
   InstallEventTraceFromEnvironment();
-  SetCloseButtonEventHook([] { PerformEventForAll(kEventTypeOther, kOtherCloseButton); });
-  SetInstanceEventHook(PerformInstanceEvent);
   BuildEventObjectLists();
   InitGlobalVariables();
   GameState.score = 0;

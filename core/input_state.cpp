@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "core/event_dispatch.h"
+#include "core/event_types.h"
 #include "core/game_settings.h"
 #include "platform/input_sdl.h"
 
@@ -14,8 +16,6 @@ InputState::InputState() {
 namespace {
 
 bool handlers_installed = false;
-
-TCloseButtonEvent close_button_event = nullptr;
 
 std::deque<RSyntheticInput> synthetic_queue;
 bool synthetic_held[kKeyCount] = {};
@@ -217,15 +217,11 @@ bool InputCloseQuery() {
     Input.key_down[kKeyEscape] = true;
     Input.keyboard_key = kKeyEscape;
     Input.keyboard_lastkey = kKeyEscape;
-  } else if (close_button_event) {
-    close_button_event();
+  } else {
+    PerformEventForAll(kEventTypeOther, kOtherCloseButton);
   }
   return false;
 }
-
-// --- Close-button event ---------------------------------------------------------------------
-
-void SetCloseButtonEventHook(TCloseButtonEvent fire) { close_button_event = fire; }
 
 // --- Synthesised input ---------------------------------------------------------
 

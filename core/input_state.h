@@ -106,16 +106,10 @@ void InputMouseUp(int32_t button);
 bool InputMouseWheelUp();
 bool InputMouseWheelDown();
 // The player asks to close the game window. Always false: the window never
-// closes by this request; it counts as Escape or fires the close-button
-// event, as the close-button-acts-as-Escape setting says.
+// closes by this request; it counts as Escape or runs the close-button event
+// (other event 30) of every instance in the current room, as the
+// close-button-acts-as-Escape setting says.
 bool InputCloseQuery();
-
-// --- The close-button event ----------------------------------------------------
-
-// Fires the other event 30 (close button) for all instances; the game loop
-// sets it when the game starts.
-using TCloseButtonEvent = void (*)();
-void SetCloseButtonEventHook(TCloseButtonEvent fire);
 
 // --- Synthesised input ---------------------------------------------------------
 // Key strokes made by the game (keyboard_key_press and the like) go into this

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/collision_grid.h"
+#include "core/event_dispatch.h"
 #include "core/event_types.h"
 #include "core/instance.h"
 #include "core/object_table.h"
@@ -19,17 +20,12 @@
 
 namespace {
 
-TInstanceEventHook event_hook = nullptr;
 bool broad_phase = true;
 // Lists shorter than this are walked; longer ones go through the grid.
 constexpr size_t kBroadPhaseThreshold = 32;
 // The most steps a move to contact or outside takes, whatever distance the
 // game asks for.
 constexpr int64_t kMaxMoveSteps = 1000000;
-
-void PerformEvent(CInstance* inst, int32_t type) {
-  if (event_hook) event_hook(inst, inst, type, 0);
-}
 
 // An inclusive area of room pixels that holds every box the test can meet.
 struct RArea {
@@ -138,12 +134,6 @@ constexpr long double kDegToRad = 3.14159265358979323846264338327950288L / 180;
 }  // namespace
 
 CRoom* CurrentLiveRoom() { return GameState.current_room; }
-
-void SetInstanceEventHook(TInstanceEventHook hook) { event_hook = hook; }
-
-void RunInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number) {
-  if (event_hook && self) event_hook(self, other, type, number);
-}
 
 void SetBroadPhaseEnabled(bool enabled) { broad_phase = enabled; }
 bool BroadPhaseEnabled() { return broad_phase; }
@@ -340,13 +330,13 @@ CInstance* CreateInstance(int32_t object, double x, double y) {
   CRoom* room = CurrentLiveRoom();
   if (!room) return nullptr;
   CInstance* inst = room->AddInstance(object, x, y);
-  PerformEvent(inst, kEventTypeCreate);
+  PerformInstanceEvent(inst, inst, kEventTypeCreate, 0);
   return inst;
 }
 
 void DestroyInstance(CInstance* inst) {
   if (!inst) return;
-  PerformEvent(inst, kEventTypeDestroy);
+  PerformInstanceEvent(inst, inst, kEventTypeDestroy, 0);
   inst->marked_destroyed = true;
 }
 
@@ -357,12 +347,12 @@ void ChangeInstanceObject(CInstance* inst, int32_t object, bool perform) {
   }
   CRoom* room = CurrentLiveRoom();
   if (!inst || !room) return;
-  if (perform) PerformEvent(inst, kEventTypeDestroy);
+  if (perform) PerformInstanceEvent(inst, inst, kEventTypeDestroy, 0);
   CInstance* made = room->AddInstance(object, inst->x, inst->y);
   made->Assign(*inst);
   made->SetObjectIndex(object);
   inst->marked_destroyed = true;
-  if (perform) PerformEvent(made, kEventTypeCreate);
+  if (perform) PerformInstanceEvent(made, made, kEventTypeCreate, 0);
 }
 
 void DestroyInstancesAtPosition(double x, double y) {

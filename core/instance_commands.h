@@ -21,13 +21,6 @@ constexpr int32_t kFirstInstanceId = 100000;
 // The live room being played (the process-wide current room).
 CRoom* CurrentLiveRoom();
 
-// Where these back ends fire events (create 0, destroy 1): the event
-// dispatch installs its own; by default nothing runs.
-using TInstanceEventHook = void (*)(CInstance* self, CInstance* other, int32_t type, int32_t number);
-void SetInstanceEventHook(TInstanceEventHook hook);
-// Fires an event of the instance through the hook.
-void RunInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number);
-
 // Large lists are searched through the room's broad phase; switching it off
 // gives the plain walk (the two give the same answers).
 void SetBroadPhaseEnabled(bool enabled);

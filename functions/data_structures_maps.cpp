@@ -1,6 +1,7 @@
 #include "functions/data_structures_maps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -14,12 +15,13 @@ std::vector<RDSPair> ReadPairs(CStringFormReader& r) {
   return pairs;
 }
 
-template <class F>
-std::string WritePairs(int32_t tag, int32_t count, F&& pair_at) {
+// Writes count pairs: the n first fields, then the n second fields.
+template <class Keys, class Values>
+std::string WritePairs(int32_t tag, int32_t count, Keys&& write_keys, Values&& write_values) {
   CStream s = StartStringForm(tag);
   s.WriteInteger(count);
-  for (int32_t i = 0; i < count; ++i) WriteValue(s, pair_at(i).key);
-  for (int32_t i = 0; i < count; ++i) WriteValue(s, pair_at(i).value);
+  write_keys(s);
+  write_values(s);
   return s.ToHexString();
 }
 
@@ -29,24 +31,22 @@ std::string WritePairs(int32_t tag, int32_t count, F&& pair_at) {
 
 void CDS_Map::Assign(const CDS_Map* source) {
   if (!source) return Clear();
-  if (source == this) return;
-  blocks_ = source->blocks_;
-  starts_ = source->starts_;
-  fronts_ = source->fronts_;
-  count_ = source->count_;
-  plain_order_ = source->plain_order_;
+  if (source != this) *this = *source;
 }
 
-void CDS_Map::Clear() {
-  std::vector<std::vector<RDSPair>>().swap(blocks_);
-  std::vector<int32_t>().swap(starts_);
-  std::vector<RValue>().swap(fronts_);
-  count_ = 0;
-  plain_order_ = true;
-}
+void CDS_Map::Clear() { *this = CDS_Map(); }
 
 std::string CDS_Map::WriteToString() const {
-  return WritePairs(kTagMap, count_, [this](int32_t i) -> const RDSPair& { return At(i); });
+  return WritePairs(
+      kTagMap, count_,
+      [this](CStream& s) {
+        for (const RBlock& block : blocks_)
+          for (const RValue& key : block.keys) WriteValue(s, key);
+      },
+      [this](CStream& s) {
+        for (const RBlock& block : blocks_)
+          for (int32_t slot : block.slots) WriteValue(s, values_[slot]);
+      });
 }
 
 EReadResult CDS_Map::ReadFromString(const std::string& text) {
@@ -57,13 +57,26 @@ void CDS_Map::Rebuild(std::vector<RDSPair> pairs) {
   Clear();
   for (size_t first = 0; first < pairs.size(); first += kBlock) {
     const size_t last = std::min(pairs.size(), first + kBlock);
-    starts_.push_back(static_cast<int32_t>(first));
-    blocks_.emplace_back(std::make_move_iterator(pairs.begin() + static_cast<ptrdiff_t>(first)),
-                         std::make_move_iterator(pairs.begin() + static_cast<ptrdiff_t>(last)));
-    fronts_.push_back(blocks_.back().front().key);
+    RBlock& block = blocks_.emplace_back();
+    for (size_t i = first; i < last; ++i) {
+      block.keys.push_back(std::move(pairs[i].key));
+      block.slots.push_back(values_.Take(pairs[i].value));
+    }
+    fronts_.push_back(block.keys.front());
   }
   count_ = static_cast<int32_t>(pairs.size());
-  for (int32_t i = 1; i < count_ && plain_order_; ++i) plain_order_ = InPlainOrder(At(i - 1).key, At(i).key);
+  starts_counted_ = false;
+  const RValue* prev = nullptr;
+  for (const RBlock& block : blocks_) {
+    for (size_t i = 0; i < block.keys.size() && plain_order_; ++i) {
+      const RValue& key = block.keys[i];
+      plain_order_ = prev == nullptr || InPlainOrder(*prev, key);
+      if (key.IsReal() && std::isfinite(key.real)) exact_.SetIfAbsent(key.real, block.slots[i]);
+      prev = &key;
+    }
+  }
+  if (!plain_order_) exact_.Clear();
+  close_precision_ = std::nan("");
 }
 
 bool CDS_Map::InPlainOrder(const RValue& a, const RValue& b) {
@@ -71,160 +84,311 @@ bool CDS_Map::InPlainOrder(const RValue& a, const RValue& b) {
   return !b.IsReal() && a.Str() <= b.Str();
 }
 
-size_t CDS_Map::BlockOf(int32_t pos) const {
-  const auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
-  return static_cast<size_t>(it - starts_.begin()) - 1;
+bool CDS_Map::CloseButDifferent(const RValue& a, const RValue& b) {
+  return a.IsReal() && b.IsReal() && a.real != b.real && RealsEqual(a.real, b.real);
 }
 
-const RDSPair& CDS_Map::At(int32_t pos) const {
-  const size_t b = BlockOf(pos);
-  return blocks_[b][static_cast<size_t>(pos - starts_[b])];
+// Places and positions.
+
+CDS_Map::RPlace CDS_Map::Normal(RPlace place) const {
+  while (place.block < blocks_.size() && place.index >= blocks_[place.block].keys.size()) place = {place.block + 1, 0};
+  return place;
 }
 
-RDSPair& CDS_Map::At(int32_t pos) { return const_cast<RDSPair&>(std::as_const(*this).At(pos)); }
+CDS_Map::RPlace CDS_Map::Previous(RPlace place) const {
+  if (place.index > 0) return {place.block, place.index - 1};
+  return {place.block - 1, blocks_[place.block - 1].keys.size() - 1};
+}
 
-void CDS_Map::InsertAt(int32_t pos, const RValue& key, const RValue& value) {
-  if (blocks_.empty()) {
-    blocks_.emplace_back().reserve(2 * kBlock);
-    starts_.push_back(0);
-    fronts_.push_back(key);
+void CDS_Map::CountStarts() const {
+  if (starts_counted_) return;
+  starts_.resize(blocks_.size());
+  int32_t start = 0;
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    starts_[b] = start;
+    start += static_cast<int32_t>(blocks_[b].keys.size());
   }
-  const size_t b = BlockOf(pos);
-  std::vector<RDSPair>& block = blocks_[b];
-  if (pos == starts_[b]) fronts_[b] = key;
-  block.insert(block.begin() + (pos - starts_[b]), RDSPair{key, value});
-  for (size_t i = b + 1; i < starts_.size(); ++i) ++starts_[i];
-  ++count_;
-  if (plain_order_)
-    plain_order_ = (pos == 0 || InPlainOrder(At(pos - 1).key, key)) && (pos + 1 == count_ || InPlainOrder(key, At(pos + 1).key));
-  if (block.size() < 2 * kBlock) return;
-  // Split a full block in two halves.
-  // Each block holds room for its largest size, so it never moves as it grows.
-  std::vector<RDSPair> upper;
-  upper.reserve(2 * kBlock);
-  upper.assign(std::make_move_iterator(block.begin() + kBlock), std::make_move_iterator(block.end()));
-  block.resize(kBlock);
-  fronts_.insert(fronts_.begin() + static_cast<ptrdiff_t>(b + 1), upper.front().key);
-  blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(b + 1), std::move(upper));
-  starts_.insert(starts_.begin() + static_cast<ptrdiff_t>(b + 1), starts_[b] + static_cast<int32_t>(kBlock));
+  starts_counted_ = true;
 }
 
-void CDS_Map::EraseAt(int32_t pos) {
-  const size_t b = BlockOf(pos);
-  std::vector<RDSPair>& block = blocks_[b];
-  block.erase(block.begin() + (pos - starts_[b]));
-  for (size_t i = b + 1; i < starts_.size(); ++i) --starts_[i];
-  --count_;
-  if (!block.empty()) {
-    if (pos == starts_[b]) fronts_[b] = block.front().key;
-    return;
-  }
-  blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));
-  starts_.erase(starts_.begin() + static_cast<ptrdiff_t>(b));
-  fronts_.erase(fronts_.begin() + static_cast<ptrdiff_t>(b));
+CDS_Map::RPlace CDS_Map::PlaceOf(int32_t pos) const {
+  if (pos >= count_) return {blocks_.size(), 0};
+  CountStarts();
+  const size_t b = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin()) - 1;
+  return {b, static_cast<size_t>(pos - starts_[b])};
 }
+
+int32_t CDS_Map::PositionOf(RPlace place) const {
+  if (AtEnd(place)) return count_;
+  CountStarts();
+  return starts_[place.block] + static_cast<int32_t>(place.index);
+}
+
+// Searches.
 
 int32_t CDS_Map::FindFirstAtLeast(const RValue& key, int32_t lo, int32_t hi) const {
   while (int64_t{hi} - lo >= 8) {
     const int32_t mid = static_cast<int32_t>((int64_t{lo} + hi) / 2);
-    if (CompareValues(At(mid).key, key) < 0) {
+    if (CompareValues(KeyAtPosition(mid), key) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
   for (int32_t i = lo; i <= hi; ++i)
-    if (CompareValues(At(i).key, key) >= 0) return i;
+    if (CompareValues(KeyAtPosition(i), key) >= 0) return i;
   return -1;
 }
 
 int32_t CDS_Map::FindLastAtMost(const RValue& key, int32_t lo, int32_t hi) const {
   while (int64_t{hi} - lo >= 8) {
     const int32_t mid = static_cast<int32_t>((int64_t{lo} + hi) / 2);
-    if (CompareValues(At(mid).key, key) > 0) {
+    if (CompareValues(KeyAtPosition(mid), key) > 0) {
       hi = mid - 1;
     } else {
       lo = mid;
     }
   }
   for (int32_t i = hi; i >= lo; --i)
-    if (CompareValues(At(i).key, key) <= 0) return i;
+    if (CompareValues(KeyAtPosition(i), key) <= 0) return i;
   return -1;
 }
 
-int32_t CDS_Map::FirstAtLeast(const RValue& key) const {
-  if (!plain_order_) return FindFirstAtLeast(key, 0, count_ - 1);
+CDS_Map::RPlace CDS_Map::PlainFirstAtLeast(const RValue& key) const {
   // The last block whose first key comes before key holds the answer, or
   // the answer is the first pair of the block after it.
   const auto after = std::partition_point(fronts_.begin(), fronts_.end(),
                                           [&](const RValue& front) { return CompareValues(front, key) < 0; });
-  if (after == fronts_.begin()) return count_ > 0 ? 0 : -1;
+  if (after == fronts_.begin()) return {};
   const size_t b = static_cast<size_t>(after - fronts_.begin()) - 1;
-  const std::vector<RDSPair>& block = blocks_[b];
-  const auto pair =
-      std::partition_point(block.begin(), block.end(), [&](const RDSPair& p) { return CompareValues(p.key, key) < 0; });
-  if (pair != block.end()) return starts_[b] + static_cast<int32_t>(pair - block.begin());
-  return b + 1 < blocks_.size() ? starts_[b + 1] : -1;
+  const std::vector<RValue>& keys = blocks_[b].keys;
+  const auto at = std::partition_point(keys.begin(), keys.end(), [&](const RValue& k) { return CompareValues(k, key) < 0; });
+  return Normal({b, static_cast<size_t>(at - keys.begin())});
 }
 
-int32_t CDS_Map::LastAtMost(const RValue& key) const {
-  if (!plain_order_) return FindLastAtMost(key, 0, count_ - 1);
-  // The last block whose first key does not come after key, then the last
-  // such pair in it.
+CDS_Map::RPlace CDS_Map::PlainAfterLastAtMost(const RValue& key) const {
+  // The last block whose first key does not come after key, then the place
+  // after the last such pair in it.
   const auto after = std::partition_point(fronts_.begin(), fronts_.end(),
                                           [&](const RValue& front) { return CompareValues(front, key) <= 0; });
-  if (after == fronts_.begin()) return -1;
+  if (after == fronts_.begin()) return {};
   const size_t b = static_cast<size_t>(after - fronts_.begin()) - 1;
-  const std::vector<RDSPair>& block = blocks_[b];
-  const auto pair =
-      std::partition_point(block.begin(), block.end(), [&](const RDSPair& p) { return CompareValues(p.key, key) <= 0; });
-  return starts_[b] + static_cast<int32_t>(pair - block.begin()) - 1;
+  const std::vector<RValue>& keys = blocks_[b].keys;
+  const auto at = std::partition_point(keys.begin(), keys.end(), [&](const RValue& k) { return CompareValues(k, key) <= 0; });
+  return {b, static_cast<size_t>(at - keys.begin())};
 }
 
-void CDS_Map::Add(const RValue& key, const RValue& value) { InsertAt(LastAtMost(key) + 1, key, value); }
-
-int32_t CDS_Map::Lookup(const RValue& key) const {
-  const int32_t i = FirstAtLeast(key);
-  return i >= 0 && CompareValues(At(i).key, key) == 0 ? i : -1;
+CDS_Map::RPlace CDS_Map::FirstAtLeast(const RValue& key) const {
+  if (plain_order_) return PlainFirstAtLeast(key);
+  const int32_t i = FindFirstAtLeast(key, 0, count_ - 1);
+  return i < 0 ? RPlace{blocks_.size(), 0} : PlaceOf(i);
 }
+
+CDS_Map::RPlace CDS_Map::AfterLastAtMost(const RValue& key) const {
+  if (plain_order_) return PlainAfterLastAtMost(key);
+  return PlaceOf(FindLastAtMost(key, 0, count_ - 1) + 1);
+}
+
+bool CDS_Map::Lookup(const RValue& key, RPlace& place) const {
+  place = FirstAtLeast(key);
+  return !AtEnd(place) && CompareValues(KeyAt(place), key) == 0;
+}
+
+bool CDS_Map::ExactIndexServes() const {
+  if (!plain_order_) return false;
+  if (close_precision_ != DataStructurePrecision()) {
+    close_pairs_ = 0;
+    const RValue* prev = nullptr;
+    for (const RBlock& block : blocks_) {
+      for (const RValue& key : block.keys) {
+        if (prev) close_pairs_ += CloseButDifferent(*prev, key);
+        prev = &key;
+      }
+    }
+    close_precision_ = DataStructurePrecision();
+  }
+  return close_pairs_ == 0;
+}
+
+int32_t CDS_Map::LookupSlot(const RValue& key) const {
+  // An exact key found in the index is its first pair; a key not found may
+  // still equal a neighbour within the precision, so the search decides.
+  if (key.IsReal() && std::isfinite(key.real) && ExactIndexServes()) {
+    const int32_t slot = exact_.Find(key.real);
+    if (slot >= 0) return slot;
+  }
+  RPlace place;
+  return Lookup(key, place) ? blocks_[place.block].slots[place.index] : -1;
+}
+
+// Changes.
+
+int32_t CDS_Map::CValueSlots::Take(const RValue& value) {
+  if (!free_.empty()) {
+    const int32_t slot = free_.back();
+    free_.pop_back();
+    (*this)[slot] = value;
+    return slot;
+  }
+  if (pages_.empty() || pages_.back().size() > kPageMask) pages_.emplace_back().reserve(kPageMask + 1);
+  pages_.back().push_back(value);
+  return static_cast<int32_t>(((pages_.size() - 1) << kPageBits) + pages_.back().size() - 1);
+}
+
+void CDS_Map::CValueSlots::Free(int32_t slot) {
+  (*this)[slot].SetReal(0);
+  free_.push_back(slot);
+}
+
+void CDS_Map::NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot) {
+  if (!plain_order_) return;
+  if ((prev && !InPlainOrder(*prev, key)) || (next && !InPlainOrder(key, *next))) {
+    plain_order_ = false;
+    exact_.Clear();
+    return;
+  }
+  if (close_precision_ == DataStructurePrecision()) {
+    if (prev && next) close_pairs_ -= CloseButDifferent(*prev, *next);
+    if (prev) close_pairs_ += CloseButDifferent(*prev, key);
+    if (next) close_pairs_ += CloseButDifferent(key, *next);
+  } else {
+    close_precision_ = std::nan("");  // counted at another precision: count again when needed
+  }
+  // An equal real already there keeps its first pair: the new one goes after.
+  if (key.IsReal() && std::isfinite(key.real)) exact_.SetIfAbsent(key.real, slot);
+}
+
+void CDS_Map::NoteErase(const RValue* prev, const RValue& key, const RValue* next, int32_t slot,
+                        int32_t next_slot) {
+  if (!plain_order_) return;
+  if (close_precision_ == DataStructurePrecision()) {
+    if (prev) close_pairs_ -= CloseButDifferent(*prev, key);
+    if (next) close_pairs_ -= CloseButDifferent(key, *next);
+    if (prev && next) close_pairs_ += CloseButDifferent(*prev, *next);
+  } else {
+    close_precision_ = std::nan("");
+  }
+  if (!key.IsReal() || !std::isfinite(key.real) || exact_.Find(key.real) != slot) return;
+  // Equal reals lie side by side, so the next pair is the key's first now,
+  // if it has the key.
+  if (next && next->IsReal() && next->real == key.real) {
+    exact_.Set(key.real, next_slot);
+  } else {
+    exact_.Erase(key.real);
+  }
+}
+
+void CDS_Map::InsertAt(RPlace place, const RValue& key, int32_t slot) {
+  const RPlace next = Normal(place);
+  NoteInsert(place.block == 0 && place.index == 0 ? nullptr : &KeyAt(Previous(place)), key,
+             AtEnd(next) ? nullptr : &KeyAt(next), slot);
+  if (blocks_.empty()) {
+    blocks_.emplace_back();
+    fronts_.push_back(key);
+  } else if (AtEnd(place)) {
+    place = {blocks_.size() - 1, blocks_.back().keys.size()};
+  }
+  RBlock& block = blocks_[place.block];
+  block.keys.insert(block.keys.begin() + static_cast<ptrdiff_t>(place.index), key);
+  block.slots.insert(block.slots.begin() + static_cast<ptrdiff_t>(place.index), slot);
+  if (place.index == 0) fronts_[place.block] = key;
+  ++count_;
+  starts_counted_ = false;
+  if (block.keys.size() >= 2 * kBlock) SplitBlock(place.block);
+}
+
+void CDS_Map::SplitBlock(size_t b) {
+  RBlock upper;
+  std::vector<RValue>& keys = blocks_[b].keys;
+  std::vector<int32_t>& slots = blocks_[b].slots;
+  upper.keys.assign(std::make_move_iterator(keys.begin() + kBlock), std::make_move_iterator(keys.end()));
+  upper.slots.assign(slots.begin() + kBlock, slots.end());
+  keys.resize(kBlock);
+  slots.resize(kBlock);
+  fronts_.insert(fronts_.begin() + static_cast<ptrdiff_t>(b + 1), upper.keys.front());
+  blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(b + 1), std::move(upper));
+}
+
+void CDS_Map::EraseAt(RPlace place) {
+  RBlock& block = blocks_[place.block];
+  const int32_t slot = block.slots[place.index];
+  const RPlace next = Next(place);
+  NoteErase(place.block == 0 && place.index == 0 ? nullptr : &KeyAt(Previous(place)), KeyAt(place),
+            AtEnd(next) ? nullptr : &KeyAt(next), slot, AtEnd(next) ? -1 : blocks_[next.block].slots[next.index]);
+  block.keys.erase(block.keys.begin() + static_cast<ptrdiff_t>(place.index));
+  block.slots.erase(block.slots.begin() + static_cast<ptrdiff_t>(place.index));
+  values_.Free(slot);
+  --count_;
+  starts_counted_ = false;
+  if (!block.keys.empty() && place.index == 0) fronts_[place.block] = block.keys.front();
+  MergeOrDropBlock(place.block);
+}
+
+void CDS_Map::MergeOrDropBlock(size_t b) {
+  const size_t size = blocks_[b].keys.size();
+  if (size >= kBlock / 2) return;
+  // Merge a small block into a neighbour while the two fit in one block of
+  // kBlock keys, so a few adds cannot split it again at once.
+  size_t into = b, from = b;
+  if (b + 1 < blocks_.size() && size + blocks_[b + 1].keys.size() <= kBlock) {
+    from = b + 1;
+  } else if (b > 0 && blocks_[b - 1].keys.size() + size <= kBlock) {
+    into = b - 1;
+  } else if (size > 0) {
+    return;
+  }
+  if (into != from) {
+    RBlock& target = blocks_[into];
+    RBlock& source = blocks_[from];
+    target.keys.insert(target.keys.end(), std::make_move_iterator(source.keys.begin()),
+                       std::make_move_iterator(source.keys.end()));
+    target.slots.insert(target.slots.end(), source.slots.begin(), source.slots.end());
+    fronts_[into] = target.keys.front();
+  }
+  blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(from));
+  fronts_.erase(fronts_.begin() + static_cast<ptrdiff_t>(from));
+}
+
+void CDS_Map::Add(const RValue& key, const RValue& value) { InsertAt(AfterLastAtMost(key), key, values_.Take(value)); }
 
 void CDS_Map::Replace(const RValue& key, const RValue& value) {
-  const int32_t i = Lookup(key);
-  if (i >= 0) At(i).value = value;
+  const int32_t slot = LookupSlot(key);
+  if (slot >= 0) values_[slot] = value;
 }
 
 void CDS_Map::Delete(const RValue& key) {
-  const int32_t i = Lookup(key);
-  if (i >= 0) EraseAt(i);
+  RPlace place;
+  if (Lookup(key, place)) EraseAt(place);
 }
 
 void CDS_Map::FindValue(const RValue& key, RValue& value) const {
-  const int32_t i = Lookup(key);
-  if (i < 0) return value.SetReal(0);
-  value = At(i).value;
+  const int32_t slot = LookupSlot(key);
+  if (slot < 0) return value.SetReal(0);
+  value = values_[slot];
 }
 
 void CDS_Map::FindPrevious(const RValue& key, RValue& out) const {
-  const int32_t at_least = FirstAtLeast(key);
-  const int32_t i = at_least < 0 ? count_ - 1 : at_least - 1;
-  if (i < 0) return out.SetReal(0);
-  out = At(i).key;
+  // The pair before the first that does not come before key; the last pair
+  // when every key comes before it.
+  const RPlace at_least = FirstAtLeast(key);
+  if (at_least.block == 0 && at_least.index == 0) return out.SetReal(0);
+  out = KeyAt(Previous(at_least));
 }
 
 void CDS_Map::FindNext(const RValue& key, RValue& out) const {
-  const int32_t i = LastAtMost(key) + 1;
-  if (i >= count_) return out.SetReal(0);
-  out = At(i).key;
+  const RPlace next = Normal(AfterLastAtMost(key));
+  if (AtEnd(next)) return out.SetReal(0);
+  out = KeyAt(next);
 }
 
 void CDS_Map::FindFirst(RValue& out) const {
   if (count_ == 0) return out.SetReal(0);
-  out = At(0).key;
+  out = blocks_.front().keys.front();
 }
 
 void CDS_Map::FindLast(RValue& out) const {
   if (count_ == 0) return out.SetReal(0);
-  out = At(count_ - 1).key;
+  out = blocks_.back().keys.back();
 }
 
 // Priority queue.
@@ -237,7 +401,14 @@ void CDS_Priority::Assign(const CDS_Priority* source) {
 void CDS_Priority::Clear() { std::vector<RDSPair>().swap(pairs_); }
 
 std::string CDS_Priority::WriteToString() const {
-  return WritePairs(kTagPriority, Size(), [this](int32_t i) -> const RDSPair& { return pairs_[size_t(i)]; });
+  return WritePairs(
+      kTagPriority, Size(),
+      [this](CStream& s) {
+        for (const RDSPair& p : pairs_) WriteValue(s, p.key);
+      },
+      [this](CStream& s) {
+        for (const RDSPair& p : pairs_) WriteValue(s, p.value);
+      });
 }
 
 EReadResult CDS_Priority::ReadFromString(const std::string& text) {

@@ -1,5 +1,6 @@
-// The map (pairs sorted by key, found by bisection) and the priority queue
-// (pairs in storage order, searched in full on every request).
+// The map (pairs sorted by key, found by bisection or by exact real key) and
+// the priority queue (pairs in storage order, searched in full on every
+// request).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "functions/data_structures.h"
+#include "functions/data_structures_exact_keys.h"
 
 struct RDSPair {
   RValue key;  // the priority, in a priority queue
@@ -17,18 +19,24 @@ struct RDSPair {
 // (a string read may hold them in any order, and they stay in it). Equal keys
 // lie side by side in the order they were added.
 //
-// The positions live in blocks of at most 2 * kBlock pairs, so that an add or
-// delete moves at most a block's pairs instead of the whole map. Searches are
-// defined by the bisection below over positions as over one array. While the
-// keys stand in plain order (reals by value, then strings by bytes), whether a
-// key comes before (after) a given one is true for a prefix (suffix) of the
-// positions, whatever the precision, so any search finds the same place and
-// the map searches blocks first. Equal keys within the precision need not be
-// transitive, so an add can put reals out of plain order (and a read can hold
-// any order); from then on the bisection runs as defined, probe by probe.
+// The pairs live in blocks of at most 2 * kBlock keys, so that an add or
+// delete moves at most a block's keys instead of the whole map; the values
+// stay in slots of their own that never move. Searches are defined by the
+// bisection below over positions as over one array. While the keys stand in
+// plain order (reals by value, then strings by bytes), whether a key comes
+// before (after) a given one is true for a prefix (suffix) of the positions,
+// whatever the precision, so any search finds the same place: the map then
+// searches blocks first and never counts positions. Equal keys within the
+// precision need not be transitive, so an add can put reals out of plain
+// order (and a read can hold any order); from then on the bisection runs as
+// defined, probe by probe.
+//
+// In plain order a finite real key also finds its first pair through an
+// index by exact value, as long as no two neighbouring keys differ but are
+// equal within the precision: a key's first pair is then the first pair
+// whose key does not come before it, which is what the bisection finds.
 class CDS_Map {
  public:
-  CDS_Map() = default;
   void Assign(const CDS_Map* source);
   void Clear();
   std::string WriteToString() const;
@@ -47,7 +55,7 @@ class CDS_Map {
   // These act on the first pair with an equal key, if any.
   void Replace(const RValue& key, const RValue& value);
   void Delete(const RValue& key);
-  bool Exists(const RValue& key) const { return Lookup(key) >= 0; }
+  bool Exists(const RValue& key) const { return LookupSlot(key) >= 0; }
   void FindValue(const RValue& key, RValue& value) const;
   // The key before or after the given one in key order; real 0 when none.
   void FindPrevious(const RValue& key, RValue& out) const;
@@ -59,26 +67,94 @@ class CDS_Map {
 
  private:
   static constexpr size_t kBlock = 64;
-  // The two searches over the whole map.
-  int32_t FirstAtLeast(const RValue& key) const;
-  int32_t LastAtMost(const RValue& key) const;
+  // Values by slot, in pages that never move: the pool grows without
+  // copying, in pieces small enough for the allocator to reuse.
+  class CValueSlots {
+   public:
+    RValue& operator[](int32_t slot) { return pages_[size_t(slot) >> kPageBits][size_t(slot) & kPageMask]; }
+    const RValue& operator[](int32_t slot) const {
+      return pages_[size_t(slot) >> kPageBits][size_t(slot) & kPageMask];
+    }
+    // A free slot, or a new one, holding value.
+    int32_t Take(const RValue& value);
+    // The slot becomes free, holding real 0.
+    void Free(int32_t slot);
+
+   private:
+    static constexpr size_t kPageBits = 10;
+    static constexpr size_t kPageMask = (size_t{1} << kPageBits) - 1;
+    std::vector<std::vector<RValue>> pages_;
+    std::vector<int32_t> free_;
+  };
+  // Keys in order, each with the slot of its value in values_.
+  struct RBlock {
+    std::vector<RValue> keys;
+    std::vector<int32_t> slots;
+  };
+  // A pair's block and index in it. The place after the last pair is
+  // {blocks_.size(), 0}.
+  struct RPlace {
+    size_t block = 0;
+    size_t index = 0;
+  };
+
   // Whether a stands before b in plain order.
   static bool InPlainOrder(const RValue& a, const RValue& b);
-  // The position of the first pair with an equal key, -1 when none.
-  int32_t Lookup(const RValue& key) const;
-  const RDSPair& At(int32_t pos) const;
-  RDSPair& At(int32_t pos);
-  // The block holding pos (the last block for pos == count).
-  size_t BlockOf(int32_t pos) const;
-  void InsertAt(int32_t pos, const RValue& key, const RValue& value);
-  void EraseAt(int32_t pos);
+  // Whether two neighbouring keys differ but are equal within the precision.
+  static bool CloseButDifferent(const RValue& a, const RValue& b);
+
+  // The two searches over the whole map: the place of the first pair whose
+  // key does not come before key, and the place after the last pair whose
+  // key does not come after it.
+  RPlace FirstAtLeast(const RValue& key) const;
+  RPlace AfterLastAtMost(const RValue& key) const;
+  // The same in plain order, by blocks.
+  RPlace PlainFirstAtLeast(const RValue& key) const;
+  RPlace PlainAfterLastAtMost(const RValue& key) const;
+  // The place of the first pair with an equal key; false when none.
+  bool Lookup(const RValue& key, RPlace& place) const;
+  // The value slot of the first pair with an equal key, -1 when none.
+  int32_t LookupSlot(const RValue& key) const;
+  // Whether the index by exact value answers lookups now.
+  bool ExactIndexServes() const;
+
+  // Places and positions.
+  bool AtEnd(RPlace place) const { return place.block >= blocks_.size(); }
+  const RValue& KeyAt(RPlace place) const { return blocks_[place.block].keys[place.index]; }
+  RPlace Normal(RPlace place) const;  // an index past its block moves to the next block
+  RPlace Previous(RPlace place) const;
+  RPlace Next(RPlace place) const { return Normal({place.block, place.index + 1}); }
+  RPlace PlaceOf(int32_t pos) const;
+  int32_t PositionOf(RPlace place) const;
+  const RValue& KeyAtPosition(int32_t pos) const { return KeyAt(PlaceOf(pos)); }
+  void CountStarts() const;
+
+  void InsertAt(RPlace place, const RValue& key, int32_t slot);
+  void EraseAt(RPlace place);
+  // Keeps the plain order flag, the close pair count and the exact index
+  // for a key going in between prev and next (null at either end), or
+  // coming out from between them (next_slot: next's value slot).
+  void NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot);
+  void NoteErase(const RValue* prev, const RValue& key, const RValue* next, int32_t slot, int32_t next_slot);
+  void SplitBlock(size_t b);
+  void MergeOrDropBlock(size_t b);
   void Rebuild(std::vector<RDSPair> pairs);
 
-  std::vector<std::vector<RDSPair>> blocks_;
-  std::vector<int32_t> starts_;  // the position of each block's first pair
-  std::vector<RValue> fronts_;   // each block's first key, kept side by side for the searches
+  std::vector<RBlock> blocks_;
+  std::vector<RValue> fronts_;  // each block's first key, side by side for the searches
+  CValueSlots values_;
   int32_t count_ = 0;
   bool plain_order_ = true;
+  // Each block's first position, counted again when an add or delete has
+  // moved them; only lookups out of plain order use them.
+  mutable std::vector<int32_t> starts_;
+  mutable bool starts_counted_ = true;
+  // In plain order: each finite real key's first pair's value slot, and the
+  // neighbouring keys that differ but are equal at close_precision_ (counted
+  // again when the precision has changed; NaN: not counted yet).
+  CExactRealIndex exact_;
+  mutable int64_t close_pairs_ = 0;
+  mutable double close_precision_ = kDefaultDataStructurePrecision;
 };
 
 // Pairs in storage order: the order of adding, until a removal moves the last

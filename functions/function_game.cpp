@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/event_dispatch.h"
 #include "core/instance.h"
 #include "core/object.h"
 #include "core/object_table.h"
@@ -497,7 +498,7 @@ bool F_instance_copy(CInstance* self, CInstance*, int, RValue* args, RValue& res
   const int32_t id = copy->id;
   copy->Assign(*self);
   copy->id = id;
-  if (ArgBool(args, 0)) RunInstanceEvent(copy, copy, 0, 0);
+  if (ArgBool(args, 0)) PerformInstanceEvent(copy, copy, 0, 0);
   SetResultReal(result, id);
   return true;
 }

@@ -2,6 +2,8 @@
 // blocked storage checked against one plain array searched by the same
 // bisection, where keys that chain within the precision make the probes'
 // places decide the answers.
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +100,21 @@ struct RFlatMap {
     const int32_t i = FirstAtLeast(k, 0, Count() - 1);
     return i >= 0 && CompareValues(keys[size_t(i)], k) == 0 ? i : -1;
   }
+  void Delete(const RValue& k) {
+    const int32_t i = Lookup(k);
+    if (i < 0) return;
+    keys.erase(keys.begin() + i);
+    values.erase(values.begin() + i);
+  }
+  // The string form of a map holding these pairs.
+  std::string Written() const {
+    CStream s;
+    s.WriteInteger(401);
+    s.WriteInteger(Count());
+    for (const RValue& k : keys) WriteValue(s, k);
+    for (const RValue& v : values) WriteValue(s, v);
+    return s.ToHexString();
+  }
 };
 
 TEST_F(DsTest, MapMatchesOnePlainArrayThroughManyBlocks) {
@@ -121,11 +138,7 @@ TEST_F(DsTest, MapMatchesOnePlainArrayThroughManyBlocks) {
         flat.Add(k, v);
       } else if (what < 8) {
         map.Delete(k);
-        const int32_t i = flat.Lookup(k);
-        if (i >= 0) {
-          flat.keys.erase(flat.keys.begin() + i);
-          flat.values.erase(flat.values.begin() + i);
-        }
+        flat.Delete(k);
       } else {
         RValue got, prev, next;
         map.FindValue(k, got);
@@ -141,12 +154,91 @@ TEST_F(DsTest, MapMatchesOnePlainArrayThroughManyBlocks) {
       }
       ASSERT_EQ(map.Size(), flat.Count());
     }
-    CStream s;
-    s.WriteInteger(401);
-    s.WriteInteger(flat.Count());
-    for (const RValue& k : flat.keys) WriteValue(s, k);
-    for (const RValue& v : flat.values) WriteValue(s, v);
-    ASSERT_EQ(map.WriteToString(), s.ToHexString()) << round;
+    ASSERT_EQ(map.WriteToString(), flat.Written()) << round;
+  }
+}
+
+// The map's index by exact real key answers lookups only while it agrees
+// with the bisection. Rounds of random operations, each with its own keys
+// and the precision changing between operations, against the plain array:
+// exact duplicates, neighbours that turn equal as the precision grows, zeros
+// of both signs, infinities and strings. Copies and read-back strings must
+// keep answering the same.
+TEST_F(DsTest, MapLookupsAgreeWithThePlainArrayWhileThePrecisionChanges) {
+  static constexpr double inf = std::numeric_limits<double>::infinity();
+  struct RRound {
+    const char* name;
+    RValue (*key)(std::mt19937&);
+  };
+  const RRound rounds[] = {
+      {"whole reals, many equal", [](std::mt19937& r) { return RValue(double(r() % 700)); }},
+      {"neighbours 0.4e-8 apart",
+       [](std::mt19937& r) { return RValue(double(r() % 300) + double(r() % 3) * 0.4e-8); }},
+      {"zeros, infinities, strings",
+       [](std::mt19937& r) {
+         static const RValue keys[] = {RValue(0.0), RValue(-0.0), RValue(inf), RValue(-inf), RValue(1.0),
+                                       RValue(-1.0), RValue(1e300), RValue("a"), RValue("")};
+         return r() % 3 == 0 ? RValue(double(r() % 50) - 25) : keys[r() % std::size(keys)];
+       }},
+      {"reals and strings spread",
+       [](std::mt19937& r) {
+         return r() % 3 == 0 ? RValue("k" + std::to_string(r() % 400)) : RValue(double(r() % 5000) * 0.25);
+       }},
+  };
+  const double precisions[] = {1e-8, 0.0, 0.3, 1e-8, 1.5, 1e-8};
+  std::mt19937 rng(23);
+  for (const RRound& round : rounds) {
+    CDS_Map map;
+    RFlatMap flat;
+    auto value_at = [&](int32_t i) { return i >= 0 ? flat.values[size_t(i)] : RValue(0.0); };
+    auto key_at = [&](int32_t i) { return i >= 0 && i < flat.Count() ? flat.keys[size_t(i)] : RValue(0.0); };
+    for (int op = 0; op < 7200; ++op) {
+      if (op % 1200 == 0) SetDataStructurePrecision(precisions[op / 1200]);
+      const RValue k = round.key(rng);
+      const unsigned what = rng() % 20;
+      const std::string where = std::string(round.name) + ", op " + std::to_string(op);
+      if (what < 9) {
+        const RValue v{double(op)};
+        map.Add(k, v);
+        flat.Add(k, v);
+      } else if (what < 13) {
+        map.Delete(k);
+        flat.Delete(k);
+      } else if (what < 14) {
+        map.Replace(k, RValue("r" + std::to_string(op)));
+        const int32_t i = flat.Lookup(k);
+        if (i >= 0) flat.values[size_t(i)] = RValue("r" + std::to_string(op));
+      } else if (what < 15 && op % 10 == 0) {
+        // Now and then a copy, and a map read back from the written string, go on in
+        // its place.
+        CDS_Map copy;
+        if (rng() % 2) {
+          copy.Assign(&map);
+        } else {
+          ASSERT_EQ(copy.ReadFromString(map.WriteToString()), EReadResult::kRead) << where;
+        }
+        map.Clear();
+        map.Assign(&copy);
+      } else {
+        RValue got, prev, next;
+        const int32_t i = flat.Lookup(k);
+        ASSERT_EQ(map.Exists(k), i >= 0) << where;
+        map.FindValue(k, got);
+        ASSERT_EQ(Describe(got), Describe(value_at(i))) << where;
+        map.FindPrevious(k, prev);
+        const int32_t p = flat.FirstAtLeast(k, 0, flat.Count() - 1);
+        ASSERT_EQ(Describe(prev), Describe(key_at(p < 0 ? flat.Count() - 1 : p - 1))) << where;
+        map.FindNext(k, next);
+        ASSERT_EQ(Describe(next), Describe(key_at(flat.LastAtMost(k, 0, flat.Count() - 1) + 1))) << where;
+      }
+      ASSERT_EQ(map.Size(), flat.Count()) << where;
+    }
+    RValue first, last;
+    map.FindFirst(first);
+    map.FindLast(last);
+    EXPECT_EQ(Describe(first), Describe(key_at(0))) << round.name;
+    EXPECT_EQ(Describe(last), Describe(key_at(flat.Count() - 1))) << round.name;
+    EXPECT_EQ(map.WriteToString(), flat.Written()) << round.name;
   }
 }
 

@@ -10,10 +10,9 @@
 #include "core/input_state.h"
 #include "core/game_settings.h"
 #include "platform/input_sdl.h"
+#include "tests/support/fixtures/close_button_watch.h"
 
 namespace {
-
-int close_events = 0;
 
 class SdlInputTest : public ::testing::Test {
  protected:
@@ -24,15 +23,12 @@ class SdlInputTest : public ::testing::Test {
     SDL_SetModState(KMOD_NONE);
     platform::SetInputWindowId(0);
     Input = InputState();
-    close_events = 0;
-    SetCloseButtonEventHook([] { ++close_events; });
     Settings.close_as_escape = false;
     InstallInputHandlers();
   }
-  void TearDown() override {
-    SetCloseButtonEventHook(nullptr);
-    ResetGameSettings(Settings);
-  }
+  void TearDown() override { ResetGameSettings(Settings); }
+
+  CCloseButtonWatch close_button_;
 
   static void PushKey(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
                       Uint16 mod = KMOD_NONE, Uint32 window = 0) {
@@ -229,17 +225,17 @@ TEST_F(SdlInputTest, OneCloseClickAsksOnce) {
   PushClose();
   PushQuit();  // SDL's follow-up of closing the last window
   platform::PumpInputEvents();
-  EXPECT_EQ(close_events, 1);
+  EXPECT_EQ(close_button_.Fired(), 1);
   PushQuit();  // a quit of its own (a signal) asks too
   platform::PumpInputEvents();
-  EXPECT_EQ(close_events, 2);
+  EXPECT_EQ(close_button_.Fired(), 2);
 
   Settings.close_as_escape = true;
   PushClose();
   platform::PumpInputEvents();
   EXPECT_TRUE(IsKeyDown(27));
   EXPECT_EQ(GetKeyboardLastKey(), 27);
-  EXPECT_EQ(close_events, 2);
+  EXPECT_EQ(close_button_.Fired(), 2);
 }
 
 TEST_F(SdlInputTest, OtherWindowsAndQueuedSynthesisArePumped) {

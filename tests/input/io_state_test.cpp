@@ -6,30 +6,24 @@
 
 #include "core/input_state.h"
 #include "core/game_settings.h"
+#include "tests/support/fixtures/close_button_watch.h"
 
 namespace {
-
-struct Fired {
-  static inline int close_events = 0;
-};
 
 class InputStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Input = InputState();
-    Fired::close_events = 0;
-    SetCloseButtonEventHook([] { ++Fired::close_events; });
     Settings.close_as_escape = true;
     ClearSyntheticInput();
     InstallInputHandlers();
   }
-  void TearDown() override {
-    SetCloseButtonEventHook(nullptr);
-    ResetGameSettings(Settings);
-  }
+  void TearDown() override { ResetGameSettings(Settings); }
   static void Type(const std::string& text) {
     for (char c : text) InputKeyPress(c);
   }
+
+  CCloseButtonWatch close_button_;
 };
 
 TEST_F(InputStateTest, KeyboardStringKeepsTheLast1024BeforeAdding) {
@@ -200,7 +194,7 @@ TEST_F(InputStateTest, CloseButtonActsAsEscapeUntilEscapeIsReleased) {
   EXPECT_FALSE(IsKeyPressed(27));
   EXPECT_EQ(GetKeyboardKey(), 27);
   EXPECT_EQ(GetKeyboardLastKey(), 27);
-  EXPECT_EQ(Fired::close_events, 0);
+  EXPECT_EQ(close_button_.Fired(), 0);
   ResetStepInput();
   EXPECT_TRUE(IsKeyDown(27));
   InputKeyUp(27);
@@ -208,7 +202,7 @@ TEST_F(InputStateTest, CloseButtonActsAsEscapeUntilEscapeIsReleased) {
 
   Settings.close_as_escape = false;
   EXPECT_FALSE(InputCloseQuery());
-  EXPECT_EQ(Fired::close_events, 1);
+  EXPECT_EQ(close_button_.Fired(), 1);
   EXPECT_FALSE(IsKeyDown(27));
 }
 

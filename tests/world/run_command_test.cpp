@@ -2,6 +2,9 @@
 // create, change and destroy instances, and the room requests.
 #include <cmath>
 
+#include "core/event.h"
+#include "core/event_dispatch.h"
+#include "core/event_types.h"
 #include "tests/support/fixtures/world_fixture.h"
 
 namespace {
@@ -18,11 +21,12 @@ class CommandTest : public WorldTest {
   int32_t block_ = -1, wall_ = -1, ghost_ = -1, mover_ = -1;
 };
 
+// The events run, as (instance id, event type), seen through the event trace.
 std::vector<std::pair<int32_t, int32_t>>& Events() {
   static std::vector<std::pair<int32_t, int32_t>> events;
   return events;
 }
-void RecordEvent(CInstance* self, CInstance*, int32_t type, int32_t) { Events().push_back({self->id, type}); }
+void RecordEvent(const CInstance* self, int32_t, int32_t type, int32_t) { Events().push_back({self->id, type}); }
 
 TEST_F(CommandTest, SearchesSkipTheCallerAndTheDestroyed) {
   CInstance* me = Add(mover_, 0, 0);
@@ -154,7 +158,10 @@ TEST_F(CommandTest, Bouncing) {
 }
 
 TEST_F(CommandTest, CreatingChangingAndDestroying) {
-  SetInstanceEventHook(RecordEvent);
+  // Ghosts have a create event and walls a destroy event.
+  GetObject(ghost_)->GetOrAddEvent(kEventTypeCreate, 0)->AddCodeAction("exit");
+  GetObject(wall_)->GetOrAddEvent(kEventTypeDestroy, 0)->AddCodeAction("exit");
+  SetEventTrace(RecordEvent);
   Events().clear();
   EXPECT_EQ(CreateInstance(-1, 0, 0), nullptr);
   EXPECT_TRUE(ErrorShown("Creating instance for non-existing object: -1"));
@@ -179,6 +186,7 @@ TEST_F(CommandTest, CreatingChangingAndDestroying) {
   EXPECT_TRUE(ErrorShown("Asking to change into non-existing object: 999"));
   DestroyInstance(changed);
   DestroyInstance(changed);
+  SetEventTrace(nullptr);
   EXPECT_EQ(Events(), (std::vector<std::pair<int32_t, int32_t>>{{a->id, 0}, {a->id, 1}, {a->id, 1}}));
 
   CInstance* b = CreateInstance(ghost_, 100, 100);
