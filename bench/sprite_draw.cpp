@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,26 @@ double FrameMs(int n, const DrawFn& draw) {
   GetScreenPixel(0, 0);
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
+
+double ClockMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One frame's cost three ways, in milliseconds: the clock, processor time of
+// the whole process (every rendering thread) and of the calling thread alone
+// (the part no rendering thread can take over). The processor times are
+// steadier than the clock on a busy machine.
+struct RFrameCost {
+  double wall = 1e9, process = 1e9, thread = 1e9;
+  void KeepBest(int n, const DrawFn& draw) {
+    const double p0 = ClockMs(CLOCK_PROCESS_CPUTIME_ID), t0 = ClockMs(CLOCK_THREAD_CPUTIME_ID);
+    wall = std::min(wall, FrameMs(n, draw));
+    process = std::min(process, ClockMs(CLOCK_PROCESS_CPUTIME_ID) - p0);
+    thread = std::min(thread, ClockMs(CLOCK_THREAD_CPUTIME_ID) - t0);
+  }
+};
 
 std::unique_ptr<TPlatformBitmap> FramePixels(int n, const DrawFn& draw) {
   ClearDrawingArea(0);
@@ -123,9 +144,11 @@ double LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "runner N" or "raw N": only that side, plain, N sprites for 40 frames (for profiling).
+  // "runner N [F]", "raw N [F]" or "both N [F]": that side (or both,
+  // alternating), plain, N sprites for F frames each (default 40; for profiling).
   const std::string only = argc > 2 ? argv[1] : "";
   const int only_count = argc > 2 ? std::atoi(argv[2]) : 0;
+  const int only_frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 40;
   if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   platform::WindowHandle w = platform::WindowCreate("sprite bench", 640, 480);
   if (w == nullptr) {
@@ -167,30 +190,37 @@ int main(int argc, char** argv) {
   };
 
   if (!only.empty()) {
-    const DrawFn& side = only == "raw" ? forms[0].raw : forms[0].runner;
-    double best = 1e9;
-    for (int r = 0; r < 40; ++r) best = std::min(best, FrameMs(only_count, side));
-    std::printf("%s, %d sprites: best frame %.3f ms\n", only.c_str(), only_count, best);
+    RFrameCost raw_cost, runner_cost;
+    for (int r = 0; r < only_frames; ++r) {
+      if (only != "runner") raw_cost.KeepBest(only_count, forms[0].raw);
+      if (only != "raw") runner_cost.KeepBest(only_count, forms[0].runner);
+    }
+    std::printf("%d sprites, best of %d frames (ms): clock, process, drawing thread\n", only_count, only_frames);
+    for (const auto& [name, c] : {std::pair{"raw", raw_cost}, std::pair{"runner", runner_cost}})
+      if (c.wall < 1e9) std::printf("  %-7s %9.3f %9.3f %9.3f\n", name, c.wall, c.process, c.thread);
     return 0;
   }
   std::printf("sprite_draw: 32x32 textured sprites in a 640x480 region; best of %d alternating rounds\n", kRounds);
   std::printf("load average at start: %.2f\n", LoadAverage());
   for (const RForm& f : forms)
     std::printf("  %-13s pixels differing from the raw loop (200 sprites): %d\n", f.name, DifferingPixels(200, f));
-  std::printf("%-13s %8s %12s %12s %10s\n", "form", "sprites", "raw ms", "runner ms", "of raw");
+  // "of raw" compares the clock; "cpu of raw" compares processor time of all
+  // the rendering threads, which a busy machine disturbs less.
+  std::printf("%-13s %8s %10s %10s %8s %11s\n", "form", "sprites", "raw ms", "runner ms", "of raw", "cpu of raw");
   double worst = 1e9;
   for (const RForm& f : forms) {
     for (int n : {1000, 4000, 16000}) {
       FrameMs(n, f.raw);  // warm up both sides (buffers grown, shaders made)
       FrameMs(n, f.runner);
-      double best_raw = 1e9, best_runner = 1e9;
+      RFrameCost raw_cost, runner_cost;
       for (int r = 0; r < kRounds; ++r) {
-        best_raw = std::min(best_raw, FrameMs(n, f.raw));
-        best_runner = std::min(best_runner, FrameMs(n, f.runner));
+        raw_cost.KeepBest(n, f.raw);
+        runner_cost.KeepBest(n, f.runner);
       }
-      const double share = best_raw / best_runner;
+      const double share = raw_cost.wall / runner_cost.wall;
       worst = std::min(worst, share);
-      std::printf("%-13s %8d %12.3f %12.3f %10.2f\n", f.name, n, best_raw, best_runner, share);
+      std::printf("%-13s %8d %10.3f %10.3f %8.2f %11.2f\n", f.name, n, raw_cost.wall, runner_cost.wall, share,
+                  raw_cost.process / runner_cost.process);
     }
   }
   std::printf("lowest share of the raw loop's speed: %.2f (target 0.80 or more)\n", worst);

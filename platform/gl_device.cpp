@@ -16,7 +16,20 @@ namespace platform {
 namespace {
 
 constexpr int kMaxLights = 8;
-constexpr size_t kBatchLimit = 65536;
+// Batched vertices go straight into one buffer object of this size, used from
+// front to back and orphaned when the next batch no longer fits behind the
+// last one.
+constexpr size_t kStreamBytes = size_t(4) << 20;
+
+// The vertex as batched while lighting is off: the normal is only read by
+// lighting, so it is left out, and a third less is written, fetched and
+// copied for every vertex.
+struct CompactVertex {
+  float x, y, z;
+  uint32_t argb;
+  float u, v;
+};
+static_assert(sizeof(CompactVertex) == 24 && sizeof(GlVertex) == 36, "vertex layouts are packed");
 
 // The shaders are compiled once per combination of the switches below (see
 // VariantKey): a feature that is off costs nothing per vertex or pixel, which
@@ -38,10 +51,19 @@ uniform vec3 uLightDir[8];
 uniform vec4 uLightRangeAtt[8];
 uniform float uFogStart;
 uniform float uFogEnd;
-out vec4 vColor;
+// Each output exists only where the fragment variant reads it: a varying
+// costs set-up work for every triangle and interpolation for every pixel.
+#if MODULATE && FLAT
 flat out vec4 vFlatColor;
+#elif MODULATE
+out vec4 vColor;
+#endif
+#if HAS_TEX
 out vec2 vUV;
+#endif
+#if FOG
 out float vFog;
+#endif
 void main() {
   // Matrices arrive in the row-vector layout, so each one acts transposed.
   vec4 world = uWorld * vec4(aPos, 1.0);
@@ -69,10 +91,14 @@ void main() {
     color = vec4(clamp(aColor.rgb * sum, 0.0, 1.0), aColor.a);
   }
 #endif
-  vColor = color;
+#if MODULATE && FLAT
   vFlatColor = color;
+#elif MODULATE
+  vColor = color;
+#endif
+#if HAS_TEX
   vUV = aUV;
-  vFog = 1.0;
+#endif
 #if FOG
   float range = uFogEnd - uFogStart;
   vFog = range != 0.0 ? clamp((uFogEnd - eye.z) / range, 0.0, 1.0) : (eye.z < uFogEnd ? 1.0 : 0.0);
@@ -83,18 +109,25 @@ void main() {
 )";
 
 const char* kFragmentShader = R"(
-in vec4 vColor;
+#if MODULATE && FLAT
 flat in vec4 vFlatColor;
+#elif MODULATE
+in vec4 vColor;
+#endif
+#if HAS_TEX
 in vec2 vUV;
+#endif
+#if FOG
 in float vFog;
+#endif
 uniform sampler2D uTex;
 uniform float uAlphaRef;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-#if FLAT
+#if MODULATE && FLAT
   vec4 c = vFlatColor;
-#else
+#elif MODULATE
   vec4 c = vColor;
 #endif
 #if HAS_TEX
@@ -143,6 +176,7 @@ struct Device {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   GLuint program = 0, vao = 0, vbo = 0, sampler = 0;  // program: the variant in use
+  GLuint vao_compact = 0, vao_in_use = 0;              // vao: full vertices
   Uniforms u{};                                        // its uniforms
   int variant = -1;
   GLuint variants[kVariantCount] = {};
@@ -172,9 +206,15 @@ struct Device {
   GLuint ref_program = 0, ref_vao = 0, ref_vbo = 0;
   GLint ref_scale = -1, ref_colour = -1;
 
-  // Batch.
+  // Batch: an open batch is the part of vbo from batch_start on, mapped at
+  // mapped, holding batch_count vertices (compact ones while lighting is off)
+  // with room for batch_room; line end points wait in line_ends and are
+  // written behind the lines when the batch is drawn.
   int batch_kind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
-  std::vector<GlVertex> batch;
+  uint8_t* mapped = nullptr;
+  bool batch_compact = false;
+  size_t batch_start = 0, batch_count = 0, batch_room = 0;
+  size_t stream_used = 0;  // bytes of vbo written since it was last orphaned
   std::vector<GlVertex> line_ends;
   GlStats stats;
   GLuint staging_fbo = 0, staging_colour = 0;
@@ -343,27 +383,89 @@ void DrawArrays(GLenum mode, GLint first, size_t count) {
   g->stats.vertices += int64_t(count);
 }
 
+size_t BatchStride() { return g->batch_compact ? sizeof(CompactVertex) : sizeof(GlVertex); }
+
+void UseVertexArray(GLuint vao) {
+  if (g->vao_in_use == vao) return;
+  glBindVertexArray(vao);
+  g->vao_in_use = vao;
+}
+
+// Writes one vertex at the end of the open batch, in the batch's layout.
+inline void Put(const GlVertex& v) {
+  if (g->batch_compact) {
+    const CompactVertex c{v.x, v.y, v.z, v.argb, v.u, v.v};
+    std::memcpy(g->mapped + g->batch_count * sizeof(CompactVertex), &c, sizeof c);
+  } else {
+    std::memcpy(g->mapped + g->batch_count * sizeof(GlVertex), &v, sizeof v);
+  }
+  ++g->batch_count;
+}
+
 void FlushBatch() {
-  if (g == nullptr || g->batch.empty()) {
-    if (g) g->batch_kind = 0;
+  if (g == nullptr) return;
+  if (g->mapped == nullptr) {
+    g->batch_kind = 0;
     return;
   }
+  const size_t n = g->batch_count, ends = g->line_ends.size(), stride = BatchStride();
+  for (const GlVertex& e : g->line_ends) Put(e);
+  g->line_ends.clear();
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr((n + ends) * stride));
+  glUnmapBuffer(GL_ARRAY_BUFFER);
+  g->mapped = nullptr;
+  g->stream_used = g->batch_start + (n + ends) * stride;
+  const int kind = g->batch_kind;
+  g->batch_kind = 0;
+  g->batch_count = 0;
+  if (n == 0) return;
   SelectVariant();
   if (g->uniforms_dirty) UploadUniforms();
-  const size_t n = g->batch.size(), ends = g->line_ends.size();
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr((n + ends) * sizeof(GlVertex)), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(n * sizeof(GlVertex)), g->batch.data());
-  if (ends > 0)
-    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(n * sizeof(GlVertex)), GLsizeiptr(ends * sizeof(GlVertex)),
-                    g->line_ends.data());
-  const GLenum mode = g->batch_kind == 1 ? GL_POINTS : g->batch_kind == 2 ? GL_LINES : GL_TRIANGLES;
-  DrawArrays(mode, 0, n);
+  UseVertexArray(g->batch_compact ? g->vao_compact : g->vao);
+  const GLenum mode = kind == 1 ? GL_POINTS : kind == 2 ? GL_LINES : GL_TRIANGLES;
+  const GLint first = GLint(g->batch_start / stride);
+  DrawArrays(mode, first, n);
   // Lines include their last pixel: the end points are drawn as points.
-  if (ends > 0) DrawArrays(GL_POINTS, GLint(n), ends);
-  g->batch.clear();
-  g->line_ends.clear();
-  g->batch_kind = 0;
+  if (ends > 0) DrawArrays(GL_POINTS, first + GLint(n), ends);
+}
+
+// Opens a batch of the primitive class with room for at least need vertices:
+// maps the rest of the stream buffer, where no draw has read since it was
+// last orphaned, so the mapping waits for nothing; the buffer is orphaned
+// first when too little is left. False when the driver refuses the mapping.
+bool OpenBatch(int cls, size_t need) {
+  g->batch_compact = !g->lighting;
+  const size_t stride = BatchStride();
+  // Batches start on a whole vertex, so draws can name their first vertex.
+  size_t start = (g->stream_used + stride - 1) / stride * stride;
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  if (start + need * stride > kStreamBytes) {
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
+    start = 0;
+  }
+  void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(start), GLsizeiptr(kStreamBytes - start),
+                             GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                 GL_MAP_FLUSH_EXPLICIT_BIT);
+  if (p == nullptr) {
+    std::fprintf(stderr, "graphics: cannot map the vertex buffer\n");
+    return false;
+  }
+  g->mapped = static_cast<uint8_t*>(p);
+  g->batch_start = start;
+  g->batch_room = (kStreamBytes - start) / stride;
+  g->batch_count = 0;
+  g->batch_kind = cls;
+  return true;
+}
+
+// Makes room for n more vertices (line end points included) of the primitive
+// class, drawing the open batch first when it is of another class or full.
+inline bool Reserve(int cls, size_t n) {
+  if (g->mapped != nullptr && g->batch_kind == cls && g->batch_count + g->line_ends.size() + n <= g->batch_room)
+    return true;
+  FlushBatch();
+  return OpenBatch(cls, n);
 }
 
 // Every state change draws what was batched under the old state first.
@@ -505,6 +607,38 @@ bool MakeBackBuffer(int32_t w, int32_t h, bool depth) {
   return true;
 }
 
+// Describes a vertex layout to a vertex array: position, colour and texture
+// coordinates at the given offsets, and the normal unless normal is -1 (the
+// shader variants that read no normal then see the default value).
+template <class Vertex>
+void DescribeVertices(GLuint vao, int normal) {
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  const auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
+  if (normal >= 0) {
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(size_t(normal)));
+  }
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, argb)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
+}
+
+// The stream buffer and a vertex array for each batch layout.
+void MakeVertexStream() {
+  glGenBuffers(1, &g->vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
+  glGenVertexArrays(1, &g->vao);
+  glGenVertexArrays(1, &g->vao_compact);
+  DescribeVertices<GlVertex>(g->vao, int(offsetof(GlVertex, nx)));
+  DescribeVertices<CompactVertex>(g->vao_compact, -1);
+  g->vao_in_use = g->vao_compact;
+}
+
 void ApplyFixedState() {
   glEnable(GL_BLEND);
   glBlendFunc(g->blend_src, g->blend_dst);
@@ -560,19 +694,7 @@ bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height
   GLint max_tex = 4096;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_tex);
   g->max_texture = std::min<int32_t>(max_tex, 8192);
-  glGenVertexArrays(1, &g->vao);
-  glBindVertexArray(g->vao);
-  glGenBuffers(1, &g->vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, nx)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GlVertex),
-                        reinterpret_cast<void*>(offsetof(GlVertex, argb)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, u)));
+  MakeVertexStream();
   glGenSamplers(1, &g->sampler);
   glBindSampler(0, g->sampler);
   glActiveTexture(GL_TEXTURE0);
@@ -615,6 +737,7 @@ void GlDeviceRelease() {
   if (g->shown_colour) glDeleteRenderbuffers(1, &g->shown_colour);
   if (g->vbo) glDeleteBuffers(1, &g->vbo);
   if (g->vao) glDeleteVertexArrays(1, &g->vao);
+  if (g->vao_compact) glDeleteVertexArrays(1, &g->vao_compact);
   if (g->sampler) glDeleteSamplers(1, &g->sampler);
   for (GLuint program : g->variants)
     if (program) glDeleteProgram(program);
@@ -826,55 +949,61 @@ void GlSetTexture(GlTexture texture) {
 
 void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
   if (!g || v == nullptr || count < 1) return;
-  const int cls = kind == kGlPointList ? 1 : (kind == kGlLineList || kind == kGlLineStrip) ? 2 : 3;
   if (kind < kGlPointList || kind > kGlTriangleFan) return;
-  if (g->batch_kind != cls || g->batch.size() > kBatchLimit) FlushBatch();
-  g->batch_kind = cls;
-  auto& b = g->batch;
+  const int cls = kind == kGlPointList ? 1 : (kind == kGlLineList || kind == kGlLineStrip) ? 2 : 3;
+  // Room is made primitive by primitive, so a call of any size fits the
+  // stream buffer across several batches.
   switch (kind) {
     case kGlPointList:
-      b.insert(b.end(), v, v + count);
+      for (int32_t i = 0; i < count; ++i) {
+        if (!Reserve(cls, 1)) return;
+        Put(v[i]);
+      }
       break;
     case kGlLineList:
       for (int32_t i = 0; i + 1 < count; i += 2) {
-        b.push_back(v[i]);
-        b.push_back(v[i + 1]);
+        if (!Reserve(cls, 3)) return;
+        Put(v[i]);
+        Put(v[i + 1]);
         g->line_ends.push_back(v[i + 1]);
       }
       break;
     case kGlLineStrip:
       for (int32_t i = 0; i + 1 < count; ++i) {
-        b.push_back(v[i]);
-        b.push_back(v[i + 1]);
+        const bool last = i + 2 == count;
+        if (!Reserve(cls, last ? 3 : 2)) return;
+        Put(v[i]);
+        Put(v[i + 1]);
+        if (last) g->line_ends.push_back(v[count - 1]);
       }
-      if (count >= 2) g->line_ends.push_back(v[count - 1]);
       break;
     case kGlTriangleList:
-      b.insert(b.end(), v, v + (count / 3) * 3);
+      for (int32_t i = 0; i + 2 < count; i += 3) {
+        if (!Reserve(cls, 3)) return;
+        Put(v[i]);
+        Put(v[i + 1]);
+        Put(v[i + 2]);
+      }
       break;
     case kGlTriangleStrip:
       // Each triangle starts with the vertex whose colour flat shading uses,
       // keeping the strip's alternating orientation.
       for (int32_t i = 0; i + 2 < count; ++i) {
-        b.push_back(v[i]);
-        if (i % 2 == 0) {
-          b.push_back(v[i + 1]);
-          b.push_back(v[i + 2]);
-        } else {
-          b.push_back(v[i + 2]);
-          b.push_back(v[i + 1]);
-        }
+        if (!Reserve(cls, 3)) return;
+        Put(v[i]);
+        Put(v[i + 1 + i % 2]);
+        Put(v[i + 2 - i % 2]);
       }
       break;
     case kGlTriangleFan:
       for (int32_t i = 1; i + 1 < count; ++i) {
-        b.push_back(v[i]);
-        b.push_back(v[i + 1]);
-        b.push_back(v[0]);
+        if (!Reserve(cls, 3)) return;
+        Put(v[i]);
+        Put(v[i + 1]);
+        Put(v[0]);
       }
       break;
   }
-  if (b.empty()) g->batch_kind = 0;
 }
 
 void GlClear(bool colour, uint32_t argb, bool depth, float z) {
@@ -1117,7 +1246,7 @@ void GlDrawReference(GlTexture texture, const GlPlainVertex* vertices, int32_t c
   // The device's own state again.
   glBindTexture(GL_TEXTURE_2D, g->bound);
   glBlendFunc(g->blend_src, g->blend_dst);
-  glBindVertexArray(g->vao);
+  glBindVertexArray(g->vao_in_use);
   glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
   glUseProgram(g->program);
 }
