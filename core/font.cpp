@@ -67,7 +67,7 @@ std::unique_ptr<CFont> CFont::CreateFromSprite(int32_t sprite_index, int32_t fir
     RBoundingBox box{0, 0, width, height};
     if (proportional) spr->GetFrameAlphaBox(int32_t(frame), box);
     font->glyph_height[size_t(c)] = height;
-    font->advance[size_t(c)] = box.right - box.left + separation;
+    font->advance[size_t(c)] = int32_t(std::clamp<int64_t>(int64_t(box.right) - box.left + separation, INT32_MIN, INT32_MAX));
     font->offset[size_t(c)] = -box.left;
   }
   return font;

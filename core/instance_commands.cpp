@@ -16,6 +16,7 @@
 #include "core/sprite.h"
 #include "core/sprite_table.h"
 #include "script/error_report.h"
+#include "script/random.h"
 #include "script/value.h"
 
 namespace {
@@ -219,6 +220,31 @@ bool IsPlaceFree(CInstance* self, double x, double y) {
 
 bool IsPlaceClear(CInstance* self, bool all, double x, double y) {
   return all ? IsPlaceEmpty(self, x, y) : IsPlaceFree(self, x, y);
+}
+
+void MoveInstanceToRandomPlace(CInstance* self, const CRoom& room, double hsnap, double vsnap) {
+  if (!self) return;
+  double xmin = 0, xmax = room.width, ymin = 0, ymax = room.height;
+  if (SpriteExists(self->sprite_index) || SpriteExists(self->mask_index)) {
+    xmin = std::nearbyint(self->x - self->bbox_left);
+    xmax = std::nearbyint(room.width + self->x - self->bbox_right);
+    ymin = std::nearbyint(self->y - self->bbox_top);
+    ymax = std::nearbyint(room.height + self->y - self->bbox_bottom);
+  }
+  auto draw = [](double low, double high, double snap) {
+    const double span = high - low;
+    double v = low + (span >= 1 ? RandomBelow(int32_t(std::min(span, double(INT32_MAX)))) : 0);
+    if (snap > 0) v = std::floor(v / snap) * snap;
+    return v;
+  };
+  for (int tries = 0; tries < 100; ++tries) {
+    const double nx = draw(xmin, xmax, hsnap);
+    const double ny = draw(ymin, ymax, vsnap);
+    if (IsPlaceFree(self, nx, ny)) {
+      self->SetPosition(nx, ny);
+      return;
+    }
+  }
 }
 
 void SnapInstanceToGrid(CInstance* self, double hsnap, double vsnap) {

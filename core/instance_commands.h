@@ -45,6 +45,12 @@ bool IsPlaceFree(CInstance* self, double x, double y);
 bool IsPlaceClear(CInstance* self, bool all, double x, double y);
 
 void SnapInstanceToGrid(CInstance* self, double hsnap, double vsnap);
+// Moves self to a free place drawn at random in the room: whole positions,
+// snapped down to multiples of hsnap / vsnap where those are positive, kept
+// so the bounding box stays inside the room when self has a sprite or mask.
+// A range that is empty or reversed proposes its lower end; after 100 places
+// that are not free, self stays. Worked in double, so any position is fine.
+void MoveInstanceToRandomPlace(CInstance* self, const CRoom& room, double hsnap, double vsnap);
 void WrapInstanceAroundRoom(CInstance* self, bool horizontal, bool vertical);
 void MoveInstanceTowardsPoint(CInstance* self, double x, double y, double speed);
 void MoveInstanceToContact(CInstance* self, bool all, double direction, double maxdist);

@@ -153,7 +153,7 @@ int32_t CPath::AddPoint(double x, double y, double speed) {
 }
 
 void CPath::InsertPoint(int32_t n, double x, double y, double speed) {
-  if (n < 0 || n > PointCount()) return;
+  if (n < 0 || n > PointCount() || points.size() >= kMaxPathPoints) return;
   points.insert(points.begin() + n, RPathPoint{x, y, speed});
   Recompute();
 }
@@ -177,6 +177,11 @@ void CPath::ClearPoints() {
 }
 
 void CPath::GetPosition(double t, double& x, double& y, double& speed) const {
+  size_t segment = 0;
+  GetPositionFrom(t, segment, x, y, speed);
+}
+
+void CPath::GetPositionFrom(double t, size_t& segment, double& x, double& y, double& speed) const {
   x = 0;
   y = 0;
   speed = 100;
@@ -195,8 +200,11 @@ void CPath::GetPosition(double t, double& x, double& y, double& speed) const {
     return;
   }
   const double d = t * length;
-  size_t i = 0;
+  // Lengths never decrease along the curve, so every segment before the one
+  // a smaller t fell in lies before this t too.
+  size_t i = segment + 1 < curve.size() ? segment : 0;
   while (i + 2 < curve.size() && d >= curve[i + 1].length) ++i;
+  segment = i;
   const RPathCurvePoint& a = curve[i];
   const RPathCurvePoint& b = curve[i + 1];
   const double s = b.length - a.length;
@@ -297,6 +305,7 @@ void CPath::Append(const CPath* other) {
   if (!other || other->points.empty()) return;
   // Copy first: the other path may be this one.
   std::vector<RPathPoint> more = other->points;
+  more.resize(std::min(more.size(), kMaxPathPoints - std::min(points.size(), kMaxPathPoints)));
   points.insert(points.end(), more.begin(), more.end());
   Recompute();
 }

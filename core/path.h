@@ -3,6 +3,7 @@
 // every vertex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct RPathCurvePoint {
   // Distance along the polyline from its first vertex.
   double length = 0;
 };
+
+// The most control points a path holds: more than the planners make (one
+// per round), few enough that a path doubled by appending it to itself stays
+// a bounded allocation. Points beyond it are not added.
+constexpr size_t kMaxPathPoints = size_t(1) << 17;
 
 class CPath {
  public:
@@ -66,6 +72,10 @@ class CPath {
   // The point at fraction t (clamped to 0..1) of the polyline's length;
   // without vertices x 0, y 0, speed 100.
   void GetPosition(double t, double& x, double& y, double& speed) const;
+  // The same, searching the polyline from segment `from` on and leaving it at
+  // the segment t fell in: a caller whose t never decreases walks the curve
+  // once (segment starts at 0).
+  void GetPositionFrom(double t, size_t& segment, double& x, double& y, double& speed) const;
   double GetX(double t) const;
   double GetY(double t) const;
   double GetSpeed(double t) const;

@@ -114,31 +114,8 @@ ACTION_HANDLER(action_move_start) {
 
 ACTION_HANDLER(action_move_random) {
   (void)other, (void)argc, (void)result;
-  CRoom* room = GameState.current_room;
-  if (!self || !room) return true;
-  int64_t xmin = 0, xmax = room->width, ymin = 0, ymax = room->height;
-  if (SpriteExists(self->sprite_index) || SpriteExists(self->mask_index)) {
-    xmin = Round(self->x - self->bbox_left);
-    xmax = Round(room->width + self->x - self->bbox_right);
-    ymin = Round(self->y - self->bbox_top);
-    ymax = Round(room->height + self->y - self->bbox_bottom);
-  }
-  const int64_t hs = Round(args[0].real), vs = Round(args[1].real);
-  // A range that is empty or inverted (an instance larger than the room)
-  // proposes its lower end.
-  auto draw = [](int64_t low, int64_t high, int64_t snap) {
-    int64_t v = low + (high - low >= 1 ? RandomBelow(int32_t(std::min<int64_t>(high - low, INT32_MAX))) : 0);
-    if (snap > 0) v = int64_t(std::floor(double(v) / double(snap))) * snap;
-    return double(v);
-  };
-  for (int tries = 0; tries < 100; ++tries) {
-    const double nx = draw(xmin, xmax, hs);
-    const double ny = draw(ymin, ymax, vs);
-    if (IsPlaceFree(self, nx, ny)) {
-      self->SetPosition(nx, ny);
-      return true;
-    }
-  }
+  if (GameState.current_room)
+    MoveInstanceToRandomPlace(self, *GameState.current_room, double(Round(args[0].real)), double(Round(args[1].real)));
   return true;
 }
 

@@ -32,7 +32,9 @@ bool F_event_perform(CInstance* self, CInstance* other, int, RValue* args, RValu
 }
 
 bool F_event_user(CInstance* self, CInstance* other, int, RValue* args, RValue&) {
-  PerformInstanceEvent(self, other, kEventTypeOther, kFirstUserEvent + ArgInt(args, 0));
+  // A number past the int32 range names no event.
+  const int64_t number = int64_t(kFirstUserEvent) + ArgInt(args, 0);
+  if (number <= INT32_MAX) PerformInstanceEvent(self, other, kEventTypeOther, int32_t(number));
   return true;
 }
 

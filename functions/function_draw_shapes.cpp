@@ -93,9 +93,10 @@ void DrawPathCurve(const CPath& path, bool relative, double x, double y) {
   if (!(segments >= 1)) return;
   const int64_t n = segments > double(kMaxPathSegments) ? kMaxPathSegments : int64_t(segments);
   BeginPrimitive(3, -1);
+  size_t segment = 0;
   for (int64_t i = 0; i <= n; ++i) {
     double px = 0, py = 0;
-    path.GetPosition(double(i) / double(n), px, py, speed);
+    path.GetPositionFrom(double(i) / double(n), segment, px, py, speed);
     AddPrimitiveVertex(px + dx, py + dy);
     if (i > 0 && i % kPathStripVertices == 0) {
       EndPrimitive();

@@ -75,28 +75,7 @@ bool F_place_snapped(CInstance* self, CInstance*, int, RValue* args, RValue& res
 }
 
 bool F_move_random(CInstance* self, CInstance*, int, RValue* args, RValue&) {
-  CRoom* room = CurrentLiveRoom();
-  if (!self || !room) return true;
-  int64_t xmin = 0, xmax = room->width, ymin = 0, ymax = room->height;
-  if (HasCollisionSprite(*self)) {
-    xmin = RoundToInt64(self->x - self->bbox_left);
-    xmax = RoundToInt64(room->width + self->x - self->bbox_right);
-    ymin = RoundToInt64(self->y - self->bbox_top);
-    ymax = RoundToInt64(room->height + self->y - self->bbox_bottom);
-  }
-  const int32_t hs = ArgInt(args, 0), vs = ArgInt(args, 1);
-  // A range that is empty or reversed proposes its lower end.
-  auto below = [](int64_t n) { return int64_t(RandomBelow(int32_t(std::clamp<int64_t>(n, 0, INT32_MAX)))); };
-  for (int tries = 0; tries < 100; ++tries) {
-    int64_t xx = xmin + below(xmax - xmin);
-    if (hs > 0) xx = int64_t(std::floor(double(xx) / hs)) * hs;
-    int64_t yy = ymin + below(ymax - ymin);
-    if (vs > 0) yy = int64_t(std::floor(double(yy) / vs)) * vs;
-    if (IsPlaceFree(self, double(xx), double(yy))) {
-      self->SetPosition(double(xx), double(yy));
-      return true;
-    }
-  }
+  if (CRoom* room = CurrentLiveRoom()) MoveInstanceToRandomPlace(self, *room, ArgInt(args, 0), ArgInt(args, 1));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/int32_range.h"
 #include "graphics/draw_device.h"
 #include "graphics/display.h"
 #include "platform/display_modes.h"
@@ -11,7 +12,9 @@ GameWindowState g_window;
 
 namespace {
 
-int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
+// The window's geometry is int32 state; sums of it with what a game passes
+// are formed in double and rounded into range.
+int32_t RoundEven(double v) { return RoundToInt32InRange(v); }
 
 bool ValidView(int32_t view) { return view >= 0 && view < 32; }
 
@@ -295,7 +298,9 @@ double GetRegionScale() { return g_window.region_scale; }
 int32_t GetWindowMouseX() { return GetDisplayMouseX() - GetWindowX(); }
 int32_t GetWindowMouseY() { return GetDisplayMouseY() - GetWindowY(); }
 
-void SetWindowMouse(int32_t x, int32_t y) { SetDisplayMouse(GetWindowX() + x, GetWindowY() + y); }
+void SetWindowMouse(int32_t x, int32_t y) {
+  SetDisplayMouse(RoundEven(double(GetWindowX()) + x), RoundEven(double(GetWindowY()) + y));
+}
 
 int32_t GetViewMouseX(int32_t view) {
   int32_t x, y;
@@ -353,17 +358,17 @@ void GetRegionDestRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
   const double s = EffectiveScale(cw, ch);
   w = RoundEven(g_window.region_width * s);
   h = RoundEven(g_window.region_height * s);
-  x = (cw - w) / 2;
-  y = (ch - h) / 2;
+  x = RoundEven(std::trunc((double(cw) - w) / 2));
+  y = RoundEven(std::trunc((double(ch) - h) / 2));
 }
 
 void WindowToRegionPoint(int32_t sx, int32_t sy, int32_t& x, int32_t& y) {
   int32_t cx, cy, cw, ch;
   GetClientArea(cx, cy, cw, ch);
-  const int32_t dx = sx - cx, dy = sy - cy;
+  const double dx = double(sx) - cx, dy = double(sy) - cy;
   if (g_window.region_scale == 0) {
-    x = RoundEven(double(dx) * g_window.region_width / std::max(cw, 1));
-    y = RoundEven(double(dy) * g_window.region_height / std::max(ch, 1));
+    x = RoundEven(dx * g_window.region_width / std::max(cw, 1));
+    y = RoundEven(dy * g_window.region_height / std::max(ch, 1));
     return;
   }
   const double s = EffectiveScale(cw, ch);
@@ -371,8 +376,8 @@ void WindowToRegionPoint(int32_t sx, int32_t sy, int32_t& x, int32_t& y) {
     x = y = 0;
     return;
   }
-  const int32_t ox = (cw - RoundEven(g_window.region_width * s)) / 2;
-  const int32_t oy = (ch - RoundEven(g_window.region_height * s)) / 2;
+  const double ox = std::trunc((double(cw) - RoundEven(g_window.region_width * s)) / 2);
+  const double oy = std::trunc((double(ch) - RoundEven(g_window.region_height * s)) / 2);
   x = RoundEven((dx - ox) / s);
   y = RoundEven((dy - oy) / s);
 }
@@ -455,11 +460,12 @@ void SetRegionMouse(int32_t x, int32_t y) {
   int32_t cx, cy, cw, ch;
   GetClientArea(cx, cy, cw, ch);
   if (g_window.region_scale == 0) {
-    SetDisplayMouse(cx + RoundEven(double(x) * cw / std::max(g_window.region_width, 1)),
-                    cy + RoundEven(double(y) * ch / std::max(g_window.region_height, 1)));
+    SetDisplayMouse(RoundEven(cx + std::nearbyint(double(x) * cw / std::max(g_window.region_width, 1))),
+                    RoundEven(cy + std::nearbyint(double(y) * ch / std::max(g_window.region_height, 1))));
     return;
   }
   const double s = EffectiveScale(cw, ch);
-  SetDisplayMouse(cx + (cw / 2 - RoundEven(g_window.region_width * s) / 2) + RoundEven(x * s),
-                  cy + (ch / 2 - RoundEven(g_window.region_height * s) / 2) + RoundEven(y * s));
+  const double left = cw / 2 - RoundEven(g_window.region_width * s) / 2;
+  const double top = ch / 2 - RoundEven(g_window.region_height * s) / 2;
+  SetDisplayMouse(RoundEven(cx + left + std::nearbyint(x * s)), RoundEven(cy + top + std::nearbyint(y * s)));
 }

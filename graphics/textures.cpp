@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/int32_range.h"
 #include "graphics/bitmap.h"
 #include "graphics/depth_3d.h"
 #include "graphics/draw_device.h"
@@ -22,7 +23,9 @@ int32_t NextPowerOfTwo(int32_t v) {
   return p;
 }
 
-int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
+// Pixel positions and tile sizes are int32; far coordinates and huge scales
+// are held to that range.
+int32_t RoundEven(double v) { return RoundToInt32InRange(v); }
 
 platform::GlVertex V(double x, double y, uint32_t argb, double u, double v) {
   platform::GlVertex o;
