@@ -99,7 +99,7 @@ TEST(SettingsPictures, SizeClaimsAreCheckedBeforeDecoding) {
       {"2 x 2 rows from the top", Bmp(2, -2, 2), true},
       {"wider than the side limit, every row there", Bmp(20000, 1, 1), false},
       {"8000 x 8000 in a few bytes", Bmp(8000, 8000, 0), false},
-      {"negative width", Bmp(-2, 2, 2), false},
+      {"negative width", Bmp(-2, 2, 0), false},
   };
   for (const Case& c : cases) {
     platform::RPicture picture;
