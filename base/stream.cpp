@@ -1,4 +1,5 @@
 #include "base/stream.h"
+#include "base/plain_blocks.h"
 
 #include <zlib.h>
 
@@ -89,7 +90,14 @@ void CStream::WriteStream(const CStream& block) {
   WriteBytes(block.Data(), block.Size());
 }
 
+namespace {
+bool g_blocks_plain = false;
+}
+
+void SetCompressedBlocksPlain(bool plain) { g_blocks_plain = plain; }
+
 std::unique_ptr<CStream> CStream::ReadCompressedStream() {
+  if (g_blocks_plain) return ReadStream();
   int32_t n = ReadInteger();
   if (n < 0) throw EStreamError("Stream read error");
   Need(size_t(n));
@@ -99,6 +107,7 @@ std::unique_ptr<CStream> CStream::ReadCompressedStream() {
 }
 
 void CStream::WriteCompressedStream(const CStream& block, int level) {
+  if (g_blocks_plain) return WriteStream(block);
   std::vector<uint8_t> packed = DeflateBytes(block.Data(), block.Size(), level);
   WriteInteger(int32_t(packed.size()));
   WriteBytes(packed.data(), packed.size());

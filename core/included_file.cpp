@@ -15,6 +15,12 @@ std::string Absolute(const std::string& native) {
   return platform::CurrentFolder() + "/" + native;
 }
 
+// Makes the folder of a mode-3 export with its missing parents. An empty
+// folder field names no folder (joined with the name it would be the root).
+bool MakeExportFolder(const std::string& folder) {
+  return !folder.empty() && platform::MakeFolders(platform::NativePath(folder));
+}
+
 }  // namespace
 
 void CDataFile::Clear() {
@@ -82,7 +88,9 @@ bool CDataFile::Export() {
   bool ok = false;
   switch (export_mode) {
     case 1:
-      ok = SaveToFile(GetTempFolder() + "/" + name);
+      // Without a temporary folder there is nowhere to write: joining the
+      // empty path would name a file in the file-system root.
+      ok = !GetTempFolder().empty() && SaveToFile(GetTempFolder() + "/" + name);
       break;
     case 2:
       ok = SaveToFile(name);
@@ -92,8 +100,7 @@ bool CDataFile::Export() {
         ShowRuntimeError("In secure mode you cannot export a data file to an indicated directory.", false);
         return false;
       }
-      platform::MakeFolders(platform::NativePath(folder));
-      ok = SaveToFile(folder + "\\" + name);
+      ok = MakeExportFolder(folder) && SaveToFile(folder + "\\" + name);
       break;
     default:
       ok = false;

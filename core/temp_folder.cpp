@@ -4,12 +4,18 @@
 
 #include "core/main_window.h"
 #include "platform/file_ops.h"
+#include "platform/file_ops_leftovers.h"
+#include "platform/key_store.h"
 #include "platform/path_translate.h"
 #include "platform/process_launch.h"
 #include "platform/self_exe.h"
 #include "script/random.h"
 
 namespace {
+
+// Run folders are named prefix + a number + "_" + the process id, so the
+// folder of a killed run is known for ours and removed by a later start.
+constexpr const char* kRunFolderPrefix = "vt_ttt_";
 
 std::string g_base;
 std::string g_folder;
@@ -38,13 +44,28 @@ std::string ChooseBase() {
   return "/tmp";
 }
 
+// Where runs make their folders and write their files: the places a killed
+// run may have left a folder or a partial file in.
+std::vector<std::string> TempBaseCandidates() { return {ChooseBase(), "/tmp", platform::CurrentFolder()}; }
+std::vector<std::string> WrittenFolders() {
+  return {platform::CurrentFolder(), ExeFolder(), platform::KeyStoreFolder()};
+}
+
+// Removes what killed runs left: their run folders under the bases and
+// their partial files where runs write. Only names of this program's own
+// forms whose process is gone are touched (see platform/file_ops.h).
+void RemoveLeftoversOfDeadRuns(const std::vector<std::string>& bases) {
+  for (const std::string& base : bases) platform::RemoveDeadRunFolders(base, kRunFolderPrefix);
+  for (const std::string& folder : WrittenFolders()) platform::RemoveDeadPartialFilesOnce(folder);
+}
+
 bool MakeFolderUnder(const std::string& base) {
   if (base.empty() || !platform::MakeFolders(base)) return false;
   std::string root = base.size() > 1 && base.back() == '/' ? base.substr(0, base.size() - 1) : base;
   // Exclusive creation: a name taken by anyone else, even a moment ago, is
   // drawn again.
   for (int tries = 0; tries < 1000; ++tries) {
-    std::string name = root + (root == "/" ? "" : "/") + "vt_ttt_" + std::to_string(RandomBelow(100000));
+    std::string name = root + (root == "/" ? "" : "/") + platform::RunFolderName(kRunFolderPrefix, RandomBelow(100000));
     if (platform::PathExists(name)) continue;
     if (platform::MakePrivateFolder(name)) {
       g_base = base;
@@ -82,10 +103,12 @@ void PumpWhileWaiting() { PumpApplicationMessages(); }
 
 void CreateTempFolder() {
   if (!g_folder.empty()) return;
+  const std::vector<std::string> bases = TempBaseCandidates();
+  RemoveLeftoversOfDeadRuns(bases);
   // Names come from the game's one generator, seeded from the clock.
   RandomizeSeed();
-  std::string base = ChooseBase();
-  if (MakeFolderUnder(base) || MakeFolderUnder("/tmp") || MakeFolderUnder(platform::CurrentFolder())) return;
+  for (const std::string& base : bases)
+    if (MakeFolderUnder(base)) return;
   ShowMessage("Failed to create temp dir. This can cause serious problems with sounds, etc.");
 }
 
@@ -99,6 +122,9 @@ const std::string& GetTempFolder() { return g_folder; }
 const std::string& GetTempBaseFolder() { return g_base; }
 
 std::string TempFileName(const std::string& extension) {
+  // Without a folder there is no such name: joining an empty folder would
+  // name a file in the file-system root.
+  if (g_folder.empty()) return std::string();
   // Bounded: with 100000 names a free one is found long before this.
   std::string name;
   for (int tries = 0; tries < 100000; ++tries) {

@@ -5,12 +5,16 @@
 
 // Makes the folder once at start-up (base from "tempdir.txt" beside the
 // executable, else the environment, else /tmp, else the current folder).
+// First it removes what killed runs left behind: their run folders under
+// those bases, and their partial files in the current folder, the
+// executable's folder and the key store's folder.
 void CreateTempFolder();
 // Deletes the folder with its contents; run once at exit.
 void RemoveTempFolder();
 // The folder's native path without trailing separator; empty when none.
 const std::string& GetTempFolder();
-// A name in the temporary folder that no file has yet: "a" + 0..99999 + ext.
+// A name in the temporary folder that no file has yet: "a" + 0..99999 + ext;
+// empty when there is no folder.
 std::string TempFileName(const std::string& extension);
 // Deletes folder's sub-folders and, inside the temporary folder's tree only,
 // its files; then the folder itself when empty. Links are never followed.

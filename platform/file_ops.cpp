@@ -1,4 +1,5 @@
 #include "platform/file_ops.h"
+#include "platform/file_ops_leftovers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,9 +61,27 @@ static bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+namespace {
+
+// The folder part of a path as given ("." for a bare name, "/" for the root),
+// and the path of a sibling of that name.
+std::string FolderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string SiblingPath(const std::string& path, const std::string& name) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+}  // namespace
+
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
   if (path.empty() || IsFolder(path)) return false;
-  std::string tmp = path + ".XXXXXX";
+  RemoveDeadPartialFilesOnce(FolderPart(path));
+  std::string tmp = SiblingPath(path, PartialFilePrefix(CurrentProcessId()) + "XXXXXX");
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());

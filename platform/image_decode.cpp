@@ -17,11 +17,11 @@
 
 namespace platform {
 
-namespace {
-
-bool SizeAllowed(int64_t w, int64_t h) {
+bool ImageSizeAllowed(int64_t w, int64_t h) {
   return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
+
+namespace {
 
 bool IsPng(const uint8_t* data, size_t size) { return size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0; }
 
@@ -73,10 +73,10 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const uint8_t
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
-  if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) return false;
+  if (!ImageSizeAllowed(cinfo.image_width, cinfo.image_height)) return false;
   cinfo.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 4 || !SizeAllowed(cinfo.output_width, cinfo.output_height)) return false;
+  if (cinfo.output_components != 4 || !ImageSizeAllowed(cinfo.output_width, cinfo.output_height)) return false;
   out.width = int32_t(cinfo.output_width);
   out.height = int32_t(cinfo.output_height);
   out.pixels.assign(size_t(out.width) * size_t(out.height) * 4, 0);
@@ -190,7 +190,7 @@ bool DecodeGifFrames(const uint8_t* data, size_t size, uint32_t fill_argb, std::
   if (gif == nullptr) return false;
   const int32_t cw = gif->SWidth > 0 ? gif->SWidth : 1;
   const int32_t ch = gif->SHeight > 0 ? gif->SHeight : 1;
-  if (!SizeAllowed(cw, ch)) return false;
+  if (!ImageSizeAllowed(cw, ch)) return false;
   // All frames together stay within one large image's worth of pixels.
   const int64_t max_frames = std::max<int64_t>(1, kMaxImagePixels / (int64_t(cw) * ch));
   // Made at the first readable image: a header alone allocates nothing.
@@ -226,7 +226,7 @@ bool DecodeGifFrames(const uint8_t* data, size_t size, uint32_t fill_argb, std::
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
     if (DGifGetImageDesc(gif) != GIF_OK) break;
     const GifImageDesc& d = gif->Image;
-    if (!SizeAllowed(d.Width, d.Height)) break;
+    if (!ImageSizeAllowed(d.Width, d.Height)) break;
     if (int64_t(frames.size()) >= max_frames) break;
     if (!ReadGifImage(gif, indices)) break;
     if (canvas.empty()) {
@@ -258,11 +258,11 @@ bool DecodeImage(const uint8_t* data, size_t size, RDecodedImage& out) {
   }
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
-  if (!SizeAllowed(w, h) || !DataCanHold(data, size, w, h)) return false;
+  if (!ImageSizeAllowed(w, h) || !DataCanHold(data, size, w, h)) return false;
   if (IsPng(data, size) && !PngChunksFit(data, size)) return false;
   stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
   if (rgba == nullptr) return false;
-  if (!SizeAllowed(w, h)) {
+  if (!ImageSizeAllowed(w, h)) {
     stbi_image_free(rgba);
     return false;
   }

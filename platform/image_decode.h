@@ -20,6 +20,8 @@ struct RDecodedImage {
 // Largest width or height and largest pixel count the decoders accept.
 constexpr int32_t kMaxImageSide = 16384;
 constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
+// Whether a picture of that size is within both limits (and not empty).
+bool ImageSizeAllowed(int64_t width, int64_t height);
 
 // The first (or only) picture of any supported format; the format is
 // recognised from the content, never from the file name.

@@ -9,8 +9,10 @@
 #include "functions/function_families.h"
 #include "core/game_data_loader.h"
 #include "core/script_host.h"
+#include "platform/file_ops.h"
 #include "script/function_registry.h"
 #include "tests/support/game_writer.h"
+#include "tests/support/section_seeds.h"
 #include "tests/support/packer.h"
 #include "tools/build_game/description.h"
 #include "tools/build_game/game_reader.h"
@@ -19,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage = "usage: build_game [--runner RUNNER] FOLDER OUTPUT\n";
+constexpr const char* kUsage =
+    "usage: build_game [--runner RUNNER] FOLDER OUTPUT\n"
+    "       build_game --section-seeds FOLDER OUTPUT_FOLDER\n";
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "build_game: %s\n", text.c_str());
@@ -46,15 +50,29 @@ bool PackAtomically(const std::string& runner, const std::vector<uint8_t>& data,
   return true;
 }
 
+// The section fuzz target's seeds: one file per reader, named for it.
+int WriteSeeds(const GameDesc& game, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  for (const RSectionSeed& seed : WriteSectionSeeds(game)) {
+    const std::string file = (folder / seed.name).string();
+    if (!platform::WriteWholeFile(file, seed.bytes.data(), seed.bytes.size())) return Fail("cannot write " + file);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string runner = BUILD_GAME_RUNNER;
   std::vector<std::string> positional;
+  bool section_seeds = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runner" && i + 1 < argc) {
       runner = argv[++i];
+    } else if (arg == "--section-seeds") {
+      section_seeds = true;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -83,6 +101,7 @@ int main(int argc, char** argv) {
   } catch (const EDescriptionError& e) {
     return Fail(e.what());
   }
+  if (section_seeds) return WriteSeeds(game, output);
   std::vector<uint8_t> data = WriteGameData(game);
   // The runner's own loader must accept what was written.
   std::string message;

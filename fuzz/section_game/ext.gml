@@ -1,0 +1,2 @@
+#define ext_double
+return argument0 * 2;

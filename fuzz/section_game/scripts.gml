@@ -1,0 +1,2 @@
+#define scr_add
+return argument0 + argument1;

@@ -1,0 +1,41 @@
+// Leftovers of killed runs, and how the runner's own partial files and run
+// folders are named so that they can be told apart from anything else.
+//
+// WriteWholeFile (file_ops.h) writes into ".vt-part-<pid>-XXXXXX" (XXXXXX:
+// six letters or digits) in the target's folder and renames that into place;
+// the first write into a folder in a run first removes the partial files of
+// dead processes there. A run's private folder is named
+// <prefix><number>_<pid> (RunFolderName).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Only this program makes names of these forms, so one whose process is gone,
+// owned by this user and of the right kind (a plain file, a real folder, never
+// a link) is provably a leftover; nothing else is ever removed.
+
+int64_t CurrentProcessId();
+// True while a process of that id exists (also one of another user).
+bool ProcessIsRunning(int64_t pid);
+
+// ".vt-part-" followed by the process id and "-".
+std::string PartialFilePrefix(int64_t pid);
+// The process id a partial file's name carries; -1 when the name is not one.
+int64_t PartialFileOwner(const std::string& name);
+// Deletes the partial files of processes that are gone from folder; the count.
+int RemoveDeadPartialFiles(const std::string& folder);
+// The same, done at most once per folder (as spelled) in a run.
+void RemoveDeadPartialFilesOnce(const std::string& folder);
+
+// prefix + number + "_" + this process's id.
+std::string RunFolderName(const std::string& prefix, int32_t number);
+// The process id in a run folder's name of that prefix; -1 when not one.
+int64_t RunFolderOwner(const std::string& name, const std::string& prefix);
+// Deletes under base the run folders of that prefix whose process is gone,
+// with everything in them (links are deleted, never followed); the count.
+int RemoveDeadRunFolders(const std::string& base, const std::string& prefix);
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+#include "tests/support/section_seeds.h"
+
+#include "base/plain_blocks.h"
+#include "base/stream.h"
+#include "core/action_executor.h"
+#include "core/background_table.h"
+#include "core/builtin_variables.h"
+#include "core/script_host.h"
+#include "core/extension_table.h"
+#include "core/font_table.h"
+#include "core/game_information_window.h"
+#include "core/game_settings.h"
+#include "core/included_files.h"
+#include "core/object_table.h"
+#include "core/path_table.h"
+#include "core/room_table.h"
+#include "core/sound_table.h"
+#include "core/sprite_table.h"
+#include "core/timeline_table.h"
+#include "core/trigger_table.h"
+#include "functions/function_families.h"
+#include "script/script_table.h"
+#include "script/user_constants.h"
+
+namespace {
+
+bool ReadSettings(CStream& s) {
+  GameSettings settings;
+  return ReadGameSettings(s, settings);
+}
+
+struct RReader {
+  const char* name;
+  bool (*read)(CStream&);
+  // The sections its records refer to (by number), read before it from the
+  // same input in their stored order: event numbers name triggers and
+  // objects, room instances name objects, the room order names rooms.
+  std::vector<int> before;
+};
+
+// By number: the settings, then the sections in their stored order.
+const RReader kReaders[kSectionReaderCount] = {
+    {"settings", ReadSettings, {}},
+    {"extension_packages", LoadExtensionPackages, {}},
+    {"triggers", LoadTriggers, {}},
+    {"constants", LoadConstants, {}},
+    {"sounds", LoadSounds, {}},
+    {"sprites", LoadSprites, {}},
+    {"backgrounds", LoadBackgrounds, {}},
+    {"paths", LoadPaths, {}},
+    {"scripts", LoadScripts, {}},
+    {"fonts", LoadFonts, {}},
+    {"time_lines", LoadTimeLines, {}},
+    {"objects", LoadObjects, {kSectionTriggers}},
+    {"rooms", LoadRooms, {kSectionTriggers, kSectionObjects}},
+    {"included_files", LoadIncludedFiles, {}},
+    {"game_information", LoadGameInformation, {}},
+    {"library_init_code", LoadLibraryInitCode, {}},
+    {"room_order", LoadRoomOrder, {kSectionTriggers, kSectionObjects, kSectionRooms}},
+};
+
+const RReader& Reader(int number) { return kReaders[unsigned(number) % kSectionReaderCount]; }
+
+struct RPlainBlocks {
+  RPlainBlocks() { SetCompressedBlocksPlain(true); }
+  ~RPlainBlocks() { SetCompressedBlocksPlain(false); }
+};
+
+}  // namespace
+
+void PrepareSectionReaders() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  InstallGameScriptHost();
+  RegisterBuiltinVariables();
+  RegisterAllFunctions();
+}
+
+bool ReadSectionByNumber(int reader, CStream& s) {
+  for (int number : Reader(reader).before)
+    if (!Reader(number).read(s)) return false;
+  return Reader(reader).read(s);
+}
+
+void ClearSectionTables() {
+  ClearExtensionPackages();
+  ClearTriggers();
+  ClearUserConstants();
+  ClearSounds();
+  FreeAllSprites();
+  FreeAllBackgrounds();
+  ClearPaths();
+  FreeScripts();
+  FreeAllFonts();
+  ClearTimeLines();
+  ClearObjects();
+  ClearRooms();
+  ClearIncludedFiles();
+}
+
+std::vector<RSectionSeed> WriteSectionSeeds(const GameDesc& game) {
+  CStream settings;
+  GameLayout layout;
+  std::vector<uint8_t> content;
+  {
+    RPlainBlocks plain;
+    WriteGameSettingsBlock(settings, game.settings, game.settings_version);
+    content = WriteResourceContent(game, &layout);
+  }
+  // Where each reader's bytes lie: the settings apart, the sections in the
+  // resource content.
+  auto append = [&](std::vector<uint8_t>& bytes, int number) {
+    if (number == 0) {
+      bytes.insert(bytes.end(), settings.Data(), settings.Data() + settings.Size());
+      return;
+    }
+    const size_t first = layout.section_start[size_t(number)], last = layout.section_start[size_t(number) + 1];
+    bytes.insert(bytes.end(), content.begin() + std::ptrdiff_t(first), content.begin() + std::ptrdiff_t(last));
+  };
+  std::vector<RSectionSeed> seeds;
+  for (int n = 0; n < kSectionReaderCount; ++n) {
+    const std::string number = std::to_string(n);
+    RSectionSeed seed{(number.size() < 2 ? "0" : "") + number + "_" + kReaders[n].name, {uint8_t(n)}};
+    for (int before : kReaders[n].before) append(seed.bytes, before);
+    append(seed.bytes, n);
+    seeds.push_back(std::move(seed));
+  }
+  return seeds;
+}
