@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/int32_range.h"
 #include "base/stream.h"
 #include "platform/audio_device.h"
 #include "platform/file_ops.h"
@@ -19,12 +20,7 @@ namespace {
 // The engine's own state stands for the performance: none without a device.
 bool HasPerformance() { return g_sound.engine == ESoundEngine::Device || g_sound.engine == ESoundEngine::Offline; }
 
-// Round half to even, limited to the int32 range (NaN gives 0).
-int32_t RoundToInt(double v) {
-  if (!(v == v)) return 0;
-  double r = std::nearbyint(v);
-  return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
-}
+int32_t RoundToInt(double v) { return RoundToInt32InRange(v); }
 
 bool Finite(double v) { return std::isfinite(v); }
 
@@ -256,9 +252,10 @@ void StopAllSamples() {
 void SetSampleVolume(int32_t id, int32_t duration_ms, double value) {
   RSoundSample* s = PathSample(id);
   if (!s) return;
-  int32_t mb = RoundToInt(value * 9600) - 9600;
+  // Widened before the offset: a huge value rounds to the int32 limit.
+  const int64_t mb = int64_t(RoundToInt(value * 9600)) - 9600;
   if (mb < -9600 || mb > 0) return;  // outside the path's range: refused
-  g_sound.mixer.SetVolume(*s->audio_path, mb, std::max(duration_ms, 0));
+  g_sound.mixer.SetVolume(*s->audio_path, int32_t(mb), std::max(duration_ms, 0));
 }
 
 void SetSamplePan(int32_t id, double pan) {

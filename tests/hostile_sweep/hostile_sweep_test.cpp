@@ -263,10 +263,13 @@ bool ParseRange(const char* text, int32_t& first, int32_t& end) {
 }
 
 // The child: one function per step of the running game, until the range is
-// done; a game ended or restarted by a call is started again.
-TEST_F(HostileSweepChild, DISABLED_CallsEachBuiltinOfTheRange) {
+// done; a game ended or restarted by a call is started again. Without the
+// range in its environment (a plain run of the suite) it has nothing to do.
+TEST_F(HostileSweepChild, CallsEachBuiltinOfTheRange) {
+  const char* range = std::getenv(kRangeVariable);
+  if (range == nullptr) return;
   int32_t first = 0, end = 0;
-  ASSERT_TRUE(ParseRange(std::getenv(kRangeVariable), first, end));
+  ASSERT_TRUE(ParseRange(range, first, end));
   BuildGame();
   ASSERT_TRUE(Load()) << load_message_;
   end = std::min(end, FunctionCount());
@@ -392,7 +395,7 @@ RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder) {
     std::vector<std::string> child_env = env;
     child_env.push_back(std::string(kRangeVariable) + "=" + std::to_string(from) + ":" + std::to_string(end));
     const platform::RChildResult r = platform::RunAndCapture(
-        {exe, "--gtest_also_run_disabled_tests", "--gtest_filter=HostileSweepChild.*"}, child_env, {},
+        {exe, "--gtest_filter=HostileSweepChild.*"}, child_env, {},
         WorkFolder(folder).string(), 200000);
     bool finished = false;
     std::string last;
@@ -413,18 +416,6 @@ RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder) {
     from = last_id + 1;
   }
   return tally;
-}
-
-// Findings whose fix is under way in another change, by where they stop:
-// printed, not failed. Empty this list as those fixes land.
-const char* const kKnownFindings[] = {
-    "sound/sound_engine.cpp:279:",  // volume in hundredths of a decibel from a huge argument
-};
-
-bool Known(const std::string& finding) {
-  for (const char* where : kKnownFindings)
-    if (finding.find(where) != std::string::npos) return true;
-  return false;
 }
 
 class HostileSweep : public ::testing::TestWithParam<int> {};
@@ -448,12 +439,7 @@ TEST_P(HostileSweep, EveryBuiltinSurvivesHostileArguments) {
   fs::remove_all(folder, ignored);
   std::printf("hostile sweep of ids %d..%d: functions %d, calls %lld, findings %zu\n", first, end - 1,
               tally.functions, tally.calls, tally.findings.size());
-  for (const std::string& f : tally.findings) {
-    if (Known(f))
-      std::printf("known finding, fixed elsewhere: %s\n", f.c_str());
-    else
-      ADD_FAILURE() << f;
-  }
+  for (const std::string& f : tally.findings) ADD_FAILURE() << f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, HostileSweep, ::testing::Range(0, kChunks));
