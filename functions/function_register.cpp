@@ -3,10 +3,17 @@
 #include "functions/function_families.h"
 #include "script/function_registry.h"
 
+namespace {
+RFamilySpan families;
+bool registered = false;
+}  // namespace
+
+RFamilySpan RegisteredFamilies() { return families; }
+
 void RegisterAllFunctions() {
-  static bool registered = false;
   if (registered) return;
   registered = true;
+  families.first = FunctionCount();
   RegisterActionFunctions();
   RegisterMathFunctions();
   RegisterDrawingFunctions();
@@ -16,4 +23,5 @@ void RegisterAllFunctions() {
   RegisterResourceFunctions();
   RegisterDataStructureFunctions();
   RegisterSoundFunctions();
+  families.count = FunctionCount() - families.first;
 }

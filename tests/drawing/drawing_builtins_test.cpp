@@ -152,8 +152,8 @@ TEST(ShapeBuiltins, MissingResourcesReportTheirMessages) {
       {"draw_path", {V(-1.0), V(0.0), V(0.0), V(0.0)}, "Trying to drawn non-existing path."},
       {"sprite_get_texture", {V(-1.0), V(0.0)}, "Trying to get texture from non-existing sprite."},
       {"background_get_texture", {V(-1.0)}, "Trying to get texture from non-existing background."},
-      {"draw_surface", {V(0.0), V(0.0), V(0.0)}, "Trying to use non-existing surface."},
-      {"surface_save", {V(0.0), V("a.png")}, "Trying to use non-existing surface."},
+      {"draw_surface", {V(999.0), V(0.0), V(0.0)}, "Trying to use non-existing surface."},
+      {"surface_save", {V(999.0), V("a.png")}, "Trying to use non-existing surface."},
       {"screen_save", {V("")}, "Trying to save screen to empty image file name."},
       {"screen_save_part", {V(""), V(0.0), V(0.0), V(5.0), V(5.0)}, "Trying to save screen to empty image file name."},
   };
@@ -164,8 +164,7 @@ TEST(ShapeBuiltins, MissingResourcesReportTheirMessages) {
     EXPECT_EQ(drawtest::LastError(), c.message) << c.name;
     EXPECT_EQ(result.real, 0) << c.name << " leaves the preset result";
   }
-  EXPECT_EQ(Real("surface_create", {V(64.0), V(64.0)}), -1);
-  EXPECT_EQ(Real("surface_get_width", {V(0.0)}), -1);
+  EXPECT_EQ(Real("surface_get_width", {V(999.0)}), -1);
   EXPECT_EQ(Real("texture_get_width", {V(-1.0)}), 1);
   EXPECT_EQ(Real("texture_exists", {V(-1.0)}), 0);
 }

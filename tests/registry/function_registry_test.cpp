@@ -41,13 +41,17 @@ TEST(FunctionRegistry, RegisteredFamiliesMatchTheNameTableInOrder) {
   std::vector<BuiltinName> table = ReadBuiltinNames();
   ASSERT_EQ(table.size(), 1252u);
   RegisterAllFunctions();
-  int32_t registered = FunctionCount();
+  const int32_t before = FunctionCount();
   RegisterAllFunctions();
-  EXPECT_EQ(FunctionCount(), registered) << "a second call registers nothing";
+  EXPECT_EQ(FunctionCount(), before) << "a second call registers nothing";
+  // Other tests in this process may have registered names of their own
+  // before the families; the families fill one span of ids all the same.
+  const RFamilySpan span = RegisteredFamilies();
+  const int32_t registered = span.first + span.count;
 
   // Walk the families in the table's order; a family counts as registered when
   // the registry continues with its first name.
-  int32_t id = 0;
+  int32_t id = span.first;
   std::vector<std::string> seen_families;
   size_t row = 0;
   while (row < table.size()) {

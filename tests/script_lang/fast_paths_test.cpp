@@ -15,6 +15,16 @@ using langtest::LangTest;
 
 namespace {
 
+// argumentN as the runtime registers it, writable, but with a getter the
+// direct reads must not use.
+template <int N>
+void RegisterArgumentName() {
+  const std::string name = "argument" + std::to_string(N);
+  if (FindBuiltinVariable(name) >= 0) return;
+  RegisterVariable(name, [](CInstance*, int32_t, RValue& v) { v.SetString("getter ignored"); return true; },
+                   [](CInstance*, int32_t, const RValue& v) { ScriptArguments[N] = v; return true; }, true);
+}
+
 // test_argument[i] reads and writes ScriptArguments[i]; test_kinds(...) gives
 // the kinds of its arguments as digits; test_real_only sets only the real of
 // the value it is read into, as a careless accessor might.
@@ -26,12 +36,9 @@ void RegisterFastPathNames() {
                    [](CInstance*, int32_t i, const RValue& v) { ScriptArguments[i] = v; return true; }, true);
   // argument0..15 as the runtime registers them; argument16 is an unrelated
   // built-in that must keep its own getter.
-  for (int i : {0, 1, 15}) {
-    const std::string name = "argument" + std::to_string(i);
-    if (FindBuiltinVariable(name) < 0)
-      RegisterVariable(name, [](CInstance*, int32_t, RValue& v) { v.SetString("getter ignored"); return true; },
-                       nullptr, false);
-  }
+  RegisterArgumentName<0>();
+  RegisterArgumentName<1>();
+  RegisterArgumentName<15>();
   if (FindBuiltinVariable("argument16") < 0)
     RegisterVariable("argument16", [](CInstance*, int32_t, RValue& v) { v = RValue(7.0); return true; }, nullptr,
                      false);
