@@ -2,6 +2,7 @@
 
 
 #include "base/stream.h"
+#include "core/dispatch_table.h"
 #include "core/main_window.h"
 #include "script/error_report.h"
 #include "script/function_registry.h"
@@ -34,7 +35,8 @@ bool TakeConstant(const C& code, RValue& value) {
 
 CAction::CAction(int32_t k) { Clear(); kind = k; }
 
-CAction::~CAction() = default;
+// An action the dispatch table may point at changes or goes.
+CAction::~CAction() { InvalidateDispatchTable(); }
 
 std::unique_ptr<CAction> CAction::CreateCodeAction(const std::string& text) {
   auto action = std::make_unique<CAction>(kActionKindCode);
@@ -46,6 +48,7 @@ std::unique_ptr<CAction> CAction::CreateCodeAction(const std::string& text) {
 }
 
 void CAction::Clear() {
+  InvalidateDispatchTable();
   library_id = 0;
   action_id = 0;
   kind = kActionKindNormal;
@@ -107,6 +110,7 @@ bool CAction::Load(CStream& s) {
 }
 
 bool CAction::Compile() {
+  InvalidateDispatchTable();
   if (kind == kActionKindVariable) {
     code = argument_texts[0] + (relative ? " += " : " = ") + argument_texts[1];
     kind = kActionKindNormal;

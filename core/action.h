@@ -41,6 +41,8 @@ class CAction {
   void Clear();
   bool Load(CStream& s);
   bool Compile();
+  // Whether the action runs relative (it offers the choice and it is made).
+  bool RelativeApplies() const { return may_be_relative && relative; }
 
   int32_t library_id = 0;
   int32_t action_id = 0;

@@ -19,8 +19,6 @@ namespace {
 // Function actions pass this many argument values.
 constexpr int kFunctionActionArguments = 7;
 
-bool RelativeOf(const CAction& action) { return action.may_be_relative && action.relative; }
-
 // The value of argument i for this run: its constant, or its compiled
 // expression evaluated now (an error is shown and the action still runs).
 void EvaluateArgument(CInstance* self, CInstance* other, const CAction& action, int i, RValue& value) {
@@ -33,7 +31,7 @@ void EvaluateArgument(CInstance* self, CInstance* other, const CAction& action, 
 
 // Calls the action's function the way a call node does and gives its result.
 void CallActionFunction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
-  argument_relative = RelativeOf(action);
+  argument_relative = action.RelativeApplies();
   RValue args[kActionArgumentSlots];
   const int argc = std::min<int>(action.argument_count, kActionArgumentSlots);
   for (int i = 0; i < argc && i < kFunctionActionArguments; ++i) EvaluateArgument(self, other, action, i, args[i]);
@@ -57,7 +55,7 @@ void RunCodeAction(CInstance* self, CInstance* other, const CAction& action, RVa
   const int argc = std::min<int>(action.argument_count, kFunctionActionArguments);
   if (argc <= 0) return RunPlainCodeAction(self, other, action, result);
   const bool saved_relative = argument_relative;
-  argument_relative = RelativeOf(action);
+  argument_relative = action.RelativeApplies();
   RValue saved[kFunctionActionArguments];
   for (int i = 0; i < argc; ++i) saved[i] = ScriptArguments[i];
   for (int i = 0; i < argc; ++i) EvaluateArgument(self, other, action, i, ScriptArguments[i]);
@@ -102,10 +100,7 @@ void RunLibraryInitCode() {
 
 void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
   // A plain code action leaves the script arguments as it found them.
-  const bool saved_relative = argument_relative;
-  argument_relative = RelativeOf(action);
-  if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
-  argument_relative = saved_relative;
+  RunRelativeCode(self, other, action.compiled_code.get(), action.RelativeApplies(), result);
 }
 
 void ExecuteAction(CInstance* self, CInstance* other, const CAction& action) {

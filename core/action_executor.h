@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "script/interpreter.h"
 
 class CAction;
-class CInstance;
-struct RValue;
 
 constexpr int32_t kLibraryInitCodeVersion = 500;
 
@@ -34,4 +33,13 @@ bool ExecuteCodeAction(CInstance* self, CInstance* other, const CAction& action)
 // The code route of a code action without arguments: its relative choice
 // holds while it runs, and an error is shown and cleared.
 void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result);
+// RunPlainCodeAction with the action's compiled code (null runs nothing)
+// and relative choice taken out beforehand; inline, as every event that is
+// one code action runs through it.
+inline void RunRelativeCode(CInstance* self, CInstance* other, const CCode* code, bool relative, RValue& result) {
+  const bool saved_relative = argument_relative;
+  argument_relative = relative;
+  if (code) ExecuteCodeReportingErrors(self, other, code, result);
+  argument_relative = saved_relative;
+}
 bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action);

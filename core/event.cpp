@@ -3,6 +3,7 @@
 #include "core/game_state.h"
 #include "base/stream.h"
 #include "core/action.h"
+#include "core/dispatch_table.h"
 
 namespace {
 // The shortest action record is its version alone; a count that the bytes
@@ -11,16 +12,22 @@ constexpr size_t kMinActionRecordBytes = 4;
 }  // namespace
 
 CEvent::CEvent() = default;
-CEvent::~CEvent() = default;
+CEvent::~CEvent() { InvalidateDispatchTable(); }
 
 CAction* CEvent::GetAction(int32_t i) const {
   if (i < 0 || i >= ActionCount()) return nullptr;
   return actions[size_t(i)].get();
 }
 
-void CEvent::AddCodeAction(const std::string& code) { actions.push_back(CAction::CreateCodeAction(code)); }
+void CEvent::AddCodeAction(const std::string& code) {
+  actions.push_back(CAction::CreateCodeAction(code));
+  InvalidateDispatchTable();
+}
 
-void CEvent::Clear() { actions.clear(); }
+void CEvent::Clear() {
+  actions.clear();
+  InvalidateDispatchTable();
+}
 
 bool CEvent::LoadFromStream(CStream& s) {
   Clear();

@@ -19,6 +19,7 @@
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "core/action_executor.h"
+#include "core/dispatch_table.h"
 
 namespace {
 
@@ -117,10 +118,52 @@ class CEventNesting {
   bool ok_ = true;
 };
 
+// Runs the compiled code of an event that is one plain code action, as the
+// list interpreter would (event_action set, the code action route). Inlined:
+// most events take this route.
+[[gnu::always_inline]] inline void RunSoleCode(CInstance* self, CInstance* other, const CCode* code, bool relative) {
+  CEventNesting nesting;
+  if (!nesting.ok()) {
+    ReportTooDeep();
+    return;
+  }
+  GameState.event_action = 0;
+  RValue result;
+  RunRelativeCode(self, other, code, relative, result);
+}
+
+void RunActionList(CInstance* self, CInstance* other, const CEvent& event) {
+  if (const CAction* action = SolePlainCodeAction(event))
+    return RunSoleCode(self, other, action->compiled_code.get(), action->RelativeApplies());
+  CEventNesting nesting;
+  if (!nesting.ok()) {
+    ReportTooDeep();
+    return;
+  }
+  int32_t index = 0;
+  while (index < event.ActionCount()) index = RunStatement(self, other, event, index);
+}
+
+// An event the table does not hold (a collision, or a number past it),
+// found by walking the parent chains.
+void PerformEventByWalk(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number) {
+  int32_t owner = object;
+  CEvent* event = FindEvent(object, type, number, owner);
+  if (!event) return;
+  if (g_trace) g_trace(self, owner, type, number);
+  RContextSave save(owner, type, number);
+  RunActionList(self, other, *event);
+}
+
+bool IsTarget(int32_t target) { return target >= 0; }
+
+static_assert(kRoomChangeNone == -1, "NoRoomChangePending tests for -1");
+
+}  // namespace
+
 // The commonest list: one code action, with no arguments, for self. The list
-// interpreter would run it as RunNormalAction does (event_action set, the
-// code run through the code action route), with nothing to step past after
-// it, so it runs straight through that route.
+// interpreter would run it as RunNormalAction does, with nothing to step past
+// after it, so it runs straight through the code action route.
 const CAction* SolePlainCodeAction(const CEvent& event) {
   if (event.ActionCount() != 1) return nullptr;
   const CAction* action = event.actions.front().get();
@@ -131,28 +174,6 @@ const CAction* SolePlainCodeAction(const CEvent& event) {
                      action->kind != kActionKindRepeat;
   return plain ? action : nullptr;
 }
-
-void RunActionList(CInstance* self, CInstance* other, const CEvent& event) {
-  CEventNesting nesting;
-  if (!nesting.ok()) {
-    ReportTooDeep();
-    return;
-  }
-  if (const CAction* action = SolePlainCodeAction(event)) {
-    GameState.event_action = 0;
-    RValue result;
-    RunPlainCodeAction(self, other, *action, result);
-    return;
-  }
-  int32_t index = 0;
-  while (index < event.ActionCount()) index = RunStatement(self, other, event, index);
-}
-
-bool IsTarget(int32_t target) { return target >= 0; }
-
-static_assert(kRoomChangeNone == -1, "NoRoomChangePending tests for -1");
-
-}  // namespace
 
 void SetEventTrace(TEventTrace trace) { g_trace = trace; }
 
@@ -178,15 +199,17 @@ CEvent* FindEvent(int32_t object, int32_t type, int32_t number, int32_t& owner) 
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number) {
   if (!NoRoomChangePending()) return;
-  int32_t owner = object;
-  // The object's own event is the common case; the walk is for the rest.
-  const CObject* own = GetObject(object);
-  CEvent* event = own ? own->GetEvent(type, number) : nullptr;
-  if (!event) event = FindEvent(object, type, number, owner);
-  if (!event) return;
-  if (g_trace) g_trace(self, owner, type, number);
-  RContextSave save(owner, type, number);
-  RunActionList(self, other, *event);
+  if (!InDispatchTable(type, number)) return PerformEventByWalk(self, other, object, type, number);
+  const RDispatchEntry* found = LookupDispatch(object, type, number);
+  if (!found) return;
+  // Copied: the event may change the objects, and the table with them.
+  const RDispatchEntry entry = *found;
+  if (g_trace) g_trace(self, entry.owner, type, number);
+  RContextSave save(entry.owner, type, number);
+  if (entry.sole)
+    RunSoleCode(self, other, entry.sole_code, entry.relative);
+  else
+    RunActionList(self, other, *entry.event);
 }
 
 void PerformInstanceEvent(CInstance* instance, CInstance* other, int32_t type, int32_t number) {

@@ -8,6 +8,7 @@
 
 #include "core/game_state.h"
 
+class CAction;
 class CInstance;
 class CEvent;
 
@@ -25,6 +26,10 @@ constexpr int32_t kActionKindRepeat = 5;
 // nearest ancestor; for collisions also through the other object's
 // ancestors. owner receives the object whose event it is.
 CEvent* FindEvent(int32_t object, int32_t type, int32_t number, int32_t& owner);
+
+// The event's action when it is its only one: a code action without
+// arguments, for self, that is no question or list control; else nullptr.
+const CAction* SolePlainCodeAction(const CEvent& event);
 
 // Runs the event of the object (or inherited) with self and other; nothing
 // while a room change is pending.

@@ -1,5 +1,6 @@
 #include "core/object.h"
 
+#include "core/dispatch_table.h"
 #include "core/object_table.h"
 #include "core/game_state.h"
 #include "base/stream.h"
@@ -30,9 +31,10 @@ int32_t WalkBound() { return GetObjectCount() + 1; }
 }  // namespace
 
 CObject::CObject() = default;
-CObject::~CObject() = default;
+CObject::~CObject() { InvalidateDispatchTable(); }
 
 void CObject::Clear() {
+  InvalidateDispatchTable();
   sprite = -1;
   solid = false;
   visible = true;
@@ -67,6 +69,8 @@ bool CObject::LoadFromStream(CStream& s) {
 
 CEvent* CObject::GetOrAddEvent(int32_t type, int32_t number) {
   if (type < 0 || type >= kEventTypeCount || number < 0) return nullptr;
+  // The caller is about to give the event actions.
+  InvalidateDispatchTable();
   auto& list = events[size_t(type)];
   while (list.size() <= size_t(number)) list.push_back(std::make_unique<CEvent>());
   return list[size_t(number)].get();

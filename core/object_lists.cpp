@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/dispatch_table.h"
 #include "core/event_dispatch.h"
 #include "core/object.h"
 #include "core/object_table.h"
@@ -11,7 +12,6 @@ namespace {
 
 std::array<std::vector<std::vector<int32_t>>, kEventTypeCount> g_lists;
 std::vector<std::pair<int32_t, int32_t>> g_pairs;
-const std::vector<int32_t> kEmpty;
 
 bool HasEvent(int32_t object, int32_t type, int32_t number) {
   int32_t owner = -1;
@@ -54,15 +54,17 @@ void BuildCollisionPairs() {
 }
 
 void BuildEventObjectLists() {
+  // Whatever changed the lists may have changed what each dispatch finds.
+  InvalidateDispatchTable();
   for (int32_t type = 0; type < kEventTypeCount; ++type) BuildEventObjectList(type, HighestListedEventNumber(type));
   BuildCollisionPairs();
 }
 
-const std::vector<int32_t>& EventObjectList(int32_t type, int32_t number) {
-  if (type < 0 || type >= kEventTypeCount) return kEmpty;
+std::vector<int32_t> EventObjectList(int32_t type, int32_t number) {
+  if (type < 0 || type >= kEventTypeCount) return {};
   const auto& lists = g_lists[size_t(type)];
-  if (number < 0 || size_t(number) >= lists.size()) return kEmpty;
+  if (number < 0 || size_t(number) >= lists.size()) return {};
   return lists[size_t(number)];
 }
 
-const std::vector<std::pair<int32_t, int32_t>>& CollisionPairs() { return g_pairs; }
+std::vector<std::pair<int32_t, int32_t>> CollisionPairs() { return g_pairs; }

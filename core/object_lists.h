@@ -18,7 +18,8 @@ void BuildEventObjectList(int32_t type, int32_t highest);
 void BuildCollisionPairs();
 
 // The objects of a list in increasing index order; empty for a number
-// outside the built lists.
-const std::vector<int32_t>& EventObjectList(int32_t type, int32_t number);
+// outside the built lists. Both give copies: a pass walks its list while
+// the events it runs may rebuild every list.
+std::vector<int32_t> EventObjectList(int32_t type, int32_t number);
 // Pairs (i, j), i <= j, in order of i then j.
-const std::vector<std::pair<int32_t, int32_t>>& CollisionPairs();
+std::vector<std::pair<int32_t, int32_t>> CollisionPairs();

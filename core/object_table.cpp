@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/dispatch_table.h"
 #include "core/object.h"
 #include "core/game_state.h"
 
@@ -55,6 +56,7 @@ bool ParentChainsAreSound() {
 }  // namespace
 
 void ClearObjects() {
+  InvalidateDispatchTable();
   Table().objects.clear();
   Table().names.clear();
 }
@@ -105,6 +107,7 @@ int32_t AddObject() {
   int32_t index = GetObjectCount();
   Table().objects.push_back(std::make_unique<CObject>());
   Table().names.push_back("__newobject" + std::to_string(index));
+  InvalidateDispatchTable();
   return index;
 }
 
@@ -112,6 +115,7 @@ bool DeleteObject(int32_t index) {
   if (!ObjectExists(index)) return false;
   RetireObject(std::move(Table().objects[size_t(index)]));
   Table().names[size_t(index)].clear();
+  InvalidateDispatchTable();
   return true;
 }
 
@@ -126,5 +130,6 @@ bool SetObjectParent(int32_t index, int32_t parent) {
   if (!o) return false;
   if (parent >= 0 && ObjectIsAncestor(index, parent)) return false;
   o->parent = parent;
+  InvalidateDispatchTable();
   return true;
 }

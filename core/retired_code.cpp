@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/action.h"
+#include "core/dispatch_table.h"
 #include "core/event.h"
 #include "core/object.h"
 #include "core/timeline.h"
@@ -35,6 +36,7 @@ bool RetiredCodeHeld = false;
 void RetireActions(CEvent& event) {
   for (auto& a : event.actions) Keep(Retired().actions, std::move(a));
   event.actions.clear();
+  InvalidateDispatchTable();
 }
 
 void RetireEvent(std::unique_ptr<CEvent> event) { Keep(Retired().events, std::move(event)); }
