@@ -12,18 +12,12 @@ struct RValue;
 
 constexpr int32_t kLibraryInitCodeVersion = 500;
 
-// The code texts of the action libraries, run at every game start.
-extern std::vector<std::string> LibraryInitCode;
-
+// Reads the code texts of the action libraries into
+// GameState.library_init_code.
 bool LoadLibraryInitCode(CStream& s);
 // Compiles and runs each non-empty text with a temporary instance; a text
 // that does not compile is reported as fatal and the others still run.
 void RunLibraryInitCode();
-
-// The relative choice of the action running now, read by the action
-// handlers and the built-in variable of the same name. Function actions set
-// it and leave it; code actions set it and restore it.
-extern bool argument_relative;
 
 // One action for one target instance: a function call with its arguments,
 // or its code. ExecuteQuestionAction answers (result >= 0.5) xor not.

@@ -119,29 +119,29 @@ bool SetText(CInstance*, int32_t, const RValue& value) {
 // ---- arguments ----------------------------------------------------------------
 
 bool GetArgumentRelative(CInstance*, int32_t, RValue& out) {
-  PutBool(out, argument_relative);
+  PutBool(out, GameState.argument_relative);
   return true;
 }
 
 bool GetArgument(CInstance*, int32_t index, RValue& out) {
-  CopyValue(out, ScriptArguments[IndexOrZero(index, kScriptArgumentCount)]);
+  CopyValue(out, g_script.arguments[IndexOrZero(index, kScriptArgumentCount)]);
   return true;
 }
 
 bool SetArgument(CInstance*, int32_t index, const RValue& value) {
-  CopyValue(ScriptArguments[IndexOrZero(index, kScriptArgumentCount)], value);
+  CopyValue(g_script.arguments[IndexOrZero(index, kScriptArgumentCount)], value);
   return true;
 }
 
 template <int N>
 bool GetArgumentN(CInstance*, int32_t, RValue& out) {
-  CopyValue(out, ScriptArguments[N]);
+  CopyValue(out, g_script.arguments[N]);
   return true;
 }
 
 template <int N>
 bool SetArgumentN(CInstance*, int32_t, const RValue& value) {
-  CopyValue(ScriptArguments[N], value);
+  CopyValue(g_script.arguments[N], value);
   return true;
 }
 
@@ -426,7 +426,7 @@ bool GetDatePart(CInstance*, int32_t, RValue& out) {
 
 // Unlike the Boolean variables, 0.5 already counts as true here.
 bool SetErrorOccurred(CInstance*, int32_t, const RValue& value) {
-  error_occurred = value.real >= 0.5;
+  g_errors.occurred = value.real >= 0.5;
   return true;
 }
 
@@ -527,8 +527,8 @@ const RVariableEntry kGlobalVariables[] = {
     {"event_action", GetInt<&RGameState::event_action>, nullptr},
     {"secure_mode", GetBool<&RGameState::secure_mode>, nullptr},
     {"debug_mode", GetBool<&RGameState::debug_mode>, nullptr},
-    {"error_occurred", GetBool<&error_occurred>, SetErrorOccurred},
-    {"error_last", GetText<&error_last>, SetText<&error_last>},
+    {"error_occurred", GetBool<&g_errors.occurred>, SetErrorOccurred},
+    {"error_last", GetText<&g_errors.last>, SetText<&g_errors.last>},
     {"vantrel_version", GetVersion, nullptr},
 };
 

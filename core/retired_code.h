@@ -18,6 +18,5 @@ void RetireObject(std::unique_ptr<CObject> object);
 void RetireTimeLine(std::unique_ptr<CTimeLine> timeline);
 // Frees everything retired so far; only where no action list runs.
 void FreeRetiredCode();
-// Whether anything is retired and not yet freed (read inline: every
-// outermost action list asks).
-extern bool RetiredCodeHeld;
+// Whether anything is retired and not yet freed is
+// GameState.retired_code_held (read inline: every outermost action list asks).
