@@ -107,7 +107,7 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
       "globalvar held; held = scr_next(1);"
       "global.me = (id).x;"  // the instance-id cache keeps this instance's place
       "mp_potential_settings(45, 5, 2, false); global.grid = mp_grid_create(0, 0, 2, 2, 16, 16);"
-      "draw_set_font(fnt_main); show_error('soft', false)"));
+      "draw_set_font(fnt_main); global.bad = never_set"));  // a run-time error
   dirtier.On(kCreate, 0, Call("ds_set_precision", {{0, "0.5"}}, false, true));
   AddObject("quiet", quiet);
   AddObject("dirtier", dirtier);
@@ -116,7 +116,7 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   Place(room, 1, 0, 0);
   Play(1);
 
-  ASSERT_EQ(errors_.size(), 1u);
+  ASSERT_EQ(errors_.size(), 1u) << errors_.front();
   EXPECT_EQ(GlobalReal("held"), 2);
   const int32_t held = GetUserVariableId("held");
   EXPECT_TRUE(IsGlobalVariable(held));
