@@ -42,44 +42,8 @@ constexpr int32_t kNoInstance = -4;
 
 // ---- plain game-state values ------------------------------------------------
 
-template <int32_t* P>
-bool GetInt(CInstance*, int32_t, RValue& out) {
-  PutReal(out, *P);
-  return true;
-}
-
-template <int32_t* P>
-bool SetInt(CInstance*, int32_t, const RValue& value) {
-  *P = RoundInt(value.real);
-  return true;
-}
-
-template <bool* P>
-bool GetBool(CInstance*, int32_t, RValue& out) {
-  PutBool(out, *P);
-  return true;
-}
-
-template <bool* P>
-bool SetBool(CInstance*, int32_t, const RValue& value) {
-  *P = RoundBool(value.real);
-  return true;
-}
-
-template <std::string* P>
-bool GetText(CInstance*, int32_t, RValue& out) {
-  out.SetString(*P);
-  return true;
-}
-
-template <std::string* P>
-bool SetText(CInstance*, int32_t, const RValue& value) {
-  *P = value.Str();
-  return true;
-}
-
-// The same for fields of the game state record, named by member pointer (a
-// pointer to a member of a global is no template argument for every compiler).
+// Fields of the game state record, named by member pointer (a pointer to a
+// member of a global is no template argument for every compiler).
 template <int32_t RGameState::*F>
 bool GetInt(CInstance*, int32_t, RValue& out) {
   PutReal(out, GameState.*F);
@@ -424,9 +388,24 @@ bool GetDatePart(CInstance*, int32_t, RValue& out) {
 
 // ---- errors ---------------------------------------------------------------------------------
 
+bool GetErrorOccurred(CInstance*, int32_t, RValue& out) {
+  PutBool(out, g_errors.occurred);
+  return true;
+}
+
 // Unlike the Boolean variables, 0.5 already counts as true here.
 bool SetErrorOccurred(CInstance*, int32_t, const RValue& value) {
   g_errors.occurred = value.real >= 0.5;
+  return true;
+}
+
+bool GetErrorLast(CInstance*, int32_t, RValue& out) {
+  out.SetString(g_errors.last);
+  return true;
+}
+
+bool SetErrorLast(CInstance*, int32_t, const RValue& value) {
+  g_errors.last = value.Str();
   return true;
 }
 
@@ -527,8 +506,8 @@ const RVariableEntry kGlobalVariables[] = {
     {"event_action", GetInt<&RGameState::event_action>, nullptr},
     {"secure_mode", GetBool<&RGameState::secure_mode>, nullptr},
     {"debug_mode", GetBool<&RGameState::debug_mode>, nullptr},
-    {"error_occurred", GetBool<&g_errors.occurred>, SetErrorOccurred},
-    {"error_last", GetText<&g_errors.last>, SetText<&g_errors.last>},
+    {"error_occurred", GetErrorOccurred, SetErrorOccurred},
+    {"error_last", GetErrorLast, SetErrorLast},
     {"vantrel_version", GetVersion, nullptr},
 };
 

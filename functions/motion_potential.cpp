@@ -162,7 +162,8 @@ bool PotentialPath(CInstance* inst, CPath* path, int32_t obj, double xg, double 
     CPathRun run(*inst);
     // Rounds that leave the instance in place: a whole turn on the spot
     // without finding a way means there is none.
-    const double turn = g_functions.potential_settings.on_the_spot ? g_functions.potential_settings.max_rotation : 360;
+    const RPotentialSettings& settings = g_functions.potential_settings;
+    const double turn = settings.on_the_spot ? settings.max_rotation : 360;
     const int32_t max_still = int32_t(std::ceil(360 / turn)) + 1;
     int32_t still = 0;
     for (int32_t round = 0; round < kMaxPlannerRounds; ++round) {

@@ -14,8 +14,9 @@
 class CArgumentArray {
  public:
   CArgumentArray() {
-    if (g_script.argument_pool.depth == g_script.argument_pool.arrays.size()) [[unlikely]] g_script.argument_pool.Grow();
-    values_ = g_script.argument_pool.arrays[g_script.argument_pool.depth++]->values;
+    RArgumentPool& pool = g_script.argument_pool;
+    if (pool.depth == pool.arrays.size()) [[unlikely]] pool.Grow();
+    values_ = pool.arrays[pool.depth++]->values;
   }
   ~CArgumentArray() {
     for (int32_t i = 0; i < used_; ++i) RArgumentPool::Reset(values_[i]);

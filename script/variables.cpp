@@ -61,13 +61,15 @@ bool IsLive(CInstance* instance) { return !ScriptRecordOf(instance)->marked_dest
 // only check the id.
 CInstance* FindCachedInstance(int32_t id, bool need_live) {
   const RScriptHost& room = ScriptHost();
-  if (IsLiveAt(room, g_script.instance_cache_last, id, need_live)) return room.instance_at(g_script.instance_cache_last);
-  if (IsLiveAt(room, g_script.instance_cache_previous, id, need_live)) return room.instance_at(g_script.instance_cache_previous);
-  g_script.instance_cache_previous = g_script.instance_cache_last;
+  int32_t& last = g_script.instance_cache_last;
+  int32_t& previous = g_script.instance_cache_previous;
+  if (IsLiveAt(room, last, id, need_live)) return room.instance_at(last);
+  if (IsLiveAt(room, previous, id, need_live)) return room.instance_at(previous);
+  previous = last;
   for (int32_t i = room.instance_count() - 1; i >= 0; --i) {
     CInstance* instance = room.instance_at(i);
     if (ScriptRecordOf(instance)->id == id) {
-      g_script.instance_cache_last = i;
+      last = i;
       return instance;
     }
   }
@@ -214,7 +216,9 @@ void DeclareGlobalVariable(int32_t id) {
 
 void SetGlobalVariable(int32_t id, int32_t index, const RValue& value) { Globals().globals.SetValue(id, index, value); }
 
-bool GetGlobalVariable(int32_t id, int32_t index, RValue& value) { return Globals().globals.GetValue(id, index, value); }
+bool GetGlobalVariable(int32_t id, int32_t index, RValue& value) {
+  return Globals().globals.GetValue(id, index, value);
+}
 
 void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
   Globals().globals.SetValueHinted(id, index, value, hint);
