@@ -83,12 +83,12 @@ inline bool CompareProgram(const RProgram& program, const std::function<double(c
   if (program.prepare) program.prepare(world.self);
   CCode code(program.ours, false);
   if (!code.Compile()) {
-    std::printf("%-46s compile error: %s\n", program.name.c_str(), CodeErrorText.c_str());
+    std::printf("%-46s compile error: %s\n", program.name.c_str(), g_errors.code_error_text.c_str());
     return false;
   }
   const double ours_ms = Millis([&] {
     RValue ignored;
-    if (!ExecuteCode(&world.self, &world.self, &code, ignored)) std::printf("run error: %s\n", CodeErrorText.c_str());
+    if (!ExecuteCode(&world.self, &world.self, &code, ignored)) std::printf("run error: %s\n", g_errors.code_error_text.c_str());
   });
   RValue ours_result;
   world.self.variables.GetValue(GetUserVariableId("r"), 0, ours_result);

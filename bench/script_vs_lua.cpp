@@ -45,7 +45,7 @@ int LuaBenchAdd(lua_State* L) {
   return 1;
 }
 
-bool ArgumentGetter0(CInstance*, int32_t, RValue& v) { v = ScriptArguments[0]; return true; }
+bool ArgumentGetter0(CInstance*, int32_t, RValue& v) { v = g_script.arguments[0]; return true; }
 
 // The scripts the programs call, loaded through the script table.
 void LoadBenchScripts() {
@@ -60,7 +60,7 @@ void LoadBenchScripts() {
   slot.WriteString("if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
   section.WriteCompressedStream(slot);
   section.SetPosition(0);
-  if (!LoadScripts(section) || !CompileScripts()) std::fprintf(stderr, "scripts failed: %s\n", CodeErrorText.c_str());
+  if (!LoadScripts(section) || !CompileScripts()) std::fprintf(stderr, "scripts failed: %s\n", g_errors.code_error_text.c_str());
 }
 
 struct RProgram {
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     RWorld world;
     CCode code(program.ours, false);
     if (!code.Compile()) {
-      std::printf("%-46s compile error: %s\n", program.name.c_str(), CodeErrorText.c_str());
+      std::printf("%-46s compile error: %s\n", program.name.c_str(), g_errors.code_error_text.c_str());
       all_agree = false;
       continue;
     }
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     double ours_ms = Millis(fresh, [&] {
       RValue ignored;
       if (!ExecuteCode(&world.self, &world.self, &code, ignored))
-        std::printf("run error: %s\n", CodeErrorText.c_str());
+        std::printf("run error: %s\n", g_errors.code_error_text.c_str());
     });
     world.self.variables.GetValue(GetUserVariableId("r"), 0, ours_result);
 

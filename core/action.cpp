@@ -124,7 +124,7 @@ bool CAction::Compile() {
   if (execution_type == kActionExecCode) {
     compiled_code = std::make_unique<CCode>(code, false);
     if (!compiled_code->Compile()) {
-      ShowRuntimeError("COMPILATION ERROR in code action\r" + CodeErrorText, true);
+      ShowRuntimeError("COMPILATION ERROR in code action\r" + g_errors.code_error_text, true);
       return false;
     }
     code.clear();
@@ -147,7 +147,7 @@ bool CAction::CompileArgument(int i) {
   } else {
     auto compiled = std::make_unique<CCode>(text, true);
     if (!compiled->Compile()) {
-      ShowRuntimeError("COMPILATION ERROR in argument " + std::to_string(i) + "\r" + CodeErrorText, true);
+      ShowRuntimeError("COMPILATION ERROR in argument " + std::to_string(i) + "\r" + g_errors.code_error_text, true);
       return false;
     }
     if (compiled->kind() == kCodeKindConstantExpression && TakeConstant(*compiled, argument_values[i])) {

@@ -5,14 +5,12 @@
 
 #include "core/instance.h"
 #include "core/action.h"
+#include "core/game_state.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/function_registry.h"
 #include "script/script_host.h"
 #include "script/script_table.h"
-
-std::vector<std::string> LibraryInitCode;
-bool argument_relative = false;
 
 namespace {
 
@@ -31,7 +29,7 @@ void EvaluateArgument(CInstance* self, CInstance* other, const CAction& action, 
 
 // Calls the action's function the way a call node does and gives its result.
 void CallActionFunction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
-  argument_relative = action.RelativeApplies();
+  GameState.argument_relative = action.RelativeApplies();
   RValue args[kActionArgumentSlots];
   const int argc = std::min<int>(action.argument_count, kActionArgumentSlots);
   for (int i = 0; i < argc && i < kFunctionActionArguments; ++i) EvaluateArgument(self, other, action, i, args[i]);
@@ -40,9 +38,9 @@ void CallActionFunction(CInstance* self, CInstance* other, const CAction& action
   if (id >= kExtensionFunctionIdBase) {
     ScriptHost().call_extension_function(id - kExtensionFunctionIdBase, self, other, argc, args, result);
   } else if (id >= kScriptFunctionIdBase) {
-    if (!RunScript(id - kScriptFunctionIdBase, self, other, argc, args, result) && CodeErrorLatched) {
-      ShowRuntimeError(CodeErrorText, false);
-      CodeErrorLatched = false;
+    if (!RunScript(id - kScriptFunctionIdBase, self, other, argc, args, result) && g_errors.code_error_latched) {
+      ShowRuntimeError(g_errors.code_error_text, false);
+      g_errors.code_error_latched = false;
     }
   } else if (const RBuiltinFunction* f = GetBuiltinFunction(id); f && f->handler) {
     f->handler(self, other, argc, args, result);
@@ -50,18 +48,18 @@ void CallActionFunction(CInstance* self, CInstance* other, const CAction& action
 }
 
 // Runs the code action with its arguments in argument0 upward; the script
-// arguments and argument_relative are put back afterwards.
+// arguments and GameState.argument_relative are put back afterwards.
 void RunCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
   const int argc = std::min<int>(action.argument_count, kFunctionActionArguments);
   if (argc <= 0) return RunPlainCodeAction(self, other, action, result);
-  const bool saved_relative = argument_relative;
-  argument_relative = action.RelativeApplies();
+  const bool saved_relative = GameState.argument_relative;
+  GameState.argument_relative = action.RelativeApplies();
   RValue saved[kFunctionActionArguments];
-  for (int i = 0; i < argc; ++i) saved[i] = ScriptArguments[i];
-  for (int i = 0; i < argc; ++i) EvaluateArgument(self, other, action, i, ScriptArguments[i]);
+  for (int i = 0; i < argc; ++i) saved[i] = g_script.arguments[i];
+  for (int i = 0; i < argc; ++i) EvaluateArgument(self, other, action, i, g_script.arguments[i]);
   if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
-  for (int i = 0; i < argc; ++i) ScriptArguments[i] = std::move(saved[i]);
-  argument_relative = saved_relative;
+  for (int i = 0; i < argc; ++i) g_script.arguments[i] = std::move(saved[i]);
+  GameState.argument_relative = saved_relative;
 }
 
 bool Answer(const RValue& result, const CAction& action) {
@@ -71,7 +69,7 @@ bool Answer(const RValue& result, const CAction& action) {
 }  // namespace
 
 bool LoadLibraryInitCode(CStream& s) {
-  LibraryInitCode.clear();
+  GameState.library_init_code.clear();
   if (s.ReadInteger() != kLibraryInitCodeVersion) return false;
   int32_t count = s.ReadInteger();
   // Each text is at least its length field.
@@ -79,17 +77,17 @@ bool LoadLibraryInitCode(CStream& s) {
   std::vector<std::string> texts;
   texts.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) texts.push_back(s.ReadString());
-  LibraryInitCode = std::move(texts);
+  GameState.library_init_code = std::move(texts);
   return true;
 }
 
 void RunLibraryInitCode() {
-  for (const std::string& text : LibraryInitCode) {
+  for (const std::string& text : GameState.library_init_code) {
     if (text.empty()) continue;
     CCode code(text, false);
     if (!code.Compile()) {
-      ReportError("COMPILATION ERROR in library initialization code\r" + CodeErrorText, true);
-      CodeErrorLatched = false;
+      ReportError("COMPILATION ERROR in library initialization code\r" + g_errors.code_error_text, true);
+      g_errors.code_error_latched = false;
       continue;
     }
     CInstance temp(0, 0, 0, 0);

@@ -11,18 +11,12 @@ class CAction;
 
 constexpr int32_t kLibraryInitCodeVersion = 500;
 
-// The code texts of the action libraries, run at every game start.
-extern std::vector<std::string> LibraryInitCode;
-
+// Reads the code texts of the action libraries into
+// GameState.library_init_code.
 bool LoadLibraryInitCode(CStream& s);
 // Compiles and runs each non-empty text with a temporary instance; a text
 // that does not compile is reported as fatal and the others still run.
 void RunLibraryInitCode();
-
-// The relative choice of the action running now, read by the action
-// handlers and the built-in variable of the same name. Function actions set
-// it and leave it; code actions set it and restore it.
-extern bool argument_relative;
 
 // One action for one target instance: a function call with its arguments,
 // or its code. ExecuteQuestionAction answers (result >= 0.5) xor not.
@@ -37,9 +31,9 @@ void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action
 // and relative choice taken out beforehand; inline, as every event that is
 // one code action runs through it.
 inline void RunRelativeCode(CInstance* self, CInstance* other, const CCode* code, bool relative, RValue& result) {
-  const bool saved_relative = argument_relative;
-  argument_relative = relative;
+  const bool saved_relative = GameState.argument_relative;
+  GameState.argument_relative = relative;
   if (code) ExecuteCodeReportingErrors(self, other, code, result);
-  argument_relative = saved_relative;
+  GameState.argument_relative = saved_relative;
 }
 bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action);

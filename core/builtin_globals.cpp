@@ -42,44 +42,8 @@ constexpr int32_t kNoInstance = -4;
 
 // ---- plain game-state values ------------------------------------------------
 
-template <int32_t* P>
-bool GetInt(CInstance*, int32_t, RValue& out) {
-  PutReal(out, *P);
-  return true;
-}
-
-template <int32_t* P>
-bool SetInt(CInstance*, int32_t, const RValue& value) {
-  *P = RoundInt(value.real);
-  return true;
-}
-
-template <bool* P>
-bool GetBool(CInstance*, int32_t, RValue& out) {
-  PutBool(out, *P);
-  return true;
-}
-
-template <bool* P>
-bool SetBool(CInstance*, int32_t, const RValue& value) {
-  *P = RoundBool(value.real);
-  return true;
-}
-
-template <std::string* P>
-bool GetText(CInstance*, int32_t, RValue& out) {
-  out.SetString(*P);
-  return true;
-}
-
-template <std::string* P>
-bool SetText(CInstance*, int32_t, const RValue& value) {
-  *P = value.Str();
-  return true;
-}
-
-// The same for fields of the game state record, named by member pointer (a
-// pointer to a member of a global is no template argument for every compiler).
+// Fields of the game state record, named by member pointer (a pointer to a
+// member of a global is no template argument for every compiler).
 template <int32_t RGameState::*F>
 bool GetInt(CInstance*, int32_t, RValue& out) {
   PutReal(out, GameState.*F);
@@ -119,29 +83,29 @@ bool SetText(CInstance*, int32_t, const RValue& value) {
 // ---- arguments ----------------------------------------------------------------
 
 bool GetArgumentRelative(CInstance*, int32_t, RValue& out) {
-  PutBool(out, argument_relative);
+  PutBool(out, GameState.argument_relative);
   return true;
 }
 
 bool GetArgument(CInstance*, int32_t index, RValue& out) {
-  CopyValue(out, ScriptArguments[IndexOrZero(index, kScriptArgumentCount)]);
+  CopyValue(out, g_script.arguments[IndexOrZero(index, kScriptArgumentCount)]);
   return true;
 }
 
 bool SetArgument(CInstance*, int32_t index, const RValue& value) {
-  CopyValue(ScriptArguments[IndexOrZero(index, kScriptArgumentCount)], value);
+  CopyValue(g_script.arguments[IndexOrZero(index, kScriptArgumentCount)], value);
   return true;
 }
 
 template <int N>
 bool GetArgumentN(CInstance*, int32_t, RValue& out) {
-  CopyValue(out, ScriptArguments[N]);
+  CopyValue(out, g_script.arguments[N]);
   return true;
 }
 
 template <int N>
 bool SetArgumentN(CInstance*, int32_t, const RValue& value) {
-  CopyValue(ScriptArguments[N], value);
+  CopyValue(g_script.arguments[N], value);
   return true;
 }
 
@@ -424,9 +388,24 @@ bool GetDatePart(CInstance*, int32_t, RValue& out) {
 
 // ---- errors ---------------------------------------------------------------------------------
 
+bool GetErrorOccurred(CInstance*, int32_t, RValue& out) {
+  PutBool(out, g_errors.occurred);
+  return true;
+}
+
 // Unlike the Boolean variables, 0.5 already counts as true here.
 bool SetErrorOccurred(CInstance*, int32_t, const RValue& value) {
-  error_occurred = value.real >= 0.5;
+  g_errors.occurred = value.real >= 0.5;
+  return true;
+}
+
+bool GetErrorLast(CInstance*, int32_t, RValue& out) {
+  out.SetString(g_errors.last);
+  return true;
+}
+
+bool SetErrorLast(CInstance*, int32_t, const RValue& value) {
+  g_errors.last = value.Str();
   return true;
 }
 
@@ -527,8 +506,8 @@ const RVariableEntry kGlobalVariables[] = {
     {"event_action", GetInt<&RGameState::event_action>, nullptr},
     {"secure_mode", GetBool<&RGameState::secure_mode>, nullptr},
     {"debug_mode", GetBool<&RGameState::debug_mode>, nullptr},
-    {"error_occurred", GetBool<&error_occurred>, SetErrorOccurred},
-    {"error_last", GetText<&error_last>, SetText<&error_last>},
+    {"error_occurred", GetErrorOccurred, SetErrorOccurred},
+    {"error_last", GetErrorLast, SetErrorLast},
     {"vantrel_version", GetVersion, nullptr},
 };
 

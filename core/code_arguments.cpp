@@ -16,11 +16,11 @@ bool RunCodeWithArguments(TCodeRunner run, CInstance* self, CInstance* other, co
     array.UseAll();
     const int32_t passed = std::clamp<int32_t>(argc, 0, kScriptArgumentCount);
     for (int32_t i = 0; i < passed; ++i) array.values()[i] = args[i];
-    RValue* const callers = ScriptArguments;
-    ScriptArguments = array.values();
+    RValue* const callers = g_script.arguments;
+    g_script.arguments = array.values();
     ok = run(self, other, code, result);
-    ScriptArguments = callers;
+    g_script.arguments = callers;
   }
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   return ok;
 }

@@ -109,7 +109,7 @@ class CEventNesting {
   ~CEventNesting() {
     if (!outermost_) return;
     g_event_stack_base = nullptr;
-    if (RetiredCodeHeld) FreeRetiredCode();
+    if (GameState.retired_code_held) FreeRetiredCode();
   }
   bool ok() const { return ok_; }
 

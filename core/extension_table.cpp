@@ -77,8 +77,8 @@ bool CompileScriptFunction(const CExtensionPackage& p, CExtensionFunction& f) {
   auto code = std::make_unique<CCode>(f.code, false);
   f.code.clear();
   if (!code->Compile()) {
-    ReportError("COMPILATION ERROR in extension package " + p.name + "\r" + CodeErrorText, true);
-    CodeErrorLatched = false;
+    ReportError("COMPILATION ERROR in extension package " + p.name + "\r" + g_errors.code_error_text, true);
+    g_errors.code_error_latched = false;
     return false;
   }
   st.codes[id] = std::move(code);
@@ -93,9 +93,9 @@ bool PrepareFunction(const CExtensionPackage& p, const CExtensionFile& file, CEx
 }
 
 void SetCodeError(const std::string& text) {
-  CodeErrorLatched = false;
-  CodeErrorText = text;
-  CodeErrorLatched = true;
+  g_errors.code_error_latched = false;
+  g_errors.code_error_text = text;
+  g_errors.code_error_latched = true;
 }
 
 constexpr const char* kSecureModeRefusal = "In secure mode you cannot use extension packages.";
@@ -120,8 +120,8 @@ bool CallFileFunctions(std::string CExtensionFile::*which, const char* missing) 
       CInstance temp(0, 0, 0, 0);
       RValue result;
       if (!CallExtensionFunction(f->id, &temp, &temp, 0, nullptr, result)) {
-        ReportError(CodeErrorText, true);
-        CodeErrorLatched = false;
+        ReportError(g_errors.code_error_text, true);
+        g_errors.code_error_latched = false;
         return false;
       }
     }
@@ -194,7 +194,7 @@ bool CallExtensionFunction(int32_t id, CInstance* self, CInstance* other, int32_
   const CCode* code = st.codes[slot].get();
   if (st.kinds[slot] != kExtensionFunctionScript || code == nullptr) return false;
   if (RunCodeWithArguments(TryExecuteCode, self, other, code, argc, args, result)) return true;
-  SetCodeError("In extension function " + GetExtensionFunctionName(id) + ":\r" + CodeErrorText);
+  SetCodeError("In extension function " + GetExtensionFunctionName(id) + ":\r" + g_errors.code_error_text);
   return false;
 }
 

@@ -23,7 +23,7 @@ bool LoadExtensionPackages(CStream& s);
 bool PrepareExtensionPackages();
 // Calls extension function id (0 .. largest id): a DLL function through the
 // external-call table (real 0 when it is unbound), a script function with the
-// arguments as argument0 upward. False, with CodeErrorText saying why, when
+// arguments as argument0 upward. False, with g_errors.code_error_text saying why, when
 // secure mode refuses or the code fails; false without a text for an id
 // outside the table.
 bool CallExtensionFunction(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* args,

@@ -1,6 +1,7 @@
 #include "core/font_table.h"
 
 #include "core/font.h"
+#include "core/game_state.h"
 #include "core/resource_table.h"
 #include "graphics/text.h"
 
@@ -69,24 +70,18 @@ bool DeleteFont(int32_t index) {
   return true;
 }
 
-namespace {
-
-int32_t draw_font = -1;
-
-}  // namespace
-
 void SetDrawFont(int32_t font_index) {
   if (FontExists(font_index)) {
-    draw_font = font_index;
+    GameState.draw_font = font_index;
   } else {
     CreateDefaultFont();
-    draw_font = -1;
+    GameState.draw_font = -1;
   }
 }
 
-int32_t GetDrawFont() { return draw_font; }
+int32_t GetDrawFont() { return GameState.draw_font; }
 
 TextFont* SelectTextFont() {
-  if (CFont* font = GetFont(draw_font)) return font;
+  if (CFont* font = GetFont(GameState.draw_font)) return font;
   return CreateDefaultFont();
 }

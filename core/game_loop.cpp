@@ -71,14 +71,14 @@ void FreeAllLiveRooms() {
 void RunCreationCode(const std::string& text, CInstance* self, const std::string& what) {
   CCode code(text, false);
   if (!code.Compile()) {
-    ReportError("COMPILATION ERROR in " + what + "\r" + CodeErrorText, false);
-    CodeErrorLatched = false;
+    ReportError("COMPILATION ERROR in " + what + "\r" + g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
     return;
   }
   RValue result;
   if (!TryExecuteCode(self, self, &code, result)) {
-    ReportError("EXECUTION ERROR in " + what + "\r" + CodeErrorText, false);
-    CodeErrorLatched = false;
+    ReportError("EXECUTION ERROR in " + what + "\r" + g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
   }
 }
 

@@ -54,6 +54,18 @@ struct RGameState {
   int32_t event_number = -1;
   int32_t event_action = -1;
   int32_t fps = 0;
+  // The relative choice of the action running now, read by the action
+  // handlers and the built-in variable of the same name. Function actions
+  // set it and leave it; code actions set it and restore it.
+  bool argument_relative = false;
+  // The code texts of the action libraries, run at every game start; loaded
+  // with the game.
+  std::vector<std::string> library_init_code;
+  // Whether code taken out of the resources waits to be freed (read inline
+  // by every outermost action list; see core/retired_code.h).
+  bool retired_code_held = false;
+  // The font text is drawn with (-1: the default font).
+  int32_t draw_font = -1;
 };
 
 extern RGameState GameState;

@@ -1,20 +1,21 @@
 // The way back to the start-up state of the game layer, for a fresh start
 // within one process (the test fixtures call it before each test).
-#include "core/action_executor.h"
 #include "core/builtin_variables.h"
 #include "core/game_loop.h"
 #include "core/game_state.h"
 #include "core/input_state.h"
+#include "core/retired_code.h"
 #include "core/room_transition.h"
 #include "core/step_input_events.h"
 
 void ResetCoreState() {
   // The loop first: it owns the live rooms that the game state points at.
   ResetGameLoop();
+  // Retired code goes before the game state forgets that it is held.
+  FreeRetiredCode();
   ResetGameState();
   Input = InputState();
   ClearSyntheticInput();
   ResetStepMousePositions();
-  argument_relative = false;
   ResetRoomTransitions();
 }

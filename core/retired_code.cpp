@@ -5,6 +5,7 @@
 #include "core/action.h"
 #include "core/dispatch_table.h"
 #include "core/event.h"
+#include "core/game_state.h"
 #include "core/object.h"
 #include "core/timeline.h"
 
@@ -26,12 +27,10 @@ template <class T>
 void Keep(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
   if (!item) return;
   list.push_back(std::move(item));
-  RetiredCodeHeld = true;
+  GameState.retired_code_held = true;
 }
 
 }  // namespace
-
-bool RetiredCodeHeld = false;
 
 void RetireActions(CEvent& event) {
   for (auto& a : event.actions) Keep(Retired().actions, std::move(a));
@@ -50,5 +49,5 @@ void FreeRetiredCode() {
   // consistent whatever the destructors do.
   RRetired gone = std::move(r);
   r = RRetired{};
-  RetiredCodeHeld = false;
+  GameState.retired_code_held = false;
 }

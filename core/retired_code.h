@@ -16,8 +16,7 @@ void RetireActions(CEvent& event);
 void RetireEvent(std::unique_ptr<CEvent> event);
 void RetireObject(std::unique_ptr<CObject> object);
 void RetireTimeLine(std::unique_ptr<CTimeLine> timeline);
-// Frees everything retired so far; only where no action list runs.
+// Frees everything retired so far; only where no action list runs. Whether
+// anything waits is GameState.retired_code_held, which every outermost
+// action list reads inline.
 void FreeRetiredCode();
-// Whether anything is retired and not yet freed (read inline: every
-// outermost action list asks).
-extern bool RetiredCodeHeld;

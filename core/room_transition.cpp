@@ -99,8 +99,8 @@ void CallUserTransition(int32_t kind, double t) {
   else if (value >= kScriptFunctionIdBase)
     ok = RunScript(value - kScriptFunctionIdBase, &temp, &temp, 5, args, result);
   if (!ok) {
-    ReportError("ERROR in transition function " + g_user_names[size_t(kind)] + "\r" + CodeErrorText, false);
-    CodeErrorLatched = false;
+    ReportError("ERROR in transition function " + g_user_names[size_t(kind)] + "\r" + g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
   }
 }
 

@@ -19,8 +19,8 @@ namespace {
 void TestTrigger(int32_t index, const CTrigger& trigger, int32_t object, CInstance* inst) {
   RValue result;
   if (!TryExecuteCode(inst, inst, trigger.compiled_condition.get(), result)) {
-    ReportError("ERROR in trigger " + trigger.name + "\r\n" + CodeErrorText, false);
-    CodeErrorLatched = false;
+    ReportError("ERROR in trigger " + trigger.name + "\r\n" + g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
     return;
   }
   if (result.IsReal() && result.real >= 0.5) PerformEvent(inst, inst, object, kEventTypeTrigger, index);

@@ -29,6 +29,6 @@ bool CTrigger::LoadFromStream(CStream& s) {
 bool CTrigger::Compile() {
   compiled_condition = std::make_unique<CCode>(condition, false);
   if (compiled_condition->Compile()) return true;
-  ReportError("COMPILATION ERROR in condition of trigger " + name + "\r" + CodeErrorText, true);
+  ReportError("COMPILATION ERROR in condition of trigger " + name + "\r" + g_errors.code_error_text, true);
   return false;
 }

@@ -5,17 +5,15 @@
 
 #include "script/operators.h"
 
-double g_data_structure_precision = kDefaultDataStructurePrecision;
-
 bool RealsEqualSlow(double a, double b) {
   const long double diff = std::fabs(static_cast<long double>(a) - static_cast<long double>(b));
-  if (g_data_structure_precision > 0) return diff <= g_data_structure_precision;
+  if (g_functions.data_structure_precision > 0) return diff <= g_functions.data_structure_precision;
   const long double smaller = std::min(std::fabs(static_cast<long double>(a)), std::fabs(static_cast<long double>(b)));
   return diff <= std::max(smaller * 1e-12L, 1e-12L);
 }
 
-double DataStructurePrecision() { return g_data_structure_precision; }
-void SetDataStructurePrecision(double precision) { g_data_structure_precision = std::fabs(precision); }
+double DataStructurePrecision() { return g_functions.data_structure_precision; }
+void SetDataStructurePrecision(double precision) { g_functions.data_structure_precision = std::fabs(precision); }
 
 int32_t CompareNonReals(const RValue& a, const RValue& b) {
   if (a.IsReal()) return -1;
@@ -59,7 +57,7 @@ bool CombineValue(int32_t operation, RValue& cell, const RValue& value) {
       cell.SetRealKeepingText(cell.real + value.real);
       return true;
     }
-    if (static_cast<int64_t>(cell.Str().size() + value.Str().size()) > MaxScriptStringLength) return false;
+    if (static_cast<int64_t>(cell.Str().size() + value.Str().size()) > g_script.max_string_length) return false;
     cell.SetString(cell.Str() + value.Str());
     return true;
   }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "functions/functions_state.h"
 #include "script/value.h"
 
-// The precision of real comparisons, process-wide: 1e-8 at start. Setting it
-// reorders and re-checks nothing already stored.
-constexpr double kDefaultDataStructurePrecision = 0.00000001;
+// The precision of real comparisons, process-wide (g_functions): 1e-8 at
+// start. Setting it reorders and re-checks nothing already stored.
 double DataStructurePrecision();
 void SetDataStructurePrecision(double precision);
 
@@ -21,12 +21,11 @@ void SetDataStructurePrecision(double precision);
 // 1 + 1.2e-8 at the default precision are a chain of equal neighbours with
 // unequal ends.
 bool RealsEqualSlow(double a, double b);
-extern double g_data_structure_precision;
 inline bool RealsEqual(double a, double b) {
   // The difference counts in extended precision, as the language's
   // arithmetic does; only near the limit can that differ from double.
   const double diff = a > b ? a - b : b - a;
-  const double limit = g_data_structure_precision;
+  const double limit = g_functions.data_structure_precision;
   if (limit > 0 && (diff > limit * 1.5 || diff < limit * 0.5)) return diff <= limit;
   return RealsEqualSlow(a, b);
 }

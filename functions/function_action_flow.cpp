@@ -68,7 +68,7 @@ ACTION_HANDLER(action_set_alarm) {
   const int32_t alarm = Round32(args[1].real);
   const int32_t steps = Round32(args[0].real);
   const int32_t now = self->GetAlarm(alarm);
-  self->SetAlarm(alarm, argument_relative && now >= 0 ? now + steps : steps);
+  self->SetAlarm(alarm, GameState.argument_relative && now >= 0 ? now + steps : steps);
   return true;
 }
 
@@ -110,9 +110,9 @@ ACTION_HANDLER(action_execute_script) {
   const int32_t index = Round32(args[0].real);
   if (!ScriptExists(index)) return true;
   RunScript(index, self, other, 5, script_args, result);
-  if (CodeErrorLatched) {
-    ShowRuntimeError(CodeErrorText, false);
-    CodeErrorLatched = false;
+  if (g_errors.code_error_latched) {
+    ShowRuntimeError(g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
   }
   return true;
 }

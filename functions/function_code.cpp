@@ -54,8 +54,8 @@ void CompileAndRun(CInstance* self, CInstance* other, const std::string& text, c
                    const RValue* args, RValue& result) {
   CCode code(text, false);
   if (!code.Compile()) {
-    ReportError(std::string(heading) + "\r" + CodeErrorText, false);
-    CodeErrorLatched = false;
+    ReportError(std::string(heading) + "\r" + g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
     return;
   }
   if (!RunCodeWithArguments(ExecuteCodeReportingErrors, self, other, &code, argc, args, result))

@@ -42,9 +42,9 @@ bool F_script_execute(CInstance* self, CInstance* other, int argc, RValue* args,
   const int32_t passed = std::clamp(argc, 1, int(kMaxCallArguments)) - 1;
   RValue values[kMaxCallArguments];
   for (int32_t i = 0; i < passed; ++i) values[i] = args[i + 1];
-  if (!RunScript(index, self, other, passed, values, result) && CodeErrorLatched) {
-    ShowRuntimeError(CodeErrorText, false);
-    CodeErrorLatched = false;
+  if (!RunScript(index, self, other, passed, values, result) && g_errors.code_error_latched) {
+    ShowRuntimeError(g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
   }
   return true;
 }

@@ -6,16 +6,14 @@
 
 #include "core/instance.h"
 #include "core/path.h"
+#include "functions/functions_state.h"
 #include "graphics/shapes.h"
 
 namespace {
 
 constexpr int64_t kMaxCells = int64_t(1) << 24;
 
-std::vector<std::unique_ptr<CGrid>>& GridList() {
-  static std::vector<std::unique_ptr<CGrid>> list;
-  return list;
-}
+std::vector<std::unique_ptr<CGrid>>& GridList() { return g_functions.motion_grids; }
 
 }  // namespace
 

@@ -8,8 +8,6 @@
 #include "core/instance_commands.h"
 #include "script/value.h"
 
-RPotentialSettings PotentialSettings;
-
 namespace {
 
 using Real = long double;
@@ -83,10 +81,10 @@ bool PlannerPlaceFree(CInstance* inst, int32_t obj, bool checkall, double x, dou
 }
 
 void SetPotentialSettings(double maxrot, double rotstep, double ahead, bool onspot) {
-  PotentialSettings.max_rotation = maxrot < 1 ? 1 : maxrot;
-  PotentialSettings.rotate_step = rotstep < 1 ? 1 : rotstep;
-  PotentialSettings.ahead = ahead < 1 ? 1 : ahead;
-  PotentialSettings.on_the_spot = onspot;
+  g_functions.potential_settings.max_rotation = maxrot < 1 ? 1 : maxrot;
+  g_functions.potential_settings.rotate_step = rotstep < 1 ? 1 : rotstep;
+  g_functions.potential_settings.ahead = ahead < 1 ? 1 : ahead;
+  g_functions.potential_settings.on_the_spot = onspot;
 }
 
 bool LinearStep(CInstance* inst, int32_t obj, bool checkall, double xg, double yg, double stepsize) {
@@ -112,7 +110,7 @@ bool PotentialStep(CInstance* inst, int32_t obj, bool checkall, double xg, doubl
     if (PlannerPlaceFree(inst, obj, checkall, xg, yg)) MoveTo(*inst, DirectionToPoint(inst->x, inst->y, xg, yg), xg, yg);
     return true;
   }
-  const RPotentialSettings& ps = PotentialSettings;
+  const RPotentialSettings& ps = g_functions.potential_settings;
   const double g = DirectionToPoint(inst->x, inst->y, xg, yg);
   auto attempt = [&](double t) {
     if (AngleDifference(t, inst->direction) > ps.max_rotation) return false;
@@ -164,7 +162,8 @@ bool PotentialPath(CInstance* inst, CPath* path, int32_t obj, double xg, double 
     CPathRun run(*inst);
     // Rounds that leave the instance in place: a whole turn on the spot
     // without finding a way means there is none.
-    const double turn = PotentialSettings.on_the_spot ? PotentialSettings.max_rotation : 360;
+    const RPotentialSettings& settings = g_functions.potential_settings;
+    const double turn = settings.on_the_spot ? settings.max_rotation : 360;
     const int32_t max_still = int32_t(std::ceil(360 / turn)) + 1;
     int32_t still = 0;
     for (int32_t round = 0; round < kMaxPlannerRounds; ++round) {

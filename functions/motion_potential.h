@@ -4,17 +4,10 @@
 
 #include <cstdint>
 
+#include "functions/functions_state.h"
+
 class CInstance;
 class CPath;
-
-struct RPotentialSettings {
-  double max_rotation = 30;  // degrees a step may turn
-  double rotate_step = 10;   // degrees between tries
-  double ahead = 3;          // look-ahead in steps
-  bool on_the_spot = true;   // turn in place when nothing is possible
-};
-// Process-wide; kept across rooms and game restarts.
-extern RPotentialSettings PotentialSettings;
 
 // The most rounds a path search takes before it gives up, so a planner
 // always ends whatever it is asked.
@@ -34,4 +27,5 @@ bool LinearPath(CInstance* inst, CPath* path, int32_t obj, double xgoal, double 
                 bool checkall);
 bool PotentialPath(CInstance* inst, CPath* path, int32_t obj, double xgoal, double ygoal, double stepsize,
                    double factor, bool checkall);
+// Sets g_functions.potential_settings, each angle and the look-ahead at least 1.
 void SetPotentialSettings(double maxrot, double rotstep, double ahead, bool onspot);

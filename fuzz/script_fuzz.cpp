@@ -44,8 +44,8 @@ bool CallsOnlySafeFunctions(const RToken& node) {
 void RunOnce(const std::string& source, bool expression, CInstance* self) {
   CCode code(source, expression);
   if (!code.Compile() || !CallsOnlySafeFunctions(code.root())) return;
-  ScriptStepBudget = 20000;
-  VariableElementBudget = 200000;
+  g_script.step_budget = 20000;
+  g_script.element_budget = 200000;
   RValue result;
   ExecuteCode(self, self, &code, result);
 }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool prepared = false;
   if (!prepared) {
     prepared = true;
-    MaxScriptStringLength = 1 << 16;
+    g_script.max_string_length = 1 << 16;
     // Errors of handlers go to a recorder, never to a window.
     SetErrorWindow([](const std::string&, bool) { return false; });
   }
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunOnce(source, false, &self);
   RunOnce(source, true, &self);
   SetCurrentRoomInstances(nullptr);
-  ScriptStepBudget = -1;
-  VariableElementBudget = -1;
-  CodeErrorLatched = false;
+  g_script.step_budget = -1;
+  g_script.element_budget = -1;
+  g_errors.code_error_latched = false;
   return 0;
 }

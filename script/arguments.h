@@ -6,38 +6,21 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-#include "script/value.h"
-
-// The arrays of every nesting level reached so far and the level in use.
-struct RArgumentPool {
-  struct RValues {
-    RValue values[kScriptArgumentCount];
-  };
-  std::vector<std::unique_ptr<RValues>> arrays;
-  size_t depth = 0;
-  void Grow();
-  // Gives a slot back the unset value.
-  static void Reset(RValue& v) {
-    if (v.IsString()) [[unlikely]] v.SetReal(0.0);
-    else v.real = 0.0;
-  }
-};
-extern RArgumentPool ArgumentPool;
+#include "script/script_state.h"
 
 // Takes the array of the next nesting level; every slot holds the unset
 // value (real 0, empty string). Giving it back resets the slots marked used.
 class CArgumentArray {
  public:
   CArgumentArray() {
-    if (ArgumentPool.depth == ArgumentPool.arrays.size()) [[unlikely]] ArgumentPool.Grow();
-    values_ = ArgumentPool.arrays[ArgumentPool.depth++]->values;
+    RArgumentPool& pool = g_script.argument_pool;
+    if (pool.depth == pool.arrays.size()) [[unlikely]] pool.Grow();
+    values_ = pool.arrays[pool.depth++]->values;
   }
   ~CArgumentArray() {
     for (int32_t i = 0; i < used_; ++i) RArgumentPool::Reset(values_[i]);
-    --ArgumentPool.depth;
+    --g_script.argument_pool.depth;
   }
   CArgumentArray(const CArgumentArray&) = delete;
   CArgumentArray& operator=(const CArgumentArray&) = delete;

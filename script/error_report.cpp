@@ -8,17 +8,12 @@
 #include "script/script_host.h"
 #include "script/value.h"
 
-std::string CodeErrorText;
-bool CodeErrorLatched = false;
-std::string error_last;
-bool error_occurred = false;
+ErrorState g_errors;
 
 namespace {
 
 constexpr int32_t kProgramKind = 1;
 
-bool abort_underway = false;
-bool log_not_yet_written = true;
 std::string log_path = "game_errors.log";
 
 // The host's switches (the game settings' three error fields).
@@ -58,8 +53,8 @@ std::string SourceLineAt(const std::string& s, size_t p) {
 
 void WriteErrorLog(const std::string& text) {
   std::ios::openmode mode = std::ios::binary | std::ios::out;
-  mode |= log_not_yet_written ? std::ios::trunc : std::ios::app;
-  log_not_yet_written = false;
+  mode |= g_errors.log_not_yet_written ? std::ios::trunc : std::ios::app;
+  g_errors.log_not_yet_written = false;
   std::ofstream log(log_path, mode);
   if (!log) return;
   log << text << "\r\n\r\n\r\n";
@@ -83,16 +78,16 @@ std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t
 }
 
 void BuildCompileErrorText(const CCode* code, int32_t position, const std::string& message) {
-  if (CodeErrorLatched) return;
-  CodeErrorLatched = true;
-  CodeErrorText.clear();
+  if (g_errors.code_error_latched) return;
+  g_errors.code_error_latched = true;
+  g_errors.code_error_text.clear();
   std::string source;
   int32_t kind = kProgramKind;
   if (code != nullptr) {
     code->GetSource(source);
     kind = code->kind();
   }
-  CodeErrorText = FormatCodeErrorText(source, kind, position, message);
+  g_errors.code_error_text = FormatCodeErrorText(source, kind, position, message);
 }
 
 void ShowRuntimeError(const std::string& message, bool fatal) {
@@ -111,7 +106,7 @@ void ShowRuntimeError(const std::string& message, bool fatal) {
 }
 
 void ReportError(const std::string& text, bool fatal) {
-  if (abort_underway) return;
+  if (g_errors.abort_underway) return;
   RErrorSettings settings = settings_source();
   if (settings.abort_on_all_errors) fatal = true;
   if (settings.show_error_messages && error_window != nullptr) {
@@ -119,15 +114,15 @@ void ReportError(const std::string& text, bool fatal) {
     if (!fatal && abort) fatal = true;
   }
   if (settings.write_error_log) WriteErrorLog(text);
-  error_last = text;
-  error_occurred = true;
-  if (fatal) abort_underway = true;
+  g_errors.last = text;
+  g_errors.occurred = true;
+  if (fatal) g_errors.abort_underway = true;
   // The game drops the input the window may have left pending and, for a
   // fatal error, stops its step loop and winds down.
   ScriptHost().error_handled(fatal);
 }
 
-bool ErrorAbortUnderway() { return abort_underway; }
+bool ErrorAbortUnderway() { return g_errors.abort_underway; }
 
 void SetErrorSettingsSource(TErrorSettingsSource source) {
   settings_source = source != nullptr ? source : DefaultErrorSettings;
@@ -141,11 +136,4 @@ TErrorWindow DefaultErrorWindow() { return ShowErrorWindow; }
 
 void SetErrorLogPath(const std::string& path) { log_path = path; }
 
-void ResetErrorReporting() {
-  abort_underway = false;
-  log_not_yet_written = true;
-  error_last.clear();
-  error_occurred = false;
-  CodeErrorText.clear();
-  CodeErrorLatched = false;
-}
+void ResetErrorReporting() { g_errors = ErrorState{}; }

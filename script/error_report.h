@@ -11,10 +11,26 @@ class CCode;
 // aborts as the error switches say.
 void ShowRuntimeError(const std::string& message, bool fatal);
 
-// The pending code error text: the first error of a compilation or execution,
-// with its line and position. Callers pick it up and extend it.
-extern std::string CodeErrorText;
-extern bool CodeErrorLatched;
+// The error state of a run as one record; ResetErrorReporting assigns a
+// fresh one. The reporter's plugs below (settings source, window, log path)
+// are installed by the program or a test and are kept.
+struct ErrorState {
+  // The pending code error text: the first error of a compilation or
+  // execution, with its line and position. Callers pick it up and extend it.
+  std::string code_error_text;
+  bool code_error_latched = false;
+  // The last text ReportError handled and whether any was handled (the
+  // game's variables of the same names; the game may clear `occurred`).
+  std::string last;
+  bool occurred = false;
+  // Set by the first fatal report and never cleared but by a reset; later
+  // reports are dropped.
+  bool abort_underway = false;
+  // The first write of a run truncates the log; later ones append.
+  bool log_not_yet_written = true;
+};
+extern ErrorState g_errors;
+
 void BuildCompileErrorText(const CCode* code, int32_t position, const std::string& message);
 // The text BuildCompileErrorText records, from a source and its kind (1 a
 // program, otherwise an expression); no latch involved.
@@ -23,11 +39,7 @@ std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t
 // Reports a text where no event context applies (or after wrapping it).
 void ReportError(const std::string& text, bool fatal);
 
-// The last text ReportError handled and whether any was handled (the game's
-// error_last and error_occurred; the game may clear error_occurred).
-extern std::string error_last;
-extern bool error_occurred;
-// Set by the first fatal report and never cleared; later reports are dropped.
+// Whether a fatal report was handled (g_errors.abort_underway).
 bool ErrorAbortUnderway();
 
 // The three game settings that steer ReportError. By default the script host
@@ -50,6 +62,7 @@ TErrorWindow DefaultErrorWindow();
 // The log file written beside the game; tests may point it elsewhere.
 void SetErrorLogPath(const std::string& path);
 
-// Puts the reporter back in its start state (no abort, log not yet written,
-// error_last empty); for a new run within one process, such as a test.
+// Puts the reporter back in its start state (a fresh ErrorState: no pending
+// error, no abort, log not yet written, nothing reported); for a new run
+// within one process, such as a test.
 void ResetErrorReporting();

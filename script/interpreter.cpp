@@ -21,10 +21,6 @@
 #include "script/script_table.h"
 #include "script/variable_names.h"
 
-int64_t ScriptStepBudget = -1;
-uint64_t ScriptArgumentsEpoch = 0;
-size_t ScriptStackBudget = size_t{4} << 20;
-
 namespace interp {
 
 int Fail(const RExecContext& ctx, int32_t position, const std::string& message) {
@@ -68,7 +64,7 @@ class CLocalsScope {
 
 bool StackExhausted() {
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
-  return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > ScriptStackBudget;
+  return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > g_script.stack_budget;
 }
 
 // Inlined into each entry and into the script call, so a script call costs
@@ -91,15 +87,15 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 // RunScriptFromCode, which reports them.
 [[gnu::always_inline]] inline bool CallScript(RExecContext& ctx, int32_t index, RValue* args, RValue& result) {
   const CCode* code = CompiledScriptCode(index);
-  if (code == nullptr || ScriptCallDepth >= kMaxScriptDepth) [[unlikely]]
+  if (code == nullptr || g_script.call_depth >= kMaxScriptDepth) [[unlikely]]
     return RunScriptFromCode(index, ctx.self, ctx.other, args, result);
   result.SetReal(0.0);
-  RValue* const callers = ScriptArguments;
-  ScriptArguments = args;
-  ++ScriptCallDepth;
+  RValue* const callers = g_script.arguments;
+  g_script.arguments = args;
+  ++g_script.call_depth;
   const bool ok = ExecuteCodeInside(ctx.self, ctx.other, code, result);
-  --ScriptCallDepth;
-  ScriptArguments = callers;
+  --g_script.call_depth;
+  g_script.arguments = callers;
   if (!ok) [[unlikely]] {
     result.SetString("ERROR");
     NameScriptInError(index);
@@ -124,9 +120,9 @@ int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
   // The script writes slots past the count only through outside code (a
   // variable setter, a built-in), which moves the epoch; then every slot is
   // reset afterwards.
-  const uint64_t epoch = ScriptArgumentsEpoch;
+  const uint64_t epoch = g_script.arguments_epoch;
   const bool ok = CallScript(ctx, node.index - kScriptFunctionIdBase, args, result);
-  if (ScriptArgumentsEpoch != epoch) array.UseAll();
+  if (g_script.arguments_epoch != epoch) array.UseAll();
   return ok ? kDone : kError;
 }
 
@@ -141,19 +137,19 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   }
   const int32_t id = node.index;
   if (id >= kExtensionFunctionIdBase) {
-    ++ScriptArgumentsEpoch;
+    ++g_script.arguments_epoch;
     const bool ok =
         ScriptHost().call_extension_function(id - kExtensionFunctionIdBase, ctx.self, ctx.other, argc, args, result);
-    ++ScriptArgumentsEpoch;
+    ++g_script.arguments_epoch;
     return ok ? kDone : kError;
   }
   if (id >= kScriptFunctionIdBase) {
     // The script runs with this array as its arguments. It writes slots past
     // the count only through outside code (a variable setter, a built-in),
     // which moves the epoch; then every slot is reset afterwards.
-    const uint64_t epoch = ScriptArgumentsEpoch;
+    const uint64_t epoch = g_script.arguments_epoch;
     const bool ok = CallScript(ctx, id - kScriptFunctionIdBase, args, result);
-    if (ScriptArgumentsEpoch != epoch) array.UseAll();
+    if (g_script.arguments_epoch != epoch) array.UseAll();
     return ok ? kDone : kError;
   }
   TFunctionHandler handler = node.function;
@@ -164,9 +160,9 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   }
   // The handler's result starts as real 0; its Boolean answer is ignored.
   SetRealValue(result, 0.0);
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   handler(ctx.self, ctx.other, argc, args, result);
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   return kDone;
 }
 
@@ -244,7 +240,7 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
 // variable is missing or not a real). The step's value would go to the
 // loop's scratch value, which nothing reads.
 [[gnu::always_inline]] inline bool StepInPlace(RExecContext& ctx, const RToken& node) {
-  if (ScriptStepBudget >= 0) return false;
+  if (g_script.step_budget >= 0) return false;
   const RValue& c = node.children[1].value;
   RValue* v = PeekOperand(ctx, node.children[0]);
   double out = 0;
@@ -288,7 +284,7 @@ int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
 // every statement.
 template <int W, int32_t Op, bool ConstantLimit>
 int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
-  if (ScriptStepBudget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
+  if (g_script.step_budget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
   const RToken& condition = node.children[1];
   const RToken& counter = condition.children[0];
   const RToken& limit = condition.children[1];
@@ -622,7 +618,7 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
 // program or expression.
 [[gnu::always_inline]] inline bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code,
                                                      RValue& result) {
-  CodeErrorLatched = false;
+  g_errors.code_error_latched = false;
   if (!code->compiled()) {
     BuildCompileErrorText(code, 0, "Internal Error: Executing non-compiled code.");
     return false;
@@ -657,9 +653,9 @@ void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
 
 bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   // Entered from and returning to code outside the interpreter.
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   const bool ok = ExecuteCodeInside(self, other, code, result);
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   return ok;
 }
 
@@ -671,8 +667,8 @@ bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, 
 
 bool ExecuteCodeReportingErrors(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   if (ExecuteCode(self, other, code, result)) return true;
-  ShowRuntimeError(CodeErrorText, false);
-  CodeErrorLatched = false;
+  ShowRuntimeError(g_errors.code_error_text, false);
+  g_errors.code_error_latched = false;
   return false;
 }
 

@@ -81,7 +81,7 @@ bool StoreVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_
   const int32_t id = node.index;
   // A built-in variable's setter is outside code (it may write the script
   // arguments).
-  if (id < kBuiltinVariableIdLimit) ++ScriptArgumentsEpoch;
+  if (id < kBuiltinVariableIdLimit) ++g_script.arguments_epoch;
   switch (target) {
     case kTargetPlain:
       if (IsGlobalVariable(id)) {
@@ -410,7 +410,7 @@ int EvalUserElement(RExecContext& ctx, const RToken& node, RValue& value) {
 // getters do.
 template <int N>
 int EvalArgument(RExecContext&, const RToken&, RValue& value) {
-  CopyValue(value, ScriptArguments[N]);
+  CopyValue(value, g_script.arguments[N]);
   return kDone;
 }
 

@@ -164,7 +164,7 @@ void NextToken(const std::string& text, int32_t& p, RToken1& token) {
 }
 
 bool TokenizeSource(const CCode* code, const std::string& source, RTokenList1& tokens) {
-  CodeErrorLatched = false;
+  g_errors.code_error_latched = false;
   tokens.clear();
   std::string text = source + "   ";
   int32_t p = 1;

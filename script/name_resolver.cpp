@@ -80,7 +80,7 @@ double ConvertNumberText(const std::string& text) {
 }
 
 bool ResolveNames(const CCode* code, const RTokenList1& tokens, RTokenList2& out) {
-  CodeErrorLatched = false;
+  g_errors.code_error_latched = false;
   out.assign(tokens.size(), RToken2());
   for (size_t i = 0; i < tokens.size(); ++i) {
     const RToken1& in = tokens[i];
@@ -106,7 +106,7 @@ bool ResolveNames(const CCode* code, const RTokenList1& tokens, RTokenList2& out
         token.kind = in.kind;
         break;
     }
-    if (CodeErrorLatched) return false;
+    if (g_errors.code_error_latched) return false;
   }
   return true;
 }

@@ -6,8 +6,6 @@
 #include "script/error_report.h"
 #include "script/value.h"
 
-int64_t MaxScriptStringLength = int64_t{1} << 28;
-
 namespace {
 
 bool Fail(const CCode* code, int32_t position, const char* message) {
@@ -68,7 +66,7 @@ bool ApplyTimes(const CCode* code, int32_t position, RValue& left, const RValue&
     const std::string& text = right.Str();
     std::string repeated;
     if (n > 0 && !text.empty()) {
-      if (n > MaxScriptStringLength / static_cast<int64_t>(text.size()))
+      if (n > g_script.max_string_length / static_cast<int64_t>(text.size()))
         return Fail(code, position, "String too long.");
       repeated.reserve(static_cast<size_t>(n) * text.size());
       for (int64_t i = 0; i < n; ++i) repeated += text;

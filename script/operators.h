@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "script/script_state.h"
 #include "script/value.h"
 
 
@@ -231,10 +232,6 @@ inline bool ApplyBinaryOperatorFast(const CCode* code, int32_t position, int32_t
   return ApplyBinaryOperator(code, position, op, left, right);
 }
 
-// Longest string the + and * operators make; a longer result is an error
-// ("String too long.") instead of an unbounded allocation.
-extern int64_t MaxScriptStringLength;
-
 // Whether a string of length a joined with one of length b stays within the
-// limit.
-inline bool FitsStringLength(size_t a, size_t b) { return static_cast<int64_t>(a + b) <= MaxScriptStringLength; }
+// longest string the + and * operators make (g_script.max_string_length).
+inline bool FitsStringLength(size_t a, size_t b) { return static_cast<int64_t>(a + b) <= g_script.max_string_length; }

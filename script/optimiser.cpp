@@ -80,7 +80,7 @@ void FoldBinary(const CCode* code, RToken& node) {
 void OptimiseNode(const CCode* code, RToken& node) {
   for (RToken& child : node.children) {
     OptimiseNode(code, child);
-    if (CodeErrorLatched) return;
+    if (g_errors.code_error_latched) return;
   }
   switch (node.kind) {
     case kNodeVar: RegisterLocalNames(node); break;
@@ -98,7 +98,7 @@ void OptimiseNode(const CCode* code, RToken& node) {
 
 bool OptimiseTree(const CCode* code, RToken& root) {
   ResetLocalNames();
-  CodeErrorLatched = false;
+  g_errors.code_error_latched = false;
   OptimiseNode(code, root);
-  return !CodeErrorLatched;
+  return !g_errors.code_error_latched;
 }

@@ -35,7 +35,7 @@ class CParser {
   }
   int32_t Kind(int32_t i) const { return Tok(i).kind; }
   int32_t Pos(int32_t i) const { return Tok(i).position; }
-  bool Failed() const { return CodeErrorLatched; }
+  bool Failed() const { return g_errors.code_error_latched; }
   int32_t Error(int32_t i, const char* message) {
     BuildCompileErrorText(code_, Pos(i), message);
     return i;
@@ -482,13 +482,13 @@ bool CParser::Expression(RToken& root) {
 }  // namespace
 
 bool ParseProgramEntry(const CCode* code, const RTokenList2& tokens, RToken& root) {
-  CodeErrorLatched = false;
+  g_errors.code_error_latched = false;
   if (tokens.empty()) return false;
   return CParser(code, tokens).Program(root);
 }
 
 bool ParseExpressionEntry(const CCode* code, const RTokenList2& tokens, RToken& root) {
-  CodeErrorLatched = false;
+  g_errors.code_error_latched = false;
   if (tokens.empty()) return false;
   return CParser(code, tokens).Expression(root);
 }

@@ -68,7 +68,7 @@ bool CompileScripts() {
     CScript* script = table.scripts[i].get();
     if (script == nullptr) continue;
     if (!script->Compile()) {
-      ReportError("COMPILATION ERROR in Script: " + table.names[i] + "\r" + CodeErrorText, true);
+      ReportError("COMPILATION ERROR in Script: " + table.names[i] + "\r" + g_errors.code_error_text, true);
       return false;
     }
   }
@@ -112,27 +112,27 @@ namespace {
   if (script == nullptr) return false;
   result.SetReal(0.0);
   bool ok;
-  if (ScriptCallDepth >= kMaxScriptDepth) [[unlikely]] {
+  if (g_script.call_depth >= kMaxScriptDepth) [[unlikely]] {
     // The innermost level records why; every level on the way out adds its name.
-    CodeErrorLatched = false;
-    CodeErrorText = "Script calls are nested too deeply (more than " + std::to_string(kMaxScriptDepth) +
+    g_errors.code_error_latched = false;
+    g_errors.code_error_text = "Script calls are nested too deeply (more than " + std::to_string(kMaxScriptDepth) +
                     " levels).";
-    CodeErrorLatched = true;
+    g_errors.code_error_latched = true;
     result.SetString("ERROR");
     ok = false;
   } else if (script->code == nullptr) [[unlikely]] {
-    CodeErrorLatched = false;
-    CodeErrorText = "Script is not compiled.";
-    CodeErrorLatched = true;
+    g_errors.code_error_latched = false;
+    g_errors.code_error_text = "Script is not compiled.";
+    g_errors.code_error_latched = true;
     result.SetString("ERROR");
     ok = false;
   } else {
-    RValue* const callers = ScriptArguments;
-    ScriptArguments = arguments;
-    ++ScriptCallDepth;
+    RValue* const callers = g_script.arguments;
+    g_script.arguments = arguments;
+    ++g_script.call_depth;
     ok = TryExecuteScriptBody(self, other, script->code.get(), result);
-    --ScriptCallDepth;
-    ScriptArguments = callers;
+    --g_script.call_depth;
+    g_script.arguments = callers;
   }
   if (!ok) [[unlikely]] NameScriptInError(index);
   return ok;
@@ -140,15 +140,13 @@ namespace {
 
 }  // namespace
 
-int32_t ScriptCallDepth = 0;
-
 const CCode* CompiledScriptCode(int32_t index) {
   const CScript* script = GetScript(index);
   return script != nullptr ? script->code.get() : nullptr;
 }
 
 void NameScriptInError(int32_t index) {
-  CodeErrorText = "In script " + GetScriptName(index) + ":" + "\r" + CodeErrorText;
+  g_errors.code_error_text = "In script " + GetScriptName(index) + ":" + "\r" + g_errors.code_error_text;
 }
 
 bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,
@@ -165,7 +163,7 @@ bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argumen
     ok = RunScriptOnArguments(index, self, other, array.values(), result);
   }
   // Back to code outside the interpreter, which may write the arguments.
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   return ok;
 }
 

@@ -34,9 +34,9 @@ bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argumen
 // of overflowing the stack.
 constexpr int32_t kMaxScriptDepth = 512;
 
-// For the interpreter's own script calls: the nesting of script calls now
-// under way, the code of a script (null when there is no script or no code)
-// and the prefix every failing level adds to the error text.
-extern int32_t ScriptCallDepth;
+// For the interpreter's own script calls (the nesting of script calls now
+// under way is g_script.call_depth): the code of a script (null when there
+// is no script or no code) and the prefix every failing level adds to the
+// error text.
 const CCode* CompiledScriptCode(int32_t index);
 void NameScriptInError(int32_t index);

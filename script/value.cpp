@@ -11,11 +11,6 @@
 #include "script/optimiser.h"
 
 namespace {
-RValue outermost_arguments[kScriptArgumentCount];
-}  // namespace
-RValue* ScriptArguments = outermost_arguments;
-
-namespace {
 
 // The fixed seed and swap count of the source permutation.
 constexpr uint32_t kScrambleSeed = 0x5EED1234u;

@@ -131,11 +131,9 @@ static_assert(sizeof(RValue) == 16, "a value is a real and one pointer");
 using TFunctionHandler = bool (*)(CInstance* self, CInstance* other, int argc, RValue* args,
                                   RValue& result);
 
-// The script arguments (argument0 .. argument15) of the script now running:
-// 16 values, the array the script was called with, or the outermost array
-// when no script runs.
+// The number of script arguments (argument0 .. argument15); the running
+// script's are g_script.arguments (script/script_state.h).
 constexpr int kScriptArgumentCount = 16;
-extern RValue* ScriptArguments;
 
 // Kinds of a CCode.
 constexpr int32_t kCodeProgram = 1;

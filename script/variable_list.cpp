@@ -2,8 +2,7 @@
 
 #include "base/stream.h"
 #include "script/script_host.h"
-
-int64_t VariableElementBudget = -1;
+#include "script/script_state.h"
 
 bool UninitialisedVariablesAreZero() { return ScriptHost().uninitialised_variables_are_zero(); }
 
@@ -64,10 +63,10 @@ void CVariableList::StoreElement(RVariable& v, int32_t index, const RValue& valu
   } else {
     new_cells = column + 1;
   }
-  if (VariableElementBudget >= 0) {
+  if (g_script.element_budget >= 0) {
     int64_t cost = static_cast<int64_t>(new_rows + new_cells);
-    if (cost > VariableElementBudget) return;
-    VariableElementBudget -= cost;
+    if (cost > g_script.element_budget) return;
+    g_script.element_budget -= cost;
   }
   if (new_rows > 0) v.rows.resize(row + 1);
   std::vector<RValue>& cells = v.rows[row];

@@ -174,6 +174,3 @@ class CVariableList {
 // Whether reading a missing variable gives the real 0 (a game setting the
 // script host reports).
 bool UninitialisedVariablesAreZero();
-// Limits the total number of array elements that lists may make (-1: no
-// limit); beyond it, element writes are dropped. Used by the fuzzer only.
-extern int64_t VariableElementBudget;

@@ -11,11 +11,6 @@
 #include "script/script_instance.h"
 #include "script/variable_list.h"
 
-const uint8_t* GlobalvarFlagData = nullptr;
-size_t GlobalvarFlagSize = 0;
-
-constinit CVariableList GlobalVariableList;
-
 namespace {
 
 constexpr size_t kMaxVariableNameLength = 64;
@@ -35,30 +30,22 @@ RRegistry& Registry() {
   return registry;
 }
 
-// The global variables themselves live in GlobalVariableList, which needs no
-// dynamic initialisation and so exists before any code runs.
-struct RGlobals {
-  CVariableList& list = GlobalVariableList;
-  std::vector<uint8_t> flags = std::vector<uint8_t>(kInitialGlobalvarFlags, 0);
-};
-
 // Points the flag view at the flags after they changed size.
-void SyncFlagView(const RGlobals& globals) {
-  GlobalvarFlagData = globals.flags.data();
-  GlobalvarFlagSize = globals.flags.size();
+void SyncFlagView() {
+  g_script.globalvar_flag_data = g_script.globalvar_flags.data();
+  g_script.globalvar_flag_size = g_script.globalvar_flags.size();
 }
 
-RGlobals& Globals() {
-  static RGlobals globals;
-  static const bool synced = (SyncFlagView(globals), true);
-  (void)synced;
-  return globals;
+// The globals in g_script, with the flags at their start-up size on first
+// use after start-up or a reset.
+ScriptState& Globals() {
+  if (!g_script.globals_ready) [[unlikely]] {
+    g_script.globalvar_flags.assign(kInitialGlobalvarFlags, 0);
+    g_script.globals_ready = true;
+    SyncFlagView();
+  }
+  return g_script;
 }
-
-// Positions in the current room's list where the last searches by instance id
-// found their instance.
-int32_t cache_last = 0;
-int32_t cache_previous = 0;
 
 bool IsLiveAt(const RScriptHost& room, int32_t position, int32_t id, bool need_live) {
   CInstance* instance = room.instance_at(position);
@@ -74,13 +61,15 @@ bool IsLive(CInstance* instance) { return !ScriptRecordOf(instance)->marked_dest
 // only check the id.
 CInstance* FindCachedInstance(int32_t id, bool need_live) {
   const RScriptHost& room = ScriptHost();
-  if (IsLiveAt(room, cache_last, id, need_live)) return room.instance_at(cache_last);
-  if (IsLiveAt(room, cache_previous, id, need_live)) return room.instance_at(cache_previous);
-  cache_previous = cache_last;
+  int32_t& last = g_script.instance_cache_last;
+  int32_t& previous = g_script.instance_cache_previous;
+  if (IsLiveAt(room, last, id, need_live)) return room.instance_at(last);
+  if (IsLiveAt(room, previous, id, need_live)) return room.instance_at(previous);
+  previous = last;
   for (int32_t i = room.instance_count() - 1; i >= 0; --i) {
     CInstance* instance = room.instance_at(i);
     if (ScriptRecordOf(instance)->id == id) {
-      cache_last = i;
+      last = i;
       return instance;
     }
   }
@@ -203,41 +192,43 @@ bool SetVariableByTarget(int32_t target, int32_t id, int32_t index, const RValue
 }
 
 void GetInstanceCachePositions(int32_t& last, int32_t& previous) {
-  last = cache_last;
-  previous = cache_previous;
+  last = g_script.instance_cache_last;
+  previous = g_script.instance_cache_previous;
 }
 
 void InitGlobalVariables() {
-  RGlobals& globals = Globals();
-  globals.list.Clear();
-  globals.flags.assign(kInitialGlobalvarFlags, 0);
-  SyncFlagView(globals);
+  ScriptState& state = Globals();
+  state.globals.Clear();
+  state.globalvar_flags.assign(kInitialGlobalvarFlags, 0);
+  SyncFlagView();
 }
 
 void DeclareGlobalVariable(int32_t id) {
   int64_t n = static_cast<int64_t>(id) - kUserIdBase;
   if (n < 0) return;
-  RGlobals& globals = Globals();
-  if (static_cast<size_t>(n) >= globals.flags.size()) globals.flags.resize(static_cast<size_t>(n) + kGlobalvarFlagGrowth, 0);
-  globals.flags[static_cast<size_t>(n)] = 1;
-  SyncFlagView(globals);
-  globals.list.Declare(id);
+  ScriptState& state = Globals();
+  std::vector<uint8_t>& flags = state.globalvar_flags;
+  if (static_cast<size_t>(n) >= flags.size()) flags.resize(static_cast<size_t>(n) + kGlobalvarFlagGrowth, 0);
+  flags[static_cast<size_t>(n)] = 1;
+  SyncFlagView();
+  state.globals.Declare(id);
 }
 
-void SetGlobalVariable(int32_t id, int32_t index, const RValue& value) { Globals().list.SetValue(id, index, value); }
+void SetGlobalVariable(int32_t id, int32_t index, const RValue& value) { Globals().globals.SetValue(id, index, value); }
 
-bool GetGlobalVariable(int32_t id, int32_t index, RValue& value) { return Globals().list.GetValue(id, index, value); }
+bool GetGlobalVariable(int32_t id, int32_t index, RValue& value) {
+  return Globals().globals.GetValue(id, index, value);
+}
 
 void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint) {
-  Globals().list.SetValueHinted(id, index, value, hint);
+  Globals().globals.SetValueHinted(id, index, value, hint);
 }
 
 bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) {
-  return Globals().list.GetValueHinted(id, index, value, hint);
+  return Globals().globals.GetValueHinted(id, index, value, hint);
 }
 
-
-int32_t GlobalvarFlagCount() { return static_cast<int32_t>(Globals().flags.size()); }
+int32_t GlobalvarFlagCount() { return static_cast<int32_t>(Globals().globalvar_flags.size()); }
 
 namespace {
 
@@ -259,10 +250,10 @@ void TransferGlobals(IO& io, CVariableList& list, std::vector<uint8_t>& flags) {
 }  // namespace
 
 void SaveGlobalVariables(CStream& s) {
-  RGlobals& globals = Globals();
+  ScriptState& state = Globals();
   CSavedFormWriter io(s);
   io.Version(kGlobalsBlockVersion);
-  TransferGlobals(io, globals.list, globals.flags);
+  TransferGlobals(io, state.globals, state.globalvar_flags);
 }
 
 bool ReadGlobalVariables(CStream& s, CVariableList& list, std::vector<uint8_t>& flags) {
@@ -273,10 +264,10 @@ bool ReadGlobalVariables(CStream& s, CVariableList& list, std::vector<uint8_t>& 
 }
 
 void InstallGlobalVariables(CVariableList& list, std::vector<uint8_t>& flags) {
-  RGlobals& globals = Globals();
-  std::swap(globals.list, list);
-  std::swap(globals.flags, flags);
-  SyncFlagView(globals);
+  ScriptState& state = Globals();
+  std::swap(state.globals, list);
+  std::swap(state.globalvar_flags, flags);
+  SyncFlagView();
 }
 
 bool LoadGlobalVariables(CStream& s) {

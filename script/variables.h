@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "script/script_state.h"
 #include "script/value.h"
 
 class CStream;
@@ -56,20 +57,16 @@ void GetInstanceCachePositions(int32_t& last, int32_t& previous);
 // The global scope.
 void InitGlobalVariables();
 void DeclareGlobalVariable(int32_t id);
-// A view of the globalvar flags (indexed by user id - 100000), kept in step
-// with the store so the interpreter's check costs one load.
-extern const uint8_t* GlobalvarFlagData;
-extern size_t GlobalvarFlagSize;
+// Reads the view of the globalvar flags in g_script (one load).
 inline bool IsGlobalVariable(int32_t id) {
   const int64_t n = static_cast<int64_t>(id) - 100000;
-  return n >= 0 && static_cast<uint64_t>(n) < GlobalvarFlagSize && GlobalvarFlagData[n] != 0;
+  return n >= 0 && static_cast<uint64_t>(n) < g_script.globalvar_flag_size && g_script.globalvar_flag_data[n] != 0;
 }
 void SetGlobalVariable(int32_t id, int32_t index, const RValue& value);
 bool GetGlobalVariable(int32_t id, int32_t index, RValue& value);
 void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint);
 bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& hint);
-extern CVariableList GlobalVariableList;
-inline CVariableList& GlobalVariables() { return GlobalVariableList; }
+inline CVariableList& GlobalVariables() { return g_script.globals; }
 int32_t GlobalvarFlagCount();
 
 // The globals block of saved games (version 700). A foreign version is

@@ -17,19 +17,19 @@ using GlobalVars = VarsTest;
 
 TEST_F(GlobalVars, ArgumentsFoldBadIndicesToSlotZero) {
   Exec("argument0 = 'zero'; argument[3] = 33");
-  EXPECT_EQ(ScriptArguments[0].Str(), "zero");
+  EXPECT_EQ(g_script.arguments[0].Str(), "zero");
   EXPECT_EQ(Real("argument3"), 33);
   EXPECT_EQ(Eval("argument[16]").Str(), "zero");
   EXPECT_EQ(Eval("argument[1, 0]").Str(), "zero");
   Exec("argument[16] = 'sixteen'");
-  EXPECT_EQ(ScriptArguments[0].Str(), "sixteen");
+  EXPECT_EQ(g_script.arguments[0].Str(), "sixteen");
   EXPECT_EQ(Get("argument", -1).Str(), "sixteen");
   Exec("argument15 = 'last'");
   EXPECT_EQ(Eval("argument[15]").Str(), "last");
   // A real stored over a string leaves no stale text behind.
   Exec("argument0 = 4");
-  EXPECT_TRUE(ScriptArguments[0].IsReal());
-  EXPECT_EQ(ScriptArguments[0].real, 4);
+  EXPECT_TRUE(g_script.arguments[0].IsReal());
+  EXPECT_EQ(g_script.arguments[0].real, 4);
 }
 
 TEST_F(GlobalVars, BooleanGlobalsRoundButErrorOccurredDoesNot) {
@@ -43,7 +43,7 @@ TEST_F(GlobalVars, BooleanGlobalsRoundButErrorOccurredDoesNot) {
     EXPECT_EQ(GameState.show_lives, rounded) << v;
     EXPECT_EQ(room_->persistent, rounded) << v;
     EXPECT_EQ(room_->show_color, rounded) << v;
-    EXPECT_EQ(error_occurred, v >= 0.5) << v;
+    EXPECT_EQ(g_errors.occurred, v >= 0.5) << v;
   }
 }
 
@@ -237,8 +237,8 @@ TEST_F(GlobalVars, ProgramFactsAndErrors) {
   EXPECT_EQ(Real("error_occurred"), 1);
   EXPECT_EQ(Eval("error_last").Str(), "boom");
   Exec("error_occurred = 0; error_last = ''");
-  EXPECT_FALSE(error_occurred);
-  EXPECT_EQ(error_last, "");
+  EXPECT_FALSE(g_errors.occurred);
+  EXPECT_EQ(g_errors.last, "");
 }
 
 TEST_F(GlobalVars, NoCurrentRoomReadsZeroAndIgnoresWrites) {

@@ -87,16 +87,16 @@ TEST_F(CodeExecution, InheritedAndOtherObjectsEvents) {
 }
 
 TEST_F(CodeExecution, ExecuteStringPassesArgumentsAndRestoresTheCallers) {
-  ScriptArguments[0].SetReal(40);
-  ScriptArguments[1].SetString("caller");
-  ScriptArguments[15].SetReal(9);
+  g_script.arguments[0].SetReal(40);
+  g_script.arguments[1].SetString("caller");
+  g_script.arguments[15].SetReal(9);
   EXPECT_EQ(Value("return execute_string(\"return argument0 + argument1;\", 2, 3);").real, 5);
   EXPECT_EQ(Value("return execute_string(\"return argument0 + argument7 + argument15;\");").real, 0);
   EXPECT_EQ(Value("return execute_string(\"argument0 = 100; argument15 = 100; return argument1;\", 1, 'b');").Str(),
             "b");
-  EXPECT_EQ(ScriptArguments[0].real, 40);
-  EXPECT_EQ(ScriptArguments[1].Str(), "caller");
-  EXPECT_EQ(ScriptArguments[15].real, 9);
+  EXPECT_EQ(g_script.arguments[0].real, 40);
+  EXPECT_EQ(g_script.arguments[1].Str(), "caller");
+  EXPECT_EQ(g_script.arguments[15].real, 9);
   // The code's result is what its last return, call or assignment left.
   EXPECT_EQ(Value("return execute_string(\"made = 4;\");").real, 4);
   EXPECT_EQ(Real("made"), 4);
@@ -105,13 +105,13 @@ TEST_F(CodeExecution, ExecuteStringPassesArgumentsAndRestoresTheCallers) {
 }
 
 TEST_F(CodeExecution, ErrorsInExecutedCodeAreReportedAndTheGameGoesOn) {
-  ScriptArguments[0].SetReal(40);
+  g_script.arguments[0].SetReal(40);
   EXPECT_EQ(Value("r = execute_string(\"x = ;\", 1); after = 1; return r;").real, 0);
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0].rfind("COMPILATION ERROR in string to be executed\r", 0), 0u) << Errors()[0];
   EXPECT_NE(Errors()[0].find("Unexpected symbol in expression."), std::string::npos) << Errors()[0];
   EXPECT_EQ(Real("after"), 1);
-  EXPECT_EQ(ScriptArguments[0].real, 40);
+  EXPECT_EQ(g_script.arguments[0].real, 40);
   Errors().clear();
   EXPECT_EQ(Value("r = execute_string(\"a = 5; return no_such_variable;\"); later = 2; return r;").real, 0);
   ASSERT_EQ(Errors().size(), 1u);

@@ -137,7 +137,7 @@ TEST_F(DsTest, BadGridSizesAreRefusedWithoutHarm) {
 // Appending a grid's strings to themselves doubles them each time; past the
 // language's longest string the cell stays and the error says why.
 TEST_F(DsTest, AppendedStringsStopAtTheLongestString) {
-  MaxScriptStringLength = 8;
+  g_script.max_string_length = 8;
   Exec("g = ds_grid_create(2, 1); ds_grid_set(g, 0, 0, 'abc'); ds_grid_add_grid_region(g, g, 0, 0, 0, 0, 0, 0);");
   EXPECT_EQ(Text("return ds_grid_get(g, 0, 0);"), "abcabc");
   Exec("ds_grid_add_grid_region(g, g, 0, 0, 0, 0, 0, 0); ds_grid_add(g, 1, 0, 'fits');");

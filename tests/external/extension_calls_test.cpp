@@ -51,18 +51,18 @@ class ExtensionCalls : public varstest::VarsTest {
 };
 
 TEST_F(ExtensionCalls, ScriptFunctionsGetTheirOwnArguments) {
-  ScriptArguments[3].SetReal(33);
-  ScriptArguments[15].SetString("caller");
+  g_script.arguments[3].SetReal(33);
+  g_script.arguments[15].SetString("caller");
   EXPECT_EQ(Eval("probe(1, 2, 3)").real, 5);
   EXPECT_EQ(Eval("global.seen").Str(), "100");
-  EXPECT_EQ(ScriptArguments[3].real, 33);
-  EXPECT_EQ(ScriptArguments[15].Str(), "caller");
+  EXPECT_EQ(g_script.arguments[3].real, 33);
+  EXPECT_EQ(g_script.arguments[15].Str(), "caller");
   const varstest::RRun run = Run("failing(1);");
   EXPECT_FALSE(run.ok);
   EXPECT_EQ(run.text.rfind("In extension function failing:\r", 0), 0u) << run.text;
   EXPECT_NE(run.text.find("Unknown variable no_such_variable"), std::string::npos) << run.text;
-  EXPECT_EQ(ScriptArguments[5].real, 0);
-  EXPECT_EQ(ScriptArguments[15].Str(), "caller");
+  EXPECT_EQ(g_script.arguments[5].real, 0);
+  EXPECT_EQ(g_script.arguments[15].Str(), "caller");
 }
 
 TEST_F(ExtensionCalls, DllFunctionsAreBoundFromThePackageFolder) {
@@ -84,10 +84,10 @@ TEST_F(ExtensionCalls, IdsOutsideTheTableAreRefusedWithoutText) {
   ASSERT_EQ(GetExtensionLargestId(), 9);
   EXPECT_TRUE(CallExtensionFunction(9, self_, self_, 1, &arg, result));
   EXPECT_EQ(result.real, 40);
-  CodeErrorText = "before";
+  g_errors.code_error_text = "before";
   EXPECT_FALSE(CallExtensionFunction(10, self_, self_, 1, &arg, result));
   EXPECT_FALSE(CallExtensionFunction(-1, self_, self_, 1, &arg, result));
-  EXPECT_EQ(CodeErrorText, "before");
+  EXPECT_EQ(g_errors.code_error_text, "before");
   // An id within the table that no function has is an unbound library
   // function: real 0.
   EXPECT_TRUE(CallExtensionFunction(5, self_, self_, 0, nullptr, result));

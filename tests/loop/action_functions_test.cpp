@@ -61,7 +61,7 @@ class ActionFunctions : public LoopGame {
     int32_t id = -1;
     EXPECT_TRUE(FindBuiltinFunction(name, id)) << name;
     args.resize(8);
-    argument_relative = relative;
+    GameState.argument_relative = relative;
     RValue result(0.0);
     GetBuiltinFunction(id)->handler(self, self, int(args.size()), args.data(), result);
     return result;

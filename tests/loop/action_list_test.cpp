@@ -6,6 +6,7 @@
 #include "core/game_state.h"
 #include "core/game_loop.h"
 #include "script/function_registry.h"
+#include "script/script_state.h"
 
 namespace looptest {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(ActionLists, ControlFlowOfOneList) {
 // What the code of an action saw as its script arguments.
 std::vector<RValue> g_seen;
 bool PeekArguments(CInstance*, CInstance*, int, RValue*, RValue&) {
-  g_seen.assign(ScriptArguments, ScriptArguments + 3);
+  g_seen.assign(g_script.arguments, g_script.arguments + 3);
   return true;
 }
 
@@ -156,16 +157,16 @@ TEST_F(ActionLists, CodeActionArgumentsAreSetAndRestored) {
   b.On(kCreate, 0, std::move(a));
   AddObject("obj", b);
   Place(AddRoom("r"), 0, 0, 0);
-  ScriptArguments[0] = RValue(7.0);
-  ScriptArguments[1] = RValue("outer");
-  ScriptArguments[2] = RValue(9.0);
+  g_script.arguments[0] = RValue(7.0);
+  g_script.arguments[1] = RValue("outer");
+  g_script.arguments[2] = RValue(9.0);
   Play(1);
   ASSERT_EQ(g_seen.size(), 3u);
   EXPECT_EQ(g_seen[0].real, 12);
   EXPECT_EQ(g_seen[1].Str(), "x");
   EXPECT_EQ(g_seen[2].real, 9);  // beyond the action's count: untouched
-  EXPECT_EQ(ScriptArguments[0].real, 7);
-  EXPECT_EQ(ScriptArguments[1].Str(), "outer");
+  EXPECT_EQ(g_script.arguments[0].real, 7);
+  EXPECT_EQ(g_script.arguments[1].Str(), "outer");
 }
 
 TEST_F(ActionLists, AppliesToObjectsAndDescendants) {

@@ -3,11 +3,22 @@
 // values of a fresh process.
 #include "tests/support/fixtures/loop_fixture.h"
 
+#include <filesystem>
+
+#include "core/event.h"
+#include "core/font.h"
 #include "core/game_state.h"
 #include "core/input_state.h"
+#include "core/retired_code.h"
+#include "functions/functions_state.h"
+#include "functions/motion_grid.h"
 #include "graphics/shapes.h"
 #include "script/constants.h"
+#include "script/error_report.h"
 #include "script/random.h"
+#include "script/script_state.h"
+#include "script/variable_names.h"
+#include "script/variables.h"
 #include "tests/support/state_reset.h"
 
 namespace looptest {
@@ -74,6 +85,119 @@ TEST_F(StateReset, AFreshStartAfterTheResetSeesStartUpValues) {
   EXPECT_EQ(GlobalReal("seen_health"), 100);
   EXPECT_EQ(GlobalText("seen_caption"), "Score: ");
   EXPECT_EQ(GlobalReal("seen_lives_shown"), 0);
+}
+
+// Each field of the state records, dirtied by a game through built-ins and
+// actions and by the knobs a fuzzer or fixture turns, is back at its
+// start-up value after the reset.
+TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
+  auto script = std::make_shared<CScript>();
+  script->source = "return argument0 + 1;";
+  game_.scripts.push_back({true, "scr_next", script});
+  auto font = std::make_shared<CFont>();
+  font->name = "Arial";
+  font->size = 10;
+  font->first = 32;
+  font->last = 127;
+  game_.fonts.push_back({true, "fnt_main", font});
+  game_.library_init_code = {"global.started = 1"};
+  ObjectBuilder quiet;
+  ObjectBuilder dirtier;
+  dirtier.On(kCreate, 0, Code(
+      "globalvar held; held = scr_next(1);"
+      "global.me = (id).x;"  // the instance-id cache keeps this instance's place
+      "mp_potential_settings(45, 5, 2, false); global.grid = mp_grid_create(0, 0, 2, 2, 16, 16);"
+      "draw_set_font(fnt_main); global.bad = never_set"));  // a run-time error
+  dirtier.On(kCreate, 0, Call("ds_set_precision", {{0, "0.5"}}, false, true));
+  AddObject("quiet", quiet);
+  AddObject("dirtier", dirtier);
+  const int32_t room = AddRoom("only");
+  Place(room, 0, 0, 0);
+  Place(room, 1, 0, 0);
+  Play(1);
+
+  ASSERT_EQ(errors_.size(), 1u) << errors_.front();
+  EXPECT_EQ(GlobalReal("held"), 2);
+  const int32_t held = GetUserVariableId("held");
+  EXPECT_TRUE(IsGlobalVariable(held));
+  int32_t cache_last = 0, cache_previous = 0;
+  GetInstanceCachePositions(cache_last, cache_previous);
+  EXPECT_EQ(cache_last, 1);
+  EXPECT_GT(g_script.arguments_epoch, 0u);
+  EXPECT_FALSE(g_script.argument_pool.arrays.empty());
+  EXPECT_TRUE(g_errors.occurred);
+  EXPECT_FALSE(g_errors.last.empty());
+  EXPECT_FALSE(GameState.library_init_code.empty());
+  EXPECT_TRUE(GameState.argument_relative);
+  EXPECT_EQ(GameState.draw_font, 0);
+  EXPECT_EQ(g_functions.data_structure_precision, 0.5);
+  EXPECT_EQ(g_functions.potential_settings.max_rotation, 45);
+  EXPECT_NE(GetGrid(0), nullptr);
+
+  // What no game reaches: the budgets, the outermost script arguments, a
+  // latched code error, a fatal report with its log, retired code.
+  g_script.step_budget = 5;
+  g_script.stack_budget = 1;
+  g_script.element_budget = 3;
+  g_script.max_string_length = 4;
+  g_script.arguments[0] = RValue("left");
+  BuildCompileErrorText(nullptr, 1, "bad");
+  const std::filesystem::path log = std::filesystem::temp_directory_path() / "state_reset_errors.log";
+  SetErrorLogPath(log.string());
+  SetErrorSettingsSource([] { return RErrorSettings{false, true, false}; });
+  ReportError("fatal", true);
+  SetErrorLogPath("game_errors.log");
+  std::filesystem::remove(log);
+  EXPECT_TRUE(ErrorAbortUnderway());
+  EXPECT_FALSE(g_errors.log_not_yet_written);
+  EXPECT_TRUE(g_errors.code_error_latched);
+  RetireEvent(std::make_unique<CEvent>());
+  EXPECT_TRUE(GameState.retired_code_held);
+
+  ResetProcessState();
+
+  const ScriptState script_start;
+  EXPECT_EQ(g_script.step_budget, script_start.step_budget);
+  EXPECT_EQ(g_script.stack_budget, script_start.stack_budget);
+  EXPECT_EQ(g_script.element_budget, script_start.element_budget);
+  EXPECT_EQ(g_script.max_string_length, script_start.max_string_length);
+  EXPECT_EQ(g_script.arguments, g_script.outermost_arguments);
+  EXPECT_TRUE(g_script.arguments[0].IsReal());
+  EXPECT_EQ(g_script.arguments[0].real, 0);
+  EXPECT_EQ(g_script.arguments_epoch, 0u);
+  EXPECT_EQ(g_script.call_depth, 0);
+  EXPECT_TRUE(g_script.argument_pool.arrays.empty());
+  EXPECT_EQ(g_script.argument_pool.depth, 0u);
+  EXPECT_FALSE(IsGlobalVariable(held));
+  EXPECT_EQ(GlobalVariables().count(), 0);
+  GetInstanceCachePositions(cache_last, cache_previous);
+  EXPECT_EQ(cache_last, 0);
+  EXPECT_EQ(cache_previous, 0);
+
+  const ErrorState errors_start;
+  EXPECT_EQ(g_errors.code_error_text, errors_start.code_error_text);
+  EXPECT_EQ(g_errors.code_error_latched, errors_start.code_error_latched);
+  EXPECT_EQ(g_errors.last, errors_start.last);
+  EXPECT_EQ(g_errors.occurred, errors_start.occurred);
+  EXPECT_EQ(g_errors.abort_underway, errors_start.abort_underway);
+  EXPECT_EQ(g_errors.log_not_yet_written, errors_start.log_not_yet_written);
+
+  const RGameState game_start;
+  EXPECT_EQ(GameState.argument_relative, game_start.argument_relative);
+  EXPECT_EQ(GameState.library_init_code, game_start.library_init_code);
+  EXPECT_EQ(GameState.retired_code_held, game_start.retired_code_held);
+  EXPECT_EQ(GameState.draw_font, game_start.draw_font);
+
+  const RPotentialSettings planner_start;
+  EXPECT_EQ(g_functions.data_structure_precision, kDefaultDataStructurePrecision);
+  EXPECT_EQ(g_functions.potential_settings.max_rotation, planner_start.max_rotation);
+  EXPECT_EQ(g_functions.potential_settings.rotate_step, planner_start.rotate_step);
+  EXPECT_EQ(g_functions.potential_settings.ahead, planner_start.ahead);
+  EXPECT_EQ(g_functions.potential_settings.on_the_spot, planner_start.on_the_spot);
+  EXPECT_EQ(GetGrid(0), nullptr);
+
+  // The globalvar flags get their start-up size again on first use.
+  EXPECT_EQ(GlobalvarFlagCount(), 10000);
 }
 
 }  // namespace

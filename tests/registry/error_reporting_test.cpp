@@ -43,13 +43,13 @@ TEST(CodeErrorText, OnlyTheFirstErrorIsRecordedUntilTheLatchIsCleared) {
   ResetErrorReporting();
   CCode code("x = 1;\r\ny = ;", false);
   BuildCompileErrorText(&code, 13, "first");
-  std::string first = CodeErrorText;
-  EXPECT_TRUE(CodeErrorLatched);
+  std::string first = g_errors.code_error_text;
+  EXPECT_TRUE(g_errors.code_error_latched);
   BuildCompileErrorText(&code, 1, "second");
-  EXPECT_EQ(CodeErrorText, first);
-  CodeErrorLatched = false;
+  EXPECT_EQ(g_errors.code_error_text, first);
+  g_errors.code_error_latched = false;
   BuildCompileErrorText(&code, 1, "second");
-  EXPECT_NE(CodeErrorText.find("second"), std::string::npos);
+  EXPECT_NE(g_errors.code_error_text.find("second"), std::string::npos);
 }
 
 class ErrorReporter : public ::testing::Test {
@@ -89,8 +89,8 @@ TEST_F(ErrorReporter, RuntimeErrorNamesActionEventAndObject) {
   EXPECT_EQ(Recorder().shown[0],
             "ERROR in\r\naction number 3\r\nof Begin Step Event\r\nfor object <undefined>:\r\n\r\nSomething broke.");
   EXPECT_TRUE(Recorder().allowed_ignore[0]);
-  EXPECT_EQ(error_last, Recorder().shown[0]);
-  EXPECT_TRUE(error_occurred);
+  EXPECT_EQ(g_errors.last, Recorder().shown[0]);
+  EXPECT_TRUE(g_errors.occurred);
   EXPECT_EQ(GameState.pending_room_change, kRoomChangeNone) << "Ignore keeps the game running";
 }
 
@@ -114,7 +114,7 @@ TEST_F(ErrorReporter, AbortOrClosingTheWindowEndsTheGameAndLaterReportsAreDroppe
   EXPECT_TRUE(Application.terminated);
   ShowRuntimeError("second", false);
   EXPECT_EQ(Recorder().shown.size(), 1u);
-  EXPECT_NE(error_last.find("first"), std::string::npos);
+  EXPECT_NE(g_errors.last.find("first"), std::string::npos);
 }
 
 TEST_F(ErrorReporter, FatalReportsOfferNoIgnoreAndAbortWhateverTheAnswer) {
@@ -142,7 +142,7 @@ TEST_F(ErrorReporter, LogOnlyKeepsTheGameGoingAndRewritesThenAppends) {
   EXPECT_EQ(ReadFile(log_path_), "one\r\n\r\n\r\ntwo\r\n\r\n\r\n");
   EXPECT_TRUE(Recorder().shown.empty());
   EXPECT_EQ(GameState.pending_room_change, kRoomChangeNone);
-  EXPECT_EQ(error_last, "two");
+  EXPECT_EQ(g_errors.last, "two");
 }
 
 TEST_F(ErrorReporter, AbortOnAllErrorsEndsAtTheFirstError) {
@@ -155,7 +155,7 @@ TEST_F(ErrorReporter, AbortOnAllErrorsEndsAtTheFirstError) {
   EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
   ReportError("second", false);
   EXPECT_EQ(ReadFile(log_path_), "first\r\n\r\n\r\n");
-  EXPECT_EQ(error_last, "first");
+  EXPECT_EQ(g_errors.last, "first");
 }
 
 TEST_F(ErrorReporter, NothingShownOrLoggedStillRecordsTheLastError) {
@@ -164,8 +164,8 @@ TEST_F(ErrorReporter, NothingShownOrLoggedStillRecordsTheLastError) {
   UseRecordingReporter(settings);
   std::filesystem::remove(log_path_);
   ReportError("quiet", false);
-  EXPECT_EQ(error_last, "quiet");
-  EXPECT_TRUE(error_occurred);
+  EXPECT_EQ(g_errors.last, "quiet");
+  EXPECT_TRUE(g_errors.occurred);
   EXPECT_FALSE(std::filesystem::exists(log_path_));
 }
 
@@ -176,7 +176,7 @@ TEST_F(ErrorReporter, AnUnwritableLogIsIgnored) {
   UseRecordingReporter(settings);
   SetErrorLogPath((log_dir_ / "no_such_folder" / "game_errors.log").string());
   ReportError("still recorded", false);
-  EXPECT_EQ(error_last, "still recorded");
+  EXPECT_EQ(g_errors.last, "still recorded");
 }
 
 TEST(EventName, Texts) {

@@ -94,12 +94,12 @@ TEST_F(Scripts, BadSectionsFail) {
 TEST_F(Scripts, RunningAMissingScriptTouchesNothing) {
   ASSERT_TRUE(LoadSection({Empty()}));
   RValue result("untouched");
-  ScriptArguments[0] = RValue(42.0);
+  g_script.arguments[0] = RValue(42.0);
   RValue args[1] = {RValue(1.0)};
   EXPECT_FALSE(RunScript(0, nullptr, nullptr, 1, args, result));
   EXPECT_FALSE(RunScript(5, nullptr, nullptr, 1, args, result));
   EXPECT_EQ(result.Str(), "untouched");
-  EXPECT_EQ(ScriptArguments[0].real, 42.0);
+  EXPECT_EQ(g_script.arguments[0].real, 42.0);
 }
 
 }  // namespace
@@ -132,24 +132,24 @@ TEST_F(RunningScripts, ArgumentsAreSetPaddedAndRestored) {
   ASSERT_TRUE(LoadSection({Script("echo", "return argument0 + argument1 * 10 + argument2 * 100 + argument3;"),
                            Script("shadow", "argument0 = 99; return argument15;")}));
   ASSERT_TRUE(CompileScripts());
-  for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(static_cast<double>(1000 + i));
+  for (int i = 0; i < kScriptArgumentCount; ++i) g_script.arguments[i] = RValue(static_cast<double>(1000 + i));
   RValue args[3] = {RValue(1.0), RValue(2.0), RValue(3.0)};
   RValue result;
-  ASSERT_TRUE(RunScript(0, self(), self(), 3, args, result)) << CodeErrorText;
+  ASSERT_TRUE(RunScript(0, self(), self(), 3, args, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 321) << "argument3 is 0 inside";
-  ASSERT_TRUE(RunScript(1, self(), self(), 1, args, result)) << CodeErrorText;
+  ASSERT_TRUE(RunScript(1, self(), self(), 1, args, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 0);
-  for (int i = 0; i < kScriptArgumentCount; ++i) EXPECT_EQ(ScriptArguments[i].real, 1000 + i) << i;
+  for (int i = 0; i < kScriptArgumentCount; ++i) EXPECT_EQ(g_script.arguments[i].real, 1000 + i) << i;
 }
 
 TEST_F(RunningScripts, ErrorsNameEveryScriptLevel) {
   ASSERT_TRUE(LoadSection({Script("a", "return b();"), Script("b", "return never_set_variable;")}));
-  ASSERT_TRUE(CompileScripts()) << CodeErrorText;
+  ASSERT_TRUE(CompileScripts()) << g_errors.code_error_text;
   RValue result;
   EXPECT_FALSE(RunScript(0, self(), self(), 0, nullptr, result));
   EXPECT_TRUE(result.IsString());
   EXPECT_EQ(result.Str(), "ERROR");
-  EXPECT_EQ(CodeErrorText.rfind("In script a:\rIn script b:\r", 0), 0u) << CodeErrorText;
+  EXPECT_EQ(g_errors.code_error_text.rfind("In script a:\rIn script b:\r", 0), 0u) << g_errors.code_error_text;
 }
 
 TEST_F(RunningScripts, RunawayRecursionEndsInAnError) {
@@ -158,8 +158,8 @@ TEST_F(RunningScripts, RunawayRecursionEndsInAnError) {
   RValue args[1] = {RValue(0.0)};
   RValue result;
   EXPECT_FALSE(RunScript(0, self(), self(), 1, args, result));
-  EXPECT_NE(CodeErrorText.find("nested too deeply"), std::string::npos);
-  EXPECT_EQ(CodeErrorText.rfind("In script forever:\r", 0), 0u);
+  EXPECT_NE(g_errors.code_error_text.find("nested too deeply"), std::string::npos);
+  EXPECT_EQ(g_errors.code_error_text.rfind("In script forever:\r", 0), 0u);
 }
 
 TEST_F(RunningScripts, FirstCompileFailureIsFatalAndStopsCompiling) {

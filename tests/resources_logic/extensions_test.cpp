@@ -5,6 +5,7 @@
 #include "core/game_information_window.h"
 #include "platform/file_ops.h"
 #include "core/action_executor.h"
+#include "core/game_state.h"
 #include "core/extension.h"
 #include "core/extension_table.h"
 #include "tests/support/fixtures/logic_fixtures.h"
@@ -178,7 +179,7 @@ TEST(GameInformationSection, RoundTripOfSettingsAndPage) {
 TEST(LibraryInitCodeSection, RoundTripKeepsOrderAndEmptyTexts) {
   CStream s = Written([](CStream& w) { WriteLibraryInitCodeSection(w, {"a = 1;", "", "b = 2;"}); });
   ASSERT_TRUE(LoadLibraryInitCode(s));
-  EXPECT_EQ(LibraryInitCode, (std::vector<std::string>{"a = 1;", "", "b = 2;"}));
+  EXPECT_EQ(GameState.library_init_code, (std::vector<std::string>{"a = 1;", "", "b = 2;"}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 std::vector<int32_t> Kinds(const std::string& source, RTokenList1* out = nullptr) {
   RTokenList1 tokens;
   CCode code(source, false);
-  EXPECT_TRUE(TokenizeSource(&code, source, tokens)) << CodeErrorText;
+  EXPECT_TRUE(TokenizeSource(&code, source, tokens)) << g_errors.code_error_text;
   std::vector<int32_t> kinds;
   for (const RToken1& t : tokens) kinds.push_back(t.kind);
   if (out) *out = tokens;
@@ -134,10 +134,10 @@ TEST_F(LangTest, CompileMessagesAndPositions) {
     CCode code(c.source, false);
     EXPECT_FALSE(code.Compile());
     EXPECT_FALSE(code.compiled());
-    EXPECT_EQ(langtest::MessageOf(CodeErrorText), c.message) << CodeErrorText;
+    EXPECT_EQ(langtest::MessageOf(g_errors.code_error_text), c.message) << g_errors.code_error_text;
     if (c.column > 0) {
-      EXPECT_NE(CodeErrorText.find("at position " + std::to_string(c.column) + ": "), std::string::npos)
-          << CodeErrorText;
+      EXPECT_NE(g_errors.code_error_text.find("at position " + std::to_string(c.column) + ": "), std::string::npos)
+          << g_errors.code_error_text;
     }
   }
 }
@@ -166,18 +166,18 @@ TEST_F(LangTest, AcceptedProgramShapes) {
        }) {
     SCOPED_TRACE(source);
     CCode code(source, false);
-    EXPECT_TRUE(code.Compile()) << CodeErrorText;
+    EXPECT_TRUE(code.Compile()) << g_errors.code_error_text;
   }
 }
 
 TEST_F(LangTest, CompileErrorTextForms) {
   CCode program("x = 1;\r\ny = ;", false);
   EXPECT_FALSE(program.Compile());
-  EXPECT_EQ(CodeErrorText,
+  EXPECT_EQ(g_errors.code_error_text,
             "Error in code at line 2:\r   \ny = ;\r       ^\rat position 6: Unexpected symbol in expression.");
   CCode expression("1 +", true);
   EXPECT_FALSE(expression.Compile());
-  EXPECT_EQ(CodeErrorText, "Error in expression:1 +\r position 3: Unexpected symbol in expression.");
+  EXPECT_EQ(g_errors.code_error_text, "Error in expression:1 +\r position 3: Unexpected symbol in expression.");
 }
 
 TEST_F(LangTest, CodeKindsAndRecompiling) {
@@ -193,7 +193,7 @@ TEST_F(LangTest, CodeKindsAndRecompiling) {
   ASSERT_TRUE(expression.Compile());
   EXPECT_EQ(expression.kind(), kCodeExpression);
   EXPECT_FALSE(expression.Compile());
-  EXPECT_EQ(langtest::MessageOf(CodeErrorText), "Internal Error: Recompiling compiled code.");
+  EXPECT_EQ(langtest::MessageOf(g_errors.code_error_text), "Internal Error: Recompiling compiled code.");
 
   CCode program("x = 1;", false);
   ASSERT_TRUE(program.Compile());
@@ -207,9 +207,9 @@ TEST_F(LangTest, CodeKindsAndRecompiling) {
   CCode never("x = ", false);
   EXPECT_FALSE(never.Compile());
   EXPECT_FALSE(ExecuteCode(self_, self_, &never, r));
-  EXPECT_EQ(langtest::MessageOf(CodeErrorText), "Internal Error: Executing non-compiled code.");
+  EXPECT_EQ(langtest::MessageOf(g_errors.code_error_text), "Internal Error: Executing non-compiled code.");
   EXPECT_FALSE(ExecuteCode(nullptr, self_, &expression, r));
-  EXPECT_EQ(langtest::MessageOf(CodeErrorText), "Internal Error: Executing code for nil instance.");
+  EXPECT_EQ(langtest::MessageOf(g_errors.code_error_text), "Internal Error: Executing code for nil instance.");
 }
 
 TEST(CompiledCode, SourceSurvivesScramblingByteForByte) {
@@ -229,7 +229,7 @@ TEST(CompiledCode, SourceSurvivesScramblingByteForByte) {
 TEST_F(LangTest, OptimiserFixesTargetsAndFolds) {
   auto compile = [](const char* source, CCode*& keep) {
     keep = new CCode(source, false);
-    EXPECT_TRUE(keep->Compile()) << CodeErrorText;
+    EXPECT_TRUE(keep->Compile()) << g_errors.code_error_text;
     return &keep->root().children[0];  // the first statement
   };
   CCode* code = nullptr;
@@ -291,7 +291,7 @@ TEST_F(LangTest, DeepNestingFailsCleanly) {
     CCode code(source, false);
     EXPECT_EQ(code.Compile(), compiles) << source.substr(0, 20);
     if (!compiles) {
-      EXPECT_EQ(langtest::MessageOf(CodeErrorText), "Code nested too deeply.");
+      EXPECT_EQ(langtest::MessageOf(g_errors.code_error_text), "Code nested too deeply.");
     }
   }
 }

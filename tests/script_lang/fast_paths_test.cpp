@@ -22,18 +22,18 @@ void RegisterArgumentName() {
   const std::string name = "argument" + std::to_string(N);
   if (FindBuiltinVariable(name) >= 0) return;
   RegisterVariable(name, [](CInstance*, int32_t, RValue& v) { v.SetString("getter ignored"); return true; },
-                   [](CInstance*, int32_t, const RValue& v) { ScriptArguments[N] = v; return true; }, true);
+                   [](CInstance*, int32_t, const RValue& v) { g_script.arguments[N] = v; return true; }, true);
 }
 
-// test_argument[i] reads and writes ScriptArguments[i]; test_kinds(...) gives
+// test_argument[i] reads and writes g_script.arguments[i]; test_kinds(...) gives
 // the kinds of its arguments as digits; test_real_only sets only the real of
 // the value it is read into, as a careless accessor might.
 void RegisterFastPathNames() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterVariable("test_argument", [](CInstance*, int32_t i, RValue& v) { v = ScriptArguments[i]; return true; },
-                   [](CInstance*, int32_t i, const RValue& v) { ScriptArguments[i] = v; return true; }, true);
+  RegisterVariable("test_argument", [](CInstance*, int32_t i, RValue& v) { v = g_script.arguments[i]; return true; },
+                   [](CInstance*, int32_t i, const RValue& v) { g_script.arguments[i] = v; return true; }, true);
   // argument0..15 as the runtime registers them; argument16 is an unrelated
   // built-in that must keep its own getter.
   RegisterArgumentName<0>();
@@ -44,7 +44,7 @@ void RegisterFastPathNames() {
                      false);
   RegisterVariable("test_real_only", [](CInstance*, int32_t, RValue& v) { v.real = 3; return true; }, nullptr, false);
   RegisterFunction("test_poke", [](CInstance*, CInstance*, int, RValue* args, RValue&) {
-    ScriptArguments[static_cast<int>(args[0].real)] = args[1];
+    g_script.arguments[static_cast<int>(args[0].real)] = args[1];
     return true;
   }, 2);
   RegisterFunction("test_kinds", [](CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
@@ -60,11 +60,11 @@ class FastPathTest : public LangTest {
   void SetUp() override {
     RegisterFastPathNames();
     LangTest::SetUp();
-    for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(0.0);
+    for (int i = 0; i < kScriptArgumentCount; ++i) g_script.arguments[i] = RValue(0.0);
   }
   void TearDown() override {
     FreeScripts();
-    for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(0.0);
+    for (int i = 0; i < kScriptArgumentCount; ++i) g_script.arguments[i] = RValue(0.0);
     LangTest::TearDown();
   }
   // Loads and compiles scripts given as (name, source).
@@ -82,7 +82,7 @@ class FastPathTest : public LangTest {
     }
     section.SetPosition(0);
     ASSERT_TRUE(LoadScripts(section));
-    ASSERT_TRUE(CompileScripts()) << CodeErrorText;
+    ASSERT_TRUE(CompileScripts()) << g_errors.code_error_text;
   }
 };
 
@@ -175,40 +175,40 @@ TEST_F(FastPathTest, ScriptArgumentsAreSetPaddedAndRestored) {
       {"shadow", "test_argument[0] = 99; test_argument[15] = 'x'; return test_argument[14];"},
       {"fact", "if (test_argument[0] <= 1) return 1; return test_argument[0] * fact(test_argument[0] - 1);"},
   });
-  for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(static_cast<double>(1000 + i));
+  for (int i = 0; i < kScriptArgumentCount; ++i) g_script.arguments[i] = RValue(static_cast<double>(1000 + i));
   RValue args[3] = {RValue(1.0), RValue(2.0), RValue(3.0)};
   RValue result;
-  ASSERT_TRUE(RunScript(0, self_, self_, 3, args, result)) << CodeErrorText;
+  ASSERT_TRUE(RunScript(0, self_, self_, 3, args, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 321) << "argument 3 reads 0 inside";
-  for (int i = 0; i < kScriptArgumentCount; ++i) EXPECT_EQ(ScriptArguments[i].real, 1000 + i) << i;
+  for (int i = 0; i < kScriptArgumentCount; ++i) EXPECT_EQ(g_script.arguments[i].real, 1000 + i) << i;
 
   // Only the first argument set (a string); the callee writes far beyond it.
-  for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(0.0);
-  ScriptArguments[0] = RValue("keep");
-  ScriptArguments[3] = RValue(-0.0);
-  ASSERT_TRUE(RunScript(1, self_, self_, 1, args, result)) << CodeErrorText;
+  for (int i = 0; i < kScriptArgumentCount; ++i) g_script.arguments[i] = RValue(0.0);
+  g_script.arguments[0] = RValue("keep");
+  g_script.arguments[3] = RValue(-0.0);
+  ASSERT_TRUE(RunScript(1, self_, self_, 1, args, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 0);
-  EXPECT_EQ(ScriptArguments[0].Str(), "keep");
-  EXPECT_TRUE(std::signbit(ScriptArguments[3].real)) << "a negative zero is a set argument";
-  EXPECT_TRUE(ScriptArguments[15].IsReal());
-  EXPECT_TRUE(ScriptArguments[15].Str().empty());
+  EXPECT_EQ(g_script.arguments[0].Str(), "keep");
+  EXPECT_TRUE(std::signbit(g_script.arguments[3].real)) << "a negative zero is a set argument";
+  EXPECT_TRUE(g_script.arguments[15].IsReal());
+  EXPECT_TRUE(g_script.arguments[15].Str().empty());
 
   // Arguments handed on from the argument array itself.
-  ScriptArguments[0] = RValue(5.0);
-  ScriptArguments[1] = RValue(6.0);
-  ASSERT_TRUE(RunScript(0, self_, self_, 2, ScriptArguments, result)) << CodeErrorText;
+  g_script.arguments[0] = RValue(5.0);
+  g_script.arguments[1] = RValue(6.0);
+  ASSERT_TRUE(RunScript(0, self_, self_, 2, g_script.arguments, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 65);
-  EXPECT_EQ(ScriptArguments[0].real, 5);
-  EXPECT_EQ(ScriptArguments[1].real, 6);
+  EXPECT_EQ(g_script.arguments[0].real, 5);
+  EXPECT_EQ(g_script.arguments[1].real, 6);
 
   // A result slot inside the argument array gets the script's result, not
   // the argument put back over it.
-  for (int i = 0; i < kScriptArgumentCount; ++i) ScriptArguments[i] = RValue(0.0);
-  ScriptArguments[2] = RValue(7.0);
+  for (int i = 0; i < kScriptArgumentCount; ++i) g_script.arguments[i] = RValue(0.0);
+  g_script.arguments[2] = RValue(7.0);
   RValue four[1] = {RValue(4.0)};
-  ASSERT_TRUE(RunScript(0, self_, self_, 1, four, ScriptArguments[2])) << CodeErrorText;
-  EXPECT_EQ(ScriptArguments[2].real, 4);
-  EXPECT_EQ(ScriptArguments[0].real, 0);
+  ASSERT_TRUE(RunScript(0, self_, self_, 1, four, g_script.arguments[2])) << g_errors.code_error_text;
+  EXPECT_EQ(g_script.arguments[2].real, 4);
+  EXPECT_EQ(g_script.arguments[0].real, 0);
 
   // Recursion through calls in code.
   EXPECT_EQ(Run("r = fact(6);").ok, true);
@@ -228,18 +228,18 @@ TEST_F(FastPathTest, NumberedArgumentsReadTheArgumentArray) {
   });
   RValue result;
   RValue reals[2] = {RValue(3.0), RValue(4.0)};
-  ASSERT_TRUE(RunScript(0, self_, self_, 2, reals, result)) << CodeErrorText;
+  ASSERT_TRUE(RunScript(0, self_, self_, 2, reals, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 7043) << "argument15 unset reads 0; argument16 keeps its getter";
   RValue mixed[2] = {RValue(1.0), RValue()};
   mixed[1].SetString("s");
-  ASSERT_TRUE(RunScript(1, self_, self_, 2, mixed, result)) << CodeErrorText;
+  ASSERT_TRUE(RunScript(1, self_, self_, 2, mixed, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.Str(), "010");
-  ASSERT_TRUE(RunScript(2, self_, self_, 1, reals, result)) << CodeErrorText;
+  ASSERT_TRUE(RunScript(2, self_, self_, 1, reals, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 0);
   EXPECT_FALSE(RunScript(2, self_, self_, 1, mixed + 1, result));
-  EXPECT_NE(CodeErrorText.find("Cannot compare arguments."), std::string::npos) << CodeErrorText;
+  EXPECT_NE(g_errors.code_error_text.find("Cannot compare arguments."), std::string::npos) << g_errors.code_error_text;
   RValue deep_args[2] = {RValue(5.0), RValue(0.0)};
-  ASSERT_TRUE(RunScript(3, self_, self_, 2, deep_args, result)) << CodeErrorText;
+  ASSERT_TRUE(RunScript(3, self_, self_, 2, deep_args, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 15);
 }
 
@@ -253,16 +253,16 @@ TEST_F(FastPathTest, ArgumentsWrittenByOutsideCodeAreSeenByTheNextCall) {
   Exec("by_function(1);");
   EXPECT_TRUE(Var("a").IsReal()) << "an argument not passed reads as unset";
   EXPECT_EQ(Var("b").Str(), "f") << "and the caller's is put back";
-  EXPECT_TRUE(ScriptArguments[5].Str().empty()) << "the script's own argument is cleared when it ends";
+  EXPECT_TRUE(g_script.arguments[5].Str().empty()) << "the script's own argument is cleared when it ends";
   Exec("by_setter(1);");
   EXPECT_EQ(Real("b"), 7);
-  EXPECT_EQ(ScriptArguments[6].real, 0);
+  EXPECT_EQ(g_script.arguments[6].real, 0);
   // Written directly between two runs from outside: the next run sees it.
   Exec("nothing();");
-  ScriptArguments[5] = RValue(3.0);
+  g_script.arguments[5] = RValue(3.0);
   Exec("a = peek5();");
   EXPECT_EQ(Real("a"), 0);
-  EXPECT_EQ(ScriptArguments[5].real, 3);
+  EXPECT_EQ(g_script.arguments[5].real, 3);
 }
 
 TEST_F(FastPathTest, ArgumentArraysStartCleanAfterEveryCall) {
@@ -380,11 +380,11 @@ TEST_F(FastPathTest, CountingLoopsKeepTheGeneralMeaning) {
   Exec(grow + "n += 1; } x = n;");
   EXPECT_EQ(Real("x"), 3);
   // Every step counts against the step budget: 1 loop + 1 start + 3 bodies + 3 steps.
-  ScriptStepBudget = 8;
+  g_script.step_budget = 8;
   EXPECT_TRUE(Run("for (i = 0; i < 3; i += 1) {}").ok);
-  ScriptStepBudget = 7;
+  g_script.step_budget = 7;
   EXPECT_EQ(Run("for (i = 0; i < 3; i += 1) {}").message, "Step budget exhausted.");
-  ScriptStepBudget = -1;
+  g_script.step_budget = -1;
 }
 
 }  // namespace
@@ -480,7 +480,7 @@ TEST_F(FastPathTest, LocalsKeepTheirOwnSlotsInEveryExecution) {
   });
   RValue args[1] = {RValue(10.0)};
   RValue result;
-  ASSERT_TRUE(RunScript(0, self_, self_, 1, args, result)) << CodeErrorText;
+  ASSERT_TRUE(RunScript(0, self_, self_, 1, args, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 3628800);
 
   // A local is made by whichever route writes it first, in any order; each

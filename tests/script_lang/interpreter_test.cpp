@@ -169,9 +169,9 @@ TEST_F(LangTest, FirstErrorOfAnExecutionWins) {
   ASSERT_TRUE(code.Compile());
   RValue r;
   EXPECT_FALSE(ExecuteCode(self_, self_, &code, r));
-  std::string first = CodeErrorText;
+  std::string first = g_errors.code_error_text;
   BuildCompileErrorText(&code, 1, "Second error.");
-  EXPECT_EQ(CodeErrorText, first);
+  EXPECT_EQ(g_errors.code_error_text, first);
   EXPECT_EQ(first, "Error in code at line 2:\r   \ny = z;\r       ^\rat position 6: Unknown variable z");
 }
 
@@ -311,7 +311,7 @@ TEST_F(LangTest, DeepRecursionEndsWithAnError) {
   RegisterFunction("lang_test_recurse", [](CInstance* self, CInstance* other, int, RValue*, RValue&) {
     ++recursion_levels;
     RValue r;
-    if (!ExecuteCode(self, other, recursive_code, r) && deepest_error.empty()) deepest_error = CodeErrorText;
+    if (!ExecuteCode(self, other, recursive_code, r) && deepest_error.empty()) deepest_error = g_errors.code_error_text;
     return true;
   }, 0);
   CCode code("lang_test_recurse();", false);
@@ -324,11 +324,11 @@ TEST_F(LangTest, DeepRecursionEndsWithAnError) {
 }
 
 TEST_F(LangTest, StepBudgetStopsEndlessLoops) {
-  ScriptStepBudget = 1000;
+  g_script.step_budget = 1000;
   EXPECT_EQ(Run("while (1) {}").message, "Step budget exhausted.");
-  ScriptStepBudget = 1000;
+  g_script.step_budget = 1000;
   EXPECT_EQ(Run("do {} until 0").message, "Step budget exhausted.");
-  ScriptStepBudget = -1;
+  g_script.step_budget = -1;
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(LangTest, OperatorValuesFoldToConstantExpressions) {
   for (const RCase& c : kValueCases) {
     SCOPED_TRACE(c.source);
     CCode code(c.source, true);
-    ASSERT_TRUE(code.Compile()) << CodeErrorText;
+    ASSERT_TRUE(code.Compile()) << g_errors.code_error_text;
     EXPECT_EQ(code.kind(), kCodeConstant);
     const RValue& v = code.constant();
     if (c.str) {
@@ -139,21 +139,21 @@ TEST_F(LangTest, OperatorErrorsFailTheCompilation) {
 
 TEST_F(LangTest, UnknownOperatorCodesAreInternalErrors) {
   RValue a(1.0), b(2.0);
-  CodeErrorLatched = false;
+  g_errors.code_error_latched = false;
   EXPECT_FALSE(ApplyUnaryOperator(nullptr, 1, kOpTimes, a));
-  EXPECT_NE(CodeErrorText.find("Internal error: unknown unary operator."), std::string::npos);
-  CodeErrorLatched = false;
+  EXPECT_NE(g_errors.code_error_text.find("Internal error: unknown unary operator."), std::string::npos);
+  g_errors.code_error_latched = false;
   EXPECT_FALSE(ApplyBinaryOperator(nullptr, 1, kOpBitNot, a, b));
-  EXPECT_NE(CodeErrorText.find("Internal error: unknown binary operator."), std::string::npos);
-  CodeErrorLatched = false;
+  EXPECT_NE(g_errors.code_error_text.find("Internal error: unknown binary operator."), std::string::npos);
+  g_errors.code_error_latched = false;
 }
 
 TEST_F(LangTest, StringResultsAreBounded) {
-  int64_t saved = MaxScriptStringLength;
-  MaxScriptStringLength = 100;
+  int64_t saved = g_script.max_string_length;
+  g_script.max_string_length = 100;
   EXPECT_EQ(Run("1000 * 'ab'", true).message, "String too long.");
   EXPECT_EQ(Run("s = 'abcdefghij'; repeat (10) s = s + s;").message, "String too long.");
-  MaxScriptStringLength = saved;
+  g_script.max_string_length = saved;
 }
 
 }  // namespace

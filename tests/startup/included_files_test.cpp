@@ -174,9 +174,9 @@ TEST_F(IncludedFiles, SecureModeRefusesPathsAndFolders) {
   Load({sub, folder});
   GameState.secure_mode = true;
   EXPECT_FALSE(GetIncludedFile(0)->Export());
-  EXPECT_NE(error_last.find("In secure mode you cannot export a data file to sub\\file.txt"), std::string::npos);
+  EXPECT_NE(g_errors.last.find("In secure mode you cannot export a data file to sub\\file.txt"), std::string::npos);
   EXPECT_FALSE(GetIncludedFile(1)->Export());
-  EXPECT_NE(error_last.find("In secure mode you cannot export a data file to an indicated directory."),
+  EXPECT_NE(g_errors.last.find("In secure mode you cannot export a data file to an indicated directory."),
             std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "sub"));
   EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));

@@ -4,6 +4,7 @@
 #include "core/game_state.h"
 #include "functions/function_file.h"
 #include "functions/data_structures_tables.h"
+#include "functions/functions_state.h"
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
@@ -17,4 +18,5 @@ void ResetProcessState() {
   ResetSoundState();
   ResetFileTables();
   ResetDataStructures();
+  ResetFunctionsState();
 }

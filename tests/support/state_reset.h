@@ -2,8 +2,10 @@
 // layer, so no test sees what an earlier test in the same executable left.
 #pragma once
 
-// Resets the language (globals, random seed, constants, errors), the game
-// (game state, the loop's live rooms, input), the drawing state and the
-// sound engine. Registries filled at start-up are kept; platform handles
-// (windows, devices) belong to the fixtures that open them.
+// Resets the language (its state records: globals, script arguments, random
+// seed, budgets, errors; and constants), the game (game state, the loop's
+// live rooms, input), the drawing state, the sound engine and the built-in
+// families' state (open files, data structures, their state record).
+// Registries filled at start-up are kept; platform handles (windows,
+// devices) belong to the fixtures that open them.
 void ResetProcessState();

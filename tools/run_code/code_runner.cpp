@@ -98,11 +98,11 @@ std::string ScriptNameOf(const std::string& report) {
 
 RCodeOutcome Execute(const std::string& source, CInstance* self) {
   CCode code(source, false);
-  if (!code.Compile()) return CompileError(MessageOf(CodeErrorText));
+  if (!code.Compile()) return CompileError(MessageOf(g_errors.code_error_text));
   RValue result;
   const bool ok = ExecuteCode(self, self, &code, result);
   if (g_reported) return {ECodeOutcome::kRuntimeError, 0, MessageOf(g_first_report)};
-  if (!ok) return {ECodeOutcome::kRuntimeError, 0, MessageOf(CodeErrorText)};
+  if (!ok) return {ECodeOutcome::kRuntimeError, 0, MessageOf(g_errors.code_error_text)};
   if (result.IsString()) return {ECodeOutcome::kString, 0, result.Str()};
   return {ECodeOutcome::kReal, result.real, ""};
 }
@@ -129,7 +129,7 @@ bool RunCodeCase(const RCodeCase& code_case, RCodeOutcome& outcome, std::string&
   if (!LoadGame(code_case, failure)) return false;
   if (!CompileScripts()) {
     const std::string name = ScriptNameOf(g_first_report);
-    outcome = CompileError((name.empty() ? "" : "script " + name + ": ") + MessageOf(CodeErrorText));
+    outcome = CompileError((name.empty() ? "" : "script " + name + ": ") + MessageOf(g_errors.code_error_text));
     return true;
   }
   g_reported = false;
