@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "core/game_state.h"
 #include "script/interpreter.h"
 
 class CAction;
