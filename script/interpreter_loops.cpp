@@ -1,0 +1,440 @@
+// The for loops of the interpreter: the general loop, the counting loop
+// (`for (i = a; i < b; i += c)` on a fixed-target variable) and, for a local
+// counter whose body is one assignment of a real, the counting loop with the
+// body run inline, its variables and array rows found once and kept while
+// nothing but that body runs.
+#include <cstdint>
+#include <vector>
+
+#include "script/interpreter_shared.h"
+
+namespace interp {
+namespace {
+
+// A loop condition comparing a fixed-target user variable with a constant
+// or another such variable, tested in place; false when the general route
+// must evaluate it (a missing variable, a string).
+[[gnu::always_inline]] inline bool TestComparisonInPlace(RExecContext& ctx, const RToken& node, bool& holds) {
+  const RToken& right = node.children[1];
+  const RValue* l = PeekOperand(ctx, node.children[0]);
+  const RValue* r = right.kind == kNodeConstant ? &right.value : PeekOperand(ctx, right);
+  double out = 0;
+  if (l == nullptr || r == nullptr || !l->IsReal() || !r->IsReal() ||
+      !ApplyRealBinaryDynamic(node.index, l->real, r->real, out))
+    return false;
+  holds = out >= 0.5;
+  return true;
+}
+
+// A loop step `v += c` or `v -= c` on a fixed-target user variable, done in
+// place; false when the general route must run it (a step budget is set, the
+// variable is missing or not a real). The step's value would go to the
+// loop's scratch value, which nothing reads.
+[[gnu::always_inline]] inline bool StepInPlace(RExecContext& ctx, const RToken& node) {
+  if (ScriptStepBudget >= 0) return false;
+  const RValue& c = node.children[1].value;
+  RValue* v = PeekOperand(ctx, node.children[0]);
+  double out = 0;
+  if (v == nullptr || !v->IsReal() || !c.IsReal() || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
+  SetRealValue(*v, out);
+  return true;
+}
+
+template <bool InPlaceTest, bool InPlaceStep>
+int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  const RToken& body = node.children[3];
+  RValue scratch;
+  int code = Exec(ctx, node.children[0], scratch);
+  if (code != kDone) return code;
+  for (;;) {
+    bool holds = false;
+    if (!InPlaceTest || !TestComparisonInPlace(ctx, condition, holds)) {
+      if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) return kError;
+    }
+    if (!holds) return kDone;
+    code = Exec(ctx, body, result);
+    if (code == kBreakCode) return kDone;
+    if (code != kDone && code != kContinueCode) return code;
+    if (!InPlaceStep || !StepInPlace(ctx, step)) {
+      code = Exec(ctx, step, scratch);
+      if (code != kDone) return code;
+    }
+  }
+}
+
+// ---- fast bodies ----
+//
+// A fast body runs one assignment of a real (`=` or `+=`) whose right side
+// is pure (constants, variables and elements read in place, real-only
+// operators) into an existing real variable or element, and declines with
+// nothing changed whenever it cannot (a missing variable or element, a
+// string, an index that needs rounding, an operator that would fail); the
+// body's own handler then runs the round. A fast body that writes a real
+// into a value that exists grows or moves no list or row, so where it found
+// its variables and rows stays valid until the loop runs anything else;
+// Forget is called before that, and after a fast body that made an element.
+
+// What a fast body did: declined (nothing changed), ran in place, or ran
+// and may have moved lists (the counter must be found again).
+enum ERan { kRanNot, kRanInPlace, kRanMoving };
+
+// The body run through its handler every round.
+struct RAnyBody {
+  RAnyBody(const RToken&, const RToken&) {}
+  int Run(RExecContext&, const RToken&, const RValue&, RValue&) { return kRanNot; }
+  void Forget() {}
+};
+
+// Where a fixed-target user variable lives, found on first use.
+class CKeptVariable {
+ public:
+  explicit CKeptVariable(const RToken& node) : node_(node) {}
+  [[gnu::always_inline]] RValue* Find(RExecContext& ctx) {
+    if (value_ == nullptr) value_ = PeekUserVariable(ctx, node_);
+    return value_;
+  }
+  void Forget() { value_ = nullptr; }
+
+ private:
+  const RToken& node_;
+  RValue* value_ = nullptr;
+};
+
+// Where an index of an element comes from: the loop's counter, another local
+// variable or a real-only subtree.
+enum EIndexSource : uint8_t { kIndexCounter, kIndexLocal, kIndexReal };
+
+inline uint8_t IndexSourceOf(const RToken& index, const RToken& counter) {
+  if (index.kind == kNodeFixedVariable && index.where == kWhereLocal)
+    return index.index == counter.index ? kIndexCounter : kIndexLocal;
+  return kIndexReal;
+}
+
+// Whether an element has a constant target, lives in a user list and has
+// one or two real-only indices (local variables among them).
+inline bool IsKeepableElement(const RToken& node, int32_t indices) {
+  if (node.kind != kNodeVariable || !node.constant_target || node.where < 0 || node.child_count() != indices + 1)
+    return false;
+  for (int32_t i = 1; i <= indices; ++i) {
+    if (node.children[static_cast<size_t>(i)].real == nullptr) return false;
+  }
+  return true;
+}
+
+// An element with N indices: its indices computed each round, its row
+// found once and kept while the indices stay in it.
+template <int N>
+class CKeptElement {
+ public:
+  CKeptElement(const RToken& node, const RToken& counter) : node_(node) {
+    for (int i = 0; i < N; ++i) sources_[i] = IndexSourceOf(node.children[static_cast<size_t>(i + 1)], counter);
+  }
+  // Computes the indices: false when one is out of range (or the general
+  // route must compute it).
+  [[gnu::always_inline]] bool Locate(RExecContext& ctx, const RValue& counter, int32_t& row, int32_t& column) {
+    row = 0;
+    if (!Index(ctx, 0, counter, column)) return false;
+    if constexpr (N == 2) {
+      row = column;
+      if (!Index(ctx, 1, counter, column)) return false;
+    }
+    return true;
+  }
+  // The element at the indices when it exists; else null.
+  [[gnu::always_inline]] RValue* Find(RExecContext& ctx, int32_t row, int32_t column) {
+    if (row == row_ && static_cast<uint32_t>(column - first_) < count_) [[likely]] return cells_ + column;
+    return FindRow(ctx, row, column);
+  }
+  // The element named by the indices when they are in range and it exists;
+  // else null.
+  [[gnu::always_inline]] RValue* Find(RExecContext& ctx, const RValue& counter) {
+    int32_t row = 0, column = 0;
+    return Locate(ctx, counter, row, column) ? Find(ctx, row, column) : nullptr;
+  }
+  // Stores a value at the indices as the general route does, making the
+  // variable, row and element when they are missing; the rows may move.
+  void Store(RExecContext& ctx, int32_t row, int32_t column, const RValue& value) {
+    Forget();
+    ListFor(ctx, node_).SetValueHinted(node_.index, row * kArrayRowSize + column, value, node_.slot_hint);
+  }
+  void Forget() {
+    row_ = -1;
+    count_ = 0;
+  }
+
+ private:
+  [[gnu::always_inline]] bool Index(RExecContext& ctx, int i, const RValue& counter, int32_t& index) {
+    const RToken& node = node_.children[static_cast<size_t>(i + 1)];
+    if (sources_[i] == kIndexReal) return RealIndex(ctx, node, index);
+    const RValue* v = sources_[i] == kIndexCounter ? &counter : ValueIn<kWhereLocal>(ctx, node);
+    if (!IsPlainIndex(v)) return false;
+    index = static_cast<int32_t>(v->real);
+    return true;
+  }
+  // Looks the row up and keeps it; index 0 (row 0, column 0) is the plain
+  // value, which is never kept.
+  [[gnu::noinline]] RValue* FindRow(RExecContext& ctx, int32_t row, int32_t column) {
+    CVariableList& list = ListFor(ctx, node_);
+    std::vector<RValue>* line = list.RowHinted(node_.index, row, node_.slot_hint);
+    if (line == nullptr) return (row | column) == 0 ? list.ElementHinted(node_.index, 0, 0, node_.slot_hint) : nullptr;
+    row_ = row;
+    first_ = row == 0 ? 1 : 0;
+    cells_ = line->data();
+    count_ = line->size() > static_cast<size_t>(first_) ? static_cast<uint32_t>(line->size()) - first_ : 0;
+    if ((row | column) == 0) return list.ElementHinted(node_.index, 0, 0, node_.slot_hint);
+    return static_cast<uint32_t>(column - first_) < count_ ? cells_ + column : nullptr;
+  }
+
+  const RToken& node_;
+  uint8_t sources_[N];
+  int32_t row_ = -1;
+  int32_t first_ = 0;
+  uint32_t count_ = 0;
+  RValue* cells_ = nullptr;
+};
+
+// Stores d into an existing real value, or adds it there (an assignment
+// `+=`); false, with nothing changed, when the value is missing or no real.
+[[gnu::always_inline]] inline bool StoreReal(RValue* target, bool sum, double d, RValue& result) {
+  if (target == nullptr || !target->IsReal()) return false;
+  if (sum) d = ExtendedSum(target->real, d);
+  SetRealValue(*target, d);
+  SetRealValue(result, d);
+  return true;
+}
+
+inline bool IsSum(const RToken& body) { return body.index == 102; }
+
+// `x = e` or `x += e`: e real-only, x a fixed-target user variable.
+class RAssignVariable {
+ public:
+  RAssignVariable(const RToken& body, const RToken&) : target_(body.children[0]), sum_(IsSum(body)) {}
+  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken& body, const RValue&, RValue& result) {
+    const RToken& right = body.children[1];
+    double d;
+    return right.real(ctx, right, d) && StoreReal(target_.Find(ctx), sum_, d, result) ? kRanInPlace : kRanNot;
+  }
+  void Forget() { target_.Forget(); }
+
+ private:
+  CKeptVariable target_;
+  bool sum_;
+};
+
+// `a[..] = e` or `a[..] += e`: e real-only. `a[..] = e` also makes the
+// element when it is missing (filling an array), as the general route
+// would, and reports that lists may have moved.
+template <int N>
+class RAssignElement {
+ public:
+  RAssignElement(const RToken& body, const RToken& counter) : target_(body.children[0], counter), sum_(IsSum(body)) {}
+  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken& body, const RValue& counter, RValue& result) {
+    const RToken& right = body.children[1];
+    int32_t row = 0, column = 0;
+    if (!target_.Locate(ctx, counter, row, column)) return kRanNot;
+    RValue* target = target_.Find(ctx, row, column);
+    double d;
+    if (!right.real(ctx, right, d)) return kRanNot;
+    if (target != nullptr) return StoreReal(target, sum_, d, result) ? kRanInPlace : kRanNot;
+    if (sum_) return kRanNot;
+    SetRealValue(result, d);
+    target_.Store(ctx, row, column, result);
+    return kRanMoving;
+  }
+  void Forget() { target_.Forget(); }
+
+ private:
+  CKeptElement<N> target_;
+  bool sum_;
+};
+
+// `x = a[..]` or `x += a[..]`, x a fixed-target user variable.
+template <int N>
+class RAssignFromElement {
+ public:
+  RAssignFromElement(const RToken& body, const RToken& counter)
+      : target_(body.children[0]), source_(body.children[1], counter), sum_(IsSum(body)) {}
+  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken&, const RValue& counter, RValue& result) {
+    const RValue* p = source_.Find(ctx, counter);
+    return p != nullptr && p->IsReal() && StoreReal(target_.Find(ctx), sum_, p->real, result) ? kRanInPlace : kRanNot;
+  }
+  void Forget() {
+    target_.Forget();
+    source_.Forget();
+  }
+
+ private:
+  CKeptVariable target_;
+  CKeptElement<N> source_;
+  bool sum_;
+};
+
+// The fast bodies by shape.
+enum EFastBody { kBodyAny, kBodyVariable, kBodyElement1, kBodyElement2, kBodyFromElement1, kBodyFromElement2 };
+
+// The fast body for a loop over a local counter: `=` or `+=` of a real-only
+// right side into a fixed-target user variable or a keepable element.
+EFastBody FastBodyOf(const RToken& body, const RToken& counter) {
+  if (counter.where != kWhereLocal || body.kind != kNodeAssign || (body.index != kAssignPlain && body.index != 102))
+    return kBodyAny;
+  const RToken& left = body.children[0];
+  const RToken& right = body.children[1];
+  if (right.real == nullptr) return kBodyAny;
+  if (left.kind == kNodeFixedVariable && left.where >= 0) {
+    if (IsKeepableElement(right, 1)) return kBodyFromElement1;
+    if (IsKeepableElement(right, 2)) return kBodyFromElement2;
+    return kBodyVariable;
+  }
+  if (IsKeepableElement(left, 1)) return kBodyElement1;
+  if (IsKeepableElement(left, 2)) return kBodyElement2;
+  return kBodyAny;
+}
+
+// A counting loop: the condition compares a fixed-target user variable of
+// list W with a constant (ConstantLimit) or another such variable, and the
+// step adds or subtracts a real constant to the same variable. The counter
+// is found once per round: after the body (which may move it), the step and
+// the next test use the same place, since nothing runs between them.
+// Whatever the fast route cannot do (a missing or non-real counter or limit)
+// goes through the general statement and condition; with a step budget set
+// (the fuzzer's bound) the whole loop takes the general route, which counts
+// every statement.
+//
+// B runs the body: first through its fast route (see RAssignVariable and the
+// others above), which mostly moves nothing, so the counter stays where it
+// is; when that route declines, through the body's handler, after which B
+// forgets what it found and the counter is found again.
+template <int W, int32_t Op, bool ConstantLimit, class B>
+int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
+  if (ScriptStepBudget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
+  const RToken& condition = node.children[1];
+  const RToken& counter = condition.children[0];
+  const RToken& limit = condition.children[1];
+  const RToken& step = node.children[2];
+  const RToken& stepped = step.children[0];
+  const RToken& body = node.children[3];
+  // x - c is x + (-c) exactly, so one addition serves both steps.
+  const double delta = step.index == 103 ? -step.children[1].value.real : step.children[1].value.real;
+  RValue scratch;
+  int code = node.children[0].exec(ctx, node.children[0], scratch);
+  if (code != kDone) return code;
+  B fast(body, counter);
+  RValue* v = ValueIn<W>(ctx, counter);
+  for (;;) {
+    bool holds = false;
+    const RValue* l = ConstantLimit ? &limit.value : PeekUserVariable(ctx, limit);
+    const bool in_place = v != nullptr && v->IsReal() && (ConstantLimit || (l != nullptr && l->IsReal()));
+    if (in_place) [[likely]] {
+      holds = CompareReals<Op>(v->real, l->real);
+    } else if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) {
+      return kError;
+    }
+    if (!holds) return kDone;
+    const int ran = in_place ? fast.Run(ctx, body, *v, result) : kRanNot;
+    if (ran == kRanInPlace) [[likely]] {
+      SetRealValue(*v, ExtendedSum(v->real, delta));
+      continue;
+    }
+    fast.Forget();
+    if (ran == kRanNot) {
+      code = body.exec(ctx, body, result);
+      if (code != kDone) [[unlikely]] {
+        if (code == kBreakCode) return kDone;
+        if (code != kContinueCode) return code;
+      }
+    }
+    v = ValueIn<W>(ctx, stepped);
+    if (v != nullptr && v->IsReal()) [[likely]] {
+      SetRealValue(*v, ExtendedSum(v->real, delta));
+    } else {
+      code = step.exec(ctx, step, scratch);
+      if (code != kDone) return code;
+      v = ValueIn<W>(ctx, counter);
+    }
+  }
+}
+
+bool IsComparison(int32_t op) { return op == kOpEqualSign || (op >= kOpLess && op <= kOpGreater); }
+
+// Children are linked before their parent, so their where fields are set.
+template <int32_t Op, bool C>
+struct HCountingFor {
+  template <int W> struct Of { static constexpr TNodeHandler handler = ExecCountingFor<W, Op, C, RAnyBody>; };
+};
+
+template <int32_t Op, bool C>
+TNodeHandler FastCountingFor(EFastBody body) {
+  switch (body) {
+    case kBodyVariable: return ExecCountingFor<kWhereLocal, Op, C, RAssignVariable>;
+    case kBodyElement1: return ExecCountingFor<kWhereLocal, Op, C, RAssignElement<1>>;
+    case kBodyElement2: return ExecCountingFor<kWhereLocal, Op, C, RAssignElement<2>>;
+    case kBodyFromElement1: return ExecCountingFor<kWhereLocal, Op, C, RAssignFromElement<1>>;
+    case kBodyFromElement2: return ExecCountingFor<kWhereLocal, Op, C, RAssignFromElement<2>>;
+    default: return nullptr;
+  }
+}
+
+// The loop for the comparison Op; bodies run inline for the four ordering
+// comparisons, the usual loop conditions.
+template <int32_t Op>
+TNodeHandler CountingForOp(int where, bool constant_limit, EFastBody body) {
+  if constexpr (Op == kOpLess || Op == kOpLessEqual || Op == kOpGreater || Op == kOpGreaterEqual) {
+    if (TNodeHandler h = constant_limit ? FastCountingFor<Op, true>(body) : FastCountingFor<Op, false>(body)) return h;
+  }
+  return constant_limit ? ByWhere<HCountingFor<Op, true>::template Of>(where)
+                        : ByWhere<HCountingFor<Op, false>::template Of>(where);
+}
+
+// The counting loop for `v cmp limit` and `v += c` or `v -= c` on the same
+// fixed-target user variable; null for any other shape.
+TNodeHandler ChooseCountingFor(const RToken& node) {
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  if (condition.kind != kNodeBinary || !IsComparison(condition.index)) return nullptr;
+  const RToken& counter = condition.children[0];
+  const RToken& limit = condition.children[1];
+  if (counter.kind != kNodeFixedVariable || counter.where < 0) return nullptr;
+  const bool limit_ok = (limit.kind == kNodeConstant && limit.value.IsReal()) ||
+                        (limit.kind == kNodeFixedVariable && limit.where >= 0);
+  if (!limit_ok) return nullptr;
+  if (step.kind != kNodeAssign || (step.index != 102 && step.index != 103)) return nullptr;
+  const RToken& stepped = step.children[0];
+  const RToken& amount = step.children[1];
+  if (stepped.kind != kNodeFixedVariable || stepped.index != counter.index || stepped.target != counter.target ||
+      stepped.where != counter.where || amount.kind != kNodeConstant || !amount.value.IsReal())
+    return nullptr;
+  const bool c = limit.kind == kNodeConstant;
+  const EFastBody body = FastBodyOf(node.children[3], counter);
+  switch (condition.index) {
+    case kOpLess: return CountingForOp<kOpLess>(counter.where, c, body);
+    case kOpLessEqual: return CountingForOp<kOpLessEqual>(counter.where, c, body);
+    case kOpEqual: return CountingForOp<kOpEqual>(counter.where, c, body);
+    case kOpEqualSign: return CountingForOp<kOpEqualSign>(counter.where, c, body);
+    case kOpNotEqual: return CountingForOp<kOpNotEqual>(counter.where, c, body);
+    case kOpGreaterEqual: return CountingForOp<kOpGreaterEqual>(counter.where, c, body);
+    case kOpGreater: return CountingForOp<kOpGreater>(counter.where, c, body);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+TNodeHandler ChooseFor(const RToken& node) {
+  if (TNodeHandler h = ChooseCountingFor(node)) return h;
+  const RToken& condition = node.children[1];
+  const RToken& step = node.children[2];
+  const bool test = condition.kind == kNodeBinary && IsComparison(condition.index) &&
+                    condition.children[0].peekable &&
+                    (condition.children[1].kind == kNodeConstant || condition.children[1].peekable);
+  const bool in_place_step = step.kind == kNodeAssign && (step.index == 102 || step.index == 103) &&
+                             step.children[0].peekable && step.children[1].kind == kNodeConstant;
+  if (test && in_place_step) return ExecFor<true, true>;
+  if (test) return ExecFor<true, false>;
+  if (in_place_step) return ExecFor<false, true>;
+  return ExecFor<false, false>;
+}
+
+
+}  // namespace interp
