@@ -74,7 +74,9 @@ int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
 // body's own handler then runs the round. A fast body that writes a real
 // into a value that exists grows or moves no list or row, so where it found
 // its variables and rows stays valid until the loop runs anything else;
-// Forget is called before that, and after a fast body that made an element.
+// Forget is called before that, and after a fast body that made a variable
+// or a row. An element appended to a kept row moves that row alone, which
+// is then kept again.
 
 // What a fast body did: declined (nothing changed), ran in place, or ran
 // and may have moved lists (the counter must be found again).
@@ -83,7 +85,7 @@ enum ERan { kRanNot, kRanInPlace, kRanMoving };
 // The body run through its handler every round.
 struct RAnyBody {
   RAnyBody(const RToken&, const RToken&) {}
-  int Run(RExecContext&, const RToken&, const RValue&, RValue&) { return kRanNot; }
+  int Run(RExecContext&, const RToken&, const RValue&, double&) { return kRanNot; }
   void Forget() {}
 };
 
@@ -103,13 +105,28 @@ class CKeptVariable {
 };
 
 // Where an index of an element comes from: the loop's counter, another local
-// variable or a real-only subtree.
-enum EIndexSource : uint8_t { kIndexCounter, kIndexLocal, kIndexReal };
+// variable, a local variable modulo a constant whole divisor (a[i mod n])
+// or any other real-only subtree.
+enum EIndexSource : uint8_t { kIndexCounter, kIndexLocal, kIndexLocalModulo, kIndexReal };
+
+inline bool IsLocalVariable(const RToken& node) { return node.kind == kNodeFixedVariable && node.where == kWhereLocal; }
 
 inline uint8_t IndexSourceOf(const RToken& index, const RToken& counter) {
-  if (index.kind == kNodeFixedVariable && index.where == kWhereLocal)
-    return index.index == counter.index ? kIndexCounter : kIndexLocal;
+  if (IsLocalVariable(index)) return index.index == counter.index ? kIndexCounter : kIndexLocal;
+  if (index.kind == kNodeBinary && index.index == kOpMod && IsLocalVariable(index.children[0]) &&
+      IsWholeDivisor(index.children[1]))
+    return kIndexLocalModulo;
   return kIndexReal;
+}
+
+// l mod d as an index, for a whole l within the int32 range (the remainder
+// as RealModuloByWhole takes it); false otherwise, or out of range.
+[[gnu::always_inline]] inline bool ModuloIndex(const RValue* l, double d, int32_t& index) {
+  if (l == nullptr || !l->IsReal() || !IsSmallInteger(l->real)) return false;
+  const int32_t m = static_cast<int32_t>(l->real) % static_cast<int32_t>(d);
+  if (m < 0 || m >= kArrayRowSize) return false;
+  index = m;
+  return true;
 }
 
 // Whether an element has a constant target, lives in a user list and has
@@ -154,10 +171,19 @@ class CKeptElement {
     return Locate(ctx, counter, row, column) ? Find(ctx, row, column) : nullptr;
   }
   // Stores a value at the indices as the general route does, making the
-  // variable, row and element when they are missing; the rows may move.
-  void Store(RExecContext& ctx, int32_t row, int32_t column, const RValue& value) {
+  // variable, row and element when they are missing. An element just past
+  // the end of the kept row is appended to it (the row alone may move, and
+  // is kept again); anything else may move lists: true then.
+  bool Store(RExecContext& ctx, int32_t row, int32_t column, const RValue& value) {
+    if (row == row_ && (row | column) != 0 && static_cast<size_t>(column) == line_->size() &&
+        VariableElementBudget < 0) {
+      line_->push_back(value);
+      Keep(row, line_);
+      return false;
+    }
     Forget();
     ListFor(ctx, node_).SetValueHinted(node_.index, row * kArrayRowSize + column, value, node_.slot_hint);
+    return true;
   }
   void Forget() {
     row_ = -1;
@@ -168,6 +194,8 @@ class CKeptElement {
   [[gnu::always_inline]] bool Index(RExecContext& ctx, int i, const RValue& counter, int32_t& index) {
     const RToken& node = node_.children[static_cast<size_t>(i + 1)];
     if (sources_[i] == kIndexReal) return RealIndex(ctx, node, index);
+    if (sources_[i] == kIndexLocalModulo)
+      return ModuloIndex(ValueIn<kWhereLocal>(ctx, node.children[0]), node.children[1].value.real, index);
     const RValue* v = sources_[i] == kIndexCounter ? &counter : ValueIn<kWhereLocal>(ctx, node);
     if (!IsPlainIndex(v)) return false;
     index = static_cast<int32_t>(v->real);
@@ -179,16 +207,22 @@ class CKeptElement {
     CVariableList& list = ListFor(ctx, node_);
     std::vector<RValue>* line = list.RowHinted(node_.index, row, node_.slot_hint);
     if (line == nullptr) return (row | column) == 0 ? list.ElementHinted(node_.index, 0, 0, node_.slot_hint) : nullptr;
-    row_ = row;
-    first_ = row == 0 ? 1 : 0;
-    cells_ = line->data();
-    count_ = line->size() > static_cast<size_t>(first_) ? static_cast<uint32_t>(line->size()) - first_ : 0;
+    Keep(row, line);
     if ((row | column) == 0) return list.ElementHinted(node_.index, 0, 0, node_.slot_hint);
     return static_cast<uint32_t>(column - first_) < count_ ? cells_ + column : nullptr;
   }
 
+  void Keep(int32_t row, std::vector<RValue>* line) {
+    row_ = row;
+    line_ = line;
+    first_ = row == 0 ? 1 : 0;
+    cells_ = line->data();
+    count_ = line->size() > static_cast<size_t>(first_) ? static_cast<uint32_t>(line->size()) - first_ : 0;
+  }
+
   const RToken& node_;
   uint8_t sources_[N];
+  std::vector<RValue>* line_ = nullptr;
   int32_t row_ = -1;
   int32_t first_ = 0;
   uint32_t count_ = 0;
@@ -196,12 +230,13 @@ class CKeptElement {
 };
 
 // Stores d into an existing real value, or adds it there (an assignment
-// `+=`); false, with nothing changed, when the value is missing or no real.
-[[gnu::always_inline]] inline bool StoreReal(RValue* target, bool sum, double d, RValue& result) {
+// `+=`), and gives the value assigned; false, with nothing changed, when
+// the value is missing or no real.
+[[gnu::always_inline]] inline bool StoreReal(RValue* target, bool sum, double d, double& assigned) {
   if (target == nullptr || !target->IsReal()) return false;
   if (sum) d = ExtendedSum(target->real, d);
   SetRealValue(*target, d);
-  SetRealValue(result, d);
+  assigned = d;
   return true;
 }
 
@@ -211,10 +246,10 @@ inline bool IsSum(const RToken& body) { return body.index == 102; }
 class RAssignVariable {
  public:
   RAssignVariable(const RToken& body, const RToken&) : target_(body.children[0]), sum_(IsSum(body)) {}
-  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken& body, const RValue&, RValue& result) {
+  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken& body, const RValue&, double& assigned) {
     const RToken& right = body.children[1];
     double d;
-    return right.real(ctx, right, d) && StoreReal(target_.Find(ctx), sum_, d, result) ? kRanInPlace : kRanNot;
+    return right.real(ctx, right, d) && StoreReal(target_.Find(ctx), sum_, d, assigned) ? kRanInPlace : kRanNot;
   }
   void Forget() { target_.Forget(); }
 
@@ -225,23 +260,22 @@ class RAssignVariable {
 
 // `a[..] = e` or `a[..] += e`: e real-only. `a[..] = e` also makes the
 // element when it is missing (filling an array), as the general route
-// would, and reports that lists may have moved.
+// would.
 template <int N>
 class RAssignElement {
  public:
   RAssignElement(const RToken& body, const RToken& counter) : target_(body.children[0], counter), sum_(IsSum(body)) {}
-  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken& body, const RValue& counter, RValue& result) {
+  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken& body, const RValue& counter, double& assigned) {
     const RToken& right = body.children[1];
     int32_t row = 0, column = 0;
     if (!target_.Locate(ctx, counter, row, column)) return kRanNot;
     RValue* target = target_.Find(ctx, row, column);
     double d;
     if (!right.real(ctx, right, d)) return kRanNot;
-    if (target != nullptr) return StoreReal(target, sum_, d, result) ? kRanInPlace : kRanNot;
+    if (target != nullptr) return StoreReal(target, sum_, d, assigned) ? kRanInPlace : kRanNot;
     if (sum_) return kRanNot;
-    SetRealValue(result, d);
-    target_.Store(ctx, row, column, result);
-    return kRanMoving;
+    assigned = d;
+    return target_.Store(ctx, row, column, RValue(d)) ? kRanMoving : kRanInPlace;
   }
   void Forget() { target_.Forget(); }
 
@@ -256,9 +290,10 @@ class RAssignFromElement {
  public:
   RAssignFromElement(const RToken& body, const RToken& counter)
       : target_(body.children[0]), source_(body.children[1], counter), sum_(IsSum(body)) {}
-  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken&, const RValue& counter, RValue& result) {
+  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken&, const RValue& counter, double& assigned) {
     const RValue* p = source_.Find(ctx, counter);
-    return p != nullptr && p->IsReal() && StoreReal(target_.Find(ctx), sum_, p->real, result) ? kRanInPlace : kRanNot;
+    return p != nullptr && p->IsReal() && StoreReal(target_.Find(ctx), sum_, p->real, assigned) ? kRanInPlace
+                                                                                                  : kRanNot;
   }
   void Forget() {
     target_.Forget();
@@ -305,10 +340,12 @@ EFastBody FastBodyOf(const RToken& body, const RToken& counter) {
 // B runs the body: first through its fast route (see RAssignVariable and the
 // others above), which mostly moves nothing, so the counter stays where it
 // is; when that route declines, through the body's handler, after which B
-// forgets what it found and the counter is found again.
+// forgets what it found and the counter is found again. The value a fast
+// round assigns reaches the result slot when the loop ends or the body's
+// handler runs next, whichever comes first.
 template <int W, int32_t Op, bool ConstantLimit, class B>
-int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
-  if (ScriptStepBudget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
+[[gnu::always_inline]] inline int CountRounds(RExecContext& ctx, const RToken& node, RValue& result, double& last,
+                                              bool& pending) {
   const RToken& condition = node.children[1];
   const RToken& counter = condition.children[0];
   const RToken& limit = condition.children[1];
@@ -332,13 +369,16 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
       return kError;
     }
     if (!holds) return kDone;
-    const int ran = in_place ? fast.Run(ctx, body, *v, result) : kRanNot;
+    const int ran = in_place ? fast.Run(ctx, body, *v, last) : kRanNot;
+    if (ran != kRanNot) pending = true;
     if (ran == kRanInPlace) [[likely]] {
       SetRealValue(*v, ExtendedSum(v->real, delta));
       continue;
     }
     fast.Forget();
     if (ran == kRanNot) {
+      if (pending) SetRealValue(result, last);
+      pending = false;
       code = body.exec(ctx, body, result);
       if (code != kDone) [[unlikely]] {
         if (code == kBreakCode) return kDone;
@@ -354,6 +394,16 @@ int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
       v = ValueIn<W>(ctx, counter);
     }
   }
+}
+
+template <int W, int32_t Op, bool ConstantLimit, class B>
+int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
+  if (ScriptStepBudget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
+  double last = 0;
+  bool pending = false;
+  const int code = CountRounds<W, Op, ConstantLimit, B>(ctx, node, result, last, pending);
+  if (pending) SetRealValue(result, last);
+  return code;
 }
 
 bool IsComparison(int32_t op) { return op == kOpEqualSign || (op >= kOpLess && op <= kOpGreater); }

@@ -163,12 +163,6 @@ bool RealModuloByWhole(RExecContext& ctx, const RToken& node, double& out) {
   return true;
 }
 
-bool IsWholeDivisor(const RToken& node) {
-  if (node.kind != kNodeConstant || !node.value.IsReal()) return false;
-  const double r = node.value.real;
-  return IsSmallInteger(r) && r != 0 && r != -1;
-}
-
 TRealHandler ChooseRealBinary(const RToken& node) {
   if (node.children[0].real == nullptr || node.children[1].real == nullptr) return nullptr;
   if (node.index == kOpMod && IsWholeDivisor(node.children[1])) {

@@ -192,6 +192,14 @@ template <int N, int W = -1>
   return true;
 }
 
+// A constant whole divisor other than 0 and -1, whose remainders are taken
+// in 32 bits (see RealModuloByWhole).
+inline bool IsWholeDivisor(const RToken& node) {
+  if (node.kind != kNodeConstant || !node.value.IsReal()) return false;
+  const double r = node.value.real;
+  return IsSmallInteger(r) && r != 0 && r != -1;
+}
+
 inline int32_t CompoundOperator(int32_t assignment) {
   switch (assignment) {
     case 102: return kOpPlus;

@@ -15,6 +15,7 @@
 
 #include "core/game_settings.h"
 #include "script/operators.h"
+#include "script/variable_list.h"
 #include "script/variables.h"
 #include "tests/support/fixtures/lang_fixture.h"
 
@@ -141,6 +142,11 @@ TEST_F(LoopRouteTest, LoopBodiesEndAsTheGeneralRouteDoes) {
       "var i; for (i = 13; i >= 0; i -= 1) a[i] = i * 0.7;",
       "a = 0; var i; for (i = 0; i < 13; i += 1) a[i + 1] = a[i] + 0.1;",
       "var i; for (i = 0; i < 7; i += 1) a[i] = 0; for (i = 0; i < 30; i += 1) a[i mod 7] += i * 0.3;",
+      "var i, j; for (i = 0; i < 7; i += 1) a[i] = i; s = 0; j = 12; for (i = 0; i < 9; i += 1) s += a[j mod 5];",
+      "var i; for (i = 0; i < 7; i += 1) a[i] = i; s = 0; for (i = -5; i < 5; i += 1) s += a[i mod 7];",
+      "var i; for (i = 0; i < 7; i += 1) a[i] = i; s = 0; for (i = 0; i < 5; i += 0.5) s += a[i mod 7];",
+      "var i; for (i = 0; i < 7; i += 1) a[i] = i; s = 0; for (i = 0; i < 5; i += 1) s += a[i mod -7];",
+      "var i; s = 0; for (i = 0; i < 4; i += 1) s += b[i mod 3, 1];",
       "var i; for (i = 0; i < 5; i += 1) a[i] = i; a = 0.25; for (i = 1; i < 5; i += 1) a += a[i];",
       "var i; for (i = 0; i < 10; i += 1) a[i] = i; x = 0; for (i = 0; i < 10; i += 1) x = a[9 - i];",
       // two indices: the row held by another local, or by the counter
@@ -176,6 +182,26 @@ TEST_F(LoopRouteTest, LoopBodiesEndAsTheGeneralRouteDoes) {
     Settings.uninitialised_zero = zero;
     SCOPED_TRACE(zero ? "uninitialised variables are 0" : "uninitialised variables fail");
     for (const char* program : programs) ExpectSameEnd(program);
+  }
+}
+
+// With a bound on the elements lists may make (the fuzzer's), a fill stops
+// making elements at the same one on both routes.
+TEST_F(LoopRouteTest, FillsKeepTheElementBound) {
+  for (const char* program : {"var i; for (i = 0; i < 14; i += 1) a[i] = i;",
+                              "var i, j; for (i = 0; i < 6; i += 1) for (j = 0; j < 6; j += 1) b[i, j] = i + j;"}) {
+    for (int64_t bound : {0, 1, 5, 12}) {
+      SCOPED_TRACE(bound);
+      VariableElementBudget = bound;
+      const REnd fast = RunOn(program, false);
+      VariableElementBudget = bound;
+      const REnd general = RunOn(program, true);
+      VariableElementBudget = -1;
+      for (size_t i = 0; i < fast.values.size(); ++i) {
+        EXPECT_EQ(fast.values[i].missing, general.values[i].missing) << program << " value " << i;
+        EXPECT_TRUE(SameBits(fast.values[i].real, general.values[i].real)) << program << " value " << i;
+      }
+    }
   }
 }
 
