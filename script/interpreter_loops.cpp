@@ -229,6 +229,103 @@ class CKeptElement {
   RValue* cells_ = nullptr;
 };
 
+// A real-only right side of up to two levels of + - * and `mod` by a
+// constant whole divisor over constants and local variables ((i * 2) mod 7,
+// i * j + k), computed inline by the loop; any other operand is computed
+// through its real handler. The shape is read when the loop starts.
+enum EInlineOp : uint8_t { kInlineNone, kInlinePlus, kInlineMinus, kInlineTimes, kInlineModulo };
+enum ELeaf : uint8_t { kLeafConstant, kLeafLocal, kLeafCall };
+
+struct RLeaf {
+  uint8_t kind = kLeafCall;
+  const RToken* node = nullptr;
+};
+
+inline uint8_t InlineOpOf(const RToken& node) {
+  if (node.kind != kNodeBinary || node.real == nullptr) return kInlineNone;
+  switch (node.index) {
+    case kOpPlus: return kInlinePlus;
+    case kOpMinus: return kInlineMinus;
+    case kOpTimes: return kInlineTimes;
+    case kOpMod: return IsWholeDivisor(node.children[1]) ? kInlineModulo : kInlineNone;
+    default: return kInlineNone;
+  }
+}
+
+inline RLeaf LeafOf(const RToken& node) {
+  if (node.kind == kNodeConstant) return {kLeafConstant, &node};
+  if (IsLocalVariable(node)) return {kLeafLocal, &node};
+  return {kLeafCall, &node};
+}
+
+[[gnu::always_inline]] inline bool LeafValue(RExecContext& ctx, const RLeaf& leaf, double& out) {
+  if (leaf.kind == kLeafConstant) {
+    out = leaf.node->value.real;
+    return true;
+  }
+  if (leaf.kind == kLeafLocal) {
+    const RValue* p = ValueIn<kWhereLocal>(ctx, *leaf.node);
+    if (p == nullptr || !p->IsReal()) return false;
+    out = p->real;
+    return true;
+  }
+  return leaf.node->real(ctx, *leaf.node, out);
+}
+
+// The operators as ApplyRealBinary computes them (none of them fails).
+[[gnu::always_inline]] inline double ApplyInline(uint8_t op, double l, double r) {
+  double out = 0;
+  switch (op) {
+    case kInlinePlus: ApplyRealBinary<kOpPlus>(l, r, out); break;
+    case kInlineMinus: ApplyRealBinary<kOpMinus>(l, r, out); break;
+    case kInlineTimes: ApplyRealBinary<kOpTimes>(l, r, out); break;
+    default: out = ModuloByWhole(l, r); break;
+  }
+  return out;
+}
+
+// One level: an operator on two leaves, or one leaf alone.
+struct ROneLevel {
+  uint8_t op = kInlineNone;
+  RLeaf left, right;
+
+  explicit ROneLevel(const RToken& node) : op(InlineOpOf(node)) {
+    if (op == kInlineNone) {
+      left = LeafOf(node);
+    } else {
+      left = LeafOf(node.children[0]);
+      right = LeafOf(node.children[1]);
+    }
+  }
+  [[gnu::always_inline]] bool Value(RExecContext& ctx, double& out) const {
+    if (op == kInlineNone) return LeafValue(ctx, left, out);
+    double l, r;
+    if (!LeafValue(ctx, left, l) || !LeafValue(ctx, right, r)) return false;
+    out = ApplyInline(op, l, r);
+    return true;
+  }
+};
+
+class CInlineReal {
+ public:
+  explicit CInlineReal(const RToken& node)
+      : op_(InlineOpOf(node)),
+        left_(op_ == kInlineNone ? node : node.children[0]),
+        right_(op_ == kInlineNone ? node : node.children[1]) {}
+  // The value; false when an operand is missing or no real.
+  [[gnu::always_inline]] bool Value(RExecContext& ctx, double& out) const {
+    if (op_ == kInlineNone) return left_.Value(ctx, out);
+    double l, r;
+    if (!left_.Value(ctx, l) || !right_.Value(ctx, r)) return false;
+    out = ApplyInline(op_, l, r);
+    return true;
+  }
+
+ private:
+  uint8_t op_;
+  ROneLevel left_, right_;
+};
+
 // Stores d into an existing real value, or adds it there (an assignment
 // `+=`), and gives the value assigned; false, with nothing changed, when
 // the value is missing or no real.
@@ -245,16 +342,17 @@ inline bool IsSum(const RToken& body) { return body.index == 102; }
 // `x = e` or `x += e`: e real-only, x a fixed-target user variable.
 class RAssignVariable {
  public:
-  RAssignVariable(const RToken& body, const RToken&) : target_(body.children[0]), sum_(IsSum(body)) {}
-  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken& body, const RValue&, double& assigned) {
-    const RToken& right = body.children[1];
+  RAssignVariable(const RToken& body, const RToken&)
+      : target_(body.children[0]), right_(body.children[1]), sum_(IsSum(body)) {}
+  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken&, const RValue&, double& assigned) {
     double d;
-    return right.real(ctx, right, d) && StoreReal(target_.Find(ctx), sum_, d, assigned) ? kRanInPlace : kRanNot;
+    return right_.Value(ctx, d) && StoreReal(target_.Find(ctx), sum_, d, assigned) ? kRanInPlace : kRanNot;
   }
   void Forget() { target_.Forget(); }
 
  private:
   CKeptVariable target_;
+  CInlineReal right_;
   bool sum_;
 };
 
@@ -264,14 +362,14 @@ class RAssignVariable {
 template <int N>
 class RAssignElement {
  public:
-  RAssignElement(const RToken& body, const RToken& counter) : target_(body.children[0], counter), sum_(IsSum(body)) {}
-  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken& body, const RValue& counter, double& assigned) {
-    const RToken& right = body.children[1];
+  RAssignElement(const RToken& body, const RToken& counter)
+      : target_(body.children[0], counter), right_(body.children[1]), sum_(IsSum(body)) {}
+  [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken&, const RValue& counter, double& assigned) {
     int32_t row = 0, column = 0;
     if (!target_.Locate(ctx, counter, row, column)) return kRanNot;
     RValue* target = target_.Find(ctx, row, column);
     double d;
-    if (!right.real(ctx, right, d)) return kRanNot;
+    if (!right_.Value(ctx, d)) return kRanNot;
     if (target != nullptr) return StoreReal(target, sum_, d, assigned) ? kRanInPlace : kRanNot;
     if (sum_) return kRanNot;
     assigned = d;
@@ -281,6 +379,7 @@ class RAssignElement {
 
  private:
   CKeptElement<N> target_;
+  CInlineReal right_;
   bool sum_;
 };
 

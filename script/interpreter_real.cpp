@@ -146,20 +146,12 @@ struct RRealBinaryFor {
   static TRealHandler Other(const RToken&) { return nullptr; }
 };
 
-// l mod b for a constant whole divisor b other than 0 and -1 (a loop's
-// `i mod n`): RealModulo with the divisor's test settled at link time and
-// the remainder of a whole l taken in 32 bits, which cannot overflow for
-// such a b; a zero remainder comes out as +0 either way.
+// l mod b for a constant whole divisor (a loop's `i mod n`).
 template <int L>
 bool RealModuloByWhole(RExecContext& ctx, const RToken& node, double& out) {
   double l = 0;
   if (!RealOperand<L>(ctx, node.children[0], l)) return false;
-  const double r = node.children[1].value.real;
-  if (IsSmallInteger(l)) [[likely]] {
-    out = static_cast<double>(static_cast<int32_t>(l) % static_cast<int32_t>(r));
-    return true;
-  }
-  out = RealModulo(l, r);
+  out = ModuloByWhole(l, node.children[1].value.real);
   return true;
 }
 

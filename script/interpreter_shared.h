@@ -192,12 +192,19 @@ template <int N, int W = -1>
   return true;
 }
 
-// A constant whole divisor other than 0 and -1, whose remainders are taken
-// in 32 bits (see RealModuloByWhole).
+// A constant whole divisor other than 0 and -1 (see ModuloByWhole).
 inline bool IsWholeDivisor(const RToken& node) {
   if (node.kind != kNodeConstant || !node.value.IsReal()) return false;
   const double r = node.value.real;
   return IsSmallInteger(r) && r != 0 && r != -1;
+}
+
+// l mod r for such a divisor r: RealModulo with the divisor's test settled
+// in advance and the remainder of a whole l taken in 32 bits, which cannot
+// overflow for such an r; a zero remainder comes out as +0 either way.
+[[gnu::always_inline]] inline double ModuloByWhole(double l, double r) {
+  if (IsSmallInteger(l)) [[likely]] return static_cast<double>(static_cast<int32_t>(l) % static_cast<int32_t>(r));
+  return RealModulo(l, r);
 }
 
 inline int32_t CompoundOperator(int32_t assignment) {
