@@ -145,19 +145,26 @@ inline bool IsKeepableElement(const RToken& node, int32_t indices) {
 template <int N>
 class CKeptElement {
  public:
-  CKeptElement(const RToken& node, const RToken& counter) : node_(node) {
+  // written is the variable the loop's body assigns to (or whose element).
+  CKeptElement(const RToken& node, const RToken& counter, const RToken& written) : node_(node) {
     for (int i = 0; i < N; ++i) sources_[i] = IndexSourceOf(node.children[static_cast<size_t>(i + 1)], counter);
+    // A row held by a local the body never writes (b[i, j] in a loop over
+    // j) stays the same while the row is kept.
+    const RToken& first = node.children[1];
+    steady_row_ = N == 2 && sources_[0] == kIndexLocal &&
+                  !(written.where == kWhereLocal && written.index == first.index);
   }
   // Computes the indices: false when one is out of range (or the general
   // route must compute it).
   [[gnu::always_inline]] bool Locate(RExecContext& ctx, const RValue& counter, int32_t& row, int32_t& column) {
     row = 0;
-    if (!Index(ctx, 0, counter, column)) return false;
     if constexpr (N == 2) {
-      row = column;
-      if (!Index(ctx, 1, counter, column)) return false;
+      if (steady_row_ && row_ >= 0) row = row_;
+      else if (!Index(ctx, 0, counter, row)) return false;
+      return Index(ctx, 1, counter, column);
+    } else {
+      return Index(ctx, 0, counter, column);
     }
-    return true;
   }
   // The element at the indices when it exists; else null.
   [[gnu::always_inline]] RValue* Find(RExecContext& ctx, int32_t row, int32_t column) {
@@ -222,6 +229,7 @@ class CKeptElement {
 
   const RToken& node_;
   uint8_t sources_[N];
+  bool steady_row_ = false;
   std::vector<RValue>* line_ = nullptr;
   int32_t row_ = -1;
   int32_t first_ = 0;
@@ -363,7 +371,7 @@ template <int N>
 class RAssignElement {
  public:
   RAssignElement(const RToken& body, const RToken& counter)
-      : target_(body.children[0], counter), right_(body.children[1]), sum_(IsSum(body)) {}
+      : target_(body.children[0], counter, body.children[0]), right_(body.children[1]), sum_(IsSum(body)) {}
   [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken&, const RValue& counter, double& assigned) {
     int32_t row = 0, column = 0;
     if (!target_.Locate(ctx, counter, row, column)) return kRanNot;
@@ -388,7 +396,7 @@ template <int N>
 class RAssignFromElement {
  public:
   RAssignFromElement(const RToken& body, const RToken& counter)
-      : target_(body.children[0]), source_(body.children[1], counter), sum_(IsSum(body)) {}
+      : target_(body.children[0]), source_(body.children[1], counter, body.children[0]), sum_(IsSum(body)) {}
   [[gnu::always_inline]] int Run(RExecContext& ctx, const RToken&, const RValue& counter, double& assigned) {
     const RValue* p = source_.Find(ctx, counter);
     return p != nullptr && p->IsReal() && StoreReal(target_.Find(ctx), sum_, p->real, assigned) ? kRanInPlace

@@ -160,6 +160,10 @@ TEST_F(LoopRouteTest, LoopBodiesEndAsTheGeneralRouteDoes) {
       "var i; for (i = 0; i < 5; i += 1) b[i, 2] = i; s = 0; for (i = 0; i < 5; i += 1) s += b[i, 2];",
       "var i; b[0, 1] = 1; for (i = 1; i < 6; i += 1) b[i, 1] = b[i - 1, 1] * 2;",
       "var i, j; j = 3; for (i = 0; i < 6; i += 1) b[j, i] = i; for (i = 5; i > 0; i -= 1) b[j, i] += b[j, i - 1];",
+      // the row's local written by the body itself
+      "var i, t; for (i = 0; i < 4; i += 1) b[1, i] = 2; for (i = 0; i < 4; i += 1) b[2, i] = 3;"
+      " for (i = 0; i < 4; i += 1) b[3, i] = 1; t = 1; for (i = 0; i < 3; i += 1) t = b[t, i]; s = t;",
+      "var i, t; t = 0; for (i = 0; i < 3; i += 1) t[t, i] = i + 1; s = t; x = t[1, 2];",
       // arrays of other lists
       "var i; for (i = 0; i < 5; i += 1) global.g[i] = i * 2; s = 0; for (i = 0; i < 5; i += 1) s += global.g[i];",
       "var i, t; for (i = 0; i < 5; i += 1) t[i] = i + 0.5; s = 0; for (i = 0; i < 5; i += 1) s += t[i];",
