@@ -21,9 +21,9 @@
 #include "script/script_table.h"
 #include "script/variable_names.h"
 
-int64_t ScriptStepBudget = -1;
-uint64_t ScriptArgumentsEpoch = 0;
-size_t ScriptStackBudget = size_t{4} << 20;
+int64_t g_script.step_budget = -1;
+uint64_t g_script.arguments_epoch = 0;
+size_t g_script.stack_budget = size_t{4} << 20;
 
 namespace interp {
 
@@ -82,7 +82,7 @@ class CLocalsScope {
 
 bool StackExhausted() {
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
-  return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > ScriptStackBudget;
+  return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > g_script.stack_budget;
 }
 
 // Inlined into each entry and into the script call, so a script call costs
@@ -105,15 +105,15 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 // RunScriptFromCode, which reports them.
 [[gnu::always_inline]] inline bool CallScript(RExecContext& ctx, int32_t index, RValue* args, RValue& result) {
   const CCode* code = CompiledScriptCode(index);
-  if (code == nullptr || ScriptCallDepth >= kMaxScriptDepth) [[unlikely]]
+  if (code == nullptr || g_script.call_depth >= kMaxScriptDepth) [[unlikely]]
     return RunScriptFromCode(index, ctx.self, ctx.other, args, result);
   result.SetReal(0.0);
-  RValue* const callers = ScriptArguments;
-  ScriptArguments = args;
-  ++ScriptCallDepth;
+  RValue* const callers = g_script.arguments;
+  g_script.arguments = args;
+  ++g_script.call_depth;
   const bool ok = ExecuteCodeInside(ctx.self, ctx.other, code, result);
-  --ScriptCallDepth;
-  ScriptArguments = callers;
+  --g_script.call_depth;
+  g_script.arguments = callers;
   if (!ok) [[unlikely]] {
     result.SetString("ERROR");
     NameScriptInError(index);
@@ -138,9 +138,9 @@ int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
   // The script writes slots past the count only through outside code (a
   // variable setter, a built-in), which moves the epoch; then every slot is
   // reset afterwards.
-  const uint64_t epoch = ScriptArgumentsEpoch;
+  const uint64_t epoch = g_script.arguments_epoch;
   const bool ok = CallScript(ctx, node.index - kScriptFunctionIdBase, args, result);
-  if (ScriptArgumentsEpoch != epoch) array.UseAll();
+  if (g_script.arguments_epoch != epoch) array.UseAll();
   return ok ? kDone : kError;
 }
 
@@ -155,19 +155,19 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   }
   const int32_t id = node.index;
   if (id >= kExtensionFunctionIdBase) {
-    ++ScriptArgumentsEpoch;
+    ++g_script.arguments_epoch;
     const bool ok =
         ScriptHost().call_extension_function(id - kExtensionFunctionIdBase, ctx.self, ctx.other, argc, args, result);
-    ++ScriptArgumentsEpoch;
+    ++g_script.arguments_epoch;
     return ok ? kDone : kError;
   }
   if (id >= kScriptFunctionIdBase) {
     // The script runs with this array as its arguments. It writes slots past
     // the count only through outside code (a variable setter, a built-in),
     // which moves the epoch; then every slot is reset afterwards.
-    const uint64_t epoch = ScriptArgumentsEpoch;
+    const uint64_t epoch = g_script.arguments_epoch;
     const bool ok = CallScript(ctx, id - kScriptFunctionIdBase, args, result);
-    if (ScriptArgumentsEpoch != epoch) array.UseAll();
+    if (g_script.arguments_epoch != epoch) array.UseAll();
     return ok ? kDone : kError;
   }
   TFunctionHandler handler = node.function;
@@ -178,9 +178,9 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   }
   // The handler's result starts as real 0; its Boolean answer is ignored.
   SetRealValue(result, 0.0);
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   handler(ctx.self, ctx.other, argc, args, result);
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   return kDone;
 }
 
@@ -461,7 +461,7 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
 // program or expression.
 [[gnu::always_inline]] inline bool ExecuteCodeInside(CInstance* self, CInstance* other, const CCode* code,
                                                      RValue& result) {
-  CodeErrorLatched = false;
+  g_errors.code_error_latched = false;
   if (!code->compiled()) {
     BuildCompileErrorText(code, 0, "Internal Error: Executing non-compiled code.");
     return false;
@@ -496,9 +496,9 @@ void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
 
 bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   // Entered from and returning to code outside the interpreter.
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   const bool ok = ExecuteCodeInside(self, other, code, result);
-  ++ScriptArgumentsEpoch;
+  ++g_script.arguments_epoch;
   return ok;
 }
 
@@ -510,8 +510,8 @@ bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, 
 
 bool ExecuteCodeReportingErrors(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
   if (ExecuteCode(self, other, code, result)) return true;
-  ShowRuntimeError(CodeErrorText, false);
-  CodeErrorLatched = false;
+  ShowRuntimeError(g_errors.code_error_text, false);
+  g_errors.code_error_latched = false;
   return false;
 }
 

@@ -31,7 +31,7 @@ namespace {
 // variable is missing or not a real). The step's value would go to the
 // loop's scratch value, which nothing reads.
 [[gnu::always_inline]] inline bool StepInPlace(RExecContext& ctx, const RToken& node) {
-  if (ScriptStepBudget >= 0) return false;
+  if (g_script.step_budget >= 0) return false;
   const RValue& c = node.children[1].value;
   RValue* v = PeekOperand(ctx, node.children[0]);
   double out = 0;
@@ -183,7 +183,7 @@ class CKeptElement {
   // is kept again); anything else may move lists: true then.
   bool Store(RExecContext& ctx, int32_t row, int32_t column, const RValue& value) {
     if (row == row_ && (row | column) != 0 && static_cast<size_t>(column) == line_->size() &&
-        VariableElementBudget < 0) {
+        g_script.element_budget < 0) {
       line_->push_back(value);
       Keep(row, line_);
       return false;
@@ -505,7 +505,7 @@ template <int W, int32_t Op, bool ConstantLimit, class B>
 
 template <int W, int32_t Op, bool ConstantLimit, class B>
 int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
-  if (ScriptStepBudget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
+  if (g_script.step_budget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
   double last = 0;
   bool pending = false;
   const int code = CountRounds<W, Op, ConstantLimit, B>(ctx, node, result, last, pending);

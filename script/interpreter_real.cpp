@@ -75,7 +75,7 @@ template <int S>
     out = node.value.real;
     return true;
   } else if constexpr (S == kRealArgument) {
-    const RValue& a = ScriptArguments[node.argument];
+    const RValue& a = g_script.arguments[node.argument];
     if (!a.IsReal()) return false;
     out = a.real;
     return true;
@@ -180,7 +180,7 @@ TRealHandler ChooseRealUnary(const RToken& node) {
 
 template <int N>
 bool RealArgument(RExecContext&, const RToken&, double& out) {
-  const RValue& a = ScriptArguments[N];
+  const RValue& a = g_script.arguments[N];
   if (!a.IsReal()) return false;
   out = a.real;
   return true;

@@ -65,9 +65,9 @@ inline int32_t RoundTarget(double r) {
 
 // Runs a statement: the step budget (the fuzzer's bound) first.
 [[gnu::always_inline]] inline int Exec(RExecContext& ctx, const RToken& node, RValue& result) {
-  if (ScriptStepBudget >= 0) [[unlikely]] {
-    if (ScriptStepBudget == 0) return Fail(ctx, node.position, "Step budget exhausted.");
-    --ScriptStepBudget;
+  if (g_script.step_budget >= 0) [[unlikely]] {
+    if (g_script.step_budget == 0) return Fail(ctx, node.position, "Step budget exhausted.");
+    --g_script.step_budget;
   }
   return node.exec(ctx, node, result);
 }

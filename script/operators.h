@@ -236,8 +236,8 @@ inline bool ApplyBinaryOperatorFast(const CCode* code, int32_t position, int32_t
 
 // Longest string the + and * operators make; a longer result is an error
 // ("String too long.") instead of an unbounded allocation.
-extern int64_t MaxScriptStringLength;
+extern int64_t g_script.max_string_length;
 
 // Whether a string of length a joined with one of length b stays within the
 // limit.
-inline bool FitsStringLength(size_t a, size_t b) { return static_cast<int64_t>(a + b) <= MaxScriptStringLength; }
+inline bool FitsStringLength(size_t a, size_t b) { return static_cast<int64_t>(a + b) <= g_script.max_string_length; }

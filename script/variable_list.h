@@ -189,4 +189,4 @@ class CVariableList {
 bool UninitialisedVariablesAreZero();
 // Limits the total number of array elements that lists may make (-1: no
 // limit); beyond it, element writes are dropped. Used by the fuzzer only.
-extern int64_t VariableElementBudget;
+extern int64_t g_script.element_budget;

@@ -95,9 +95,9 @@ class LoopRouteTest : public LangTest {
   REnd RunOn(const std::string& source, bool general) {
     self_->variables.Clear();
     InitGlobalVariables();
-    ScriptStepBudget = general ? int64_t{1} << 40 : -1;
+    g_script.step_budget = general ? int64_t{1} << 40 : -1;
     REnd end{Run(source), {}};
-    ScriptStepBudget = -1;
+    g_script.step_budget = -1;
     for (const char* name : {"s", "r", "n", "x"}) end.values.push_back(Var(name));
     for (int32_t i = 0; i < 14; ++i) end.values.push_back(Var("a", nullptr, i));
     for (int32_t row = 0; row < 6; ++row) {
@@ -201,11 +201,11 @@ TEST_F(LoopRouteTest, FillsKeepTheElementBound) {
                               "var i, j; for (i = 0; i < 6; i += 1) for (j = 0; j < 6; j += 1) b[i, j] = i + j;"}) {
     for (int64_t bound : {0, 1, 5, 12}) {
       SCOPED_TRACE(bound);
-      VariableElementBudget = bound;
+      g_script.element_budget = bound;
       const REnd fast = RunOn(program, false);
-      VariableElementBudget = bound;
+      g_script.element_budget = bound;
       const REnd general = RunOn(program, true);
-      VariableElementBudget = -1;
+      g_script.element_budget = -1;
       for (size_t i = 0; i < fast.values.size(); ++i) {
         EXPECT_EQ(fast.values[i].missing, general.values[i].missing) << program << " value " << i;
         EXPECT_TRUE(SameBits(fast.values[i].real, general.values[i].real)) << program << " value " << i;
