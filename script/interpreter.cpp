@@ -23,6 +23,20 @@
 
 namespace interp {
 
+// A condition: a real, true at 0.5 or more; a string is an error.
+int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds) {
+  double d = 0;
+  if (node.real != nullptr && node.real(ctx, node, d)) {
+    holds = d >= 0.5;
+    return kDone;
+  }
+  RValue v;
+  if (Eval(ctx, node, v) != kDone) return kError;
+  if (!v.IsReal()) return Fail(ctx, node.position, message);
+  holds = IsTrue(v);
+  return kDone;
+}
+
 int Fail(const RExecContext& ctx, int32_t position, const std::string& message) {
   BuildCompileErrorText(ctx.code, position, message);
   return kError;
@@ -166,20 +180,6 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   return kDone;
 }
 
-// A condition: a real, true at 0.5 or more; a string is an error.
-int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds) {
-  double d = 0;
-  if (node.real != nullptr && node.real(ctx, node, d)) {
-    holds = d >= 0.5;
-    return kDone;
-  }
-  RValue v;
-  if (Eval(ctx, node, v) != kDone) return kError;
-  if (!v.IsReal()) return Fail(ctx, node.position, message);
-  holds = IsTrue(v);
-  return kDone;
-}
-
 // ---- statements ----
 
 int ExecBlock(RExecContext& ctx, const RToken& node, RValue& result) {
@@ -217,108 +217,6 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
     bool holds = false;
     if (EvaluateCondition(ctx, node.children[1], "Boolean expression expected", holds) != kDone) return kError;
     if (holds) return kDone;
-  }
-}
-
-// A loop condition comparing a fixed-target user variable with a constant
-// or another such variable, tested in place; false when the general route
-// must evaluate it (a missing variable, a string).
-[[gnu::always_inline]] inline bool TestComparisonInPlace(RExecContext& ctx, const RToken& node, bool& holds) {
-  const RToken& right = node.children[1];
-  const RValue* l = PeekOperand(ctx, node.children[0]);
-  const RValue* r = right.kind == kNodeConstant ? &right.value : PeekOperand(ctx, right);
-  double out = 0;
-  if (l == nullptr || r == nullptr || !l->IsReal() || !r->IsReal() ||
-      !ApplyRealBinaryDynamic(node.index, l->real, r->real, out))
-    return false;
-  holds = out >= 0.5;
-  return true;
-}
-
-// A loop step `v += c` or `v -= c` on a fixed-target user variable, done in
-// place; false when the general route must run it (a step budget is set, the
-// variable is missing or not a real). The step's value would go to the
-// loop's scratch value, which nothing reads.
-[[gnu::always_inline]] inline bool StepInPlace(RExecContext& ctx, const RToken& node) {
-  if (g_script.step_budget >= 0) return false;
-  const RValue& c = node.children[1].value;
-  RValue* v = PeekOperand(ctx, node.children[0]);
-  double out = 0;
-  if (v == nullptr || !v->IsReal() || !c.IsReal() || !ApplyCompoundReal(node.index, v->real, c.real, out)) return false;
-  SetRealValue(*v, out);
-  return true;
-}
-
-template <bool InPlaceTest, bool InPlaceStep>
-int ExecFor(RExecContext& ctx, const RToken& node, RValue& result) {
-  const RToken& condition = node.children[1];
-  const RToken& step = node.children[2];
-  const RToken& body = node.children[3];
-  RValue scratch;
-  int code = Exec(ctx, node.children[0], scratch);
-  if (code != kDone) return code;
-  for (;;) {
-    bool holds = false;
-    if (!InPlaceTest || !TestComparisonInPlace(ctx, condition, holds)) {
-      if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) return kError;
-    }
-    if (!holds) return kDone;
-    code = Exec(ctx, body, result);
-    if (code == kBreakCode) return kDone;
-    if (code != kDone && code != kContinueCode) return code;
-    if (!InPlaceStep || !StepInPlace(ctx, step)) {
-      code = Exec(ctx, step, scratch);
-      if (code != kDone) return code;
-    }
-  }
-}
-
-// A counting loop: the condition compares a fixed-target user variable of
-// list W with a constant (ConstantLimit) or another such variable, and the
-// step adds or subtracts a real constant to the same variable. The counter
-// is found once per round: after the body (which may move it), the step and
-// the next test use the same place, since nothing runs between them.
-// Whatever the fast route cannot do (a missing or non-real counter or limit)
-// goes through the general statement and condition; with a step budget set
-// (the fuzzer's bound) the whole loop takes the general route, which counts
-// every statement.
-template <int W, int32_t Op, bool ConstantLimit>
-int ExecCountingFor(RExecContext& ctx, const RToken& node, RValue& result) {
-  if (g_script.step_budget >= 0) [[unlikely]] return ExecFor<false, false>(ctx, node, result);
-  const RToken& condition = node.children[1];
-  const RToken& counter = condition.children[0];
-  const RToken& limit = condition.children[1];
-  const RToken& step = node.children[2];
-  const RToken& stepped = step.children[0];
-  const RToken& body = node.children[3];
-  // x - c is x + (-c) exactly, so one addition serves both steps.
-  const double delta = step.index == 103 ? -step.children[1].value.real : step.children[1].value.real;
-  RValue scratch;
-  int code = node.children[0].exec(ctx, node.children[0], scratch);
-  if (code != kDone) return code;
-  RValue* v = ValueIn<W>(ctx, counter);
-  for (;;) {
-    bool holds = false;
-    const RValue* l = ConstantLimit ? &limit.value : PeekUserVariable(ctx, limit);
-    if (v != nullptr && v->IsReal() && (ConstantLimit || (l != nullptr && l->IsReal()))) [[likely]] {
-      holds = CompareReals<Op>(v->real, l->real);
-    } else if (EvaluateCondition(ctx, condition, "Expression expected", holds) != kDone) {
-      return kError;
-    }
-    if (!holds) return kDone;
-    code = body.exec(ctx, body, result);
-    if (code != kDone) [[unlikely]] {
-      if (code == kBreakCode) return kDone;
-      if (code != kContinueCode) return code;
-    }
-    v = ValueIn<W>(ctx, stepped);
-    if (v != nullptr && v->IsReal()) [[likely]] {
-      SetRealValue(*v, ExtendedSum(v->real, delta));
-    } else {
-      code = step.exec(ctx, step, scratch);
-      if (code != kDone) return code;
-      v = ValueIn<W>(ctx, counter);
-    }
   }
 }
 
@@ -469,65 +367,6 @@ class CExecutionScope {
     if (--execution_depth == 0) stack_base = nullptr;
   }
 };
-
-bool IsComparison(int32_t op) { return op == kOpEqualSign || (op >= kOpLess && op <= kOpGreater); }
-
-// Children are linked before their parent, so their where fields are set.
-template <int32_t Op, bool C>
-struct HCountingFor {
-  template <int W> struct Of { static constexpr TNodeHandler handler = ExecCountingFor<W, Op, C>; };
-};
-
-template <int32_t Op>
-TNodeHandler CountingForOp(int where, bool constant_limit) {
-  return constant_limit ? ByWhere<HCountingFor<Op, true>::template Of>(where)
-                        : ByWhere<HCountingFor<Op, false>::template Of>(where);
-}
-
-// The counting loop for `v cmp limit` and `v += c` or `v -= c` on the same
-// fixed-target user variable; null for any other shape.
-TNodeHandler ChooseCountingFor(const RToken& node) {
-  const RToken& condition = node.children[1];
-  const RToken& step = node.children[2];
-  if (condition.kind != kNodeBinary || !IsComparison(condition.index)) return nullptr;
-  const RToken& counter = condition.children[0];
-  const RToken& limit = condition.children[1];
-  if (counter.kind != kNodeFixedVariable || counter.where < 0) return nullptr;
-  const bool limit_ok = (limit.kind == kNodeConstant && limit.value.IsReal()) ||
-                        (limit.kind == kNodeFixedVariable && limit.where >= 0);
-  if (!limit_ok) return nullptr;
-  if (step.kind != kNodeAssign || (step.index != 102 && step.index != 103)) return nullptr;
-  const RToken& stepped = step.children[0];
-  const RToken& amount = step.children[1];
-  if (stepped.kind != kNodeFixedVariable || stepped.index != counter.index || stepped.target != counter.target ||
-      stepped.where != counter.where || amount.kind != kNodeConstant || !amount.value.IsReal())
-    return nullptr;
-  switch (condition.index) {
-    case kOpLess: return CountingForOp<kOpLess>(counter.where, limit.kind == kNodeConstant);
-    case kOpLessEqual: return CountingForOp<kOpLessEqual>(counter.where, limit.kind == kNodeConstant);
-    case kOpEqual: return CountingForOp<kOpEqual>(counter.where, limit.kind == kNodeConstant);
-    case kOpEqualSign: return CountingForOp<kOpEqualSign>(counter.where, limit.kind == kNodeConstant);
-    case kOpNotEqual: return CountingForOp<kOpNotEqual>(counter.where, limit.kind == kNodeConstant);
-    case kOpGreaterEqual: return CountingForOp<kOpGreaterEqual>(counter.where, limit.kind == kNodeConstant);
-    case kOpGreater: return CountingForOp<kOpGreater>(counter.where, limit.kind == kNodeConstant);
-    default: return nullptr;
-  }
-}
-
-TNodeHandler ChooseFor(const RToken& node) {
-  if (TNodeHandler h = ChooseCountingFor(node)) return h;
-  const RToken& condition = node.children[1];
-  const RToken& step = node.children[2];
-  const bool test = condition.kind == kNodeBinary && IsComparison(condition.index) &&
-                    condition.children[0].peekable &&
-                    (condition.children[1].kind == kNodeConstant || condition.children[1].peekable);
-  const bool in_place_step = step.kind == kNodeAssign && (step.index == 102 || step.index == 103) &&
-                             step.children[0].peekable && step.children[1].kind == kNodeConstant;
-  if (test && in_place_step) return ExecFor<true, true>;
-  if (test) return ExecFor<true, false>;
-  if (in_place_step) return ExecFor<false, true>;
-  return ExecFor<false, false>;
-}
 
 // The slot of a local variable in each execution's locals: its place in
 // local_ids, appended when first met.

@@ -37,21 +37,6 @@ bool RealUserElement(RExecContext& ctx, const RToken& node, double& out) {
   return true;
 }
 
-// An index computed by a real-only subtree, rounded as an index is (halves
-// to even); false when it is out of range (the general route reports it).
-[[gnu::always_inline]] inline bool RealIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
-  double d = 0;
-  if (!node.real(ctx, node, d)) return false;
-  if (d >= 0 && d < kArrayRowSize && d == static_cast<double>(static_cast<int32_t>(d))) {
-    index = static_cast<int32_t>(d);
-    return true;
-  }
-  const long double rounded = nearbyintl(static_cast<long double>(d));
-  if (!(rounded >= 0) || rounded >= kArrayRowSize) return false;
-  index = static_cast<int32_t>(rounded);
-  return true;
-}
-
 // An element of a user variable with a constant target whose one or two
 // indices are real-only subtrees (a[i mod n], b[i + 1, j]): the indices
 // computed straight into integers, the element read in place.
@@ -161,8 +146,25 @@ struct RRealBinaryFor {
   static TRealHandler Other(const RToken&) { return nullptr; }
 };
 
+// l mod b for a constant whole divisor (a loop's `i mod n`).
+template <int L>
+bool RealModuloByWhole(RExecContext& ctx, const RToken& node, double& out) {
+  double l = 0;
+  if (!RealOperand<L>(ctx, node.children[0], l)) return false;
+  out = ModuloByWhole(l, node.children[1].value.real);
+  return true;
+}
+
 TRealHandler ChooseRealBinary(const RToken& node) {
   if (node.children[0].real == nullptr || node.children[1].real == nullptr) return nullptr;
+  if (node.index == kOpMod && IsWholeDivisor(node.children[1])) {
+    switch (RealOperandShape(node.children[0])) {
+      case kRealVariable: return RealModuloByWhole<kRealVariable>;
+      case kRealLocal: return RealModuloByWhole<kRealLocal>;
+      case kRealArgument: return RealModuloByWhole<kRealArgument>;
+      default: return RealModuloByWhole<kRealCall>;
+    }
+  }
   return ByBinaryOperator<RRealBinaryFor>(node.index, node);
 }
 

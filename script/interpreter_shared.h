@@ -177,6 +177,36 @@ template <int N, int W = -1>
   else return ElementIn<W>(ctx, node, row, column);
 }
 
+// An index computed by a real-only subtree, rounded as an index is (halves
+// to even); false when it is out of range (the general route reports it).
+[[gnu::always_inline]] inline bool RealIndex(RExecContext& ctx, const RToken& node, int32_t& index) {
+  double d = 0;
+  if (!node.real(ctx, node, d)) return false;
+  if (d >= 0 && d < kArrayRowSize && d == static_cast<double>(static_cast<int32_t>(d))) {
+    index = static_cast<int32_t>(d);
+    return true;
+  }
+  const long double rounded = nearbyintl(static_cast<long double>(d));
+  if (!(rounded >= 0) || rounded >= kArrayRowSize) return false;
+  index = static_cast<int32_t>(rounded);
+  return true;
+}
+
+// A constant whole divisor other than 0 and -1 (see ModuloByWhole).
+inline bool IsWholeDivisor(const RToken& node) {
+  if (node.kind != kNodeConstant || !node.value.IsReal()) return false;
+  const double r = node.value.real;
+  return IsSmallInteger(r) && r != 0 && r != -1;
+}
+
+// l mod r for such a divisor r: RealModulo with the divisor's test settled
+// in advance and the remainder of a whole l taken in 32 bits, which cannot
+// overflow for such an r; a zero remainder comes out as +0 either way.
+[[gnu::always_inline]] inline double ModuloByWhole(double l, double r) {
+  if (IsSmallInteger(l)) [[likely]] return static_cast<double>(static_cast<int32_t>(l) % static_cast<int32_t>(r));
+  return RealModulo(l, r);
+}
+
 inline int32_t CompoundOperator(int32_t assignment) {
   switch (assignment) {
     case 102: return kOpPlus;
@@ -235,7 +265,14 @@ inline int OperandShape(const RToken& node) {
   return node.real != nullptr ? kOperandReal : kOperandAny;
 }
 
-// The choosers of the variable routes (code_exec_variable.cpp).
+// A condition: a real, true at 0.5 or more; a string is an error with the
+// message.
+int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds);
+
+// The handler of a for loop (interpreter_loops.cpp).
+TNodeHandler ChooseFor(const RToken& node);
+
+// The choosers of the variable routes (interpreter_variables.cpp).
 TNodeHandler ChooseFixedRead(RToken& node);
 TNodeHandler ChooseElementRead(const RToken& node);
 TNodeHandler ChooseAssignment(const RToken& node);
@@ -243,12 +280,12 @@ TNodeHandler ChooseAssignment(const RToken& node);
 // reads (the same for self and other); -1 for any other variable.
 int32_t ArgumentSlotOf(const RBuiltinVariable* builtin);
 
-// The operators (code_exec_operator.cpp).
+// The operators (interpreter_operators.cpp).
 int EvalConstant(RExecContext& ctx, const RToken& node, RValue& value);
 int EvalUnary(RExecContext& ctx, const RToken& node, RValue& value);
 TNodeHandler ChooseBinary(const RToken& node);
 
-// The real-only path (code_exec_real.cpp). Children are linked first, so
+// The real-only path (interpreter_real.cpp). Children are linked first, so
 // their real handlers are known when a parent's is chosen.
 TRealHandler ChooseReal(const RToken& node);
 // Evaluates a node through its real handler, else its general one.

@@ -77,12 +77,15 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 // tests prove exactness cheaply, and anything they cannot prove is computed
 // in extended precision (the slow x87 route).
 
-// Whether s = a + b (rounded to double) is exact: the error of Knuth's
-// two-sum, itself computed exactly, is 0. Infinities and NaNs (and an
-// overflowing sum) give a NaN error and so false.
+// Whether s = a + b (rounded to double) is exact. When |a| >= |b| the
+// difference s - a is computed exactly (Dekker's lemma), so it equals b just
+// when the sum was exact; with |b| >= |a| the same holds for s - b and a. An
+// exact sum passes both tests and an inexact one fails the one for its larger
+// operand, so two independent subtractions decide it, with no dependent chain
+// of operations as in a two-sum. Infinities and NaNs (and an overflowing sum)
+// fail a test.
 [[gnu::always_inline]] inline bool SumIsExact(double a, double b, double s) {
-  const double bb = s - a;
-  return (a - (s - bb)) + (b - bb) == 0.0;
+  return static_cast<int>(s - a == b) & static_cast<int>(s - b == a);
 }
 
 // An upper bound on the significant bits of a real's mantissa (the implicit

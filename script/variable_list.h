@@ -103,13 +103,16 @@ class CVariableList {
   // The same addressed by row and column (both 0: the plain value), as the
   // interpreter has them before folding them into a flat index.
   [[gnu::always_inline]] RValue* ElementHinted(int32_t id, int32_t row, int32_t column, int32_t& hint) {
-    RVariable* v = HintedVariable(id, hint);
-    if (v == nullptr) [[unlikely]] {
-      const int32_t slot = FindHinted(id, hint);
-      if (slot < 0) return nullptr;
-      v = &variables_[static_cast<size_t>(slot)];
-    }
-    return CellOf(*v, row, column);
+    RVariable* v = VariableHinted(id, hint);
+    return v != nullptr ? CellOf(*v, row, column) : nullptr;
+  }
+  // The cells of one row of the variable's array, found through the hint
+  // (updated); null when the variable or the row does not exist. Cell 0 of
+  // row 0 is unused (index 0 is the plain value). Valid until the list or
+  // that variable's rows grow.
+  std::vector<RValue>* RowHinted(int32_t id, int32_t row, int32_t& hint) {
+    RVariable* v = VariableHinted(id, hint);
+    return v != nullptr ? ElementOrNull(v->rows, static_cast<uint32_t>(row)) : nullptr;
   }
 
   // The saved form (version 440). Loading clears the list first; a foreign
@@ -132,6 +135,16 @@ class CVariableList {
     // A negative hint becomes a huge unsigned one and lands past the end.
     RVariable* const slot = ElementOrNull(variables_, static_cast<uint32_t>(hint));
     return slot != nullptr && slot->id == id ? slot : nullptr;
+  }
+  // The variable with the id, through the hint (updated); null when absent.
+  [[gnu::always_inline]] RVariable* VariableHinted(int32_t id, int32_t& hint) {
+    RVariable* v = HintedVariable(id, hint);
+    if (v == nullptr) [[unlikely]] {
+      const int32_t slot = FindHinted(id, hint);
+      if (slot < 0) return nullptr;
+      v = &variables_[static_cast<size_t>(slot)];
+    }
+    return v;
   }
   const RVariable* HintedVariable(int32_t id, int32_t hint) const {
     return const_cast<CVariableList*>(this)->HintedVariable(id, hint);
