@@ -3,13 +3,17 @@
 #include <new>
 #include <utility>
 
+#include "functions/data_structures_spare.h"
+
+CExactRealIndex::~CExactRealIndex() { CSpareStorage<REntry>::Give(entries_); }
+
 void CExactRealIndex::Reset(double precision) {
   Clear();
   inv_width_ = precision > 0 ? 1 / (2 * precision) : 0;
 }
 
 void CExactRealIndex::Clear() {
-  std::vector<REntry>().swap(entries_);
+  CSpareStorage<REntry>::Give(entries_);
   mask_ = 0;
   shift_ = kMaxBits;
   used_ = 0;
@@ -35,6 +39,7 @@ void CExactRealIndex::Grow() {
   const size_t size = entries_.empty() ? 16 : entries_.size() * 2;
   if (size > (size_t{1} << kMaxBits)) throw std::bad_alloc();
   std::vector<REntry> old = std::move(entries_);
+  entries_ = CSpareStorage<REntry>::Take(size);
   entries_.assign(size, REntry{0, -1});
   mask_ = size - 1;
   shift_ = kMaxBits - __builtin_ctzll(size);
@@ -45,4 +50,5 @@ void CExactRealIndex::Grow() {
     while (entries_[i].slot >= 0) i = (i + 1) & mask_;
     entries_[i] = e;
   }
+  CSpareStorage<REntry>::Give(old);
 }

@@ -25,6 +25,13 @@
 
 class CExactRealIndex {
  public:
+  CExactRealIndex() = default;
+  CExactRealIndex(const CExactRealIndex&) = default;
+  CExactRealIndex(CExactRealIndex&&) = default;
+  CExactRealIndex& operator=(const CExactRealIndex&) = default;
+  CExactRealIndex& operator=(CExactRealIndex&&) = default;
+  ~CExactRealIndex();
+
   // Empties the index and homes keys for the given precision from now on.
   void Reset(double precision);
   void Clear();

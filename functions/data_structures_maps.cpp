@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "functions/data_structures_spare.h"
+
 namespace {
 
 // Reads n pairs written as the n first fields, then the n second fields.
@@ -28,6 +30,8 @@ std::string WritePairs(int32_t tag, int32_t count, Keys&& write_keys, Values&& w
 }  // namespace
 
 // Map.
+
+CDS_Map::~CDS_Map() { CSpareStorage<int32_t>::Give(noted_); }
 
 void CDS_Map::Assign(const CDS_Map* source) {
   if (!source) return Clear();
@@ -235,6 +239,16 @@ bool CDS_Map::IndexServes() const {
   return true;
 }
 
+void CDS_Map::Note(int32_t slot) {
+  if (noted_.size() == noted_.capacity()) {
+    std::vector<int32_t> larger = CSpareStorage<int32_t>::Take(std::max<size_t>(1024, 2 * noted_.size()));
+    larger.assign(noted_.begin(), noted_.end());
+    CSpareStorage<int32_t>::Give(noted_);
+    noted_.swap(larger);
+  }
+  noted_.push_back(slot);
+}
+
 void CDS_Map::PlaceNoted() const {
   if (noted_.empty()) return;
   // A few keys go in one by one; many are sorted and merged in one pass.
@@ -243,7 +257,7 @@ void CDS_Map::PlaceNoted() const {
   } else {
     PlaceNotedAllAtOnce();
   }
-  std::vector<int32_t>().swap(noted_);
+  CSpareStorage<int32_t>::Give(noted_);
 }
 
 // The noted keys were proven free of neighbours within the precision of
@@ -294,6 +308,10 @@ int32_t CDS_Map::LookupSlot(const RValue& key) const {
 
 // Changes.
 
+CDS_Map::CValueSlots::~CValueSlots() {
+  for (std::vector<RSlot>& page : pages_) CSpareStorage<RSlot>::Give(page);
+}
+
 int32_t CDS_Map::CValueSlots::Take(const RValue& key, const RValue& value) {
   const double real = key.IsReal() ? key.real : 0;
   if (!free_.empty()) {
@@ -302,7 +320,7 @@ int32_t CDS_Map::CValueSlots::Take(const RValue& key, const RValue& value) {
     At(slot) = RSlot{real, value};
     return slot;
   }
-  if (pages_.empty() || pages_.back().size() > kPageMask) pages_.emplace_back().reserve(kPageMask + 1);
+  if (pages_.empty() || pages_.back().size() > kPageMask) pages_.push_back(CSpareStorage<RSlot>::Take(kPageMask + 1));
   pages_.back().push_back(RSlot{real, value});
   return static_cast<int32_t>(((pages_.size() - 1) << kPageBits) + pages_.back().size() - 1);
 }
@@ -434,7 +452,7 @@ void CDS_Map::Add(const RValue& key, const RValue& value) {
   if (key.IsReal()) {
     // A key with text keeps it in the blocks only.
     if (key.Str().empty() && IndexServes() && index_.Scannable(key.real) && !index_.Near(key.real, values_).close) {
-      noted_.push_back(slot);
+      Note(slot);
       index_.SetIfAbsent(key.real, slot, values_);
       return;
     }

@@ -43,6 +43,13 @@ struct RDSPair {
 // neighbour) puts the noted keys in place.
 class CDS_Map {
  public:
+  CDS_Map() = default;
+  CDS_Map(const CDS_Map&) = default;
+  CDS_Map(CDS_Map&&) = default;
+  CDS_Map& operator=(const CDS_Map&) = default;
+  CDS_Map& operator=(CDS_Map&&) = default;
+  ~CDS_Map();
+
   void Assign(const CDS_Map* source);
   void Clear();
   std::string WriteToString() const;
@@ -78,6 +85,12 @@ class CDS_Map {
   // also holds its key's real, which the index reads to check a match.
   class CValueSlots {
    public:
+    CValueSlots() = default;
+    CValueSlots(const CValueSlots&) = default;
+    CValueSlots(CValueSlots&&) = default;
+    CValueSlots& operator=(const CValueSlots&) = default;
+    CValueSlots& operator=(CValueSlots&&) = default;
+    ~CValueSlots();
     RValue& operator[](int32_t slot) { return At(slot).value; }
     const RValue& operator[](int32_t slot) const { return At(slot).value; }
     double KeyOf(int32_t slot) const { return At(slot).key; }
@@ -140,6 +153,7 @@ class CDS_Map {
   void BuildIndex() const;
   void DropIndex() const;
 
+  void Note(int32_t slot);
   // Puts the noted adds in place as if each had been added in its turn.
   void PlaceNoted() const;
   void PlaceNotedOneByOne() const;

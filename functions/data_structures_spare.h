@@ -1,0 +1,68 @@
+// Storage that a structure gives up (when it grows past it, is emptied or is
+// destroyed), kept for the next structure that needs as much. Touching fresh
+// memory costs a page fault per page, far more than the work a map does with
+// it, and games make and destroy structures of much the same size over and
+// over. Each pool is bounded: what would pass its bounds is freed at once.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+template <class T>
+class CSpareStorage {
+ public:
+  // An empty vector holding room for at least capacity elements: the
+  // smallest spare one that is large enough, else a new one.
+  static std::vector<T> Take(size_t capacity) {
+    RPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    size_t best = pool.spares.size();
+    for (size_t i = 0; i < pool.spares.size(); ++i) {
+      const size_t room = pool.spares[i].capacity();
+      if (room >= capacity && (best == pool.spares.size() || room < pool.spares[best].capacity())) best = i;
+    }
+    std::vector<T> taken;
+    if (best == pool.spares.size()) {
+      taken.reserve(capacity);
+      return taken;
+    }
+    taken = std::move(pool.spares[best]);
+    pool.spares[best] = std::move(pool.spares.back());
+    pool.spares.pop_back();
+    pool.bytes -= taken.capacity() * sizeof(T);
+    return taken;
+  }
+
+  // Empties v and keeps its storage when the pool has room; v is left empty
+  // either way.
+  static void Give(std::vector<T>& v) {
+    v.clear();
+    const size_t bytes = v.capacity() * sizeof(T);
+    if (bytes > 0) {
+      RPool& pool = Pool();
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      if (pool.bytes + bytes <= kMaxBytes && pool.spares.size() < kMaxCount) {
+        pool.bytes += bytes;
+        pool.spares.push_back(std::move(v));
+      }
+    }
+    std::vector<T>().swap(v);
+  }
+
+ private:
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+  static constexpr size_t kMaxCount = 256;
+  struct RPool {
+    std::mutex mutex;
+    std::vector<std::vector<T>> spares;
+    size_t bytes = 0;
+  };
+  // Never destroyed: structures that live in static tables may give their
+  // storage back while the program ends.
+  static RPool& Pool() {
+    static RPool* pool = new RPool;
+    return *pool;
+  }
+};
