@@ -35,8 +35,8 @@ void CExactRealIndex::EraseAt(size_t hole) {
   entries_[hole].slot = -1;
 }
 
-void CExactRealIndex::Grow() {
-  const size_t size = entries_.empty() ? 16 : entries_.size() * 2;
+void CExactRealIndex::Grow(size_t size) {
+  if (size == 0) size = entries_.empty() ? 16 : entries_.size() * 2;
   if (size > (size_t{1} << kMaxBits)) throw std::bad_alloc();
   std::vector<REntry> old = std::move(entries_);
   entries_ = CSpareStorage<REntry>::Take(size);

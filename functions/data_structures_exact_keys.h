@@ -47,6 +47,17 @@ class CExactRealIndex {
       if (e.tag == tag && SameKey(keys.KeyOf(e.slot), key)) return e.slot;
     }
   }
+  // Makes room for more keys, so that adding them does not grow the table.
+  void Reserve(size_t more) {
+    size_t size = entries_.size();
+    while (Crowded(used_ + more, size)) size = size == 0 ? 16 : 2 * size;
+    if (size > entries_.size()) Grow(size);
+  }
+  // Starts fetching the entries where key would be found. Inlined always:
+  // a function that only prefetches counts as pure, and its calls vanish.
+  [[gnu::always_inline]] void Prefetch(double key) const {
+    if (!entries_.empty()) __builtin_prefetch(entries_.data() + Home(TagOf(key)));
+  }
   // Whether Near can answer for key: its neighbours within the precision
   // are all homed by bucket.
   bool Scannable(double key) const { return inv_width_ > 0 && std::fabs(key * inv_width_) < kScanLimit; }
@@ -57,6 +68,12 @@ class CExactRealIndex {
   // The keys equal to a Scannable key within the precision as it stands.
   template <class Keys>
   RNear Near(double key, const Keys& keys) const;
+
+  // For a Scannable key: adds it with slot, unless a different key is
+  // equal to it within the precision (false then, with nothing added). An
+  // exact key already there keeps its slot.
+  template <class Keys>
+  bool AddIfAlone(double key, int32_t slot, const Keys& keys);
 
   // Adds key with slot, or gives key the slot when present. key must be
   // finite.
@@ -96,7 +113,12 @@ class CExactRealIndex {
     bits ^= bits >> 33;
     return bits * 0x9E3779B97F4A7C15ull;
   }
-  int64_t Bucket(double key) const { return static_cast<int64_t>(std::floor(key * inv_width_)); }
+  // The quotient rounded down; the callers keep it within kBucketLimit.
+  int64_t Bucket(double key) const {
+    const double q = key * inv_width_;
+    const int64_t truncated = static_cast<int64_t>(q);
+    return truncated - (q < static_cast<double>(truncated) ? 1 : 0);
+  }
   // A bucket's tag: 30 bits of its group of four, then its place in it.
   // Groups start one bucket early: round keys fall on bucket numbers
   // divisible by four, which then share a group with both neighbours.
@@ -114,6 +136,10 @@ class CExactRealIndex {
     return static_cast<uint32_t>(Mix(bits) >> 34) << 2;
   }
   size_t Home(uint32_t tag) const { return ((tag >> 2 >> shift_) + (tag & 3)) & mask_; }
+  // Whether the table is too full for used keys: at most four fifths full,
+  // where the runs stay short and the table small.
+  static bool Crowded(size_t used, size_t size) { return 5 * used > 4 * size; }
+  bool Crowded(size_t used) const { return Crowded(used, entries_.size()); }
   // The entry holding key, or the empty entry where it would go.
   template <class Keys>
   size_t Probe(uint32_t tag, double key, const Keys& keys) const {
@@ -125,8 +151,7 @@ class CExactRealIndex {
   // The entry of key, added with slot -1 when absent.
   template <class Keys>
   REntry& EntryFor(double key, const Keys& keys) {
-    // At most four fifths full.
-    if (5 * (used_ + 1) > 4 * entries_.size()) Grow();
+    if (Crowded(used_ + 1)) Grow();
     const uint32_t tag = TagOf(key);
     REntry& e = entries_[Probe(tag, key, keys)];
     if (e.slot < 0) {
@@ -135,8 +160,39 @@ class CExactRealIndex {
     }
     return e;
   }
+  // The common case of AddIfAlone without branches on the entries: the
+  // key's bucket and both neighbours share a group, whose runs end within
+  // eight entries of its first home and hold no entry of those buckets.
+  // False when the case does not apply.
+  bool AddToQuietGroup(double key, int32_t slot) {
+    const int64_t bucket = Bucket(key);
+    const size_t first = Home(BucketTag(bucket - 1));
+    if (!GroupHoldsNeighbours(bucket) || first + 8 > entries_.size()) return false;
+    const uint32_t tag = BucketTag(bucket);
+    const uint32_t low = BucketTag(bucket - 1), high = BucketTag(bucket + 1);
+    const REntry* window = entries_.data() + first;
+    unsigned empty = 0, near = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+      empty |= static_cast<unsigned>(window[j].slot < 0) << j;
+      near |= static_cast<unsigned>(window[j].tag == low || window[j].tag == tag || window[j].tag == high) << j;
+    }
+    // The runs end at the first empty entry from the third home on.
+    const unsigned end = empty & ~3u;
+    if (end == 0 || (near & ~empty & ((end & -end) - 1)) != 0) return false;
+    // The key's own run starts at the second home.
+    const unsigned at = static_cast<unsigned>(__builtin_ctz(empty & ~1u));
+    entries_[first + at] = REntry{tag, slot};
+    ++used_;
+    return true;
+  }
+  // Calls visit(entry, its key) for the entries of the key's bucket and
+  // its two neighbours, while visit returns true; false when it stopped.
+  template <class Keys, class F>
+  bool ScanNeighbours(double key, F&& visit, const Keys& keys) const;
   void EraseAt(size_t hole);
-  void Grow();
+  // Rehashes into a table of the given size, twice the present one by
+  // default.
+  void Grow(size_t size = 0);
 
   std::vector<REntry> entries_;
   size_t mask_ = 0;
@@ -151,21 +207,48 @@ template <class Keys>
 CExactRealIndex::RNear CExactRealIndex::Near(double key, const Keys& keys) const {
   RNear near;
   if (used_ == 0) return near;
-  const int64_t bucket = Bucket(key);
-  const uint32_t tags[3] = {BucketTag(bucket - 1), BucketTag(bucket), BucketTag(bucket + 1)};
   double smallest = 0;
-  auto visit = [&](const REntry& e) {
-    if (e.tag != tags[0] && e.tag != tags[1] && e.tag != tags[2]) return;
-    const double stored = keys.KeyOf(e.slot);
+  ScanNeighbours(key, [&](const REntry& e, double stored) {
     if (stored != key) {
-      if (!RealsEqual(stored, key)) return;
+      if (!RealsEqual(stored, key)) return true;
       near.close = true;
     }
     if (near.first_equal < 0 || stored < smallest) {
       smallest = stored;
       near.first_equal = e.slot;
     }
-  };
+    return true;
+  }, keys);
+  return near;
+}
+
+template <class Keys>
+bool CExactRealIndex::AddIfAlone(double key, int32_t slot, const Keys& keys) {
+  if (Crowded(used_ + 1)) Grow();
+  if (AddToQuietGroup(key, slot)) return true;
+  bool present = false;
+  const bool alone = ScanNeighbours(key, [&](const REntry&, double stored) {
+    if (stored == key) {
+      present = true;
+      return true;
+    }
+    return !RealsEqual(stored, key);
+  }, keys);
+  if (!alone) return false;
+  if (!present) {
+    const uint32_t tag = TagOf(key);
+    size_t i = Home(tag);
+    while (entries_[i].slot >= 0) i = (i + 1) & mask_;
+    entries_[i] = REntry{tag, slot};
+    ++used_;
+  }
+  return true;
+}
+
+template <class Keys, class F>
+bool CExactRealIndex::ScanNeighbours(double key, F&& visit, const Keys& keys) const {
+  const int64_t bucket = Bucket(key);
+  const uint32_t tags[3] = {BucketTag(bucket - 1), BucketTag(bucket), BucketTag(bucket + 1)};
   // Each bucket's run, from its home to the first empty entry; the three
   // homes are side by side when the buckets share a group, and one stretch
   // then covers them.
@@ -180,8 +263,9 @@ CExactRealIndex::RNear CExactRealIndex::Near(double key, const Keys& keys) const
         if (n + 1 >= span) break;
         continue;
       }
-      visit(e);
+      if (e.tag != tags[0] && e.tag != tags[1] && e.tag != tags[2]) continue;
+      if (!visit(e, keys.KeyOf(e.slot))) return false;
     }
   }
-  return near;
+  return true;
 }

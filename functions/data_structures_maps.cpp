@@ -225,6 +225,11 @@ void CDS_Map::DropIndex() const {
 }
 
 bool CDS_Map::IndexServes() const {
+  CheckQueued();
+  return IndexCurrent();
+}
+
+bool CDS_Map::IndexCurrent() const {
   if (!plain_order_) return false;
   const double precision = DataStructurePrecision();
   if (close_precision_ != precision) {
@@ -239,7 +244,7 @@ bool CDS_Map::IndexServes() const {
   return true;
 }
 
-void CDS_Map::Note(int32_t slot) {
+void CDS_Map::Note(int32_t slot) const {
   if (noted_.size() == noted_.capacity()) {
     std::vector<int32_t> larger = CSpareStorage<int32_t>::Take(std::max<size_t>(1024, 2 * noted_.size()));
     larger.assign(noted_.begin(), noted_.end());
@@ -249,7 +254,49 @@ void CDS_Map::Note(int32_t slot) {
   noted_.push_back(slot);
 }
 
+namespace {
+
+// Sets the precision for a scope and puts the one before back at its end.
+class CPrecisionScope {
+ public:
+  explicit CPrecisionScope(double precision) : saved_(DataStructurePrecision()) {
+    SetDataStructurePrecision(precision);
+  }
+  ~CPrecisionScope() { SetDataStructurePrecision(saved_); }
+  CPrecisionScope(const CPrecisionScope&) = delete;
+  CPrecisionScope& operator=(const CPrecisionScope&) = delete;
+
+ private:
+  double saved_;
+};
+
+}  // namespace
+
+void CDS_Map::CheckQueued() const {
+  constexpr size_t kFetchAhead = 16;
+  if (checked_ == noted_.size()) return;
+  // The adds were made at the precision the index was built for; a change
+  // since then does not reach back to them.
+  const CPrecisionScope at_their_time(index_precision_);
+  index_.Reserve(noted_.size() - checked_);
+  for (size_t i = checked_; i < noted_.size(); ++i) {
+    // The index is probed add after add here, so the entries of the adds
+    // further on are fetched ahead.
+    if (i + kFetchAhead < noted_.size()) index_.Prefetch(values_.KeyOf(noted_[i + kFetchAhead]));
+    if (index_.AddIfAlone(values_.KeyOf(noted_[i]), noted_[i], values_)) continue;
+    // A neighbour within the precision: this add and the ones after it are
+    // made again in their order, each as the map then stands.
+    const std::vector<int32_t> again(noted_.begin() + static_cast<ptrdiff_t>(i), noted_.end());
+    noted_.resize(i);
+    checked_ = i;
+    for (int32_t slot : again) AddToSlot(RValue(values_.KeyOf(slot)), slot, true);
+    return;
+  }
+  checked_ = noted_.size();
+}
+
 void CDS_Map::PlaceNoted() const {
+  CheckQueued();
   if (noted_.empty()) return;
   // A few keys go in one by one; many are sorted and merged in one pass.
   if (noted_.size() * 8 < size_t(count_)) {
@@ -258,6 +305,7 @@ void CDS_Map::PlaceNoted() const {
     PlaceNotedAllAtOnce();
   }
   CSpareStorage<int32_t>::Give(noted_);
+  checked_ = 0;
 }
 
 // The noted keys were proven free of neighbours within the precision of
@@ -330,7 +378,7 @@ void CDS_Map::CValueSlots::Free(int32_t slot) {
   free_.push_back(slot);
 }
 
-void CDS_Map::NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot) {
+void CDS_Map::NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot) const {
   if (!plain_order_) return;
   if ((prev && !InPlainOrder(*prev, key)) || (next && !InPlainOrder(key, *next))) {
     plain_order_ = false;
@@ -372,7 +420,7 @@ void CDS_Map::NoteErase(const RValue* prev, const RValue& key, const RValue* nex
   }
 }
 
-void CDS_Map::InsertAt(RPlace place, const RValue& key, int32_t slot) {
+void CDS_Map::InsertAt(RPlace place, const RValue& key, int32_t slot) const {
   const RPlace next = Normal(place);
   NoteInsert(place.block == 0 && place.index == 0 ? nullptr : &KeyAt(Previous(place)), key,
              AtEnd(next) ? nullptr : &KeyAt(next), slot);
@@ -448,13 +496,21 @@ void CDS_Map::MergeOrDropBlock(size_t b) {
 }
 
 void CDS_Map::Add(const RValue& key, const RValue& value) {
-  const int32_t slot = values_.Take(key, value);
+  // Adds noted at another precision are checked and placed at theirs first.
+  if (!noted_.empty() && index_precision_ != DataStructurePrecision()) PlaceNoted();
+  AddToSlot(key, values_.Take(key, value), false);
+}
+
+void CDS_Map::AddToSlot(const RValue& key, int32_t slot, bool check_now) const {
   if (key.IsReal()) {
     // A key with text keeps it in the blocks only.
-    if (key.Str().empty() && IndexServes() && index_.Scannable(key.real) && !index_.Near(key.real, values_).close) {
-      Note(slot);
-      index_.SetIfAbsent(key.real, slot, values_);
-      return;
+    if (key.Str().empty() && IndexCurrent() && index_.Scannable(key.real)) {
+      if (!check_now) return Note(slot);
+      if (index_.AddIfAlone(key.real, slot, values_)) {
+        Note(slot);
+        checked_ = noted_.size();
+        return;
+      }
     }
     PlaceNoted();
   }

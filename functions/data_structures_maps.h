@@ -146,14 +146,24 @@ class CDS_Map {
   bool Lookup(const RValue& key, RPlace& place) const;
   // The value slot of the first pair with an equal key, -1 when none.
   int32_t LookupSlot(const RValue& key) const;
-  // Whether the index answers lookups and proves adds free of neighbours
-  // now; brings the close pair count and the index up to the precision.
+  // Whether the index answers lookups now: checks the queued adds, then
+  // as IndexCurrent.
   bool IndexServes() const;
+  // Whether the map is in the state where the index serves (plain order,
+  // no close pairs); brings the close pair count and the index up to the
+  // precision.
+  bool IndexCurrent() const;
   void CountClosePairs() const;
   void BuildIndex() const;
   void DropIndex() const;
 
-  void Note(int32_t slot);
+  // The add of a key whose value is in slot; check_now: prove it free of
+  // neighbours at once instead of queueing it.
+  void AddToSlot(const RValue& key, int32_t slot, bool check_now) const;
+  void Note(int32_t slot) const;
+  // Proves the queued adds free of neighbours, putting them into the index;
+  // from the first that is not, the adds are made again in order.
+  void CheckQueued() const;
   // Puts the noted adds in place as if each had been added in its turn.
   void PlaceNoted() const;
   void PlaceNotedOneByOne() const;
@@ -170,14 +180,14 @@ class CDS_Map {
   const RValue& KeyAtPosition(int32_t pos) const { return KeyAt(PlaceOf(pos)); }
   void CountStarts() const;
 
-  void InsertAt(RPlace place, const RValue& key, int32_t slot);
+  void InsertAt(RPlace place, const RValue& key, int32_t slot) const;
   // Puts the key into the blocks without any bookkeeping of the order.
   void PutAt(RPlace place, const RValue& key, int32_t slot) const;
   void EraseAt(RPlace place);
   // Keeps the plain order flag, the close pair count and the exact index
   // for a key going in between prev and next (null at either end), or
   // coming out from between them (next_slot: next's value slot).
-  void NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot);
+  void NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot) const;
   void NoteErase(const RValue* prev, const RValue& key, const RValue* next, int32_t slot, int32_t next_slot);
   void SplitBlock(size_t b) const;
   void MergeOrDropBlock(size_t b);
@@ -191,10 +201,14 @@ class CDS_Map {
   mutable std::vector<RValue> fronts_;  // each block's first key, side by side for the searches
   mutable int32_t count_ = 0;           // pairs in the blocks
   // The value slots of real keys (without text) added but not yet put in
-  // place, in the order of adding.
+  // place, in the order of adding. The first checked_ are in the index;
+  // the rest are queued: the check that they have no neighbour within the
+  // precision runs for all of them at once when anything else needs the
+  // index, where the probes of the index can overlap.
   mutable std::vector<int32_t> noted_;
+  mutable size_t checked_ = 0;
   CValueSlots values_;
-  bool plain_order_ = true;
+  mutable bool plain_order_ = true;
   // Each block's first position, counted again when an add or delete has
   // moved them; only lookups out of plain order use them.
   mutable std::vector<int32_t> starts_;

@@ -52,7 +52,7 @@ class CSpareStorage {
   }
 
  private:
-  static constexpr size_t kMaxBytes = size_t{16} << 20;
+  static constexpr size_t kMaxBytes = size_t{8} << 20;
   static constexpr size_t kMaxCount = 256;
   struct RPool {
     std::mutex mutex;
