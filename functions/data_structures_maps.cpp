@@ -38,7 +38,12 @@ void CDS_Map::Assign(const CDS_Map* source) {
   if (source != this) *this = *source;
 }
 
-void CDS_Map::Clear() { *this = CDS_Map(); }
+void CDS_Map::Clear() {
+  // The old content leaves with the empty map, whose end gives its storage
+  // to the spares.
+  CDS_Map empty;
+  std::swap(*this, empty);
+}
 
 std::string CDS_Map::WriteToString() const {
   PlaceNoted();
@@ -231,7 +236,7 @@ bool CDS_Map::IndexServes() const {
 
 bool CDS_Map::IndexCurrent() const {
   if (!plain_order_) return false;
-  const double precision = DataStructurePrecision();
+  const double precision = g_data_structure_precision;
   if (close_precision_ != precision) {
     PlaceNoted();
     CountClosePairs();
@@ -272,9 +277,8 @@ class CPrecisionScope {
 
 }  // namespace
 
-void CDS_Map::CheckQueued() const {
+void CDS_Map::CheckQueuedNow() const {
   constexpr size_t kFetchAhead = 16;
-  if (checked_ == noted_.size()) return;
   // The adds were made at the precision the index was built for; a change
   // since then does not reach back to them.
   const CPrecisionScope at_their_time(index_precision_);
@@ -357,7 +361,9 @@ int32_t CDS_Map::LookupSlot(const RValue& key) const {
 // Changes.
 
 CDS_Map::CValueSlots::~CValueSlots() {
-  for (std::vector<RSlot>& page : pages_) CSpareStorage<RSlot>::Give(page);
+  // Only whole pages serve a later map; a copied map's pages are cut to size.
+  for (std::vector<RSlot>& page : pages_)
+    if (page.capacity() == kPageMask + 1) CSpareStorage<RSlot>::Give(page);
 }
 
 int32_t CDS_Map::CValueSlots::Take(const RValue& key, const RValue& value) {
@@ -497,7 +503,7 @@ void CDS_Map::MergeOrDropBlock(size_t b) {
 
 void CDS_Map::Add(const RValue& key, const RValue& value) {
   // Adds noted at another precision are checked and placed at theirs first.
-  if (!noted_.empty() && index_precision_ != DataStructurePrecision()) PlaceNoted();
+  if (!noted_.empty() && index_precision_ != g_data_structure_precision) PlaceNoted();
   AddToSlot(key, values_.Take(key, value), false);
 }
 

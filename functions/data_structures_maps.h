@@ -36,11 +36,14 @@ struct RDSPair {
 // precision, a finite real key also finds its first pair through an index by
 // exact value: the first pair whose key does not come before it is then the
 // smallest key equal to it, which the index finds among the key's
-// neighbours. In that state an add of a real key that the index proves has
-// no such neighbour is only noted: its place is the one after every key not
-// above it, whatever happens to the map until an ordered operation (a walk,
-// a delete, the string form, a precision change, a key that may have a
-// neighbour) puts the noted keys in place.
+// neighbours. In that state an add of a real key is only noted. Before the
+// index answers anything, the noted adds are checked in one pass: each that
+// has no neighbour within the precision (of the time it was made) joins the
+// index, and its place is the one after every key not above it, whatever
+// happens to the map until an ordered operation (a walk, a delete, the
+// string form, a precision change, a key that may have a neighbour) puts
+// the noted keys in place; from the first that has a neighbour on, the adds
+// are made again one by one, as they would have been made at their time.
 class CDS_Map {
  public:
   CDS_Map() = default;
@@ -163,7 +166,10 @@ class CDS_Map {
   void Note(int32_t slot) const;
   // Proves the queued adds free of neighbours, putting them into the index;
   // from the first that is not, the adds are made again in order.
-  void CheckQueued() const;
+  void CheckQueued() const {
+    if (checked_ != noted_.size()) CheckQueuedNow();
+  }
+  void CheckQueuedNow() const;
   // Puts the noted adds in place as if each had been added in its turn.
   void PlaceNoted() const;
   void PlaceNotedOneByOne() const;

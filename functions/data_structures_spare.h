@@ -35,25 +35,35 @@ class CSpareStorage {
     return taken;
   }
 
-  // Empties v and keeps its storage when the pool has room; v is left empty
+  // Empties v and keeps its storage when the pool has room, or in place of
+  // a smaller spare when the pool holds as many as it may; v is left empty
   // either way.
   static void Give(std::vector<T>& v) {
     v.clear();
     const size_t bytes = v.capacity() * sizeof(T);
-    if (bytes > 0) {
-      RPool& pool = Pool();
-      std::lock_guard<std::mutex> lock(pool.mutex);
-      if (pool.bytes + bytes <= kMaxBytes && pool.spares.size() < kMaxCount) {
-        pool.bytes += bytes;
-        pool.spares.push_back(std::move(v));
-      }
-    }
+    if (bytes > 0) Keep(v, bytes);
     std::vector<T>().swap(v);
   }
 
  private:
   static constexpr size_t kMaxBytes = size_t{8} << 20;
   static constexpr size_t kMaxCount = 256;
+  static void Keep(std::vector<T>& v, size_t bytes) {
+    RPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.spares.size() == kMaxCount) {
+      size_t smallest = 0;
+      for (size_t i = 1; i < pool.spares.size(); ++i)
+        if (pool.spares[i].capacity() < pool.spares[smallest].capacity()) smallest = i;
+      if (pool.spares[smallest].capacity() >= v.capacity()) return;
+      pool.bytes -= pool.spares[smallest].capacity() * sizeof(T);
+      pool.spares[smallest] = std::move(pool.spares.back());
+      pool.spares.pop_back();
+    }
+    if (pool.bytes + bytes > kMaxBytes) return;
+    pool.bytes += bytes;
+    pool.spares.push_back(std::move(v));
+  }
   struct RPool {
     std::mutex mutex;
     std::vector<std::vector<T>> spares;
