@@ -166,10 +166,12 @@ class CExactRealIndex {
   // False when the case does not apply.
   bool AddToQuietGroup(double key, int32_t slot) {
     const int64_t bucket = Bucket(key);
-    const size_t first = Home(BucketTag(bucket - 1));
-    if (!GroupHoldsNeighbours(bucket) || first + 8 > entries_.size()) return false;
+    if (!GroupHoldsNeighbours(bucket)) return false;
+    // One group: the neighbours' tags differ from the key's in the place.
     const uint32_t tag = BucketTag(bucket);
-    const uint32_t low = BucketTag(bucket - 1), high = BucketTag(bucket + 1);
+    const uint32_t low = tag - 1, high = tag + 1;
+    const size_t first = Home(low);
+    if (first + 8 > entries_.size()) return false;
     const REntry* window = entries_.data() + first;
     unsigned empty = 0, near = 0;
     for (unsigned j = 0; j < 8; ++j) {
