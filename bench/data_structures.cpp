@@ -3,6 +3,14 @@
 // timed as the best of five runs. Both sides must agree on a checksum;
 // timings never fail the run. The map keeps its keys sorted (its walk is in
 // key order), where the Lua table hashes them.
+//
+// Both sides share one allocator, whose default policy hands large blocks
+// back to the system and takes them again as fresh pages, each page costing
+// a fault: then whether a side's runs reuse warm memory depends on what the
+// rows before it happened to free. The benchmark keeps freed memory in the
+// process for both sides alike, so best of five times warm work.
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -54,6 +62,8 @@ std::vector<RProgram> Programs() {
 // An argument, when given, runs only the programs whose name contains it.
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   RegisterAllFunctions();
   bool all_agree = true;
   luacompare::PrintHeader();

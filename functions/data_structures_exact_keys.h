@@ -1,61 +1,273 @@
 // An index from finite reals, by exact value, to an int32 slot: a hash table
-// with open addressing and linear probing. The map
-// uses it to reach a real key's value without a search.
+// with open addressing and linear probing. The map uses it to reach a real
+// key's value without a search, and to tell whether a new key lies within
+// the precision of a key it already holds.
+//
+// Keys are homed by buckets of twice the precision: keys within the precision
+// of each other fall in the same or neighbouring buckets, and four
+// neighbouring buckets have neighbouring homes, so the keys near a given one
+// are found by scanning a few runs of entries that mostly share cache lines.
+// Keys too far from zero for their bucket number to be exact, and every key
+// at precision 0, are homed by their bits alone and found only exactly.
+//
+// An entry holds a 32-bit tag (which fixes the home) and the slot; the key
+// itself is read through the slot from the owner's storage (any object with
+// double KeyOf(int32_t slot)) only when the tags match, so the table stays
+// small enough to live in the cache.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "functions/data_structures.h"
+
 class CExactRealIndex {
  public:
+  CExactRealIndex() = default;
+  CExactRealIndex(const CExactRealIndex&) = default;
+  CExactRealIndex(CExactRealIndex&&) = default;
+  CExactRealIndex& operator=(const CExactRealIndex&) = default;
+  CExactRealIndex& operator=(CExactRealIndex&&) = default;
+  ~CExactRealIndex();
+
+  // Empties the index and homes keys for the given precision from now on.
+  void Reset(double precision);
+  void Clear();
+
   // The slot of key, -1 when absent. -0 and +0 are one key.
-  int32_t Find(double key) const {
+  template <class Keys>
+  int32_t Find(double key, const Keys& keys) const {
     if (used_ == 0) return -1;
-    const uint64_t bits = Bits(key);
-    for (size_t i = Home(bits);; i = (i + 1) & mask_) {
+    const uint32_t tag = TagOf(key);
+    for (size_t i = Home(tag);; i = (i + 1) & mask_) {
       const REntry& e = entries_[i];
-      if (e.bits == bits) return e.slot;
-      if (e.bits == kEmpty) return -1;
+      if (e.slot < 0) return -1;
+      if (e.tag == tag && SameKey(keys.KeyOf(e.slot), key)) return e.slot;
     }
   }
+  // Makes room for more keys, so that adding them does not grow the table.
+  void Reserve(size_t more) {
+    size_t size = entries_.size();
+    while (Crowded(used_ + more, size)) size = size == 0 ? 16 : 2 * size;
+    if (size > entries_.size()) Grow(size);
+  }
+  // Starts fetching the entries where key would be found. Inlined always:
+  // a function that only prefetches counts as pure, and its calls vanish.
+  [[gnu::always_inline]] void Prefetch(double key) const {
+    if (!entries_.empty()) __builtin_prefetch(entries_.data() + Home(TagOf(key)));
+  }
+  // Whether Near can answer for key: its neighbours within the precision
+  // are all homed by bucket.
+  bool Scannable(double key) const { return inv_width_ > 0 && std::fabs(key * inv_width_) < kScanLimit; }
+  struct RNear {
+    int32_t first_equal = -1;  // the slot of the smallest key equal to the given one
+    bool close = false;        // a key differs from it but is equal within the precision
+  };
+  // The keys equal to a Scannable key within the precision as it stands.
+  template <class Keys>
+  RNear Near(double key, const Keys& keys) const;
+
+  // For a Scannable key: adds it with slot, unless a different key is
+  // equal to it within the precision (false then, with nothing added). An
+  // exact key already there keeps its slot.
+  template <class Keys>
+  bool AddIfAlone(double key, int32_t slot, const Keys& keys);
+
   // Adds key with slot, or gives key the slot when present. key must be
   // finite.
-  void Set(double key, int32_t slot);
-  // Adds key with slot only when absent.
-  void SetIfAbsent(double key, int32_t slot);
-  void Erase(double key);
-  void Clear();
+  template <class Keys>
+  void Set(double key, int32_t slot, const Keys& keys) {
+    EntryFor(key, keys).slot = slot;
+  }
+  // Adds key with slot only when absent; slot must hold key.
+  template <class Keys>
+  void SetIfAbsent(double key, int32_t slot, const Keys& keys) {
+    REntry& e = EntryFor(key, keys);
+    if (e.slot < 0) e.slot = slot;
+  }
+  template <class Keys>
+  void Erase(double key, const Keys& keys) {
+    if (used_ > 0) EraseAt(Probe(TagOf(key), key, keys));
+  }
 
  private:
   struct REntry {
-    uint64_t bits;
-    int32_t slot;
+    uint32_t tag;
+    int32_t slot;  // -1: empty
   };
-  // A NaN's bits: no finite key has them.
-  static constexpr uint64_t kEmpty = ~uint64_t{0};
-  static uint64_t Bits(double key) {
-    const double normal = key == 0 ? 0.0 : key;
-    uint64_t bits;
-    std::memcpy(&bits, &normal, sizeof bits);
-    return bits;
-  }
-  // Whole reals leave the low bits zero, so the bits are mixed before the
-  // top ones pick the home entry.
-  size_t Home(uint64_t bits) const {
+  // Bucket numbers below kBucketLimit are exact enough that keys within the
+  // precision differ by at most one bucket; keys below kScanLimit have all
+  // their neighbours below kBucketLimit.
+  static constexpr double kBucketLimit = 1125899906842624.0;  // 2^50
+  static constexpr double kScanLimit = 281474976710656.0;     // 2^48
+  // The tag keeps 30 bits of the home, so the table stops there.
+  static constexpr int kMaxBits = 30;
+
+  // -0 and +0 are one key.
+  static bool SameKey(double a, double b) { return a == b; }
+  static uint64_t Mix(uint64_t bits) {
     bits ^= bits >> 33;
     bits *= 0xFF51AFD7ED558CCDull;
     bits ^= bits >> 33;
-    return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
+    return bits * 0x9E3779B97F4A7C15ull;
   }
-  // The entry holding bits, or the empty entry where it would go.
-  size_t Probe(uint64_t bits) const;
+  // The quotient rounded down; the callers keep it within kBucketLimit.
+  int64_t Bucket(double key) const {
+    const double q = key * inv_width_;
+    const int64_t truncated = static_cast<int64_t>(q);
+    return truncated - (q < static_cast<double>(truncated) ? 1 : 0);
+  }
+  // A bucket's tag: 30 bits of its group of four, then its place in it.
+  // Groups start one bucket early: round keys fall on bucket numbers
+  // divisible by four, which then share a group with both neighbours.
+  static uint32_t BucketTag(int64_t bucket) {
+    const int64_t shifted = bucket + 1;
+    return static_cast<uint32_t>(Mix(static_cast<uint64_t>(shifted >> 2)) >> 34) << 2 | static_cast<uint32_t>(shifted & 3);
+  }
+  // Whether a bucket and both neighbours share a group.
+  static bool GroupHoldsNeighbours(int64_t bucket) { return ((bucket + 1) & 3) == 1 || ((bucket + 1) & 3) == 2; }
+  uint32_t TagOf(double key) const {
+    if (inv_width_ > 0 && std::fabs(key * inv_width_) < kBucketLimit) return BucketTag(Bucket(key));
+    const double normal = key == 0 ? 0.0 : key;
+    uint64_t bits;
+    std::memcpy(&bits, &normal, sizeof bits);
+    return static_cast<uint32_t>(Mix(bits) >> 34) << 2;
+  }
+  size_t Home(uint32_t tag) const { return ((tag >> 2 >> shift_) + (tag & 3)) & mask_; }
+  // Whether the table is too full for used keys: at most four fifths full,
+  // where the runs stay short and the table small.
+  static bool Crowded(size_t used, size_t size) { return 5 * used > 4 * size; }
+  bool Crowded(size_t used) const { return Crowded(used, entries_.size()); }
+  // The entry holding key, or the empty entry where it would go.
+  template <class Keys>
+  size_t Probe(uint32_t tag, double key, const Keys& keys) const {
+    size_t i = Home(tag);
+    while (entries_[i].slot >= 0 && !(entries_[i].tag == tag && SameKey(keys.KeyOf(entries_[i].slot), key)))
+      i = (i + 1) & mask_;
+    return i;
+  }
   // The entry of key, added with slot -1 when absent.
-  REntry& EntryFor(double key);
-  void Grow();
+  template <class Keys>
+  REntry& EntryFor(double key, const Keys& keys) {
+    if (Crowded(used_ + 1)) Grow();
+    const uint32_t tag = TagOf(key);
+    REntry& e = entries_[Probe(tag, key, keys)];
+    if (e.slot < 0) {
+      ++used_;
+      e.tag = tag;
+    }
+    return e;
+  }
+  // The common case of AddIfAlone without branches on the entries: the
+  // key's bucket and both neighbours share a group, whose runs end within
+  // eight entries of its first home and hold no entry of those buckets.
+  // False when the case does not apply.
+  bool AddToQuietGroup(double key, int32_t slot) {
+    const int64_t bucket = Bucket(key);
+    if (!GroupHoldsNeighbours(bucket)) return false;
+    // One group: the neighbours' tags differ from the key's in the place.
+    const uint32_t tag = BucketTag(bucket);
+    const uint32_t low = tag - 1, high = tag + 1;
+    const size_t first = Home(low);
+    if (first + 8 > entries_.size()) return false;
+    const REntry* window = entries_.data() + first;
+    unsigned empty = 0, near = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+      empty |= static_cast<unsigned>(window[j].slot < 0) << j;
+      near |= static_cast<unsigned>(window[j].tag == low || window[j].tag == tag || window[j].tag == high) << j;
+    }
+    // The runs end at the first empty entry from the third home on.
+    const unsigned end = empty & ~3u;
+    if (end == 0 || (near & ~empty & ((end & -end) - 1)) != 0) return false;
+    // The key's own run starts at the second home.
+    const unsigned at = static_cast<unsigned>(__builtin_ctz(empty & ~1u));
+    entries_[first + at] = REntry{tag, slot};
+    ++used_;
+    return true;
+  }
+  // Calls visit(entry, its key) for the entries of the key's bucket and
+  // its two neighbours, while visit returns true; false when it stopped.
+  template <class Keys, class F>
+  bool ScanNeighbours(double key, F&& visit, const Keys& keys) const;
+  void EraseAt(size_t hole);
+  // Rehashes into a table of the given size, twice the present one by
+  // default.
+  void Grow(size_t size = 0);
 
   std::vector<REntry> entries_;
   size_t mask_ = 0;
-  int shift_ = 64;
+  int shift_ = kMaxBits;  // 30 - log2 of the size
   size_t used_ = 0;
+  // 1 / (2 * precision); 0 at precision 0, where every key is homed by its
+  // bits. Non-finite keys, and products that overflow, pass neither limit.
+  double inv_width_ = 0;
 };
+
+template <class Keys>
+CExactRealIndex::RNear CExactRealIndex::Near(double key, const Keys& keys) const {
+  RNear near;
+  if (used_ == 0) return near;
+  double smallest = 0;
+  ScanNeighbours(key, [&](const REntry& e, double stored) {
+    if (stored != key) {
+      if (!RealsEqual(stored, key)) return true;
+      near.close = true;
+    }
+    if (near.first_equal < 0 || stored < smallest) {
+      smallest = stored;
+      near.first_equal = e.slot;
+    }
+    return true;
+  }, keys);
+  return near;
+}
+
+template <class Keys>
+bool CExactRealIndex::AddIfAlone(double key, int32_t slot, const Keys& keys) {
+  if (Crowded(used_ + 1)) Grow();
+  if (AddToQuietGroup(key, slot)) return true;
+  bool present = false;
+  const bool alone = ScanNeighbours(key, [&](const REntry&, double stored) {
+    if (stored == key) {
+      present = true;
+      return true;
+    }
+    return !RealsEqual(stored, key);
+  }, keys);
+  if (!alone) return false;
+  if (!present) {
+    const uint32_t tag = TagOf(key);
+    size_t i = Home(tag);
+    while (entries_[i].slot >= 0) i = (i + 1) & mask_;
+    entries_[i] = REntry{tag, slot};
+    ++used_;
+  }
+  return true;
+}
+
+template <class Keys, class F>
+bool CExactRealIndex::ScanNeighbours(double key, F&& visit, const Keys& keys) const {
+  const int64_t bucket = Bucket(key);
+  const uint32_t tags[3] = {BucketTag(bucket - 1), BucketTag(bucket), BucketTag(bucket + 1)};
+  // Each bucket's run, from its home to the first empty entry; the three
+  // homes are side by side when the buckets share a group, and one stretch
+  // then covers them.
+  const bool one_group = GroupHoldsNeighbours(bucket);
+  for (int b = 0; b < 3; ++b) {
+    if (one_group && b > 0) break;
+    const size_t start = Home(tags[b]);
+    const size_t span = one_group ? 3 : 1;
+    for (size_t n = 0;; ++n) {
+      const REntry& e = entries_[(start + n) & mask_];
+      if (e.slot < 0) {
+        if (n + 1 >= span) break;
+        continue;
+      }
+      if (e.tag != tags[0] && e.tag != tags[1] && e.tag != tags[2]) continue;
+      if (!visit(e, keys.KeyOf(e.slot))) return false;
+    }
+  }
+  return true;
+}

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "functions/data_structures_spare.h"
+
 namespace {
 
 // Reads n pairs written as the n first fields, then the n second fields.
@@ -29,14 +31,22 @@ std::string WritePairs(int32_t tag, int32_t count, Keys&& write_keys, Values&& w
 
 // Map.
 
+CDS_Map::~CDS_Map() { CSpareStorage<int32_t>::Give(noted_); }
+
 void CDS_Map::Assign(const CDS_Map* source) {
   if (!source) return Clear();
   if (source != this) *this = *source;
 }
 
-void CDS_Map::Clear() { *this = CDS_Map(); }
+void CDS_Map::Clear() {
+  // The old content leaves with the empty map, whose end gives its storage
+  // to the spares.
+  CDS_Map empty;
+  std::swap(*this, empty);
+}
 
 std::string CDS_Map::WriteToString() const {
+  PlaceNoted();
   return WritePairs(
       kTagMap, count_,
       [this](CStream& s) {
@@ -53,29 +63,34 @@ EReadResult CDS_Map::ReadFromString(const std::string& text) {
   return ReadStringForm(text, kTagMap, [this](CStringFormReader& r) { Rebuild(ReadPairs(r)); });
 }
 
-void CDS_Map::Rebuild(std::vector<RDSPair> pairs) {
-  Clear();
+void CDS_Map::LayOut(std::vector<RKeySlot> pairs) const {
+  blocks_.clear();
+  fronts_.clear();
   for (size_t first = 0; first < pairs.size(); first += kBlock) {
     const size_t last = std::min(pairs.size(), first + kBlock);
     RBlock& block = blocks_.emplace_back();
+    block.keys.reserve(last - first);
+    block.slots.reserve(last - first);
     for (size_t i = first; i < last; ++i) {
       block.keys.push_back(std::move(pairs[i].key));
-      block.slots.push_back(values_.Take(pairs[i].value));
+      block.slots.push_back(pairs[i].slot);
     }
     fronts_.push_back(block.keys.front());
   }
   count_ = static_cast<int32_t>(pairs.size());
   starts_counted_ = false;
-  const RValue* prev = nullptr;
-  for (const RBlock& block : blocks_) {
-    for (size_t i = 0; i < block.keys.size() && plain_order_; ++i) {
-      const RValue& key = block.keys[i];
-      plain_order_ = prev == nullptr || InPlainOrder(*prev, key);
-      if (key.IsReal() && std::isfinite(key.real)) exact_.SetIfAbsent(key.real, block.slots[i]);
-      prev = &key;
-    }
+}
+
+void CDS_Map::Rebuild(std::vector<RDSPair> pairs) {
+  Clear();
+  std::vector<RKeySlot> keys;
+  keys.reserve(pairs.size());
+  for (RDSPair& pair : pairs) {
+    const int32_t slot = values_.Take(pair.key, pair.value);
+    keys.push_back({std::move(pair.key), slot});
   }
-  if (!plain_order_) exact_.Clear();
+  for (size_t i = 1; i < keys.size() && plain_order_; ++i) plain_order_ = InPlainOrder(keys[i - 1].key, keys[i].key);
+  LayOut(std::move(keys));
   close_precision_ = std::nan("");
 }
 
@@ -127,6 +142,7 @@ int32_t CDS_Map::PositionOf(RPlace place) const {
 // Searches.
 
 int32_t CDS_Map::FindFirstAtLeast(const RValue& key, int32_t lo, int32_t hi) const {
+  PlaceNoted();
   while (int64_t{hi} - lo >= 8) {
     const int32_t mid = static_cast<int32_t>((int64_t{lo} + hi) / 2);
     if (CompareValues(KeyAtPosition(mid), key) < 0) {
@@ -141,6 +157,7 @@ int32_t CDS_Map::FindFirstAtLeast(const RValue& key, int32_t lo, int32_t hi) con
 }
 
 int32_t CDS_Map::FindLastAtMost(const RValue& key, int32_t lo, int32_t hi) const {
+  PlaceNoted();
   while (int64_t{hi} - lo >= 8) {
     const int32_t mid = static_cast<int32_t>((int64_t{lo} + hi) / 2);
     if (CompareValues(KeyAtPosition(mid), key) > 0) {
@@ -154,38 +171,25 @@ int32_t CDS_Map::FindLastAtMost(const RValue& key, int32_t lo, int32_t hi) const
   return -1;
 }
 
-CDS_Map::RPlace CDS_Map::PlainFirstAtLeast(const RValue& key) const {
-  // The last block whose first key comes before key holds the answer, or
-  // the answer is the first pair of the block after it.
-  const auto after = std::partition_point(fronts_.begin(), fronts_.end(),
-                                          [&](const RValue& front) { return CompareValues(front, key) < 0; });
+template <class F>
+CDS_Map::RPlace CDS_Map::PlainPartition(F&& before) const {
+  // The last block whose first key is before holds the end of the prefix,
+  // or the prefix is empty.
+  const auto after = std::partition_point(fronts_.begin(), fronts_.end(), before);
   if (after == fronts_.begin()) return {};
   const size_t b = static_cast<size_t>(after - fronts_.begin()) - 1;
   const std::vector<RValue>& keys = blocks_[b].keys;
-  const auto at = std::partition_point(keys.begin(), keys.end(), [&](const RValue& k) { return CompareValues(k, key) < 0; });
-  return Normal({b, static_cast<size_t>(at - keys.begin())});
-}
-
-CDS_Map::RPlace CDS_Map::PlainAfterLastAtMost(const RValue& key) const {
-  // The last block whose first key does not come after key, then the place
-  // after the last such pair in it.
-  const auto after = std::partition_point(fronts_.begin(), fronts_.end(),
-                                          [&](const RValue& front) { return CompareValues(front, key) <= 0; });
-  if (after == fronts_.begin()) return {};
-  const size_t b = static_cast<size_t>(after - fronts_.begin()) - 1;
-  const std::vector<RValue>& keys = blocks_[b].keys;
-  const auto at = std::partition_point(keys.begin(), keys.end(), [&](const RValue& k) { return CompareValues(k, key) <= 0; });
-  return {b, static_cast<size_t>(at - keys.begin())};
+  return {b, static_cast<size_t>(std::partition_point(keys.begin(), keys.end(), before) - keys.begin())};
 }
 
 CDS_Map::RPlace CDS_Map::FirstAtLeast(const RValue& key) const {
-  if (plain_order_) return PlainFirstAtLeast(key);
+  if (plain_order_) return Normal(PlainPartition([&](const RValue& k) { return CompareValues(k, key) < 0; }));
   const int32_t i = FindFirstAtLeast(key, 0, count_ - 1);
   return i < 0 ? RPlace{blocks_.size(), 0} : PlaceOf(i);
 }
 
 CDS_Map::RPlace CDS_Map::AfterLastAtMost(const RValue& key) const {
-  if (plain_order_) return PlainAfterLastAtMost(key);
+  if (plain_order_) return PlainPartition([&](const RValue& k) { return CompareValues(k, key) <= 0; });
   return PlaceOf(FindLastAtMost(key, 0, count_ - 1) + 1);
 }
 
@@ -194,44 +198,184 @@ bool CDS_Map::Lookup(const RValue& key, RPlace& place) const {
   return !AtEnd(place) && CompareValues(KeyAt(place), key) == 0;
 }
 
-bool CDS_Map::ExactIndexServes() const {
-  if (!plain_order_) return false;
-  if (close_precision_ != DataStructurePrecision()) {
-    close_pairs_ = 0;
-    const RValue* prev = nullptr;
-    for (const RBlock& block : blocks_) {
-      for (const RValue& key : block.keys) {
-        if (prev) close_pairs_ += CloseButDifferent(*prev, key);
-        prev = &key;
-      }
+// The index and the noted adds.
+
+void CDS_Map::CountClosePairs() const {
+  close_pairs_ = 0;
+  const RValue* prev = nullptr;
+  for (const RBlock& block : blocks_) {
+    for (const RValue& key : block.keys) {
+      if (prev) close_pairs_ += CloseButDifferent(*prev, key);
+      prev = &key;
     }
-    close_precision_ = DataStructurePrecision();
   }
-  return close_pairs_ == 0;
+  close_precision_ = DataStructurePrecision();
+}
+
+void CDS_Map::BuildIndex() const {
+  // In position order, so each key keeps its first pair.
+  index_.Reset(DataStructurePrecision());
+  for (const RBlock& block : blocks_) {
+    for (size_t i = 0; i < block.keys.size(); ++i) {
+      const RValue& key = block.keys[i];
+      if (key.IsReal() && std::isfinite(key.real)) index_.SetIfAbsent(key.real, block.slots[i], values_);
+    }
+  }
+  index_precision_ = DataStructurePrecision();
+}
+
+void CDS_Map::DropIndex() const {
+  index_.Clear();
+  index_precision_ = std::nan("");
+}
+
+bool CDS_Map::IndexServes() const {
+  CheckQueued();
+  return IndexCurrent();
+}
+
+bool CDS_Map::IndexCurrent() const {
+  if (!plain_order_) return false;
+  const double precision = g_functions.data_structure_precision;
+  if (close_precision_ != precision) {
+    PlaceNoted();
+    CountClosePairs();
+  }
+  if (close_pairs_ > 0) return false;
+  if (index_precision_ != precision) {
+    PlaceNoted();
+    BuildIndex();
+  }
+  return true;
+}
+
+void CDS_Map::Note(int32_t slot) const {
+  if (noted_.size() == noted_.capacity()) {
+    std::vector<int32_t> larger = CSpareStorage<int32_t>::Take(std::max<size_t>(1024, 2 * noted_.size()));
+    larger.assign(noted_.begin(), noted_.end());
+    CSpareStorage<int32_t>::Give(noted_);
+    noted_.swap(larger);
+  }
+  noted_.push_back(slot);
+}
+
+namespace {
+
+// Sets the precision for a scope and puts the one before back at its end.
+class CPrecisionScope {
+ public:
+  explicit CPrecisionScope(double precision) : saved_(DataStructurePrecision()) {
+    SetDataStructurePrecision(precision);
+  }
+  ~CPrecisionScope() { SetDataStructurePrecision(saved_); }
+  CPrecisionScope(const CPrecisionScope&) = delete;
+  CPrecisionScope& operator=(const CPrecisionScope&) = delete;
+
+ private:
+  double saved_;
+};
+
+}  // namespace
+
+void CDS_Map::CheckQueuedNow() const {
+  constexpr size_t kFetchAhead = 16;
+  // The adds were made at the precision the index was built for; a change
+  // since then does not reach back to them.
+  const CPrecisionScope at_their_time(index_precision_);
+  index_.Reserve(noted_.size() - checked_);
+  for (size_t i = checked_; i < noted_.size(); ++i) {
+    // The index is probed add after add here, so the entries of the adds
+    // further on are fetched ahead.
+    if (i + kFetchAhead < noted_.size()) index_.Prefetch(values_.KeyOf(noted_[i + kFetchAhead]));
+    if (index_.AddIfAlone(values_.KeyOf(noted_[i]), noted_[i], values_)) continue;
+    // A neighbour within the precision: this add and the ones after it are
+    // made again in their order, each as the map then stands.
+    const std::vector<int32_t> again(noted_.begin() + static_cast<ptrdiff_t>(i), noted_.end());
+    noted_.resize(i);
+    checked_ = i;
+    for (int32_t slot : again) AddToSlot(RValue(values_.KeyOf(slot)), slot, true);
+    return;
+  }
+  checked_ = noted_.size();
+}
+
+void CDS_Map::PlaceNoted() const {
+  CheckQueued();
+  if (noted_.empty()) return;
+  // A few keys go in one by one; many are sorted and merged in one pass.
+  if (noted_.size() * 8 < size_t(count_)) {
+    PlaceNotedOneByOne();
+  } else {
+    PlaceNotedAllAtOnce();
+  }
+  CSpareStorage<int32_t>::Give(noted_);
+  checked_ = 0;
+}
+
+// The noted keys were proven free of neighbours within the precision of
+// their time, in plain order: each one's place is after every key whose
+// real is not above its own, compared by value alone, so that a later change
+// of the precision does not move them.
+
+void CDS_Map::PlaceNotedOneByOne() const {
+  for (int32_t slot : noted_) {
+    const double key = values_.KeyOf(slot);
+    PutAt(PlainPartition([key](const RValue& k) { return k.IsReal() && k.real <= key; }), RValue(key), slot);
+  }
+}
+
+void CDS_Map::PlaceNotedAllAtOnce() const {
+  std::stable_sort(noted_.begin(), noted_.end(),
+                   [this](int32_t a, int32_t b) { return values_.KeyOf(a) < values_.KeyOf(b); });
+  std::vector<RKeySlot> all;
+  all.reserve(size_t(count_) + noted_.size());
+  auto next = noted_.begin();
+  for (RBlock& block : blocks_) {
+    for (size_t i = 0; i < block.keys.size(); ++i) {
+      const RValue& key = block.keys[i];
+      for (; next != noted_.end() && (!key.IsReal() || values_.KeyOf(*next) < key.real); ++next)
+        all.push_back({RValue(values_.KeyOf(*next)), *next});
+      all.push_back({std::move(block.keys[i]), block.slots[i]});
+    }
+  }
+  for (; next != noted_.end(); ++next) all.push_back({RValue(values_.KeyOf(*next)), *next});
+  LayOut(std::move(all));
 }
 
 int32_t CDS_Map::LookupSlot(const RValue& key) const {
-  // An exact key found in the index is its first pair; a key not found may
-  // still equal a neighbour within the precision, so the search decides.
-  if (key.IsReal() && std::isfinite(key.real) && ExactIndexServes()) {
-    const int32_t slot = exact_.Find(key.real);
-    if (slot >= 0) return slot;
+  if (key.IsReal()) {
+    const double k = key.real;
+    if (IndexServes()) {
+      // An exact key found is the only key equal to it; otherwise its
+      // neighbours decide, when the index has them all.
+      const int32_t slot = std::isfinite(k) ? index_.Find(k, values_) : -1;
+      if (slot >= 0 || index_.Scannable(k)) return slot >= 0 ? slot : index_.Near(k, values_).first_equal;
+    }
+    PlaceNoted();
   }
+  // Strings come after every real: the noted reals do not move them.
   RPlace place;
   return Lookup(key, place) ? blocks_[place.block].slots[place.index] : -1;
 }
 
 // Changes.
 
-int32_t CDS_Map::CValueSlots::Take(const RValue& value) {
+CDS_Map::CValueSlots::~CValueSlots() {
+  // Only whole pages serve a later map; a copied map's pages are cut to size.
+  for (std::vector<RSlot>& page : pages_)
+    if (page.capacity() == kPageMask + 1) CSpareStorage<RSlot>::Give(page);
+}
+
+int32_t CDS_Map::CValueSlots::Take(const RValue& key, const RValue& value) {
+  const double real = key.IsReal() ? key.real : 0;
   if (!free_.empty()) {
     const int32_t slot = free_.back();
     free_.pop_back();
-    (*this)[slot] = value;
+    At(slot) = RSlot{real, value};
     return slot;
   }
-  if (pages_.empty() || pages_.back().size() > kPageMask) pages_.emplace_back().reserve(kPageMask + 1);
-  pages_.back().push_back(value);
+  if (pages_.empty() || pages_.back().size() > kPageMask) pages_.push_back(CSpareStorage<RSlot>::Take(kPageMask + 1));
+  pages_.back().push_back(RSlot{real, value});
   return static_cast<int32_t>(((pages_.size() - 1) << kPageBits) + pages_.back().size() - 1);
 }
 
@@ -240,11 +384,11 @@ void CDS_Map::CValueSlots::Free(int32_t slot) {
   free_.push_back(slot);
 }
 
-void CDS_Map::NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot) {
+void CDS_Map::NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot) const {
   if (!plain_order_) return;
   if ((prev && !InPlainOrder(*prev, key)) || (next && !InPlainOrder(key, *next))) {
     plain_order_ = false;
-    exact_.Clear();
+    DropIndex();
     return;
   }
   if (close_precision_ == DataStructurePrecision()) {
@@ -254,8 +398,11 @@ void CDS_Map::NoteInsert(const RValue* prev, const RValue& key, const RValue* ne
   } else {
     close_precision_ = std::nan("");  // counted at another precision: count again when needed
   }
+  // The index is kept only while it serves: keys crowded within the
+  // precision would crowd its homes too.
+  if (close_precision_ != index_precision_ || close_pairs_ > 0) return DropIndex();
   // An equal real already there keeps its first pair: the new one goes after.
-  if (key.IsReal() && std::isfinite(key.real)) exact_.SetIfAbsent(key.real, slot);
+  if (key.IsReal() && std::isfinite(key.real)) index_.SetIfAbsent(key.real, slot, values_);
 }
 
 void CDS_Map::NoteErase(const RValue* prev, const RValue& key, const RValue* next, int32_t slot,
@@ -268,20 +415,25 @@ void CDS_Map::NoteErase(const RValue* prev, const RValue& key, const RValue* nex
   } else {
     close_precision_ = std::nan("");
   }
-  if (!key.IsReal() || !std::isfinite(key.real) || exact_.Find(key.real) != slot) return;
+  if (close_precision_ != index_precision_ || close_pairs_ > 0) return DropIndex();
+  if (!key.IsReal() || !std::isfinite(key.real) || index_.Find(key.real, values_) != slot) return;
   // Equal reals lie side by side, so the next pair is the key's first now,
   // if it has the key.
   if (next && next->IsReal() && next->real == key.real) {
-    exact_.Set(key.real, next_slot);
+    index_.Set(key.real, next_slot, values_);
   } else {
-    exact_.Erase(key.real);
+    index_.Erase(key.real, values_);
   }
 }
 
-void CDS_Map::InsertAt(RPlace place, const RValue& key, int32_t slot) {
+void CDS_Map::InsertAt(RPlace place, const RValue& key, int32_t slot) const {
   const RPlace next = Normal(place);
   NoteInsert(place.block == 0 && place.index == 0 ? nullptr : &KeyAt(Previous(place)), key,
              AtEnd(next) ? nullptr : &KeyAt(next), slot);
+  PutAt(place, key, slot);
+}
+
+void CDS_Map::PutAt(RPlace place, const RValue& key, int32_t slot) const {
   if (blocks_.empty()) {
     blocks_.emplace_back();
     fronts_.push_back(key);
@@ -297,7 +449,7 @@ void CDS_Map::InsertAt(RPlace place, const RValue& key, int32_t slot) {
   if (block.keys.size() >= 2 * kBlock) SplitBlock(place.block);
 }
 
-void CDS_Map::SplitBlock(size_t b) {
+void CDS_Map::SplitBlock(size_t b) const {
   RBlock upper;
   std::vector<RValue>& keys = blocks_[b].keys;
   std::vector<int32_t>& slots = blocks_[b].slots;
@@ -349,7 +501,27 @@ void CDS_Map::MergeOrDropBlock(size_t b) {
   fronts_.erase(fronts_.begin() + static_cast<ptrdiff_t>(from));
 }
 
-void CDS_Map::Add(const RValue& key, const RValue& value) { InsertAt(AfterLastAtMost(key), key, values_.Take(value)); }
+void CDS_Map::Add(const RValue& key, const RValue& value) {
+  // Adds noted at another precision are checked and placed at theirs first.
+  if (!noted_.empty() && index_precision_ != g_functions.data_structure_precision) PlaceNoted();
+  AddToSlot(key, values_.Take(key, value), false);
+}
+
+void CDS_Map::AddToSlot(const RValue& key, int32_t slot, bool check_now) const {
+  if (key.IsReal()) {
+    // A key with text keeps it in the blocks only.
+    if (key.Str().empty() && IndexCurrent() && index_.Scannable(key.real)) {
+      if (!check_now) return Note(slot);
+      if (index_.AddIfAlone(key.real, slot, values_)) {
+        Note(slot);
+        checked_ = noted_.size();
+        return;
+      }
+    }
+    PlaceNoted();
+  }
+  InsertAt(AfterLastAtMost(key), key, slot);
+}
 
 void CDS_Map::Replace(const RValue& key, const RValue& value) {
   const int32_t slot = LookupSlot(key);
@@ -357,6 +529,8 @@ void CDS_Map::Replace(const RValue& key, const RValue& value) {
 }
 
 void CDS_Map::Delete(const RValue& key) {
+  if (LookupSlot(key) < 0) return;
+  PlaceNoted();
   RPlace place;
   if (Lookup(key, place)) EraseAt(place);
 }
@@ -370,23 +544,27 @@ void CDS_Map::FindValue(const RValue& key, RValue& value) const {
 void CDS_Map::FindPrevious(const RValue& key, RValue& out) const {
   // The pair before the first that does not come before key; the last pair
   // when every key comes before it.
+  PlaceNoted();
   const RPlace at_least = FirstAtLeast(key);
   if (at_least.block == 0 && at_least.index == 0) return out.SetReal(0);
   out = KeyAt(Previous(at_least));
 }
 
 void CDS_Map::FindNext(const RValue& key, RValue& out) const {
+  PlaceNoted();
   const RPlace next = Normal(AfterLastAtMost(key));
   if (AtEnd(next)) return out.SetReal(0);
   out = KeyAt(next);
 }
 
 void CDS_Map::FindFirst(RValue& out) const {
+  PlaceNoted();
   if (count_ == 0) return out.SetReal(0);
   out = blocks_.front().keys.front();
 }
 
 void CDS_Map::FindLast(RValue& out) const {
+  PlaceNoted();
   if (count_ == 0) return out.SetReal(0);
   out = blocks_.back().keys.back();
 }

@@ -3,6 +3,7 @@
 // request).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,12 +32,27 @@ struct RDSPair {
 // order (and a read can hold any order); from then on the bisection runs as
 // defined, probe by probe.
 //
-// In plain order a finite real key also finds its first pair through an
-// index by exact value, as long as no two neighbouring keys differ but are
-// equal within the precision: a key's first pair is then the first pair
-// whose key does not come before it, which is what the bisection finds.
+// In plain order, and while no two keys differ but are equal within the
+// precision, a finite real key also finds its first pair through an index by
+// exact value: the first pair whose key does not come before it is then the
+// smallest key equal to it, which the index finds among the key's
+// neighbours. In that state an add of a real key is only noted. Before the
+// index answers anything, the noted adds are checked in one pass: each that
+// has no neighbour within the precision (of the time it was made) joins the
+// index, and its place is the one after every key not above it, whatever
+// happens to the map until an ordered operation (a walk, a delete, the
+// string form, a precision change, a key that may have a neighbour) puts
+// the noted keys in place; from the first that has a neighbour on, the adds
+// are made again one by one, as they would have been made at their time.
 class CDS_Map {
  public:
+  CDS_Map() = default;
+  CDS_Map(const CDS_Map&) = default;
+  CDS_Map(CDS_Map&&) = default;
+  CDS_Map& operator=(const CDS_Map&) = default;
+  CDS_Map& operator=(CDS_Map&&) = default;
+  ~CDS_Map();
+
   void Assign(const CDS_Map* source);
   void Clear();
   std::string WriteToString() const;
@@ -62,29 +78,46 @@ class CDS_Map {
   void FindNext(const RValue& key, RValue& out) const;
   void FindFirst(RValue& out) const;
   void FindLast(RValue& out) const;
-  bool IsEmpty() const { return count_ == 0; }
-  int32_t Size() const { return count_; }
+  bool IsEmpty() const { return Size() == 0; }
+  int32_t Size() const { return count_ + static_cast<int32_t>(noted_.size()); }
 
  private:
   static constexpr size_t kBlock = 64;
   // Values by slot, in pages that never move: the pool grows without
-  // copying, in pieces small enough for the allocator to reuse.
+  // copying, in pieces small enough for the allocator to reuse. Each slot
+  // also holds its key's real, which the index reads to check a match.
   class CValueSlots {
    public:
-    RValue& operator[](int32_t slot) { return pages_[size_t(slot) >> kPageBits][size_t(slot) & kPageMask]; }
-    const RValue& operator[](int32_t slot) const {
-      return pages_[size_t(slot) >> kPageBits][size_t(slot) & kPageMask];
-    }
-    // A free slot, or a new one, holding value.
-    int32_t Take(const RValue& value);
+    CValueSlots() = default;
+    CValueSlots(const CValueSlots&) = default;
+    CValueSlots(CValueSlots&&) = default;
+    CValueSlots& operator=(const CValueSlots&) = default;
+    CValueSlots& operator=(CValueSlots&&) = default;
+    ~CValueSlots();
+    RValue& operator[](int32_t slot) { return At(slot).value; }
+    const RValue& operator[](int32_t slot) const { return At(slot).value; }
+    double KeyOf(int32_t slot) const { return At(slot).key; }
+    // A free slot, or a new one, holding value for key.
+    int32_t Take(const RValue& key, const RValue& value);
     // The slot becomes free, holding real 0.
     void Free(int32_t slot);
 
    private:
+    struct RSlot {
+      double key;
+      RValue value;
+    };
+    RSlot& At(int32_t slot) { return pages_[size_t(slot) >> kPageBits][size_t(slot) & kPageMask]; }
+    const RSlot& At(int32_t slot) const { return pages_[size_t(slot) >> kPageBits][size_t(slot) & kPageMask]; }
     static constexpr size_t kPageBits = 10;
     static constexpr size_t kPageMask = (size_t{1} << kPageBits) - 1;
-    std::vector<std::vector<RValue>> pages_;
+    std::vector<std::vector<RSlot>> pages_;
     std::vector<int32_t> free_;
+  };
+  // A key with the slot of its value in values_.
+  struct RKeySlot {
+    RValue key;
+    int32_t slot;
   };
   // Keys in order, each with the slot of its value in values_.
   struct RBlock {
@@ -108,15 +141,39 @@ class CDS_Map {
   // key does not come after it.
   RPlace FirstAtLeast(const RValue& key) const;
   RPlace AfterLastAtMost(const RValue& key) const;
-  // The same in plain order, by blocks.
-  RPlace PlainFirstAtLeast(const RValue& key) const;
-  RPlace PlainAfterLastAtMost(const RValue& key) const;
+  // In plain order, by blocks: the place after the keys for which before
+  // holds, a prefix of the positions.
+  template <class F>
+  RPlace PlainPartition(F&& before) const;
   // The place of the first pair with an equal key; false when none.
   bool Lookup(const RValue& key, RPlace& place) const;
   // The value slot of the first pair with an equal key, -1 when none.
   int32_t LookupSlot(const RValue& key) const;
-  // Whether the index by exact value answers lookups now.
-  bool ExactIndexServes() const;
+  // Whether the index answers lookups now: checks the queued adds, then
+  // as IndexCurrent.
+  bool IndexServes() const;
+  // Whether the map is in the state where the index serves (plain order,
+  // no close pairs); brings the close pair count and the index up to the
+  // precision.
+  bool IndexCurrent() const;
+  void CountClosePairs() const;
+  void BuildIndex() const;
+  void DropIndex() const;
+
+  // The add of a key whose value is in slot; check_now: prove it free of
+  // neighbours at once instead of queueing it.
+  void AddToSlot(const RValue& key, int32_t slot, bool check_now) const;
+  void Note(int32_t slot) const;
+  // Proves the queued adds free of neighbours, putting them into the index;
+  // from the first that is not, the adds are made again in order.
+  void CheckQueued() const {
+    if (checked_ != noted_.size()) CheckQueuedNow();
+  }
+  void CheckQueuedNow() const;
+  // Puts the noted adds in place as if each had been added in its turn.
+  void PlaceNoted() const;
+  void PlaceNotedOneByOne() const;
+  void PlaceNotedAllAtOnce() const;
 
   // Places and positions.
   bool AtEnd(RPlace place) const { return place.block >= blocks_.size(); }
@@ -129,32 +186,47 @@ class CDS_Map {
   const RValue& KeyAtPosition(int32_t pos) const { return KeyAt(PlaceOf(pos)); }
   void CountStarts() const;
 
-  void InsertAt(RPlace place, const RValue& key, int32_t slot);
+  void InsertAt(RPlace place, const RValue& key, int32_t slot) const;
+  // Puts the key into the blocks without any bookkeeping of the order.
+  void PutAt(RPlace place, const RValue& key, int32_t slot) const;
   void EraseAt(RPlace place);
   // Keeps the plain order flag, the close pair count and the exact index
   // for a key going in between prev and next (null at either end), or
   // coming out from between them (next_slot: next's value slot).
-  void NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot);
+  void NoteInsert(const RValue* prev, const RValue& key, const RValue* next, int32_t slot) const;
   void NoteErase(const RValue* prev, const RValue& key, const RValue* next, int32_t slot, int32_t next_slot);
-  void SplitBlock(size_t b);
+  void SplitBlock(size_t b) const;
   void MergeOrDropBlock(size_t b);
+  // The blocks anew, holding pairs in the given order.
+  void LayOut(std::vector<RKeySlot> pairs) const;
   void Rebuild(std::vector<RDSPair> pairs);
 
-  std::vector<RBlock> blocks_;
-  std::vector<RValue> fronts_;  // each block's first key, side by side for the searches
+  // The ordered part: the const lookups and walks may first put the noted
+  // adds in place, which changes where pairs lie but not what the map holds.
+  mutable std::vector<RBlock> blocks_;
+  mutable std::vector<RValue> fronts_;  // each block's first key, side by side for the searches
+  mutable int32_t count_ = 0;           // pairs in the blocks
+  // The value slots of real keys (without text) added but not yet put in
+  // place, in the order of adding. The first checked_ are in the index;
+  // the rest are queued: the check that they have no neighbour within the
+  // precision runs for all of them at once when anything else needs the
+  // index, where the probes of the index can overlap.
+  mutable std::vector<int32_t> noted_;
+  mutable size_t checked_ = 0;
   CValueSlots values_;
-  int32_t count_ = 0;
-  bool plain_order_ = true;
+  mutable bool plain_order_ = true;
   // Each block's first position, counted again when an add or delete has
   // moved them; only lookups out of plain order use them.
   mutable std::vector<int32_t> starts_;
   mutable bool starts_counted_ = true;
-  // In plain order: each finite real key's first pair's value slot, and the
-  // neighbouring keys that differ but are equal at close_precision_ (counted
-  // again when the precision has changed; NaN: not counted yet).
-  CExactRealIndex exact_;
+  // In plain order: the neighbouring keys that differ but are equal at
+  // close_precision_, and, while there are none, each finite real key's
+  // first pair's value slot, homed for index_precision_. A precision that
+  // is NaN means not counted or not built.
   mutable int64_t close_pairs_ = 0;
   mutable double close_precision_ = kDefaultDataStructurePrecision;
+  mutable CExactRealIndex index_;
+  mutable double index_precision_ = std::nan("");
 };
 
 // Pairs in storage order: the order of adding, until a removal moves the last
