@@ -53,11 +53,6 @@ class CExactRealIndex {
     while (Crowded(used_ + more, size)) size = size == 0 ? 16 : 2 * size;
     if (size > entries_.size()) Grow(size);
   }
-  // Starts fetching the entries where key would be found. Inlined always:
-  // a function that only prefetches counts as pure, and its calls vanish.
-  [[gnu::always_inline]] void Prefetch(double key) const {
-    if (!entries_.empty()) __builtin_prefetch(entries_.data() + Home(TagOf(key)));
-  }
   // Whether Near can answer for key: its neighbours within the precision
   // are all homed by bucket.
   bool Scannable(double key) const { return inv_width_ > 0 && std::fabs(key * inv_width_) < kScanLimit; }
@@ -74,6 +69,12 @@ class CExactRealIndex {
   // exact key already there keeps its slot.
   template <class Keys>
   bool AddIfAlone(double key, int32_t slot, const Keys& keys);
+  // AddIfAlone for the keys of slots[0] to slots[n - 1] in turn, all
+  // Scannable; gives how many were added before the first that was not (n
+  // when all were). The entries of the keys further on are fetched while
+  // the earlier ones go in.
+  template <class Keys>
+  size_t AddEachIfAlone(const int32_t* slots, size_t n, const Keys& keys);
 
   // Adds key with slot, or gives key the slot when present. key must be
   // finite.
@@ -136,9 +137,10 @@ class CExactRealIndex {
     return static_cast<uint32_t>(Mix(bits) >> 34) << 2;
   }
   size_t Home(uint32_t tag) const { return ((tag >> 2 >> shift_) + (tag & 3)) & mask_; }
-  // Whether the table is too full for used keys: at most four fifths full,
-  // where the runs stay short and the table small.
-  static bool Crowded(size_t used, size_t size) { return 5 * used > 4 * size; }
+  // Whether the table is too full for used keys: at most half full, where
+  // the runs stay short enough for nearly every add to take the quick path
+  // and every find to end within a cache line or two.
+  static bool Crowded(size_t used, size_t size) { return 2 * used > size; }
   bool Crowded(size_t used) const { return Crowded(used, entries_.size()); }
   // The entry holding key, or the empty entry where it would go.
   template <class Keys>
@@ -164,11 +166,12 @@ class CExactRealIndex {
   // key's bucket and both neighbours share a group, whose runs end within
   // eight entries of its first home and hold no entry of those buckets.
   // False when the case does not apply.
-  bool AddToQuietGroup(double key, int32_t slot) {
-    const int64_t bucket = Bucket(key);
-    if (!GroupHoldsNeighbours(bucket)) return false;
+  bool AddToQuietGroup(double key, int32_t slot) { return AddToQuietGroup(BucketTag(Bucket(key)), slot); }
+  // The same for a key homed by bucket, given its tag.
+  bool AddToQuietGroup(uint32_t tag, int32_t slot) {
+    // The place in the group is the tag's low bits.
+    if ((tag & 3) != 1 && (tag & 3) != 2) return false;
     // One group: the neighbours' tags differ from the key's in the place.
-    const uint32_t tag = BucketTag(bucket);
     const uint32_t low = tag - 1, high = tag + 1;
     const size_t first = Home(low);
     if (first + 8 > entries_.size()) return false;
@@ -245,6 +248,28 @@ bool CExactRealIndex::AddIfAlone(double key, int32_t slot, const Keys& keys) {
     ++used_;
   }
   return true;
+}
+
+template <class Keys>
+size_t CExactRealIndex::AddEachIfAlone(const int32_t* slots, size_t n, const Keys& keys) {
+  Reserve(n);
+  // The tags of the next kAhead keys, whose homes are being fetched.
+  constexpr size_t kAhead = 16;
+  uint32_t ahead[kAhead];
+  const auto fetch = [&](size_t i) {
+    const uint32_t tag = BucketTag(Bucket(keys.KeyOf(slots[i])));
+    ahead[i % kAhead] = tag;
+    // The eight entries AddToQuietGroup reads, which mostly span two lines.
+    const REntry* window = entries_.data() + Home(tag - 1);
+    __builtin_prefetch(window);
+  };
+  for (size_t i = 0; i < n && i < kAhead; ++i) fetch(i);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t tag = ahead[i % kAhead];
+    if (i + kAhead < n) fetch(i + kAhead);
+    if (!AddToQuietGroup(tag, slots[i]) && !AddIfAlone(keys.KeyOf(slots[i]), slots[i], keys)) return i;
+  }
+  return n;
 }
 
 template <class Keys, class F>

@@ -278,25 +278,21 @@ class CPrecisionScope {
 }  // namespace
 
 void CDS_Map::CheckQueuedNow() const {
-  constexpr size_t kFetchAhead = 16;
   // The adds were made at the precision the index was built for; a change
   // since then does not reach back to them.
   const CPrecisionScope at_their_time(index_precision_);
-  index_.Reserve(noted_.size() - checked_);
-  for (size_t i = checked_; i < noted_.size(); ++i) {
-    // The index is probed add after add here, so the entries of the adds
-    // further on are fetched ahead.
-    if (i + kFetchAhead < noted_.size()) index_.Prefetch(values_.KeyOf(noted_[i + kFetchAhead]));
-    if (index_.AddIfAlone(values_.KeyOf(noted_[i]), noted_[i], values_)) continue;
-    // A neighbour within the precision: this add and the ones after it are
-    // made again in their order, each as the map then stands.
-    const std::vector<int32_t> again(noted_.begin() + static_cast<ptrdiff_t>(i), noted_.end());
-    noted_.resize(i);
+  const size_t queued = noted_.size() - checked_;
+  const size_t i = checked_ + index_.AddEachIfAlone(noted_.data() + checked_, queued, values_);
+  if (i == noted_.size()) {
     checked_ = i;
-    for (int32_t slot : again) AddToSlot(RValue(values_.KeyOf(slot)), slot, true);
     return;
   }
-  checked_ = noted_.size();
+  // A neighbour within the precision: this add and the ones after it are
+  // made again in their order, each as the map then stands.
+  const std::vector<int32_t> again(noted_.begin() + static_cast<ptrdiff_t>(i), noted_.end());
+  noted_.resize(i);
+  checked_ = i;
+  for (int32_t slot : again) AddToSlot(RValue(values_.KeyOf(slot)), slot, true);
 }
 
 void CDS_Map::PlaceNoted() const {
@@ -371,11 +367,16 @@ int32_t CDS_Map::CValueSlots::Take(const RValue& key, const RValue& value) {
   if (!free_.empty()) {
     const int32_t slot = free_.back();
     free_.pop_back();
-    At(slot) = RSlot{real, value};
+    At(slot).key = real;
+    At(slot).value = value;
     return slot;
   }
   if (pages_.empty() || pages_.back().size() > kPageMask) pages_.push_back(CSpareStorage<RSlot>::Take(kPageMask + 1));
-  pages_.back().push_back(RSlot{real, value});
+  // Field by field: a whole slot built first and copied in is read back
+  // across two stores, which stalls.
+  RSlot& taken = pages_.back().emplace_back();
+  taken.key = real;
+  taken.value = value;
   return static_cast<int32_t>(((pages_.size() - 1) << kPageBits) + pages_.back().size() - 1);
 }
 

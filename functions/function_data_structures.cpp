@@ -45,7 +45,10 @@ CDS_Table<CDS_Grid>& TableOf<CDS_Grid>() { return GridTable(); }
 // The structure that argument i names, null after reporting that none does.
 template <class T>
 T* Structure(const RValue* args, int i) {
-  T* s = TableOf<T>().Get(ArgInt64(args, i));
+  // A whole index, the usual case, is its own rounding.
+  const double index = ArgReal(args, i);
+  const bool whole = index >= 0 && index < 2147483648.0 && index == static_cast<double>(static_cast<int32_t>(index));
+  T* s = TableOf<T>().Get(whole ? static_cast<int64_t>(index) : ArgInt64(args, i));
   if (!s) ShowRuntimeError(kNoStructure, false);
   return s;
 }
