@@ -21,7 +21,9 @@ namespace {
 
 using luacompare::RProgram;
 
-// The keys: 0 to 100002 in a scattered order.
+// The keys: 0 to 100002 in a scattered order (whole numbers, which both
+// sides keep in a table by position; the fractional row shows the hashed
+// path of each).
 std::vector<RProgram> Programs() {
   return {
       {"list: 100000 adds and a sort",
@@ -44,6 +46,13 @@ std::vector<RProgram> Programs() {
        " ds_map_destroy(m);",
        "local t = {} for i = 0, 99999 do t['k' .. ((i * 7919) % 100003)] = i end"
        " local s = 0 for i = 0, 99999 do s = s + t['k' .. ((i * 7919) % 100003)] end return s",
+       nullptr},
+      {"map: 100000 fractional real keys, the same",
+       "var m, i, s; m = ds_map_create(); for (i = 0; i < 100000; i += 1) ds_map_add(m, (i * 7919) mod 100003 + 0.5, i);"
+       " s = 0; for (i = 0; i < 100000; i += 1) s += ds_map_find_value(m, (i * 7919) mod 100003 + 0.5); r = s;"
+       " ds_map_destroy(m);",
+       "local t = {} for i = 0, 99999 do t[(i * 7919) % 100003 + 0.5] = i end"
+       " local s = 0 for i = 0, 99999 do s = s + t[(i * 7919) % 100003 + 0.5] end return s",
        nullptr},
       {"grid: 1000 x 1000 filled, summed by regions",
        "var g, i, j, s; g = ds_grid_create(1000, 1000); for (i = 0; i < 1000; i += 1)"

@@ -1,22 +1,57 @@
 #include "functions/data_structures_exact_keys.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
 #include "functions/data_structures_spare.h"
 
-CExactRealIndex::~CExactRealIndex() { CSpareStorage<REntry>::Give(entries_); }
+CExactRealIndex::~CExactRealIndex() {
+  CSpareStorage<REntry>::Give(entries_);
+  CSpareStorage<int32_t>::Give(whole_);
+}
 
 void CExactRealIndex::Reset(double precision) {
-  Clear();
   inv_width_ = precision > 0 ? 1 / (2 * precision) : 0;
+  Clear();
 }
 
 void CExactRealIndex::Clear() {
   CSpareStorage<REntry>::Give(entries_);
+  CSpareStorage<int32_t>::Give(whole_);
   mask_ = 0;
   shift_ = kMaxBits;
   used_ = 0;
+  by_whole_ = inv_width_ >= 1 / (2 * kWholePrecision);
+}
+
+bool CExactRealIndex::GrowWhole(size_t w, size_t keys) {
+  size_t size = std::max(kWholeSmallest, whole_.size());
+  while (size <= w) size *= 2;
+  if (size > kWholeSmallest && size > kWholeRoom * keys) return false;
+  std::vector<int32_t> larger = CSpareStorage<int32_t>::Take(size);
+  larger.assign(whole_.begin(), whole_.end());
+  larger.resize(size, -1);
+  CSpareStorage<int32_t>::Give(whole_);
+  whole_.swap(larger);
+  return true;
+}
+
+void CExactRealIndex::LeaveWhole() {
+  by_whole_ = false;
+  const size_t keys = used_;
+  used_ = 0;
+  Reserve(keys);
+  // Whole keys are homed by their value alone, which the entry gives.
+  for (size_t w = 0; w < whole_.size(); ++w) {
+    if (whole_[w] < 0) continue;
+    const uint32_t tag = TagOf(static_cast<double>(w));
+    size_t i = Home(tag);
+    while (entries_[i].slot >= 0) i = (i + 1) & mask_;
+    entries_[i] = REntry{tag, whole_[w]};
+    ++used_;
+  }
+  CSpareStorage<int32_t>::Give(whole_);
 }
 
 void CExactRealIndex::EraseAt(size_t hole) {

@@ -14,6 +14,15 @@
 // itself is read through the slot from the owner's storage (any object with
 // double KeyOf(int32_t slot)) only when the tags match, so the table stays
 // small enough to live in the cache.
+//
+// While every key is a whole number from 0 up and the keys fill at least a
+// quarter of a table indexed by the key itself, and the precision is at
+// most a quarter, the index is that table instead: no two whole keys are
+// then equal within the precision, a key's only possible neighbour is the
+// whole number nearest to it, and a find reads one entry and no key (maps
+// keyed by counts, cells or small ids take this form). The first key that
+// does not fit moves the index to the hash table for good, until it is
+// emptied.
 #pragma once
 
 #include <cmath>
@@ -39,6 +48,10 @@ class CExactRealIndex {
   // The slot of key, -1 when absent. -0 and +0 are one key.
   template <class Keys>
   int32_t Find(double key, const Keys& keys) const {
+    if (by_whole_) {
+      const int64_t w = WholePlace(key);
+      return w >= 0 && size_t(w) < whole_.size() ? whole_[size_t(w)] : -1;
+    }
     if (used_ == 0) return -1;
     const uint32_t tag = TagOf(key);
     for (size_t i = Home(tag);; i = (i + 1) & mask_) {
@@ -49,6 +62,7 @@ class CExactRealIndex {
   }
   // Makes room for more keys, so that adding them does not grow the table.
   void Reserve(size_t more) {
+    if (by_whole_) return;
     size_t size = entries_.size();
     while (Crowded(used_ + more, size)) size = size == 0 ? 16 : 2 * size;
     if (size > entries_.size()) Grow(size);
@@ -80,16 +94,19 @@ class CExactRealIndex {
   // finite.
   template <class Keys>
   void Set(double key, int32_t slot, const Keys& keys) {
+    if (by_whole_ && SetWhole(key, slot, true)) return;
     EntryFor(key, keys).slot = slot;
   }
   // Adds key with slot only when absent; slot must hold key.
   template <class Keys>
   void SetIfAbsent(double key, int32_t slot, const Keys& keys) {
+    if (by_whole_ && SetWhole(key, slot, false)) return;
     REntry& e = EntryFor(key, keys);
     if (e.slot < 0) e.slot = slot;
   }
   template <class Keys>
   void Erase(double key, const Keys& keys) {
+    if (by_whole_) return EraseWhole(key);
     if (used_ > 0) EraseAt(Probe(TagOf(key), key, keys));
   }
 
@@ -105,6 +122,47 @@ class CExactRealIndex {
   static constexpr double kScanLimit = 281474976710656.0;     // 2^48
   // The tag keeps 30 bits of the home, so the table stops there.
   static constexpr int kMaxBits = 30;
+
+  // The whole table serves keys below kWholeLimit, at a precision of at
+  // most kWholePrecision, in a table of up to kWholeRoom entries a key.
+  static constexpr double kWholeLimit = 1073741824.0;  // 2^30
+  static constexpr double kWholePrecision = 0.25;
+  static constexpr size_t kWholeRoom = 4;
+  static constexpr size_t kWholeSmallest = 64;
+  // The key's entry in the whole table: its value when it is a whole number
+  // from 0 (or -0) to below kWholeLimit, else -1.
+  static int64_t WholePlace(double key) {
+    if (!(key >= 0 && key < kWholeLimit)) return -1;
+    const int64_t w = static_cast<int64_t>(key);
+    return static_cast<double>(w) == key ? w : -1;
+  }
+  // Whether the whole table holds entry w, growing it when keys keys would
+  // still fill a quarter of it.
+  bool WholeHolds(int64_t w, size_t keys) {
+    return w >= 0 && (size_t(w) < whole_.size() || GrowWhole(size_t(w), keys));
+  }
+  bool GrowWhole(size_t w, size_t keys);
+  // Sets key's entry (when empty, unless replace); false when the whole
+  // table cannot hold key, which then moves the index to the hash table.
+  bool SetWhole(double key, int32_t slot, bool replace) {
+    const int64_t w = WholePlace(key);
+    if (!WholeHolds(w, used_ + 1)) {
+      LeaveWhole();
+      return false;
+    }
+    int32_t& e = whole_[size_t(w)];
+    if (e < 0) ++used_;
+    if (e < 0 || replace) e = slot;
+    return true;
+  }
+  void EraseWhole(double key) {
+    const int64_t w = WholePlace(key);
+    if (w < 0 || size_t(w) >= whole_.size() || whole_[size_t(w)] < 0) return;
+    whole_[size_t(w)] = -1;
+    --used_;
+  }
+  // Moves the keys of the whole table into the hash table.
+  void LeaveWhole();
 
   // -0 and +0 are one key.
   static bool SameKey(double a, double b) { return a == b; }
@@ -199,6 +257,9 @@ class CExactRealIndex {
   // default.
   void Grow(size_t size = 0);
 
+  // Keys by whole value while by_whole_; else by hash, in entries_.
+  std::vector<int32_t> whole_;
+  bool by_whole_ = false;
   std::vector<REntry> entries_;
   size_t mask_ = 0;
   int shift_ = kMaxBits;  // 30 - log2 of the size
@@ -212,6 +273,14 @@ template <class Keys>
 CExactRealIndex::RNear CExactRealIndex::Near(double key, const Keys& keys) const {
   RNear near;
   if (used_ == 0) return near;
+  if (by_whole_) {
+    const double nearest = std::nearbyint(key);
+    const int64_t w = WholePlace(nearest);
+    if (w < 0 || size_t(w) >= whole_.size() || whole_[size_t(w)] < 0 || !RealsEqual(nearest, key)) return near;
+    near.first_equal = whole_[size_t(w)];
+    near.close = nearest != key;
+    return near;
+  }
   double smallest = 0;
   ScanNeighbours(key, [&](const REntry& e, double stored) {
     if (stored != key) {
@@ -229,6 +298,8 @@ CExactRealIndex::RNear CExactRealIndex::Near(double key, const Keys& keys) const
 
 template <class Keys>
 bool CExactRealIndex::AddIfAlone(double key, int32_t slot, const Keys& keys) {
+  // Whole keys are never within the precision of each other.
+  if (by_whole_ && SetWhole(key, slot, false)) return true;
   if (Crowded(used_ + 1)) Grow();
   if (AddToQuietGroup(key, slot)) return true;
   bool present = false;
@@ -252,6 +323,22 @@ bool CExactRealIndex::AddIfAlone(double key, int32_t slot, const Keys& keys) {
 
 template <class Keys>
 size_t CExactRealIndex::AddEachIfAlone(const int32_t* slots, size_t n, const Keys& keys) {
+  size_t first = 0;
+  for (; by_whole_ && first < n; ++first) {
+    const int64_t w = WholePlace(keys.KeyOf(slots[first]));
+    // The keys still to come count towards the room the table may take.
+    if (!WholeHolds(w, used_ + n - first)) {
+      LeaveWhole();
+      break;
+    }
+    int32_t& e = whole_[size_t(w)];
+    if (e < 0) {
+      e = slots[first];
+      ++used_;
+    }
+  }
+  slots += first;
+  n -= first;
   Reserve(n);
   // The tags of the next kAhead keys, whose homes are being fetched.
   constexpr size_t kAhead = 16;
@@ -267,9 +354,9 @@ size_t CExactRealIndex::AddEachIfAlone(const int32_t* slots, size_t n, const Key
   for (size_t i = 0; i < n; ++i) {
     const uint32_t tag = ahead[i % kAhead];
     if (i + kAhead < n) fetch(i + kAhead);
-    if (!AddToQuietGroup(tag, slots[i]) && !AddIfAlone(keys.KeyOf(slots[i]), slots[i], keys)) return i;
+    if (!AddToQuietGroup(tag, slots[i]) && !AddIfAlone(keys.KeyOf(slots[i]), slots[i], keys)) return first + i;
   }
-  return n;
+  return first + n;
 }
 
 template <class Keys, class F>

@@ -97,7 +97,7 @@ class CLateMap {
 // between them.
 template <class M>
 std::string FirstDifference(M& map, const RKeyMaker& make_key, uint32_t seed, int operations = 700) {
-  static const double precisions[] = {1e-8, 0.3, 1e-8, 0.0, 0.1, 2.0, 1e-8};
+  static const double precisions[] = {1e-8, 0.3, 1e-8, 0.0, 0.1, 2.0, 1e-8, 0.25};
   std::mt19937 rng(seed);
   RFlatMap flat;
   auto key_at = [&](int32_t i) { return i >= 0 && i < flat.Count() ? flat.keys[size_t(i)] : RValue(0.0); };
@@ -162,6 +162,14 @@ const RKeyRound kRounds[] = {
     {"few whole numbers, each many times", [](std::mt19937& r) { return RValue(double(r() % 12)); }},
     {"whole numbers, a few with a neighbour 0.5e-8 away",
      [](std::mt19937& r) { return RValue(double(r() % 300) + (r() % 10 == 0 ? 0.5e-8 : 0.0)); }},
+    {"whole numbers from small to far apart, a few negative or past 2^30",
+     [](std::mt19937& r) {
+       const unsigned roll = r() % 20;
+       if (roll == 0) return RValue(-double(r() % 50));
+       if (roll == 1) return RValue(1073741824.0 + double(r() % 3) - 1);
+       if (roll == 2) return RValue(double(r() % 5000000));
+       return RValue(double(r() % 100));
+     }},
     {"quarters, neighbours at precision 0.3 and 2",
      [](std::mt19937& r) { return RValue(double(r() % 600) * 0.25 - 20); }},
     {"strings, zeros of both signs, infinities, huge reals",
@@ -191,9 +199,9 @@ TEST_F(DsTest, TheStepByStepCheckCatchesAWrongPlacingOfNotedAdds) {
     const RKeyRound& round;
     bool caught;
   } cases[] = {
-      {CLateMap::EFault::kNone, kRounds[3], false},
+      {CLateMap::EFault::kNone, kRounds[4], false},
       {CLateMap::EFault::kNone, kRounds[0], false},
-      {CLateMap::EFault::kPrecisionOfPlacing, kRounds[3], true},
+      {CLateMap::EFault::kPrecisionOfPlacing, kRounds[4], true},
       {CLateMap::EFault::kEqualKeysReversed, kRounds[0], true},
   };
   for (const auto& c : cases) {
