@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "functions/data_structures_probing.h"
 #include "functions/data_structures_spare.h"
 
 CExactRealIndex::~CExactRealIndex() {
@@ -46,28 +47,16 @@ void CExactRealIndex::LeaveWhole() {
   for (size_t w = 0; w < whole_.size(); ++w) {
     if (whole_[w] < 0) continue;
     const uint32_t tag = TagOf(static_cast<double>(w));
-    size_t i = Home(tag);
-    while (entries_[i].slot >= 0) i = (i + 1) & mask_;
-    entries_[i] = REntry{tag, whole_[w]};
+    PlaceInRun(entries_, mask_, Home(tag), REntry{tag, whole_[w]});
     ++used_;
   }
   CSpareStorage<int32_t>::Give(whole_);
 }
 
 void CExactRealIndex::EraseAt(size_t hole) {
-  if (entries_[hole].slot < 0) return;
+  if (entries_[hole].Empty()) return;
   --used_;
-  // Shift later entries of the run back into the hole when the hole lies
-  // between their home and where they sit, so every probe still reaches
-  // them without tombstones.
-  for (size_t j = (hole + 1) & mask_; entries_[j].slot >= 0; j = (j + 1) & mask_) {
-    const size_t home = Home(entries_[j].tag);
-    const bool home_after_hole = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
-    if (home_after_hole) continue;
-    entries_[hole] = entries_[j];
-    hole = j;
-  }
-  entries_[hole].slot = -1;
+  EmptyInRun(entries_, mask_, hole, [this](const REntry& e) { return Home(e.tag); });
 }
 
 void CExactRealIndex::Grow(size_t size) {
@@ -79,11 +68,7 @@ void CExactRealIndex::Grow(size_t size) {
   mask_ = size - 1;
   shift_ = kMaxBits - __builtin_ctzll(size);
   // The tags give the homes: the keys are not read again.
-  for (const REntry& e : old) {
-    if (e.slot < 0) continue;
-    size_t i = Home(e.tag);
-    while (entries_[i].slot >= 0) i = (i + 1) & mask_;
-    entries_[i] = e;
-  }
+  for (const REntry& e : old)
+    if (!e.Empty()) PlaceInRun(entries_, mask_, Home(e.tag), e);
   CSpareStorage<REntry>::Give(old);
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "functions/data_structures.h"
+#include "functions/data_structures_probing.h"
 
 class CExactRealIndex {
  public:
@@ -114,6 +115,7 @@ class CExactRealIndex {
   struct REntry {
     uint32_t tag;
     int32_t slot;  // -1: empty
+    bool Empty() const { return slot < 0; }
   };
   // Bucket numbers below kBucketLimit are exact enough that keys within the
   // precision differ by at most one bucket; keys below kScanLimit have all
@@ -313,9 +315,7 @@ bool CExactRealIndex::AddIfAlone(double key, int32_t slot, const Keys& keys) {
   if (!alone) return false;
   if (!present) {
     const uint32_t tag = TagOf(key);
-    size_t i = Home(tag);
-    while (entries_[i].slot >= 0) i = (i + 1) & mask_;
-    entries_[i] = REntry{tag, slot};
+    PlaceInRun(entries_, mask_, Home(tag), REntry{tag, slot});
     ++used_;
   }
   return true;

@@ -215,17 +215,24 @@ void CDS_Map::CountClosePairs() const {
 void CDS_Map::BuildIndex() const {
   // In position order, so each key keeps its first pair.
   index_.Reset(DataStructurePrecision());
-  for (const RBlock& block : blocks_) {
-    for (size_t i = 0; i < block.keys.size(); ++i) {
-      const RValue& key = block.keys[i];
-      if (key.IsReal() && std::isfinite(key.real)) index_.SetIfAbsent(key.real, block.slots[i], values_);
-    }
-  }
+  strings_.Clear();
+  for (const RBlock& block : blocks_)
+    for (size_t i = 0; i < block.keys.size(); ++i) IndexKey(block.keys[i], block.slots[i]);
   index_precision_ = DataStructurePrecision();
+}
+
+void CDS_Map::IndexKey(const RValue& key, int32_t slot) const {
+  // An equal key already there keeps its first pair: the new one goes after.
+  if (key.IsString()) {
+    strings_.Set(&key.Str(), slot, true);
+  } else if (std::isfinite(key.real)) {
+    index_.SetIfAbsent(key.real, slot, values_);
+  }
 }
 
 void CDS_Map::DropIndex() const {
   index_.Clear();
+  strings_.Clear();
   index_precision_ = std::nan("");
 }
 
@@ -348,6 +355,8 @@ int32_t CDS_Map::LookupSlot(const RValue& key) const {
       if (slot >= 0 || index_.Scannable(k)) return slot >= 0 ? slot : index_.Near(k, values_).first_equal;
     }
     PlaceNoted();
+  } else if (IndexServes()) {
+    return strings_.Find(key.Str());
   }
   // Strings come after every real: the noted reals do not move them.
   RPlace place;
@@ -402,8 +411,7 @@ void CDS_Map::NoteInsert(const RValue* prev, const RValue& key, const RValue* ne
   // The index is kept only while it serves: keys crowded within the
   // precision would crowd its homes too.
   if (close_precision_ != index_precision_ || close_pairs_ > 0) return DropIndex();
-  // An equal real already there keeps its first pair: the new one goes after.
-  if (key.IsReal() && std::isfinite(key.real)) index_.SetIfAbsent(key.real, slot, values_);
+  IndexKey(key, slot);
 }
 
 void CDS_Map::NoteErase(const RValue* prev, const RValue& key, const RValue* next, int32_t slot,
@@ -417,9 +425,14 @@ void CDS_Map::NoteErase(const RValue* prev, const RValue& key, const RValue* nex
     close_precision_ = std::nan("");
   }
   if (close_precision_ != index_precision_ || close_pairs_ > 0) return DropIndex();
-  if (!key.IsReal() || !std::isfinite(key.real) || index_.Find(key.real, values_) != slot) return;
-  // Equal reals lie side by side, so the next pair is the key's first now,
+  // Equal keys lie side by side, so the next pair is the key's first now,
   // if it has the key.
+  if (key.IsString()) {
+    if (strings_.Find(key.Str()) != slot) return;
+    if (next && next->IsString() && next->Str() == key.Str()) return strings_.Set(&next->Str(), next_slot, false);
+    return strings_.Erase(key.Str());
+  }
+  if (!std::isfinite(key.real) || index_.Find(key.real, values_) != slot) return;
   if (next && next->IsReal() && next->real == key.real) {
     index_.Set(key.real, next_slot, values_);
   } else {

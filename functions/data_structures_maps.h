@@ -10,6 +10,7 @@
 
 #include "functions/data_structures.h"
 #include "functions/data_structures_exact_keys.h"
+#include "functions/data_structures_string_keys.h"
 
 struct RDSPair {
   RValue key;  // the priority, in a priority queue
@@ -44,6 +45,9 @@ struct RDSPair {
 // string form, a precision change, a key that may have a neighbour) puts
 // the noted keys in place; from the first that has a neighbour on, the adds
 // are made again one by one, as they would have been made at their time.
+//
+// In the same state, a string key finds its first pair through an index by
+// text: strings are equal only when their bytes are.
 class CDS_Map {
  public:
   CDS_Map() = default;
@@ -158,6 +162,9 @@ class CDS_Map {
   bool IndexCurrent() const;
   void CountClosePairs() const;
   void BuildIndex() const;
+  // Puts a key whose pair has just gone in into the index that holds its
+  // kind, unless an equal key is there.
+  void IndexKey(const RValue& key, int32_t slot) const;
   void DropIndex() const;
 
   // The add of a key whose value is in slot; check_now: prove it free of
@@ -226,6 +233,7 @@ class CDS_Map {
   mutable int64_t close_pairs_ = 0;
   mutable double close_precision_ = kDefaultDataStructurePrecision;
   mutable CExactRealIndex index_;
+  mutable CStringKeyIndex strings_;  // built and dropped with index_
   mutable double index_precision_ = std::nan("");
 };
 

@@ -172,6 +172,10 @@ const RKeyRound kRounds[] = {
      }},
     {"quarters, neighbours at precision 0.3 and 2",
      [](std::mt19937& r) { return RValue(double(r() % 600) * 0.25 - 20); }},
+    {"strings, each made anew, many equal, among whole numbers",
+     [](std::mt19937& r) {
+       return r() % 4 == 0 ? RValue(double(r() % 30)) : RValue("s" + std::to_string(r() % 40));
+     }},
     {"strings, zeros of both signs, infinities, huge reals",
      [](std::mt19937& r) {
        static const double inf = std::numeric_limits<double>::infinity();
