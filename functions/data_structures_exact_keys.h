@@ -49,10 +49,7 @@ class CExactRealIndex {
   // The slot of key, -1 when absent. -0 and +0 are one key.
   template <class Keys>
   int32_t Find(double key, const Keys& keys) const {
-    if (by_whole_) {
-      const int64_t w = WholePlace(key);
-      return w >= 0 && size_t(w) < whole_.size() ? whole_[size_t(w)] : -1;
-    }
+    if (by_whole_) return WholeSlot(WholePlace(key));
     if (used_ == 0) return -1;
     const uint32_t tag = TagOf(key);
     for (size_t i = Home(tag);; i = (i + 1) & mask_) {
@@ -95,13 +92,13 @@ class CExactRealIndex {
   // finite.
   template <class Keys>
   void Set(double key, int32_t slot, const Keys& keys) {
-    if (by_whole_ && SetWhole(key, slot, true)) return;
+    if (by_whole_ && SetWhole(key, slot, true, used_ + 1)) return;
     EntryFor(key, keys).slot = slot;
   }
   // Adds key with slot only when absent; slot must hold key.
   template <class Keys>
   void SetIfAbsent(double key, int32_t slot, const Keys& keys) {
-    if (by_whole_ && SetWhole(key, slot, false)) return;
+    if (by_whole_ && SetWhole(key, slot, false, used_ + 1)) return;
     REntry& e = EntryFor(key, keys);
     if (e.slot < 0) e.slot = slot;
   }
@@ -138,17 +135,20 @@ class CExactRealIndex {
     const int64_t w = static_cast<int64_t>(key);
     return static_cast<double>(w) == key ? w : -1;
   }
+  // The slot in entry w of the whole table, -1 when empty or outside it.
+  int32_t WholeSlot(int64_t w) const { return w >= 0 && size_t(w) < whole_.size() ? whole_[size_t(w)] : -1; }
   // Whether the whole table holds entry w, growing it when keys keys would
   // still fill a quarter of it.
   bool WholeHolds(int64_t w, size_t keys) {
     return w >= 0 && (size_t(w) < whole_.size() || GrowWhole(size_t(w), keys));
   }
   bool GrowWhole(size_t w, size_t keys);
-  // Sets key's entry (when empty, unless replace); false when the whole
-  // table cannot hold key, which then moves the index to the hash table.
-  bool SetWhole(double key, int32_t slot, bool replace) {
+  // Sets key's entry (when empty, unless replace), growing the table for
+  // keys keys; false when the whole table cannot hold key, which then moves
+  // the index to the hash table.
+  bool SetWhole(double key, int32_t slot, bool replace, size_t keys) {
     const int64_t w = WholePlace(key);
-    if (!WholeHolds(w, used_ + 1)) {
+    if (!WholeHolds(w, keys)) {
       LeaveWhole();
       return false;
     }
@@ -159,7 +159,7 @@ class CExactRealIndex {
   }
   void EraseWhole(double key) {
     const int64_t w = WholePlace(key);
-    if (w < 0 || size_t(w) >= whole_.size() || whole_[size_t(w)] < 0) return;
+    if (WholeSlot(w) < 0) return;
     whole_[size_t(w)] = -1;
     --used_;
   }
@@ -277,9 +277,9 @@ CExactRealIndex::RNear CExactRealIndex::Near(double key, const Keys& keys) const
   if (used_ == 0) return near;
   if (by_whole_) {
     const double nearest = std::nearbyint(key);
-    const int64_t w = WholePlace(nearest);
-    if (w < 0 || size_t(w) >= whole_.size() || whole_[size_t(w)] < 0 || !RealsEqual(nearest, key)) return near;
-    near.first_equal = whole_[size_t(w)];
+    const int32_t slot = WholeSlot(WholePlace(nearest));
+    if (slot < 0 || !RealsEqual(nearest, key)) return near;
+    near.first_equal = slot;
     near.close = nearest != key;
     return near;
   }
@@ -301,7 +301,7 @@ CExactRealIndex::RNear CExactRealIndex::Near(double key, const Keys& keys) const
 template <class Keys>
 bool CExactRealIndex::AddIfAlone(double key, int32_t slot, const Keys& keys) {
   // Whole keys are never within the precision of each other.
-  if (by_whole_ && SetWhole(key, slot, false)) return true;
+  if (by_whole_ && SetWhole(key, slot, false, used_ + 1)) return true;
   if (Crowded(used_ + 1)) Grow();
   if (AddToQuietGroup(key, slot)) return true;
   bool present = false;
@@ -323,20 +323,9 @@ bool CExactRealIndex::AddIfAlone(double key, int32_t slot, const Keys& keys) {
 
 template <class Keys>
 size_t CExactRealIndex::AddEachIfAlone(const int32_t* slots, size_t n, const Keys& keys) {
+  // The keys still to come count towards the room the whole table may take.
   size_t first = 0;
-  for (; by_whole_ && first < n; ++first) {
-    const int64_t w = WholePlace(keys.KeyOf(slots[first]));
-    // The keys still to come count towards the room the table may take.
-    if (!WholeHolds(w, used_ + n - first)) {
-      LeaveWhole();
-      break;
-    }
-    int32_t& e = whole_[size_t(w)];
-    if (e < 0) {
-      e = slots[first];
-      ++used_;
-    }
-  }
+  while (by_whole_ && first < n && SetWhole(keys.KeyOf(slots[first]), slots[first], false, used_ + n - first)) ++first;
   slots += first;
   n -= first;
   Reserve(n);
