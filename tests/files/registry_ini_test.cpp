@@ -146,6 +146,12 @@ TEST_F(RegistryIni, IniFilesFollowWindowsProfileSemantics) {
   // A long value is cut where the profile functions cut it.
   Call("ini_write_string", {"Sound", "long", std::string(3000, 'x')});
   EXPECT_EQ(Call("ini_read_string", {"sound", "long", ""}).Str(), std::string(2047, 'x'));
+  // Matching quotes around a value go, even around nothing; a lone quote stays.
+  Write("q.ini", "[q]\r\ne=\"\"\r\ns=''\r\none=\"\r\n");
+  Call("ini_open", {"q.ini"});
+  EXPECT_EQ(Call("ini_read_string", {"q", "e", "d"}).Str(), "");
+  EXPECT_EQ(Call("ini_read_string", {"q", "s", "d"}).Str(), "");
+  EXPECT_EQ(Call("ini_read_string", {"q", "one", "d"}).Str(), "\"");
   EXPECT_TRUE(TakeMessages().empty());
 }
 

@@ -108,6 +108,11 @@ TEST_F(TextFiles, HandleMessagesOfEveryBuiltIn) {
     EXPECT_EQ(TakeMessages(), Messages{c.message}) << c.name;
     EXPECT_TRUE(r.IsReal() && r.real == 0) << c.name;
   }
+  // A file that cannot be opened for writing or appending says which.
+  EXPECT_EQ(Call("file_text_open_write", {"nofolder/w.txt"}).real, -1);
+  EXPECT_EQ(TakeMessages(), Messages{"Error opening file for writing."});
+  EXPECT_EQ(Call("file_text_open_append", {"nofolder/a.txt"}).real, -1);
+  EXPECT_EQ(TakeMessages(), Messages{"Error opening file for appending."});
   // A handle in range whose slot is closed closes quietly; a missing file to
   // read is -1 without a message and takes no slot.
   Call("file_text_close", {9.0});

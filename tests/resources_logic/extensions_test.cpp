@@ -67,6 +67,9 @@ TEST_F(ExtensionSection, FilesAreWrittenIntoThePackageFolderAndFunctionsTidied) 
   f->call_convention = kExtensionCdecl;
   f->result_type = 9;  // outside 1..2 reads as real
   AddFunction(dll, "x_name", "XName", 2, 2)->argument_types[0] = kExtensionTypeString;
+  // The boundary of the all-real rule: five arguments are reset, four keep their types.
+  AddFunction(dll, "x_five", "", 6, 5)->argument_types.fill(kExtensionTypeString);
+  AddFunction(dll, "x_four", "", 7, 4)->argument_types.fill(kExtensionTypeString);
   dll.SetConstantCount(1);
   dll.GetConstant(0)->name = "X_MAX";
   dll.GetConstant(0)->value = "10";
@@ -99,6 +102,10 @@ TEST_F(ExtensionSection, FilesAreWrittenIntoThePackageFolderAndFunctionsTidied) 
   EXPECT_EQ(nm->external_name, "XName");
   EXPECT_EQ(nm->GetArgumentType(0), kExtensionTypeString);
   EXPECT_EQ(nm->GetArgumentType(16), kExtensionTypeReal);
+  EXPECT_EQ(r->GetFile(0)->GetFunction(2)->GetArgumentType(0), kExtensionTypeReal);
+  EXPECT_EQ(r->GetFile(0)->GetFunction(2)->GetArgumentType(4), kExtensionTypeReal);
+  EXPECT_EQ(r->GetFile(0)->GetFunction(3)->GetArgumentType(0), kExtensionTypeString);
+  EXPECT_EQ(r->GetFile(0)->GetFunction(3)->GetArgumentType(3), kExtensionTypeString);
   EXPECT_EQ(r->GetFile(0)->GetConstant(0)->value, "10");
 
   EXPECT_EQ(FindExtensionFunctionId("x_add"), 4);

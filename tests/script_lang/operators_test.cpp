@@ -152,6 +152,11 @@ TEST_F(LangTest, StringResultsAreBounded) {
   int64_t saved = g_script.max_string_length;
   g_script.max_string_length = 100;
   EXPECT_EQ(Run("1000 * 'ab'", true).message, "String too long.");
+  // A repetition exactly at the limit is allowed; one more copy is not.
+  langtest::RRun at_limit = Run("n = 50; return n * 'ab';");
+  EXPECT_TRUE(at_limit.ok) << at_limit.message;
+  EXPECT_EQ(at_limit.result.Str().size(), 100u);
+  EXPECT_EQ(Run("n = 51; return n * 'ab';").message, "String too long.");
   EXPECT_EQ(Run("s = 'abcdefghij'; repeat (10) s = s + s;").message, "String too long.");
   g_script.max_string_length = saved;
 }

@@ -59,6 +59,17 @@ TEST_F(SoundMixer, PanAttenuatesTheOtherSide) {
   }
 }
 
+TEST_F(SoundMixer, StereoSidesKeepTheirOwnChannels) {
+  std::vector<float> interleaved;
+  for (int i = 0; i < 256; ++i) interleaved.insert(interleaved.end(), {0.5f, 0.25f});
+  int32_t id = Load(interleaved, kSampleNormal, 2);
+  ASSERT_GE(id, 0);
+  PlaySample(id, false);
+  auto out = Render(128);
+  EXPECT_NEAR(Rms(out, 0, 0, 128), 0.5, 1e-6);
+  EXPECT_NEAR(Rms(out, 1, 0, 128), 0.25, 1e-6);
+}
+
 TEST_F(SoundMixer, FadeMovesLinearlyInDecibelsAndEndsOnTheTarget) {
   int32_t id = Load(Constant(1.0f, 44100));
   PlaySample(id, false);

@@ -41,6 +41,7 @@ TEST_F(PathTranslation, SeparatorsDrivesAndCase) {
   EXPECT_EQ(platform::NativeSeparators("C:\\temp\\a.txt"), "/temp/a.txt");
   EXPECT_EQ(platform::NativeSeparators("d:/x"), "/x");
   EXPECT_EQ(platform::NativeSeparators("c:"), "/");
+  EXPECT_EQ(platform::NativeSeparators("C:foo"), "/foo");  // drive-relative, no separator
   EXPECT_EQ(platform::NativeSeparators("sub\\file.txt"), "sub/file.txt");
   Touch(dir_ / "Data" / "Levels" / "One.TXT");
   std::string win = dir_.string() + "\\data\\LEVELS\\one.txt";
@@ -81,6 +82,9 @@ TEST_F(KeyStore, SecureModeFollowsThePreferences) {
       {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:00000001\n\"VantrelRunning\"=dword:00000001\n",
        true},
       {"[Software\\Other]\n\"Warning\"=dword:00000001\n", false},
+      // A binary flag is set when any of its first four bytes is.
+      {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=hex:00,00,00,01\n", true},
+      {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=hex:00,00,00,00,01\n", false},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_ / "vantrel");

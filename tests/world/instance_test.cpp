@@ -115,6 +115,13 @@ TEST_F(InstanceTest, BoxTestsAreHalfOpen) {
   EXPECT_FALSE(i->CollidesWithPoint(false, 9.99, 25));
   EXPECT_TRUE(i->CollidesWithRectangle(false, 25, 25, 19.5, 40));  // corners in any order
   EXPECT_FALSE(i->CollidesWithRectangle(false, 20, 25, 30, 40));
+  // Shapes that end exactly on the box's left or top edge touch it.
+  EXPECT_TRUE(i->CollidesWithRectangle(false, 0, 25, 10, 40));
+  EXPECT_FALSE(i->CollidesWithRectangle(false, 0, 25, 9.99, 40));
+  EXPECT_TRUE(i->CollidesWithRectangle(false, 12, 0, 15, 20));
+  EXPECT_FALSE(i->CollidesWithRectangle(false, 12, 0, 15, 19.99));
+  EXPECT_TRUE(i->CollidesWithLine(false, 0, 25, 10, 25));
+  EXPECT_TRUE(i->CollidesWithLine(false, 15, 0, 15, 20));
   // A segment wholly left of the box, and one that passes above it.
   EXPECT_FALSE(i->CollidesWithLine(false, 0, 0, 9, 50));
   EXPECT_FALSE(i->CollidesWithLine(false, 0, 19, 40, 15));
