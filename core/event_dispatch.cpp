@@ -71,18 +71,11 @@ CEvent* FindAlongChain(int32_t object, int32_t type, int32_t number, int32_t& ow
 
 // Runs the event's actions with the event context set, restoring the outer
 // context (event_action excepted) afterwards.
-struct RContextSave {
-  int32_t object, type, number;
-  RContextSave(int32_t o, int32_t t, int32_t n)
-      : object(GameState.event_object), type(GameState.event_type), number(GameState.event_number) {
+struct RContextSave : REventContextKeeper {
+  RContextSave(int32_t o, int32_t t, int32_t n) {
     GameState.event_object = o;
     GameState.event_type = t;
     GameState.event_number = n;
-  }
-  ~RContextSave() {
-    GameState.event_object = object;
-    GameState.event_type = type;
-    GameState.event_number = number;
   }
 };
 

@@ -364,6 +364,7 @@ void StartRoom(int32_t index, bool starting) {
   CRoom& r = *GameState.live_rooms[size_t(index)];
   MakeRoomCurrent(&r);
   UpdateWindowSize();
+  FitTransitionToRegion();
   if (starting) SetWindowVisible(true);
   const int32_t own_count = r.InstanceCount();
   EnterCarriedInstances(r);

@@ -70,6 +70,26 @@ struct RGameState {
 
 extern RGameState GameState;
 
+// Keeps the event context (object, type, number) of its creation and puts it
+// back when it goes, so that work which sets the context for its own errors
+// (a pass, a compile) leaves no stale event for errors raised after it.
+// KeepCurrent leaves the context as it then is (a failed compile keeps the
+// place of its error).
+struct REventContextKeeper {
+  int32_t object = GameState.event_object, type = GameState.event_type, number = GameState.event_number;
+  bool restore = true;
+  REventContextKeeper() = default;
+  REventContextKeeper(const REventContextKeeper&) = delete;
+  REventContextKeeper& operator=(const REventContextKeeper&) = delete;
+  void KeepCurrent() { restore = false; }
+  ~REventContextKeeper() {
+    if (!restore) return;
+    GameState.event_object = object;
+    GameState.event_type = type;
+    GameState.event_number = number;
+  }
+};
+
 // Gives every value its start-up value. The live rooms are not freed here:
 // their owner, the game loop, frees them first (ResetCoreState does both).
 void ResetGameState();

@@ -74,11 +74,16 @@ bool LoadObjects(CStream& s) {
 }
 
 bool CompileObjectActions() {
+  // A failure keeps the place of its error; success leaves no stale event.
+  REventContextKeeper keep;
   for (int32_t i = 0; i < GetObjectCount(); ++i) {
     CObject* o = GetObject(i);
     if (!o) continue;
     GameState.event_object = i;
-    if (!o->CompileActions()) return false;
+    if (!o->CompileActions()) {
+      keep.KeepCurrent();
+      return false;
+    }
   }
   return true;
 }

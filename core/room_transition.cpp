@@ -128,6 +128,41 @@ bool BeginTransition(int32_t kind) {
   return true;
 }
 
+namespace {
+
+// A copy of surface id stretched to w x h, or -1; the target is left reset.
+int32_t StretchedCopy(int32_t id, int32_t w, int32_t h) {
+  const int32_t copy = CreateSurface(w, h);
+  if (copy < 0) return -1;
+  SetSurfaceTarget(copy);
+  DrawSurfaceStretched(id, 0xFFFFFF, 0, 0, w, h, 1);
+  ResetSurfaceTarget();
+  return copy;
+}
+
+}  // namespace
+
+void FitTransitionToRegion() {
+  if (g_old_surface < 0 || g_new_surface < 0) return;
+  int32_t w, h;
+  GetDeviceRegionSize(w, h);
+  if (GetSurfaceWidth(g_new_surface) == w && GetSurfaceHeight(g_new_surface) == h) return;
+  const bool drawing_new = GetSurfaceTarget() == g_new_surface;
+  ResetSurfaceTarget();
+  // The old picture is stretched over the new region; the new one has not
+  // been drawn yet, so it is made anew at the new size.
+  const int32_t old_fitted = StretchedCopy(g_old_surface, w, h);
+  FreeTransitionSurfaces();
+  g_old_surface = old_fitted;
+  g_new_surface = old_fitted < 0 ? -1 : CreateSurface(w, h);
+  if (g_new_surface < 0) {
+    FreeTransitionSurfaces();
+    g_kind = -1;
+    return;
+  }
+  if (drawing_new) SetSurfaceTarget(g_new_surface);
+}
+
 bool PlayTransition() {
   if (!TransitionKindExists(g_kind)) return PresentFrame();
   ResetSurfaceTarget();

@@ -36,6 +36,10 @@ void CallUserTransition(int32_t kind, double t);
 // At the end of a room: pictures the old room and directs drawing into the
 // picture of the new one. Always true.
 bool BeginTransition(int32_t kind);
+// When the new room changed the region's size: both pictures are brought to
+// the new size (the old one stretched over it, the new one made anew before
+// the new room draws into it). Nothing without a prepared transition.
+void FitTransitionToRegion();
 // At the start of the next room: plays the prepared transition over the
 // steps (steps + 1 frames), or only presents the frame when there is none.
 // The result is PresentFrame's when nothing plays, else false.

@@ -49,11 +49,16 @@ bool LoadTimeLines(CStream& s) {
 }
 
 bool CompileTimeLineActions() {
+  // A failure keeps the place of its error; success leaves no stale event.
+  REventContextKeeper keep;
   for (int32_t i = 0; i < GetTimeLineCount(); ++i) {
     CTimeLine* t = GetTimeLine(i);
     if (!t) continue;
     GameState.event_object = i;
-    if (!t->CompileActions()) return false;
+    if (!t->CompileActions()) {
+      keep.KeepCurrent();
+      return false;
+    }
   }
   return true;
 }

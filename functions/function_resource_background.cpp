@@ -8,6 +8,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/bitmap_export.h"
 #include "graphics/draw_device.h"
+#include "graphics/surface.h"
 #include "script/function_registry.h"
 
 using namespace resfn;
@@ -35,10 +36,10 @@ bool F_background_create_from_screen(CInstance*, CInstance*, int, RValue* args, 
   return true;
 }
 
-// Drawing surfaces have no table the resource family can reach: every id
-// names a missing surface, so the new background stays empty.
+// A missing surface, or a part wholly outside it, leaves the new background empty.
 bool F_background_create_from_surface(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, CreateFromCapture(nullptr, ArgBool(args, 5), ArgBool(args, 6)));
+  auto image = SurfacePartToBitmap(ArgInt(args, 0), ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
+  SetResultReal(result, CreateFromCapture(image.get(), ArgBool(args, 5), ArgBool(args, 6)));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/bitmap_export.h"
 #include "graphics/draw_device.h"
+#include "graphics/surface.h"
 #include "script/function_registry.h"
 
 using namespace resfn;
@@ -17,17 +18,13 @@ namespace {
 // The screen and surface captures take their flags only above 0.5.
 bool CaptureFlag(const RValue* args, int i) { return args[i].real > 0.5; }
 
-// A part of a drawing surface. Drawing surfaces have no table the resource
-// family can reach, so every id names a missing surface and gives no image:
-// the frame made from it is empty.
-std::unique_ptr<TPlatformBitmap> SurfacePart(int32_t, int32_t, int32_t, int32_t, int32_t) { return nullptr; }
-
 std::unique_ptr<TPlatformBitmap> ScreenPart(const RValue* args) {
   return BackBufferPartToBitmap(ArgInt(args, 0), ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3));
 }
 
+// A part of a drawing surface, clipped to it; none for a missing surface.
 std::unique_ptr<TPlatformBitmap> SurfacePartOf(const RValue* args) {
-  return SurfacePart(ArgInt(args, 0), ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
+  return SurfacePartToBitmap(ArgInt(args, 0), ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
 }
 
 // ---- properties ----

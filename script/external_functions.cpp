@@ -71,7 +71,7 @@ void ExternalCall(int32_t id, int32_t argc, const RValue* args, RValue& result) 
   signature.count = argc;
   for (int32_t i = 0; i < argc; ++i) {
     signature.arguments[i] = KindOf(f.argument_types[size_t(i)]);
-    native[i].real = args[i].IsReal() ? args[i].real : 0.0;
+    native[i].real = args[i].real;  // a string passes its real part
     native[i].text = args[i].Str().c_str();
   }
   signature.result = KindOf(f.result_type);

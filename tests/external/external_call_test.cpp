@@ -164,6 +164,15 @@ TEST_F(ExternalCalls, TextsAndRealsCrossedAndNullText) {
   EXPECT_EQ(Value("var fn; fn = external_define(global.lib, \"f11\", 0, 0, 1, 0); return external_call(fn, \"9\");")
                 .real,
             0);
+  // A string passed where a real is defined passes its real part.
+  int32_t real_type[1] = {kExternalTypeReal};
+  const int32_t f11 = ExternalDefine(kLibrary, "f11", 0, 1, real_type, kExternalTypeReal);
+  ASSERT_GE(f11, 0);
+  RValue crossed(4.0);
+  crossed.SetString("9");
+  RValue answer;
+  ::ExternalCall(f11, 1, &crossed, answer);
+  EXPECT_EQ(answer.real, 40);
   const RValue null_text =
       Value("var fn; fn = external_define(global.lib, \"null_text\", 0, 1, 0); return external_call(fn);");
   EXPECT_TRUE(null_text.IsString() && null_text.Str().empty());

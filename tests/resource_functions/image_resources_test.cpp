@@ -341,7 +341,7 @@ TEST_F(ImageResources, ColoursGradientsAndCaptures) {
   EXPECT_EQ(int(Real("background_get_width", {bg})) % 10, 0);
   const double surf = Real("background_create_from_surface", {7, 0, 0, 10, 10, 0, 0});
   EXPECT_EQ(Real("background_exists", {surf}), 1);
-  // Surfaces give nothing here: the frame added is empty, resampled to frame 0.
+  // A missing surface gives nothing: the frame added is empty, resampled to frame 0.
   Call("sprite_add_from_surface", {spr, 3, 0, 0, 5, 5, 0, 0});
   EXPECT_EQ(Real("sprite_get_number", {spr}), 2);
   EXPECT_EQ(GetSprite(int32_t(spr))->frames[1]->Width(), GetSprite(int32_t(spr))->frames[0]->Width());

@@ -94,6 +94,26 @@ TEST_F(Compilation, ObjectActionFailureStopsWithItsPlace) {
   EXPECT_NE(GetObject(0)->GetEvent(0, 0)->GetAction(0)->compiled_code, nullptr);
 }
 
+// A compile that succeeds leaves the event context as it found it, so an
+// error raised later outside any event names no event of the last object.
+TEST_F(Compilation, SuccessfulCompilesLeaveNoStaleEvent) {
+  auto o = std::make_shared<CObject>();
+  AddAction(*o->GetOrAddEvent(7, 4), CodeAction("a = 1;"));
+  CStream s = Written([&](CStream& w) { WriteObjectsSection(w, {Entry("obj", o)}); });
+  ASSERT_TRUE(LoadObjects(s));
+  auto t = std::make_shared<CTimeLine>();
+  t->AddMoment(3);
+  AddAction(*t->GetMomentEvent(0), CodeAction("b = 1;"));
+  CStream ts = Written([&](CStream& w) { WriteTimeLinesSection(w, {Entry("t", t)}); });
+  ASSERT_TRUE(LoadTimeLines(ts));
+  GameState.event_object = GameState.event_type = GameState.event_number = -1;
+  ASSERT_TRUE(CompileObjectActions());
+  ASSERT_TRUE(CompileTimeLineActions());
+  EXPECT_EQ(GameState.event_object, -1);
+  EXPECT_EQ(GameState.event_type, -1);
+  EXPECT_EQ(GameState.event_number, -1);
+}
+
 TEST_F(Compilation, BadArgumentIsReportedWithItsIndex) {
   CAction a(0);
   a.execution_type = kActionExecFunction;

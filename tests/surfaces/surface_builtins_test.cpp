@@ -11,6 +11,11 @@
 #include "core/game_state.h"
 #include "core/instance_commands.h"
 #include "core/room.h"
+#include "core/background.h"
+#include "core/background_table.h"
+#include "core/sprite.h"
+#include "core/sprite_table.h"
+#include "graphics/bitmap.h"
 #include "graphics/surface.h"
 #include "graphics/textures.h"
 #include "platform/image_decode.h"
@@ -228,6 +233,45 @@ TEST_F(Surfaces, PixelsReadBackInsideTheSurfaceOnly) {
                {-5, -5, kRed}, {-5, 7, kBlue}, {8, 0, 0},     {0, 8, 0},      {100, 100, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(Real("surface_getpixel", {V(double(s)), V(c.x), V(c.y)}), c.colour) << c.x << ", " << c.y;
+}
+
+// A frame's pixel (0xAARRGGBB) as a surface colour (0x00BBGGRR).
+int32_t ColourOf(const TBitmap32& frame, int32_t x, int32_t y) {
+  const uint32_t p = frame.GetPixel(x, y);
+  return int32_t(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
+}
+
+// Each pixel of the image equals the surface's pixel at (x0 + x, y0 + y).
+void ExpectPartOfSurface(const TBitmap32& image, int32_t surface, int32_t x0, int32_t y0) {
+  for (int32_t y = 0; y < image.Height(); ++y)
+    for (int32_t x = 0; x < image.Width(); ++x)
+      ASSERT_EQ(ColourOf(image, x, y), Real("surface_getpixel", {V(double(surface)), V(x0 + x), V(y0 + y)}))
+          << x << "," << y;
+}
+
+TEST_F(Surfaces, SpritesAndBackgroundsAreMadeFromAPartOfASurface) {
+  const int32_t s = Create(100, 60);
+  Paint(s, 100, 60);  // quadrants meet at (50, 30): the part below holds all four
+  const double spr = Real("sprite_create_from_surface", {V(double(s)), V(40), V(20), V(20), V(20), V(0.0), V(0.0), V(3), V(4)});
+  const CSprite* sprite = GetSprite(int32_t(spr));
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_EQ(sprite->frames.size(), 1u);
+  EXPECT_EQ(sprite->frames[0]->Width(), 20);
+  EXPECT_EQ(sprite->frames[0]->Height(), 20);
+  EXPECT_EQ(sprite->xorigin, 3);
+  ExpectPartOfSurface(*sprite->frames[0], s, 40, 20);
+  // A second frame from another part, and a part cut at the surface's edge.
+  Call("sprite_add_from_surface", {V(spr), V(double(s)), V(90), V(50), V(20), V(20), V(0.0), V(0.0)});
+  ASSERT_EQ(sprite->frames.size(), 2u);
+  EXPECT_EQ(ColourOf(*sprite->frames[1], 0, 0), kWhite);
+  const double bg = Real("background_create_from_surface", {V(double(s)), V(45), V(25), V(10), V(10), V(0.0), V(0.0)});
+  const CBackground* back = GetBackground(int32_t(bg));
+  ASSERT_TRUE(back != nullptr && back->image != nullptr);
+  EXPECT_EQ(back->image->Width(), 10);
+  ExpectPartOfSurface(*back->image, s, 45, 25);
+  // A missing surface still makes the resource, empty.
+  const double none = Real("sprite_create_from_surface", {V(99), V(0.0), V(0.0), V(5), V(5), V(0.0), V(0.0), V(0.0), V(0.0)});
+  EXPECT_EQ(GetSprite(int32_t(none))->frames[0]->Width(), 0);
 }
 
 TEST_F(Surfaces, CopiesAreClippedToBothSurfaces) {

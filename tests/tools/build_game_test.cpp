@@ -159,6 +159,28 @@ TEST_F(BuildGame, GameOfEveryRecordKindLoadsAndRuns) {
   EXPECT_EQ(Read("exported.txt"), "carried along\n");
 }
 
+#ifdef EXTERNAL_SHAPES_LIBRARY
+// A package carrying a shared library and another file builds, and the game
+// calls into the library.
+TEST_F(BuildGame, PackagesWithALibraryAndOtherFilesBuildAndPlay) {
+  std::filesystem::create_directories(dir_ / "game");
+  std::filesystem::copy_file(EXTERNAL_SHAPES_LIBRARY, dir_ / "game" / "shapes.so");
+  Write("game/readme.txt", "notes");
+  Write("game/game.json", R"({
+  "extensions": [{"name": "pkg", "files": [
+    {"file": "shapes.so", "functions": [{"name": "times_ten", "external": "f11", "convention": "cdecl",
+                                         "args": ["real"], "result": "real"}]},
+    {"file": "readme.txt"}]}],
+  "objects": {"obj_end": {"events": {"create": ["if (times_ten(4) != 40) failed_library_call += 1; game_end();"]}}},
+  "rooms": {"rm": {"instances": [{"object": "obj_end"}]}},
+  "settings": {"show_errors": false, "write_error_log": true}
+})");
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Read("game_errors.log"), "");
+}
+#endif
+
 TEST_F(BuildGame, MinimalDescriptionIsAFewLines) {
   Write("game/game.json", R"({
   "objects": {"obj_end": {"events": {"create": ["game_end();"]}}},

@@ -75,6 +75,25 @@ TEST_F(RoomTransitions, AUserKindScriptDrawsEveryFrameFromBothRooms) {
   EXPECT_EQ(GlobalReal("kind"), 0) << "transition_kind is set back";
 }
 
+// Rooms of different sizes: the transition plays at the new room's size,
+// the old picture stretched over it and the new one filling it.
+TEST_F(RoomTransitions, BothPicturesTakeTheNewRoomsSize) {
+  AddScript("scr_sizes",
+            "global.size = string(argument2) + 'x' + string(argument3)"
+            " + ' ' + string(surface_get_width(argument0)) + 'x' + string(surface_get_height(argument0))"
+            " + ' ' + string(surface_get_width(argument1)) + 'x' + string(surface_get_height(argument1));"
+            "global.old_px = surface_getpixel(argument0, 94, 70);"
+            "global.new_px = surface_getpixel(argument1, 94, 70);");
+  Build("transition_steps = 1; transition_define(30, 'scr_sizes'); transition_kind = 30;", "", "");
+  RoomRes(1).width = 96;
+  RoomRes(1).height = 72;
+  Play(10);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(GlobalText("size"), "96x72 96x72 96x72");
+  EXPECT_EQ(GlobalReal("old_px"), kRedColour) << "the old room stretched to the new size";
+  EXPECT_EQ(GlobalReal("new_px"), kBlueColour) << "the new room drawn at its own size";
+}
+
 TEST_F(RoomTransitions, AFailingScriptIsReportedOnEveryFrameAndTheRoomStillChanges) {
   AddScript("scr_bad", "draw_surface(argument0, 0, 0); return no_such_variable;");
   Build("transition_steps = 0; transition_define(30, 'scr_bad'); transition_kind = 30;", "",

@@ -9,6 +9,7 @@
 #include "functions/function_families.h"
 #include "core/game_data_loader.h"
 #include "core/script_host.h"
+#include "core/temp_folder.h"
 #include "platform/file_ops.h"
 #include "script/function_registry.h"
 #include "tests/support/game_writer.h"
@@ -105,7 +106,12 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> data = WriteGameData(game);
   // The runner's own loader must accept what was written.
   std::string message;
-  if (!ReadGameDataVector(data, message)) return Fail("the written game data does not load: " + message);
+  // Loading writes the extension packages' files into the run's temporary
+  // folder, as the runner's start does; the check has one of its own.
+  CreateTempFolder();
+  const bool loads = ReadGameDataVector(data, message);
+  RemoveTempFolder();
+  if (!loads) return Fail("the written game data does not load: " + message);
   std::string why;
   if (!PackAtomically(runner, data, output, why)) return Fail(why);
   return 0;
