@@ -135,13 +135,19 @@ bool CAction::Compile() {
   return true;
 }
 
+bool CAction::ArgumentIsExpression(int i) const {
+  const std::string& text = argument_texts[size_t(i)];
+  const int32_t k = argument_kinds[size_t(i)];
+  // Either kind: a quoted text is an expression (a string literal), any other
+  // text a plain string.
+  if (k == kArgumentKindStringOrExpression) return !text.empty() && (text[0] == '\'' || text[0] == '"');
+  return k != kArgumentKindString && k != kArgumentKindFileName;
+}
+
 bool CAction::CompileArgument(int i) {
   std::string& text = argument_texts[i];
   int32_t& k = argument_kinds[i];
-  if (k == kArgumentKindStringOrExpression)
-    k = (!text.empty() && (text[0] == '\'' || text[0] == '"')) ? 0 : 1;
-
-  if (k == kArgumentKindString || k == kArgumentKindFileName) {
+  if (!ArgumentIsExpression(i)) {
     argument_values[i] = RValue(text);
     k = kArgumentConstant;
   } else {

@@ -70,6 +70,10 @@ class CAction {
   std::array<std::unique_ptr<CCode>, kActionArgumentSlots> compiled_arguments;
   bool is_not = false;
 
+  // Whether argument i (of its text before compiling) is compiled as an
+  // expression; otherwise it is kept as a plain string.
+  bool ArgumentIsExpression(int i) const;
+
  private:
   bool CompileArgument(int i);
 };

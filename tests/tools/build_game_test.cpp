@@ -202,6 +202,39 @@ TEST_F(BuildGame, DemoFolderBuildsAndPlays) {
 
 // Each bad description gets one message naming the file and the field, and
 // no output file (nor a partial one) is left.
+// Code that does not compile is refused at build time, every error on a
+// line of its own with its place, line and column; nothing is written.
+TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
+  Write("game/s.gml", "#define scr_ok\nreturn 1;\n#define scr_bad\nvar a;\na = ;\n");
+  Write("game/game.json", R"({
+  "scripts": ["s.gml"],
+  "objects": {"obj": {"events": {"create": ["x = 1;\ny = nosuchfn(2);", {"action": "action_set_alarm", "args": ["3 +", 0]}]}}},
+  "rooms": {"rm": {"creation_code": "a = 1;\nb = ;", "instances": [{"object": "obj", "code": "scr_ok();"}]}}
+})");
+  const platform::RChildResult r = Build("game");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_FALSE(Exists("game.exe"));
+  EXPECT_EQ(r.err,
+            "build_game: s.gml:5:6: script scr_bad: Unexpected symbol in expression.\n"
+            "build_game: object obj, Create Event, action 1: line 2, column 6: Unknown function or script: nosuchfn\n"
+            "build_game: object obj, Create Event, action 2, argument 0: line 1, column 3: Unexpected symbol in "
+            "expression.\n"
+            "build_game: room rm, creation code: line 2, column 6: Unexpected symbol in expression.\n");
+}
+
+// Code given with LF line ends is packed with CR LF, so the error window's
+// line and caret are right.
+TEST_F(BuildGame, CodeIsPackedWithCrLfLineEnds) {
+  Write("game/game.json", R"({
+  "objects": {"obj": {"events": {"create": ["if (string_length('a\nb') != 4) failed_crlf += 1;\ngame_end();"]}}},
+  "rooms": {"rm": {"instances": [{"object": "obj"}]}},
+  "settings": {"show_errors": false, "write_error_log": true}
+})");
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Read("game_errors.log"), "");
+}
+
 TEST_F(BuildGame, BadDescriptionsNameTheFieldAndWriteNothing) {
   WritePng("game/ok.png", 4, 4, 0xFFFFFFFF);
   Write("game/junk.png", "this is text, not a picture");
@@ -226,6 +259,13 @@ TEST_F(BuildGame, BadDescriptionsNameTheFieldAndWriteNothing) {
       {R"({"objects": {"a": {"parent": "b"}, "b": {"parent": "a"}}})", "objects.a.parent: the parent chain leads back"},
       {R"({"sprites": [1, 2]})", "sprites: expected an object of named entries, got an array"},
       {"{\"sprites\": ", "game.json: not valid JSON"},
+      {R"({"objects": {"o": {}}})", "rooms: a game needs at least one room"},
+      {R"({"sprites": {"thing": {"file": "ok.png"}}, "objects": {"thing": {}}, "rooms": {"rm": {}}})",
+       "objects.thing: the name is already used by a sprite"},
+      {R"({"sprites": {"spr": {"file": "../ball.png"}}, "rooms": {"rm": {}}})",
+       "sprites.spr.file: file \"../ball.png\" lies outside the game folder"},
+      {R"({"sprites": {"spr": {"file": "/etc/passwd"}}, "rooms": {"rm": {}}})",
+       "sprites.spr.file: file \"/etc/passwd\" lies outside the game folder"},
   };
   for (const auto& c : cases) {
     Write("game/game.json", c.json);

@@ -42,8 +42,11 @@ TEST_F(RunCode, PrintsOneLineOfEachKind) {
       {"return \"\";", R"(string "")"},
       {R"(return "a" + chr(10) + "b" + chr(13) + chr(9) + '"' + "\";)", R"(string "a\nb\r\t\"\\")"},
       {"return instance_number(obj_self) + room_width;", "real 641"},
-      {"x = ;", R"(compile-error "Unexpected symbol in expression.")"},
-      {"a = 1;\nreturn string_copy();", R"(compile-error "Wrong number of arguments to function or script.")"},
+      {"x = ;", R"(compile-error "line 1, column 5: Unexpected symbol in expression.")"},
+      {"a = 1;\nreturn string_copy();",
+       R"x(compile-error "line 2, column 20: Wrong number of arguments to function or script. (string_copy)")x"},
+      // Every other control byte, the zero byte too, is written as \xNN.
+      {"return 'a' + chr(0) + chr(1) + chr(127) + 'z';", R"(string "a\x00\x01\x7Fz")"},
       {"return q;", R"(runtime-error "Unknown variable q")"},  // uninitialised variables are errors
       {"return global.g;", R"(runtime-error "Unknown variable g")"},
       {"return sqrt(-1);", R"(runtime-error "Cannot apply sqrt to negative number.")"},

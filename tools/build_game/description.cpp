@@ -9,6 +9,9 @@ void CDescriptionSource::Fail(const std::string& path, const std::string& proble
 
 std::vector<uint8_t> CDescriptionSource::ReadFile(const std::string& path, const std::string& name) const {
   if (name.empty()) Fail(path, "a file name is needed");
+  const std::filesystem::path relative = std::filesystem::path(name).lexically_normal();
+  if (relative.is_absolute() || relative.begin() == relative.end() || *relative.begin() == "..")
+    Fail(path, "file \"" + name + "\" lies outside the game folder");
   const std::filesystem::path full = folder_ / name;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(full, ec)) Fail(path, "file \"" + name + "\" not found in " + folder_.string());
@@ -16,6 +19,12 @@ std::vector<uint8_t> CDescriptionSource::ReadFile(const std::string& path, const
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) Fail(path, "cannot read file \"" + name + "\"");
   return bytes;
+}
+
+std::string CNameTable::ResourceKindOf(const std::string& name) const {
+  for (const auto& [kind, names] : names_)
+    if (kind != "trigger" && kind != "extension function" && names.count(name)) return kind;
+  return std::string();
 }
 
 int32_t CNameTable::Find(const std::string& kind, const std::string& name) const {

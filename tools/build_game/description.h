@@ -46,6 +46,10 @@ class CNameTable {
   void Add(const std::string& kind, const std::string& name, int32_t index) { names_[kind][name] = index; }
   // -1 when the kind has no such name.
   int32_t Find(const std::string& kind, const std::string& name) const;
+  // The resource kind that already has the name (resource names are the
+  // language's constants, so two resources may not share one); empty when
+  // none. Triggers and extension functions have names of their own.
+  std::string ResourceKindOf(const std::string& name) const;
 
  private:
   std::map<std::string, std::map<std::string, int32_t>> names_;

@@ -30,6 +30,9 @@ void CollectNames(RReadContext& c, const RJson& root) {
     int32_t index = 0;
     for (auto e = it->begin(); e != it->end(); ++e) {
       if (e.key().empty()) c.source.Fail(k.field, "a " + std::string(k.kind) + " needs a name");
+      const std::string other = std::string(k.kind) == "trigger" ? "" : c.names.ResourceKindOf(e.key());
+      if (!other.empty())
+        c.source.Fail(std::string(k.field) + "." + e.key(), "the name is already used by a " + other);
       c.names.Add(k.kind, e.key(), index++);
     }
   }
@@ -46,10 +49,10 @@ RJson ParseDescription(const CDescriptionSource& source) {
 
 }  // namespace
 
-void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game) {
+void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game, TScriptOrigins* origins) {
   const CDescriptionSource source(folder, (folder / kDescriptionFileName).string());
   const RJson root = ParseDescription(source);
-  RReadContext c{source, {}, game};
+  RReadContext c{source, {}, game, origins};
   CFields top(source, root, "");
   CollectNames(c, root);
   top.Int("game_id", game.game_id, 0);
@@ -80,6 +83,7 @@ void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game) {
   }
   top.Done();
   for (const auto& [value, read] : present) read(c, *value);
+  if (!root.contains("rooms") || game.rooms.empty()) source.Fail("rooms", "a game needs at least one room");
   // Without an order of its own, the game visits its rooms in table order.
   if (!root.contains("room_order")) {
     game.room_order.clear();

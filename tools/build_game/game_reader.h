@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/game_writer.h"
+#include "tools/build_game/check_code.h"
 
 // The name of the description file inside the folder.
 constexpr const char* kDescriptionFileName = "game.json";
@@ -12,4 +13,5 @@ constexpr const char* kDescriptionFileName = "game.json";
 // Fills game from the folder's description. Every field left out keeps the
 // default the authoring tool gives it. Throws EDescriptionError, whose text
 // names the description file and the field, at the first problem.
-void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game);
+// origins, when given, receives where each script came from.
+void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game, TScriptOrigins* origins = nullptr);

@@ -97,11 +97,13 @@ int main(int argc, char** argv) {
   RegisterBuiltinVariables();
   RegisterAllFunctions();
   GameDesc game;
+  TScriptOrigins origins;
   try {
-    ReadGameDescription(folder, game);
+    ReadGameDescription(folder, game, &origins);
   } catch (const EDescriptionError& e) {
     return Fail(e.what());
   }
+  UseCrLfLineEnds(game);
   if (section_seeds) return WriteSeeds(game, output);
   std::vector<uint8_t> data = WriteGameData(game);
   // The runner's own loader must accept what was written.
@@ -110,8 +112,16 @@ int main(int argc, char** argv) {
   // folder, as the runner's start does; the check has one of its own.
   CreateTempFolder();
   const bool loads = ReadGameDataVector(data, message);
-  RemoveTempFolder();
+  if (!loads) RemoveTempFolder();
   if (!loads) return Fail("the written game data does not load: " + message);
+  // Code is compiled against the loaded game, so resource names, scripts
+  // and extension functions are known; every error is listed.
+  const std::vector<std::string> errors = CompileErrors(game, origins);
+  RemoveTempFolder();
+  if (!errors.empty()) {
+    for (const std::string& e : errors) std::fprintf(stderr, "build_game: %s\n", e.c_str());
+    return 1;
+  }
   std::string why;
   if (!PackAtomically(runner, data, output, why)) return Fail(why);
   return 0;

@@ -86,7 +86,10 @@ void ReadScripts(RReadContext& c, const RJson& value) {
       c.source.Fail(path, "\"" + file + "\": " + why);
     for (RScriptText& s : scripts) {
       if (c.names.Find("script", s.name) >= 0) c.source.Fail(path, "script " + s.name + " is defined twice");
+      const std::string other = c.names.ResourceKindOf(s.name);
+      if (!other.empty()) c.source.Fail(path, "script " + s.name + ": the name is already used by a " + other);
       c.names.Add("script", s.name, int32_t(c.game.scripts.size()));
+      if (c.script_origins) (*c.script_origins)[s.name] = {file, s.first_line};
       auto script = std::make_shared<CScript>();
       script->source = std::move(s.source);
       c.game.scripts.push_back({true, s.name, script});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/game_writer.h"
+#include "tools/build_game/check_code.h"
 #include "tools/build_game/description.h"
 
 class TBitmap32;
@@ -19,6 +20,7 @@ struct RReadContext {
   const CDescriptionSource& source;
   CNameTable names;
   GameDesc& game;
+  TScriptOrigins* script_origins = nullptr;
 };
 
 // Settings, with their three pictures.

@@ -43,7 +43,7 @@ bool SplitDefineFile(const std::string& text, std::vector<RScriptText>& scripts,
       if (name.empty()) return why = "line " + std::to_string(line_number) + ": #define without a name", false;
       if (!names.insert(name).second)
         return why = "line " + std::to_string(line_number) + ": script " + name + " defined twice", false;
-      scripts.push_back({name, ""});
+      scripts.push_back({name, "", int32_t(line_number) + 1});
     } else if (scripts.empty()) {
       before += line;
     } else {

@@ -1,5 +1,7 @@
 #include "tools/run_code/code_runner.h"
 
+#include "tools/common/compile_error.h"
+
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "script/script.h"
 #include "script/script_table.h"
 #include "script/value.h"
+#include "tools/common/compile_error.h"
 #include "script/variables.h"
 #include "tests/support/game_writer.h"
 
@@ -98,7 +101,11 @@ std::string ScriptNameOf(const std::string& report) {
 
 RCodeOutcome Execute(const std::string& source, CInstance* self) {
   CCode code(source, false);
-  if (!code.Compile()) return CompileError(MessageOf(g_errors.code_error_text));
+  if (!code.Compile()) {
+    const RCompileErrorPlace place = ParseCodeErrorText(g_errors.code_error_text, false);
+    return CompileError("line " + std::to_string(place.line) + ", column " + std::to_string(place.column) + ": " +
+                        MessageWithCallName(source, place));
+  }
   RValue result;
   const bool ok = ExecuteCode(self, self, &code, result);
   if (g_reported) return {ECodeOutcome::kRuntimeError, 0, MessageOf(g_first_report)};
@@ -116,7 +123,14 @@ std::string Quoted(const std::string& text) {
       case '\t': out += "\\t"; break;
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
-      default: out += c;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+          out += hex;
+        } else {
+          out += c;
+        }
     }
   }
   return out + "\"";

@@ -1,0 +1,157 @@
+#include "tools/build_game/check_code.h"
+
+#include <memory>
+
+#include "core/action.h"
+#include "core/event.h"
+#include "core/event_name.h"
+#include "core/object.h"
+#include "core/room.h"
+#include "core/timeline.h"
+#include "core/trigger.h"
+#include "script/error_report.h"
+#include "script/script.h"
+#include "script/script_state.h"
+#include "script/value.h"
+#include "tools/common/compile_error.h"
+
+namespace {
+
+void ToCrLf(std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (ch == '\n') {
+      out += "\r\n";
+    } else {
+      out += ch;
+    }
+  }
+  text = std::move(out);
+}
+
+// The code texts of an action that are compiled as code (not plain strings).
+void ForEachCodeText(CAction& a, void (*fix)(std::string&)) {
+  fix(a.code);
+  for (int i = 0; i < kActionArgumentSlots; ++i) fix(a.argument_texts[i]);
+}
+
+void FixEvent(CEvent& e) {
+  for (int32_t k = 0; k < e.ActionCount(); ++k) ForEachCodeText(*e.GetAction(k), ToCrLf);
+}
+
+// Compiles source as a program or an expression; false with the error's
+// place filled.
+bool Compiles(const std::string& source, bool expression, RCompileErrorPlace& error) {
+  g_errors.code_error_latched = false;
+  g_errors.code_error_text.clear();
+  CCode code(source, expression);
+  if (code.Compile()) return true;
+  error = ParseCodeErrorText(g_errors.code_error_text, expression);
+  error.message = MessageWithCallName(source, error);
+  g_errors.code_error_latched = false;
+  return false;
+}
+
+// Event names of the plain step start with the (empty) kind's space.
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+class CChecker {
+ public:
+  explicit CChecker(const TScriptOrigins& origins) : origins_(origins) {}
+
+  void Code(const std::string& where, const std::string& source, bool expression = false) {
+    RCompileErrorPlace e;
+    if ((source.empty() && !expression) || Compiles(source, expression, e)) return;
+    errors_.push_back(where + ": line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " +
+                      e.message);
+  }
+
+  void Script(const std::string& name, const std::string& source) {
+    RCompileErrorPlace e;
+    if (Compiles(source, false, e)) return;
+    auto it = origins_.find(name);
+    const std::string file = it == origins_.end() ? "script " + name : it->second.file;
+    const int32_t line = (it == origins_.end() ? 1 : it->second.first_line) + e.line - 1;
+    errors_.push_back(file + ":" + std::to_string(line) + ":" + std::to_string(e.column) + ": script " + name +
+                      ": " + e.message);
+  }
+
+  // An action's code as CAction::Compile sees it, without changing the action.
+  void Action(const std::string& where, const CAction& a) {
+    if (a.kind == kActionKindVariable) return Code(where, a.argument_texts[0] + " = " + a.argument_texts[1]);
+    if (a.kind == kActionKindCode) return Code(where, a.argument_texts[0]);
+    if (a.execution_type == kActionExecCode) Code(where, a.code);
+    for (int i = 0; i < a.argument_count; ++i)
+      if (a.ArgumentIsExpression(i)) Code(where + ", argument " + std::to_string(i), a.argument_texts[size_t(i)], true);
+  }
+
+  void Event(const std::string& where, const CEvent& e) {
+    for (int32_t k = 0; k < e.ActionCount(); ++k) Action(where + ", action " + std::to_string(k + 1), *e.GetAction(k));
+  }
+
+  std::vector<std::string> Take() { return std::move(errors_); }
+
+ private:
+  const TScriptOrigins& origins_;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace
+
+void UseCrLfLineEnds(GameDesc& game) {
+  for (auto& s : game.scripts)
+    if (s.res) ToCrLf(s.res->source);
+  for (auto& t : game.triggers)
+    if (t.res) ToCrLf(t.res->condition);
+  for (auto& o : game.objects) {
+    if (!o.res) continue;
+    for (auto& list : o.res->events)
+      for (auto& e : list)
+        if (e) FixEvent(*e);
+  }
+  for (auto& t : game.timelines) {
+    if (!t.res) continue;
+    for (int32_t m = 0; m < t.res->MomentCount(); ++m) FixEvent(*t.res->GetMomentEvent(m));
+  }
+  for (auto& r : game.rooms) {
+    if (!r.res) continue;
+    ToCrLf(r.res->creation_code);
+    for (RRoomInstance& i : r.res->instance_records) ToCrLf(i.creation_code);
+  }
+}
+
+std::vector<std::string> CompileErrors(const GameDesc& game, const TScriptOrigins& origins) {
+  CChecker check(origins);
+  for (const auto& s : game.scripts)
+    if (s.res) check.Script(s.name, s.res->source);
+  for (const auto& t : game.triggers)
+    if (t.res) check.Code("trigger " + t.name + ", condition", t.res->condition);
+  for (const auto& o : game.objects) {
+    if (!o.res) continue;
+    for (int32_t type = 0; type < int32_t(o.res->events.size()); ++type)
+      for (int32_t number = 0; number < int32_t(o.res->events[size_t(type)].size()); ++number)
+        if (const auto& e = o.res->events[size_t(type)][size_t(number)])
+          check.Event("object " + o.name + ", " + Trimmed(EventName(type, number)), *e);
+  }
+  for (const auto& t : game.timelines) {
+    if (!t.res) continue;
+    for (int32_t m = 0; m < t.res->MomentCount(); ++m)
+      check.Event("time line " + t.name + ", step " + std::to_string(t.res->steps[size_t(m)]),
+                  *t.res->GetMomentEvent(m));
+  }
+  for (const auto& r : game.rooms) {
+    if (!r.res) continue;
+    check.Code("room " + r.name + ", creation code", r.res->creation_code);
+    for (const RRoomInstance& i : r.res->instance_records)
+      check.Code("room " + r.name + ", creation code of instance " + std::to_string(i.id), i.creation_code);
+  }
+  return check.Take();
+}

@@ -1,0 +1,29 @@
+// The game's code checked with the engine's own compiler before a game is
+// packed, so that a game whose code does not compile is refused at build
+// time instead of stopping at start-up. Code is also given the authoring
+// tool's CR LF line ends, which the error window's line and caret expect.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/game_writer.h"
+
+// Where a script came from: its file and the file's line of its first line.
+struct RScriptOrigin {
+  std::string file;
+  int32_t first_line = 1;
+};
+using TScriptOrigins = std::map<std::string, RScriptOrigin>;
+
+// Gives every code text of the game (scripts, code actions, action
+// arguments, time-line moments, room and instance creation code, trigger
+// conditions) CR LF line ends, whatever ends it came with.
+void UseCrLfLineEnds(GameDesc& game);
+
+// Compiles every code text of the game against the loaded game (resource
+// names, scripts and built-in functions must be known: call it after the
+// game data was loaded). One line per error: where the code is, its line and
+// column, and the compiler's message. Empty when everything compiles.
+std::vector<std::string> CompileErrors(const GameDesc& game, const TScriptOrigins& origins);

@@ -1,0 +1,54 @@
+#include "tools/common/compile_error.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+int32_t NumberAfter(const std::string& text, const std::string& key) {
+  const size_t p = text.find(key);
+  return p == std::string::npos ? 0 : std::atoi(text.c_str() + p + key.size());
+}
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The text of line (from 1) of source; lines end with CR LF, LF or CR.
+std::string LineOf(const std::string& source, int32_t line) {
+  size_t start = 0;
+  for (int32_t l = 1; l < line && start < source.size(); ++l) {
+    const size_t end = source.find_first_of("\r\n", start);
+    if (end == std::string::npos) return std::string();
+    start = end + (source.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  const size_t end = source.find_first_of("\r\n", start);
+  return source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression) {
+  RCompileErrorPlace place;
+  place.line = expression ? 1 : NumberAfter(text, "at line ");
+  place.column = NumberAfter(text, "position ");
+  const size_t at = text.rfind("position ");
+  const size_t colon = at == std::string::npos ? std::string::npos : text.find(": ", at);
+  place.message = colon == std::string::npos ? text : text.substr(colon + 2);
+  return place;
+}
+
+std::string MessageWithCallName(const std::string& source, const RCompileErrorPlace& place) {
+  static const std::string kCount = "Wrong number of arguments to function or script.";
+  if (place.message != kCount) return place.message;
+  // The call's name is the last name before the first "(" at or before the
+  // column on the error's line.
+  const std::string line = LineOf(source, place.line);
+  size_t paren = line.rfind('(', size_t(place.column < 0 ? 0 : place.column) + 1);
+  if (paren == std::string::npos) paren = line.find('(');
+  if (paren == std::string::npos) return place.message;
+  size_t end = paren;
+  while (end > 0 && line[end - 1] == ' ') --end;
+  size_t start = end;
+  while (start > 0 && IsNameChar(line[start - 1])) --start;
+  if (start == end) return place.message;
+  return place.message + " (" + line.substr(start, end - start) + ")";
+}
