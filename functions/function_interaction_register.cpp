@@ -5,7 +5,6 @@
 // the popup menu and the standard dialogs) are not built yet are registered
 // all the same, so ids and compiled calls are right already; they share one
 // handler that leaves the preset result.
-#include <cstring>
 #include <span>
 
 #include "functions/function_families.h"
@@ -96,18 +95,10 @@ constexpr const char* kOrder[] = {
     "joystick_upos", "joystick_vpos", "joystick_pov", "keyboard_clear", "mouse_clear", "io_clear", "io_handle",
     "keyboard_wait", "mouse_wait"};
 
-const RFunctionRow* FindRow(const char* name, std::span<const std::span<const RFunctionRow>> groups) {
-  for (std::span<const RFunctionRow> group : groups)
-    for (const RFunctionRow& row : group)
-      if (std::strcmp(row.name, name) == 0) return &row;
-  return nullptr;
-}
-
 }  // namespace
 
 void RegisterInteractionFunctions() {
   const std::span<const RFunctionRow> groups[] = {InteractionInputRows(), InteractionHighscoreRows(),
                                                   kNotYetBuiltRows};
-  for (const char* name : kOrder)
-    if (const RFunctionRow* row = FindRow(name, groups)) RegisterFunction(row->name, row->handler, row->argument_count);
+  RegisterFunctionsInOrder(kOrder, groups);
 }

@@ -69,7 +69,9 @@ class CJoystickSdl final : public CJoystickDevices {
     return true;
   }
 
-  bool Holds(SDL_JoystickID id) const { return std::find(std::begin(places_), std::end(places_), id) != std::end(places_); }
+  bool Holds(SDL_JoystickID id) const {
+    return std::find(std::begin(places_), std::end(places_), id) != std::end(places_);
+  }
 
   // Frees the places of removed devices, then gives attached devices that
   // hold none the free places, in the system's device order.
@@ -95,7 +97,8 @@ class CJoystickSdl final : public CJoystickDevices {
     state = RJoystickState();
     const int axes = std::max(SDL_JoystickNumAxes(device), 0);
     int32_t* positions[kPositionAxes] = {&state.x, &state.y, &state.z, &state.r, &state.u, &state.v};
-    for (int a = 0; a < std::min(axes, kPositionAxes); ++a) *positions[a] = AxisPosition(SDL_JoystickGetAxis(device, a));
+    for (int a = 0; a < std::min(axes, kPositionAxes); ++a)
+      *positions[a] = AxisPosition(SDL_JoystickGetAxis(device, a));
     const int buttons = std::max(SDL_JoystickNumButtons(device), 0);
     for (int b = 0; b < std::min(buttons, kButtonBits); ++b)
       if (SDL_JoystickGetButton(device, b)) state.buttons |= 1u << b;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "core/font_table.h"
 #include "core/game_state.h"
@@ -158,35 +159,23 @@ TEST_F(HighscoreTable, EachGameIdHasItsOwnTable) {
   EXPECT_EQ(Table(), Rows({"here:50"}, "<nobody>:0"));
 }
 
-TEST_F(HighscoreTable, LookSettingsAreKept) {
-  const RHighscoreLook start;
-  EXPECT_EQ(start.background, -1);
-  EXPECT_TRUE(start.border);
-  EXPECT_EQ(start.back_color, 15793151);
-  EXPECT_EQ(start.new_color, 255);
-  EXPECT_EQ(start.other_color, 0);
-  EXPECT_EQ(start.font_name, "Times New Roman");
-  EXPECT_EQ(start.font_size, 12);
-  EXPECT_EQ(start.caption, "Top Ten Players");
-  EXPECT_EQ(start.close_text, "press <Escape> to close");
+// The look's fields in one comparable value.
+auto Fields(const RHighscoreLook& l) {
+  return std::tuple(l.background, l.border, l.back_color, l.new_color, l.other_color, l.font_name, l.font_size,
+                    l.font_style, l.caption, l.nobody, l.close_text);
+}
 
+TEST_F(HighscoreTable, LookSettingsAreKept) {
+  using S = std::string;
+  RHighscoreLook& look = HighscoreLook();
+  EXPECT_EQ(Fields(look), std::tuple(-1, true, 15793151, 255, 0, S("Times New Roman"), 12, 0, S("Top Ten Players"),
+                                     S("<nobody>"), S("press <Escape> to close")));
   Call("highscore_set_background", {3.0});
   Call("highscore_set_border", {0.49});
   Call("highscore_set_colors", {1.0, 2.0, 3.5});
   Call("highscore_set_font", {"Arial", 9.5, 3.0});
   Call("highscore_set_strings", {"Hall", "-", "bye"});
-  RHighscoreLook& look = HighscoreLook();
-  EXPECT_EQ(look.background, 3);
-  EXPECT_FALSE(look.border);
-  EXPECT_EQ(look.back_color, 1);
-  EXPECT_EQ(look.new_color, 2);
-  EXPECT_EQ(look.other_color, 4);
-  EXPECT_EQ(look.font_name, "Arial");
-  EXPECT_EQ(look.font_size, 10);
-  EXPECT_EQ(look.font_style, 3);
-  EXPECT_EQ(look.caption, "Hall");
-  EXPECT_EQ(look.nobody, "-");
-  EXPECT_EQ(look.close_text, "bye");
+  EXPECT_EQ(Fields(look), std::tuple(3, false, 1, 2, 4, S("Arial"), 10, 3, S("Hall"), S("-"), S("bye")));
   for (double other_style : {4.0, -1.0, 1e12}) {
     Call("highscore_set_font", {"Courier New", 8.0, other_style});
     EXPECT_EQ(look.font_style, 3) << other_style << " keeps the style";

@@ -46,48 +46,46 @@ class InputFunctions : public ::testing::Test {
   }
 };
 
-TEST_F(InputFunctions, KeyChecksReadTheirFlagWithNoKeyAndAnyKey) {
-  struct Case {
-    double key;
-    double down, pressed, released;
-  };
-  auto check = [](const std::vector<Case>& cases, const char* when) {
-    for (const Case& c : cases) {
-      EXPECT_EQ(Real("keyboard_check", {c.key}), c.down) << when << " key " << c.key;
-      EXPECT_EQ(Real("keyboard_check_pressed", {c.key}), c.pressed) << when << " key " << c.key;
-      EXPECT_EQ(Real("keyboard_check_released", {c.key}), c.released) << when << " key " << c.key;
-    }
-  };
-  check({{0, 1, 1, 1}, {1, 0, 0, 0}, {65, 0, 0, 0}, {256, 0, 0, 0}, {-1, 0, 0, 0}}, "no key");
+// A code and what the down, pressed and released checks give for it.
+struct FlagCase {
+  double code;
+  double down, pressed, released;
+};
+using FlagChecks = const char* const[3];
+constexpr FlagChecks kKeyChecks = {"keyboard_check", "keyboard_check_pressed", "keyboard_check_released"};
+constexpr FlagChecks kButtonChecks = {"mouse_check_button", "mouse_check_button_pressed",
+                                      "mouse_check_button_released"};
 
+void ExpectFlags(const FlagChecks& checks, const std::vector<FlagCase>& cases, const char* when) {
+  for (const FlagCase& c : cases) {
+    const double expected[3] = {c.down, c.pressed, c.released};
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(registry_test::Call(checks[k], {c.code}).real, expected[k])
+          << when << ": " << checks[k] << "(" << c.code << ")";
+  }
+}
+
+TEST_F(InputFunctions, KeyChecksReadTheirFlagWithNoKeyAndAnyKey) {
+  ExpectFlags(kKeyChecks, {{0, 1, 1, 1}, {1, 0, 0, 0}, {65, 0, 0, 0}, {256, 0, 0, 0}, {-1, 0, 0, 0}}, "no key");
   InputKeyDown(65);
   InputKeyDown(255);
   InputKeyUp(255);
-  check({{0, 0, 0, 0}, {1, 1, 1, 1}, {65, 1, 1, 0}, {65.4, 1, 1, 0}, {64.5, 0, 0, 0}, {255, 0, 1, 1},
-         {256, 0, 0, 0}, {65 + 4294967296.0, 0, 0, 0}, {-191, 0, 0, 0}},
-        "A held, 255 tapped");
+  ExpectFlags(kKeyChecks,
+              {{0, 0, 0, 0}, {1, 1, 1, 1}, {65, 1, 1, 0}, {65.4, 1, 1, 0}, {64.5, 0, 0, 0}, {255, 0, 1, 1},
+               {256, 0, 0, 0}, {65 + 4294967296.0, 0, 0, 0}, {-191, 0, 0, 0}},
+              "A held, 255 tapped");
   ResetStepInput();
-  check({{0, 0, 1, 1}, {1, 1, 0, 0}, {65, 1, 0, 0}, {255, 0, 0, 0}}, "next step");
+  ExpectFlags(kKeyChecks, {{0, 0, 1, 1}, {1, 1, 0, 0}, {65, 1, 0, 0}, {255, 0, 0, 0}}, "next step");
 }
 
 TEST_F(InputFunctions, MouseChecksWithAnyAndNoButtonAndTheWheel) {
-  struct Case {
-    double button;
-    double down, pressed, released;
-  };
-  auto check = [](const std::vector<Case>& cases, const char* when) {
-    for (const Case& c : cases) {
-      EXPECT_EQ(Real("mouse_check_button", {c.button}), c.down) << when << " button " << c.button;
-      EXPECT_EQ(Real("mouse_check_button_pressed", {c.button}), c.pressed) << when << " button " << c.button;
-      EXPECT_EQ(Real("mouse_check_button_released", {c.button}), c.released) << when << " button " << c.button;
-    }
-  };
-  check({{-1, 0, 0, 0}, {0, 1, 1, 1}, {1, 0, 0, 0}, {4, 0, 0, 0}, {-2, 0, 0, 0}}, "no button");
+  ExpectFlags(kButtonChecks, {{-1, 0, 0, 0}, {0, 1, 1, 1}, {1, 0, 0, 0}, {4, 0, 0, 0}, {-2, 0, 0, 0}}, "no button");
   InputMouseDown(2);
   InputMouseDown(3);
   InputMouseUp(3);
-  check({{-1, 1, 1, 1}, {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 1, 1, 0}, {3, 0, 1, 1}, {2.5, 1, 1, 0}, {4, 0, 0, 0}},
-        "right held, middle clicked");
+  ExpectFlags(kButtonChecks,
+              {{-1, 1, 1, 1}, {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 1, 1, 0}, {3, 0, 1, 1}, {2.5, 1, 1, 0}, {4, 0, 0, 0}},
+              "right held, middle clicked");
 
   EXPECT_EQ(Real("mouse_wheel_up"), 0);
   InputMouseWheelUp();
