@@ -9,6 +9,7 @@
 #include "core/game_data_loader.h"
 #include "core/game_loop.h"
 #include "core/secure_mode.h"
+#include "core/step_input_events.h"
 #include "core/temp_folder.h"
 #include "graphics/draw_device.h"
 #include "graphics/display.h"
@@ -168,6 +169,7 @@ int RunApplication(int argc, char** argv, void (*register_functions)()) {
   // flag that the file family reads, then the built-in function families,
   // whose registration order fixes their ids.
   InstallGameScriptHost();
+  SetJoystickReader(platform::ReadJoystick);
   CreateTempFolder();
   RegisterBuiltinVariables();
   ReadSecureMode();

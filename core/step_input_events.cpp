@@ -30,9 +30,9 @@ void KeyPass(int32_t type, Counts&& counts) {
   FireListedEvent(type, any ? kKeyEventAnyKey : kKeyEventNoKey);
 }
 
-void ReadJoystick(int32_t joystick, int32_t first_direction, int32_t first_button) {
+void JoystickPass(int32_t joystick, int32_t first_direction, int32_t first_button) {
   RJoystickState s;
-  if (!g_joystick || !g_joystick(joystick, s)) return;
+  if (!ReadJoystickState(joystick, s)) return;
   if (s.x < 20000) FireJoystickEvent(first_direction);
   if (s.x > 44000) FireJoystickEvent(first_direction + 1);
   if (s.y < 20000) FireJoystickEvent(first_direction + 2);
@@ -56,6 +56,7 @@ void FireMouseWhere(int32_t number, int32_t x, int32_t y, bool inside_now, int32
 }  // namespace
 
 void SetJoystickReader(TJoystickReader reader) { g_joystick = reader; }
+bool ReadJoystickState(int32_t joystick, RJoystickState& state) { return g_joystick && g_joystick(joystick, state); }
 void SetMousePositionSource(TMousePositionSource source) { g_mouse_source = source; }
 
 void GetStepMousePositions(int32_t& x, int32_t& y, int32_t& previous_x, int32_t& previous_y) {
@@ -90,8 +91,8 @@ void HandleKeyboardEvents() {
 }
 
 void HandleJoystickEvents() {
-  ReadJoystick(1, kMouseJoystick1Left, kMouseJoystick1Button1);
-  if (NoRoomChangePending()) ReadJoystick(2, kMouseJoystick2Left, kMouseJoystick2Button1);
+  JoystickPass(1, kMouseJoystick1Left, kMouseJoystick1Button1);
+  if (NoRoomChangePending()) JoystickPass(2, kMouseJoystick2Left, kMouseJoystick2Button1);
 }
 
 void HandleMouseEvents() {

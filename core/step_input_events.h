@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/joystick.h"
+
 void HandleKeyboardEvents();
 void HandleJoystickEvents();
 void HandleMouseEvents();
@@ -17,16 +19,15 @@ void FireJoystickEvent(int32_t number);
 void FireMouseEventAtCursor(int32_t number);
 void HandleMouseEnterLeave();
 
-// A joystick read: axes 0 to 65535 (centre 32767) and the held buttons
-// (bit k - 1 for button k).
-struct RJoystickState {
-  int32_t x = 32767, y = 32767;
-  uint32_t buttons = 0;
-};
+// A joystick read: six axes 0 to 65535 (centre 32767), the held buttons
+// (bit k - 1 for button k), the point of view and what the device has.
+using RJoystickState = platform::RJoystickState;
 // Reads joystick 1 or 2; false when there is none. Without a reader set,
-// no joystick is ever read.
+// no joystick is ever read. The start-up installs the platform's.
 using TJoystickReader = bool (*)(int32_t joystick, RJoystickState& state);
 void SetJoystickReader(TJoystickReader reader);
+// One read through the installed reader, for the step pass and the built-ins.
+bool ReadJoystickState(int32_t joystick, RJoystickState& state);
 
 // Where the mouse is in the room; by default the game window's mapping.
 using TMousePositionSource = void (*)(int32_t& x, int32_t& y);

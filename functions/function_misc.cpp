@@ -2,7 +2,6 @@
 // functions, program settings, variables, the clipboard, dates) interleave in
 // the family's fixed name order, so each group hands over its table and the
 // family registers the names in that order.
-#include <cstring>
 #include <span>
 
 #include "functions/function_code.h"
@@ -38,18 +37,10 @@ constexpr const char* kOrder[] = {
     "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year", "date_leap_year",
     "date_is_today"};
 
-const RFunctionRow* FindRow(const char* name, std::span<const std::span<const RFunctionRow>> groups) {
-  for (std::span<const RFunctionRow> group : groups)
-    for (const RFunctionRow& row : group)
-      if (std::strcmp(row.name, name) == 0) return &row;
-  return nullptr;
-}
-
 }  // namespace
 
 void RegisterMiscFunctions() {
   const std::span<const RFunctionRow> groups[] = {CodeExecutionRows(), ExternalFunctionRows(), ProgramSettingRows(),
                                                   DateRows()};
-  for (const char* name : kOrder)
-    if (const RFunctionRow* row = FindRow(name, groups)) RegisterFunction(row->name, row->handler, row->argument_count);
+  RegisterFunctionsInOrder(kOrder, groups);
 }

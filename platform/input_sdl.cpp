@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/joystick.h"
+
 namespace platform {
 namespace {
 
@@ -279,7 +281,7 @@ void PumpInputEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (!DispatchInputEvent(e)) DispatchWindowChange(e);
+      if (!DispatchInputEvent(e) && !HandleJoystickDeviceEvent(e)) DispatchWindowChange(e);
     }
   }
   if (input_sink != nullptr) input_sink->ProcessQueuedInput();

@@ -72,9 +72,10 @@ using TWindowChangeHandler = void (*)(int32_t change);
 // Where PumpInputEvents sends those changes (none by default: dropped).
 void SetWindowChangeHandler(TWindowChangeHandler handler);
 
-// Drains SDL's event queue (input events to the input sink, size and paint
-// changes of the game window to the change handler), then lets the sink
-// process the input the game queued itself.
+// Drains SDL's event queue (input events to the input sink, joysticks
+// attached or removed to the joysticks, size and paint changes of the game
+// window to the change handler), then lets the sink process the input the
+// game queued itself.
 void PumpInputEvents();
 
 // The system keyboard now: whether the key is held (a synthesised key-down

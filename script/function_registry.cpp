@@ -1,6 +1,8 @@
 // The built-in function registry and the joint lookup of callable names.
 #include "script/function_registry.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "script/script_host.h"
@@ -32,6 +34,19 @@ void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t
 
 void RegisterFunctions(std::span<const RFunctionRow> rows) {
   for (const RFunctionRow& row : rows) RegisterFunction(row.name, row.handler, row.argument_count);
+}
+
+void RegisterFunctionsInOrder(std::span<const char* const> names,
+                              std::span<const std::span<const RFunctionRow>> groups) {
+  for (const char* name : names) {
+    for (std::span<const RFunctionRow> group : groups) {
+      auto row = std::find_if(group.begin(), group.end(),
+                              [&](const RFunctionRow& r) { return std::strcmp(r.name, name) == 0; });
+      if (row == group.end()) continue;
+      RegisterFunction(row->name, row->handler, row->argument_count);
+      break;
+    }
+  }
 }
 
 int32_t FunctionCount() { return static_cast<int32_t>(Registry().size()); }

@@ -30,6 +30,11 @@ struct RFunctionRow {
   int32_t argument_count;
 };
 void RegisterFunctions(std::span<const RFunctionRow> rows);
+// For a family whose groups interleave: registers, in the order of the
+// names, each name's row from the first group that has one (a name no group
+// has is skipped).
+void RegisterFunctionsInOrder(std::span<const char* const> names,
+                              std::span<const std::span<const RFunctionRow>> groups);
 int32_t FunctionCount();
 const RBuiltinFunction* GetBuiltinFunction(int32_t id);
 // -100 for an unknown id, -1 for scripts, else the registered count.

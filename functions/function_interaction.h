@@ -1,0 +1,13 @@
+// The interaction family of built-in functions, in groups: the keyboard,
+// mouse and joystick functions (function_interaction_input.cpp) and the
+// highscore table (function_interaction_highscore.cpp).
+// RegisterInteractionFunctions (function_interaction_register.cpp) registers
+// the family's names in its fixed order.
+#pragma once
+
+#include <span>
+
+#include "script/function_registry.h"
+
+std::span<const RFunctionRow> InteractionInputRows();
+std::span<const RFunctionRow> InteractionHighscoreRows();

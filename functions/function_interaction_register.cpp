@@ -1,0 +1,104 @@
+// The interaction family's registration. Its groups interleave in the
+// family's fixed name order, so each group hands over its rows and the
+// family registers the names in that order. The names whose windows (the
+// splashes, the message dialog, the game information, the highscore window,
+// the popup menu and the standard dialogs) are not built yet are registered
+// all the same, so ids and compiled calls are right already; they share one
+// handler that leaves the preset result.
+#include <span>
+
+#include "functions/function_families.h"
+#include "functions/function_interaction.h"
+#include "script/function_registry.h"
+
+namespace {
+
+bool InteractionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
+
+constexpr RFunctionRow kNotYetBuiltRows[] = {
+    {"splash_set_caption", InteractionNotYetBuilt, 1},
+    {"splash_set_fullscreen", InteractionNotYetBuilt, 1},
+    {"splash_set_border", InteractionNotYetBuilt, 1},
+    {"splash_set_size", InteractionNotYetBuilt, 2},
+    {"splash_set_position", InteractionNotYetBuilt, 2},
+    {"splash_set_adapt", InteractionNotYetBuilt, 1},
+    {"splash_set_top", InteractionNotYetBuilt, 1},
+    {"splash_set_color", InteractionNotYetBuilt, 1},
+    {"splash_set_main", InteractionNotYetBuilt, 1},
+    {"splash_set_scale", InteractionNotYetBuilt, 1},
+    {"splash_set_cursor", InteractionNotYetBuilt, 1},
+    {"splash_set_interrupt", InteractionNotYetBuilt, 1},
+    {"splash_set_stop_key", InteractionNotYetBuilt, 1},
+    {"splash_set_close_button", InteractionNotYetBuilt, 1},
+    {"splash_set_stop_mouse", InteractionNotYetBuilt, 1},
+    {"splash_show_video", InteractionNotYetBuilt, 2},
+    {"splash_show_image", InteractionNotYetBuilt, 2},
+    {"splash_show_text", InteractionNotYetBuilt, 2},
+    {"splash_show_web", InteractionNotYetBuilt, 2},
+    {"show_image", InteractionNotYetBuilt, 3},
+    {"show_video", InteractionNotYetBuilt, 3},
+    {"show_text", InteractionNotYetBuilt, 4},
+    {"show_message", InteractionNotYetBuilt, 1},
+    {"show_question", InteractionNotYetBuilt, 1},
+    {"show_error", InteractionNotYetBuilt, 2},
+    {"show_info", InteractionNotYetBuilt, 0},
+    {"load_info", InteractionNotYetBuilt, 1},
+    {"highscore_show", InteractionNotYetBuilt, 1},
+    {"highscore_show_ext", InteractionNotYetBuilt, 7},
+    {"highscore_add_current", InteractionNotYetBuilt, 0},
+    {"show_message_ext", InteractionNotYetBuilt, 4},
+    {"message_background", InteractionNotYetBuilt, 1},
+    {"message_button", InteractionNotYetBuilt, 1},
+    {"message_alpha", InteractionNotYetBuilt, 1},
+    {"message_text_font", InteractionNotYetBuilt, 4},
+    {"message_button_font", InteractionNotYetBuilt, 4},
+    {"message_input_font", InteractionNotYetBuilt, 4},
+    {"message_mouse_color", InteractionNotYetBuilt, 1},
+    {"message_input_color", InteractionNotYetBuilt, 1},
+    {"message_position", InteractionNotYetBuilt, 2},
+    {"message_size", InteractionNotYetBuilt, 2},
+    {"message_caption", InteractionNotYetBuilt, 2},
+    {"show_menu", InteractionNotYetBuilt, 2},
+    {"show_menu_pos", InteractionNotYetBuilt, 4},
+    {"get_integer", InteractionNotYetBuilt, 2},
+    {"get_string", InteractionNotYetBuilt, 2},
+    {"get_color", InteractionNotYetBuilt, 1},
+    {"get_open_filename", InteractionNotYetBuilt, 2},
+    {"get_save_filename", InteractionNotYetBuilt, 2},
+    {"get_directory", InteractionNotYetBuilt, 1},
+    {"get_directory_alt", InteractionNotYetBuilt, 2},
+};
+
+constexpr const char* kOrder[] = {
+    "splash_set_caption", "splash_set_fullscreen", "splash_set_border", "splash_set_size", "splash_set_position",
+    "splash_set_adapt", "splash_set_top", "splash_set_color", "splash_set_main", "splash_set_scale",
+    "splash_set_cursor", "splash_set_interrupt", "splash_set_stop_key", "splash_set_close_button",
+    "splash_set_stop_mouse", "splash_show_video", "splash_show_image", "splash_show_text", "splash_show_web",
+    "show_image", "show_video", "show_text",
+    "show_message", "show_question", "show_error",
+    "show_info", "load_info",
+    "highscore_show", "highscore_set_background", "highscore_set_border", "highscore_set_font",
+    "highscore_set_strings", "highscore_set_colors", "highscore_show_ext", "highscore_clear", "highscore_add",
+    "highscore_add_current", "highscore_value", "highscore_name", "draw_highscore",
+    "show_message_ext", "message_background", "message_button", "message_alpha", "message_text_font",
+    "message_button_font", "message_input_font", "message_mouse_color", "message_input_color",
+    "message_position", "message_size", "message_caption",
+    "show_menu", "show_menu_pos",
+    "get_integer", "get_string",
+    "get_color", "get_open_filename", "get_save_filename", "get_directory", "get_directory_alt",
+    "keyboard_get_numlock", "keyboard_set_numlock", "keyboard_key_press", "keyboard_key_release",
+    "keyboard_set_map", "keyboard_get_map", "keyboard_unset_map", "keyboard_check", "keyboard_check_pressed",
+    "keyboard_check_released", "keyboard_check_direct", "mouse_check_button", "mouse_check_button_pressed",
+    "mouse_check_button_released", "mouse_wheel_up", "mouse_wheel_down", "joystick_exists",
+    "joystick_direction", "joystick_name", "joystick_axes", "joystick_buttons", "joystick_has_pov",
+    "joystick_check_button", "joystick_xpos", "joystick_ypos", "joystick_zpos", "joystick_rpos",
+    "joystick_upos", "joystick_vpos", "joystick_pov", "keyboard_clear", "mouse_clear", "io_clear", "io_handle",
+    "keyboard_wait", "mouse_wait"};
+
+}  // namespace
+
+void RegisterInteractionFunctions() {
+  const std::span<const RFunctionRow> groups[] = {InteractionInputRows(), InteractionHighscoreRows(),
+                                                  kNotYetBuiltRows};
+  RegisterFunctionsInOrder(kOrder, groups);
+}
