@@ -6,6 +6,7 @@
 #include "functions/data_structures_tables.h"
 #include "functions/functions_state.h"
 #include "graphics/graphics_state.h"
+#include "graphics/model_3d.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
 
@@ -15,6 +16,7 @@ void ResetProcessState() {
   ResetExtensionState();
   ResetScriptState();
   ResetGraphicsState();
+  ResetModelTable();
   ResetSoundState();
   ResetFileTables();
   ResetDataStructures();
