@@ -31,12 +31,13 @@ TEST_F(Gl3DTest, ShapesLitInPerspective) {
   ASSERT_TRUE(Set3DMode(true));
   ClearDrawingArea(0x402020);
   ClearDepthBuffer();
-  // Looking down at the plane z = 0 from the front and above, z up.
-  SetProjectionExt(95, 200, 140, 95, 50, 0, 0, 0, 1, 60, 160.0 / 120, 1, 2000);
+  // Looking down at the plane z = 0 from before the first row and above, z
+  // up: faces towards the eye wind clockwise, so culling keeps them.
+  SetProjectionExt(95, -100, 140, 95, 50, 0, 0, 0, 1, 60, 160.0 / 120, 1, 2000);
   SetLighting(true);
   SetCulling(true);
-  DefineDirectionLight(0, 0xC0C0C0, 0.3, -0.5, -1);
-  DefinePointLight(1, 0x00FFFF, 160, 110, 60, 200);  // yellow, from the right front
+  DefineDirectionLight(0, 0xC0C0C0, 0.3, 0.5, -1);
+  DefinePointLight(1, 0x00FFFF, 30, -10, 60, 200);  // yellow, from the front
   DefinePointLight(2, 0xFF0000, 30, 50, 50, 0);      // range 0: reaches nothing
   for (int i = 0; i < 3; ++i) EnableLight(i, true);
   SetDrawColor(0xFFFFFF);
