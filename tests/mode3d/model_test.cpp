@@ -2,6 +2,7 @@
 // files (format, round trip, the reader's faults and the atomic save).
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,27 @@ std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Makes the process's numeric locale one whose decimal point is a comma: an
+// installed one, else a small one (numbers only, ASCII) compiled into the
+// test folder from the system's locale sources. False when neither works.
+bool UseCommaLocale() {
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) return true;
+  const std::string folder = TempFolder() + "/locales";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/comma.src") << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                                       << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
+                                       << "END LC_NUMERIC\n";
+  // localedef warns (and answers 1) about the categories left out.
+  const std::string make =
+      "localedef -c -i " + folder + "/comma.src -f ANSI_X3.4-1968 " + folder + "/comma > /dev/null 2>&1";
+  if (std::system(make.c_str()) < 0 || !fs::exists(folder + "/comma/LC_NUMERIC")) return false;
+  setenv("LOCPATH", folder.c_str(), 1);
+  const bool made = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+  unsetenv("LOCPATH");
+  return made;
 }
 
 bool Load(C3D_Model& m, const std::string& text) {
@@ -146,10 +168,9 @@ TEST(ModelFile, SaveAndLoadRoundTripUnderAnyLocale) {
   m.AddModelRecord(2, {1e10, -98765432109.0, 0.1234});
   // Neither the user's separator nor the process locale reaches the file.
   platform::SetUserDecimalSeparator(",");
-  const char* comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-  std::string old_locale = std::setlocale(LC_NUMERIC, nullptr);
-  for (const char* name : comma_locales)
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) break;
+  const std::string old_locale = std::setlocale(LC_NUMERIC, nullptr);
+  const bool comma_locale = UseCommaLocale();
+  if (comma_locale) ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
   ASSERT_TRUE(m.SaveModel(path));
   C3D_Model back;
   back.AddModelRecord(2, {7});  // loading replaces what was there
@@ -164,6 +185,7 @@ TEST(ModelFile, SaveAndLoadRoundTripUnderAnyLocale) {
     for (int v = 0; v < 10; ++v) EXPECT_NEAR(back.Record(i).values[v], m.Record(i).values[v], 5e-5) << i << " " << v;
   }
   fs::remove_all(TempFolder());
+  if (!comma_locale) GTEST_SKIP() << "checked under the user's comma only: no locale with a decimal comma here";
 }
 
 TEST(ModelFile, TheReaderIsLenientInSpacingAndStrictInNumbers) {
