@@ -336,9 +336,6 @@ void DrawPrimitiveUP(int32_t kind, int32_t primitive_count, const void* vertices
     } else if (fvf == 0x142) {
       const Fvf142& s = static_cast<const Fvf142*>(vertices)[i];
       o = {s.x, s.y, s.z, 0, 0, 0, s.argb, s.u, s.v};
-    } else if (fvf == 0x152) {
-      const Fvf152& s = static_cast<const Fvf152*>(vertices)[i];
-      o = {s.x, s.y, s.z, s.nx, s.ny, s.nz, s.argb, s.u, s.v};
     } else {
       return;
     }
