@@ -24,5 +24,6 @@ void RegisterAllFunctions() {
   RegisterResourceFunctions();
   RegisterDataStructureFunctions();
   RegisterSoundFunctions();
+  Register3DFunctions();
   families.count = FunctionCount() - families.first;
 }

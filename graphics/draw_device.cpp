@@ -1,6 +1,7 @@
 #include "graphics/draw_device.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct Fvf152 {
   uint32_t argb;
   float u, v;
 };
+static_assert(sizeof(Fvf152) == sizeof(platform::GlVertex) &&
+                  offsetof(Fvf152, argb) == offsetof(platform::GlVertex, argb) &&
+                  offsetof(Fvf152, u) == offsetof(platform::GlVertex, u),
+              "the 3D vertex format is the device's vertex");
 
 int32_t VertexCount(int32_t kind, int32_t primitives) {
   switch (kind) {
@@ -315,6 +320,11 @@ int32_t GetScreenPixel(int32_t x, int32_t y) {
 void DrawPrimitiveUP(int32_t kind, int32_t primitive_count, const void* vertices, uint32_t fvf) {
   const int32_t n = VertexCount(kind, primitive_count);
   if (n < 1 || vertices == nullptr || !DeviceExists()) return;
+  // The full 3D layout is the device's own: no copy.
+  if (fvf == 0x152) {
+    platform::GlDraw(static_cast<platform::GlPrimitive>(kind), static_cast<const platform::GlVertex*>(vertices), n);
+    return;
+  }
   // A module-level buffer: nothing is allocated once it has grown.
   static std::vector<platform::GlVertex> converted;
   converted.resize(size_t(n));
@@ -326,9 +336,6 @@ void DrawPrimitiveUP(int32_t kind, int32_t primitive_count, const void* vertices
     } else if (fvf == 0x142) {
       const Fvf142& s = static_cast<const Fvf142*>(vertices)[i];
       o = {s.x, s.y, s.z, 0, 0, 0, s.argb, s.u, s.v};
-    } else if (fvf == 0x152) {
-      const Fvf152& s = static_cast<const Fvf152*>(vertices)[i];
-      o = {s.x, s.y, s.z, s.nx, s.ny, s.nz, s.argb, s.u, s.v};
     } else {
       return;
     }

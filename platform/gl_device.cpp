@@ -716,6 +716,15 @@ bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth) {
   if (g == nullptr) return false;
   FlushBatch();
   if (!MakeBackBuffer(back_width, back_height, depth)) return false;
+  // As a reset of the device does, the world transform and the lights go
+  // back to their defaults. The view and projection stay: every drawing of a
+  // room sets them anew.
+  Identity(g->m[kGlWorld]);
+  for (int i = 0; i < kMaxLights; ++i) {
+    g->lights[i] = GlLight{};
+    g->light_on[i] = false;
+  }
+  g->uniforms_dirty = true;
   ApplyFixedState();
   return true;
 }

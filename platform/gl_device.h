@@ -50,7 +50,8 @@ using GlTexture = uint32_t;  // 0 = none
 // Makes the context on the window and a back buffer of the given size (with a
 // 16-bit depth buffer when asked). False with a message in error.
 bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height, bool depth, std::string& error);
-// New back buffer (contents cleared); textures and state survive.
+// New back buffer (contents cleared); textures and render state survive, the
+// world transform becomes the identity and every light its default, off.
 bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth);
 void GlDeviceRelease();
 bool GlDeviceExists();

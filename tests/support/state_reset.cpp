@@ -7,6 +7,7 @@
 #include "functions/functions_state.h"
 #include "functions/highscore_table.h"
 #include "graphics/graphics_state.h"
+#include "graphics/model_3d.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
 
@@ -16,6 +17,7 @@ void ResetProcessState() {
   ResetExtensionState();
   ResetScriptState();
   ResetGraphicsState();
+  ResetModelTable();
   ResetSoundState();
   ResetFileTables();
   ResetDataStructures();
