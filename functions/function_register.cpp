@@ -19,6 +19,7 @@ void RegisterAllFunctions() {
   RegisterDrawingFunctions();
   RegisterGameFunctions();
   RegisterFileFunctions();
+  RegisterMultiplayerFunctions();
   RegisterMiscFunctions();
   RegisterResourceFunctions();
   RegisterDataStructureFunctions();

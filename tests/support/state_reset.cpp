@@ -5,6 +5,7 @@
 #include "functions/function_file.h"
 #include "functions/data_structures_tables.h"
 #include "functions/functions_state.h"
+#include "functions/multiplayer_session.h"
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
@@ -19,4 +20,5 @@ void ResetProcessState() {
   ResetFileTables();
   ResetDataStructures();
   ResetFunctionsState();
+  ResetMultiplayerState();
 }
