@@ -113,8 +113,8 @@ class CLoopbackService : public CSessionService {
     return players;
   }
 
-  bool Send(uint32_t to, const uint8_t* data, size_t size, bool) override {
-    hub_->network->sent.push_back({to, size});
+  bool Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed) override {
+    hub_->network->sent.push_back({to, size, guaranteed});
     if (session_ == nullptr || hub_->network->fail_sends || size > kMaxSessionMessage) return false;
     bool found = to == 0;
     for (auto& m : session_->members) {

@@ -132,8 +132,13 @@ class CLoopbackNetwork : public CSessionProvider {
   bool fail_sends = false;
   // The next player ids handed out, in order; after them ids count up from 1.
   std::vector<uint32_t> next_ids;
-  // Every message handed to Send, as (to, size), across all machines.
-  std::vector<std::pair<uint32_t, size_t>> sent;
+  // Every message handed to Send, across all machines.
+  struct RSent {
+    uint32_t to;
+    size_t size;
+    bool guaranteed;
+  };
+  std::vector<RSent> sent;
   // Delivers a message from a sender that is not a player (a forged or
   // system sender) straight into the wait of the machine whose player is to.
   void Inject(uint32_t to, uint32_t sender, std::vector<uint8_t> data);

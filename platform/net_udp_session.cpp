@@ -203,6 +203,7 @@ class CUdpService : public CSessionService {
     if (host_ == nullptr) return;
     ENetEvent event;
     while (host_ != nullptr && enet_host_service(host_, &event, 0) > 0) Handle(event);
+    if (is_host_) DropMissing();
   }
 
   // Answers a search that reached the host's socket.
@@ -237,6 +238,9 @@ class CUdpService : public CSessionService {
     host_ = nullptr;
     host_peer_ = nullptr;
     peer_ids_.clear();
+    outbox_.clear();
+    outbox_bytes_ = 0;
+    rejoin_deadline_ = 0;
     is_host_ = false;
     in_session_ = false;
   }
@@ -363,7 +367,9 @@ class CUdpService : public CSessionService {
       answer.id = earlier->id;
     }
     SendControl(peer, answer);
-    if (answer.type == EControl::kWelcome) SendPlayerList();
+    if (answer.type != EControl::kWelcome) return;
+    SendPlayerList();
+    SendHeld(peer, answer.id);
   }
 
   void HandleAtMember(const RControl& message) {
@@ -420,6 +426,7 @@ class CUdpService : public CSessionService {
 
   void TakeOverHost() {
     is_host_ = true;
+    rejoin_deadline_ = NowMillis() + 2 * kJoinMillis;
     request_.migrate_host = true;
     // Our own entry goes first: the host leads the list.
     auto own = std::find_if(players_.begin(), players_.end(), [&](const RPlayerEntry& p) { return p.id == own_id_; });
@@ -452,6 +459,36 @@ class CUdpService : public CSessionService {
       if (peer == from || (message.to != 0 && id != message.to)) continue;
       SendBytes(peer, bytes, guaranteed);
     }
+    // Players that have not yet come back after a migration get their
+    // guaranteed messages once they do.
+    if (!guaranteed) return;
+    for (const RPlayerEntry& p : players_) {
+      if (p.id == own_id_ || p.id == message.id || (message.to != 0 && p.id != message.to) || PeerOf(p.id)) continue;
+      if (outbox_bytes_ + bytes.size() > kMaxWaitingBytes) continue;
+      outbox_bytes_ += bytes.size();
+      outbox_[p.id].push_back(bytes);
+    }
+  }
+
+  void SendHeld(ENetPeer* peer, uint32_t id) {
+    auto held = outbox_.find(id);
+    if (held == outbox_.end()) return;
+    for (const std::vector<uint8_t>& bytes : held->second) {
+      SendBytes(peer, bytes, true);
+      outbox_bytes_ -= bytes.size();
+    }
+    outbox_.erase(held);
+  }
+
+  // Players that did not come back in time after a migration are gone.
+  void DropMissing() {
+    if (rejoin_deadline_ == 0 || NowMillis() < rejoin_deadline_) return;
+    rejoin_deadline_ = 0;
+    const size_t before = players_.size();
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id != own_id_ && PeerOf(p.id) == nullptr; });
+    outbox_.clear();
+    outbox_bytes_ = 0;
+    if (players_.size() != before) SendPlayerList();
   }
 
   void SendPlayerList() {
@@ -525,6 +562,11 @@ class CUdpService : public CSessionService {
   bool join_refused_ = false;
   uint32_t rejoin_id_ = 0;
   uint32_t next_host_ = 0;
+  // After taking over as host: when players still missing are dropped, and
+  // what waits for them.
+  int64_t rejoin_deadline_ = 0;
+  std::map<uint32_t, std::vector<std::vector<uint8_t>>> outbox_;
+  size_t outbox_bytes_ = 0;
   std::deque<RArrivedMessage> waiting_;
   size_t waiting_bytes_ = 0;
 };
