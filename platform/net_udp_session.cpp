@@ -103,10 +103,11 @@ class CUdpService : public CSessionService {
     if (enet_socket_send(socket, &target, &buffer, 1) >= 0) {
       const int64_t deadline = NowMillis() + kSessionSearchMillis;
       // A named host holds one session on its port: its answer ends the wait.
-      while ((broadcast || found.empty()) && NowMillis() < deadline) {
+      for (int64_t left; (broadcast || found.empty()) && (left = deadline - NowMillis()) > 0;) {
         enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-        if (enet_socket_wait(socket, &wait, enet_uint32(deadline - NowMillis())) < 0) break;
-        if (!(wait & ENET_SOCKET_WAIT_RECEIVE)) continue;
+        if (enet_socket_wait(socket, &wait, enet_uint32(left)) < 0) break;
+        // Read even without a datagram: that clears an error the socket
+        // holds (nobody listening yet), which would end every wait at once.
         ReadAnswers(socket, found);
       }
     }
@@ -303,8 +304,9 @@ class CUdpService : public CSessionService {
           join.id = rejoin_id_;
           join.name = request_.player_name;
           SendControl(host_peer_, join);
-        } else if (!is_host_) {
-          // Only the host takes connections.
+        } else if (!is_host_ && !NamedNextHost()) {
+          // Only the host, or the player a leaving host named, takes
+          // connections.
           enet_peer_disconnect(event.peer, 0);
         }
         break;
@@ -312,6 +314,8 @@ class CUdpService : public CSessionService {
         RControl message;
         const bool guaranteed = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
         if (DecodeControl(event.packet->data, event.packet->dataLength, message)) {
+          // A player may come back before the leaving host's link has closed.
+          if (!is_host_ && event.peer != host_peer_ && NamedNextHost()) TakeOverEarly();
           if (is_host_)
             HandleAtHost(event.peer, message, guaranteed);
           else if (event.peer == host_peer_)
@@ -422,6 +426,16 @@ class CUdpService : public CSessionService {
     }
     ENetAddress target{next->address, next->port};
     if (!ConnectToHost(target, own_id_)) EndedByHost();
+  }
+
+  bool NamedNextHost() const { return next_host_ != 0 && next_host_ == own_id_; }
+
+  void TakeOverEarly() {
+    const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
+    host_peer_ = nullptr;
+    next_host_ = 0;
+    TakeOverHost();
   }
 
   void TakeOverHost() {

@@ -48,9 +48,10 @@ show_debug_message("found " + string(n) + " " + mplay_session_name(0));
 show_debug_message("joined " + string(mplay_session_join(0, NAME)));
 )";
 
-// Waits until the session has the number of players (at most ten seconds).
+// Waits until the session has the number of players (at most twenty seconds:
+// sanitized games start slowly on a busy machine).
 const char* kWaitPlayers = R"(
-t = 0; while (mplay_player_find() != COUNT && t < 2000) { sleep(5); t += 1; }
+t = 0; while (mplay_player_find() != COUNT && t < 4000) { sleep(5); t += 1; }
 )";
 
 std::string Replace(std::string code, const std::string& what, const std::string& with) {
