@@ -18,5 +18,8 @@ std::unique_ptr<CSessionService> OpenSerialService(const RSerialSettings& settin
 
 void AddServicedLink(CSessionService* service);
 void RemoveServicedLink(CSessionService* service);
+// Services every open link but the one that waits (a search or a join that
+// blocks), so that sessions of the same process still answer it.
+void ServiceOtherLinks(CSessionService* waiting);
 
 }  // namespace platform

@@ -40,6 +40,12 @@ void AddServicedLink(CSessionService* service) { OpenServices().push_back(servic
 
 void RemoveServicedLink(CSessionService* service) { std::erase(OpenServices(), service); }
 
+void ServiceOtherLinks(CSessionService* waiting) {
+  const std::vector<CSessionService*> services = OpenServices();
+  for (CSessionService* s : services)
+    if (s != waiting) s->Service();
+}
+
 void ServiceSessionLinks() {
   // A copy: servicing never opens or closes services, but stays safe if it did.
   const std::vector<CSessionService*> services = OpenServices();

@@ -105,7 +105,8 @@ class CUdpService : public CSessionService {
       // A named host holds one session on its port: its answer ends the wait.
       for (int64_t left; (broadcast || found.empty()) && (left = deadline - NowMillis()) > 0;) {
         enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-        if (enet_socket_wait(socket, &wait, enet_uint32(left)) < 0) break;
+        if (enet_socket_wait(socket, &wait, enet_uint32(std::min<int64_t>(left, 10))) < 0) break;
+        ServiceOtherLinks(this);
         // Read even without a datagram: that clears an error the socket
         // holds (nobody listening yet), which would end every wait at once.
         ReadAnswers(socket, found);
@@ -266,7 +267,8 @@ class CUdpService : public CSessionService {
     const int64_t deadline = NowMillis() + kJoinMillis;
     ENetEvent event;
     while (!(welcomed_ && have_list_) && !join_refused_ && host_peer_ != nullptr && NowMillis() < deadline) {
-      if (enet_host_service(host_, &event, 10) > 0) Handle(event);
+      if (enet_host_service(host_, &event, 5) > 0) Handle(event);
+      ServiceOtherLinks(this);
     }
     joining_ = false;
     if (welcomed_ && have_list_) return true;
