@@ -106,7 +106,7 @@ class CSessionProvider {
 };
 
 // The port a session listens on when the game names none.
-constexpr uint16_t kDefaultSessionPort = 47624;
+constexpr uint16_t kDefaultSessionPort = 6510;
 
 // The current provider; SetSessionProvider replaces it (not owned), null
 // restores the system's (UDP through our protocol, terminal devices).

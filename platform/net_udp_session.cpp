@@ -77,6 +77,7 @@ class CUdpService : public CSessionService {
     request_ = request;
     instance_ = NewInstance();
     is_host_ = true;
+    session_migrates_ = request.migrate_host;
     players_.clear();
     own_id_ = NewPlayerId(players_);
     players_.push_back({own_id_, request.player_name, 0, 0});
@@ -144,7 +145,7 @@ class CUdpService : public CSessionService {
       if (is_host_) {
         RControl farewell;
         const RPlayerEntry* next = NextHost();
-        farewell.type = request_.migrate_host && next != nullptr ? EControl::kMigrate : EControl::kEnd;
+        farewell.type = session_migrates_ && next != nullptr ? EControl::kMigrate : EControl::kEnd;
         if (next != nullptr) farewell.id = next->id;
         Broadcast(EncodeControl(farewell), nullptr);
       } else if (host_peer_ != nullptr) {
@@ -298,6 +299,9 @@ class CUdpService : public CSessionService {
   void Handle(ENetEvent& event) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
+        // Unguaranteed messages go out as the game sends them: the link's
+        // throttle, which drops them while round trips grow, stays open.
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
         if (event.peer == host_peer_) {
           RControl join;
           join.type = EControl::kJoin;
@@ -317,7 +321,9 @@ class CUdpService : public CSessionService {
         const bool guaranteed = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
         if (DecodeControl(event.packet->data, event.packet->dataLength, message)) {
           // A player may come back before the leaving host's link has closed.
-          if (!is_host_ && event.peer != host_peer_ && NamedNextHost()) TakeOverEarly();
+          if (!is_host_ && event.peer != host_peer_ && NamedNextHost() && message.type == EControl::kJoin &&
+              message.id != 0 && FindPlayer(message.id) != nullptr && message.id != players_.front().id)
+            TakeOverEarly();
           if (is_host_)
             HandleAtHost(event.peer, message, guaranteed);
           else if (event.peer == host_peer_)
@@ -391,6 +397,7 @@ class CUdpService : public CSessionService {
         break;
       case EControl::kPlayers:
         players_ = message.players;
+        session_migrates_ = message.migrate;
         have_list_ = true;
         break;
       case EControl::kData:
@@ -407,21 +414,21 @@ class CUdpService : public CSessionService {
     }
   }
 
-  // The host has left or can no longer be reached.
+  // The host has left or can no longer be reached. In a session with host
+  // migration every member goes to the same next host: the one the leaving
+  // host named, else the earliest remaining player of the last list.
   void HostGone() {
     host_peer_ = nullptr;
     if (ended_ || !in_session_ || joining_) return;
     const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
     std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
-    // Every member goes to the player the leaving host named.
     const RPlayerEntry* next = next_host_ != 0 ? FindPlayer(next_host_) : nullptr;
-    // Only a host that announced its successor hands the session on; one that
-    // vanished without a word ends it.
-    if (next_host_ == 0 || next == nullptr) {
+    if (next == nullptr && !players_.empty()) next = &players_.front();
+    next_host_ = 0;
+    if (!session_migrates_ || next == nullptr) {
       EndedByHost();
       return;
     }
-    next_host_ = 0;
     if (next->id == own_id_) {
       TakeOverHost();
       return;
@@ -430,7 +437,11 @@ class CUdpService : public CSessionService {
     if (!ConnectToHost(target, own_id_)) EndedByHost();
   }
 
-  bool NamedNextHost() const { return next_host_ != 0 && next_host_ == own_id_; }
+  // Whether this player takes the session over when the host leaves.
+  bool NamedNextHost() const {
+    if (next_host_ != 0) return next_host_ == own_id_;
+    return session_migrates_ && players_.size() > 1 && players_[1].id == own_id_;
+  }
 
   void TakeOverEarly() {
     const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
@@ -443,7 +454,6 @@ class CUdpService : public CSessionService {
   void TakeOverHost() {
     is_host_ = true;
     rejoin_deadline_ = NowMillis() + 2 * kJoinMillis;
-    request_.migrate_host = true;
     // Our own entry goes first: the host leads the list.
     auto own = std::find_if(players_.begin(), players_.end(), [&](const RPlayerEntry& p) { return p.id == own_id_; });
     if (own != players_.end()) std::rotate(players_.begin(), own, own + 1);
@@ -510,6 +520,7 @@ class CUdpService : public CSessionService {
   void SendPlayerList() {
     RControl list;
     list.type = EControl::kPlayers;
+    list.migrate = session_migrates_;
     list.players = players_;
     Broadcast(EncodeControl(list), nullptr);
   }
@@ -578,6 +589,7 @@ class CUdpService : public CSessionService {
   bool join_refused_ = false;
   uint32_t rejoin_id_ = 0;
   uint32_t next_host_ = 0;
+  bool session_migrates_ = false;
   // After taking over as host: when players still missing are dropped, and
   // what waits for them.
   int64_t rejoin_deadline_ = 0;

@@ -94,6 +94,7 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
       w.U32(m.id);
       break;
     case EControl::kPlayers:
+      w.U8(m.migrate ? 1 : 0);
       w.U32(uint32_t(m.players.size()));
       for (const RPlayerEntry& p : m.players) {
         w.U32(p.id);
@@ -139,6 +140,9 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
       m.id = r.U32();
       break;
     case EControl::kPlayers: {
+      const uint8_t migrate = r.U8();
+      if (migrate > 1) return false;
+      m.migrate = migrate == 1;
       const uint32_t count = r.U32();
       if (!r.ok() || count > kMaxControlPlayers || count > r.remaining() / kMinPlayerEntry) return false;
       m.players.resize(count);

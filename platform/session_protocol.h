@@ -18,7 +18,7 @@ enum class EControl : uint8_t {
   kJoin = 1,     // member -> host: application, instance, earlier id (0 new), name
   kWelcome = 2,  // host -> member: the member's id
   kRefuse = 3,   // host -> member: the join failed
-  kPlayers = 4,  // host -> members: every player with the address it reaches
+  kPlayers = 4,  // host -> members: host migration on or off, every player with the address it reaches
   kData = 5,     // a user message: sender (set by the host), receiver, bytes
   kLeave = 6,    // member -> host
   kMigrate = 7,  // leaving host -> members: the id of the next host
@@ -42,6 +42,7 @@ struct RControl {
   uint32_t id = 0;    // kJoin: earlier id; kWelcome, kMigrate: the id; kData: sender
   uint32_t to = 0;    // kData: receiver (0 all)
   std::string name;   // kJoin: player name; kFound: session name
+  bool migrate = false;  // kPlayers: the session passes to the next player when the host leaves
   std::vector<RPlayerEntry> players;
   std::vector<uint8_t> data;  // kData: the user message
 };
