@@ -33,7 +33,7 @@ foreach(layer ${layer_names})
 endforeach()
 
 # Outside libraries of the machine are reached through platform/ only.
-set(platform_only "SDL|GL/|EGL/|ft2build|freetype|fontconfig|fluidsynth|libav|ffi\\.h|enet/|sys/|unistd|dlfcn|netinet|arpa/|ifaddrs|spawn\\.h|jpeglib|gif_lib|stb_")
+set(platform_only "SDL|GL/|EGL/|ft2build|freetype|fontconfig|fluidsynth|libav|ffi\\.h|enet/|sys/|unistd|dlfcn|netinet|arpa/|ifaddrs|termios|spawn\\.h|jpeglib|gif_lib|stb_")
 foreach(layer ${layer_names})
   if(layer STREQUAL platform)
     continue()

@@ -16,6 +16,7 @@
 #include "graphics/game_window.h"
 #include "platform/event_pump.h"
 #include "platform/input_sdl.h"
+#include "platform/net_session.h"
 #include "platform/message_box.h"
 #include "platform/mono_clock.h"
 #include "platform/process_launch.h"
@@ -33,7 +34,12 @@ TMessageSink g_sink = nullptr;
 // The game's message processing: key, mouse and close events and synthesised
 // input go to the input handlers; size and paint changes of the game window
 // to the window's own handlers.
-void PumpGameMessages() { platform::PumpInputEvents(); }
+// The multiplayer links are kept alive here too, so a game that does not
+// poll for a while does not lose its session.
+void PumpGameMessages() {
+  platform::PumpInputEvents();
+  platform::ServiceSessionLinks();
+}
 
 void OnGameWindowChange(int32_t change) {
   if (change == platform::kWindowResized)

@@ -20,6 +20,7 @@ void RegisterAllFunctions() {
   RegisterGameFunctions();
   RegisterFileFunctions();
   RegisterInteractionFunctions();
+  RegisterMultiplayerFunctions();
   RegisterMiscFunctions();
   RegisterResourceFunctions();
   RegisterDataStructureFunctions();

@@ -16,6 +16,8 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm
   # calls into the shared libraries a game brings (signatures built at run time)
   libffi-dev
+  # multiplayer sessions over UDP (reliable and unreliable channels)
+  libenet-dev
   # the game builder tool reads JSON descriptions
   nlohmann-json3-dev
   # tests: GoogleTest; a real X server for the window tests, xwd (x11-apps)

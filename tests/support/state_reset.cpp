@@ -6,6 +6,7 @@
 #include "functions/data_structures_tables.h"
 #include "functions/functions_state.h"
 #include "functions/highscore_table.h"
+#include "functions/multiplayer_session.h"
 #include "graphics/graphics_state.h"
 #include "graphics/model_3d.h"
 #include "script/script_state.h"
@@ -23,4 +24,5 @@ void ResetProcessState() {
   ResetDataStructures();
   ResetFunctionsState();
   ResetHighscoreLook();
+  ResetMultiplayerState();
 }

@@ -1,0 +1,4 @@
+# Multiplayer sessions: our session protocol runs over UDP through ENet
+# (reliable ordered and unreliable channels).
+pkg_check_modules(NET_ENET REQUIRED IMPORTED_TARGET libenet)
+target_link_libraries(rt_platform PRIVATE PkgConfig::NET_ENET)

@@ -1,0 +1,51 @@
+// Fuzzes what a multiplayer link receives: the first byte picks the reader
+// (a user message or a control message of the session protocol), the rest is
+// the received data. A message either decodes into whole fields or is
+// refused; a decoded control message writes back as the same bytes, and a
+// decoded user message as a wire form that decodes to the same message.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "functions/multiplayer_messages.h"
+#include "platform/session_protocol.h"
+
+namespace {
+
+void CheckUserMessage(const uint8_t* data, size_t size) {
+  TMess message;
+  if (!DecodeMess(data, size, message)) return;
+  std::vector<uint8_t> again;
+  if (EncodeMess(message, again) != size) abort();
+  TMess back;
+  if (!DecodeMess(again.data(), again.size(), back)) abort();
+  if (back.kind != message.kind || back.id != message.id || back.value.IsString() != message.value.IsString())
+    abort();
+  if (back.value.IsString() ? back.value.Str() != message.value.Str()
+                            : std::memcmp(&back.value.real, &message.value.real, 8) != 0)
+    abort();
+  // A queue of decoded messages keeps its bounds.
+  CMessQueue queue;
+  queue.QueueMess(message);
+  TMess out;
+  if (!queue.TakeMess(0, out) || queue.TakeMess(0, out)) abort();
+}
+
+void CheckControl(const uint8_t* data, size_t size) {
+  platform::RControl control;
+  if (!platform::DecodeControl(data, size, control)) return;
+  if (platform::EncodeControl(control) != std::vector<uint8_t>(data, data + size)) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  if (data[0] & 1)
+    CheckControl(data + 1, size - 1);
+  else
+    CheckUserMessage(data + 1, size - 1);
+  return 0;
+}

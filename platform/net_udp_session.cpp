@@ -1,0 +1,624 @@
+// Our session protocol over UDP through ENet: channel 0 carries guaranteed
+// messages (reliable, in order), channel 1 the others. The host's socket also
+// answers searches: a lone datagram that starts with the search tag, outside
+// any connection.
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <random>
+
+#include "platform/mono_clock.h"
+#include "platform/net_links.h"
+#include "platform/session_protocol.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint8_t kSearchTag[8] = {'V', 'N', 'T', 'L', 'S', 'E', 'S', 'S'};
+constexpr int kJoinMillis = 3000;
+constexpr int kLeaveMillis = 1000;
+constexpr size_t kMaxPeers = 64;
+constexpr enet_uint8 kGuaranteedChannel = 0;
+constexpr enet_uint8 kQuickChannel = 1;
+
+bool EnsureEnet() {
+  static const bool ready = enet_initialize() == 0;
+  return ready;
+}
+
+int64_t NowMillis() { return MonotonicMicros() / 1000; }
+
+uint32_t NewPlayerId(const std::vector<RPlayerEntry>& taken) {
+  static std::mt19937 random(std::random_device{}());
+  for (;;) {
+    const uint32_t id = random();
+    if (id == 0) continue;
+    if (std::none_of(taken.begin(), taken.end(), [&](const RPlayerEntry& p) { return p.id == id; })) return id;
+  }
+}
+
+RAppGuid NewInstance() {
+  std::random_device device;
+  RAppGuid guid;
+  for (uint8_t& b : guid) b = uint8_t(device());
+  return guid;
+}
+
+std::vector<uint8_t> Tagged(const std::vector<uint8_t>& control) {
+  std::vector<uint8_t> out(std::begin(kSearchTag), std::end(kSearchTag));
+  out.insert(out.end(), control.begin(), control.end());
+  return out;
+}
+
+class CUdpService;
+std::map<ENetHost*, CUdpService*>& Hosts() {
+  static auto* hosts = new std::map<ENetHost*, CUdpService*>;
+  return *hosts;
+}
+
+int InterceptSearch(ENetHost* host, ENetEvent* event);
+
+class CUdpService : public CSessionService {
+ public:
+  CUdpService(const std::string& host, uint16_t port) : search_host_(host), port_(port) { AddServicedLink(this); }
+  ~CUdpService() override {
+    LeaveSession();
+    RemoveServicedLink(this);
+  }
+
+  bool CreateSession(const RSessionRequest& request, uint32_t& own_id) override {
+    if (in_session_) return false;
+    ENetAddress address{ENET_HOST_ANY, port_};
+    if (!OpenHost(&address)) return false;
+    request_ = request;
+    instance_ = NewInstance();
+    is_host_ = true;
+    session_migrates_ = request.migrate_host;
+    players_.clear();
+    own_id_ = NewPlayerId(players_);
+    players_.push_back({own_id_, request.player_name, 0, 0});
+    in_session_ = true;
+    ended_ = false;
+    own_id = own_id_;
+    return true;
+  }
+
+  std::vector<RFoundSession> FindSessions(const RAppGuid& application) override {
+    std::vector<RFoundSession> found;
+    ENetAddress target{ENET_HOST_BROADCAST, port_};
+    const bool broadcast = search_host_.empty();
+    if (!broadcast && enet_address_set_host(&target, search_host_.c_str()) != 0) return found;
+    ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (socket == ENET_SOCKET_NULL) return found;
+    enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1);
+    if (broadcast) enet_socket_set_option(socket, ENET_SOCKOPT_BROADCAST, 1);
+    RControl query;
+    query.type = EControl::kFind;
+    query.application = application;
+    const std::vector<uint8_t> bytes = Tagged(EncodeControl(query));
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    if (enet_socket_send(socket, &target, &buffer, 1) >= 0) {
+      const int64_t deadline = NowMillis() + kSessionSearchMillis;
+      // A named host holds one session on its port: its answer ends the wait.
+      for (int64_t left; (broadcast || found.empty()) && (left = deadline - NowMillis()) > 0;) {
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(socket, &wait, enet_uint32(std::min<int64_t>(left, 10))) < 0) break;
+        ServiceOtherLinks(this);
+        // Read even without a datagram: that clears an error the socket
+        // holds (nobody listening yet), which would end every wait at once.
+        ReadAnswers(socket, found);
+      }
+    }
+    enet_socket_destroy(socket);
+    return found;
+  }
+
+  bool JoinSession(const RFoundSession& session, const RSessionRequest& request, uint32_t& own_id) override {
+    if (in_session_) return false;
+    ENetAddress address{ENET_HOST_ANY, 0};
+    if (!OpenHost(&address)) return false;
+    request_ = request;
+    instance_ = session.instance;
+    is_host_ = false;
+    ENetAddress target{0, session.port};
+    in_session_ = true;
+    ended_ = false;
+    if (enet_address_set_host_ip(&target, session.host.c_str()) != 0 || !ConnectToHost(target, 0)) {
+      CloseHost();
+      return false;
+    }
+    own_id = own_id_;
+    return true;
+  }
+
+  void LeaveSession() override {
+    if (!in_session_ || host_ == nullptr) {
+      CloseHost();
+      return;
+    }
+    in_session_ = false;
+    if (!ended_) {
+      if (is_host_) {
+        RControl farewell;
+        const RPlayerEntry* next = NextHost();
+        farewell.type = session_migrates_ && next != nullptr ? EControl::kMigrate : EControl::kEnd;
+        if (next != nullptr) farewell.id = next->id;
+        Broadcast(EncodeControl(farewell), nullptr);
+      } else if (host_peer_ != nullptr) {
+        RControl leave;
+        leave.type = EControl::kLeave;
+        SendControl(host_peer_, leave);
+      }
+    }
+    // Let what is queued go out first, then wait a little for the goodbyes.
+    for (auto& [peer, id] : peer_ids_) enet_peer_disconnect_later(peer, 0);
+    if (host_peer_ != nullptr) enet_peer_disconnect_later(host_peer_, 0);
+    const int64_t deadline = NowMillis() + kLeaveMillis;
+    ENetEvent event;
+    while (ConnectedPeers() > 0 && NowMillis() < deadline) {
+      if (enet_host_service(host_, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+        enet_packet_destroy(event.packet);
+    }
+    CloseHost();
+  }
+
+  std::vector<RSessionPlayer> RemotePlayers() override {
+    std::vector<RSessionPlayer> out;
+    if (!in_session_ || ended_) return out;
+    for (const RPlayerEntry& p : players_)
+      if (p.id != own_id_) out.push_back({p.id, p.name});
+    return out;
+  }
+
+  bool Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed) override {
+    if (!in_session_ || ended_ || host_ == nullptr || size > kMaxSessionMessage) return false;
+    if (to != 0 && FindPlayer(to) == nullptr) return false;
+    std::vector<uint8_t> bytes(data, data + size);
+    if (to == own_id_) {
+      Arrive(own_id_, std::move(bytes));
+      return true;
+    }
+    RControl message;
+    message.type = EControl::kData;
+    message.id = own_id_;
+    message.to = to;
+    message.data = std::move(bytes);
+    if (is_host_) {
+      Deliver(message, nullptr, guaranteed);
+      return true;
+    }
+    return host_peer_ != nullptr && SendControl(host_peer_, message, guaranteed);
+  }
+
+  bool Receive(RArrivedMessage& out) override {
+    if (waiting_.empty()) return false;
+    out = std::move(waiting_.front());
+    waiting_.pop_front();
+    waiting_bytes_ -= out.data.size();
+    return true;
+  }
+
+  void Service() override {
+    if (host_ == nullptr) return;
+    ENetEvent event;
+    while (host_ != nullptr && enet_host_service(host_, &event, 0) > 0) Handle(event);
+    if (is_host_) DropMissing();
+  }
+
+  // Answers a search that reached the host's socket.
+  void AnswerSearch(ENetHost* host, const uint8_t* bytes, size_t size) {
+    RControl query;
+    if (!is_host_ || !in_session_ || ended_ || !DecodeControl(bytes, size, query)) return;
+    if (query.type != EControl::kFind || query.application != request_.application || !HasRoom()) return;
+    RControl answer;
+    answer.type = EControl::kFound;
+    answer.instance = instance_;
+    answer.name = request_.session_name;
+    const std::vector<uint8_t> reply = Tagged(EncodeControl(answer));
+    ENetBuffer buffer{const_cast<uint8_t*>(reply.data()), reply.size()};
+    enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+  }
+
+ private:
+  bool OpenHost(const ENetAddress* address) {
+    if (!EnsureEnet()) return false;
+    host_ = enet_host_create(address, kMaxPeers, 2, 0, 0);
+    if (host_ == nullptr) return false;
+    host_->intercept = InterceptSearch;
+    Hosts()[host_] = this;
+    return true;
+  }
+
+  void CloseHost() {
+    if (host_ != nullptr) {
+      Hosts().erase(host_);
+      enet_host_destroy(host_);
+    }
+    host_ = nullptr;
+    host_peer_ = nullptr;
+    peer_ids_.clear();
+    outbox_.clear();
+    outbox_bytes_ = 0;
+    rejoin_deadline_ = 0;
+    is_host_ = false;
+    in_session_ = false;
+  }
+
+  size_t ConnectedPeers() const {
+    size_t n = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+      if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) ++n;
+    return n;
+  }
+
+  // Connects to the host at target and asks to join (as the player with
+  // earlier_id after a migration); true once it is welcomed with a list.
+  bool ConnectToHost(const ENetAddress& target, uint32_t earlier_id) {
+    host_peer_ = enet_host_connect(host_, &target, 2, 0);
+    if (host_peer_ == nullptr) return false;
+    joining_ = true;
+    join_refused_ = false;
+    welcomed_ = false;
+    have_list_ = false;
+    rejoin_id_ = earlier_id;
+    const int64_t deadline = NowMillis() + kJoinMillis;
+    ENetEvent event;
+    while (!(welcomed_ && have_list_) && !join_refused_ && host_peer_ != nullptr && NowMillis() < deadline) {
+      if (enet_host_service(host_, &event, 5) > 0) Handle(event);
+      ServiceOtherLinks(this);
+    }
+    joining_ = false;
+    if (welcomed_ && have_list_) return true;
+    if (host_peer_ != nullptr) enet_peer_reset(host_peer_);
+    host_peer_ = nullptr;
+    return false;
+  }
+
+  void ReadAnswers(ENetSocket socket, std::vector<RFoundSession>& found) {
+    uint8_t bytes[2048];
+    ENetAddress from;
+    ENetBuffer buffer{bytes, sizeof bytes};
+    int n;
+    while ((n = enet_socket_receive(socket, &from, &buffer, 1)) > 0) {
+      RControl answer;
+      if (size_t(n) < sizeof kSearchTag || std::memcmp(bytes, kSearchTag, sizeof kSearchTag) != 0) continue;
+      if (!DecodeControl(bytes + sizeof kSearchTag, size_t(n) - sizeof kSearchTag, answer)) continue;
+      if (answer.type != EControl::kFound) continue;
+      if (std::any_of(found.begin(), found.end(), [&](const RFoundSession& f) { return f.instance == answer.instance; }))
+        continue;
+      char ip[64] = {};
+      if (enet_address_get_host_ip(&from, ip, sizeof ip) != 0) continue;
+      found.push_back({answer.instance, answer.name, ip, from.port});
+    }
+  }
+
+  void Handle(ENetEvent& event) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        // Unguaranteed messages go out as the game sends them: the link's
+        // throttle, which drops them while round trips grow, stays open.
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+        if (event.peer == host_peer_) {
+          RControl join;
+          join.type = EControl::kJoin;
+          join.application = request_.application;
+          join.instance = instance_;
+          join.id = rejoin_id_;
+          join.name = request_.player_name;
+          SendControl(host_peer_, join);
+        } else if (!is_host_ && !NamedNextHost()) {
+          // Only the host, or the player a leaving host named, takes
+          // connections.
+          enet_peer_disconnect(event.peer, 0);
+        }
+        break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        RControl message;
+        const bool guaranteed = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
+        if (DecodeControl(event.packet->data, event.packet->dataLength, message)) {
+          // A player may come back before the leaving host's link has closed.
+          if (!is_host_ && event.peer != host_peer_ && NamedNextHost() && message.type == EControl::kJoin &&
+              message.id != 0 && FindPlayer(message.id) != nullptr && message.id != players_.front().id)
+            TakeOverEarly();
+          if (is_host_)
+            HandleAtHost(event.peer, message, guaranteed);
+          else if (event.peer == host_peer_)
+            HandleAtMember(message);
+        }
+        enet_packet_destroy(event.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT:
+        if (is_host_)
+          DropPeer(event.peer);
+        else if (event.peer == host_peer_)
+          HostGone();
+        break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+  }
+
+  void HandleAtHost(ENetPeer* peer, RControl& message, bool guaranteed) {
+    auto known = peer_ids_.find(peer);
+    if (message.type == EControl::kJoin && known == peer_ids_.end()) {
+      Admit(peer, message);
+      return;
+    }
+    if (known == peer_ids_.end()) return;
+    if (message.type == EControl::kData) {
+      // The sender is the peer's player, whatever the message claims.
+      message.id = known->second;
+      if (message.to != 0 && FindPlayer(message.to) == nullptr) return;
+      Deliver(message, peer, guaranteed);
+    } else if (message.type == EControl::kLeave) {
+      DropPeer(peer);
+      enet_peer_disconnect_later(peer, 0);
+    }
+  }
+
+  void Admit(ENetPeer* peer, const RControl& join) {
+    RControl answer;
+    answer.type = EControl::kRefuse;
+    const bool same = join.application == request_.application && join.instance == instance_;
+    RPlayerEntry* earlier = join.id != 0 ? FindPlayer(join.id) : nullptr;
+    const bool taken = earlier != nullptr && (earlier->id == own_id_ || PeerOf(earlier->id) != nullptr);
+    if (same && !taken && (earlier != nullptr || HasRoom())) {
+      if (earlier == nullptr) {
+        players_.push_back({NewPlayerId(players_), join.name, 0, 0});
+        earlier = &players_.back();
+      }
+      earlier->address = peer->address.host;
+      earlier->port = peer->address.port;
+      peer_ids_[peer] = earlier->id;
+      answer.type = EControl::kWelcome;
+      answer.id = earlier->id;
+    }
+    SendControl(peer, answer);
+    if (answer.type != EControl::kWelcome) return;
+    SendPlayerList();
+    SendHeld(peer, answer.id);
+  }
+
+  void HandleAtMember(const RControl& message) {
+    switch (message.type) {
+      case EControl::kWelcome:
+        if (joining_) {
+          own_id_ = message.id;
+          welcomed_ = true;
+        }
+        break;
+      case EControl::kRefuse:
+        join_refused_ = true;
+        break;
+      case EControl::kPlayers:
+        players_ = message.players;
+        session_migrates_ = message.migrate;
+        have_list_ = true;
+        break;
+      case EControl::kData:
+        if (message.to == 0 || message.to == own_id_) Arrive(message.id, message.data);
+        break;
+      case EControl::kMigrate:
+        next_host_ = message.id;
+        break;
+      case EControl::kEnd:
+        EndedByHost();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The host has left or can no longer be reached. In a session with host
+  // migration every member goes to the same next host: the one the leaving
+  // host named, else the earliest remaining player of the last list.
+  void HostGone() {
+    host_peer_ = nullptr;
+    if (ended_ || !in_session_ || joining_) return;
+    const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
+    const RPlayerEntry* next = next_host_ != 0 ? FindPlayer(next_host_) : nullptr;
+    if (next == nullptr && !players_.empty()) next = &players_.front();
+    next_host_ = 0;
+    if (!session_migrates_ || next == nullptr) {
+      EndedByHost();
+      return;
+    }
+    if (next->id == own_id_) {
+      TakeOverHost();
+      return;
+    }
+    ENetAddress target{next->address, next->port};
+    if (!ConnectToHost(target, own_id_)) EndedByHost();
+  }
+
+  // Whether this player takes the session over when the host leaves.
+  bool NamedNextHost() const {
+    if (next_host_ != 0) return next_host_ == own_id_;
+    return session_migrates_ && players_.size() > 1 && players_[1].id == own_id_;
+  }
+
+  void TakeOverEarly() {
+    const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
+    host_peer_ = nullptr;
+    next_host_ = 0;
+    TakeOverHost();
+  }
+
+  void TakeOverHost() {
+    is_host_ = true;
+    rejoin_deadline_ = NowMillis() + 2 * kJoinMillis;
+    // Our own entry goes first: the host leads the list.
+    auto own = std::find_if(players_.begin(), players_.end(), [&](const RPlayerEntry& p) { return p.id == own_id_; });
+    if (own != players_.end()) std::rotate(players_.begin(), own, own + 1);
+  }
+
+  void EndedByHost() {
+    ended_ = true;
+    players_.clear();
+  }
+
+  void DropPeer(ENetPeer* peer) {
+    auto known = peer_ids_.find(peer);
+    if (known == peer_ids_.end()) return;
+    const uint32_t id = known->second;
+    peer_ids_.erase(known);
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == id; });
+    SendPlayerList();
+  }
+
+  // Hands a user message to its receivers: to 0 everyone but the sender, else
+  // the one player; the host's own player takes it from the wait.
+  void Deliver(const RControl& message, ENetPeer* from, bool guaranteed) {
+    if (message.to == 0 || message.to == own_id_) {
+      if (message.id != own_id_) Arrive(message.id, message.data);
+      if (message.to == own_id_) return;
+    }
+    const std::vector<uint8_t> bytes = EncodeControl(message);
+    for (auto& [peer, id] : peer_ids_) {
+      if (peer == from || (message.to != 0 && id != message.to)) continue;
+      SendBytes(peer, bytes, guaranteed);
+    }
+    // Players that have not yet come back after a migration get their
+    // guaranteed messages once they do.
+    if (!guaranteed) return;
+    for (const RPlayerEntry& p : players_) {
+      if (p.id == own_id_ || p.id == message.id || (message.to != 0 && p.id != message.to) || PeerOf(p.id)) continue;
+      if (outbox_bytes_ + bytes.size() > kMaxWaitingBytes) continue;
+      outbox_bytes_ += bytes.size();
+      outbox_[p.id].push_back(bytes);
+    }
+  }
+
+  void SendHeld(ENetPeer* peer, uint32_t id) {
+    auto held = outbox_.find(id);
+    if (held == outbox_.end()) return;
+    for (const std::vector<uint8_t>& bytes : held->second) {
+      SendBytes(peer, bytes, true);
+      outbox_bytes_ -= bytes.size();
+    }
+    outbox_.erase(held);
+  }
+
+  // Players that did not come back in time after a migration are gone.
+  void DropMissing() {
+    if (rejoin_deadline_ == 0 || NowMillis() < rejoin_deadline_) return;
+    rejoin_deadline_ = 0;
+    const size_t before = players_.size();
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id != own_id_ && PeerOf(p.id) == nullptr; });
+    outbox_.clear();
+    outbox_bytes_ = 0;
+    if (players_.size() != before) SendPlayerList();
+  }
+
+  void SendPlayerList() {
+    RControl list;
+    list.type = EControl::kPlayers;
+    list.migrate = session_migrates_;
+    list.players = players_;
+    Broadcast(EncodeControl(list), nullptr);
+  }
+
+  void Broadcast(const std::vector<uint8_t>& bytes, ENetPeer* except) {
+    for (auto& [peer, id] : peer_ids_)
+      if (peer != except) SendBytes(peer, bytes, true);
+  }
+
+  bool SendControl(ENetPeer* peer, const RControl& message, bool guaranteed = true) {
+    return SendBytes(peer, EncodeControl(message), guaranteed);
+  }
+
+  bool SendBytes(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool guaranteed) {
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet == nullptr) return false;
+    if (enet_peer_send(peer, guaranteed ? kGuaranteedChannel : kQuickChannel, packet) != 0) {
+      enet_packet_destroy(packet);
+      return false;
+    }
+    enet_host_flush(host_);
+    return true;
+  }
+
+  void Arrive(uint32_t sender, std::vector<uint8_t> data) {
+    if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) return;
+    waiting_bytes_ += data.size();
+    waiting_.push_back({sender, std::move(data)});
+  }
+
+  RPlayerEntry* FindPlayer(uint32_t id) {
+    for (RPlayerEntry& p : players_)
+      if (p.id == id) return &p;
+    return nullptr;
+  }
+
+  ENetPeer* PeerOf(uint32_t id) {
+    for (auto& [peer, pid] : peer_ids_)
+      if (pid == id) return peer;
+    return nullptr;
+  }
+
+  const RPlayerEntry* NextHost() const {
+    for (const RPlayerEntry& p : players_)
+      if (p.id != own_id_) return &p;
+    return nullptr;
+  }
+
+  bool HasRoom() const { return request_.max_players <= 0 || int32_t(players_.size()) < request_.max_players; }
+
+  std::string search_host_;
+  uint16_t port_;
+  ENetHost* host_ = nullptr;
+  ENetPeer* host_peer_ = nullptr;  // a member's link to the host
+  std::map<ENetPeer*, uint32_t> peer_ids_;  // the host's links to its members
+  RSessionRequest request_;
+  RAppGuid instance_{};
+  std::vector<RPlayerEntry> players_;  // the host first
+  uint32_t own_id_ = 0;
+  bool is_host_ = false;
+  bool in_session_ = false;
+  bool ended_ = false;
+  bool joining_ = false;
+  bool welcomed_ = false;
+  bool have_list_ = false;
+  bool join_refused_ = false;
+  uint32_t rejoin_id_ = 0;
+  uint32_t next_host_ = 0;
+  bool session_migrates_ = false;
+  // After taking over as host: when players still missing are dropped, and
+  // what waits for them.
+  int64_t rejoin_deadline_ = 0;
+  std::map<uint32_t, std::vector<std::vector<uint8_t>>> outbox_;
+  size_t outbox_bytes_ = 0;
+  std::deque<RArrivedMessage> waiting_;
+  size_t waiting_bytes_ = 0;
+};
+
+int InterceptSearch(ENetHost* host, ENetEvent*) {
+  if (host->receivedDataLength < sizeof kSearchTag ||
+      std::memcmp(host->receivedData, kSearchTag, sizeof kSearchTag) != 0)
+    return 0;
+  auto found = Hosts().find(host);
+  if (found != Hosts().end())
+    found->second->AnswerSearch(host, host->receivedData + sizeof kSearchTag,
+                                host->receivedDataLength - sizeof kSearchTag);
+  return 1;
+}
+
+}  // namespace
+
+std::unique_ptr<CSessionService> OpenUdpService(const std::string& host, uint16_t port) {
+  if (!EnsureEnet()) return nullptr;
+  if (!host.empty()) {
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host.c_str()) != 0) return nullptr;
+  }
+  return std::make_unique<CUdpService>(host, port);
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// The control messages of our session protocol, as bytes on a link. Every
+// message starts with its type byte; integers are little-endian, strings an
+// int32 length and their bytes. A member speaks only to the host; the host
+// stamps the sender of every relayed message itself, so a member cannot
+// speak for another player.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/net_session.h"
+
+namespace platform {
+
+enum class EControl : uint8_t {
+  kJoin = 1,     // member -> host: application, instance, earlier id (0 new), name
+  kWelcome = 2,  // host -> member: the member's id
+  kRefuse = 3,   // host -> member: the join failed
+  kPlayers = 4,  // host -> members: host migration on or off, every player with the address it reaches
+  kData = 5,     // a user message: sender (set by the host), receiver, bytes
+  kLeave = 6,    // member -> host
+  kMigrate = 7,  // leaving host -> members: the id of the next host
+  kEnd = 8,      // leaving host -> members: the session is over
+  kFind = 9,     // searcher -> host (a lone datagram): application
+  kFound = 10,   // host -> searcher: instance and session name
+};
+
+struct RPlayerEntry {
+  uint32_t id = 0;
+  std::string name;
+  uint32_t address = 0;  // IPv4 as the host's link reports it
+  uint16_t port = 0;
+};
+
+// One decoded control message; only the fields of its type are set.
+struct RControl {
+  EControl type = EControl::kRefuse;
+  RAppGuid application{};
+  RAppGuid instance{};
+  uint32_t id = 0;    // kJoin: earlier id; kWelcome, kMigrate: the id; kData: sender
+  uint32_t to = 0;    // kData: receiver (0 all)
+  std::string name;   // kJoin: player name; kFound: session name
+  bool migrate = false;  // kPlayers: the session passes to the next player when the host leaves
+  std::vector<RPlayerEntry> players;
+  std::vector<uint8_t> data;  // kData: the user message
+};
+
+// Longest name a control message carries, and most players in a list.
+constexpr size_t kMaxControlName = 4096;
+constexpr size_t kMaxControlPlayers = 4096;
+
+std::vector<uint8_t> EncodeControl(const RControl& message);
+// False when the bytes are not one whole message of a known type (wrong
+// lengths, bytes left over, a name, list or user message over its limit).
+bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out);
+
+}  // namespace platform

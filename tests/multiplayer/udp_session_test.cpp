@@ -1,0 +1,87 @@
+// The system's session service over UDP on the loopback address, with two
+// machines in this process: searches, joins, the application id, messages
+// and the host's leave without migration.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/mono_clock.h"
+#include "platform/net_session.h"
+
+namespace {
+
+uint16_t FreeUdpPort() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// Services every link until the condition holds (at most ten seconds).
+template <class F>
+bool ServiceUntil(F done) {
+  const int64_t end = platform::MonotonicMicros() + 10000000;
+  while (!done()) {
+    if (platform::MonotonicMicros() > end) return false;
+    platform::ServiceSessionLinks();
+    platform::SleepMicros(1000);
+  }
+  return true;
+}
+
+TEST(UdpSession, SearchJoinMessagesAndTheHostsLeave) {
+  const uint16_t port = FreeUdpPort();
+  platform::RSessionRequest game;
+  game.application = {1, 2, 3};
+  game.session_name = "arena";
+  game.player_name = "host";
+  auto host = platform::SessionProvider().OpenTcpIp("", port);
+  auto guest = platform::SessionProvider().OpenTcpIp("127.0.0.1", port);
+  ASSERT_TRUE(host && guest);
+  EXPECT_TRUE(guest->FindSessions(game.application).empty()) << "nothing answers yet";
+  uint32_t host_id = 0, guest_id = 0;
+  ASSERT_TRUE(host->CreateSession(game, host_id));
+  EXPECT_NE(host_id, 0u);
+  EXPECT_TRUE(guest->FindSessions({9}).empty()) << "another game's sessions are not listed";
+  auto found = guest->FindSessions(game.application);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "arena");
+
+  platform::RSessionRequest other = game;
+  other.application = {9};
+  other.player_name = "guest";
+  EXPECT_FALSE(guest->JoinSession(found[0], other, guest_id)) << "a join of another game's session";
+  platform::RSessionRequest joining = game;
+  joining.player_name = "guest";
+  ASSERT_TRUE(guest->JoinSession(found[0], joining, guest_id));
+  EXPECT_NE(guest_id, 0u);
+  EXPECT_NE(guest_id, host_id);
+  ASSERT_TRUE(ServiceUntil([&] { return host->RemotePlayers().size() == 1; }));
+  EXPECT_EQ(host->RemotePlayers()[0].name, "guest");
+  EXPECT_EQ(guest->RemotePlayers()[0].id, host_id);
+
+  const uint8_t hello[] = {1, 2, 3};
+  EXPECT_FALSE(guest->Send(12345, hello, 3, true)) << "no such player";
+  EXPECT_TRUE(guest->Send(host_id, hello, 3, true));
+  EXPECT_TRUE(guest->Send(0, hello, 2, false));
+  platform::RArrivedMessage arrived;
+  ASSERT_TRUE(ServiceUntil([&] { return host->Receive(arrived); }));
+  EXPECT_EQ(arrived.sender, guest_id);
+  EXPECT_EQ(arrived.data, std::vector<uint8_t>(hello, hello + 3));
+
+  // Without migration the host's leave ends the session for the guest.
+  host->LeaveSession();
+  ASSERT_TRUE(ServiceUntil([&] { return guest->RemotePlayers().empty(); }));
+  EXPECT_FALSE(guest->Send(0, hello, 3, true));
+  guest->LeaveSession();
+  // The session has gone: joining it fails.
+  EXPECT_FALSE(guest->JoinSession(found[0], joining, guest_id));
+}
+
+}  // namespace
