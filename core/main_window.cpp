@@ -13,6 +13,7 @@
 #include "graphics/draw_device.h"
 #include "graphics/display.h"
 #include "graphics/game_window.h"
+#include "platform/atomic_file.h"
 #include "platform/event_pump.h"
 #include "platform/input_sdl.h"
 #include "platform/message_box.h"
@@ -167,6 +168,7 @@ int RunApplication(int argc, char** argv, void (*register_functions)()) {
   // folder, the built-in variables (their ids come first), the secure-mode
   // flag that the file family reads, then the built-in function families,
   // whose registration order fixes their ids.
+  platform::IgnoreFileSizeSignal();
   InstallGameScriptHost();
   CreateTempFolder();
   RegisterBuiltinVariables();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 
 namespace platform {
@@ -59,15 +60,37 @@ size_t SectionEnd(const std::vector<RIniLine>& lines, size_t header) {
   return i;
 }
 
+// Whether the key line is one of key: its text starts with the key's name
+// (without regard to case), then blanks, then "=". A name holding "=" is
+// matched whole this way, so it reads back; value gets what follows.
+bool KeyLineMatches(const RIniLine& line, const std::string& key, std::string* value) {
+  if (line.kind != RIniLine::Key) return false;
+  const std::string name = Trim(key);
+  if (name.find('=') == std::string::npos) {
+    if (!SameName(line.name, name)) return false;
+    if (value) *value = line.value;
+    return true;
+  }
+  const std::string text = Trim(line.raw);
+  if (text.size() <= name.size() || strncasecmp(text.data(), name.data(), name.size()) != 0) return false;
+  size_t eq = text.find_first_not_of(" \t", name.size());
+  if (eq == std::string::npos || text[eq] != '=') return false;
+  if (value) *value = Trim(text.substr(eq + 1));
+  return true;
+}
+
 // Index of the key's line inside the section, or lines.size().
-size_t FindKey(const std::vector<RIniLine>& lines, const std::string& section, const std::string& key) {
+size_t FindKey(const std::vector<RIniLine>& lines, const std::string& section, const std::string& key,
+               std::string* value = nullptr) {
   size_t header = FindSection(lines, section);
   if (header == lines.size()) return lines.size();
   size_t end = SectionEnd(lines, header);
   for (size_t i = header + 1; i < end; ++i)
-    if (lines[i].kind == RIniLine::Key && SameName(lines[i].name, key)) return i;
+    if (KeyLineMatches(lines[i], key, value)) return i;
   return lines.size();
 }
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 RIniLine MakeLine(const std::string& raw) { return ParseLine(raw); }
 
@@ -81,7 +104,7 @@ bool UpdateFile(const std::string& path, Change change) {
   std::vector<RIniLine> lines = LoadLines(path);
   if (!change(lines)) return true;
   std::string text = FormatIniLines(lines);
-  return WriteWholeFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace
@@ -106,9 +129,7 @@ std::string FormatIniLines(const std::vector<RIniLine>& lines) {
 
 bool IniReadValue(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
   std::vector<RIniLine> lines = LoadLines(path);
-  size_t i = FindKey(lines, section, key);
-  if (i == lines.size()) return false;
-  value = lines[i].value;
+  if (FindKey(lines, section, key, &value) == lines.size()) return false;
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
     value = value.substr(1, value.size() - 2);
   if (value.size() > kIniMaxValueLength) value.resize(kIniMaxValueLength);
@@ -132,6 +153,9 @@ bool IniSectionHasKeys(const std::string& path, const std::string& section) {
 
 bool IniWriteValue(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) {
+  // A line break would start a line of its own: a section or key the game
+  // never wrote.
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
   return UpdateFile(path, [&](std::vector<RIniLine>& lines) {
     RIniLine entry = MakeLine(key + "=" + value + "\r");
     size_t i = FindKey(lines, section, key);

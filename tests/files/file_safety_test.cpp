@@ -1,0 +1,122 @@
+// Files that a game writes are never left half-written: a text file opened
+// for writing replaces the old one only when it is closed (or the game ends
+// with it open), a write that fails keeps the old contents and is reported,
+// an append that fails is cut back, and INI writes cannot be made to write
+// lines of their own.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/game_loop.h"
+#include "tests/support/fixtures/file_fixture.h"
+
+namespace filetest {
+namespace {
+
+using Messages = std::vector<std::string>;
+
+class FileSafety : public FileTest {
+ protected:
+  // Runs body under a file-size limit of limit bytes, SIGXFSZ ignored as the
+  // runner's start-up does.
+  template <typename Body>
+  void UnderSizeLimit(rlim_t limit, Body body) {
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit small = old_limit;
+    small.rlim_cur = limit;
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    body();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder_))
+      if (e.path().filename() != "config") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(FileSafety, ATextFileReplacesTheOldOneWhenClosed) {
+  // The numbered and the legacy writer alike.
+  for (const bool numbered : {true, false}) {
+    Write("t.txt", "old");
+    double f = 0;
+    if (numbered) {
+      f = Call("file_text_open_write", {"t.txt"}).real;
+      Call("file_text_write_string", {f, "new"});
+      Call("file_text_writeln", {f});
+    } else {
+      Call("file_open_write", {"t.txt"});
+      Call("file_write_string", {"new"});
+      Call("file_writeln");
+    }
+    EXPECT_EQ(Read("t.txt"), "old") << numbered;
+    if (numbered)
+      Call("file_text_close", {f});
+    else
+      Call("file_close");
+    EXPECT_EQ(Read("t.txt"), "new\r\n") << numbered;
+  }
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"t.txt"}));
+}
+
+TEST_F(FileSafety, AFailedWriteKeepsTheOldContentsAndIsReported) {
+  Write("t.txt", "old");
+  Write("log.txt", "start");
+  UnderSizeLimit(64, [&] {
+    const double f = Call("file_text_open_write", {"t.txt"}).real;
+    Call("file_text_write_string", {f, std::string(100, 'x')});
+    Call("file_text_close", {f});
+    const double a = Call("file_text_open_append", {"log.txt"}).real;
+    Call("file_text_write_string", {a, "+more"});
+    Call("file_text_write_string", {a, std::string(100, 'y')});
+    Call("file_text_close", {a});
+  });
+  EXPECT_EQ(TakeMessages(), (Messages{"Error writing file.", "Error closing file.", "Error writing file."}));
+  EXPECT_EQ(Read("t.txt"), "old");
+  EXPECT_EQ(Read("log.txt"), "start+more");  // the failed write cut back off
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"log.txt", "t.txt"}));
+}
+
+TEST_F(FileSafety, FilesLeftOpenAreWrittenWhenTheGameEnds) {
+  const double f = Call("file_text_open_write", {"left.txt"}).real;
+  Call("file_text_write_string", {f, "a"});
+  Call("file_text_writeln", {f});
+  Call("file_open_append", {"legacy.txt"});
+  Call("file_write_string", {"b"});
+  Call("file_writeln");
+  EXPECT_FALSE(Exists("left.txt"));
+  EndGame();  // every way the game ends (end, restart, abort, window closed) goes through it
+  EXPECT_EQ(Read("left.txt"), "a\r\n");
+  EXPECT_EQ(Read("legacy.txt"), "b\r\n");
+  // The slots are free again.
+  EXPECT_EQ(Call("file_text_open_write", {"again.txt"}).real, 1);
+  EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(FileSafety, IniLineBreaksAreRefusedAndKeysWithEqualsReadBack) {
+  Call("ini_open", {"g.ini"});
+  const std::string lf = "\n", cr = "\r";
+  Call("ini_write_string", {"A", "k", "x" + lf + "[Evil]" + lf + "y=1"});
+  Call("ini_write_string", {"A" + cr + "[Evil]", "k", "v"});
+  Call("ini_write_string", {"A", "k" + lf + "y", "v"});
+  EXPECT_EQ(TakeMessages(), Messages(3, "INI sections, keys and values cannot hold line breaks."));
+  EXPECT_EQ(Call("ini_section_exists", {"Evil"}).real, 0);
+  EXPECT_FALSE(Exists("g.ini"));
+  Call("ini_write_string", {"A", "a=b", "1"});
+  Call("ini_write_string", {"A", "a", "2"});
+  EXPECT_EQ(Call("ini_read_string", {"A", "a=b", "none"}).Str(), "1");
+  EXPECT_EQ(Call("ini_read_string", {"A", "a", "none"}).Str(), "2");
+  EXPECT_EQ(Call("ini_key_exists", {"A", "a=b"}).real, 1);
+  EXPECT_TRUE(TakeMessages().empty());
+}
+
+}  // namespace
+}  // namespace filetest
