@@ -55,6 +55,17 @@ void SyncFolder(const std::string& folder) {
 bool AtomicFileWriter::Begin(const std::string& path, bool durable) {
   Abort();
   if (path.empty() || IsFolder(path)) return false;
+  // A device, pipe or socket (/dev/null, a FIFO) is written as it is: a file
+  // renamed over it would replace the device itself.
+  struct stat target;
+  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    if (S_ISDIR(target.st_mode)) return false;
+    fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    failed_ = false;
+    in_place_ = true;
+    return fd_ >= 0;
+  }
+  in_place_ = false;
   const std::string folder = FolderPart(path);
   RemoveDeadPartialFilesOnce(folder);
   std::string tmp = SiblingPath(path, PartialFilePrefix(CurrentProcessId()) + "XXXXXX");
@@ -64,9 +75,8 @@ bool AtomicFileWriter::Begin(const std::string& path, bool durable) {
   if (fd < 0) return false;
   // A replaced file keeps its permissions; a new one gets the usual ones
   // rather than mkstemp's 0600.
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    fchmod(fd, st.st_mode & 07777);
+  if (stat(path.c_str(), &target) == 0) {
+    fchmod(fd, target.st_mode & 07777);
   } else {
     mode_t mask = umask(0);
     umask(mask);
@@ -88,6 +98,11 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
 
 bool AtomicFileWriter::Commit() {
   if (fd_ < 0) return false;
+  if (in_place_) {
+    bool ok = close(fd_) == 0 && !failed_;
+    fd_ = -1;
+    return ok;
+  }
   bool ok = !failed_;
   while (ok && durable_ && fsync(fd_) != 0) {
     if (errno != EINTR) ok = false;
@@ -109,6 +124,7 @@ void AtomicFileWriter::Abort() {
   if (fd_ < 0) return;
   close(fd_);
   fd_ = -1;
+  if (in_place_) return;
   unlink(partial_.c_str());
   partial_.clear();
   target_.clear();

@@ -5,7 +5,9 @@
 // file_ops_leftovers.h, so a later run removes what a killed one left), are
 // flushed to disk, and are renamed over the target; the folder is flushed
 // after the rename so the new name itself survives a power cut. Any failure
-// removes the partial file and leaves the target as it was.
+// removes the partial file and leaves the target as it was. A target that is
+// a device, pipe or socket (/dev/null, a FIFO) is written directly instead:
+// renaming over it would replace the device.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,7 @@ class AtomicFileWriter {
   int fd_ = -1;
   bool failed_ = false;
   bool durable_ = true;
+  bool in_place_ = false;  // the target is a device or pipe, written directly
   std::string target_;
   std::string partial_;
 };

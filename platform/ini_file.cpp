@@ -32,6 +32,18 @@ RIniLine ParseLine(const std::string& raw) {
     line.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     return line;
   }
+  // A key name holding "=" is written in quotes ("a=b"=value), so that it
+  // reads back whole; other quotes stay part of the name.
+  if (!t.empty() && t[0] == '"') {
+    size_t quote = t.find('"', 1);
+    size_t after = quote == std::string::npos ? quote : t.find_first_not_of(" \t", quote + 1);
+    if (after != std::string::npos && t[after] == '=' && t.find('=', 1) < quote) {
+      line.kind = RIniLine::Key;
+      line.name = t.substr(1, quote - 1);
+      line.value = Trim(t.substr(after + 1));
+      return line;
+    }
+  }
   size_t eq = t.find('=');
   if (t.empty() || t[0] == ';' || eq == std::string::npos) return line;
   line.kind = RIniLine::Key;
@@ -60,33 +72,13 @@ size_t SectionEnd(const std::vector<RIniLine>& lines, size_t header) {
   return i;
 }
 
-// Whether the key line is one of key: its text starts with the key's name
-// (without regard to case), then blanks, then "=". A name holding "=" is
-// matched whole this way, so it reads back; value gets what follows.
-bool KeyLineMatches(const RIniLine& line, const std::string& key, std::string* value) {
-  if (line.kind != RIniLine::Key) return false;
-  const std::string name = Trim(key);
-  if (name.find('=') == std::string::npos) {
-    if (!SameName(line.name, name)) return false;
-    if (value) *value = line.value;
-    return true;
-  }
-  const std::string text = Trim(line.raw);
-  if (text.size() <= name.size() || strncasecmp(text.data(), name.data(), name.size()) != 0) return false;
-  size_t eq = text.find_first_not_of(" \t", name.size());
-  if (eq == std::string::npos || text[eq] != '=') return false;
-  if (value) *value = Trim(text.substr(eq + 1));
-  return true;
-}
-
 // Index of the key's line inside the section, or lines.size().
-size_t FindKey(const std::vector<RIniLine>& lines, const std::string& section, const std::string& key,
-               std::string* value = nullptr) {
+size_t FindKey(const std::vector<RIniLine>& lines, const std::string& section, const std::string& key) {
   size_t header = FindSection(lines, section);
   if (header == lines.size()) return lines.size();
   size_t end = SectionEnd(lines, header);
   for (size_t i = header + 1; i < end; ++i)
-    if (KeyLineMatches(lines[i], key, value)) return i;
+    if (lines[i].kind == RIniLine::Key && SameName(lines[i].name, key)) return i;
   return lines.size();
 }
 
@@ -129,7 +121,9 @@ std::string FormatIniLines(const std::vector<RIniLine>& lines) {
 
 bool IniReadValue(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
   std::vector<RIniLine> lines = LoadLines(path);
-  if (FindKey(lines, section, key, &value) == lines.size()) return false;
+  size_t i = FindKey(lines, section, key);
+  if (i == lines.size()) return false;
+  value = lines[i].value;
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
     value = value.substr(1, value.size() - 2);
   if (value.size() > kIniMaxValueLength) value.resize(kIniMaxValueLength);
@@ -157,7 +151,8 @@ bool IniWriteValue(const std::string& path, const std::string& section, const st
   // never wrote.
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
   return UpdateFile(path, [&](std::vector<RIniLine>& lines) {
-    RIniLine entry = MakeLine(key + "=" + value + "\r");
+    const std::string name = key.find('=') == std::string::npos ? key : "\"" + key + "\"";
+    RIniLine entry = MakeLine(name + "=" + value + "\r");
     size_t i = FindKey(lines, section, key);
     if (i != lines.size()) {
       lines[i] = entry;

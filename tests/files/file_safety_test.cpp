@@ -5,6 +5,7 @@
 // lines of their own.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,6 +84,20 @@ TEST_F(FileSafety, AFailedWriteKeepsTheOldContentsAndIsReported) {
   EXPECT_EQ(Read("t.txt"), "old");
   EXPECT_EQ(Read("log.txt"), "start+more");  // the failed write cut back off
   EXPECT_EQ(Entries(), (std::vector<std::string>{"log.txt", "t.txt"}));
+}
+
+// A device is written as it is: renaming a file over it would replace it.
+TEST_F(FileSafety, DevicesAreWrittenInPlaceNeverReplaced) {
+  Write("src.txt", "s");
+  const double f = Call("file_text_open_write", {"/dev/null"}).real;
+  Call("file_text_write_string", {f, "x"});
+  Call("file_text_close", {f});
+  Call("file_copy", {"src.txt", "/dev/null"});
+  Call("ini_open", {"g.ini"});
+  EXPECT_TRUE(TakeMessages().empty());
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(FileSafety, FilesLeftOpenAreWrittenWhenTheGameEnds) {

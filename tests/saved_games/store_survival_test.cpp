@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 
+#include "core/action.h"
 #include "core/object.h"
 #include "core/room.h"
 #include "core/saved_game.h"
