@@ -6,15 +6,24 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "core/game_loop.h"
+#include "core/saved_game.h"
+#include "platform/file_ops_leftovers.h"
+#include "platform/ini_file.h"
+#include "platform/key_store.h"
 #include "tests/support/fixtures/file_fixture.h"
 
 namespace filetest {
 namespace {
+
+constexpr int kStoreLines = 300;
 
 using Messages = std::vector<std::string>;
 
@@ -34,6 +43,23 @@ class FileSafety : public FileTest {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
   }
+  // Rewrites the four stores once with n.
+  static void WriteStores(int n) {
+    const std::string s = std::to_string(n);
+    const double f = Call("file_text_open_write", {"store.txt"}).real;
+    for (int i = 0; i < kStoreLines; ++i) {
+      Call("file_text_write_string", {f, s});
+      Call("file_text_writeln", {f});
+    }
+    Call("file_text_close", {f});
+    Call("ini_open", {"store.ini"});
+    Call("ini_write_string", {"s", "a", s});
+    Call("ini_write_string", {"s", "b", s});
+    Call("ini_close");
+    Call("registry_write_string", {"n", s});
+    Call("game_save", {"slot.sav"});
+  }
+
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder_))
@@ -131,6 +157,54 @@ TEST_F(FileSafety, IniLineBreaksAreRefusedAndKeysWithEqualsReadBack) {
   EXPECT_EQ(Call("ini_read_string", {"A", "a", "none"}).Str(), "2");
   EXPECT_EQ(Call("ini_key_exists", {"A", "a=b"}).real, 1);
   EXPECT_TRUE(TakeMessages().empty());
+}
+
+// A process that rewrites a text file, an INI file, the key store and a
+// saved game over and over is killed at 20 random moments; each store then
+// holds a whole version, and the sweep the next start makes leaves no
+// partial file behind.
+TEST_F(FileSafety, KillsAtRandomMomentsLeaveEveryStoreWhole) {
+  const std::vector<uint8_t> save = SavedGameBytes();
+  std::mt19937 random(std::random_device{}());
+  for (int run = 1; run <= 20; ++run) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int n = run * 100000;; ++n) WriteStores(n);
+    }
+    // The moment is random; whatever it is, the stores must be whole.
+    usleep(useconds_t(random() % 40000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (Exists("store.txt")) {
+      const std::string text = Read("store.txt");
+      const std::string line = text.substr(0, text.find("\r\n") + 2);
+      std::string whole;
+      for (int i = 0; i < kStoreLines; ++i) whole += line;
+      EXPECT_TRUE(line.size() > 2 && text == whole) << run << ": " << text.size() << " bytes";
+    }
+    if (Exists("store.ini")) {
+      std::string a, b;
+      EXPECT_TRUE(platform::IniReadValue(PathOf("store.ini"), "s", "a", a)) << run;
+      // b is written after a: both equal, or a one ahead.
+      if (platform::IniReadValue(PathOf("store.ini"), "s", "b", b))
+        EXPECT_TRUE(a == b || std::stoi(a) == std::stoi(b) + 1) << run << ": " << a << " " << b;
+    }
+    platform::RKeyValue value;
+    if (Exists("config/vantrel/HKEY_CURRENT_USER.reg"))
+      EXPECT_TRUE(platform::KeyStoreReadValue(platform::KeyRoot::CurrentUser, "\\Software\\Vantrel\\4242", "n", value))
+          << run;
+    if (Exists("slot.sav")) {
+      const std::string saved = Read("slot.sav");
+      EXPECT_TRUE(std::vector<uint8_t>(saved.begin(), saved.end()) == save) << run;
+    }
+  }
+  // What the next start does in each folder it writes to.
+  platform::RemoveDeadPartialFiles(folder_);
+  platform::RemoveDeadPartialFiles(folder_ + "/config/vantrel");
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder_))
+    EXPECT_NE(e.path().filename().string().rfind(".vt-part-", 0), 0u) << e.path();
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 constexpr int32_t kCreate = 0, kStep = 3;
 constexpr int32_t kGameId = 737373;
 constexpr int kLines = 300;
+// Each start of the sanitized runner takes seconds, so the packed game is
+// killed a few times only; the twenty kills of the same built-ins are made
+// on forked writers (tests/files/file_safety_test.cpp), which start at once.
+constexpr int kPackedKills = 3;
 
 GameDesc GameRunning(const std::string& create, const std::string& step) {
   auto o = std::make_shared<CObject>();
@@ -125,7 +129,7 @@ TEST_F(StoreSurvival, KillsAtRandomMomentsLeaveEveryStoreWhole) {
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                         "VANTREL_MESSAGES=stderr",   "TMPDIR=" + temp_base_.string(),
                                         "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
-  for (int run = 1; run <= 20; ++run) {
+  for (int run = 1; run <= kPackedKills; ++run) {
     auto killed = platform::RunAndCapture({exe_}, env, {"DISPLAY", "WAYLAND_DISPLAY", "VANTREL_MAX_STEPS"},
                                           dir_.string(), moment(random));
     EXPECT_EQ(killed.exit_status, 128 + 9) << killed.err;
@@ -136,7 +140,7 @@ TEST_F(StoreSurvival, KillsAtRandomMomentsLeaveEveryStoreWhole) {
   auto last = Run(GameRunning(kStoresCreate, kStoresStep), {"VANTREL_MAX_STEPS=2"});
   EXPECT_EQ(last.exit_status, 0) << last.err;
   EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
-  ExpectWholeStores(21);
+  ExpectWholeStores(kPackedKills + 1);
 }
 
 // The first step writes every store small, the second tries to write each
@@ -145,18 +149,18 @@ constexpr const char* kLimitStep = R"(
 var f, i, s;
 step_number += 1;
 s = "small";
-if (step_number == 2) { s = "x"; repeat (17) s += s; }
+if (step_number == 2) { s = "x"; repeat (20) s += s; }
 f = file_text_open_write("t.txt"); file_text_write_string(f, s); file_text_close(f);
 ini_open("t.ini"); ini_write_string("s", "k", s); ini_close();
 registry_write_string("k", s);
-if (step_number == 2) for (i = 0; i < 3000; i += 1) global.pad[i] = "padding that makes the saved game large " + string(i);
+if (step_number == 2) for (i = 0; i < 30000; i += 1) global.pad[i] = "padding that makes the saved game large " + string(i);
 game_save("t.sav");
 if (step_number == 3) { f = file_text_open_write("alive.txt"); file_text_close(f); game_end(); }
 )";
 
 TEST_F(StoreSurvival, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRunner) {
-  // 64 blocks of 512 bytes: the small stores fit, the large ones do not.
-  launcher_ = {"/bin/sh", "-c", "ulimit -f 64 && exec \"$0\""};
+  // 1024 blocks of 512 bytes: the small stores fit, the large ones do not.
+  launcher_ = {"/bin/sh", "-c", "ulimit -f 1024 && exec \"$0\""};
   auto r = Run(GameRunning("step_number = 0;", kLimitStep), {"VANTREL_MAX_STEPS=10"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir_ / "alive.txt")) << r.err;
