@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 // The child's range of function ids, "first:end:skip" (end excluded; the
 // first skip calls of the first function were made by an earlier child).
 constexpr const char* kRangeVariable = "HOSTILE_SWEEP_RANGE";
-// Set in the children of the secure-mode run: secure mode is on.
+// Set in the children of the secure-mode run: secure mode is on (SecureRun).
 constexpr const char* kSecureVariable = "HOSTILE_SWEEP_SECURE";
 // A call that computes for longer than this (processor time, so a busy
 // machine does not count), or waits for longer than the second limit, is
@@ -55,10 +55,12 @@ constexpr int kCallWaitLimitSeconds = 90;
 constexpr int kRandomCallsPerFunction = 16;
 constexpr int kChunks = 12;
 
-// The drive-letter name the sweep uses; it maps to this name in the root,
-// which the sweep removes again.
-constexpr const char* kDriveName = "C:hostile_sweep_x";
-constexpr const char* kDriveNameInRoot = "/hostile_sweep_x";
+// The drive-letter names the sweep uses map to this name in the root, which
+// the sweep removes again. The secure-mode run uses names of its own, so a
+// sweep running beside it cannot make them appear.
+bool SecureRun() { return std::getenv("HOSTILE_SWEEP_SECURE") != nullptr; }
+std::string RootName(bool secure) { return secure ? "hostile_sweep_secure_x" : "hostile_sweep_x"; }
+std::string ShareName(bool secure) { return secure ? "secure_server" : "server"; }
 
 // The values every argument slot gets in turn: numbers at the edges of the
 // integer widths and of the doubles (NaN, infinities, -0 included), texts
@@ -69,13 +71,14 @@ std::vector<RValue> HostileValues() {
   return {RValue(0.0),           RValue(1.0),      RValue(-1.0),         RValue(0.5),
           RValue(2.5),           RValue(-2147483649.0), RValue(4294967296.0), RValue(1e300),
           RValue(-1e300),        RValue(1e-300),   RValue(std::string()), RValue(std::string(100000, 'x')),
-          RValue("../../etc/passwd"), RValue("\\\\server\\share\\x"), RValue(3.0), RValue(999999.0),
+          RValue("../../etc/passwd"), RValue("\\\\" + ShareName(SecureRun()) + "\\share\\x"), RValue(3.0),
+          RValue(999999.0),
           RValue(-4.0),          RValue(100001.0),
           RValue(std::numeric_limits<double>::quiet_NaN()), RValue(std::numeric_limits<double>::infinity()),
           RValue(-std::numeric_limits<double>::infinity()), RValue(-0.0), RValue(1e308),
           RValue(-9223372036854775808.0), RValue(std::string("a\0b\0", 4)), RValue("\x01\t\r\n\x1b[2J\x7f"),
-          RValue("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \xff\xfe"), RValue(kDriveName),
-          RValue("C:..\\..\\x")};
+          RValue("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \xff\xfe"), RValue("C:" + RootName(SecureRun())),
+          RValue("C:..\\..\\" + RootName(SecureRun()))};
 }
 
 // The call in progress, for the watchdog and for reports.
@@ -397,27 +400,23 @@ fs::path WorkFolder(const fs::path& folder) { return folder / "a" / "b"; }
 // removed again (only folders it found missing, and only when empty).
 class RootFolderGuard {
  public:
-  RootFolderGuard() : had_(fs::exists("/server")), had_drive_(fs::exists(kDriveNameInRoot)) {}
+  explicit RootFolderGuard(bool secure)
+      : share_("/" + ShareName(secure)), drive_("/" + RootName(secure)), had_(fs::exists(share_)),
+        had_drive_(fs::exists(drive_)) {}
   ~RootFolderGuard() {
     std::error_code ignored;
-    if (!had_drive_) fs::remove(kDriveNameInRoot, ignored);
+    if (!had_drive_) fs::remove(drive_, ignored);
     if (had_) return;
-    for (const char* p : {"/server/share/x", "/server/share", "/server"}) fs::remove(p, ignored);
+    for (const std::string& p : {share_ + "/share/x", share_ + "/share", share_}) fs::remove(p, ignored);
   }
+  // Whether the run made either name in the root.
+  bool MadeAny() const { return (!had_ && fs::exists(share_)) || (!had_drive_ && fs::exists(drive_)); }
 
  private:
+  std::string share_, drive_;
   bool had_;
   bool had_drive_;
 };
-
-// The entries of the root folder, to see that a secure-mode run made none.
-std::vector<std::string> RootEntries() {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& e : fs::directory_iterator("/", ignored)) names.push_back(e.path().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Runs the ids [first, end) in children, each starting after the function
 // that ended the one before it.
@@ -474,7 +473,8 @@ RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder, bool 
 
 // Chunks 0 to kChunks - 1 split the ids; chunk kChunks is the chunk that
 // holds the file family, swept again with secure mode on, which must then
-// create nothing outside the sweep's folder (the root checked whole).
+// create nothing outside the sweep's folder: none of the names in the root
+// that its drive-letter and network-share values map to.
 class HostileSweep : public ::testing::TestWithParam<int> {};
 
 TEST_P(HostileSweep, EveryBuiltinSurvivesHostileArguments) {
@@ -496,11 +496,10 @@ TEST_P(HostileSweep, EveryBuiltinSurvivesHostileArguments) {
       fs::temp_directory_path() / ("hostile_sweep_" + std::to_string(GetParam()) + "_" + std::to_string(std::random_device()()));
   fs::create_directories(WorkFolder(folder));
   RSweepTally tally;
-  const std::vector<std::string> root_before = RootEntries();
   {
-    RootFolderGuard root;
+    RootFolderGuard root(secure);
     tally = SweepRange(first, end, folder, secure);
-    if (secure) EXPECT_EQ(RootEntries(), root_before);
+    if (secure) EXPECT_FALSE(root.MadeAny());
   }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
