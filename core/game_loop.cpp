@@ -416,11 +416,16 @@ void ChangeRoom(int32_t index) {
   StartRoom(index, false);
 }
 
+TGameEndHook g_game_end_hook = nullptr;
+
+void SetGameEndHook(TGameEndHook hook) { g_game_end_hook = hook; }
+
 void EndGame() {
   EndRoom(true);
   g_carried.clear();
   FreeAllLiveRooms();
   if (CallExtensionFinalFunctions()) SetWindowCursor(kCursorDefault);
+  if (g_game_end_hook) g_game_end_hook();
 }
 
 void LoadPendingGame() {

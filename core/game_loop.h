@@ -33,6 +33,13 @@ bool CarryOutPendingRoomChange();
 // room, which must hold one. Loading a saved game ends with it.
 void ReplaceLiveRooms(std::vector<CRoom*> rooms, int32_t room);
 
+// Called at the close of every EndGame (the game's end, a restart, an abort
+// after an error, the window closed), after the game-end events: the file
+// family plugs in the closing of the files the game left open. A plug set at
+// start-up, not run-time state; null for none.
+using TGameEndHook = void (*)();
+void SetGameEndHook(TGameEndHook hook);
+
 // How many persistent instances wait to enter the next room.
 int32_t CarriedInstanceCount();
 

@@ -1,14 +1,13 @@
 #include "core/included_file.h"
 
 #include "core/game_state.h"
+#include "core/secure_mode.h"
 #include "core/temp_folder.h"
 #include "platform/file_ops.h"
 #include "platform/path_translate.h"
 #include "script/error_report.h"
 
 namespace {
-
-bool HasSeparator(const std::string& s) { return s.find('\\') != std::string::npos || s.find('/') != std::string::npos; }
 
 std::string Absolute(const std::string& native) {
   if (!native.empty() && native[0] == '/') return native;
@@ -81,7 +80,7 @@ void CDataFile::Discard() {
 bool CDataFile::Export() {
   if (!data_held) return false;
   if (export_mode == 0) return true;
-  if (GameState.secure_mode && HasSeparator(name)) {
+  if (SecureRefusesName(name)) {
     ShowRuntimeError("In secure mode you cannot export a data file to " + name, false);
     return false;
   }
@@ -112,7 +111,7 @@ bool CDataFile::Export() {
 
 bool CDataFile::RemoveAtEnd() {
   if (!remove_at_end) return true;
-  if (GameState.secure_mode && HasSeparator(name)) return false;
+  if (SecureRefusesName(name)) return false;
   if (export_mode == 0) return true;
   if (export_mode < 1 || export_mode > 3) return false;
   if (export_mode == 3 && GameState.secure_mode) return false;

@@ -14,6 +14,7 @@
 #include "graphics/draw_device.h"
 #include "graphics/display.h"
 #include "graphics/game_window.h"
+#include "platform/atomic_file.h"
 #include "platform/event_pump.h"
 #include "platform/input_sdl.h"
 #include "platform/net_session.h"
@@ -174,6 +175,7 @@ int RunApplication(int argc, char** argv, void (*register_functions)()) {
   // folder, the built-in variables (their ids come first), the secure-mode
   // flag that the file family reads, then the built-in function families,
   // whose registration order fixes their ids.
+  platform::IgnoreFileSizeSignal();
   InstallGameScriptHost();
   SetJoystickReader(platform::ReadJoystick);
   CreateTempFolder();

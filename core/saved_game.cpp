@@ -10,6 +10,8 @@
 #include "core/game_state.h"
 #include "core/room.h"
 #include "core/room_draw.h"
+#include "core/secure_mode.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/path_translate.h"
 #include "script/error_report.h"
@@ -137,8 +139,6 @@ void InstallSavedGame(RSavedGame& g) {
   UpdateWindowSize();
 }
 
-bool NameHasFolder(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
-
 }  // namespace
 
 std::vector<uint8_t> SavedGameBytes() {
@@ -162,14 +162,14 @@ std::vector<uint8_t> SavedGameBytes() {
 }
 
 void SaveGameToFile(const std::string& file_name) {
-  if (GameState.secure_mode && NameHasFolder(file_name)) {
+  if (SecureRefusesName(file_name)) {
     ShowRuntimeError("In secure mode you cannot save game to file " + file_name, false);
     return;
   }
   bool saved = false;
   try {
     const std::vector<uint8_t> bytes = SavedGameBytes();
-    saved = platform::WriteWholeFile(platform::NativePath(file_name), bytes.data(), bytes.size());
+    saved = platform::WriteFileAtomically(platform::NativePath(file_name), bytes.data(), bytes.size());
   } catch (const std::bad_alloc&) {
     saved = false;
   }

@@ -2,6 +2,7 @@
 
 #include "core/game_state.h"
 #include "platform/key_store.h"
+#include "platform/path_translate.h"
 
 void ReadSecureMode() {
   const char* key = "\\Software\\Vantrel\\Version 8\\Preferences";
@@ -9,4 +10,8 @@ void ReadSecureMode() {
   if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "Warning", value)) GameState.secure_mode = value;
   if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "VantrelRunning", value) && !value)
     GameState.secure_mode = false;
+}
+
+bool SecureRefusesName(const std::string& name) {
+  return GameState.secure_mode && !platform::NameStaysInCurrentFolder(name);
 }

@@ -2,7 +2,17 @@
 // the runner refuse built-ins writing outside the game's folder.
 #pragma once
 
+#include <string>
+
 // Sets secure_mode from "\Software\Vantrel\Version 8\Preferences" of the
 // current user: the boolean "Warning" when present, then false when the
 // boolean "VantrelRunning" is present and false. Runs once at start-up.
 void ReadSecureMode();
+
+// The one test every built-in that writes, deletes, copies, renames or makes
+// a file or folder applies to each name it is given: true when secure mode is
+// on and the name, as it will be opened (drive letters, "\", "..", case and
+// symbolic links resolved), is not an entry of the game's folder itself.
+// Names with a separator of either kind are refused whatever they resolve
+// to, and so are names holding control characters.
+bool SecureRefusesName(const std::string& name);

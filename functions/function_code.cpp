@@ -122,8 +122,10 @@ std::optional<int32_t> FlatIndex(const RValue* args, int first, int dimensions) 
       ShowRuntimeError("Array index >= 32000", false);
       return std::nullopt;
     }
+    // Once an index is negative there is no element to place: the flat
+    // index is formed only from indices in 0 to 31999, so it cannot overflow.
     negative = negative || index < 0;
-    flat = flat * kArrayRowSize + index;
+    if (!negative) flat = flat * kArrayRowSize + index;
   }
   if (negative) return std::nullopt;
   return int32_t(flat);

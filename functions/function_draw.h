@@ -35,6 +35,11 @@ int32_t DrawSubimage(const CInstance* self, const RValue& value);
 struct RTile;
 RTile TileFromArguments(const RValue* args);
 
-// In secure mode an image file name with a slash or backslash is refused
-// with the error "In secure mode you cannot write file " + name: true then.
+// In secure mode an image file name that does not stay in the game's folder
+// (SecureRefusesName) is refused with the error "In secure mode you cannot
+// write file " + name: true then.
 bool RefusedInSecureMode(const std::string& file_name);
+
+// Reports an image save that could not write its file (full disk, file-size
+// limit, no rights): "Failed to save image to file " + name. Passes saved on.
+bool ReportedIfNotSaved(bool saved, const std::string& file_name);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/game_state.h"
+#include "core/secure_mode.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/bitmap.h"
@@ -135,7 +136,7 @@ bool F_screen_save(CInstance*, CInstance*, int, RValue* args, RValue&) {
   const std::string& file_name = ArgString(args, 0);
   if (!CheckScreenFileName(file_name)) return true;
   std::unique_ptr<TPlatformBitmap> image = BackBufferToBitmap();
-  if (image) SaveImageByFileName(*image, file_name, true);
+  if (image) ReportedIfNotSaved(SaveImageByFileName(*image, file_name, true), file_name);
   return true;
 }
 
@@ -144,16 +145,21 @@ bool F_screen_save_part(CInstance*, CInstance*, int, RValue* args, RValue&) {
   if (!CheckScreenFileName(file_name)) return true;
   std::unique_ptr<TPlatformBitmap> image =
       BackBufferPartToBitmap(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
-  if (image) SaveImageByFileName(*image, file_name, true);
+  if (image) ReportedIfNotSaved(SaveImageByFileName(*image, file_name, true), file_name);
   return true;
 }
 
 }  // namespace
 
+bool ReportedIfNotSaved(bool saved, const std::string& file_name) {
+  if (!saved) ShowRuntimeError("Failed to save image to file " + file_name, false);
+  return saved;
+}
+
 // Secure mode keeps screen and surface images inside the game's folder, as it
 // does for the other built-ins that write files.
 bool RefusedInSecureMode(const std::string& file_name) {
-  if (!GameState.secure_mode || file_name.find_first_of("\\/") == std::string::npos) return false;
+  if (!SecureRefusesName(file_name)) return false;
   ShowRuntimeError("In secure mode you cannot write file " + file_name, false);
   return true;
 }

@@ -189,7 +189,7 @@ bool F_draw_surface_tiled_ext(CInstance*, CInstance*, int, RValue* a, RValue&) {
 }
 
 // Saves the part of the surface as a PNG (alpha kept) or BMP file by the
-// name's extension; nothing to copy and failed writes pass silently.
+// name's extension; nothing to copy passes silently, a failed write is reported.
 void SaveSurfacePart(const RValue* a, int32_t x, int32_t y, int32_t width, int32_t height, bool whole) {
   int32_t id;
   if (!FindSurface(a, 0, id)) return;
@@ -201,7 +201,7 @@ void SaveSurfacePart(const RValue* a, int32_t x, int32_t y, int32_t width, int32
   if (RefusedInSecureMode(file_name)) return;
   const std::unique_ptr<TPlatformBitmap> image =
       whole ? SurfaceToBitmap(id) : SurfacePartToBitmap(id, x, y, width, height);
-  if (image) SaveImageByFileName(*image, file_name, false);
+  if (image) ReportedIfNotSaved(SaveImageByFileName(*image, file_name, false), file_name);
 }
 
 bool F_surface_save(CInstance*, CInstance*, int, RValue* a, RValue&) {

@@ -4,12 +4,10 @@
 // that register the families never read the user's own preference.
 #include "functions/function_file.h"
 
-#include "core/game_state.h"
-#include "functions/function_families.h"
+#include <cstdlib>
 
-bool SecureRefusesName(const std::string& name) {
-  return GameState.secure_mode && name.find_first_of("\\/") != std::string::npos;
-}
+#include "core/game_loop.h"
+#include "functions/function_families.h"
 
 void ResetFileTables() {
   CloseAllFiles();
@@ -17,7 +15,19 @@ void ResetFileTables() {
   ResetRegistryAndIni();
 }
 
+namespace {
+
+// At the process's exit files still open (after an error that ended the run
+// without the game's end) are put in place without a report: nothing is
+// left to show it.
+void CloseFilesAtExit() { CloseAllFiles(); }
+
+}  // namespace
+
 void RegisterFileFunctions() {
+  static const bool at_exit = std::atexit(CloseFilesAtExit) == 0;
+  (void)at_exit;
+  SetGameEndHook(CloseFilesLeftOpen);
   ResetFileTables();
   RegisterFunctions(FileTextRows());
   RegisterFunctions(FileSystemRows());

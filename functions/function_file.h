@@ -17,18 +17,23 @@ std::span<const RFunctionRow> FileSystemRows();
 std::span<const RFunctionRow> FileRegistryRows();
 std::span<const RFunctionRow> FileDiskRows();
 
-// Secure mode's name test: set, and the name holds a backslash or a slash.
-bool SecureRefusesName(const std::string& name);
-
 // The family's process-wide state as at start-up: every binary and text file
 // (the legacy one included) closed, no file search, the registry root back to
 // the current user, no INI file. Registration does it once; test fixtures
 // call it between tests.
 void ResetFileTables();
-// The parts of it, one per group.
-void CloseAllFiles();
+// The parts of it, one per group. CloseAllFiles writes out what is pending
+// and puts every text file written as a replacement in place; false when a
+// file could not be written or closed.
+bool CloseAllFiles();
 void ResetFileSearch();
 void ResetRegistryAndIni();
+
+// Closes the files the game left open when it ends, whatever ended it (the
+// game's end, a restart, the window closed, an abort after an error),
+// reporting a file that could not be written; the file family installs it
+// as the loop's game-end hook, and once more for the process's exit.
+void CloseFilesLeftOpen();
 
 // The text of a real as the text-file writers write it; exposed so tests can
 // check it on its own.

@@ -68,6 +68,13 @@ bool ValueExists(KeyRoot root, const std::string& key, const std::string& name) 
   return platform::KeyStoreReadValue(root, key, name, v);
 }
 
+// The store could not be written (full disk, file-size limit, no rights):
+// reported, since the game would otherwise believe the value kept.
+void WriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value) {
+  if (!platform::KeyStoreWriteValue(root, key, name, value))
+    ShowRuntimeError("Failed to write registry value " + name + " in " + key, false);
+}
+
 bool SecureRefusesKey(const std::string& key) {
   if (!GameState.secure_mode) return false;
   ShowRuntimeError("In Secure mode you cannot write registry entries in " + key, false);
@@ -76,13 +83,13 @@ bool SecureRefusesKey(const std::string& key) {
 
 HANDLER(F_registry_write_string) {
   (void)result;
-  platform::KeyStoreWriteValue(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0), StringValue(ArgString(args, 1)));
+  WriteValue(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0), StringValue(ArgString(args, 1)));
   return true;
 }
 
 HANDLER(F_registry_write_real) {
   (void)result;
-  platform::KeyStoreWriteValue(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0), RealValue(ArgReal(args, 1)));
+  WriteValue(KeyRoot::CurrentUser, GameKey(), ArgString(args, 0), RealValue(ArgReal(args, 1)));
   return true;
 }
 
@@ -105,7 +112,7 @@ HANDLER(F_registry_write_string_ext) {
   (void)result;
   const std::string& key = ArgString(args, 0);
   if (SecureRefusesKey(key)) return true;
-  platform::KeyStoreWriteValue(g_root, key, ArgString(args, 1), StringValue(ArgString(args, 2)));
+  WriteValue(g_root, key, ArgString(args, 1), StringValue(ArgString(args, 2)));
   return true;
 }
 
@@ -113,7 +120,7 @@ HANDLER(F_registry_write_real_ext) {
   (void)result;
   const std::string& key = ArgString(args, 0);
   if (SecureRefusesKey(key)) return true;
-  platform::KeyStoreWriteValue(g_root, key, ArgString(args, 1), RealValue(ArgReal(args, 2)));
+  WriteValue(g_root, key, ArgString(args, 1), RealValue(ArgReal(args, 2)));
   return true;
 }
 
@@ -156,6 +163,19 @@ bool IniReady(const char* message) {
 }
 
 constexpr const char* kIniNotRead = "Trying to read from undefined INI file";
+
+void ReportIniFailure(bool written) {
+  if (!written) ShowRuntimeError("Error writing INI file.", false);
+}
+
+// A line break in a section, key or value would write a line of its own (a
+// new section or key), so such a write is refused and reported; replacing the
+// breaks would keep a value that reads back differently from what was written.
+void WriteIniValue(const std::string& section, const std::string& key, const std::string& value) {
+  if ((section + key + value).find_first_of("\r\n") != std::string::npos)
+    return ShowRuntimeError("INI sections, keys and values cannot hold line breaks.", false);
+  ReportIniFailure(platform::IniWriteValue(IniPath(), section, key, value));
+}
 
 // General format with up to 15 significant digits and the user's decimal
 // separator: "1.5", "1E20", "1E-5".
@@ -253,14 +273,14 @@ HANDLER(F_ini_read_real) {
 HANDLER(F_ini_write_string) {
   (void)result;
   if (!IniReady("Trying to write to undefined INI file")) return true;
-  platform::IniWriteValue(IniPath(), ArgString(args, 0), ArgString(args, 1), ArgString(args, 2));
+  WriteIniValue(ArgString(args, 0), ArgString(args, 1), ArgString(args, 2));
   return true;
 }
 
 HANDLER(F_ini_write_real) {
   (void)result;
   if (!IniReady("Trying to write to undefined INI file")) return true;
-  platform::IniWriteValue(IniPath(), ArgString(args, 0), ArgString(args, 1), IniRealText(ArgReal(args, 2)));
+  WriteIniValue(ArgString(args, 0), ArgString(args, 1), IniRealText(ArgReal(args, 2)));
   return true;
 }
 
@@ -279,14 +299,14 @@ HANDLER(F_ini_section_exists) {
 HANDLER(F_ini_key_delete) {
   (void)result;
   if (!IniReady("Trying to change undefined INI file")) return true;
-  platform::IniDeleteKey(IniPath(), ArgString(args, 0), ArgString(args, 1));
+  ReportIniFailure(platform::IniDeleteKey(IniPath(), ArgString(args, 0), ArgString(args, 1)));
   return true;
 }
 
 HANDLER(F_ini_section_delete) {
   (void)result;
   if (!IniReady("Trying to change undefined INI file")) return true;
-  platform::IniDeleteSection(IniPath(), ArgString(args, 0));
+  ReportIniFailure(platform::IniDeleteSection(IniPath(), ArgString(args, 0)));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/game_state.h"
 #include "core/included_file.h"
 #include "core/included_files.h"
+#include "core/secure_mode.h"
 #include "core/main_window.h"
 #include "core/temp_folder.h"
 #include "functions/function_file.h"
@@ -59,7 +60,10 @@ HANDLER(F_file_copy) {
   if (Refused(SecureRefusesName(from) || SecureRefusesName(to),
               "In Secure mode you cannot copy file " + from + " to " + to))
     return true;
-  platform::CopyFileTo(platform::NativePath(from), platform::NativePath(to));
+  // A missing source is not reported; a target that cannot be written is.
+  const std::string source = platform::NativePath(from);
+  if (platform::IsRegularFile(source) && !platform::CopyFileTo(source, platform::NativePath(to)))
+    ShowRuntimeError("Failed to copy file " + from + " to " + to, false);
   return true;
 }
 

@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/secure_mode.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/path_translate.h"
 #include "script/error_report.h"
@@ -29,9 +31,19 @@ struct RBinarySlot {
 
 enum TextState { kClosed = 0, kReading = 1, kWriting = 2 };
 
+// A text file opened for writing is written as a replacement (a partial file
+// beside it) that takes the file's name when it is closed, or when the game
+// ends with it open, so a kill, a full disk or a file-size limit leaves the
+// old contents whole; until then the file keeps its old contents. A file
+// opened for appending is written in place, since its old contents are never
+// touched: a failed write is cut off again, so it leaves the file as it was
+// before that write, and a kill leaves the old contents whole with at most a
+// cut-off tail. Binary files are read and written in place at any position,
+// as their built-ins promise, and are not replaced.
 struct RTextSlot {
   TextState state = kClosed;
-  platform::FileHandle file;
+  platform::FileHandle file;                // reading, or appending in place
+  platform::AtomicFileWriter replacement;   // writing: the new contents
   std::vector<char> buffer;  // read-ahead
   size_t start = 0;          // first unread byte of buffer
   bool failed = false;       // the last read of the file failed
@@ -153,7 +165,14 @@ double ScanTextReal(RTextSlot& t) {
 // ---- writing text
 
 bool Flush(RTextSlot& t) {
-  bool ok = t.file.Write(t.pending.data(), t.pending.size());
+  bool ok;
+  if (t.replacement.IsOpen()) {
+    ok = t.replacement.Write(t.pending.data(), t.pending.size());
+  } else {
+    int64_t before = 0;
+    ok = t.file.Size(before) && t.file.Write(t.pending.data(), t.pending.size());
+    if (!ok) t.file.Resize(before);
+  }
   t.pending.clear();
   return ok;
 }
@@ -168,8 +187,11 @@ void WriteText(RTextSlot& t, const std::string& text, bool flush) {
 
 // ---- opening and closing text
 
+// A replacement that failed on the way is dropped here: the file keeps its
+// old contents and the close reports it.
 bool CloseText(RTextSlot& t) {
   bool ok = t.state != kWriting || Flush(t);
+  if (t.replacement.IsOpen()) ok = t.replacement.Commit() && ok;
   ok = t.file.Close() && ok;
   t.state = kClosed;
   t.buffer.clear();
@@ -181,10 +203,9 @@ bool CloseText(RTextSlot& t) {
 enum class OpenKind { Read, Write, Append };
 
 bool OpenText(RTextSlot& t, const std::string& path, OpenKind kind) {
-  bool ok = kind == OpenKind::Read
-                ? t.file.Open(path, platform::FileHandle::Access::Read, false, false, false)
-                : t.file.Open(path, platform::FileHandle::Access::Write, true, kind == OpenKind::Write,
-                              kind == OpenKind::Append);
+  bool ok = kind == OpenKind::Read    ? t.file.Open(path, platform::FileHandle::Access::Read, false, false, false)
+            : kind == OpenKind::Write ? t.replacement.Begin(path)
+                                      : t.file.Open(path, platform::FileHandle::Access::Write, true, false, true);
   if (ok) t.state = kind == OpenKind::Read ? kReading : kWriting;
   return ok;
 }
@@ -516,13 +537,19 @@ std::string FormatTextReal(double x) {
   return text;
 }
 
-void CloseAllFiles() {
+bool CloseAllFiles() {
+  bool ok = true;
   for (auto& b : g_binary) {
-    if (b.file) b.file->Close();
+    if (b.file) ok = b.file->Close() && ok;
     b.file.reset();
     b.name.clear();
   }
-  for (auto& t : g_text) CloseText(t);
+  for (auto& t : g_text) ok = CloseText(t) && ok;
+  return ok;
+}
+
+void CloseFilesLeftOpen() {
+  if (!CloseAllFiles()) ShowRuntimeError("Error closing file.", false);
 }
 
 std::span<const RFunctionRow> FileTextRows() { return kTextRows; }

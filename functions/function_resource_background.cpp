@@ -4,6 +4,7 @@
 
 #include "core/background.h"
 #include "core/background_table.h"
+#include "functions/function_draw.h"
 #include "functions/function_resource.h"
 #include "graphics/bitmap.h"
 #include "graphics/bitmap_export.h"
@@ -97,8 +98,7 @@ bool F_background_assign(CInstance*, CInstance*, int, RValue* args, RValue&) {
   return true;
 }
 
-// PNG for a ".png" name in any case, else BMP data; write failures are the
-// player's file system's and are not reported.
+// PNG for a ".png" name in any case, else BMP data; a failed write is reported.
 bool F_background_save(CInstance*, CInstance*, int, RValue* args, RValue&) {
   const CBackground* b = GetBackground(ArgInt(args, 0));
   if (!FoundOrReport(b != nullptr, "Trying to save non-existing background bitmap.")) return true;
@@ -107,10 +107,11 @@ bool F_background_save(CInstance*, CInstance*, int, RValue* args, RValue&) {
     Report("Trying to save background bitmap to empty image file name.");
     return true;
   }
+  if (RefusedInSecureMode(file)) return true;
   if (IsPngFileName(file))
-    b->GetImageBitmap32()->SaveToFile(file);
+    ReportedIfNotSaved(b->GetImageBitmap32()->SaveToFile(file), file);
   else
-    SaveBitmapToBMPFile(*b->GetImageTBitmap(), file);
+    ReportedIfNotSaved(SaveBitmapToBMPFile(*b->GetImageTBitmap(), file), file);
   return true;
 }
 

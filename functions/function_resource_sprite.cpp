@@ -4,6 +4,7 @@
 
 #include "core/sprite.h"
 #include "core/sprite_table.h"
+#include "functions/function_draw.h"
 #include "functions/function_resource.h"
 #include "graphics/bitmap.h"
 #include "graphics/bitmap_export.h"
@@ -140,7 +141,7 @@ bool F_sprite_merge(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 // ---- saving ----
 
-// The sprite to save, after the two checks every save makes.
+// The sprite to save, after the checks every save makes.
 const CSprite* SpriteToSave(int32_t index, const std::string& file) {
   const CSprite* s = GetSprite(index);
   if (!s) {
@@ -151,19 +152,19 @@ const CSprite* SpriteToSave(int32_t index, const std::string& file) {
     Report("Trying to save sprite bitmap to empty image file name.");
     return nullptr;
   }
+  if (RefusedInSecureMode(file)) return nullptr;
   return s;
 }
 
-// Write failures are the player's file system's and are not reported.
 bool F_sprite_save(CInstance*, CInstance*, int, RValue* args, RValue&) {
   const std::string& file = ArgString(args, 2);
   const CSprite* s = SpriteToSave(ArgInt(args, 0), file);
   if (!s) return true;
   const int32_t frame = ArgInt(args, 1);
   if (IsPngFileName(file)) {
-    if (auto copy = s->GetFrameBitmap32(frame)) copy->SaveToFile(file);
+    if (auto copy = s->GetFrameBitmap32(frame)) ReportedIfNotSaved(copy->SaveToFile(file), file);
   } else if (auto bitmap = s->GetFrameTBitmap(frame)) {
-    SaveBitmapToBMPFile(*bitmap, file);
+    ReportedIfNotSaved(SaveBitmapToBMPFile(*bitmap, file), file);
   }
   return true;
 }
@@ -178,7 +179,7 @@ bool F_sprite_save_strip(CInstance*, CInstance*, int, RValue* args, RValue&) {
   auto strip = TBitmap32::CreateSized(int32_t(strip_width), h);
   for (int32_t i = 0; i < s->frame_count && size_t(i) < s->frames.size(); ++i)
     strip->DrawPart(i * w, 0, s->frames[size_t(i)].get(), 0, 0, w, h, bm32_copy);
-  strip->SaveToFile(file);
+  ReportedIfNotSaved(strip->SaveToFile(file), file);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/bitmap.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/path_translate.h"
 
@@ -84,7 +85,7 @@ bool SaveBitmapToBMPFile(const TPlatformBitmap& bitmap, const std::string& file_
     }
     while (o.size() - start < row) o.push_back(0);
   }
-  return platform::WriteWholeFile(platform::NativePath(file_name), o.data(), o.size());
+  return platform::WriteFileAtomically(platform::NativePath(file_name), o.data(), o.size());
 }
 
 bool IsPngFileName(const std::string& file_name) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "graphics/bitmap.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/path_translate.h"
 
@@ -124,5 +125,5 @@ std::vector<uint8_t> BuildPNGData(const TBitmap32& bitmap) {
 
 bool SavePNGFile(const TBitmap32& bitmap, const std::string& file_name) {
   const std::vector<uint8_t> data = BuildPNGData(bitmap);
-  return platform::WriteWholeFile(platform::NativePath(file_name), data.data(), data.size());
+  return platform::WriteFileAtomically(platform::NativePath(file_name), data.data(), data.size());
 }

@@ -1,5 +1,5 @@
 #include "platform/file_ops.h"
-#include "platform/file_ops_leftovers.h"
+#include "platform/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,40 +61,8 @@ static bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-namespace {
-
-// The folder part of a path as given ("." for a bare name, "/" for the root),
-// and the path of a sibling of that name.
-std::string FolderPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string SiblingPath(const std::string& path, const std::string& name) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
-}
-
-}  // namespace
-
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-  if (path.empty() || IsFolder(path)) return false;
-  RemoveDeadPartialFilesOnce(FolderPart(path));
-  std::string tmp = SiblingPath(path, PartialFilePrefix(CurrentProcessId()) + "XXXXXX");
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data, size);
-  // Keep the usual permissions of a new file rather than mkstemp's 0600.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(name.data(), path.c_str()) == 0;
-  if (!ok) unlink(name.data());
-  return ok;
+  return WriteScratchFileAtomically(path, data, size);
 }
 
 bool ReadFirstLine(const std::string& path, std::string& line) {
@@ -218,6 +186,8 @@ bool FileHandle::Size(int64_t& size) const {
 
 bool FileHandle::Truncate() { return fd_ >= 0 && ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0; }
 
+bool FileHandle::Resize(int64_t size) { return fd_ >= 0 && size >= 0 && ftruncate(fd_, off_t(size)) == 0; }
+
 bool FileHandle::Close() {
   if (fd_ < 0) return true;
   int rc = close(fd_);
@@ -234,7 +204,7 @@ bool CopyFileTo(const std::string& source, const std::string& target) {
   if (!IsRegularFile(source)) return false;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(source, bytes)) return false;
-  return WriteWholeFile(target, bytes.data(), bytes.size());
+  return WriteFileAtomically(target, bytes.data(), bytes.size());
 }
 
 bool RenameNoReplace(const std::string& source, const std::string& target) {

@@ -14,7 +14,9 @@ bool IsFolder(const std::string& path);       // a real folder, not a link to on
 bool IsExecutableFile(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes through a temporary file in the same folder and renames it into
-// place, so a failed write never leaves a half-written file.
+// place, so a failed write never leaves a half-written file; without flushes
+// to disk, for scratch files. Files the player keeps are written with
+// WriteFileAtomically (atomic_file.h).
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 // The first line of a text file, without its line end; false when unreadable.
 bool ReadFirstLine(const std::string& path, std::string& line);
@@ -61,6 +63,7 @@ class FileHandle {
   bool Position(int64_t& position) const;
   bool Size(int64_t& size) const;
   bool Truncate();  // empties the file and goes to position 0
+  bool Resize(int64_t size);  // cuts or extends the file; the position stays
   bool Close();     // true also when nothing was open
 
  private:
@@ -69,7 +72,8 @@ class FileHandle {
 
 // Whether a regular file (not a folder) exists at the path, links followed.
 bool IsRegularFile(const std::string& path);
-// Copies a regular file over target (replaced atomically); false on failure.
+// Copies a regular file over target (replaced atomically and flushed to
+// disk); false on failure.
 bool CopyFileTo(const std::string& source, const std::string& target);
 // Renames without replacing: false when target exists or the move fails.
 bool RenameNoReplace(const std::string& source, const std::string& target);

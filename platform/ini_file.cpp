@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 
 namespace platform {
@@ -30,6 +31,18 @@ RIniLine ParseLine(const std::string& raw) {
     line.kind = RIniLine::Section;
     line.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     return line;
+  }
+  // A key name holding "=" is written in quotes ("a=b"=value), so that it
+  // reads back whole; other quotes stay part of the name.
+  if (!t.empty() && t[0] == '"') {
+    size_t quote = t.find('"', 1);
+    size_t after = quote == std::string::npos ? quote : t.find_first_not_of(" \t", quote + 1);
+    if (after != std::string::npos && t[after] == '=' && t.find('=', 1) < quote) {
+      line.kind = RIniLine::Key;
+      line.name = t.substr(1, quote - 1);
+      line.value = Trim(t.substr(after + 1));
+      return line;
+    }
   }
   size_t eq = t.find('=');
   if (t.empty() || t[0] == ';' || eq == std::string::npos) return line;
@@ -69,6 +82,8 @@ size_t FindKey(const std::vector<RIniLine>& lines, const std::string& section, c
   return lines.size();
 }
 
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
 RIniLine MakeLine(const std::string& raw) { return ParseLine(raw); }
 
 // Edits the file's lines under the folder lock and replaces it whole; change
@@ -81,7 +96,7 @@ bool UpdateFile(const std::string& path, Change change) {
   std::vector<RIniLine> lines = LoadLines(path);
   if (!change(lines)) return true;
   std::string text = FormatIniLines(lines);
-  return WriteWholeFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace
@@ -132,8 +147,12 @@ bool IniSectionHasKeys(const std::string& path, const std::string& section) {
 
 bool IniWriteValue(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) {
+  // A line break would start a line of its own: a section or key the game
+  // never wrote.
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
   return UpdateFile(path, [&](std::vector<RIniLine>& lines) {
-    RIniLine entry = MakeLine(key + "=" + value + "\r");
+    const std::string name = key.find('=') == std::string::npos ? key : "\"" + key + "\"";
+    RIniLine entry = MakeLine(name + "=" + value + "\r");
     size_t i = FindKey(lines, section, key);
     if (i != lines.size()) {
       lines[i] = entry;

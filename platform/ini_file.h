@@ -33,7 +33,9 @@ bool IniKeyExists(const std::string& path, const std::string& section, const std
 // True when the section exists and holds at least one key.
 bool IniSectionHasKeys(const std::string& path, const std::string& section);
 
-// Writers; false when the file cannot be written.
+// Writers; false when the file cannot be written, or for IniWriteValue when
+// the section, key or value holds a CR or LF. A key name holding "=" is
+// written in double quotes ("a=b"=1) and read back whole.
 bool IniWriteValue(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value);
 bool IniDeleteKey(const std::string& path, const std::string& section, const std::string& key);

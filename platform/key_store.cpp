@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 
 namespace platform {
@@ -242,7 +243,7 @@ bool UpdateRoot(KeyRoot root, Change change) {
   if (ReadWholeFile(KeyStoreFile(root), bytes)) entries = ParseKeyStoreText(std::string(bytes.begin(), bytes.end()));
   if (!change(entries)) return true;
   std::string text = FormatKeyStoreText(entries);
-  return WriteWholeFile(KeyStoreFile(root), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return WriteFileAtomically(KeyStoreFile(root), reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
+
 namespace platform {
 
 namespace {
@@ -14,6 +17,20 @@ bool Exists(const std::string& p) {
 }
 
 // The entry of folder whose name equals name without regard to ASCII case.
+bool HasControlCharacter(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+// The absolute path with every link resolved; false when a part is missing.
+bool ResolvedPath(const std::string& p, std::string& resolved) {
+  char buf[PATH_MAX];
+  if (!realpath(p.c_str(), buf)) return false;
+  resolved = buf;
+  return true;
+}
+
 bool FindCaseless(const std::string& folder, const std::string& name, std::string& found) {
   DIR* d = opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return false;
@@ -77,6 +94,21 @@ std::string NativePath(const std::string& game_path) {
     i = j + 1;
   }
   return out;
+}
+
+bool NameStaysInCurrentFolder(const std::string& game_name) {
+  if (HasControlCharacter(game_name)) return false;
+  const std::string plain = NativeSeparators(game_name);
+  if (plain.find('/') != std::string::npos || plain == "." || plain == "..") return false;
+  if (plain.empty()) return true;
+  const std::string entry = NativePath(plain);
+  struct stat st;
+  if (lstat(entry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  std::string folder, target;
+  if (!ResolvedPath(".", folder) || !ResolvedPath(entry, target)) return false;
+  if (folder == "/") return target != "/";
+  return target.size() > folder.size() + 1 && target.compare(0, folder.size(), folder) == 0 &&
+         target[folder.size()] == '/';
 }
 
 }  // namespace platform

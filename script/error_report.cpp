@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 
 #include "script/error_window.h"
 #include "script/script_host.h"
@@ -56,8 +57,10 @@ void WriteErrorLog(const std::string& text) {
   mode |= g_errors.log_not_yet_written ? std::ios::trunc : std::ios::app;
   g_errors.log_not_yet_written = false;
   std::ofstream log(log_path, mode);
-  if (!log) return;
-  log << text << "\r\n\r\n\r\n";
+  if (log) log << text << "\r\n\r\n\r\n" << std::flush;
+  // A log that cannot be written (full disk, file-size limit, no rights)
+  // must not swallow the error when it is the only place errors go.
+  if (!log) std::cerr << text << "\n";
 }
 
 }  // namespace

@@ -187,6 +187,9 @@ TEST_F(CodeExecution, IndicesOutsideTheStorage) {
        "variable_local_array_set('alarm', -1, 5);");
   EXPECT_EQ(Value("return c[31999];").real, 2);
   EXPECT_EQ(Value("return variable_global_exists('a') + global.a[3];").real, 2);
+  // A first index far below 0 is no overflow of the flat index either.
+  EXPECT_EQ(Value("return variable_global_array2_get('a', -power(2, 62), 0);").real, 0);
+  Exec("variable_local_array2_set('c', -power(2, 63), 5, 1);");
   EXPECT_TRUE(Errors().empty());
 }
 

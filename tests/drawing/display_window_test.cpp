@@ -199,8 +199,9 @@ TEST_F(ScreenSave, PartsAreClippedToTheRegion) {
   EXPECT_EQ(image.height, 20);
   Call("screen_save_part", {V(Path("right.png")), V(100.0), V(0.0), V(20.0), V(20.0)});
   EXPECT_FALSE(fs::exists(Path("right.png"))) << "nothing left after clipping: nothing saved";
+  EXPECT_EQ(drawtest::ErrorCount(), 0u) << "an empty part is no failure";
   Call("screen_save", {V(Path("no/such/folder/x.png"))});
-  EXPECT_EQ(drawtest::ErrorCount(), 0u) << "write failures are silent";
+  EXPECT_EQ(drawtest::ErrorCount(), 1u) << "a write that fails is reported";
 }
 
 TEST_F(ScreenSave, DrawGetpixelReadsTheRegionAndClampsOnlyAtTheTopLeft) {

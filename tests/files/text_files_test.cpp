@@ -28,7 +28,8 @@ TEST_F(TextFiles, ThirtyTwoBinaryAndThirtyTwoTextFilesAtOnceAndTheThirtyThirdRef
   Call("file_bin_close", {5.0});
   Call("file_text_close", {7.0});
   EXPECT_EQ(Call("file_bin_open", {"b5", 0.0}).real, 5);
-  EXPECT_EQ(Call("file_text_open_read", {"t1"}).real, 7);
+  // t7 was closed, so its file is in place; t1 is still being written.
+  EXPECT_EQ(Call("file_text_open_read", {"t7"}).real, 7);
   EXPECT_TRUE(TakeMessages().empty());
 }
 

@@ -9,6 +9,7 @@
 // the rest. The parent prints what it saw: functions, calls and findings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,8 +17,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -39,8 +42,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The child's range of function ids, "first:end" (end excluded).
+// The child's range of function ids, "first:end:skip" (end excluded; the
+// first skip calls of the first function were made by an earlier child).
 constexpr const char* kRangeVariable = "HOSTILE_SWEEP_RANGE";
+// Set in the children of the secure-mode run: secure mode is on (SecureRun).
+constexpr const char* kSecureVariable = "HOSTILE_SWEEP_SECURE";
 // A call that computes for longer than this (processor time, so a busy
 // machine does not count), or waits for longer than the second limit, is
 // reported with its arguments.
@@ -49,16 +55,30 @@ constexpr int kCallWaitLimitSeconds = 90;
 constexpr int kRandomCallsPerFunction = 16;
 constexpr int kChunks = 12;
 
+// The drive-letter names the sweep uses map to this name in the root, which
+// the sweep removes again. The secure-mode run uses names of its own, so a
+// sweep running beside it cannot make them appear.
+bool SecureRun() { return std::getenv("HOSTILE_SWEEP_SECURE") != nullptr; }
+std::string RootName(bool secure) { return secure ? "hostile_sweep_secure_x" : "hostile_sweep_x"; }
+std::string ShareName(bool secure) { return secure ? "secure_server" : "server"; }
+
 // The values every argument slot gets in turn: numbers at the edges of the
-// integer widths and of the doubles, texts that are empty, huge, or name
-// places outside the game's folder, and ids that exist (0..2, the first
-// instance) or do not.
+// integer widths and of the doubles (NaN, infinities, -0 included), texts
+// that are empty, huge, hold NUL, control or UTF-8 characters, or name places
+// outside the game's folder (relative, drive-letter and network-share forms),
+// and ids that exist (0..2, the first instance) or do not.
 std::vector<RValue> HostileValues() {
   return {RValue(0.0),           RValue(1.0),      RValue(-1.0),         RValue(0.5),
           RValue(2.5),           RValue(-2147483649.0), RValue(4294967296.0), RValue(1e300),
           RValue(-1e300),        RValue(1e-300),   RValue(std::string()), RValue(std::string(100000, 'x')),
-          RValue("../../etc/passwd"), RValue("\\\\server\\share\\x"), RValue(3.0), RValue(999999.0),
-          RValue(-4.0),          RValue(100001.0)};
+          RValue("../../etc/passwd"), RValue("\\\\" + ShareName(SecureRun()) + "\\share\\x"), RValue(3.0),
+          RValue(999999.0),
+          RValue(-4.0),          RValue(100001.0),
+          RValue(std::numeric_limits<double>::quiet_NaN()), RValue(std::numeric_limits<double>::infinity()),
+          RValue(-std::numeric_limits<double>::infinity()), RValue(-0.0), RValue(1e308),
+          RValue(-9223372036854775808.0), RValue(std::string("a\0b\0", 4)), RValue("\x01\t\r\n\x1b[2J\x7f"),
+          RValue("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \xff\xfe"), RValue("C:" + RootName(SecureRun())),
+          RValue("C:..\\..\\" + RootName(SecureRun()))};
 }
 
 // The call in progress, for the watchdog and for reports.
@@ -219,9 +239,15 @@ class HostileSweepChild : public looptest::LoopGame {
     for (int i = 0; i < 3; ++i) Place(0, i, 40 * i, 40 * i);
   }
 
-  // Runs one function's calls; findings go to standard output.
-  void SweepFunction(int32_t id, const RBuiltinFunction& f) {
-    for (std::vector<RValue>& given : CallsFor(f)) {
+  // Runs one function's calls from the skip-th on; findings go to standard
+  // output, and each call's number before it runs, so the parent can go on
+  // after a call that crashed the child.
+  void SweepFunction(const RBuiltinFunction& f, int skip) {
+    std::vector<std::vector<RValue>> calls = CallsFor(f);
+    for (size_t n = size_t(std::max(skip, 0)); n < calls.size(); ++n) {
+      std::vector<RValue>& given = calls[n];
+      std::printf("call %zu\n", n);
+      std::fflush(stdout);
       const int argc = int(given.size());
       given.resize(kMaxCallArguments);
       RCurrentCall& call = CurrentCall();
@@ -242,7 +268,6 @@ class HostileSweepChild : public looptest::LoopGame {
       ++call.serial;
       ++calls_;
     }
-    (void)id;
   }
 
   // An instance of the live room when there is one, else one of our own.
@@ -258,8 +283,8 @@ class HostileSweepChild : public looptest::LoopGame {
   int64_t calls_ = 0;
 };
 
-bool ParseRange(const char* text, int32_t& first, int32_t& end) {
-  return text && std::sscanf(text, "%d:%d", &first, &end) == 2 && first >= 0 && first <= end;
+bool ParseRange(const char* text, int32_t& first, int32_t& end, int& skip) {
+  return text && std::sscanf(text, "%d:%d:%d", &first, &end, &skip) == 3 && first >= 0 && first <= end && skip >= 0;
 }
 
 // The child: one function per step of the running game, until the range is
@@ -269,7 +294,8 @@ TEST_F(HostileSweepChild, CallsEachBuiltinOfTheRange) {
   const char* range = std::getenv(kRangeVariable);
   if (range == nullptr) return;
   int32_t first = 0, end = 0;
-  ASSERT_TRUE(ParseRange(range, first, end));
+  int skip = 0;
+  ASSERT_TRUE(ParseRange(range, first, end, skip));
   BuildGame();
   ASSERT_TRUE(Load()) << load_message_;
   end = std::min(end, FunctionCount());
@@ -286,7 +312,10 @@ TEST_F(HostileSweepChild, CallsEachBuiltinOfTheRange) {
       std::printf("begin %d %s %lld\n", next, f ? f->name.c_str() : "?", static_cast<long long>(ms.count()));
       std::fflush(stdout);
       if (f && f->handler) {
-        SweepFunction(next, *f);
+        // Loading the game set the flag from the key store; the secure run
+        // sets it again.
+        if (std::getenv(kSecureVariable)) GameState.secure_mode = true;
+        SweepFunction(*f, next == first ? skip : 0);
         ++functions;
       }
       ++next;
@@ -305,7 +334,7 @@ TEST_F(HostileSweepChild, CallsEachBuiltinOfTheRange) {
 
 // What the parent gathered from its children.
 struct RSweepTally {
-  int functions = 0;
+  std::set<int32_t> functions;  // the ids begun, whichever child ran them
   long long calls = 0;
   std::vector<std::string> findings;
 };
@@ -321,25 +350,32 @@ std::string FirstLineWith(const std::string& text, std::initializer_list<const c
 }
 
 // Reads one child's output into the tally; the id of the function the child
-// began last (-1 when none).
-int32_t ReadChildOutput(const platform::RChildResult& r, RSweepTally& tally, bool& finished, std::string& last) {
+// began last (-1 when none) and the number of its call that was running
+// (last_call; -1 when none had begun).
+int32_t ReadChildOutput(const platform::RChildResult& r, RSweepTally& tally, bool& finished, std::string& last,
+                        long& last_call) {
   std::istringstream in(r.out);
   std::string line;
   int32_t last_id = -1;
   finished = false;
+  last_call = -1;
   while (std::getline(in, line)) {
     int32_t id = 0;
     char name[256] = {};
     int functions = 0;
     long long calls = 0;
+    long call = 0;
     if (std::sscanf(line.c_str(), "begin %d %255s", &id, name) == 2) {
+      tally.functions.insert(id);
       last_id = id;
       last = name;
+      last_call = -1;
+    } else if (std::sscanf(line.c_str(), "call %ld", &call) == 1) {
+      last_call = call;
+      ++tally.calls;
     } else if (line.rfind("finding ", 0) == 0) {
       tally.findings.push_back(line.substr(8));
     } else if (std::sscanf(line.c_str(), "end functions=%d calls=%lld", &functions, &calls) == 2) {
-      tally.functions += functions;
-      tally.calls += calls;
       finished = true;
     }
   }
@@ -364,20 +400,27 @@ fs::path WorkFolder(const fs::path& folder) { return folder / "a" / "b"; }
 // removed again (only folders it found missing, and only when empty).
 class RootFolderGuard {
  public:
-  RootFolderGuard() : had_(fs::exists("/server")) {}
+  explicit RootFolderGuard(bool secure)
+      : share_("/" + ShareName(secure)), drive_("/" + RootName(secure)), had_(fs::exists(share_)),
+        had_drive_(fs::exists(drive_)) {}
   ~RootFolderGuard() {
-    if (had_) return;
     std::error_code ignored;
-    for (const char* p : {"/server/share/x", "/server/share", "/server"}) fs::remove(p, ignored);
+    if (!had_drive_) fs::remove(drive_, ignored);
+    if (had_) return;
+    for (const std::string& p : {share_ + "/share/x", share_ + "/share", share_}) fs::remove(p, ignored);
   }
+  // Whether the run made either name in the root.
+  bool MadeAny() const { return (!had_ && fs::exists(share_)) || (!had_drive_ && fs::exists(drive_)); }
 
  private:
+  std::string share_, drive_;
   bool had_;
+  bool had_drive_;
 };
 
 // Runs the ids [first, end) in children, each starting after the function
 // that ended the one before it.
-RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder) {
+RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder, bool secure) {
   RSweepTally tally;
   const std::string exe = platform::SelfExePath();
   const fs::path bin = folder / "bin";
@@ -389,17 +432,21 @@ RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder) {
       "TMPDIR=" + (folder / "tmp").string(), "PATH=" + bin.string(),
       "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=512:hard_rss_limit_mb=3072",
       "ASAN_SYMBOLIZER_PATH=" + FindOnPath("llvm-symbolizer")};
+  if (secure) env.push_back(std::string(kSecureVariable) + "=1");
   fs::create_directories(folder / "tmp");
   int32_t from = first;
+  long skip = 0;
   while (from < end) {
     std::vector<std::string> child_env = env;
-    child_env.push_back(std::string(kRangeVariable) + "=" + std::to_string(from) + ":" + std::to_string(end));
+    child_env.push_back(std::string(kRangeVariable) + "=" + std::to_string(from) + ":" + std::to_string(end) + ":" +
+                        std::to_string(skip));
     const platform::RChildResult r = platform::RunAndCapture(
         {exe, "--gtest_filter=HostileSweepChild.*"}, child_env, {},
         WorkFolder(folder).string(), 200000);
     bool finished = false;
     std::string last;
-    const int32_t last_id = ReadChildOutput(r, tally, finished, last);
+    long last_call = -1;
+    const int32_t last_id = ReadChildOutput(r, tally, finished, last, last_call);
     if (finished && r.exit_status == 0) break;
     std::string why = FirstLineWith(r.err, {"runtime error", "ERROR: ", "SUMMARY: ", "Failure"});
     if (why.empty()) why = "exit status " + std::to_string(r.exit_status);
@@ -413,11 +460,21 @@ RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder) {
     }
     tally.findings.push_back(last + ": " + why);
     if (last_id < from) break;
-    from = last_id + 1;
+    // The next child goes on with the call after the one that crashed.
+    from = last_id;
+    skip = last_call + 1;
+    if (last_call < 0) {
+      from = last_id + 1;
+      skip = 0;
+    }
   }
   return tally;
 }
 
+// Chunks 0 to kChunks - 1 split the ids; chunk kChunks is the chunk that
+// holds the file family, swept again with secure mode on, which must then
+// create nothing outside the sweep's folder: none of the names in the root
+// that its drive-letter and network-share values map to.
 class HostileSweep : public ::testing::TestWithParam<int> {};
 
 TEST_P(HostileSweep, EveryBuiltinSurvivesHostileArguments) {
@@ -425,23 +482,32 @@ TEST_P(HostileSweep, EveryBuiltinSurvivesHostileArguments) {
   int32_t unused = -1;
   if (!FindBuiltinFunction("instance_create", unused)) RegisterGameFunctions();
   const int32_t count = FunctionCount();
-  const int32_t first = count * GetParam() / kChunks;
-  const int32_t end = count * (GetParam() + 1) / kChunks;
+  const bool secure = GetParam() == kChunks;
+  int chunk = GetParam();
+  if (secure) {
+    int32_t writer = 0;
+    ASSERT_TRUE(FindBuiltinFunction("file_text_open_write", writer));
+    chunk = int(int64_t(writer) * kChunks / count);
+    while (count * (chunk + 1) / kChunks <= writer) ++chunk;
+  }
+  const int32_t first = count * chunk / kChunks;
+  const int32_t end = count * (chunk + 1) / kChunks;
   const fs::path folder =
       fs::temp_directory_path() / ("hostile_sweep_" + std::to_string(GetParam()) + "_" + std::to_string(std::random_device()()));
   fs::create_directories(WorkFolder(folder));
   RSweepTally tally;
   {
-    RootFolderGuard root;
-    tally = SweepRange(first, end, folder);
+    RootFolderGuard root(secure);
+    tally = SweepRange(first, end, folder, secure);
+    if (secure) EXPECT_FALSE(root.MadeAny());
   }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
-  std::printf("hostile sweep of ids %d..%d: functions %d, calls %lld, findings %zu\n", first, end - 1,
-              tally.functions, tally.calls, tally.findings.size());
+  std::printf("hostile sweep of ids %d..%d%s: functions %d, calls %lld, findings %zu\n", first, end - 1,
+              secure ? " in secure mode" : "", int(tally.functions.size()), tally.calls, tally.findings.size());
   for (const std::string& f : tally.findings) ADD_FAILURE() << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, HostileSweep, ::testing::Range(0, kChunks));
+INSTANTIATE_TEST_SUITE_P(Chunks, HostileSweep, ::testing::Range(0, kChunks + 1));
 
 }  // namespace

@@ -198,9 +198,9 @@ TEST_F(ImageResources, SavesReadBackPixelExact) {
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(Decoded(image, x, y), VariedPixel(x, y));
   EXPECT_TRUE(IsBmp(PathOf("back.jpg")));
-  // A folder that does not exist: nothing written, nothing said.
+  // A folder that does not exist: nothing written, and the game is told.
   Call("sprite_save", {spr, 0, PathOf("no/such/dir/x.png")});
-  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Failed to save image to file " + PathOf("no/such/dir/x.png")});
 }
 
 TEST_F(ImageResources, MessagesOfMissingResources) {

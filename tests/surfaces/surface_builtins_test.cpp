@@ -362,7 +362,8 @@ TEST_F(Surfaces, SavingWritesPngByTheNameElseBmp) {
 
   EXPECT_EQ(drawtest::ErrorCount(), 0u);
   Call("surface_save", {V(double(s)), V(File("missing/folder.png"))});
-  EXPECT_EQ(drawtest::ErrorCount(), 0u) << "a failed write says nothing";
+  EXPECT_EQ(drawtest::LastError(), "Failed to save image to file " + File("missing/folder.png"))
+      << "a failed write is reported";
   Call("surface_save", {V(double(s)), V("")});
   EXPECT_EQ(drawtest::LastError(), "Trying to save surface to empty image file name.");
 }

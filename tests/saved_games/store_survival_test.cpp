@@ -1,0 +1,180 @@
+// What a game keeps on disk survives the runner's end by force: killed at
+// random moments while it rewrites a text file, an INI file, the key store
+// and a saved game every step, each store holds its old or its new contents
+// whole, and the next start removes the partial files the kills left. Under a
+// small file-size limit a write that would pass it fails and is reported, the
+// old file stays whole, and the runner goes on.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "core/action.h"
+#include "core/object.h"
+#include "core/room.h"
+#include "core/saved_game.h"
+#include "platform/ini_file.h"
+#include "platform/key_store.h"
+#include "tests/support/fixtures/packed_game.h"
+#include "tests/support/test_parts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kCreate = 0, kStep = 3;
+constexpr int32_t kGameId = 737373;
+constexpr int kLines = 300;
+// Each start of the sanitized runner takes seconds, so the packed game is
+// killed a few times only; the twenty kills of the same built-ins are made
+// on forked writers (tests/files/file_safety_test.cpp), which start at once.
+constexpr int kPackedKills = 3;
+
+GameDesc GameRunning(const std::string& create, const std::string& step) {
+  auto o = std::make_shared<CObject>();
+  o->GetOrAddEvent(kCreate, 0)->actions.push_back(CodeAction(create));
+  o->GetOrAddEvent(kStep, 0)->actions.push_back(CodeAction(step));
+  GameDesc game;
+  game.settings.show_errors = false;
+  game.settings.write_error_log = true;
+  game.game_id = kGameId;
+  game.objects = {{true, "obj_writer", o}};
+  auto room = std::make_shared<CRoom>();
+  room->speed = 1000;
+  room->instance_records = {{0, 0, 0, 100001, ""}};
+  game.rooms = {{true, "rm_only", room}};
+  game.last_instance_id = 100001;
+  return game;
+}
+
+// Every step writes its number into the four stores: kLines lines of the
+// text file, two keys of the INI file, a key-store value and (through a
+// global) the saved game.
+constexpr const char* kStoresCreate = R"(
+var i;
+global.n = 0;
+if (registry_exists("n")) global.n = real(registry_read_string("n"));
+for (i = 0; i < 3000; i += 1) global.pad[i] = "padding that makes the saved game take a while " + string(i);
+)";
+constexpr const char* kStoresStep = R"(
+var f, i, s;
+global.n += 1;
+s = string(global.n);
+f = file_text_open_write("store.txt");
+for (i = 0; i < 300; i += 1) { file_text_write_string(f, s); file_text_writeln(f); }
+file_text_close(f);
+ini_open("store.ini");
+ini_write_string("s", "a", s);
+ini_write_string("s", "b", s);
+ini_close();
+registry_write_string("n", s);
+game_save("slot.sav");
+)";
+
+class StoreSurvival : public PackedGame {
+ protected:
+  std::string ReadFile(const fs::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> PartialFiles() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      if (e.path().filename().string().rfind(".vt-part-", 0) == 0) found.push_back(e.path().string());
+    return found;
+  }
+  // Each store absent (killed before its first write) or whole.
+  void ExpectWholeStores(int run) const {
+    const fs::path text = dir_ / "store.txt";
+    if (fs::exists(text)) {
+      const std::string bytes = ReadFile(text);
+      const std::string line = bytes.substr(0, bytes.find("\r\n") + 2);
+      std::string whole;
+      for (int i = 0; i < kLines; ++i) whole += line;
+      EXPECT_TRUE(line.size() > 2 && bytes == whole) << "run " << run << ": " << bytes.size() << " bytes";
+    }
+    const std::string ini = (dir_ / "store.ini").string();
+    if (fs::exists(ini)) {
+      std::string a, b;
+      EXPECT_TRUE(platform::IniReadValue(ini, "s", "a", a)) << run;
+      // b is written after a: the file holds a's newer value or both equal.
+      if (platform::IniReadValue(ini, "s", "b", b)) EXPECT_TRUE(a == b || std::stoi(a) == std::stoi(b) + 1) << run;
+    }
+    const fs::path store = dir_ / "config" / "vantrel" / "HKEY_CURRENT_USER.reg";
+    if (fs::exists(store)) {
+      const std::string text_of_store = ReadFile(store);
+      EXPECT_FALSE(platform::ParseKeyStoreText(text_of_store).empty()) << run;
+      EXPECT_EQ(text_of_store.back(), '\n') << run;
+    }
+    const fs::path save = dir_ / "slot.sav";
+    if (fs::exists(save)) {
+      const std::string saved = ReadFile(save);
+      EXPECT_EQ(CheckSavedGame(std::vector<uint8_t>(saved.begin(), saved.end()), kGameId), ESavedGameCheck::kOk)
+          << run;
+    }
+  }
+};
+
+TEST_F(StoreSurvival, KillsAtRandomMomentsLeaveEveryStoreWhole) {
+  // One run to its end: the stores exist, and its length bounds the kills.
+  const auto start = std::chrono::steady_clock::now();
+  auto first = Run(GameRunning(kStoresCreate, kStoresStep), {"VANTREL_MAX_STEPS=2"});
+  const int run_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  ExpectWholeStores(0);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> moment(run_ms / 2, run_ms + 300);
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                        "VANTREL_MESSAGES=stderr",   "TMPDIR=" + temp_base_.string(),
+                                        "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+  for (int run = 1; run <= kPackedKills; ++run) {
+    auto killed = platform::RunAndCapture({exe_}, env, {"DISPLAY", "WAYLAND_DISPLAY", "VANTREL_MAX_STEPS"},
+                                          dir_.string(), moment(random));
+    EXPECT_EQ(killed.exit_status, 128 + 9) << killed.err;
+    ExpectWholeStores(run);
+  }
+  // The next start sweeps what the kills left in the game's folder and the
+  // key store's folder, and writes whole stores again.
+  auto last = Run(GameRunning(kStoresCreate, kStoresStep), {"VANTREL_MAX_STEPS=2"});
+  EXPECT_EQ(last.exit_status, 0) << last.err;
+  EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
+  ExpectWholeStores(kPackedKills + 1);
+}
+
+// The first step writes every store small, the second tries to write each
+// past the limit, the third shows the game still runs.
+constexpr const char* kLimitStep = R"(
+var f, i, s;
+step_number += 1;
+s = "small";
+if (step_number == 2) { s = "x"; repeat (20) s += s; }
+f = file_text_open_write("t.txt"); file_text_write_string(f, s); file_text_close(f);
+ini_open("t.ini"); ini_write_string("s", "k", s); ini_close();
+registry_write_string("k", s);
+if (step_number == 2) for (i = 0; i < 30000; i += 1) global.pad[i] = "padding that makes the saved game large " + string(i);
+game_save("t.sav");
+if (step_number == 3) { f = file_text_open_write("alive.txt"); file_text_close(f); game_end(); }
+)";
+
+TEST_F(StoreSurvival, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRunner) {
+  // 1024 blocks of 512 bytes: the small stores fit, the large ones do not.
+  launcher_ = {"/bin/sh", "-c", "ulimit -f 1024 && exec \"$0\""};
+  auto r = Run(GameRunning("step_number = 0;", kLimitStep), {"VANTREL_MAX_STEPS=10"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "alive.txt")) << r.err;
+  const std::string log = ReadFile(dir_ / "game_errors.log");
+  for (const char* message : {"Error writing file.", "Error writing INI file.", "Failed to write registry value k",
+                              "Failed to save game to file t.sav"})
+    EXPECT_NE(log.find(message), std::string::npos) << message << "\n" << log;
+  EXPECT_EQ(ReadFile(dir_ / "t.txt"), "small");
+  std::string value;
+  EXPECT_TRUE(platform::IniReadValue((dir_ / "t.ini").string(), "s", "k", value));
+  EXPECT_EQ(value, "small");
+  const std::string saved = ReadFile(dir_ / "t.sav");
+  EXPECT_EQ(CheckSavedGame(std::vector<uint8_t>(saved.begin(), saved.end()), kGameId), ESavedGameCheck::kOk);
+  EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
