@@ -21,6 +21,7 @@ void RegisterAllFunctions() {
   RegisterFileFunctions();
   RegisterMiscFunctions();
   RegisterResourceFunctions();
+  RegisterParticleFunctions();
   RegisterDataStructureFunctions();
   RegisterSoundFunctions();
   families.count = FunctionCount() - families.first;
