@@ -13,9 +13,14 @@
 namespace parttest {
 namespace {
 
-using registry_test::Call;
+// Calls a built-in with real arguments.
+RValue Call(const std::string& name, std::initializer_list<double> args = {}) {
+  std::vector<RValue> values;
+  for (double a : args) values.emplace_back(a);
+  return registry_test::Call(name, std::move(values));
+}
 
-double Real(const std::string& name, std::vector<RValue> args = {}) { return Call(name, std::move(args)).real; }
+double Real(const std::string& name, std::initializer_list<double> args = {}) { return Call(name, args).real; }
 
 class ParticleCalls : public ParticleTest {
  protected:
