@@ -143,37 +143,38 @@ void Cloud(const REffectCall& e) {
   e.Make(t, 1, e.x, e.y, e.colour);
 }
 
-// Rain and snow over the whole room, whatever x and y were asked for.
-void Weather(const REffectCall& e, bool snow) {
+// Rain and snow: one type for all sizes, which change only the count.
+struct RWeather {
+  int32_t type, shape;
+  double size_min, size_max, alpha, angle_max;
+  bool relative;
+  double speed_min, speed_max, direction_min, direction_max, direction_wiggle;
+  double life;  // times the room's height
+  int32_t counts[3];
+  double x_shift;
+};
+
+constexpr RWeather kRain{kRainType, kShapeLine, 0.2, 0.3, 0.4, 0, true, 7, 7, 260, 260, 0, 0.2, {2, 5, 9}, 0};
+constexpr RWeather kSnow{kSnowType, kShapeSnow, 0.1, 0.25, 0.6, 360, false, 2.5, 3, 240, 300, 20, 0.5, {1, 3, 7},
+                         -60};
+
+// Falls over the whole current room, whatever x and y were asked for.
+void Weather(const REffectCall& e, const RWeather& w) {
   const CRoom* room = GameState.current_room;
-  const double w = room ? room->width : 0, h = room ? room->height : 0;
-  const int32_t t = e.Type(snow ? kSnowType : kRainType);
-  int32_t count = 0;
-  if (snow) {
-    SetParticleTypeShape(t, kShapeSnow);
-    SetParticleTypeSize(t, 0.1, 0.25, 0, 0);
-    SetParticleTypeAlpha1(t, 0.6);
-    SetParticleTypeOrientation(t, 0, 360, 0, 0, false);
-    SetParticleTypeSpeed(t, 2.5 * e.f, 3 * e.f, 0, 0);
-    SetParticleTypeDirection(t, 240, 300, 0, 20);
-    const int32_t life = e.Life(0.5 * h);
-    SetParticleTypeLife(t, life, life);
-    count = e.Pick(1, 3, 7);
-  } else {
-    SetParticleTypeShape(t, kShapeLine);
-    SetParticleTypeSize(t, 0.2, 0.3, 0, 0);
-    SetParticleTypeAlpha1(t, 0.4);
-    SetParticleTypeOrientation(t, 0, 0, 0, 0, true);
-    SetParticleTypeSpeed(t, 7 * e.f, 7 * e.f, 0, 0);
-    SetParticleTypeDirection(t, 260, 260, 0, 0);
-    const int32_t life = e.Life(0.2 * h);
-    SetParticleTypeLife(t, life, life);
-    count = e.Pick(2, 5, 9);
-  }
-  for (int32_t i = 0; i < count; ++i) {
+  const double width = room ? room->width : 0, height = room ? room->height : 0;
+  const int32_t t = e.Type(w.type);
+  SetParticleTypeShape(t, w.shape);
+  SetParticleTypeSize(t, w.size_min, w.size_max, 0, 0);
+  SetParticleTypeAlpha1(t, w.alpha);
+  SetParticleTypeOrientation(t, 0, w.angle_max, 0, 0, w.relative);
+  SetParticleTypeSpeed(t, w.speed_min * e.f, w.speed_max * e.f, 0, 0);
+  SetParticleTypeDirection(t, w.direction_min, w.direction_max, 0, w.direction_wiggle);
+  const int32_t life = e.Life(w.life * height);
+  SetParticleTypeLife(t, life, life);
+  for (int32_t i = 0; i < w.counts[e.size]; ++i) {
     const double r = RandomReal();
     const int32_t ry = RandomBelow(20);
-    e.Make(t, 1, 1.2 * w * r - (snow ? 60 : 0), ry - 30, e.colour);
+    e.Make(t, 1, 1.2 * width * r + w.x_shift, ry - 30, e.colour);
   }
 }
 
@@ -203,8 +204,8 @@ void CreateEffect(bool below, int32_t kind, int32_t size, double x, double y, in
     case 7: return Glint(e, kSparkTypes, kShapeSpark);
     case 8: return Glint(e, kFlareTypes, kShapeFlare);
     case 9: return Cloud(e);
-    case 10: return Weather(e, false);
-    case 11: return Weather(e, true);
+    case 10: return Weather(e, kRain);
+    case 11: return Weather(e, kSnow);
     default: return;
   }
 }

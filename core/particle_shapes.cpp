@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "core/particles.h"
 #include "core/sprite.h"
@@ -160,12 +161,13 @@ void PutGrey(TPlatformBitmap& out, int32_t x, int32_t y, uint8_t level) {
 
 }  // namespace
 
-bool DrawParticleShapeImage(int32_t image, TPlatformBitmap& out) {
-  if (image < 0 || image > kParticleShapeCount) return false;
-  out = TPlatformBitmap(kParticleShapeSide, kParticleShapeSide, TPlatformBitmap::Format::k32);
+namespace {
+
+TPlatformBitmap PaintShapeImage(int32_t image) {
+  TPlatformBitmap out(kParticleShapeSide, kParticleShapeSide, TPlatformBitmap::Format::k32);
   if (image == 0) {
     out.FillColor(0xFFFFFF);
-    return true;
+    return out;
   }
   const double half = kParticleShapeSide / 2.0;
   for (int32_t py = 0; py < kParticleShapeSide; ++py)
@@ -178,21 +180,37 @@ bool DrawParticleShapeImage(int32_t image, TPlatformBitmap& out) {
         }
       PutGrey(out, px, py, uint8_t(std::lround(255 * sum / (kSamples * kSamples))));
     }
+  return out;
+}
+
+// The pictures are painted once per process, like an image list that comes
+// with the program; only the sprites made from them are run-time state.
+const TPlatformBitmap& ShapeImage(int32_t image) {
+  static const std::vector<TPlatformBitmap> images = [] {
+    std::vector<TPlatformBitmap> all;
+    for (int32_t i = 0; i <= kParticleShapeCount; ++i) all.push_back(PaintShapeImage(i));
+    return all;
+  }();
+  return images[size_t(image)];
+}
+
+}  // namespace
+
+bool DrawParticleShapeImage(int32_t image, TPlatformBitmap& out) {
+  if (image < 0 || image > kParticleShapeCount) return false;
+  out = ShapeImage(image);
   return true;
 }
 
 void BuildParticleShapes() {
   if (g_particles.shapes_built) return;
   g_particles.shapes_built = true;
-  TPlatformBitmap colour, mask;
-  DrawParticleShapeImage(0, colour);
   g_particles.shapes.clear();
   for (int32_t i = 0; i < kParticleShapeCount; ++i) {
-    DrawParticleShapeImage(i + 1, mask);
     CSprite alpha;
-    alpha.LoadFromBitmap(&mask, false, false, 32, 32);
+    alpha.LoadFromBitmap(&ShapeImage(i + 1), false, false, 32, 32);
     auto shape = std::make_unique<CSprite>();
-    shape->LoadFromBitmap(&colour, false, false, 32, 32);
+    shape->LoadFromBitmap(&ShapeImage(0), false, false, 32, 32);
     shape->SetAlphaFromSprite(alpha);
     g_particles.shapes.push_back(std::move(shape));
   }

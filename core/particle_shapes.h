@@ -1,8 +1,9 @@
 // The fourteen built-in particle shapes (pt_shape_pixel .. pt_shape_snow):
 // sprites of one 64 x 64 frame with origin (32, 32), made from a white
 // colour image and a grey-level alpha mask per shape, all drawn by our own
-// code. They are built once, by the first particle system, and kept in the
-// particle state (core/particles.h) until its reset.
+// code. The pictures are painted once per process; the sprites are built by
+// the first particle system and kept in the particle state
+// (core/particles.h) until its reset.
 #pragma once
 
 #include <cstdint>

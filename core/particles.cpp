@@ -281,7 +281,9 @@ void SetColours(int32_t ind, int32_t mode, std::initializer_list<double> values)
 }
 }  // namespace
 
-void SetParticleTypeColorMix(int32_t ind, int32_t colour1, int32_t colour2) { SetColours(ind, 5, {double(colour1), double(colour2)}); }
+void SetParticleTypeColorMix(int32_t ind, int32_t colour1, int32_t colour2) {
+  SetColours(ind, 5, {double(colour1), double(colour2)});
+}
 
 void SetParticleTypeColorRgb(int32_t ind, int32_t rmin, int32_t rmax, int32_t gmin, int32_t gmax, int32_t bmin,
                              int32_t bmax) {
@@ -605,6 +607,7 @@ void UpdateParticleColor(RParticle& p) {
     p.colour = MergeColors(ColourOf(c[0]), ColourOf(c[1]), f);
   } else if (t.colour_mode == 2) {
     const double f = std::min(2.0 * p.age / p.lifetime, 2.0);
-    p.colour = f < 1 ? MergeColors(ColourOf(c[0]), ColourOf(c[1]), f) : MergeColors(ColourOf(c[1]), ColourOf(c[2]), f - 1);
+    p.colour = f < 1 ? MergeColors(ColourOf(c[0]), ColourOf(c[1]), f)
+                     : MergeColors(ColourOf(c[1]), ColourOf(c[2]), f - 1);
   }
 }

@@ -125,69 +125,70 @@ void Normalised(const RParticleRegion& r, const RParticle& p, double& nx, double
   ny = 2 * (p.y - (r.ymin + r.ymax) / 2) / (r.ymax - r.ymin);
 }
 
-void ApplyParticleDeflectors(RParticleSystem& s) {
-  for (const RParticleDeflector& d : s.deflectors) {
-    if (!d.in_use || !RegionUsable(d.region)) continue;
-    for (RParticle& p : s.particles) {
-      if (!Inside(d.region, p)) continue;
-      if (d.kind == 1) {
-        p.direction = 180 - p.direction;
-        if (p.direction < 0) p.direction += 360;
-        p.x = 2 * p.xprevious - p.x;
-      } else {
-        p.direction = 360 - p.direction;
-        p.y = 2 * p.yprevious - p.y;
-      }
-      p.speed = std::max(p.speed - d.friction, 0.0);
-    }
+// Runs act(element, particle) for each element in use whose region is not
+// empty and each particle inside that region (edges included).
+template <class E, class F>
+void ForParticlesInside(RParticleSystem& s, const std::vector<E>& elements, F act) {
+  for (const E& e : elements) {
+    if (!e.in_use || !RegionUsable(e.region)) continue;
+    for (RParticle& p : s.particles)
+      if (Inside(e.region, p)) act(e, p);
   }
+}
+
+// Whether a changer's or destroyer's shape takes in a particle of its region.
+bool ShapeHolds(int32_t shape, const RParticleRegion& r, const RParticle& p) {
+  double nx = 0, ny = 0;
+  Normalised(r, p, nx, ny);
+  if (shape == 1) return nx * nx + ny * ny <= 1;
+  if (shape == 2) return std::fabs(nx) + std::fabs(ny) <= 1;
+  return true;
+}
+
+void ApplyParticleDeflectors(RParticleSystem& s) {
+  ForParticlesInside(s, s.deflectors, [](const RParticleDeflector& d, RParticle& p) {
+    if (d.kind == 1) {
+      p.direction = 180 - p.direction;
+      if (p.direction < 0) p.direction += 360;
+      p.x = 2 * p.xprevious - p.x;
+    } else {
+      p.direction = 360 - p.direction;
+      p.y = 2 * p.yprevious - p.y;
+    }
+    p.speed = std::max(p.speed - d.friction, 0.0);
+  });
 }
 
 void ApplyParticleChangers(RParticleSystem& s) {
-  for (const RParticleChanger& c : s.changers) {
-    if (!c.in_use || !RegionUsable(c.region)) continue;
-    for (RParticle& p : s.particles) {
-      if (!Inside(c.region, p)) continue;
-      double nx = 0, ny = 0;
-      Normalised(c.region, p, nx, ny);
-      if (c.shape == 1 && nx * nx + ny * ny > 1) continue;
-      if (c.shape == 2 && std::fabs(nx) + std::fabs(ny) > 1) continue;
-      if (p.type != c.type_from) continue;
-      RParticle fresh;
-      // A to-type that does not exist changes nothing: the particle keeps
-      // its own, valid type.
-      if (!InitParticle(c.type_to, fresh, p.x, p.y)) continue;
-      if (c.kind == 0) {
-        p = fresh;
-        continue;
-      }
-      p.type = c.type_to;
-      if (c.kind == 1) {
-        p.colour = fresh.colour;
-        p.alpha = fresh.alpha;
-        p.size = fresh.size;
-        p.image_start = fresh.image_start;
-        p.angle = fresh.angle;
-      } else {
-        p.speed = fresh.speed;
-        p.direction = fresh.direction;
-      }
+  ForParticlesInside(s, s.changers, [](const RParticleChanger& c, RParticle& p) {
+    if (!ShapeHolds(c.shape, c.region, p) || p.type != c.type_from) return;
+    RParticle fresh;
+    // A to-type that does not exist changes nothing: the particle keeps its
+    // own, valid type.
+    if (!InitParticle(c.type_to, fresh, p.x, p.y)) return;
+    if (c.kind == 0) {
+      p = fresh;
+      return;
     }
-  }
+    p.type = c.type_to;
+    if (c.kind == 1) {
+      p.colour = fresh.colour;
+      p.alpha = fresh.alpha;
+      p.size = fresh.size;
+      p.image_start = fresh.image_start;
+      p.angle = fresh.angle;
+    } else {
+      p.speed = fresh.speed;
+      p.direction = fresh.direction;
+    }
+  });
 }
 
 void ApplyParticleDestroyers(RParticleSystem& s) {
-  for (const RParticleDestroyer& d : s.destroyers) {
-    if (!d.in_use || !RegionUsable(d.region)) continue;
-    for (RParticle& p : s.particles) {
-      if (!Inside(d.region, p)) continue;
-      double nx = 0, ny = 0;
-      Normalised(d.region, p, nx, ny);
-      if (d.shape == 0 || (d.shape == 1 && nx * nx + ny * ny <= 1) ||
-          (d.shape == 2 && std::fabs(nx) + std::fabs(ny) <= 1))
-        p.alive = false;
-    }
-  }
+  // The line (3) and unknown shapes destroy nothing.
+  ForParticlesInside(s, s.destroyers, [](const RParticleDestroyer& d, RParticle& p) {
+    if (d.shape >= 0 && d.shape <= 2 && ShapeHolds(d.shape, d.region, p)) p.alive = false;
+  });
   Squeeze(s);
 }
 

@@ -125,10 +125,10 @@ TEST_F(ParticleTest, LiveParticlesPerSystemAreBounded) {
   ClearParticles(ps);
   EXPECT_EQ(GetParticleSystem(ps)->particles.capacity(), 0u) << "clearing releases the array";
 
-  // Spawning that doubles every step stops at the bound too.
-  SetParticleTypeStep(t, 1, t);
+  // Spawning that multiplies every step stops at the bound too.
+  SetParticleTypeStep(t, 1000, t);
   CreateParticles(ps, 0, 0, t, 1);
-  for (int i = 0; i < 20; ++i) UpdateParticleSystem(ps);
+  for (int i = 0; i < 3; ++i) UpdateParticleSystem(ps);
   EXPECT_EQ(CountParticles(ps), kMaxParticlesPerSystem);
 }
 
