@@ -13,6 +13,8 @@
 #include "core/instance.h"
 #include "core/input_state.h"
 #include "core/object_lists.h"
+#include "core/particle_effects.h"
+#include "core/particles.h"
 #include "core/game_settings.h"
 #include "core/room.h"
 #include "core/room_instances.h"
@@ -293,6 +295,7 @@ void DoGameStep() {
   if (!NoRoomChangePending()) return;
   HandleStepEvents(kStepEnd);
   if (!NoRoomChangePending()) return;
+  UpdateAllParticleSystems();
   if (GameState.current_room) GameState.current_room->FreeDestroyedInstances();
   if (GameState.automatic_draw) ScreenRedraw();
   if (GameState.current_room) GameState.current_room->ScrollBackgrounds();
@@ -346,6 +349,7 @@ void StartGame() {
 void StartRoom(int32_t index, bool starting) {
   GameState.pending_room_change = kRoomChangeNone;
   ClearInput();
+  ClearEffects();
   if (!RoomExists(index)) {
     // Only a first room outside the table gets here: room moves refuse
     // rooms that do not exist before they are carried out.

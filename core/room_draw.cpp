@@ -12,6 +12,7 @@
 #include "core/object.h"
 #include "core/event_types.h"
 #include "core/object_table.h"
+#include "core/particles.h"
 #include "core/room.h"
 #include "core/room_instances.h"
 #include "core/game_state.h"
@@ -30,6 +31,8 @@ constexpr double kBackgroundDepth = 12000;
 constexpr double kForegroundDepth = -12000;
 constexpr double kCursorDepth = -13000;
 constexpr double kMaxItemDepth = 11000;
+// Particle systems deeper than this are never drawn with the room.
+constexpr double kLowestDrawnParticleDepth = -100000000;
 
 // Rounds half to even into the int32 range.
 int32_t RoundToInt(double v) {
@@ -126,8 +129,10 @@ void DrawMergedByDepth(CRoom& room, int32_t left, int32_t top, int32_t right, in
   CRoomInstances& list = CurrentRoomInstances();
   size_t i = 0;
   int32_t j = 0;
+  // The depth of the particle systems whose turn comes next.
+  double pd = HighestParticleSystemDepth();
   // Draw events may add instances and tiles: sizes are read afresh each turn.
-  while (i < room.tiles.size() || j < list.Count()) {
+  while (i < room.tiles.size() || j < list.Count() || pd > kLowestDrawnParticleDepth) {
     CInstance* inst = j < list.Count() ? list.Get(j) : nullptr;
     if (inst != nullptr && (inst->marked_destroyed || !inst->visible)) {
       ++j;
@@ -138,6 +143,14 @@ void DrawMergedByDepth(CRoom& room, int32_t left, int32_t top, int32_t right, in
       continue;
     }
     const bool has_tile = i < room.tiles.size();
+    // Particle systems win ties with both.
+    if (pd > kLowestDrawnParticleDepth && (inst == nullptr || pd >= inst->depth) &&
+        (!has_tile || pd >= room.tiles[i].depth)) {
+      SetDrawingDepth(std::min(pd, kMaxItemDepth));
+      DrawParticleSystemsAtDepth(pd);
+      pd = NextParticleSystemDepthBelow(pd);
+      continue;
+    }
     if (!has_tile && inst == nullptr) break;
     // An instance wins a tie with a tile.
     if (has_tile && (inst == nullptr || room.tiles[i].depth > inst->depth)) {

@@ -49,3 +49,19 @@ ACTION_HANDLER(action_if);
 ACTION_HANDLER(action_execute_script);
 ACTION_HANDLER(action_inherited);
 ACTION_HANDLER(action_if_variable);
+
+// Particle actions: one particle system with 16 type and 16 emitter slots.
+ACTION_HANDLER(action_partsyst_create);
+ACTION_HANDLER(action_partsyst_destroy);
+ACTION_HANDLER(action_partsyst_clear);
+ACTION_HANDLER(action_parttype_create_old);
+ACTION_HANDLER(action_parttype_create);
+ACTION_HANDLER(action_parttype_color);
+ACTION_HANDLER(action_parttype_life);
+ACTION_HANDLER(action_parttype_speed);
+ACTION_HANDLER(action_parttype_gravity);
+ACTION_HANDLER(action_parttype_secondary);
+ACTION_HANDLER(action_partemit_create);
+ACTION_HANDLER(action_partemit_destroy);
+ACTION_HANDLER(action_partemit_burst);
+ACTION_HANDLER(action_partemit_stream);

@@ -23,6 +23,7 @@ void RegisterAllFunctions() {
   RegisterMultiplayerFunctions();
   RegisterMiscFunctions();
   RegisterResourceFunctions();
+  RegisterParticleFunctions();
   RegisterDataStructureFunctions();
   RegisterSoundFunctions();
   Register3DFunctions();

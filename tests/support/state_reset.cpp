@@ -2,6 +2,7 @@
 
 #include "core/extension_table.h"
 #include "core/game_state.h"
+#include "core/particles.h"
 #include "functions/function_file.h"
 #include "functions/data_structures_tables.h"
 #include "functions/functions_state.h"
@@ -15,6 +16,7 @@
 void ResetProcessState() {
   // The game first: freeing its live rooms may still touch script state.
   ResetCoreState();
+  ResetParticleState();
   ResetExtensionState();
   ResetScriptState();
   ResetGraphicsState();
