@@ -1,7 +1,9 @@
 // A game made of actions only, built into a packed game and played headless:
 // a time line creates a coin over the moving player, the collision scores
 // and destroys it and costs a life, the draw event shows score, lives and
-// the player and takes a screen shot, and an alarm saves and ends the game.
+// the player and takes a screen shot, an alarm saves, spoils the score and
+// loads, and a second alarm checks the score came back and ends the game.
+// Keys are not pressed: the game moves its player by speed.
 #include <sstream>
 
 #include "graphics/bitmap.h"
@@ -45,7 +47,7 @@ TEST_F(ActionGame, PlaysWithActionsOnly) {
         "create": [
           {"action": "action_set_score", "args": [5]},
           {"action": "action_set_life", "args": [3]},
-          {"action": "action_set_caption", "args": [1, "Score: ", 1, "Lives: ", 0, ""]},
+          {"action": "action_set_caption", "args": [1, "Score: ", 1, "Lives: ", 0, ""], "kinds": [0, 1, 0, 1, 0, 1]},
           {"action": "action_timeline_set", "args": ["tl_spawn", 0, 0, 0]},
           {"action": "action_set_alarm", "args": [12, 0]},
           {"action": "action_set_hspeed", "args": [2]}
@@ -57,19 +59,28 @@ TEST_F(ActionGame, PlaysWithActionsOnly) {
         ],
         "draw": [
           {"action": "action_color", "args": [16777215]},
-          {"action": "action_draw_score", "args": [0, 0, "S"]},
-          {"action": "action_draw_life", "args": [0, 20, "L"]},
+          {"action": "action_draw_score", "args": [0, 0, "S"], "kinds": [0, 0, 1]},
+          {"action": "action_draw_life", "args": [0, 20, "L"], "kinds": [0, 0, 1]},
           {"action": "action_draw_sprite", "args": ["spr_player", 0, 0, -1], "relative": true},
           {"action": "action_if_life", "args": [2, 0], "question": true},
-          {"action": "action_snapshot", "args": ["shot.png"]}
+          {"action": "action_snapshot", "args": ["shot.png"], "kinds": [1]}
         ],
         "alarm:0": [
-          {"action": "action_save_game", "args": ["save.sav"]},
+          {"action": "action_set_alarm", "args": [5, 1]},
+          {"action": "action_save_game", "args": ["save.sav"], "kinds": [1]},
+          {"action": "action_set_score", "args": [100]},
+          {"action": "action_load_game", "args": ["save.sav"], "kinds": [1]}
+        ],
+        "alarm:1": [
+          {"action": "action_if_score", "args": [16, 0], "question": true},
+          {"action": "action_create_object", "args": ["obj_marker", 0, 0]},
           {"action": "action_end_game"}
         ]
       }
     },
-    "obj_coin": {"sprite": "spr_coin"}
+    "obj_marker": {"events": {"create": [{"action": "action_set_life", "args": [5]}]}},
+    "obj_coin": {"sprite": "spr_coin",
+                 "events": {"destroy": [{"action": "action_set_score", "args": [1], "relative": true}]}}
   },
   "rooms": {"rm": {"width": 160, "height": 120, "speed": 60, "color": "#000000",
                    "instances": [{"object": "obj_player", "x": 40, "y": 60}]}}
@@ -81,13 +92,17 @@ TEST_F(ActionGame, PlaysWithActionsOnly) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
-  // Objects: 0 the player, 1 the coin. One coin was made, hit, destroyed.
+  // Objects: 0 the player, 1 the marker, 2 the coin. One coin was made, hit, destroyed.
   const std::vector<std::string> trace = TraceLines();
   EXPECT_EQ(Count(trace, "0 0 0"), 1);  // the player's create event
-  EXPECT_EQ(Count(trace, "4 1 0"), 1) << "one collision with the coin";
-  EXPECT_EQ(Count(trace, "1 0 1"), 1) << "the coin's destroy event";
-  EXPECT_EQ(Count(trace, "2 0 0"), 1) << "the alarm";
+  EXPECT_EQ(Count(trace, "4 2 0"), 1) << "one collision with the coin";
+  EXPECT_EQ(Count(trace, "1 0 2"), 1) << "the coin's destroy event";
+  EXPECT_EQ(Count(trace, "2 0 0"), 1) << "the alarm that saves and loads";
   EXPECT_TRUE(Exists("save.sav"));
+  // The score the save held (5 + 10 + 1) came back with the load, so the
+  // marker was made.
+  EXPECT_EQ(Count(trace, "2 1 0"), 1);
+  EXPECT_EQ(Count(trace, "0 0 1"), 1) << "the marker's create event";
 
   // The shot shows the texts in white at the top left and the player in
   // green where it had moved to.
