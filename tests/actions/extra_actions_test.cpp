@@ -1,6 +1,9 @@
 // The extra actions: the mouse cursor, full-screen switching, web pages in
 // secure mode, the audio CD without a drive, and screen shots.
+#include <cstdlib>
+
 #include "core/game_settings.h"
+#include "core/input_state.h"
 #include "graphics/game_window.h"
 #include "platform/file_ops.h"
 #include "tests/actions/action_world.h"
@@ -60,6 +63,23 @@ TEST_F(ExtraActions, WebPagesAreRefusedInSecureMode) {
   auto errors = TakeErrors();
   ASSERT_EQ(errors.size(), 2u);
   for (const std::string& e : errors) EXPECT_NE(e.find("In secure mode you cannot open webpages."), std::string::npos);
+}
+
+// With no desktop handler to start, the failure is reported; the browser
+// choice of the splash action then drops the input spent meanwhile.
+TEST_F(ExtraActions, AWebPageThatCannotOpenIsReported) {
+  Start();
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", spritetest::ScratchFolder("no_programs").c_str(), 1);
+  Do("action_webpage", &Inst(0), {S("http://localhost/")});
+  InputMouseDown(1);
+  Do("action_splash_web", &Inst(0), {S("http://localhost/"), R(0.6)});
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(GetMouseButton(), 0);
+  auto errors = TakeErrors();
+  ASSERT_EQ(errors.size(), 2u);
+  for (const std::string& e : errors) EXPECT_NE(e.find("Failed to open the webpage."), std::string::npos);
 }
 
 TEST_F(ExtraActions, CdActionsWithoutADriveAnswerFalse) {
