@@ -7,6 +7,7 @@
 #include "core/room.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
+#include "platform/user_locale.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
 
@@ -101,6 +102,25 @@ TEST_F(DrawActions, ShapesAndTextsMatchTheirBuiltins) {
     Call(c.builtin, builtin_args);
     ExpectSame(got, ReadRegion(), c.action);
   }
+}
+
+// A real is written as the string built-in writes it, with the user's
+// decimal separator; beyond the 64-bit integers it is that built-in's text.
+TEST_F(DrawActions, VariablesUseTheUsersDecimalSeparator) {
+  SetDrawColor(0xFFFFFF);
+  const std::string separator = platform::UserDecimalSeparator();
+  platform::SetUserDecimalSeparator(",");
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{2.5, "2,50"}, {-7, "-7"}, {1e20, "ERROR"}, {-1e300, "ERROR"}};
+  for (const Case& c : cases) {
+    const TBitmap32 got = Drawn("action_draw_variable", {V(c.value), V(2.), V(2.)}, false);
+    ClearDrawingArea(kGrey);
+    Call("draw_text", {V(2.), V(2.), V(c.text)});
+    ExpectSame(got, ReadRegion(), c.text);
+  }
+  platform::SetUserDecimalSeparator(separator);
 }
 
 TEST_F(DrawActions, HealthBarColourChoices) {
