@@ -64,8 +64,8 @@ ACTION_HANDLER(action_if_number) {
 
 ACTION_HANDLER(action_if_object) {
   (void)other, (void)argc;
-  SetResultBool(result,
-                IsPlaceMeeting(self, ArgInt(args, 0), ArgReal(args, 1) + RelativeX(self), ArgReal(args, 2) + RelativeY(self)));
+  const double x = ArgReal(args, 1) + RelativeX(self), y = ArgReal(args, 2) + RelativeY(self);
+  SetResultBool(result, IsPlaceMeeting(self, ArgInt(args, 0), x, y));
   return true;
 }
 

@@ -34,7 +34,8 @@ class SoundActions : public ::testing::Test {
   std::string WaveFile(const std::string& name, int frames) {
     const std::string path = GetTempFolder() + "/" + name;
     auto bytes = soundtest::FloatWave(soundtest::Constant(0.5f, frames));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
   double Do(const std::string& name, std::vector<RValue> args) {

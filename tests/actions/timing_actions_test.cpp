@@ -78,7 +78,6 @@ TEST_F(TimingActions, ReplacingResourcesFromFiles) {
   file_sprite.yorigin = 2;
   file_sprite.frames.push_back(spritetest::Solid(5, 5, 0xFF00FF00u));
   file_sprite.frame_count = 1;
-  spritetest::WriteFile(dir, "one.vtspr", spritetest::BytesOf([&](CStream& out) { WriteSpriteFile(out, file_sprite); }));
 
   auto sprite = looptest::SquareSprite(8);
   sprite->xorigin = 3;
@@ -95,7 +94,8 @@ TEST_F(TimingActions, ReplacingResourcesFromFiles) {
   EXPECT_EQ(s->xorigin, 3);
   EXPECT_EQ(s->yorigin, 4);
   // A sprite file is read as one whatever the case of its extension.
-  spritetest::WriteFile(dir, "TWO.VTSPR", spritetest::BytesOf([&](CStream& out) { WriteSpriteFile(out, file_sprite); }));
+  const auto sprite_file = spritetest::BytesOf([&](CStream& out) { WriteSpriteFile(out, file_sprite); });
+  spritetest::WriteFile(dir, "TWO.VTSPR", sprite_file);
   Do("action_replace_sprite", &Inst(0), {R(0), S((dir + "/TWO.VTSPR").c_str()), R(3)});
   EXPECT_EQ(s->frame_count, 1);
   EXPECT_EQ(s->GetWidth(), 5);
