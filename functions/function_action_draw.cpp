@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
+// The longest row of life images: lives in the billions would otherwise keep
+// one draw event busy for minutes, and no window shows such a row.
+constexpr int32_t kMaxLifeImages = 10000;
 
 // The colour lists of the health bar's two menus (0x00BBGGRR). The back list
 // starts with "no back"; the bar list gives low, middle and full colours.
@@ -189,14 +192,16 @@ ACTION_HANDLER(action_draw_life) {
   return true;
 }
 
-// One image 0 of the sprite per life, side by side from the position.
+// One image 0 of the sprite per life, side by side from the position, at
+// most kMaxLifeImages of them.
 ACTION_HANDLER(action_draw_life_images) {
   (void)other, (void)argc, (void)result;
   const CSprite* sprite = GetSprite(ArgInt(args, 2));
   if (!sprite) return true;
   const double x = ArgReal(args, 0) + RelativeX(self), y = ArgReal(args, 1) + RelativeY(self);
   const double width = sprite->GetWidth();
-  for (int32_t i = 0; i < GameState.lives; ++i) sprite->DrawExt(0, x + i * width, y, 1, 1, 0, kWhite, 1);
+  const int32_t count = GameState.lives < kMaxLifeImages ? GameState.lives : kMaxLifeImages;
+  for (int32_t i = 0; i < count; ++i) sprite->DrawExt(0, x + i * width, y, 1, 1, 0, kWhite, 1);
   return true;
 }
 

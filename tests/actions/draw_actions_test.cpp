@@ -169,6 +169,9 @@ TEST_F(DrawActions, SpritesBackgroundsAndLifeImages) {
   GameState.lives = 0;
   Drawn("action_draw_life_images", {V(0.), V(30.), V(double(sprite))}, false);
   EXPECT_EQ(Rgb(0, 30), kGrey);
+  GameState.lives = 2147483647;  // a row cut short, not billions of images
+  Drawn("action_draw_life_images", {V(0.), V(30.), V(double(sprite))}, false);
+  EXPECT_EQ(Rgb(60, 30), 0xFFFFFFu);
 
   auto back = std::make_unique<CBackground>();
   back->image = std::make_unique<TBitmap32>(8, 8);
