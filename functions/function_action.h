@@ -9,6 +9,11 @@ void RegisterActionFunctions();
 // Handlers shared between the action modules.
 #define ACTION_HANDLER(name) bool name(CInstance* self, CInstance* other, int argc, RValue* args, RValue& result)
 
+// What a relative action adds to an x or y argument: self's position while
+// the running action is relative, else 0.
+double RelativeX(const CInstance* self);
+double RelativeY(const CInstance* self);
+
 // Motion actions.
 ACTION_HANDLER(action_move);
 ACTION_HANDLER(action_set_motion);
@@ -65,3 +70,79 @@ ACTION_HANDLER(action_partemit_create);
 ACTION_HANDLER(action_partemit_destroy);
 ACTION_HANDLER(action_partemit_burst);
 ACTION_HANDLER(action_partemit_stream);
+// Instance, sprite and sound actions.
+ACTION_HANDLER(action_create_object);
+ACTION_HANDLER(action_create_object_motion);
+ACTION_HANDLER(action_create_object_random);
+ACTION_HANDLER(action_change_object);
+ACTION_HANDLER(action_kill_object);
+ACTION_HANDLER(action_kill_position);
+ACTION_HANDLER(action_set_sprite);
+ACTION_HANDLER(action_sprite_set);
+ACTION_HANDLER(action_sprite_transform);
+ACTION_HANDLER(action_sprite_color);
+ACTION_HANDLER(action_sound);
+ACTION_HANDLER(action_end_sound);
+ACTION_HANDLER(action_if_sound);
+
+// Timing, time-line and resource-replacement actions.
+ACTION_HANDLER(action_sleep);
+ACTION_HANDLER(action_set_timeline);
+ACTION_HANDLER(action_timeline_set);
+ACTION_HANDLER(action_timeline_start);
+ACTION_HANDLER(action_timeline_pause);
+ACTION_HANDLER(action_timeline_stop);
+ACTION_HANDLER(action_set_timeline_position);
+ACTION_HANDLER(action_set_timeline_speed);
+ACTION_HANDLER(action_replace_sprite);
+ACTION_HANDLER(action_replace_sound);
+ACTION_HANDLER(action_replace_background);
+
+// Question, score, lives, health and caption actions.
+ACTION_HANDLER(action_if_empty);
+ACTION_HANDLER(action_if_collision);
+ACTION_HANDLER(action_if_number);
+ACTION_HANDLER(action_if_object);
+ACTION_HANDLER(action_if_dice);
+ACTION_HANDLER(action_if_mouse);
+ACTION_HANDLER(action_if_aligned);
+ACTION_HANDLER(action_set_score);
+ACTION_HANDLER(action_if_score);
+ACTION_HANDLER(action_set_life);
+ACTION_HANDLER(action_if_life);
+ACTION_HANDLER(action_set_health);
+ACTION_HANDLER(action_if_health);
+ACTION_HANDLER(action_set_caption);
+
+// Drawing actions.
+ACTION_HANDLER(action_draw_sprite);
+ACTION_HANDLER(action_draw_background);
+ACTION_HANDLER(action_draw_text);
+ACTION_HANDLER(action_draw_text_transformed);
+ACTION_HANDLER(action_draw_rectangle);
+ACTION_HANDLER(action_draw_gradient_hor);
+ACTION_HANDLER(action_draw_gradient_vert);
+ACTION_HANDLER(action_draw_ellipse);
+ACTION_HANDLER(action_draw_ellipse_gradient);
+ACTION_HANDLER(action_draw_line);
+ACTION_HANDLER(action_draw_arrow);
+ACTION_HANDLER(action_color);
+ACTION_HANDLER(action_font);
+ACTION_HANDLER(action_draw_variable);
+ACTION_HANDLER(action_draw_score);
+ACTION_HANDLER(action_draw_life);
+ACTION_HANDLER(action_draw_life_images);
+ACTION_HANDLER(action_draw_health);
+
+// CD, cursor, web page, full-screen and screen-shot actions.
+ACTION_HANDLER(action_cd_play);
+ACTION_HANDLER(action_cd_stop);
+ACTION_HANDLER(action_cd_pause);
+ACTION_HANDLER(action_cd_resume);
+ACTION_HANDLER(action_cd_present);
+ACTION_HANDLER(action_cd_playing);
+ACTION_HANDLER(action_set_cursor);
+ACTION_HANDLER(action_webpage);
+ACTION_HANDLER(action_splash_web);
+ACTION_HANDLER(action_fullscreen);
+ACTION_HANDLER(action_snapshot);

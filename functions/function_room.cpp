@@ -72,16 +72,20 @@ bool F_transition_exists(CInstance*, CInstance*, int, Args a, RValue& r) {
   return true;
 }
 bool F_sleep(CInstance*, CInstance*, int, Args a, RValue&) {
-  const long double us = nearbyintl(static_cast<long double>(a[0].real) * 1000.0L);
-  if (!(us >= 1)) return true;
-  // A wait longer than a day is taken as a day: the clock it runs on wraps.
-  WaitMicroseconds(us > 86400000000.0L ? int64_t(86400000000) : int64_t(us));
+  RoomFlow::SleepMilliseconds(a[0].real);
   return true;
 }
 
 }  // namespace
 
 namespace RoomFlow {
+
+void SleepMilliseconds(double milliseconds) {
+  const long double us = nearbyintl(static_cast<long double>(milliseconds) * 1000.0L);
+  if (!(us >= 1)) return;
+  // A wait longer than a day is taken as a day: the clock it runs on wraps.
+  WaitMicroseconds(us > 86400000000.0L ? int64_t(86400000000) : int64_t(us));
+}
 
 void RequestGameLoad(const std::string& file) {
   GameState.pending_load_file = file;

@@ -11,6 +11,10 @@ namespace RoomFlow {
 // the step loop reads the saved game after the step.
 void RequestGameLoad(const std::string& file);
 
+// Waits the rounded number of microseconds the milliseconds give; a wait
+// below one microsecond is none, one longer than a day is a day.
+void SleepMilliseconds(double milliseconds);
+
 }  // namespace RoomFlow
 
 // Registers room_goto .. sleep, in their fixed order; the game family calls
