@@ -96,3 +96,6 @@ bool SavePNGFile(const TBitmap32& bitmap, const std::string& file_name) {
   const std::vector<uint8_t> data = BuildPNGData(bitmap);
   return platform::WriteWholeFile(platform::NativePath(file_name), data.data(), data.size());
 }
+
+// The bitmap's file form is this writer's.
+bool TBitmap32::SaveToFile(const std::string& file_name) const { return SavePNGFile(*this, file_name); }
