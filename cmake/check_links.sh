@@ -41,4 +41,4 @@ awk '
     }
     if (bad) { printf "%d symbol(s) against the layer order\n", bad; exit 1 }
     print "Every layer library needs only what its own or a lower layer defines."
-  }' "$listing"
+  }' "$listing" | { if command -v c++filt >/dev/null; then c++filt; else cat; fi; }
