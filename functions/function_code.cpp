@@ -122,8 +122,10 @@ std::optional<int32_t> FlatIndex(const RValue* args, int first, int dimensions) 
       ShowRuntimeError("Array index >= 32000", false);
       return std::nullopt;
     }
+    // Once an index is negative the element is none; the flat index is not
+    // formed, so an index beyond every integer cannot overflow it.
     negative = negative || index < 0;
-    flat = flat * kArrayRowSize + index;
+    if (!negative) flat = flat * kArrayRowSize + index;
   }
   if (negative) return std::nullopt;
   return int32_t(flat);
