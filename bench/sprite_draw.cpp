@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "graphics/bitmap.h"
+#include "graphics/color.h"
 #include "graphics/draw_device.h"
 #include "graphics/game_window.h"
 #include "graphics/shapes.h"

@@ -33,7 +33,6 @@ using builtin_value::IndexOrZero;
 using builtin_value::PutBool;
 using builtin_value::PutReal;
 using builtin_value::RoundBool;
-using builtin_value::RoundInt;
 
 namespace {
 
@@ -52,7 +51,7 @@ bool GetInt(CInstance*, int32_t, RValue& out) {
 
 template <int32_t RGameState::*F>
 bool SetInt(CInstance*, int32_t, const RValue& value) {
-  GameState.*F = RoundInt(value.real);
+  GameState.*F = RoundToLow32(value.real);
   return true;
 }
 
@@ -112,7 +111,7 @@ bool SetArgumentN(CInstance*, int32_t, const RValue& value) {
 // ---- room and room changes -------------------------------------------------------
 
 bool SetRoom(CInstance*, int32_t, const RValue& value) {
-  GotoRoom(RoundInt(value.real), GameState.transition_kind);
+  GotoRoom(RoundToLow32(value.real), GameState.transition_kind);
   return true;
 }
 
@@ -132,7 +131,7 @@ bool GetTransitionStepsVariable(CInstance*, int32_t, RValue& out) {
 }
 
 bool SetTransitionStepsVariable(CInstance*, int32_t, const RValue& value) {
-  SetTransitionSteps(RoundInt(value.real));
+  SetTransitionSteps(RoundToLow32(value.real));
   return true;
 }
 
@@ -145,7 +144,7 @@ bool GetRoomInt(CInstance*, int32_t, RValue& out) {
 
 template <int32_t CRoom::*F>
 bool SetRoomInt(CInstance*, int32_t, const RValue& value) {
-  if (GameState.current_room) GameState.current_room->*F = RoundInt(value.real);
+  if (GameState.current_room) GameState.current_room->*F = RoundToLow32(value.real);
   return true;
 }
 
@@ -172,7 +171,7 @@ bool SetRoomCaption(CInstance*, int32_t, const RValue& value) {
 }
 
 bool SetRoomSpeed(CInstance*, int32_t, const RValue& value) {
-  const int32_t speed = RoundInt(value.real);
+  const int32_t speed = RoundToLow32(value.real);
   if (speed <= 0) {
     ReportError("Trying to set the room speed to a value <= 0.", false);
     return true;
@@ -185,7 +184,7 @@ bool SetRoomSpeed(CInstance*, int32_t, const RValue& value) {
 
 bool SetLives(CInstance*, int32_t, const RValue& value) {
   const int32_t before = GameState.lives;
-  GameState.lives = RoundInt(value.real);
+  GameState.lives = RoundToLow32(value.real);
   if (before > 0 && GameState.lives <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreLives);
   return true;
 }
@@ -289,7 +288,7 @@ bool GetPartInt(CInstance*, int32_t index, RValue& out) {
 
 template <typename T, T* (*Select)(int32_t), int32_t T::*F>
 bool SetPartInt(CInstance*, int32_t index, const RValue& value) {
-  if (T* part = Select(index)) part->*F = RoundInt(value.real);
+  if (T* part = Select(index)) part->*F = RoundToLow32(value.real);
   return true;
 }
 
@@ -333,7 +332,7 @@ bool GetInput(CInstance*, int32_t, RValue& out) {
 // The input setters ignore values outside their ranges themselves.
 template <void (*Set)(int32_t)>
 bool SetInput(CInstance*, int32_t, const RValue& value) {
-  Set(RoundInt(value.real));
+  Set(RoundToLow32(value.real));
   return true;
 }
 

@@ -7,19 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/rounding.h"
 #include "script/value.h"
 
 namespace builtin_value {
-
-// Nearest integer, halves to even; a value no 64-bit integer holds (or NaN)
-// gives INT64_MIN, as the processor's conversion does.
-inline int64_t Round64(double v) {
-  const long double r = std::nearbyintl(static_cast<long double>(v));
-  if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) return INT64_MIN;
-  return static_cast<int64_t>(r);
-}
-
-inline int32_t RoundInt(double v) { return static_cast<int32_t>(static_cast<uint32_t>(Round64(v))); }
 
 // 0.5 rounds to 0 and gives false; 0.51 and 1.5 give true; negatives and NaN
 // false. Compared before any integer conversion, so huge values stay true.

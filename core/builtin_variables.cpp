@@ -14,7 +14,6 @@ using builtin_value::IndexOrZero;
 using builtin_value::PutBool;
 using builtin_value::PutReal;
 using builtin_value::RoundBool;
-using builtin_value::RoundInt;
 
 namespace {
 
@@ -47,7 +46,7 @@ bool GetId(CInstance* inst, int32_t, RValue& out) {
 
 template <int32_t CInstance::*F>
 bool SetIntField(CInstance* inst, int32_t, const RValue& value) {
-  if (inst) inst->*F = RoundInt(value.real);
+  if (inst) inst->*F = RoundToLow32(value.real);
   return true;
 }
 
@@ -73,7 +72,7 @@ bool SetRealThrough(CInstance* inst, int32_t, const RValue& value) {
 // Setters that pass the rounded value to an operation of the instance.
 template <void (CInstance::*Op)(int32_t)>
 bool SetIntThrough(CInstance* inst, int32_t, const RValue& value) {
-  if (inst) (inst->*Op)(RoundInt(value.real));
+  if (inst) (inst->*Op)(RoundToLow32(value.real));
   return true;
 }
 
@@ -94,7 +93,7 @@ bool GetAlarm(CInstance* inst, int32_t index, RValue& out) {
 }
 
 bool SetAlarm(CInstance* inst, int32_t index, const RValue& value) {
-  if (inst) inst->SetAlarm(IndexOrZero(index, kAlarmCount), RoundInt(value.real));
+  if (inst) inst->SetAlarm(IndexOrZero(index, kAlarmCount), RoundToLow32(value.real));
   return true;
 }
 
@@ -146,7 +145,7 @@ bool GetImageBlend(CInstance* inst, int32_t, RValue& out) {
 }
 
 bool SetImageBlend(CInstance* inst, int32_t, const RValue& value) {
-  if (inst) inst->image_blend = static_cast<uint32_t>(RoundInt(value.real));
+  if (inst) inst->image_blend = static_cast<uint32_t>(RoundToLow32(value.real));
   return true;
 }
 

@@ -1,10 +1,12 @@
 #include "core/event_dispatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "base/rounding.h"
 #include "core/event.h"
 #include "core/instance.h"
 #include "core/object.h"
@@ -321,9 +323,8 @@ int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, 
     ExecuteCodeReportingErrors(self, other, action->compiled_arguments[0].get(), value);
   }
   if (!NoRoomChangePending()) return StopIndex;
-  const long double rounded = nearbyintl(static_cast<long double>(value.IsReal() ? value.real : 0.0));
   // Beyond the int range a count means "more than any list can use".
-  const int64_t count = rounded >= 2147483647.0L ? 2147483647 : rounded < 1 ? 0 : int64_t(rounded);
+  const int64_t count = std::max(0, RoundToInt32Clamped(value.IsReal() ? value.real : 0.0));
   for (int64_t n = 0; n < count; ++n) {
     if (RunStatement(self, other, event, index + 1) == StopIndex || !NoRoomChangePending()) return StopIndex;
   }

@@ -25,7 +25,7 @@
 #include "core/trigger_table.h"
 #include "core/game_information_window.h"
 #include "graphics/draw_device.h"
-#include "graphics/display.h"
+#include "graphics/display_mode.h"
 #include "graphics/game_window.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"

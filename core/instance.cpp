@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/rounding.h"
 #include "core/object.h"
 #include "core/object_table.h"
 #include "core/path.h"
@@ -23,21 +24,6 @@ constexpr int32_t kNoBox = -100000;
 
 CInstance::TBoundingBoxObserver bbox_observer = nullptr;
 
-// Nearest integer, halves to even, held within int32 (NaN gives the lowest).
-int32_t RoundToInt(Real v) {
-  v = std::rintl(v);  // halves to even under the default rounding mode
-  if (!(v >= Real(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
-  if (v > Real(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return int32_t(v);
-}
-
-int32_t FloorToInt(double v) {
-  Real f = std::floor(Real(v));
-  if (!(f >= Real(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
-  if (f > Real(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return int32_t(f);
-}
-
 // Reduces an angle into [0, 360).
 double ReduceAngle(Real value) {
   double d = double(value - std::floor(value / 360) * 360);
@@ -51,10 +37,10 @@ bool Testable(const CSprite* s) { return s && s->frame_count > 0; }
 
 RSpritePlacement PlacementOf(const CInstance& inst) {
   RSpritePlacement p;
-  p.frame = FloorToInt(inst.image_index);
+  p.frame = FloorToInt32Clamped(inst.image_index);
   p.box = {inst.bbox_left, inst.bbox_top, inst.bbox_right, inst.bbox_bottom};
-  p.x = RoundToInt(inst.x);
-  p.y = RoundToInt(inst.y);
+  p.x = RoundToInt32Clamped(inst.x);
+  p.y = RoundToInt32Clamped(inst.y);
   p.xscale = inst.image_xscale;
   p.yscale = inst.image_yscale;
   p.angle = inst.image_angle;
@@ -445,21 +431,21 @@ void CInstance::UpdateBoundingBox() {
     const Real xs = image_xscale, ys = image_yscale, px = x, py = y;
     int32_t left, top, right, bottom;
     if (image_angle == 0) {
-      left = RoundToInt((L - ox) * xs + px);
-      right = RoundToInt((R - ox + 1) * xs + px - 1);
+      left = RoundToInt32Clamped((L - ox) * xs + px);
+      right = RoundToInt32Clamped((R - ox + 1) * xs + px - 1);
       if (right < left) std::swap(left, right);
-      top = RoundToInt((T - oy) * ys + py);
-      bottom = RoundToInt((B - oy + 1) * ys + py - 1);
+      top = RoundToInt32Clamped((T - oy) * ys + py);
+      bottom = RoundToInt32Clamped((B - oy + 1) * ys + py - 1);
       if (bottom < top) std::swap(top, bottom);
     } else {
       Real x1 = (std::min(L, R) - ox) * xs, x2 = (std::max(L, R) - ox + 1) * xs - 1;
       Real y1 = (std::min(T, B) - oy) * ys, y2 = (std::max(T, B) - oy + 1) * ys - 1;
       Real a = Real(image_angle) * kDegToRad;
       Real c = std::cos(a), s = std::sin(a);
-      left = RoundToInt(std::min(c * x1, c * x2) + std::min(s * y1, s * y2) + px);
-      right = RoundToInt(std::max(c * x1, c * x2) + std::max(s * y1, s * y2) + px);
-      top = RoundToInt(std::min(c * y1, c * y2) - std::max(s * x1, s * x2) + py);
-      bottom = RoundToInt(std::max(c * y1, c * y2) - std::min(s * x1, s * x2) + py);
+      left = RoundToInt32Clamped(std::min(c * x1, c * x2) + std::min(s * y1, s * y2) + px);
+      right = RoundToInt32Clamped(std::max(c * x1, c * x2) + std::max(s * y1, s * y2) + px);
+      top = RoundToInt32Clamped(std::min(c * y1, c * y2) - std::max(s * x1, s * x2) + py);
+      bottom = RoundToInt32Clamped(std::max(c * y1, c * y2) - std::min(s * x1, s * x2) + py);
     }
     bbox_left = left;
     bbox_top = top;
@@ -474,7 +460,7 @@ bool CInstance::CollidesWithPoint(bool precise, double px, double py) const {
   if (!(bbox_left <= px && px < double(bbox_right) + 1 && bbox_top <= py && py < double(bbox_bottom) + 1))
     return false;
   if (!precise) return true;
-  return SpriteCollidesWithPoint(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt(px), RoundToInt(py));
+  return SpriteCollidesWithPoint(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt32Clamped(px), RoundToInt32Clamped(py));
 }
 
 bool CInstance::CollidesWithRectangle(bool precise, double x1, double y1, double x2, double y2) const {
@@ -483,14 +469,14 @@ bool CInstance::CollidesWithRectangle(bool precise, double x1, double y1, double
   if (!BoxMeetsRectangle(*this, minx, miny, maxx, maxy)) return false;
   if (!precise) return true;
   return SpriteCollidesWithRectangle(CollisionSpriteOf(*this), PlacementOf(*this),
-                                     {RoundToInt(minx), RoundToInt(miny), RoundToInt(maxx), RoundToInt(maxy)});
+                                     {RoundToInt32Clamped(minx), RoundToInt32Clamped(miny), RoundToInt32Clamped(maxx), RoundToInt32Clamped(maxy)});
 }
 
 bool CInstance::CollidesWithEllipse(bool precise, double x1, double y1, double x2, double y2) const {
   if (marked_destroyed) return false;
   double minx = std::min(x1, x2), maxx = std::max(x1, x2), miny = std::min(y1, y2), maxy = std::max(y1, y2);
   if (!BoxMeetsRectangle(*this, minx, miny, maxx, maxy)) return false;
-  const int32_t l = RoundToInt(minx), t = RoundToInt(miny), r = RoundToInt(maxx), b = RoundToInt(maxy);
+  const int32_t l = RoundToInt32Clamped(minx), t = RoundToInt32Clamped(miny), r = RoundToInt32Clamped(maxx), b = RoundToInt32Clamped(maxy);
   if (l == r || t == b) return CollidesWithRectangle(precise, x1, y1, x2, y2);
   const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
   const double L = bbox_left, T = bbox_top, R = bbox_right, B = bbox_bottom;
@@ -522,8 +508,8 @@ bool CInstance::CollidesWithLine(bool precise, double x1, double y1, double x2, 
   const double top = bbox_top, bottom1 = double(bbox_bottom) + 1;
   if ((y1 < top && y2 < top) || (y1 >= bottom1 && y2 >= bottom1)) return false;
   if (!precise) return true;
-  return SpriteCollidesWithLine(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt(x1), RoundToInt(y1),
-                                RoundToInt(x2), RoundToInt(y2));
+  return SpriteCollidesWithLine(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt32Clamped(x1), RoundToInt32Clamped(y1),
+                                RoundToInt32Clamped(x2), RoundToInt32Clamped(y2));
 }
 
 bool CInstance::CollidesWithInstance(const CInstance& other, bool precise) const {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/rounding.h"
 #include "core/game_settings.h"
 #include "platform/bmp_picture.h"
 #include "platform/event_pump.h"
@@ -92,7 +93,7 @@ void TLoadForm::Show(bool debug_mode) {
 }
 
 void TLoadForm::SetProgress(int32_t percent, const std::string& text) {
-  LoadFullShape.width = int32_t(std::nearbyint(double(percent) * LoadEmptyShape.width / 100.0));
+  LoadFullShape.width = RoundToInt32Clamped(double(percent) * LoadEmptyShape.width / 100.0);
   label_text = text;
   progress_texts.push_back(text);
   Repaint();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/rounding.h"
 #include "core/background.h"
 #include "core/background_table.h"
 #include "core/event_dispatch.h"
@@ -20,7 +21,7 @@
 #include "core/sprite_table.h"
 #include "graphics/depth_3d.h"
 #include "graphics/draw_device.h"
-#include "graphics/display.h"
+#include "graphics/display_mode.h"
 #include "graphics/shapes.h"
 #include "graphics/game_window.h"
 #include "platform/gl_device.h"
@@ -33,16 +34,6 @@ constexpr double kCursorDepth = -13000;
 constexpr double kMaxItemDepth = 11000;
 // Particle systems deeper than this are never drawn with the room.
 constexpr double kLowestDrawnParticleDepth = -100000000;
-
-// Rounds half to even into the int32 range.
-int32_t RoundToInt(double v) {
-  const double r = std::nearbyint(v);
-  if (!(r > -2147483648.0)) return std::numeric_limits<int32_t>::min();
-  if (!(r < 2147483647.0)) return std::numeric_limits<int32_t>::max();
-  return int32_t(r);
-}
-
-int32_t FloorToInt(double v) { return RoundToInt(std::floor(v)); }
 
 // The z of the 2D drawing that follows: only 3D mode keeps it.
 void SetDrawingDepth(double depth) {
@@ -98,8 +89,8 @@ int32_t FollowAxis(int32_t pos, int32_t size, int32_t border, int32_t speed, int
 void FollowView(CView& v, const CRoom& room) {
   CInstance* inst = FollowedInstance(v.object);
   if (inst == nullptr) return;
-  v.xview = FollowAxis(v.xview, v.wview, v.hborder, v.hspeed, RoundToInt(inst->x), room.width);
-  v.yview = FollowAxis(v.yview, v.hview, v.vborder, v.vspeed, RoundToInt(inst->y), room.height);
+  v.xview = FollowAxis(v.xview, v.wview, v.hborder, v.hspeed, RoundToInt32Clamped(inst->x), room.width);
+  v.yview = FollowAxis(v.yview, v.hview, v.vborder, v.vspeed, RoundToInt32Clamped(inst->y), room.height);
 }
 
 // ---- the depth merge ----
@@ -219,7 +210,7 @@ void DrawInstance(CInstance& inst) {
 void DrawInstanceDefault(const CInstance& inst) {
   const CSprite* sprite = GetSprite(inst.sprite_index);
   if (sprite == nullptr) return;
-  const int32_t frame = FloorToInt(inst.image_index);
+  const int32_t frame = FloorToInt32Clamped(inst.image_index);
   if (inst.image_xscale == 1 && inst.image_yscale == 1 && inst.image_angle == 0 && inst.image_blend == 0xFFFFFF &&
       inst.image_alpha == 1)
     sprite->Draw(frame, inst.x, inst.y);
@@ -233,7 +224,7 @@ std::string MakeRoomCaption(const CRoom& room) {
   if (GameState.show_score && (GameState.score_requested || GameState.score >= 1))
     caption += " " + GameState.caption_score + std::to_string(GameState.score);
   if (GameState.show_lives) caption += " " + GameState.caption_lives + std::to_string(GameState.lives);
-  if (GameState.show_health) caption += " " + GameState.caption_health + std::to_string(RoundToInt(GameState.health));
+  if (GameState.show_health) caption += " " + GameState.caption_health + std::to_string(RoundToInt32Clamped(GameState.health));
   return caption;
 }
 

@@ -7,6 +7,7 @@
 #include "core/instance.h"
 #include "core/room_draw.h"
 #include "graphics/draw_device.h"
+#include "graphics/game_window.h"
 #include "graphics/surface.h"
 #include "graphics/transition.h"
 #include "graphics/vertical_blank.h"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/rounding.h"
 #include "core/event_dispatch.h"
 #include "core/instance.h"
 #include "core/object.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-int32_t Round32(double v) {
-  const long double r = nearbyintl(static_cast<long double>(v));
-  if (!(r >= INT32_MIN && r <= INT32_MAX)) return INT32_MIN;
-  return int32_t(r);
-}
+int32_t Round32(double v) { return RoundToLow32(v); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/rounding.h"
 #include "core/instance.h"
 #include "core/room.h"
 #include "core/instance_commands.h"
@@ -16,11 +17,6 @@
 
 namespace {
 
-int64_t Round(double v) {
-  const long double r = nearbyintl(static_cast<long double>(v));
-  if (!(r > -9.2e18L && r < 9.2e18L)) return 0;
-  return int64_t(r);
-}
 
 bool Flag(const RValue& v) { return v.real >= 0.5; }
 
@@ -115,7 +111,7 @@ ACTION_HANDLER(action_move_start) {
 ACTION_HANDLER(action_move_random) {
   (void)other, (void)argc, (void)result;
   if (GameState.current_room)
-    MoveInstanceToRandomPlace(self, *GameState.current_room, double(Round(args[0].real)), double(Round(args[1].real)));
+    MoveInstanceToRandomPlace(self, *GameState.current_room, double(RoundToInt64(args[0].real)), double(RoundToInt64(args[1].real)));
   return true;
 }
 
@@ -128,7 +124,7 @@ ACTION_HANDLER(action_snap) {
 ACTION_HANDLER(action_wrap) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  const int64_t choice = Round(args[0].real);
+  const int64_t choice = RoundToInt64(args[0].real);
   WrapInstanceAroundRoom(self, choice == 0 || choice == 2, choice == 1 || choice == 2);
   return true;
 }
@@ -160,8 +156,8 @@ ACTION_HANDLER(action_bounce) {
 ACTION_HANDLER(action_path) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  self->StartPath(int32_t(Round(args[0].real)), args[3].real < 0.5, args[1].real, 1, 0,
-                      int32_t(Round(args[2].real)));
+  self->StartPath(RoundToLow32(args[0].real), args[3].real < 0.5, args[1].real, 1, 0,
+                      RoundToLow32(args[2].real));
   return true;
 }
 

@@ -122,8 +122,8 @@ std::optional<int32_t> FlatIndex(const RValue* args, int first, int dimensions) 
       ShowRuntimeError("Array index >= 32000", false);
       return std::nullopt;
     }
-    // Once an index is negative there is no element to place: the flat
-    // index is formed only from indices in 0 to 31999, so it cannot overflow.
+    // Once an index is negative the element is none; the flat index is not
+    // formed, so an index beyond every integer cannot overflow it.
     negative = negative || index < 0;
     if (!negative) flat = flat * kArrayRowSize + index;
   }

@@ -174,9 +174,9 @@ bool F_draw_background_tiled_ext(CInstance*, CInstance*, int, RValue* a, RValue&
 }  // namespace
 
 int32_t DrawSubimage(const CInstance* self, const RValue& value) {
-  const int32_t subimage = RoundToInt32(value.real);
+  const int32_t subimage = RoundToLow32(value.real);
   if (subimage >= 0) return subimage;
-  return self != nullptr ? FloorToInt32(self->image_index) : 0;
+  return self != nullptr ? FloorToLow32(self->image_index) : 0;
 }
 
 void RegisterSpriteDrawFunctions() {

@@ -5,17 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/rounding.h"
 #include "script/value.h"
-
-// Nearest integer, halves to even, as a 64-bit integer. A value that no
-// 64-bit integer holds (or NaN) gives INT64_MIN, the processor's own answer.
-int64_t RoundToInt64(double x);
-// The low 32 bits of RoundToInt64.
-int32_t RoundToInt32(double x);
-// Largest integer not above x / smallest not below, low 32 bits (wrapping).
-int32_t FloorToInt32(double x);
-int32_t CeilToInt32(double x);
-int64_t FloorToInt64(double x);
 
 // Argument readers: a real parameter reads the real part, a text parameter
 // the string part (empty for a real), an integer the rounded real part, a
@@ -23,7 +14,7 @@ int64_t FloorToInt64(double x);
 inline double ArgReal(const RValue* args, int i) { return args[i].real; }
 inline const std::string& ArgString(const RValue* args, int i) { return args[i].Str(); }
 inline int64_t ArgInt64(const RValue* args, int i) { return RoundToInt64(args[i].real); }
-inline int32_t ArgInt(const RValue* args, int i) { return RoundToInt32(args[i].real); }
+inline int32_t ArgInt(const RValue* args, int i) { return RoundToLow32(args[i].real); }
 inline bool ArgBool(const RValue* args, int i) { return args[i].real >= 0.5; }
 
 // Result writers: the kind first, then the value.

@@ -98,12 +98,12 @@ bool F_round(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 }
 
 bool F_floor(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, FloorToInt32(ArgReal(args, 0)));
+  SetResultReal(result, FloorToLow32(ArgReal(args, 0)));
   return true;
 }
 
 bool F_ceil(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, CeilToInt32(ArgReal(args, 0)));
+  SetResultReal(result, CeilToLow32(ArgReal(args, 0)));
   return true;
 }
 

@@ -2,24 +2,21 @@
 
 #include <cmath>
 
+#include "base/rounding.h"
 #include "core/room_table.h"
 #include "core/room_transition.h"
 #include "core/instance_commands.h"
 #include "core/game_state.h"
 #include "core/saved_game.h"
 #include "functions/function_frame.h"
-#include "graphics/display.h"
+#include "graphics/frame_timer.h"
 #include "script/function_registry.h"
 
 namespace {
 
 using Args = RValue*;
 
-int32_t RoundArg(const RValue& v) {
-  const long double r = nearbyintl(static_cast<long double>(v.real));
-  if (!(r >= INT32_MIN && r <= INT32_MAX)) return INT32_MIN;
-  return int32_t(r);
-}
+int32_t RoundArg(const RValue& v) { return RoundToLow32(v.real); }
 
 bool F_room_goto(CInstance*, CInstance*, int, Args a, RValue&) {
   GotoRoom(RoundArg(a[0]), GameState.transition_kind);

@@ -6,7 +6,6 @@
 
 #include "base/stream.h"
 #include "graphics/color.h"
-#include "graphics/png.h"
 #include "platform/image_decode.h"
 #include "platform/path_translate.h"
 #include "platform/file_ops.h"
@@ -325,7 +324,6 @@ bool TBitmap32::LoadFromFile(const std::string& file_name) {
   return true;
 }
 
-bool TBitmap32::SaveToFile(const std::string& file_name) const { return SavePNGFile(*this, file_name); }
 
 void TBitmap32::DrawToBitmapPart(TPlatformBitmap* bitmap, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w,
                                  int32_t h, bool blend) const {

@@ -73,7 +73,7 @@ class TBitmap32 {
   bool LoadFromStream(CStream& stream);
   // Any image file the decoders read (BMP, PNG, JPEG, GIF, TGA, PSD).
   bool LoadFromFile(const std::string& file_name);
-  // Writes PNG whatever the extension.
+  // Writes PNG whatever the extension (defined by the PNG writer, png.cpp).
   bool SaveToFile(const std::string& file_name) const;
 
   void DrawToBitmapPart(TPlatformBitmap* bitmap, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,

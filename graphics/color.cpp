@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/rounding.h"
+
 namespace {
 
 uint8_t ByteOf(uint32_t v, int shift) { return uint8_t((v >> shift) & 0xFF); }
@@ -97,15 +99,34 @@ uint32_t MergePixels(uint32_t a, uint32_t b, double amount) {
   const long double f = amount;
   for (int shift = 0; shift < 32; shift += 8) {
     const long double mixed = (1 - f) * ByteOf(a, shift) + f * ByteOf(b, shift);
-    // Far out of range amounts only keep their low byte; clamp before the
-    // integer conversion so it stays defined.
-    long double r = std::nearbyintl(mixed);
-    if (!(r > -1e15L && r < 1e15L)) r = 0;
-    out |= (uint32_t(int64_t(r)) & 0xFF) << shift;
+    // Far out of range amounts only keep their low byte.
+    out |= (uint32_t(RoundToLow32(mixed)) & 0xFF) << shift;
   }
   return out;
 }
 
 int32_t MergeColors(int32_t a, int32_t b, double amount) {
   return PixelToColor(MergePixels(ColorToARGB(a, 255), ColorToARGB(b, 255), amount));
+}
+
+uint32_t ColorAlphaToARGB(int32_t colour, double alpha) {
+  double a = 255 * alpha;
+  if (!(a >= 0)) a = 0;  // negative (or not a number)
+  if (a > 255) a = 255;
+  return ColorToARGB(colour, uint8_t(std::nearbyint(a)));
+}
+
+uint32_t ReplaceARGBAlpha(uint32_t argb, double alpha) {
+  return (ColorAlphaToARGB(0, alpha) & 0xFF000000u) | (argb & 0x00FFFFFFu);
+}
+
+int32_t ARGBToColor(uint32_t argb) { return PixelToColor(argb); }
+
+int32_t MergeColorsByFactor(int32_t colour1, int32_t colour2, double f) {
+  int32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const double v = (1 - f) * ((colour1 >> shift) & 0xFF) + f * ((colour2 >> shift) & 0xFF);
+    out |= (RoundToLow32(v) & 0xFF) << shift;
+  }
+  return out;
 }

@@ -8,10 +8,8 @@
 #include "graphics/bitmap.h"
 #include "graphics/depth_3d.h"
 #include "graphics/matrices.h"
-#include "graphics/display.h"
-#include "graphics/shapes.h"
-#include "graphics/textures.h"
-#include "graphics/game_window.h"
+#include "graphics/display_mode.h"
+#include "graphics/color.h"
 #include "platform/display_modes.h"
 #include "platform/gl_device.h"
 #include "platform/message_box.h"
@@ -21,11 +19,16 @@ DeviceState g_device;
 namespace {
 
 TFreeAllSurfaces g_free_all_surfaces = nullptr;
+TClearTextures g_clear_textures = nullptr;
 
 // Render targets do not outlive the device or its reset, and a new texture
 // table must not meet surfaces of the old one.
 void FreeAllSurfacesFirst() {
   if (g_free_all_surfaces != nullptr) g_free_all_surfaces();
+}
+
+void ClearTextures() {
+  if (g_clear_textures != nullptr) g_clear_textures();
 }
 
 void ShowMessage(const char* text) { platform::ShowPlainMessage("", text); }
@@ -75,6 +78,8 @@ bool DeviceExists() { return g_device.device && platform::GlDeviceExists(); }
 
 void SetFreeAllSurfacesHook(TFreeAllSurfaces hook) { g_free_all_surfaces = hook; }
 
+void SetClearTexturesHook(TClearTextures hook) { g_clear_textures = hook; }
+
 bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, bool synchronization) {
   g_device.synchronization = synchronization;
   g_device.region_width = std::min(GetDisplayWidth(), width);
@@ -108,7 +113,7 @@ bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, 
   SetDeviceViewport(0, 0, g_device.region_width, g_device.region_height);
   SetViewProjection(0, 0, g_device.region_width, g_device.region_height, 0);
   FreeAllSurfacesFirst();
-  ClearTextureTable();
+  ClearTextures();
   ApplyRenderStates();
   return true;
 }
@@ -124,7 +129,7 @@ bool ResetDevice() {
 
 void ReleaseDevice() {
   FreeAllSurfacesFirst();
-  ClearTextureTable();
+  ClearTextures();
   platform::GlDeviceRelease();
   g_device.device = false;
 }
@@ -267,26 +272,10 @@ void SetViewProjection(double x, double y, double w, double h, double angle) {
 
 bool BeginFrame() { return DeviceExists(); }
 
-namespace {
-void Present() {
-  int32_t x, y, w, h;
-  GetRegionDestRect(x, y, w, h);
+void PresentRegionInto(int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin_colour, bool flush) {
+  if (flush) platform::GlFlush();
   // With synchronisation on, the swap interval waits for the vertical blank.
-  platform::GlPresent(0, 0, g_device.region_width, g_device.region_height, x, y, w, h, GetWindowColor());
-}
-}  // namespace
-
-bool PresentFrame() {
-  if (!DeviceExists()) return false;
-  platform::GlFlush();
-  Present();
-  return true;
-}
-
-bool RefreshScreen() {
-  if (!DeviceExists()) return false;
-  Present();
-  return true;
+  platform::GlPresent(0, 0, g_device.region_width, g_device.region_height, x, y, width, height, margin_colour);
 }
 
 std::unique_ptr<TPlatformBitmap> BackBufferPartToBitmap(int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -65,8 +65,10 @@ void SetDeviceViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void SetViewProjection(double x, double y, double width, double height, double angle);
 
 bool BeginFrame();
-bool PresentFrame();
-bool RefreshScreen();
+// Shows the drawing region in the rectangle (x, y, width, height) of the
+// window, the rest painted in the margin colour; first finishes the drawing
+// sent when flush is set. The game window says where (PresentFrame).
+void PresentRegionInto(int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin_colour, bool flush);
 
 std::unique_ptr<TPlatformBitmap> BackBufferPartToBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
 std::unique_ptr<TPlatformBitmap> BackBufferToBitmap();
@@ -80,6 +82,10 @@ int32_t GetScreenPixel(int32_t x, int32_t y);
 // do not survive one); set by the surface module.
 using TFreeAllSurfaces = void (*)();
 void SetFreeAllSurfacesHook(TFreeAllSurfaces hook);
+// The hook that empties the texture table when a device is made or released
+// (textures belong to one device); set by the texture module.
+using TClearTextures = void (*)();
+void SetClearTexturesHook(TClearTextures hook);
 
 // Sends a D3D-layout vertex array (format 0x42, 0x142 or 0x152) to the device
 // as primitive_count primitives of the given kind.

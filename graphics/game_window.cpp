@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/int32_range.h"
+#include "base/rounding.h"
 #include "graphics/draw_device.h"
-#include "graphics/display.h"
+#include "graphics/display_mode.h"
 #include "platform/display_modes.h"
 
 GameWindowState g_window;
@@ -14,7 +14,7 @@ namespace {
 
 // The window's geometry is int32 state; sums of it with what a game passes
 // are formed in double and rounded into range.
-int32_t RoundEven(double v) { return RoundToInt32InRange(v); }
+int32_t RoundEven(double v) { return RoundToInt32Clamped(v); }
 
 bool ValidView(int32_t view) { return view >= 0 && view < 32; }
 
@@ -469,3 +469,16 @@ void SetRegionMouse(int32_t x, int32_t y) {
   const double top = ch / 2 - RoundEven(g_window.region_height * s) / 2;
   SetDisplayMouse(RoundEven(cx + left + std::nearbyint(x * s)), RoundEven(cy + top + std::nearbyint(y * s)));
 }
+
+namespace {
+bool PresentInWindow(bool flush) {
+  if (!DeviceExists()) return false;
+  int32_t x, y, w, h;
+  GetRegionDestRect(x, y, w, h);
+  PresentRegionInto(x, y, w, h, GetWindowColor(), flush);
+  return true;
+}
+}  // namespace
+
+bool PresentFrame() { return PresentInWindow(true); }
+bool RefreshScreen() { return PresentInWindow(false); }

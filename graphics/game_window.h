@@ -100,6 +100,13 @@ void SetViewMapping(int32_t view, double port_x, double port_y, double port_widt
 void ClearViewMapping(int32_t view);
 void ClearViewMappings();
 void GetRegionDestRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+
+// ---- presenting ----
+// Shows the drawn frame in the window: the region in its rectangle, the
+// margins in the window colour. PresentFrame first finishes the drawing;
+// RefreshScreen shows the frame again as it is. False without a device.
+bool PresentFrame();
+bool RefreshScreen();
 void WindowToRegionPoint(int32_t sx, int32_t sy, int32_t& x, int32_t& y);
 void WindowToRoomPoint(int32_t view, int32_t sx, int32_t sy, int32_t& x, int32_t& y);
 void WindowToRoomPointAnyView(int32_t sx, int32_t sy, int32_t& x, int32_t& y);

@@ -1,10 +1,9 @@
 #include "graphics/png.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <stdexcept>
 
+#include "base/stream.h"
 #include "graphics/bitmap.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
@@ -47,35 +46,6 @@ uint32_t PNGChunkCRC(const uint8_t* data, size_t size) {
   return c ^ 0xFFFFFFFFu;
 }
 
-std::vector<uint8_t> DeflateStream(const std::vector<uint8_t>& input) {
-  z_stream z{};
-  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
-  std::vector<uint8_t> out;
-  std::array<uint8_t, 32768> buffer;
-  size_t pos = 0;
-  int flush = Z_NO_FLUSH;
-  int rc = Z_OK;
-  do {
-    const size_t chunk = std::min<size_t>(buffer.size(), input.size() - pos);
-    z.next_in = const_cast<Bytef*>(input.data() + pos);
-    z.avail_in = uInt(chunk);
-    pos += chunk;
-    flush = pos >= input.size() ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = uInt(buffer.size());
-      rc = deflate(&z, flush);
-      if (rc == Z_STREAM_ERROR) {
-        deflateEnd(&z);
-        throw std::runtime_error("deflate failed");
-      }
-      out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
-    } while (z.avail_out == 0);
-  } while (flush != Z_FINISH);
-  deflateEnd(&z);
-  return out;
-}
-
 void WritePNGSignature(std::vector<uint8_t>& out) {
   static const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   out.insert(out.end(), kSignature, kSignature + 8);
@@ -103,7 +73,7 @@ void WriteIDATChunk(std::vector<uint8_t>& out, const TBitmap32& bitmap) {
     }
   }
   std::vector<uint8_t> chunk = {'I', 'D', 'A', 'T'};
-  const std::vector<uint8_t> compressed = DeflateStream(raw);
+  const std::vector<uint8_t> compressed = DeflateBytes(raw.data(), raw.size());
   chunk.insert(chunk.end(), compressed.begin(), compressed.end());
   EmitChunk(out, chunk);
 }
@@ -127,3 +97,6 @@ bool SavePNGFile(const TBitmap32& bitmap, const std::string& file_name) {
   const std::vector<uint8_t> data = BuildPNGData(bitmap);
   return platform::WriteFileAtomically(platform::NativePath(file_name), data.data(), data.size());
 }
+
+// The bitmap's file form is this writer's.
+bool TBitmap32::SaveToFile(const std::string& file_name) const { return SavePNGFile(*this, file_name); }

@@ -22,7 +22,5 @@ void WriteIDATChunk(std::vector<uint8_t>& out, const TBitmap32& bitmap);
 void WriteIENDChunk(std::vector<uint8_t>& out);
 void WriteByte(std::vector<uint8_t>& out, uint8_t value);
 void WriteBigEndian32(std::vector<uint8_t>& out, uint32_t value);
-// zlib stream of the whole input at the default level.
-std::vector<uint8_t> DeflateStream(const std::vector<uint8_t>& input);
 // CRC-32 (reflected 0xEDB88320) of the chunk type and data.
 uint32_t PNGChunkCRC(const uint8_t* data, size_t size);

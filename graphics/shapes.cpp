@@ -134,28 +134,6 @@ void TriangleShape(double x1, double y1, double x2, double y2, double x3, double
 
 const RShapeRecord& LastShape() { return g_last; }
 
-uint32_t ColorAlphaToARGB(int32_t colour, double alpha) {
-  double a = 255 * alpha;
-  if (!(a >= 0)) a = 0;  // negative (or not a number)
-  if (a > 255) a = 255;
-  return ColorToARGB(colour, uint8_t(std::nearbyint(a)));
-}
-
-uint32_t ReplaceARGBAlpha(uint32_t argb, double alpha) {
-  return (ColorAlphaToARGB(0, alpha) & 0xFF000000u) | (argb & 0x00FFFFFFu);
-}
-
-int32_t ARGBToColor(uint32_t argb) { return PixelToColor(argb); }
-
-int32_t MergeColorsByFactor(int32_t colour1, int32_t colour2, double f) {
-  int32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const double v = (1 - f) * ((colour1 >> shift) & 0xFF) + f * ((colour2 >> shift) & 0xFF);
-    out |= (int32_t(std::nearbyint(v)) & 0xFF) << shift;
-  }
-  return out;
-}
-
 void SetDrawColor(int32_t colour) { g_drawing.colour = ColorAlphaToARGB(colour, g_drawing.alpha); }
 
 void SetDrawAlpha(double alpha) {

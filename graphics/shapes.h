@@ -5,12 +5,6 @@
 
 #include <cstdint>
 
-// ---- colours ----
-uint32_t ColorAlphaToARGB(int32_t colour, double alpha);
-uint32_t ReplaceARGBAlpha(uint32_t argb, double alpha);
-int32_t ARGBToColor(uint32_t argb);
-int32_t MergeColorsByFactor(int32_t colour1, int32_t colour2, double f);
-
 struct DrawingState {
   uint32_t colour = 0xFF000000u;
   double alpha = 1.0;

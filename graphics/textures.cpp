@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "base/int32_range.h"
+#include "base/rounding.h"
 #include "graphics/bitmap.h"
 #include "graphics/depth_3d.h"
 #include "graphics/draw_device.h"
-#include "graphics/shapes.h"
+#include "graphics/color.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int32_t NextPowerOfTwo(int32_t v) {
 
 // Pixel positions and tile sizes are int32; far coordinates and huge scales
 // are held to that range.
-int32_t RoundEven(double v) { return RoundToInt32InRange(v); }
+int32_t RoundEven(double v) { return RoundToInt32Clamped(v); }
 
 platform::GlVertex V(double x, double y, uint32_t argb, double u, double v) {
   platform::GlVertex o;
@@ -156,6 +156,10 @@ void ClearTextureTable() {
     if (e.texture != 0) platform::GlTextureFree(e.texture);
   g_textures.clear();
 }
+
+namespace {
+const bool kClearHookInstalled = (SetClearTexturesHook(ClearTextureTable), true);
+}  // namespace
 
 bool TextureExists(int32_t id) { return Entry(id) != nullptr; }
 int32_t TextureCount() { return int32_t(g_textures.size()); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/rounding.h"
 #include "graphics/shapes.h"
 #include "graphics/surface.h"
 
@@ -10,7 +11,7 @@ namespace {
 constexpr int32_t kWhite = 0xFFFFFF;
 
 // Nearest integer, halves to even.
-int32_t R(double v) { return int32_t(std::nearbyint(v)); }
+int32_t R(double v) { return RoundToInt32Clamped(v); }
 
 // A part of a picture drawn where it lies in the picture, unscaled and opaque.
 void DrawInPlace(int32_t surface, int32_t left, int32_t top, int32_t width, int32_t height) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "base/rounding.h"
 #include "script/interpreter.h"
 #include "script/script_instance.h"
 #include "script/value.h"
@@ -55,11 +56,7 @@ inline bool IsTrue(const RValue& v) { return v.real >= 0.5; }
 [[gnu::always_inline]] inline void SetRealValue(RValue& v, double r) { v.SetReal(r); }
 
 // A real rounded to an int32 target (halves to even); out of range names nothing.
-inline int32_t RoundTarget(double r) {
-  long double rounded = nearbyintl(static_cast<long double>(r));
-  if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) return INT32_MIN;
-  return static_cast<int32_t>(rounded);
-}
+inline int32_t RoundTarget(double r) { return RoundToInt32OrMin(r); }
 
 [[gnu::always_inline]] inline int Eval(RExecContext& ctx, const RToken& node, RValue& value) { return node.eval(ctx, node, value); }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/rounding.h"
 #include "script/script_state.h"
 #include "script/value.h"
 
@@ -45,9 +46,9 @@ bool ApplyBinaryOperator(const CCode* code, int32_t position, int32_t op, RValue
 constexpr long double kCompareEpsilon = 1e-13L;
 
 // The integer view of a real: rounded to the nearest 64-bit integer, halves to
-// even (the default rounding mode). Out-of-range values give the processor's
-// "integer indefinite" pattern instead of undefined behaviour.
-inline int64_t IntegerView(double r) { return static_cast<int64_t>(llrintl(static_cast<long double>(r))); }
+// even; out-of-range values give INT64_MIN, the processor's "integer
+// indefinite" pattern.
+inline int64_t IntegerView(double r) { return RoundToInt64(r); }
 
 // The quotient l / r truncated toward zero, in extended precision.
 inline long double TruncatedQuotient(double l, double r) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/rounding.h"
 #include "script/error_report.h"
 #include "script/operators.h"
 
@@ -36,11 +37,7 @@ void MarkLocalVariable(RToken& node) {
 
 // A constant target rounded to an int32 (halves to even); reals outside the
 // int32 range give a negative target that names nothing.
-int32_t RoundTarget(double r) {
-  long double rounded = nearbyintl(static_cast<long double>(r));
-  if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) return INT32_MIN;
-  return static_cast<int32_t>(rounded);
-}
+int32_t RoundTarget(double r) { return RoundToInt32OrMin(r); }
 
 void FixVariableTarget(const CCode* code, RToken& node) {
   if (node.child_count() != 1 || node.children[0].kind != kNodeConstant) return;

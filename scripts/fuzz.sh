@@ -4,6 +4,9 @@
 #
 #   FUZZ_SECONDS   seconds per target (default 30)
 #   FUZZ_JOBS      build jobs (default: number of processors)
+#   FUZZ_PARALLEL  targets run at once (default 2: each run is one process
+#                  on one core, so two on a two-core machine each fuzz for
+#                  their full time)
 #   FUZZ_TARGETS   space-separated subset of targets (default: all)
 #   FUZZ_BUILD_DIR build directory (default build/fuzz)
 #
@@ -37,30 +40,53 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-failed=0
-for t in $targets; do
-  bin=$out/fuzz/$t
-  work=$out/corpus/$t          # grows across runs; never committed
-  art=$out/artifacts/$t
-  log=$out/$t.log
+# Runs one target; its summary line goes to $out/$t.summary, followed by
+# the end of its log when it found something.
+run_target() {
+  local t=$1
+  local bin=$out/fuzz/$t
+  local work=$out/corpus/$t          # grows across runs; never committed
+  local art=$out/artifacts/$t
+  local log=$out/$t.log
+  local summary=$out/$t.summary
   mkdir -p "$work" "$art"
-  seeds=()
+  local seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   # A target that is still running well past its time is stuck outside the
   # input loop (a hang in start-up): stop it and count it as a finding.
   timeout --kill-after=30 $((seconds + 120)) "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -timeout=10 -print_final_stats=1 -artifact_prefix="$art/" "$work" "${seeds[@]}" > "$log" 2>&1
-  rc=$?
+  local rc=$?
+  local runs cov finding
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1)
   if [ $rc -eq 0 ]; then
-    echo "fuzz: $t ok: ${runs:-?} runs in ${seconds}s, ${cov:-cov: ?}"
+    echo "fuzz: $t ok: ${runs:-?} runs in ${seconds}s, ${cov:-cov: ?}" > "$summary"
   else
     finding=$(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z -]*[a-z]|runtime error: .{0,80}' "$log" || true)
     [ $rc -ge 124 ] && [ -z "$finding" ] && finding="stuck (killed after $((seconds + 120))s)"
-    echo "fuzz: $t FAILED (exit $rc): ${finding:-see $log}; input kept in $art/"
-    tail -60 "$log"
-    failed=1
+    { echo "fuzz: $t FAILED (exit $rc): ${finding:-see $log}; input kept in $art/"; tail -60 "$log"; } > "$summary"
   fi
+  return $rc
+}
+
+parallel=${FUZZ_PARALLEL:-2}
+running=0
+for t in $targets; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  rm -f "$out/$t.summary"
+  run_target "$t" &
+  running=$((running + 1))
+done
+wait
+
+# The summaries in the targets' order, whatever order they ended in.
+failed=0
+for t in $targets; do
+  cat "$out/$t.summary" 2>/dev/null || echo "fuzz: $t FAILED: no result"
+  grep -q '^fuzz: [^ ]* ok:' "$out/$t.summary" 2>/dev/null || failed=1
 done
 exit $failed

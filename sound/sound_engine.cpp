@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/int32_range.h"
+#include "base/rounding.h"
 #include "base/stream.h"
 #include "platform/audio_device.h"
 #include "platform/file_ops.h"
@@ -189,7 +189,7 @@ void FreeAllSamples() {
 
 void SetMasterVolume(double value) {
   if (!HasPerformance()) return;
-  int32_t v = std::clamp(RoundToInt32InRange(value * 11000 - 10000), -10000, 1000);
+  int32_t v = std::clamp(RoundToInt32Clamped(value * 11000 - 10000), -10000, 1000);
   g_sound.mixer.SetMasterVolume(v);
 }
 
@@ -251,7 +251,7 @@ void SetSampleVolume(int32_t id, int32_t duration_ms, double value) {
   RSoundSample* s = PathSample(id);
   if (!s) return;
   // Widened before the offset: a huge value rounds to the int32 limit.
-  const int64_t mb = int64_t(RoundToInt32InRange(value * 9600)) - 9600;
+  const int64_t mb = int64_t(RoundToInt32Clamped(value * 9600)) - 9600;
   if (mb < -9600 || mb > 0) return;  // outside the path's range: refused
   g_sound.mixer.SetVolume(*s->audio_path, int32_t(mb), std::max(duration_ms, 0));
 }
@@ -259,7 +259,7 @@ void SetSampleVolume(int32_t id, int32_t duration_ms, double value) {
 void SetSamplePan(int32_t id, double pan) {
   RSoundSample* s = PathSample(id);
   if (!s || s->audio_path->three_d) return;  // a 3D buffer has no pan
-  int32_t p = RoundToInt32InRange(pan * 10000);
+  int32_t p = RoundToInt32Clamped(pan * 10000);
   if (p < -10000 || p > 10000) return;
   g_sound.mixer.SetPan(*s->audio_path, p);
 }
@@ -354,7 +354,7 @@ void SetSample3DCone(int32_t id, double x, double y, double z, int32_t inside_an
     b.cone_inside = inside_angle;
     b.cone_outside = outside_angle;
   }
-  int32_t volume = RoundToInt32InRange(outside_volume * 10000 - 10000);
+  int32_t volume = RoundToInt32Clamped(outside_volume * 10000 - 10000);
   if (volume >= -10000 && volume <= 0) b.cone_outside_volume = volume;
   g_sound.mixer.Send3D(*s->audio_path);
 }

@@ -1,7 +1,7 @@
 # Image decoding (JPEG, GIF) and the OpenGL device of the drawing layer.
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
-target_link_libraries(rt_platform PUBLIC JPEG::JPEG GIF::GIF)
+target_link_libraries(rt_platform PRIVATE JPEG::JPEG GIF::GIF)
 target_link_libraries(rt_engine INTERFACE JPEG::JPEG GIF::GIF)
 # The stb decoder copies zero bytes from a null buffer on some inputs: harmless,
 # but the sanitizer's non-null check would stop on it inside outside code.

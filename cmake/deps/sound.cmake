@@ -2,4 +2,4 @@
 # fluidsynth for MIDI.
 pkg_check_modules(SOUND_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(SOUND_FLUID REQUIRED IMPORTED_TARGET fluidsynth)
-target_link_libraries(rt_platform PUBLIC PkgConfig::SOUND_MIXER PkgConfig::SOUND_FLUID)
+target_link_libraries(rt_platform PRIVATE PkgConfig::SOUND_MIXER PkgConfig::SOUND_FLUID)

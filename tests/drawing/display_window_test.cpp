@@ -6,7 +6,7 @@
 
 #include "core/game_settings.h"
 #include "core/game_state.h"
-#include "graphics/display.h"
+#include "graphics/display_mode.h"
 #include "graphics/game_window.h"
 #include "platform/sdl_window.h"
 #include "tests/support/fixtures/drawing_support.h"

@@ -3,7 +3,7 @@
 // by a swap that shows the last frame again.
 #include <vector>
 
-#include "graphics/display.h"
+#include "graphics/game_window.h"
 #include "graphics/vertical_blank.h"
 #include "platform/gl_device.h"
 #include "tests/support/fixtures/gl_fixture.h"

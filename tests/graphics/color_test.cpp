@@ -42,6 +42,11 @@ TEST(Color, MergeRoundsHalvesToEvenAndKeepsTheLowByte) {
   EXPECT_EQ(MergePixels(0x00000000u, 0x02020202u, 0.25), 0x00000000u);  // 0.5 rounds to 0
   EXPECT_EQ(MergePixels(0x00000000u, 0x06060606u, 0.25), 0x02020202u);  // 1.5 rounds to 2
   EXPECT_EQ(MergeColorsByFactor(0x000000, 0x0000FF, 0.5), 0x00000080);
+  // Amounts far out of range keep the low byte of the rounded mix (2^50 + 1
+  // gives 255 * 2^50 + 255); beyond every integer the byte is 0.
+  EXPECT_EQ(MergeColors(0x000000, 0xFFFFFF, 1125899906842625.0), 0x00FFFFFF);
+  EXPECT_EQ(MergeColors(0x000000, 0xFFFFFF, 1e300), 0);
+  EXPECT_EQ(MergeColorsByFactor(0x000000, 0x0000FF, 1e300), 0);
 }
 
 TEST(Color, DrawingColourAndAlphaState) {

@@ -1,7 +1,10 @@
 // Frame timing, "#" line breaks and font texts.
 #include <gtest/gtest.h>
 
-#include "graphics/display.h"
+#include "graphics/font_description.h"
+#include "graphics/frame_timer.h"
+#include "graphics/hash_newlines.h"
+#include "graphics/message_pump.h"
 #include "platform/mono_clock.h"
 
 namespace {

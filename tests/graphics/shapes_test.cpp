@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "graphics/color.h"
 #include "graphics/shapes.h"
 #include "tests/support/fixtures/gl_fixture.h"
 

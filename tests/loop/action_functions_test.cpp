@@ -1,5 +1,6 @@
 // The action family's registration, the motion actions and the room and
 // game-flow built-ins, called through the registry as actions call them.
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -239,6 +240,51 @@ TEST_F(ActionFunctions, RoomNeighboursAndRequests) {
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_[0].find("Unexisting room number: -1"), std::string::npos);
   EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
+}
+
+// Integer arguments beyond every integer type: the 64-bit conversion gives
+// its minimum, and handlers that keep 32 bits keep its low 32 bits (0), so
+// every built-in answers alike; 2^31 keeps its low bits, the int32 minimum.
+TEST_F(ActionFunctions, IntegerArgumentsOutOfRangeFollowOneRule) {
+  ObjectBuilder b;
+  AddObject("o", b);
+  const int32_t first = AddRoom("a");
+  const int32_t second = AddRoom("c");
+  Place(first, 0, 0, 0);
+  Start();
+  CInstance& i = Inst(0);
+  const double two31 = 2147483648.0, two63 = 9223372036854775808.0, inf = INFINITY;
+  const double min64 = -two63, min32 = -two31;
+  struct Case {
+    double v;
+    double round, floor_ceil, seed, room_next, alarm;
+  } cases[] = {
+      {two31, two31, min32, min32, -1, min32},
+      {-two31, -two31, min32, min32, -1, min32},
+      {two63, min64, 0, 0, double(second), 0},
+      {-two63, min64, 0, 0, double(second), 0},
+      {1e300, min64, 0, 0, double(second), 0},
+      {-1e300, min64, 0, 0, double(second), 0},
+      {NAN, min64, 0, 0, double(second), 0},
+      {inf, min64, 0, 0, double(second), 0},
+      {-inf, min64, 0, 0, double(second), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(Do("round", nullptr, {RValue(c.v)}).real, c.round);
+    EXPECT_EQ(Do("floor", nullptr, {RValue(c.v)}).real, c.floor_ceil);
+    EXPECT_EQ(Do("ceil", nullptr, {RValue(c.v)}).real, c.floor_ceil);
+    Do("random_set_seed", nullptr, {RValue(c.v)});
+    EXPECT_EQ(Do("random_get_seed", nullptr, {}).real, c.seed);
+    EXPECT_EQ(Do("room_next", nullptr, {RValue(c.v)}).real, c.room_next);
+    Do("action_set_alarm", &i, {RValue(c.v), RValue(0.0)});
+    EXPECT_EQ(i.GetAlarm(0), c.alarm);
+    // No such wrap choice: nothing moves.
+    i.x = -5, i.y = -5, i.hspeed = -1, i.vspeed = -1;
+    Do("action_wrap", &i, {RValue(c.v)});
+    EXPECT_EQ(i.x, -5);
+    EXPECT_EQ(i.y, -5);
+  }
 }
 
 TEST_F(ActionFunctions, SleepWaitsOnTheClock) {

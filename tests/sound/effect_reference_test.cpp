@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "sound/sound_effects.h"
 #include "tests/support/fixtures/sound_fixtures.h"
@@ -22,26 +23,34 @@ namespace {
 
 // --- the reference forms ----------------------------------------------------
 
+// A delay line from its definition, with nothing of a ring's bookkeeping:
+// every frame written is kept, and a read `delay` frames back (0 = the last
+// frame written; held between 0 and the longest delay the line was made for)
+// interpolates linearly between the two frames around that point. Frames
+// before the first write are silence.
 class CRefDelayLine {
  public:
   void Resize(int32_t max_delay) {
-    size_t n = 1;
-    while (n < size_t(max_delay) + 3) n <<= 1;
-    buf_.assign(n, 0.0f);
-    mask_ = n - 1;
+    longest_ = max_delay;
+    written_.clear();
   }
-  void Write(float v) { buf_[write_ = (write_ + 1) & mask_] = v; }
+  void Write(float v) { written_.push_back(v); }
   float Read(double delay) const {
-    const double d = std::clamp(delay, 0.0, double(mask_ - 1));
-    const size_t whole = size_t(d);
-    const float frac = float(d - double(whole));
-    const float a = buf_[(write_ - whole) & mask_], b = buf_[(write_ - whole - 1) & mask_];
+    const double d = std::clamp(delay, 0.0, double(longest_));
+    const double whole = std::floor(d);
+    const float frac = float(d - whole);
+    const float a = Back(int64_t(whole)), b = Back(int64_t(whole) + 1);
     return a + (b - a) * frac;
   }
 
  private:
-  std::vector<float> buf_;
-  size_t mask_ = 0, write_ = 0;
+  // The frame written k frames before the last one.
+  float Back(int64_t k) const {
+    const int64_t i = int64_t(written_.size()) - 1 - k;
+    return i >= 0 ? written_[size_t(i)] : 0.0f;
+  }
+  std::vector<float> written_;
+  int32_t longest_ = 0;
 };
 
 int32_t Frames(double ms) { return int32_t(std::lround(ms * kRate / 1000.0)); }

@@ -1,0 +1,20 @@
+# Runs COMMAND (its words separated by |) and passes only when the command
+# fails and its output matches every regular expression of the list EXPECT
+# and none of the list REFUSE.
+string(REPLACE "|" ";" command "${COMMAND}")
+execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(output "${out}${err}")
+if(result EQUAL 0)
+  message(FATAL_ERROR "the check passed a tree it should have failed:\n${output}")
+endif()
+foreach(expected ${EXPECT})
+  if(NOT output MATCHES "${expected}")
+    message(FATAL_ERROR "the check did not report \"${expected}\":\n${output}")
+  endif()
+endforeach()
+foreach(refused ${REFUSE})
+  if(output MATCHES "${refused}")
+    message(FATAL_ERROR "the check wrongly reported \"${refused}\":\n${output}")
+  endif()
+endforeach()
+message(STATUS "Caught as expected.")

@@ -1,0 +1,2 @@
+#define GAME_STATE "core/game_state.h"
+#include GAME_STATE

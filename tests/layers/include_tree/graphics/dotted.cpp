@@ -1,0 +1,1 @@
+#include "graphics/../core/game_state.h"

@@ -1,0 +1,1 @@
+../core/game_state.h

@@ -1,0 +1,1 @@
+int BaseHelper() { return 1; }

@@ -1,0 +1,1 @@
+int GameOnlyFunction() { return 7; }
