@@ -7,7 +7,7 @@
 #include "core/game_state.h"
 #include "core/included_file.h"
 #include "core/included_files.h"
-#include "core/main_window.h"
+#include "core/application.h"
 #include "core/temp_folder.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
