@@ -19,7 +19,7 @@
 #include "core/game_state.h"
 #include "core/game_data_loader.h"
 #include "core/game_loop.h"
-#include "core/main_window.h"
+#include "platform/message_box.h"
 #include "core/sprite.h"
 #include "core/timeline_table.h"
 #include "functions/function_action.h"
@@ -135,10 +135,10 @@ int main() {
   int32_t id = -1;
   if (!FindBuiltinFunction("instance_create", id)) RegisterGameFunctions();
   SetMessageSink([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-  SetErrorWindow([](const std::string& text, bool) {
+  SetErrorOutput({ErrorOutput().settings, [](const std::string& text, bool) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return false;
-  });
+  }});
   platform::SetClockSource(FakeClock, FakeSleep);
   GameState.automatic_draw = false;
   Measure(1000, 200);

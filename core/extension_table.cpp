@@ -7,7 +7,7 @@
 #include "core/extension.h"
 #include "core/game_state.h"
 #include "core/instance.h"
-#include "core/main_window.h"
+#include "platform/message_box.h"
 #include "script/constants.h"
 #include "script/error_report.h"
 #include "script/external_functions.h"

@@ -14,7 +14,7 @@
 #include "core/path_table.h"
 #include "core/room_table.h"
 #include "core/game_state.h"
-#include "core/main_window.h"
+#include "core/application.h"
 #include "core/loading_progress.h"
 #include "core/input_state.h"
 #include "core/sound_table.h"
@@ -96,6 +96,7 @@ const RPrepareStep kCompileSteps[] = {
 bool OpenGameData() {
   std::string exe = platform::SelfExePath();
   Application.title = TitleOf(exe);
+  platform::SetDefaultMessageTitle(Application.title);
   CStream s;
   if (exe.empty() || !platform::ReadWholeFile(exe, s.Bytes())) {
     ShowMessage("Error: Cannot read the game file.");
@@ -207,10 +208,10 @@ bool PrepareDisplayMode() {
 
 }  // namespace
 
-bool PrepareGraphics() {
+bool PrepareGraphics(platform::WindowHandle window) {
   if (!PrepareDisplayMode()) return false;
   const GameSettings& g = Settings;
-  AttachWindow(RunnerForm.window);
+  AttachWindow(window);
   SetRegionSize(8, 8, true);
   SetRegionScale(g.scaling / 100.0, true);
   SetWindowSizeable(g.sizeable);
@@ -229,7 +230,7 @@ bool PrepareGraphics() {
   return true;
 }
 
-bool PrepareGame() {
+bool PrepareGame(platform::WindowHandle window) {
   SetProcessPriority();
   ApplyScreenSaverSetting();
   SetLoadProgress(50, "Extracting included files");
@@ -251,7 +252,7 @@ bool PrepareGame() {
     return false;
   }
   SetLoadProgress(90, "Preparing graphics");
-  if (!PrepareGraphics()) {
+  if (!PrepareGraphics(window)) {
     ShutdownSoundEngine();
     return false;
   }

@@ -7,6 +7,10 @@
 #include <vector>
 
 class CStream;
+namespace platform {
+struct SdlWindow;
+using WindowHandle = SdlWindow*;
+}  // namespace platform
 
 constexpr int32_t kGameDataMarker = 1234321;
 constexpr size_t kFirstMarkerOffset = 697344;
@@ -17,8 +21,10 @@ bool OpenGameData();
 // The stream positioned just after the marker.
 bool ReadGameHeader(CStream& s);
 bool LoadGameResources(CStream& s);
-bool PrepareGame();
-bool PrepareGraphics();
+// Both make the game window of the one given (the program's main window;
+// null without a video driver).
+bool PrepareGame(platform::WindowHandle window);
+bool PrepareGraphics(platform::WindowHandle window);
 
 // Reads game data held in memory (from its version field on) exactly as the
 // start-up does, without windows or message boxes: the first message that

@@ -13,7 +13,8 @@
 #include "core/game_state.h"
 #include "core/input_state.h"
 #include "core/instance.h"
-#include "core/main_window.h"
+#include "core/application.h"
+#include "platform/message_box.h"
 #include "core/object_table.h"
 #include "core/path_table.h"
 #include "core/room_instances.h"
@@ -68,13 +69,17 @@ RErrorPlace CurrentErrorPlace() {
   return place;
 }
 
-RErrorSettings ErrorSwitchesOfGame() {
+}  // namespace
+
+RErrorSettings GameErrorSettings() {
   RErrorSettings e;
   e.show_error_messages = Settings.show_errors;
   e.write_error_log = Settings.write_error_log;
   e.abort_on_all_errors = Settings.abort_on_errors;
   return e;
 }
+
+namespace {
 
 void AfterError(bool fatal) {
   ClearInput();
@@ -101,7 +106,6 @@ RScriptHost GameScriptHost() {
       .call_extension_function = CallExtensionFunction,
       .uninitialised_variables_are_zero = UninitialisedAreZero,
       .error_place = CurrentErrorPlace,
-      .error_settings = ErrorSwitchesOfGame,
       .error_handled = AfterError,
       .show_message = ShowMessage,
   };

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "core/main_window.h"
+#include "platform/event_pump.h"
+#include "platform/message_box.h"
 #include "platform/file_ops.h"
 #include "platform/file_ops_leftovers.h"
 #include "platform/key_store.h"
@@ -97,7 +98,7 @@ void DeleteTree(const std::string& folder, int depth) {
   platform::RemoveEmptyFolder(folder);
 }
 
-void PumpWhileWaiting() { PumpApplicationMessages(); }
+void PumpWhileWaiting() { platform::PumpWindowEvents(); }
 
 }  // namespace
 

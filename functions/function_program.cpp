@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/main_window.h"
+#include "core/application.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/game_window.h"

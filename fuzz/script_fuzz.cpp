@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prepared = true;
     g_script.max_string_length = 1 << 16;
     // Errors of handlers go to a recorder, never to a window.
-    SetErrorWindow([](const std::string&, bool) { return false; });
+    SetErrorOutput({ErrorOutput().settings, [](const std::string&, bool) { return false; }});
   }
   InitGlobalVariables();
   CRoomInstances room;

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/ui/cp1252.h"
+#include "platform/cp1252.h"
 
 namespace {
 
@@ -27,14 +27,14 @@ bool ClipboardSetText(const std::string& text) {
   g_local_text = text;
   g_local_has_text = true;
   if (!VideoReady()) return true;
-  return SDL_SetClipboardText(ui::Cp1252ToUtf8(text).c_str()) == 0;
+  return SDL_SetClipboardText(platform::Cp1252ToUtf8(text).c_str()) == 0;
 }
 
 std::string ClipboardGetText() {
   if (!VideoReady()) return g_local_has_text ? g_local_text : std::string();
   if (!SDL_HasClipboardText()) return std::string();
   char* utf8 = SDL_GetClipboardText();
-  std::string text = utf8 ? ui::Utf8ToCp1252(utf8) : std::string();
+  std::string text = utf8 ? platform::Utf8ToCp1252(utf8) : std::string();
   SDL_free(utf8);
   return text;
 }

@@ -10,8 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/ui/cp1252.h"
-#include "platform/ui/font_lookup.h"
+#include "platform/cp1252.h"
+#include "platform/font_lookup.h"
+#include "platform/freetype_library.h"
 
 namespace platform {
 namespace {
@@ -19,22 +20,6 @@ namespace {
 // The largest em the rasteriser is asked for; larger requests would only make
 // atlases no texture can hold.
 constexpr int32_t kMaxPixelSize = 512;
-
-// One FreeType library for every raster, released at exit.
-struct FreeTypeLibrary {
-  FT_Library library = nullptr;
-  FreeTypeLibrary() {
-    if (FT_Init_FreeType(&library) != 0) library = nullptr;
-  }
-  ~FreeTypeLibrary() {
-    if (library) FT_Done_FreeType(library);
-  }
-};
-
-FT_Library Library() {
-  static FreeTypeLibrary instance;
-  return instance.library;
-}
 
 struct RGlyph {
   bool loaded = false;
@@ -64,7 +49,7 @@ struct FontRaster::Impl {
     RGlyph& g = glyphs[character];
     if (g.loaded || face == nullptr) return g;
     g.loaded = true;
-    const FT_UInt index = FT_Get_Char_Index(face, ui::Cp1252ToUnicode(character));
+    const FT_UInt index = FT_Get_Char_Index(face, Cp1252ToUnicode(character));
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return g;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -101,8 +86,8 @@ int32_t FontRaster::PointsToPixels(int32_t points) {
 
 FontRaster::FontRaster(const std::string& family, int32_t points, bool bold, bool italic)
     : impl_(std::make_unique<Impl>()) {
-  FT_Library lib = Library();
-  auto file = ui::LookupFontFile(family, bold, italic);
+  FT_Library lib = FreeTypeLibrary();
+  auto file = LookupFontFile(family, bold, italic);
   if (lib == nullptr || !file) return;
   FT_Face face = nullptr;
   if (FT_New_Face(lib, file->path.c_str(), file->face_index, &face) != 0) return;

@@ -1,5 +1,5 @@
 // A desktop font rasterised through FreeType: the face a family name stands
-// for on this machine (through the toolkit's fontconfig lookup), at a size in
+// for on this machine (through the fontconfig lookup of font_lookup), at a size in
 // points on a 96 dpi screen, with the metrics a desktop canvas reports (cell
 // height, A, B, C widths, text widths) and greyscale drawing of single
 // Windows-1252 characters into an 8-bit canvas.

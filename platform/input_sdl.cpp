@@ -13,6 +13,7 @@ uint32_t input_window_id = 0;
 // belongs to the same click and must not ask again.
 bool close_just_handled = false;
 TWindowChangeHandler window_change_handler = nullptr;
+TOtherWindowsHandler other_windows_handler = nullptr;
 
 // Keys whose code does not depend on the layout or on Num Lock.
 int FixedKeyOf(int32_t keycode) {
@@ -277,10 +278,13 @@ bool DispatchInputEvent(const SDL_Event& e) {
 
 void SetWindowChangeHandler(TWindowChangeHandler handler) { window_change_handler = handler; }
 
+void SetOtherWindowsHandler(TOtherWindowsHandler handler) { other_windows_handler = handler; }
+
 void PumpInputEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      if (other_windows_handler != nullptr && other_windows_handler(e)) continue;
       if (!DispatchInputEvent(e) && !HandleJoystickDeviceEvent(e)) DispatchWindowChange(e);
     }
   }

@@ -72,10 +72,16 @@ using TWindowChangeHandler = void (*)(int32_t change);
 // Where PumpInputEvents sends those changes (none by default: dropped).
 void SetWindowChangeHandler(TWindowChangeHandler handler);
 
-// Drains SDL's event queue (input events to the input sink, joysticks
-// attached or removed to the joysticks, size and paint changes of the game
-// window to the change handler), then lets the sink process the input the
-// game queued itself.
+// The program's other windows (the toolkit's modeless windows): offered each
+// event first, they take those of their own windows (true). nullptr, the
+// default, offers none.
+using TOtherWindowsHandler = bool (*)(const SDL_Event& event);
+void SetOtherWindowsHandler(TOtherWindowsHandler handler);
+
+// Drains SDL's event queue (events of the other windows to their handler,
+// input events to the input sink, joysticks attached or removed to the
+// joysticks, size and paint changes of the game window to the change
+// handler), then lets the sink process the input the game queued itself.
 void PumpInputEvents();
 
 // The system keyboard now: whether the key is held (a synthesised key-down

@@ -3,12 +3,10 @@
 #include <SDL.h>
 #include <SDL_shape.h>
 
-#include <memory>
+#include <vector>
 
 #include "platform/bmp_picture.h"
-#include "platform/ui/font_cache.h"
-#include "platform/ui/painter.h"
-#include "platform/ui/widget.h"
+#include "platform/font_cache.h"
 
 namespace platform {
 
@@ -18,7 +16,6 @@ SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 bool g_video_started = false;
 SDL_Cursor* g_cursor = nullptr;
-std::unique_ptr<ui::Painter> g_painter;
 bool g_shaped = false;
 
 SDL_Texture* MakeTexture(const RPicture* p) {
@@ -74,14 +71,38 @@ void ApplyShape(const RLoadingScene& scene) {
   SDL_FreeSurface(surface);
 }
 
+// One line of black text with its top-left at x, y: each glyph's coverage
+// becomes the alpha of a black texture blended over the window.
+void DrawBlackText(const Font& font, int x, int y, const std::string& text) {
+  const int baseline = y + font.Ascent();
+  int pen = x;
+  for (unsigned char c : text) {
+    const GlyphBitmap& g = font.Glyph(c);
+    if (g.width > 0 && g.height > 0) {
+      std::vector<uint32_t> pixels(g.coverage.size());
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t{g.coverage[i]} << 24;
+      SDL_Texture* t =
+          SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, g.width, g.height);
+      if (t) {
+        SDL_UpdateTexture(t, nullptr, pixels.data(), g.width * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        const SDL_Rect dst{pen + g.left, baseline - g.top, g.width, g.height};
+        SDL_RenderCopy(g_renderer, t, nullptr, &dst);
+        SDL_DestroyTexture(t);
+      }
+    }
+    pen += g.advance;
+  }
+}
+
 void DrawLabel(const RLoadingScene& scene) {
-  if (!scene.label_visible || scene.label.empty() || !g_painter) return;
-  const ui::Font& font = ui::GetFont(ui::FontSpec{});
+  if (!scene.label_visible || scene.label.empty()) return;
+  const Font& font = GetFont(FontSpec{});
   if (!font.HasFace()) return;
   const SDL_Rect clip{scene.label_x, scene.label_y, scene.label_w, scene.label_h};
   SDL_RenderSetClipRect(g_renderer, &clip);
   const int y = scene.label_y + (scene.label_h - font.LineHeight()) / 2;
-  g_painter->DrawText(font, scene.label_x, y, scene.label, ui::Color{0, 0, 0, 255});
+  DrawBlackText(font, scene.label_x, y, scene.label);
   SDL_RenderSetClipRect(g_renderer, nullptr);
 }
 
@@ -109,7 +130,6 @@ bool OpenLoadingWindow(const RLoadingScene& scene) {
     g_window = nullptr;
     return false;
   }
-  g_painter = std::make_unique<ui::Painter>(g_renderer);
   ApplyShape(scene);
   if (scene.alpha < 255) SDL_SetWindowOpacity(g_window, scene.alpha / 255.0f);
   g_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
@@ -133,7 +153,6 @@ void DrawLoadingWindow(const RLoadingScene& scene) {
 }
 
 void CloseLoadingWindow() {
-  g_painter.reset();
   g_shaped = false;
   if (g_renderer) SDL_DestroyRenderer(g_renderer);
   if (g_window) SDL_DestroyWindow(g_window);

@@ -19,7 +19,8 @@ bool HeadlessOnly() {
   return !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
 }
 
-std::string g_default_title;
+std::string g_default_title = "Vantrel";
+TMessageSink g_sink = nullptr;
 
 const std::string& TitleOr(const std::string& title) { return title.empty() ? g_default_title : title; }
 
@@ -62,3 +63,12 @@ bool AskYesNo(const std::string& title, const std::string& text) {
 }
 
 }  // namespace platform
+
+void ShowMessage(const std::string& text) {
+  if (platform::g_sink)
+    platform::g_sink(text);
+  else
+    platform::ShowPlainMessage("", text);
+}
+
+void SetMessageSink(TMessageSink sink) { platform::g_sink = sink; }

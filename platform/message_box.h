@@ -17,3 +17,11 @@ void SetDefaultMessageTitle(const std::string& title);
 bool AskYesNo(const std::string& title, const std::string& text);
 
 }  // namespace platform
+
+// The application's plain blocking message, under the default title: every
+// layer's way to tell the player something before or outside the game.
+void ShowMessage(const std::string& text);
+// Redirects ShowMessage (nullptr restores the message box): in-process
+// readers of game data collect messages instead of showing them.
+using TMessageSink = void (*)(const std::string& text);
+void SetMessageSink(TMessageSink sink);

@@ -4,7 +4,7 @@
 #include <locale.h>
 #include <time.h>
 
-#include "platform/ui/cp1252.h"
+#include "platform/cp1252.h"
 
 namespace platform {
 namespace {
@@ -24,7 +24,7 @@ std::string ReadSeparator(const std::string& name) {
   if (loc == locale_t(0)) return ".";
   const char* radix = nl_langinfo_l(RADIXCHAR, loc);
   // Game texts are single bytes in Windows-1252.
-  std::string separator = (radix != nullptr && *radix != '\0') ? ui::Utf8ToCp1252(radix) : ".";
+  std::string separator = (radix != nullptr && *radix != '\0') ? Utf8ToCp1252(radix) : ".";
   freelocale(loc);
   return separator;
 }
@@ -64,7 +64,7 @@ std::string FormatFields(const RCalendarFields& fields, const std::string& own_f
   t.tm_isdst = -1;
   char text[256];
   const size_t length = strftime_l(text, sizeof text, format, &t, time.locale);
-  return ui::Utf8ToCp1252(std::string(text, length));
+  return Utf8ToCp1252(std::string(text, length));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Program entry of the runner: everything happens in the application's run,
 // which registers the built-in function families at their point of the
 // start-up.
-#include "core/main_window.h"
-#include "functions/function_families.h"
+#include "runner/main_window.h"
 
-int main(int argc, char** argv) { return RunApplication(argc, argv, RegisterAllFunctions); }
+int main(int argc, char** argv) { return RunApplication(argc, argv); }

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "script/error_window.h"
 #include "script/script_host.h"
 #include "script/value.h"
 
@@ -17,12 +16,7 @@ constexpr int32_t kProgramKind = 1;
 
 std::string log_path = "game_errors.log";
 
-// The host's switches (the game settings' three error fields).
-RErrorSettings DefaultErrorSettings() { return ScriptHost().error_settings(); }
-TErrorSettingsSource settings_source = DefaultErrorSettings;
-
-bool ShowErrorWindow(const std::string& text, bool allow_ignore) { return ShowErrorForm(text, allow_ignore); }
-TErrorWindow error_window = ShowErrorWindow;
+RErrorOutput output;
 
 // Line and column of position p (1-based) the way the error text counts them:
 // a carriage return, or a line feed that does not follow one, starts a line.
@@ -110,10 +104,10 @@ void ShowRuntimeError(const std::string& message, bool fatal) {
 
 void ReportError(const std::string& text, bool fatal) {
   if (g_errors.abort_underway) return;
-  RErrorSettings settings = settings_source();
+  RErrorSettings settings = CurrentErrorSettings();
   if (settings.abort_on_all_errors) fatal = true;
-  if (settings.show_error_messages && error_window != nullptr) {
-    bool abort = error_window(text, !fatal);
+  if (settings.show_error_messages && output.window != nullptr) {
+    bool abort = output.window(text, !fatal);
     if (!fatal && abort) fatal = true;
   }
   if (settings.write_error_log) WriteErrorLog(text);
@@ -127,15 +121,11 @@ void ReportError(const std::string& text, bool fatal) {
 
 bool ErrorAbortUnderway() { return g_errors.abort_underway; }
 
-void SetErrorSettingsSource(TErrorSettingsSource source) {
-  settings_source = source != nullptr ? source : DefaultErrorSettings;
-}
+void SetErrorOutput(const RErrorOutput& plug) { output = plug; }
 
-RErrorSettings CurrentErrorSettings() { return settings_source(); }
+const RErrorOutput& ErrorOutput() { return output; }
 
-void SetErrorWindow(TErrorWindow window) { error_window = window; }
-
-TErrorWindow DefaultErrorWindow() { return ShowErrorWindow; }
+RErrorSettings CurrentErrorSettings() { return output.settings != nullptr ? output.settings() : RErrorSettings{}; }
 
 void SetErrorLogPath(const std::string& path) { log_path = path; }
 

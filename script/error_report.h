@@ -12,8 +12,8 @@ class CCode;
 void ShowRuntimeError(const std::string& message, bool fatal);
 
 // The error state of a run as one record; ResetErrorReporting assigns a
-// fresh one. The reporter's plugs below (settings source, window, log path)
-// are installed by the program or a test and are kept.
+// fresh one. The reporter's plug and log path (below) are installed by the
+// program or a test and are kept.
 struct ErrorState {
   // The pending code error text: the first error of a compilation or
   // execution, with its line and position. Callers pick it up and extend it.
@@ -42,22 +42,25 @@ void ReportError(const std::string& text, bool fatal);
 // Whether a fatal report was handled (g_errors.abort_underway).
 bool ErrorAbortUnderway();
 
-// The three game settings that steer ReportError. By default the script host
-// gives them; tests may plug in their own source.
+// The three game settings that steer ReportError.
 struct RErrorSettings {
   bool show_error_messages = true;
   bool write_error_log = false;
   bool abort_on_all_errors = false;
 };
-using TErrorSettingsSource = RErrorSettings (*)();
-void SetErrorSettingsSource(TErrorSettingsSource source);
-RErrorSettings CurrentErrorSettings();
 
-// The window the reporter shows: (text, allow ignore) -> true for abort. The
-// default shows the error window; tests plug in a recorder.
-using TErrorWindow = bool (*)(const std::string& text, bool allow_ignore);
-void SetErrorWindow(TErrorWindow window);
-TErrorWindow DefaultErrorWindow();
+// The reporter's one plug, where its output goes: the switches that steer it
+// and the window that shows a report, (text, allow ignore) -> true for abort.
+// The program installs the game's switches and its error window at start-up;
+// tests plug in recorders. A null entry means the default switches above, or
+// no window.
+struct RErrorOutput {
+  RErrorSettings (*settings)() = nullptr;
+  bool (*window)(const std::string& text, bool allow_ignore) = nullptr;
+};
+void SetErrorOutput(const RErrorOutput& output);
+const RErrorOutput& ErrorOutput();
+RErrorSettings CurrentErrorSettings();
 
 // The log file written beside the game; tests may point it elsewhere.
 void SetErrorLogPath(const std::string& path);

@@ -14,7 +14,6 @@ int32_t NoArgumentCount(int32_t) { return -100; }
 bool NoExtensionCall(int32_t, CInstance*, CInstance*, int32_t, RValue*, RValue&) { return false; }
 bool UnsetVariablesFail() { return false; }
 RErrorPlace NoPlace() { return RErrorPlace{}; }
-RErrorSettings DefaultSwitches() { return RErrorSettings{}; }
 void NothingAfterError(bool) {}
 void NoMessage(const std::string&) {}
 
@@ -33,7 +32,6 @@ constexpr RScriptHost kNoGameHost{
     .call_extension_function = NoExtensionCall,
     .uninitialised_variables_are_zero = UnsetVariablesFail,
     .error_place = NoPlace,
-    .error_settings = DefaultSwitches,
     .error_handled = NothingAfterError,
     .show_message = NoMessage,
 };

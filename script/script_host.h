@@ -4,7 +4,7 @@
 // record of script/script_instance.h), and knows nothing of rooms,
 // resources, events or windows; it asks the host. Until a host is
 // installed a "no game" host answers: an empty room, no resources, no
-// extension functions, default error switches.
+// extension functions.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +52,6 @@ struct RScriptHost {
   bool (*uninitialised_variables_are_zero)();
   // Where the code running now comes from, for run-time error messages.
   RErrorPlace (*error_place)();
-  // The switches that steer the error reporter.
-  RErrorSettings (*error_settings)();
   // Called after the reporter handled an error: the game drops pending input
   // and, for a fatal one, winds down.
   void (*error_handled)(bool fatal);

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/game_state.h"
-#include "core/main_window.h"
+#include "core/application.h"
 #include "platform/self_exe.h"
 #include "tests/support/fixtures/file_fixture.h"
 

@@ -144,7 +144,7 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   BuildCompileErrorText(nullptr, 1, "bad");
   const std::filesystem::path log = std::filesystem::temp_directory_path() / "state_reset_errors.log";
   SetErrorLogPath(log.string());
-  SetErrorSettingsSource([] { return RErrorSettings{false, true, false}; });
+  SetErrorOutput({[] { return RErrorSettings{false, true, false}; }, ErrorOutput().window});
   ReportError("fatal", true);
   SetErrorLogPath("game_errors.log");
   std::filesystem::remove(log);

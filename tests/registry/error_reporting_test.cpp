@@ -6,8 +6,9 @@
 
 #include "core/event_name.h"
 #include "core/game_state.h"
-#include "core/main_window.h"
+#include "core/application.h"
 #include "tests/support/fixtures/registry_support.h"
+#include "runner/plugs.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ class ErrorReporter : public ::testing::Test {
   }
   void TearDown() override {
     SetErrorLogPath("game_errors.log");
-    SetErrorSettingsSource(nullptr);
-    SetErrorWindow(DefaultErrorWindow());
+    SetErrorOutput(GameErrorOutput());
     ResetErrorReporting();
     GameState.pending_room_change = kRoomChangeNone;
     Application.terminated = false;

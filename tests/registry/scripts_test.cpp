@@ -8,6 +8,7 @@
 #include "core/builtin_variables.h"
 #include "script/variables.h"
 #include "tests/support/section_writers.h"
+#include "runner/plugs.h"
 
 namespace {
 
@@ -122,8 +123,7 @@ class RunningScripts : public Scripts {
     FreeScripts();
     ResetErrorReporting();
     instance_.reset();
-    SetErrorSettingsSource(nullptr);
-    SetErrorWindow(DefaultErrorWindow());
+    SetErrorOutput(GameErrorOutput());
   }
 };
 

@@ -10,6 +10,7 @@
 #include "core/trigger_table.h"
 #include "script/error_report.h"
 #include "tests/support/fixtures/logic_fixtures.h"
+#include "runner/plugs.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ class Compilation : public ::testing::Test {
   void SetUp() override {
     reported.clear();
     ResetErrorReporting();
-    SetErrorWindow(RecordError);
+    SetErrorOutput({ErrorOutput().settings, RecordError});
   }
   void TearDown() override {
-    SetErrorWindow(DefaultErrorWindow());
+    SetErrorOutput(GameErrorOutput());
     ResetErrorReporting();
   }
   static bool Reported(const std::string& start) {

@@ -9,7 +9,7 @@
 #include "core/object_table.h"
 #include "core/room.h"
 #include "core/room_table.h"
-#include "core/main_window.h"
+#include "platform/message_box.h"
 #include "core/temp_folder.h"
 #include "core/timeline.h"
 #include "core/timeline_table.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/main_window.h"
+#include "platform/message_box.h"
 #include "core/temp_folder.h"
 #include "core/game_information_window.h"
 #include "platform/file_ops.h"

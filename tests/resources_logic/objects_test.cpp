@@ -2,7 +2,7 @@
 
 #include "core/object.h"
 #include "core/object_table.h"
-#include "core/main_window.h"
+#include "platform/message_box.h"
 #include "core/trigger.h"
 #include "core/trigger_table.h"
 #include "tests/support/fixtures/logic_fixtures.h"

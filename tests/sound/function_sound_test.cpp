@@ -11,6 +11,7 @@
 #include "script/function_registry.h"
 #include "sound/sound_engine.h"
 #include "tests/support/fixtures/sound_fixtures.h"
+#include "runner/plugs.h"
 
 using namespace soundtest;
 
@@ -27,8 +28,7 @@ class SoundBuiltins : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterAllFunctions();
-    SetErrorWindow(RecordError);
-    SetErrorSettingsSource(ShowErrors);
+    SetErrorOutput({ShowErrors, RecordError});
     ResetErrorReporting();
     g_errors.clear();
     ASSERT_TRUE(InitSoundEngineOffline());
@@ -45,7 +45,7 @@ class SoundBuiltins : public ::testing::Test {
   void TearDown() override {
     ClearSounds();
     ShutdownSoundEngine();
-    SetErrorWindow(DefaultErrorWindow());
+    SetErrorOutput(GameErrorOutput());
   }
   RValue Call(const std::string& name, std::vector<RValue> args) {
     int32_t id;

@@ -38,7 +38,7 @@ class IncludedFiles : public ::testing::Test {
     fs::current_path(dir_);
     GameState.secure_mode = false;
     ResetErrorReporting();
-    SetErrorWindow(nullptr);
+    SetErrorOutput({ErrorOutput().settings, nullptr});
   }
   void TearDown() override {
     ClearIncludedFiles();

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_settings.h"
-#include "core/main_window.h"
+#include "runner/main_window.h"
 #include "platform/sdl_window.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "core/game_settings.h"
 #include "core/game_state.h"
 #include "core/input_state.h"
-#include "core/main_window.h"
 #include "graphics/draw_device.h"
 #include "graphics/game_window.h"
 #include "platform/display_modes.h"
@@ -31,20 +30,18 @@ class SettingsApplied : public ::testing::Test {
     ResetGameSettings(Settings);
     window_ = platform::WindowCreate("settings", 64, 64);
     if (!window_) GTEST_SKIP() << "no window: " << platform::WindowLastError();
-    RunnerForm.window = window_;
   }
   void TearDown() override {
     if (!window_) return;
     platform::DisplayResetMode();
     ReleaseDevice();
     AttachWindow(nullptr);
-    RunnerForm.window = nullptr;
     platform::WindowDestroy(window_);
     ResetGameSettings(Settings);
     GameState.pending_room_change = kRoomChangeNone;
   }
   bool Prepare() {
-    if (PrepareGraphics()) return true;
+    if (PrepareGraphics(window_)) return true;
     ADD_FAILURE() << "the graphics could not be prepared";
     return false;
   }

@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "platform/clipboard.h"
-#include "platform/ui/dialog.h"
-#include "script/error_window.h"
+#include "ui/dialog.h"
+#include "windows/error_window.h"
+#include "tests/support/fixtures/scripted_error_form.h"
 #include "tests/support/fixtures/sdl_events.h"
 
 using namespace ui;
@@ -131,13 +132,15 @@ TEST_F(ErrorFormTest, ClearEmptiesTheListForTheNextReport) {
   EXPECT_EQ(form().ErrorMemo->Lines(), (std::vector<std::string>{"", kRule, "next"}));
 }
 
-TEST_F(ErrorFormTest, ScriptedBackendRecordsAndAnswers) {
+TEST_F(ErrorFormTest, ScriptedAnswererTakesTheReportersWindowWhileItLives) {
+  const RErrorOutput before = ErrorOutput();
   {
     ScriptedErrorForm scripted({false, true});
-    EXPECT_FALSE(ShowErrorForm("one", true));
-    EXPECT_TRUE(ShowErrorForm("two", true));
-    EXPECT_TRUE(ShowErrorForm("three", true));  // past the list: the fixed answer
-    EXPECT_TRUE(ShowErrorForm("fatal", false));
+    const auto answer = ErrorOutput().window;
+    EXPECT_FALSE(answer("one", true));
+    EXPECT_TRUE(answer("two", true));
+    EXPECT_TRUE(answer("three", true));  // past the list: the fixed answer
+    EXPECT_TRUE(answer("fatal", false));
     ASSERT_EQ(scripted.Calls().size(), 4u);
     EXPECT_EQ(scripted.Calls()[0].text, "one");
     EXPECT_FALSE(scripted.Calls()[3].allow_ignore);
@@ -145,10 +148,14 @@ TEST_F(ErrorFormTest, ScriptedBackendRecordsAndAnswers) {
   }
   {
     ScriptedErrorForm always_ignore({}, false);
-    EXPECT_FALSE(ShowErrorForm("x", true));
-    EXPECT_TRUE(ShowErrorForm("x", false));  // ignoring is not on offer
+    const auto answer = ErrorOutput().window;
+    EXPECT_FALSE(answer("x", true));
+    EXPECT_TRUE(answer("x", false));  // ignoring is not on offer
   }
-  // Gone again: the real window answers (here closing itself headless).
+  // Gone again: the reporter's plug is as before, and the real window
+  // answers (here closing itself headless).
+  EXPECT_EQ(ErrorOutput().window, before.window);
+  EXPECT_EQ(ErrorOutput().settings, before.settings);
   EXPECT_TRUE(ShowErrorForm("real", true));
   EXPECT_EQ(form().ErrorMemo->Lines().size(), 3u);
 }

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/painter.h"
+#include "ui/dialog.h"
+#include "ui/modal.h"
+#include "ui/painter.h"
 #include "tests/support/fixtures/sdl_events.h"
 
 using namespace ui;

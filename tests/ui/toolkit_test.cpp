@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/clipboard.h"
-#include "platform/ui/cp1252.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/font_cache.h"
-#include "platform/ui/font_lookup.h"
+#include "platform/cp1252.h"
+#include "ui/dialog.h"
+#include "platform/font_cache.h"
+#include "platform/font_lookup.h"
 
 using namespace ui;
+using platform::Cp1252ToUtf8;
+using platform::LookupFontFile;
+using platform::Utf8ToCp1252;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/game_data_loader.h"
 #include "core/game_state.h"
 #include "core/instance.h"
-#include "core/main_window.h"
+#include "platform/message_box.h"
 #include "core/object.h"
 #include "core/room.h"
 #include "core/room_instances.h"
@@ -70,8 +70,7 @@ void StartEngine() {
   InstallGameScriptHost();
   RegisterBuiltinVariables();
   RegisterAllFunctions();
-  SetErrorWindow(RecordReport);
-  SetErrorSettingsSource(ReportEveryError);
+  SetErrorOutput({ReportEveryError, RecordReport});
   SetMessageSink(MessageToStandardError);
 }
 

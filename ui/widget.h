@@ -11,9 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/font_cache.h"
+#include "platform/font_cache.h"
 
 namespace ui {
+
+// The toolkit's text goes through the platform's font service.
+using platform::Font;
+using platform::FontSpec;
+using platform::GetFont;
+using platform::GlyphBitmap;
+using platform::WrapText;
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;

@@ -1,4 +1,4 @@
-// FreeType fonts for the window toolkit: metrics, text widths, word wrapping
+// FreeType fonts for the window toolkit and the loading window: metrics, text widths, word wrapping
 // and a cache of rendered glyphs. Strings are Windows-1252 bytes.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ui {
+namespace platform {
 
 struct FontSpec {
   std::string family = "MS Sans Serif";
@@ -65,4 +65,4 @@ Font& GetFont(const FontSpec& spec);
 // width is broken between characters.
 std::vector<std::string> WrapText(const Font& font, std::string_view text, int width);
 
-}  // namespace ui
+}  // namespace platform

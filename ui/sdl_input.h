@@ -1,4 +1,5 @@
-// Feeds SDL events to a dialog model: keys become virtual-key codes, text
+// Feeds SDL events to a dialog model: keys become virtual-key codes (by the
+// platform's one key table, as for the game window), text
 // becomes Windows-1252 characters, mouse buttons 1 left, 2 right, 3 middle.
 #pragma once
 
@@ -9,9 +10,6 @@ union SDL_Event;
 namespace ui {
 
 class Dialog;
-
-// The virtual-key code of an SDL key code, 0 when it has none.
-int VirtualKeyOf(int32_t sdl_keycode);
 
 // Hands the event to the dialog when it belongs to the window window_id (or
 // carries no window, as synthetic events may). True when the dialog took it.

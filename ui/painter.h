@@ -9,10 +9,14 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
+namespace platform {
+class Font;
+}  // namespace platform
+
 namespace ui {
 
 class Dialog;
-class Font;
+using platform::Font;
 struct Color;
 struct Rect;
 

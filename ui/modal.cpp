@@ -1,4 +1,4 @@
-#include "platform/ui/modal.h"
+#include "ui/modal.h"
 
 #include <SDL.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/painter.h"
-#include "platform/ui/sdl_input.h"
+#include "ui/dialog.h"
+#include "ui/painter.h"
+#include "ui/sdl_input.h"
 
 namespace ui {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/ui/font_lookup.h"
+#include "platform/font_lookup.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <map>
 #include <tuple>
 
-namespace ui {
+namespace platform {
 namespace {
 
 // The old bitmap system font has no scalable equivalent; fontconfig would
@@ -66,4 +66,4 @@ std::optional<FontFile> LookupFontFile(const std::string& family, bool bold, boo
   return found;
 }
 
-}  // namespace ui
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "platform/ui/cp1252.h"
+#include "platform/cp1252.h"
 
 #include <cstdint>
 
-namespace ui {
+namespace platform {
 namespace {
 
 // Bytes 0x80 to 0x9F, the only range where Windows-1252 differs from Latin-1.
@@ -71,4 +71,4 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
-}  // namespace ui
+}  // namespace platform

@@ -2,10 +2,8 @@
 // Copy and Clear. Closing the window counts as Abort.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace ui {
 class Dialog;
@@ -14,7 +12,8 @@ class Button;
 }  // namespace ui
 
 // Appends the text to the window's list and shows it modally; true when the
-// player chose to abort. Without ignore allowed only Abort is offered.
+// player chose to abort. Without ignore allowed only Abort is offered. The
+// program plugs it into the language's error reporter.
 bool ShowErrorForm(const std::string& text, bool allow_ignore);
 
 // The error window's model: made once, hidden between reports, and keeping
@@ -47,29 +46,3 @@ class TErrorForm {
 
 // The one error window of the process, made on first use.
 TErrorForm& GetErrorForm();
-
-// Replaces the window with another answerer (tests, or a runner without a
-// desktop); an empty function restores the real window.
-using ErrorFormBackend = std::function<bool(const std::string& text, bool allow_ignore)>;
-void SetErrorFormBackend(ErrorFormBackend backend);
-
-// A scripted backend that records every call and answers from a list
-// (true = abort), then with a fixed answer. Installs itself while it lives.
-class ScriptedErrorForm {
- public:
-  struct Call {
-    std::string text;
-    bool allow_ignore;
-  };
-  explicit ScriptedErrorForm(std::vector<bool> answers = {}, bool otherwise = true);
-  ~ScriptedErrorForm();
-  ScriptedErrorForm(const ScriptedErrorForm&) = delete;
-  ScriptedErrorForm& operator=(const ScriptedErrorForm&) = delete;
-  const std::vector<Call>& Calls() const { return calls_; }
-
- private:
-  std::vector<bool> answers_;
-  size_t next_ = 0;
-  bool otherwise_;
-  std::vector<Call> calls_;
-};

@@ -1,9 +1,10 @@
-#include "platform/ui/sdl_input.h"
+#include "ui/sdl_input.h"
 
 #include <SDL.h>
 
-#include "platform/ui/cp1252.h"
-#include "platform/ui/dialog.h"
+#include "platform/cp1252.h"
+#include "platform/input_sdl.h"
+#include "ui/dialog.h"
 
 namespace ui {
 namespace {
@@ -30,38 +31,11 @@ bool Ours(uint32_t event_window, uint32_t window_id) { return event_window == 0 
 
 }  // namespace
 
-int VirtualKeyOf(int32_t key) {
-  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
-  switch (key) {
-    case SDLK_BACKSPACE: return vk::kBack;
-    case SDLK_TAB: return vk::kTab;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return vk::kReturn;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return vk::kShift;
-    case SDLK_LCTRL: case SDLK_RCTRL: return vk::kControl;
-    case SDLK_LALT: case SDLK_RALT: return vk::kMenu;
-    case SDLK_ESCAPE: return vk::kEscape;
-    case SDLK_SPACE: return vk::kSpace;
-    case SDLK_PAGEUP: return vk::kPrior;
-    case SDLK_PAGEDOWN: return vk::kNext;
-    case SDLK_END: return vk::kEnd;
-    case SDLK_HOME: return vk::kHome;
-    case SDLK_LEFT: return vk::kLeft;
-    case SDLK_UP: return vk::kUp;
-    case SDLK_RIGHT: return vk::kRight;
-    case SDLK_DOWN: return vk::kDown;
-    case SDLK_INSERT: return vk::kInsert;
-    case SDLK_DELETE: return vk::kDelete;
-    default: return 0;
-  }
-}
-
 bool DispatchSdlEvent(Dialog& dialog, const SDL_Event& e, uint32_t window_id) {
   switch (e.type) {
     case SDL_KEYDOWN: {
       if (!Ours(e.key.windowID, window_id)) return false;
-      const int key = VirtualKeyOf(e.key.keysym.sym);
+      const int key = platform::VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
       if (key != 0) dialog.KeyDown(key, ModsOf(e.key.keysym.mod));
       return true;
     }
@@ -71,7 +45,7 @@ bool DispatchSdlEvent(Dialog& dialog, const SDL_Event& e, uint32_t window_id) {
       if (!Ours(e.text.windowID, window_id)) return false;
       // Ctrl and Alt chords are commands and mnemonics, never typing.
       if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) return true;
-      dialog.TextInput(Utf8ToCp1252(e.text.text));
+      dialog.TextInput(platform::Utf8ToCp1252(e.text.text));
       return true;
     }
     case SDL_MOUSEBUTTONDOWN:

@@ -1,11 +1,11 @@
-#include "platform/ui/painter.h"
+#include "ui/painter.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/ui/dialog.h"
+#include "ui/dialog.h"
 
 namespace ui {
 namespace {

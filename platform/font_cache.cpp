@@ -1,37 +1,23 @@
-#include "platform/ui/font_cache.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "platform/font_cache.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/cp1252.h"
-#include "platform/ui/font_lookup.h"
+#include "platform/cp1252.h"
+#include "platform/font_lookup.h"
+#include "platform/freetype_library.h"
 
-namespace ui {
+namespace platform {
 namespace {
 
-// The FreeType library and every font made from it, torn down together at
-// exit (fonts first, as their faces belong to the library).
+// Every font made, torn down at exit before the FreeType library they belong
+// to (which is made first, so it goes last).
 struct FontRegistry {
-  FT_Library library = nullptr;
-  bool tried = false;
   std::vector<std::unique_ptr<Font>> fonts;
-  ~FontRegistry() {
-    fonts.clear();
-    if (library) FT_Done_FreeType(library);
-  }
-  FT_Library Library() {
-    if (!tried) {
-      tried = true;
-      if (FT_Init_FreeType(&library) != 0) library = nullptr;
-    }
-    return library;
-  }
 };
 
 FontRegistry& Registry() {
+  FreeTypeLibrary();
   static FontRegistry registry;
   return registry;
 }
@@ -50,7 +36,7 @@ FontSpec FontSpec::FromPoints(const std::string& family, int points) {
 Font::Font(const FontSpec& spec) : spec_(spec) {
   if (spec_.pixel_size < 1) spec_.pixel_size = 1;
   if (spec_.pixel_size > 512) spec_.pixel_size = 512;
-  FT_Library lib = Registry().Library();
+  FT_Library lib = FreeTypeLibrary();
   auto file = LookupFontFile(spec_.family, spec_.bold, spec_.italic);
   FT_Face face = nullptr;
   if (lib && file && FT_New_Face(lib, file->path.c_str(), file->face_index, &face) == 0) {
@@ -174,4 +160,4 @@ std::vector<std::string> WrapText(const Font& font, std::string_view text, int w
   return lines;
 }
 
-}  // namespace ui
+}  // namespace platform

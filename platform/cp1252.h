@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace platform {
 
 // The Unicode code point of one Windows-1252 byte; the five unassigned bytes
 // map to themselves, as the system's converter does.
@@ -15,4 +15,4 @@ std::string Cp1252ToUtf8(std::string_view text);
 // are dropped.
 std::string Utf8ToCp1252(std::string_view text);
 
-}  // namespace ui
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/widget.h"
+#include "ui/widget.h"
 
 namespace ui {
 

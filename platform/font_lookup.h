@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace ui {
+namespace platform {
 
 struct FontFile {
   std::string path;
@@ -16,4 +16,4 @@ struct FontFile {
 // configuration). Results are cached; empty when no font is installed.
 std::optional<FontFile> LookupFontFile(const std::string& family, bool bold, bool italic);
 
-}  // namespace ui
+}  // namespace platform

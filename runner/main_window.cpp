@@ -1,4 +1,4 @@
-#include "core/main_window.h"
+#include "runner/main_window.h"
 
 #include <cstdlib>
 
@@ -25,13 +25,13 @@
 #include "platform/sdl_window.h"
 #include "platform/self_exe.h"
 #include "core/script_host.h"
+#include "functions/function_families.h"
+#include "runner/plugs.h"
 #include "sound/sound_engine.h"
 
-TApplication Application;
 TRunnerForm RunnerForm;
 
 namespace {
-TMessageSink g_sink = nullptr;
 
 // The game's message processing: key, mouse and close events and synthesised
 // input go to the input handlers; size and paint changes of the game window
@@ -74,15 +74,6 @@ void ApplyStepLimitFromEnvironment() {
   if (end && *end == '\0' && n >= 0) SetStepLimit(n);
 }
 }  // namespace
-
-void ShowMessage(const std::string& text) {
-  if (g_sink)
-    g_sink(text);
-  else
-    platform::ShowPlainMessage(Application.title, text);
-}
-
-void SetMessageSink(TMessageSink sink) { g_sink = sink; }
 
 void PumpApplicationMessages() { platform::PumpWindowEvents(); }
 
@@ -136,7 +127,7 @@ bool LoadAndRunGame() {
     return false;
   }
   try {
-    if (!PrepareGame()) return false;
+    if (!PrepareGame(RunnerForm.window)) return false;
     // Window messages reach the input handlers through the loop's message
     // processing.
     ConnectGameWindowEvents();
@@ -156,13 +147,7 @@ void FreeGame() {
   RemoveIncludedFiles();
 }
 
-void SetProcessPriority() {
-  if (Settings.priority == 1 || Settings.priority == 2) platform::RaiseProcessPriority(Settings.priority);
-}
-
-void ApplyScreenSaverSetting() { platform::WindowAllowScreenSaver(!Settings.disable_screensaver); }
-
-int RunApplication(int argc, char** argv, void (*register_functions)()) {
+int RunApplication(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) Application.arguments.push_back(argv[i]);
   // Messages before the game data is opened already carry the program's name.
   std::string exe = platform::SelfExePath();
@@ -172,17 +157,19 @@ int RunApplication(int argc, char** argv, void (*register_functions)()) {
   if (!name.empty()) Application.title = name;
   // Messages of the layers below (the drawing device's) carry it too.
   platform::SetDefaultMessageTitle(Application.title);
-  // Module initialisation: the language's host (the game), the temporary
+  // Module initialisation: the language's host (the game) and the program's
+  // plugs, the temporary
   // folder, the built-in variables (their ids come first), the secure-mode
   // flag that the file family reads, then the built-in function families,
   // whose registration order fixes their ids.
   platform::IgnoreFileSizeSignal();
   InstallGameScriptHost();
+  InstallPlugs();
   SetJoystickReader(platform::ReadJoystick);
   CreateTempFolder();
   RegisterBuiltinVariables();
   ReadSecureMode();
-  register_functions();
+  RegisterAllFunctions();
   RunnerForm.FormCreate();
   // The start: load, prepare and run the game once.
   RunnerForm.StartTimerTimer();

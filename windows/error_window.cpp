@@ -1,14 +1,12 @@
-#include "script/error_window.h"
+#include "windows/error_window.h"
 
 #include <cstdio>
 
 #include "platform/clipboard.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/modal.h"
+#include "ui/dialog.h"
+#include "ui/modal.h"
 
 namespace {
-
-ErrorFormBackend g_backend;
 
 ui::Button* AddButton(ui::Dialog& form, const char* name, int x, const char* caption, const char* hint) {
   auto button = std::make_unique<ui::Button>(name);
@@ -120,21 +118,4 @@ TErrorForm& GetErrorForm() {
   return form;
 }
 
-void SetErrorFormBackend(ErrorFormBackend backend) { g_backend = std::move(backend); }
-
-bool ShowErrorForm(const std::string& text, bool allow_ignore) {
-  if (g_backend) return g_backend(text, allow_ignore);
-  return ShowRealErrorForm(text, allow_ignore);
-}
-
-ScriptedErrorForm::ScriptedErrorForm(std::vector<bool> answers, bool otherwise)
-    : answers_(std::move(answers)), otherwise_(otherwise) {
-  SetErrorFormBackend([this](const std::string& text, bool allow_ignore) {
-    calls_.push_back({text, allow_ignore});
-    const bool answer = next_ < answers_.size() ? answers_[next_++] : otherwise_;
-    // Only Abort is offered when ignoring is not allowed.
-    return allow_ignore ? answer : true;
-  });
-}
-
-ScriptedErrorForm::~ScriptedErrorForm() { SetErrorFormBackend(nullptr); }
+bool ShowErrorForm(const std::string& text, bool allow_ignore) { return ShowRealErrorForm(text, allow_ignore); }

@@ -1,9 +1,9 @@
-#include "platform/ui/widget.h"
+#include "ui/widget.h"
 
 #include <algorithm>
 
 #include "platform/clipboard.h"
-#include "platform/ui/dialog.h"
+#include "ui/dialog.h"
 
 namespace ui {
 namespace {

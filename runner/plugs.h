@@ -1,0 +1,12 @@
+// The plugs the program installs into the layers below it at start-up.
+#pragma once
+
+#include "script/error_report.h"
+
+// The error reporter's output in the game: the game settings' switches and
+// the error window.
+RErrorOutput GameErrorOutput();
+
+// Installs every plug (the error output; the modeless windows served by the
+// game's event pump); the start-up calls it before any game code runs.
+void InstallPlugs();

@@ -1,0 +1,164 @@
+// Windows that do not hold the program, served by the game's event pump,
+// and dialogs painted into a picture for the game window.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/input_sdl.h"
+#include "tests/support/fixtures/sdl_events.h"
+#include "ui/dialog.h"
+#include "ui/modeless.h"
+#include "ui/offscreen_picture.h"
+
+using namespace ui;
+
+namespace {
+
+// A dialog with one button that counts its clicks.
+struct CountingDialog {
+  Dialog dialog;
+  Button* button = nullptr;
+  int clicks = 0;
+  explicit CountingDialog(const char* caption, int result = kMrNone) {
+    dialog.caption = caption;
+    dialog.client_width = 160;
+    dialog.client_height = 80;
+    auto b = std::make_unique<Button>("b");
+    b->rect = {10, 10, 75, 25};
+    b->caption = "&Go";
+    b->modal_result = result;
+    b->on_click = [this] { ++clicks; };
+    button = dialog.Add(std::move(b));
+  }
+};
+
+void PushClickIn(Uint32 window_id, int x, int y) {
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = window_id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+}
+
+void PushCloseOf(Uint32 window_id) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = window_id;
+  SDL_PushEvent(&e);
+}
+
+// The game's input side: counts the mouse buttons that reach it.
+struct GameSink : platform::InputSink {
+  int mouse_downs = 0;
+  void KeyDown(int32_t) override {}
+  void KeyUp(int32_t) override {}
+  void KeyPress(char) override {}
+  void MouseDown(int32_t) override { ++mouse_downs; }
+  void MouseUp(int32_t) override {}
+  void MouseWheelUp() override {}
+  void MouseWheelDown() override {}
+  void CloseQuery() override {}
+  void ProcessQueuedInput() override {}
+  bool IsQueuedKeyHeld(int32_t) const override { return false; }
+};
+
+class ModelessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uitest::StartVideo();
+    platform::SetInputSink(&sink);
+    platform::SetOtherWindowsHandler(DispatchToModelessWindows);
+  }
+  void TearDown() override {
+    platform::SetOtherWindowsHandler(nullptr);
+    platform::SetInputSink(nullptr);
+    platform::SetInputWindowId(0);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  GameSink sink;
+};
+
+TEST_F(ModelessTest, ThePumpRoutesEventsByWindowAndTheGameKeepsItsOwn) {
+  CountingDialog first("first"), second("second", kMrOk);
+  ModelessWindow a(first.dialog), b(second.dialog);
+  ASSERT_TRUE(a.Show());
+  ASSERT_TRUE(b.Show());
+  ASSERT_NE(a.WindowId(), b.WindowId());
+  // The game window is some other window: its events stay the game's.
+  const Uint32 game_id = a.WindowId() + b.WindowId() + 1;
+  platform::SetInputWindowId(game_id);
+
+  PushClickIn(a.WindowId(), 20, 20);
+  PushClickIn(a.WindowId(), 20, 20);
+  PushClickIn(game_id, 20, 20);
+  platform::PumpInputEvents();
+  EXPECT_EQ(first.clicks, 2);
+  EXPECT_EQ(second.clicks, 0);
+  EXPECT_EQ(sink.mouse_downs, 1);
+  EXPECT_TRUE(a.IsOpen());
+
+  // A button with a result ends its dialog and closes only its own window.
+  PushClickIn(b.WindowId(), 20, 20);
+  platform::PumpInputEvents();
+  EXPECT_EQ(second.clicks, 1);
+  EXPECT_FALSE(b.IsOpen());
+  EXPECT_EQ(second.dialog.Result(), kMrOk);
+  EXPECT_TRUE(a.IsOpen());
+
+  // The close box of the other ends it; later events of the closed window
+  // id reach nobody's dialog.
+  const Uint32 closed = a.WindowId();
+  PushCloseOf(closed);
+  platform::PumpInputEvents();
+  EXPECT_FALSE(a.IsOpen());
+  PushClickIn(closed, 20, 20);
+  platform::PumpInputEvents();
+  EXPECT_EQ(first.clicks, 2);
+}
+
+TEST_F(ModelessTest, APaintedPictureHoldsWhatTheWindowShows) {
+  CountingDialog d("picture");
+  d.dialog.back_color = Color{200, 40, 10, 255};
+  // A window of the dialog, and the dialog painted into a picture.
+  ModelessWindow window(d.dialog);
+  ASSERT_TRUE(window.Show());
+  std::vector<uint32_t> shown;
+  int w = 0, h = 0;
+  ASSERT_TRUE(window.ReadPixels(shown, w, h));
+  ASSERT_EQ(w, 160);
+  ASSERT_EQ(h, 80);
+  RDialogPicture picture;
+  ASSERT_TRUE(PaintDialogToPicture(d.dialog, picture));
+  ASSERT_EQ(picture.width, 160);
+  ASSERT_EQ(picture.height, 80);
+  ASSERT_EQ(picture.rgba.size(), 160u * 80u * 4u);
+  // The background in R, G, B, A byte order, away from the button.
+  const size_t corner = (size_t(70) * 160 + 150) * 4;
+  EXPECT_EQ(picture.rgba[corner + 0], 200);
+  EXPECT_EQ(picture.rgba[corner + 1], 40);
+  EXPECT_EQ(picture.rgba[corner + 2], 10);
+  EXPECT_EQ(picture.rgba[corner + 3], 255);
+
+  // Pixel for pixel what the window shows.
+  size_t differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const uint32_t argb = shown[i];
+    const uint8_t* p = &picture.rgba[i * 4];
+    if (p[0] != uint8_t(argb >> 16) || p[1] != uint8_t(argb >> 8) || p[2] != uint8_t(argb)) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+
+  // Nothing to paint: no picture.
+  Dialog empty;
+  EXPECT_FALSE(PaintDialogToPicture(empty, picture));
+  EXPECT_TRUE(picture.rgba.empty());
+}
+
+}  // namespace

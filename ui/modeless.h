@@ -1,0 +1,49 @@
+// Dialogs in windows of their own that do not hold the program: they stay up
+// while the game runs, and the application's event pump hands each one the
+// events of its own window (routed by SDL window id).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+union SDL_Event;
+
+namespace ui {
+
+class Dialog;
+
+class ModelessWindow {
+ public:
+  // The dialog must outlive the window.
+  explicit ModelessWindow(Dialog& dialog);
+  ~ModelessWindow();
+  ModelessWindow(const ModelessWindow&) = delete;
+  ModelessWindow& operator=(const ModelessWindow&) = delete;
+
+  // Opens the window (focus on the dialog's first focusable widget) and
+  // paints it; false when no window can be shown (no display).
+  bool Show();
+  // Closes the window; the dialog keeps its state. A dialog that ends (a
+  // button with a result, the close box) closes its window.
+  void Close();
+  bool IsOpen() const { return window_ != nullptr; }
+  // The SDL window id, 0 while closed.
+  uint32_t WindowId() const;
+  Dialog& Model() { return dialog_; }
+  // Paints the dialog and presents it.
+  void Paint();
+  // What the window shows, 0xAARRGGBB row by row; false while closed.
+  bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) const;
+
+ private:
+  struct SdlParts;
+  Dialog& dialog_;
+  std::unique_ptr<SdlParts> window_;
+};
+
+// Hands the event to the open modeless window it belongs to, which repaints;
+// true when one took it. Events of other windows (the game's) are left alone.
+bool DispatchToModelessWindows(const SDL_Event& event);
+
+}  // namespace ui
