@@ -1,6 +1,6 @@
 #include "core/particle_effects.h"
 
-#include "base/int32_range.h"
+#include "base/rounding.h"
 #include "core/game_state.h"
 #include "core/particles.h"
 #include "core/room.h"
@@ -46,7 +46,7 @@ struct REffectCall {
   int32_t Type(int32_t first) const { return g_particles.effect_types[size_t(first)]; }
   int32_t SizedType(int32_t first) const { return Type(first + size); }
   // A lifetime of l steps at 30 steps a second, rounded halves to even.
-  int32_t Life(double l) const { return RoundToInt32InRange(l / f); }
+  int32_t Life(double l) const { return RoundToInt32Clamped(l / f); }
   template <class T>
   T Pick(T small, T medium, T large) const {
     return size == 0 ? small : size == 2 ? large : medium;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/int32_range.h"
+#include "base/rounding.h"
 #include "core/particle_shapes.h"
 #include "core/sprite.h"
 #include "graphics/color.h"
@@ -161,8 +161,8 @@ void ClearParticleTypeSlot(RParticleType& t) {
   t.exists = true;
 }
 
-int32_t ColourOf(double c) { return RoundToInt32InRange(c); }
-uint8_t ByteOf(double v) { return uint8_t(RoundToInt32InRange(v)); }
+int32_t ColourOf(double c) { return RoundToInt32Clamped(c); }
+uint8_t ByteOf(double v) { return uint8_t(RoundToInt32Clamped(v)); }
 
 }  // namespace
 
@@ -563,7 +563,7 @@ bool InitParticle(int32_t type, RParticle& p, double x, double y) {
   p.speed = RandomByDistribution(0, t->speed_min, t->speed_max);
   p.direction = RandomByDistribution(0, t->direction_min, t->direction_max);
   p.angle = RandomByDistribution(0, t->angle_min, t->angle_max);
-  p.lifetime = RoundToInt32InRange(RandomByDistribution(0, t->life_min, t->life_max));
+  p.lifetime = RoundToInt32Clamped(RandomByDistribution(0, t->life_min, t->life_max));
   p.age = 0;
   UpdateParticleColor(p);
   p.alpha = t->alpha_start;

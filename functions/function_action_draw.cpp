@@ -71,7 +71,7 @@ ACTION_HANDLER(action_draw_sprite) {
     return true;
   }
   const double subimage = ArgReal(args, 3);
-  const int32_t image = FloorToInt32(subimage < 0 ? (self ? self->image_index : 0) : subimage);
+  const int32_t image = FloorToLow32(subimage < 0 ? (self ? self->image_index : 0) : subimage);
   sprite->DrawExt(image, ArgReal(args, 1) + RelativeX(self), ArgReal(args, 2) + RelativeY(self), 1, 1, 0, kWhite, 1);
   return true;
 }

@@ -88,8 +88,8 @@ HANDLER(F_draw_highscore) {
   (void)result;
   const int32_t left = ArgInt(a, 0);
   const int32_t top = ArgInt(a, 1);
-  const int32_t width = RoundToInt32(ArgReal(a, 2) - ArgReal(a, 0));
-  const int32_t row_height = RoundToInt32((ArgReal(a, 3) - ArgReal(a, 1)) / 10);
+  const int32_t width = RoundToLow32(ArgReal(a, 2) - ArgReal(a, 0));
+  const int32_t row_height = RoundToLow32((ArgReal(a, 3) - ArgReal(a, 1)) / 10);
   const TextFont& font = *SelectTextFont();
   for (int32_t rank = 1; rank <= kHighscoreRanks; ++rank) {
     const RHighscoreEntry entry = ReadHighscoreEntry(rank);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/color.h"
 #include "graphics/depth_3d.h"
 #include "graphics/draw_device.h"
 #include "graphics/matrices.h"
