@@ -105,7 +105,7 @@ const RFunctionRow kActions[] = {
     {"action_if_score", action_if_score, 2},
     {"action_draw_score", action_draw_score, 3},
     {"action_highscore_show", ActionNotYetBuilt, 5},
-    {"action_highscore_clear", ActionNotYetBuilt, 0},
+    {"action_highscore_clear", action_highscore_clear, 0},
     {"action_set_life", action_set_life, 1},
     {"action_if_life", action_if_life, 2},
     {"action_draw_life", action_draw_life, 3},
@@ -151,7 +151,7 @@ const RFunctionRow kActions[] = {
     {"action_font", action_font, 2},
     {"action_fullscreen", action_fullscreen, 1},
     {"action_snapshot", action_snapshot, 1},
-    {"action_effect", ActionNotYetBuilt, 6},
+    {"action_effect", action_effect, 6},
 };
 
 }  // namespace

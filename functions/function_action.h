@@ -70,6 +70,7 @@ ACTION_HANDLER(action_partemit_create);
 ACTION_HANDLER(action_partemit_destroy);
 ACTION_HANDLER(action_partemit_burst);
 ACTION_HANDLER(action_partemit_stream);
+ACTION_HANDLER(action_effect);
 // Instance, sprite and sound actions.
 ACTION_HANDLER(action_create_object);
 ACTION_HANDLER(action_create_object_motion);
@@ -113,6 +114,7 @@ ACTION_HANDLER(action_if_life);
 ACTION_HANDLER(action_set_health);
 ACTION_HANDLER(action_if_health);
 ACTION_HANDLER(action_set_caption);
+ACTION_HANDLER(action_highscore_clear);
 
 // Drawing actions.
 ACTION_HANDLER(action_draw_sprite);

@@ -3,6 +3,7 @@
 // in FunctionsState and outlast rooms and restarts; only
 // action_partsyst_create empties them. A slot number outside 0 .. 15 makes
 // an action do nothing, and a referred type slot outside them reads as empty.
+#include "core/particle_effects.h"
 #include "core/particles.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
@@ -181,5 +182,14 @@ ACTION_HANDLER(action_partemit_stream) {
   const int32_t emitter = EmitterForUse(args);
   if (emitter >= 0)
     SetParticleEmitterStream(Slots().system, emitter, TypeInSlot(SlotArg(args, 1)), ArgInt(args, 2));
+  return true;
+}
+
+// A ready-made effect at (x, y), relative to the instance when asked; where
+// below 0.5 puts it below the objects.
+ACTION_HANDLER(action_effect) {
+  (void)other, (void)argc, (void)result;
+  CreateEffect(!ArgBool(args, 5), ArgInt(args, 0), ArgInt(args, 3), ArgReal(args, 1) + RelativeX(self),
+               ArgReal(args, 2) + RelativeY(self), ArgInt(args, 4));
   return true;
 }

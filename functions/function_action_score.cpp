@@ -12,6 +12,7 @@
 #include "core/instance_commands.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
+#include "functions/highscore_table.h"
 #include "script/random.h"
 
 namespace {
@@ -154,5 +155,11 @@ ACTION_HANDLER(action_set_caption) {
   GameState.caption_lives = ArgString(args, 3);
   GameState.show_health = ArgInt(args, 4) == 1;
   GameState.caption_health = ArgString(args, 5);
+  return true;
+}
+
+ACTION_HANDLER(action_highscore_clear) {
+  (void)self, (void)other, (void)argc, (void)args, (void)result;
+  ClearHighscores();
   return true;
 }

@@ -27,6 +27,7 @@
 #include "core/background.h"
 #include "core/font.h"
 #include "core/game_state.h"
+#include "core/input_state.h"
 #include "core/path.h"
 #include "core/sound.h"
 #include "core/trigger.h"
@@ -303,7 +304,14 @@ TEST_F(HostileSweepChild, CallsEachBuiltinOfTheRange) {
   int32_t functions = 0;
   bool inside = false;
   on_pump_ = [&](int64_t) {
-    if (inside) return;  // a call that pumps messages (a wait) runs no calls itself
+    if (inside) {
+      // A call that pumps messages runs no calls itself; one that waits for
+      // a key or a button (keyboard_wait, mouse_wait) is given one, as a
+      // player would.
+      Input.keyboard_lastkey = 'A';
+      Input.mouse_lastbutton = 1;
+      return;
+    }
     inside = true;
     if (next < end) {
       const RBuiltinFunction* f = GetBuiltinFunction(next);

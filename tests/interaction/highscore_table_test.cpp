@@ -88,6 +88,9 @@ TEST_F(HighscoreTable, AnEntryGoesAboveTheFirstLowerScoreAndTheTenthDropsOut) {
   Call("highscore_add", {"e", 1.5});
   EXPECT_EQ(Table(), Rows({"a:30", "c:20", "d:20", "b:10", "e:2"}, "<nobody>:0"));
   EXPECT_EQ(AddHighscore("f", 25), 2);
+  // The clearing action empties the table as the built-in does.
+  Call("action_highscore_clear");
+  EXPECT_EQ(Table(), Rows({}, "<nobody>:0"));
   EXPECT_EQ(AddHighscore("g", -1), -1);
 }
 

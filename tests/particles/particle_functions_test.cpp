@@ -190,6 +190,19 @@ class ParticleActions : public ParticleCalls {
   RActionParticles& Slots() { return g_functions.action_particles; }
 };
 
+// The effect action: where below 0.5 is below the objects, the kind, size
+// and colour rounded, the place relative to the instance when asked.
+TEST_F(ParticleActions, TheEffectActionMakesAnEffectBelowOrAbove) {
+  Call("action_effect", {0, 100, 100, 0, 255, 0.4});
+  const int32_t below = g_particles.effect_below, above = g_particles.effect_above;
+  EXPECT_EQ(CountParticles(below), 21);
+  EXPECT_EQ(CountParticles(above), 0);
+  Call("action_effect", {0.4, 100, 100, 0.4, 254.6, 0.5});
+  ASSERT_EQ(CountParticles(above), 21);
+  EXPECT_EQ(Parts(above)[0].colour, 255);
+  EXPECT_EQ(Parts(above)[0].speed, 2) << "size 0: small";
+}
+
 TEST_F(ParticleActions, SlotsMakeTheSystemAndTypesOnDemand) {
   Call("action_parttype_life", {3, 10, 20});
   ASSERT_GE(Slots().system, 0);
