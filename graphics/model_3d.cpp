@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "graphics/mode_3d.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/path_translate.h"
 
@@ -174,8 +175,9 @@ std::string C3D_Model::ModelText() const {
 
 bool C3D_Model::SaveModel(const std::string& file_name) const {
   const std::string text = ModelText();
-  return platform::WriteWholeFile(platform::NativePath(file_name), reinterpret_cast<const uint8_t*>(text.data()),
-                                  text.size());
+  // Flushed to disk before it takes the old file's place.
+  return platform::WriteFileAtomically(platform::NativePath(file_name),
+                                       reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void C3D_Model::DrawModel(int32_t texture, double x, double y, double z) const {
