@@ -7,9 +7,11 @@ namespace {
 // The handler of the six names that do nothing.
 bool ActionNothing(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
 
-// The actions whose modules have not landed yet: registered with their names
-// and counts so that games load and ids hold, they do nothing visible yet.
-// A question among them answers false.
+// Left out for now: the nine actions that show the player's windows (a
+// message, a question, the game information, a video, the splash settings and
+// splashes of video, text and image, the highscore window) need windows the
+// runner does not have yet. They are registered with their names and counts
+// so that games load and ids hold, but do nothing; the question answers false.
 bool ActionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue& result) {
   result.SetReal(0);
   return true;

@@ -1,10 +1,13 @@
 // The interaction family's registration. Its groups interleave in the
 // family's fixed name order, so each group hands over its rows and the
-// family registers the names in that order. The names whose windows (the
-// splashes, the message dialog, the game information, the highscore window,
-// the popup menu and the standard dialogs) are not built yet are registered
-// all the same, so ids and compiled calls are right already; they share one
-// handler that leaves the preset result.
+// family registers the names in that order.
+//
+// Left out for now: the built-ins that show the player's windows (splashes,
+// the message dialog and its settings, the game information, the highscore
+// window, popup menus, the colour, file and folder dialogs) need toolkit
+// windows the runner does not have yet. They are registered so that the
+// family's ids and a game's compiled calls are right, but each call does
+// nothing and leaves the preset result (InteractionNotYetBuilt).
 #include <span>
 
 #include "functions/function_families.h"

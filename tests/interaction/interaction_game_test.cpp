@@ -32,7 +32,6 @@ next = highscore_value(1) + 1;
 highscore_add("run" + string(next), next);
 file_text_write_string(f, highscore_name(1) + " " + highscore_name(2) + " " + highscore_name(3));
 file_text_close(f);
-show_message("not built yet: leaves the result");
 game_end();
 )";
 
