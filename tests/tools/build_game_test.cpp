@@ -226,7 +226,7 @@ TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
 // line and caret are right.
 TEST_F(BuildGame, CodeIsPackedWithCrLfLineEnds) {
   Write("game/game.json", R"({
-  "objects": {"obj": {"events": {"create": ["if (string_length('a\nb') != 4) failed_crlf += 1;\ngame_end();"]}}},
+  "objects": {"obj": {"events": {"create": ["if (string_length('a\nb') != 4) failed_lf += 1;\r\nif (string_length('a\r\nb') != 4) failed_crlf += 1;\rgame_end();"]}}},
   "rooms": {"rm": {"instances": [{"object": "obj"}]}},
   "settings": {"show_errors": false, "write_error_log": true}
 })");
