@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/background.h"
-#include "core/game_data_loader.h"
+#include "core/resources/background.h"
+#include "core/loading/game_data_loader.h"
 #include "base/stream.h"
 #include "graphics/bitmap.h"
 #include "platform/file_ops.h"

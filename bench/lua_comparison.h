@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/instance.h"
-#include "core/room_instances.h"
+#include "core/world/instance.h"
+#include "core/world/room_instances.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/value.h"

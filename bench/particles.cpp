@@ -11,9 +11,9 @@
 #include <functional>
 #include <vector>
 
-#include "core/particle_shapes.h"
-#include "core/particles.h"
-#include "core/sprite.h"
+#include "core/particles/particle_shapes.h"
+#include "core/particles/particles.h"
+#include "core/resources/sprite.h"
 #include "graphics/draw_device.h"
 #include "graphics/game_window.h"
 #include "graphics/shapes.h"

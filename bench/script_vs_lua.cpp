@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/lua_comparison.h"
-#include "core/instance.h"
-#include "core/room_instances.h"
-#include "core/script_host.h"
+#include "core/world/instance.h"
+#include "core/world/room_instances.h"
+#include "core/variables/script_host.h"
 #include "base/stream.h"
 #include "functions/function_families.h"
 #include "script/error_report.h"

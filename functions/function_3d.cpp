@@ -6,7 +6,7 @@
 // the 3D mode or the model table and reports nothing.
 #include <array>
 
-#include "core/secure_mode.h"
+#include "core/loading/secure_mode.h"
 #include "functions/function_families.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/font_table.h"
-#include "core/game_state.h"
-#include "core/instance.h"
-#include "core/room.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/font_table.h"
+#include "core/loop/game_state.h"
+#include "core/world/instance.h"
+#include "core/world/room.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "functions/function_action.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"

@@ -2,11 +2,11 @@
 // switching and screen shots.
 #include <string>
 
-#include "core/game_settings.h"
-#include "core/game_state.h"
-#include "core/input_state.h"
-#include "core/instance_commands.h"
-#include "core/temp_folder.h"
+#include "core/loading/game_settings.h"
+#include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
+#include "core/world/instance_commands.h"
+#include "core/loading/temp_folder.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "graphics/game_window.h"

@@ -3,18 +3,18 @@
 #include <string>
 
 #include "base/rounding.h"
-#include "core/event_dispatch.h"
-#include "core/instance.h"
-#include "core/object.h"
-#include "core/object_table.h"
-#include "core/room_table.h"
-#include "core/instance_commands.h"
-#include "core/game_state.h"
-#include "core/saved_game.h"
+#include "core/events/event_dispatch.h"
+#include "core/world/instance.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
+#include "core/resources/room_table.h"
+#include "core/world/instance_commands.h"
+#include "core/loop/game_state.h"
+#include "core/saved_state/saved_game.h"
 #include "functions/function_action.h"
 #include "functions/function_room.h"
 #include "script/error_report.h"
-#include "core/action_executor.h"
+#include "core/events/action_executor.h"
 #include "script/script_table.h"
 
 namespace {

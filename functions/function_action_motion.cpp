@@ -4,16 +4,16 @@
 #include <string>
 
 #include "base/rounding.h"
-#include "core/instance.h"
-#include "core/room.h"
-#include "core/instance_commands.h"
-#include "core/game_state.h"
-#include "core/sprite_table.h"
+#include "core/world/instance.h"
+#include "core/world/room.h"
+#include "core/world/instance_commands.h"
+#include "core/loop/game_state.h"
+#include "core/resources/sprite_table.h"
 #include "functions/function_action.h"
 #include "functions/motion_potential.h"
 #include "script/error_report.h"
 #include "script/random.h"
-#include "core/action_executor.h"
+#include "core/events/action_executor.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // in FunctionsState and outlast rooms and restarts; only
 // action_partsyst_create empties them. A slot number outside 0 .. 15 makes
 // an action do nothing, and a referred type slot outside them reads as empty.
-#include "core/particle_effects.h"
-#include "core/particles.h"
+#include "core/particles/particle_effects.h"
+#include "core/particles/particles.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "functions/functions_state.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/event_dispatch.h"
-#include "core/event_types.h"
-#include "core/game_state.h"
-#include "core/input_state.h"
-#include "core/instance.h"
-#include "core/instance_commands.h"
+#include "core/events/event_dispatch.h"
+#include "core/events/event_types.h"
+#include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
+#include "core/world/instance.h"
+#include "core/world/instance_commands.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "functions/highscore_table.h"

@@ -2,7 +2,7 @@
 // saturation and value and taking them apart, mixing two colours; and the
 // drawing state every drawing built-in uses: colour, alpha, blend mode,
 // clearing the target and reading a pixel back from the screen.
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/color.h"

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <memory>
 
-#include "core/game_state.h"
-#include "core/secure_mode.h"
+#include "core/loop/game_state.h"
+#include "core/loading/secure_mode.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/bitmap.h"
@@ -15,7 +15,7 @@
 #include "graphics/game_window.h"
 #include "graphics/display_mode.h"
 #include "graphics/vertical_blank.h"
-#include "core/room_draw.h"
+#include "core/drawing/room_draw.h"
 #include "script/error_report.h"
 #include "script/function_registry.h"
 

@@ -3,8 +3,8 @@
 // primitives a game builds vertex by vertex.
 #include <cmath>
 
-#include "core/path.h"
-#include "core/path_table.h"
+#include "core/resources/path.h"
+#include "core/resources/path_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/color.h"

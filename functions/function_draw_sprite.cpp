@@ -1,13 +1,13 @@
 // Sprite and background drawing built-ins: a frame of a sprite or a
 // background image, plain, transformed, stretched, in part, with corner
 // colours, or tiled over the room.
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/instance.h"
-#include "core/room.h"
-#include "core/game_state.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/world/instance.h"
+#include "core/world/room.h"
+#include "core/loop/game_state.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "script/error_report.h"

@@ -1,12 +1,12 @@
 // Texture built-ins (the textures of sprite frames and backgrounds, their
 // size ratios and the texture settings) and surface built-ins: making,
 // targeting, drawing, reading, copying and saving drawing surfaces.
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/game_state.h"
-#include "core/room.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/loop/game_state.h"
+#include "core/world/room.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/bitmap.h"

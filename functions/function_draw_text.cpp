@@ -3,7 +3,7 @@
 // coloured, and their combinations).
 #include <cmath>
 
-#include "core/font_table.h"
+#include "core/resources/font_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "functions/function_string.h"

@@ -1,9 +1,9 @@
 // Tile built-ins: the tiles of the current room read and changed by id,
 // added, found and deleted at a point, and handled as layers of one depth.
 // A setter copies the tile out, changes its fields and copies it back.
-#include "core/background_table.h"
-#include "core/room.h"
-#include "core/game_state.h"
+#include "core/resources/background_table.h"
+#include "core/world/room.h"
+#include "core/loop/game_state.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "script/error_report.h"

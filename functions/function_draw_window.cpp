@@ -3,7 +3,7 @@
 // the drawing region's size and scale; the mouse in window, region and room
 // coordinates. Each converts its arguments and makes one call to the game
 // window.
-#include "core/game_settings.h"
+#include "core/loading/game_settings.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/game_window.h"

@@ -1,6 +1,6 @@
 #include "functions/function_external.h"
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "functions/function_frame.h"
 #include "script/error_report.h"
 #include "script/external_functions.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "core/game_loop.h"
+#include "core/loop/game_loop.h"
 #include "functions/function_families.h"
 
 void ResetFileTables() {

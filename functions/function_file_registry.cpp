@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
 #include "platform/file_ops.h"

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/game_state.h"
-#include "core/included_file.h"
-#include "core/included_files.h"
-#include "core/application.h"
-#include "core/secure_mode.h"
-#include "core/temp_folder.h"
+#include "core/loop/game_state.h"
+#include "core/resources/included_file.h"
+#include "core/resources/included_files.h"
+#include "core/shell/application.h"
+#include "core/loading/secure_mode.h"
+#include "core/loading/temp_folder.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
 #include "platform/file_ops.h"

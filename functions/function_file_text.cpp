@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/secure_mode.h"
+#include "core/loading/secure_mode.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
 #include "platform/atomic_file.h"

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/event_dispatch.h"
-#include "core/instance.h"
-#include "core/object.h"
-#include "core/object_table.h"
-#include "core/path_table.h"
-#include "core/room.h"
-#include "core/instance_commands.h"
-#include "core/sprite_table.h"
+#include "core/events/event_dispatch.h"
+#include "core/world/instance.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
+#include "core/resources/path_table.h"
+#include "core/world/room.h"
+#include "core/world/instance_commands.h"
+#include "core/resources/sprite_table.h"
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
 #include "functions/function_room.h"

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "core/font_table.h"
+#include "core/resources/font_table.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
 #include "functions/highscore_table.h"

@@ -4,8 +4,8 @@
 // reports an error: codes outside their ranges give 0 or are ignored.
 #include <span>
 
-#include "core/input_state.h"
-#include "core/step_input_events.h"
+#include "core/loop/input_state.h"
+#include "core/loop/step_input_events.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
 #include "graphics/message_pump.h"

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <utility>
 
-#include "core/particle_effects.h"
-#include "core/particles.h"
+#include "core/particles/particle_effects.h"
+#include "core/particles/particles.h"
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
 #include "script/function_registry.h"

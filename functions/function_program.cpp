@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/application.h"
+#include "core/shell/application.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/game_window.h"

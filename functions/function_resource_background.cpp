@@ -2,8 +2,8 @@
 // screen, a surface, a colour or a gradient, copies, deletion and saving.
 #include <memory>
 
-#include "core/background.h"
-#include "core/background_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_resource.h"
 #include "graphics/bitmap.h"

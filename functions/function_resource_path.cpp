@@ -2,8 +2,8 @@
 // copies, point editing and whole-path transformations. Coordinates, speeds,
 // angles and factors pass unrounded; point numbers, kind and precision are
 // rounded.
-#include "core/path.h"
-#include "core/path_table.h"
+#include "core/resources/path.h"
+#include "core/resources/path_table.h"
 #include "functions/function_resource.h"
 #include "script/function_registry.h"
 

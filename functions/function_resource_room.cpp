@@ -1,11 +1,11 @@
 // Room resource built-ins: they change the room resources in the room
 // table, never a live room, so that a game can build or alter rooms before
 // it goes to them.
-#include "core/background_table.h"
-#include "core/instance.h"
-#include "core/object_table.h"
-#include "core/room.h"
-#include "core/room_table.h"
+#include "core/resources/background_table.h"
+#include "core/world/instance.h"
+#include "core/resources/object_table.h"
+#include "core/world/room.h"
+#include "core/resources/room_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_resource.h"
 #include "script/function_registry.h"

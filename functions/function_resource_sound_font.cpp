@@ -1,11 +1,11 @@
 // Sound and font resource built-ins: properties, new sounds and fonts,
 // replacement and deletion, and the sound's engine sample.
-#include "core/font.h"
-#include "core/font_table.h"
-#include "core/sound.h"
-#include "core/sound_prepare.h"
-#include "core/sound_table.h"
-#include "core/sprite_table.h"
+#include "core/resources/font.h"
+#include "core/resources/font_table.h"
+#include "core/resources/sound.h"
+#include "core/resources/sound_prepare.h"
+#include "core/resources/sound_table.h"
+#include "core/resources/sprite_table.h"
 #include "functions/function_resource.h"
 #include "script/function_registry.h"
 

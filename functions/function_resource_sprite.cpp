@@ -2,8 +2,8 @@
 // or a surface, copies, merges, deletion, saving and collision masks.
 #include <memory>
 
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "functions/function_draw.h"
 #include "functions/function_resource.h"
 #include "graphics/bitmap.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "base/rounding.h"
-#include "core/room_table.h"
-#include "core/room_transition.h"
-#include "core/instance_commands.h"
-#include "core/game_state.h"
-#include "core/saved_game.h"
+#include "core/resources/room_table.h"
+#include "core/loop/room_transition.h"
+#include "core/world/instance_commands.h"
+#include "core/loop/game_state.h"
+#include "core/saved_state/saved_game.h"
 #include "functions/function_frame.h"
 #include "graphics/frame_timer.h"
 #include "script/function_registry.h"

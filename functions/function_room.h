@@ -1,5 +1,5 @@
 // The room and game-flow built-ins. Each only records the pending room
-// change (core/instance_commands.h), which the step loop carries out between steps.
+// change (core/world/instance_commands.h), which the step loop carries out between steps.
 #pragma once
 
 #include <cstdint>

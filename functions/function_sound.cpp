@@ -1,8 +1,8 @@
 // The sound family of built-in functions: playing and shaping the sounds of
 // the sound resources, and the audio CD with the media control commands.
-#include "core/sound.h"
-#include "core/sound_table.h"
-#include "core/sound_prepare.h"
+#include "core/resources/sound.h"
+#include "core/resources/sound_table.h"
+#include "core/resources/sound_prepare.h"
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
 #include "platform/cd_device.h"

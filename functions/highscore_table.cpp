@@ -1,6 +1,6 @@
 #include "functions/highscore_table.h"
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "platform/key_store.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <deque>
 #include <memory>
 
-#include "core/instance.h"
-#include "core/path.h"
+#include "core/world/instance.h"
+#include "core/resources/path.h"
 #include "functions/functions_state.h"
 #include "graphics/shapes.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/instance.h"
-#include "core/path.h"
-#include "core/instance_commands.h"
+#include "core/world/instance.h"
+#include "core/resources/path.h"
+#include "core/world/instance_commands.h"
 #include "script/value.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "platform/net_address.h"
 #include "platform/net_session.h"
 

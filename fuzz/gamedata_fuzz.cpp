@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/game_data_loader.h"
+#include "core/loading/game_data_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string message;

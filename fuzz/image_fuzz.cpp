@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/stream.h"
-#include "core/background.h"
-#include "core/sprite.h"
+#include "core/resources/background.h"
+#include "core/resources/sprite.h"
 #include "graphics/bitmap.h"
 #include "platform/image_decode.h"
 

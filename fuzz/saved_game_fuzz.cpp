@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/saved_game.h"
+#include "core/saved_state/saved_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The game id of the seeds, so that mutations reach past the header.

@@ -7,8 +7,8 @@
 
 #include <set>
 
-#include "core/instance.h"
-#include "core/room_instances.h"
+#include "core/world/instance.h"
+#include "core/world/room_instances.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/function_registry.h"

@@ -12,7 +12,7 @@
 
 #include "base/plain_blocks.h"
 #include "base/stream.h"
-#include "core/read_once_input.h"
+#include "core/loading/read_once_input.h"
 #include "tests/support/section_seeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/background.h"
-#include "core/sprite.h"
+#include "core/resources/background.h"
+#include "core/resources/sprite.h"
 #include "base/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

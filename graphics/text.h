@@ -1,7 +1,7 @@
 // Text drawing: the alignment, the default font, breaking a text into lines
 // ("#" and line ends, word wrapping at a width), measuring, and drawing line
 // by line through the font's glyph routines. Which font a text uses is the
-// caller's choice (core/font_table.h keeps the game's).
+// caller's choice (core/resources/font_table.h keeps the game's).
 #pragma once
 
 #include <cstdint>

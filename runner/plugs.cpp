@@ -1,6 +1,6 @@
 #include "runner/plugs.h"
 
-#include "core/script_host.h"
+#include "core/variables/script_host.h"
 #include "platform/input_sdl.h"
 #include "ui/modeless.h"
 #include "windows/error_window.h"

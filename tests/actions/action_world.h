@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/game_loop.h"
-#include "core/game_state.h"
-#include "core/instance.h"
-#include "core/room.h"
+#include "core/loop/game_loop.h"
+#include "core/loop/game_state.h"
+#include "core/world/instance.h"
+#include "core/world/room.h"
 #include "script/function_registry.h"
 #include "tests/support/fixtures/loop_fixture.h"
 

@@ -1,10 +1,10 @@
 // The drawing actions on a real device: each draws what the drawing
 // built-in it stands for draws with the arguments the action gives it.
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/game_state.h"
-#include "core/instance.h"
-#include "core/room.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/loop/game_state.h"
+#include "core/world/instance.h"
+#include "core/world/room.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
 #include "platform/user_locale.h"

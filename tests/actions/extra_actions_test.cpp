@@ -2,8 +2,8 @@
 // secure mode, the audio CD without a drive, and screen shots.
 #include <cstdlib>
 
-#include "core/game_settings.h"
-#include "core/input_state.h"
+#include "core/loading/game_settings.h"
+#include "core/loop/input_state.h"
 #include "graphics/game_window.h"
 #include "platform/file_ops.h"
 #include "tests/actions/action_world.h"

@@ -1,6 +1,6 @@
 // The actions that create, change and destroy instances and change the
 // calling instance's sprite and drawing.
-#include "core/event_types.h"
+#include "core/events/event_types.h"
 #include "tests/actions/action_world.h"
 
 namespace actiontest {

@@ -1,7 +1,7 @@
 // The question actions and the score, lives, health and caption actions.
-#include "core/event_types.h"
-#include "core/input_state.h"
-#include "core/room_draw.h"
+#include "core/events/event_types.h"
+#include "core/loop/input_state.h"
+#include "core/drawing/room_draw.h"
 #include "tests/actions/action_world.h"
 
 namespace actiontest {

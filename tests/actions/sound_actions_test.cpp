@@ -4,11 +4,11 @@
 
 #include <fstream>
 
-#include "core/game_state.h"
-#include "core/sound.h"
-#include "core/sound_prepare.h"
-#include "core/sound_table.h"
-#include "core/temp_folder.h"
+#include "core/loop/game_state.h"
+#include "core/resources/sound.h"
+#include "core/resources/sound_prepare.h"
+#include "core/resources/sound_table.h"
+#include "core/loading/temp_folder.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
 #include "script/function_registry.h"

@@ -1,10 +1,10 @@
 // The timing actions (pausing, the calling instance's time line) and the
 // actions that replace a sprite, sound or background by a file.
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/event_types.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/events/event_types.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "graphics/bitmap.h"
 #include "tests/actions/action_world.h"
 #include "tests/support/fixtures/sprite_fixtures.h"

@@ -1,12 +1,12 @@
 // The global variables: arguments, room and room changes, score, lives and
 // health with their events, layers and views, input, program facts, errors.
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/event.h"
-#include "core/event_dispatch.h"
-#include "core/input_state.h"
-#include "core/object.h"
-#include "core/temp_folder.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/events/event.h"
+#include "core/events/event_dispatch.h"
+#include "core/loop/input_state.h"
+#include "core/resources/object.h"
+#include "core/loading/temp_folder.h"
 #include "platform/self_exe.h"
 #include "tests/support/fixtures/vars_fixture.h"
 

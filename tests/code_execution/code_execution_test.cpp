@@ -4,9 +4,9 @@
 #include <fstream>
 #include <random>
 
-#include "core/event.h"
-#include "core/event_types.h"
-#include "core/object.h"
+#include "core/events/event.h"
+#include "core/events/event_types.h"
+#include "core/resources/object.h"
 #include "functions/function_families.h"
 #include "tests/support/fixtures/vars_fixture.h"
 

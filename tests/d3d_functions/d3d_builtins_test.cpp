@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "graphics/depth_3d.h"
 #include "graphics/mode_3d.h"
 #include "graphics/model_3d.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/game_settings.h"
-#include "core/game_state.h"
+#include "core/loading/game_settings.h"
+#include "core/loop/game_state.h"
 #include "graphics/display_mode.h"
 #include "graphics/game_window.h"
 #include "platform/sdl_window.h"

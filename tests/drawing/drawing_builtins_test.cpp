@@ -4,13 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/instance.h"
-#include "core/path.h"
-#include "core/path_table.h"
-#include "core/room.h"
-#include "core/game_state.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/world/instance.h"
+#include "core/resources/path.h"
+#include "core/resources/path_table.h"
+#include "core/world/room.h"
+#include "core/loop/game_state.h"
 #include "functions/function_draw.h"
 #include "graphics/draw_device.h"
 #include "graphics/shapes.h"

@@ -1,11 +1,11 @@
 // Sprite and background drawing built-ins on the device: the frame a
 // subimage selects, the origin, stretching to nothing, and tiling over the
 // whole room whatever the region shows.
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/instance.h"
-#include "core/room.h"
-#include "core/game_state.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/world/instance.h"
+#include "core/world/room.h"
+#include "core/loop/game_state.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
 

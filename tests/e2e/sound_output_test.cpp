@@ -4,8 +4,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "core/room.h"
-#include "core/sound.h"
+#include "core/world/room.h"
+#include "core/resources/sound.h"
 #include "base/stream.h"
 #include "tests/support/fixtures/e2e_game.h"
 #include "tests/support/fixtures/sound_fixtures.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "core/room.h"
+#include "core/world/room.h"
 #include "graphics/bitmap.h"
 #include "tests/support/fixtures/e2e_game.h"
 

@@ -15,7 +15,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/draw_device.h"
 #include "graphics/game_window.h"
-#include "core/room_draw.h"
+#include "core/drawing/room_draw.h"
 #include "platform/event_pump.h"
 #include "platform/gl_device.h"
 #include "platform/process_capture.h"

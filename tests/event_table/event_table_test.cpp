@@ -3,9 +3,9 @@
 // mid-game and mid-pass as well as between games.
 #include "tests/support/fixtures/loop_fixture.h"
 
-#include "core/event_dispatch.h"
-#include "core/object.h"
-#include "core/object_table.h"
+#include "core/events/event_dispatch.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
 #include "script/variable_names.h"
 #include "script/variables.h"
 

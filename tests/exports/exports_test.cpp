@@ -7,9 +7,9 @@
 #include <fstream>
 #include <random>
 
-#include "core/included_file.h"
-#include "core/sound.h"
-#include "core/temp_folder.h"
+#include "core/resources/included_file.h"
+#include "core/resources/sound.h"
+#include "core/loading/temp_folder.h"
 #include "platform/file_ops.h"
 #include "platform/file_ops_leftovers.h"
 #include "tests/support/fixtures/packed_game.h"

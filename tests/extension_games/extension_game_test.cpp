@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/extension.h"
-#include "core/room.h"
+#include "core/resources/extension.h"
+#include "core/world/room.h"
 #include "tests/support/fixtures/extension_fixtures.h"
 #include "tests/support/fixtures/packed_game.h"
 

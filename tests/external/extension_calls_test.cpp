@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/extension.h"
-#include "core/extension_table.h"
-#include "core/game_state.h"
-#include "core/temp_folder.h"
+#include "core/resources/extension.h"
+#include "core/resources/extension_table.h"
+#include "core/loop/game_state.h"
+#include "core/loading/temp_folder.h"
 #include "functions/function_families.h"
 #include "script/external_functions.h"
 #include "tests/support/fixtures/extension_fixtures.h"

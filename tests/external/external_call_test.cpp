@@ -8,7 +8,7 @@
 #include <iterator>
 #include <random>
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "functions/function_families.h"
 #include "script/external_functions.h"
 #include "tests/support/fixtures/vars_fixture.h"

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <random>
 
-#include "core/game_loop.h"
-#include "core/saved_game.h"
+#include "core/loop/game_loop.h"
+#include "core/saved_state/saved_game.h"
 #include "platform/file_ops_leftovers.h"
 #include "platform/ini_file.h"
 #include "platform/key_store.h"

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core/game_state.h"
-#include "core/application.h"
+#include "core/loop/game_state.h"
+#include "core/shell/application.h"
 #include "platform/self_exe.h"
 #include "tests/support/fixtures/file_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "platform/ini_file.h"
 #include "platform/key_store.h"
 #include "platform/user_locale.h"

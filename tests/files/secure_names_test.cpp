@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/game_state.h"
-#include "core/sprite_table.h"
+#include "core/loop/game_state.h"
+#include "core/resources/sprite_table.h"
 #include "tests/support/fixtures/resource_call_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // ones, the handle messages, failing files and secure mode's refusals.
 #include <sys/stat.h>
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "functions/function_file.h"
 #include "tests/support/fixtures/file_fixture.h"
 

@@ -4,7 +4,7 @@
 // overflow), and long paths are drawn by walking their curve once.
 #include <cmath>
 
-#include "core/path.h"
+#include "core/resources/path.h"
 #include "tests/support/fixtures/loop_fixture.h"
 
 namespace {

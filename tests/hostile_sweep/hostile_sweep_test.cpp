@@ -24,13 +24,13 @@
 #include <sstream>
 #include <thread>
 
-#include "core/background.h"
-#include "core/font.h"
-#include "core/game_state.h"
-#include "core/input_state.h"
-#include "core/path.h"
-#include "core/sound.h"
-#include "core/trigger.h"
+#include "core/resources/background.h"
+#include "core/resources/font.h"
+#include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
+#include "core/resources/path.h"
+#include "core/resources/sound.h"
+#include "core/resources/trigger.h"
 #include "functions/function_families.h"
 #include "platform/process_capture.h"
 #include "platform/self_exe.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/input_state.h"
-#include "core/game_settings.h"
+#include "core/loop/input_state.h"
+#include "core/loading/game_settings.h"
 #include "tests/support/fixtures/close_button_watch.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <tuple>
 
-#include "core/font_table.h"
-#include "core/game_state.h"
+#include "core/resources/font_table.h"
+#include "core/loop/game_state.h"
 #include "functions/highscore_table.h"
 #include "graphics/text.h"
 #include "platform/key_store.h"

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "core/input_state.h"
+#include "core/loop/input_state.h"
 #include "graphics/message_pump.h"
 #include "platform/input_sdl.h"
 #include "tests/support/fixtures/registry_support.h"

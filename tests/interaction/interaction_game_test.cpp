@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/action.h"
-#include "core/object.h"
-#include "core/room.h"
+#include "core/events/action.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 

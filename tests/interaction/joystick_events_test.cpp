@@ -3,7 +3,7 @@
 // virtual device that is unplugged in play.
 #include <map>
 
-#include "core/step_input_events.h"
+#include "core/loop/step_input_events.h"
 #include "platform/joystick.h"
 #include "tests/support/fixtures/loop_fixture.h"
 #include "tests/support/fixtures/virtual_joysticks.h"

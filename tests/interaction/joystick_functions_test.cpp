@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "core/step_input_events.h"
+#include "core/loop/step_input_events.h"
 #include "platform/joystick.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "tests/support/fixtures/virtual_joysticks.h"

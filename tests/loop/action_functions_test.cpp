@@ -4,13 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/instance.h"
-#include "core/room.h"
-#include "core/game_state.h"
-#include "core/game_loop.h"
+#include "core/world/instance.h"
+#include "core/world/room.h"
+#include "core/loop/game_state.h"
+#include "core/loop/game_loop.h"
 #include "functions/function_action.h"
 #include "script/function_registry.h"
-#include "core/action_executor.h"
+#include "core/events/action_executor.h"
 #include "tests/support/fixtures/loop_fixture.h"
 
 namespace looptest {

@@ -2,9 +2,9 @@
 // inherited events and a pending room change stopping everything.
 #include "tests/support/fixtures/loop_fixture.h"
 
-#include "core/object_table.h"
-#include "core/game_state.h"
-#include "core/game_loop.h"
+#include "core/resources/object_table.h"
+#include "core/loop/game_state.h"
+#include "core/loop/game_loop.h"
 #include "script/function_registry.h"
 #include "script/script_state.h"
 

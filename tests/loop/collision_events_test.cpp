@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/instance_commands.h"
+#include "core/world/instance_commands.h"
 
 namespace looptest {
 namespace {

@@ -3,12 +3,12 @@
 // instances and the pacing at the room's speed on a fake clock.
 #include "tests/support/fixtures/loop_fixture.h"
 
-#include "core/input_state.h"
-#include "core/object_table.h"
-#include "core/room.h"
-#include "core/game_state.h"
-#include "core/game_loop.h"
-#include "core/step_input_events.h"
+#include "core/loop/input_state.h"
+#include "core/resources/object_table.h"
+#include "core/world/room.h"
+#include "core/loop/game_state.h"
+#include "core/loop/game_loop.h"
+#include "core/loop/step_input_events.h"
 
 namespace looptest {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "core/event.h"
-#include "core/font.h"
-#include "core/game_state.h"
-#include "core/input_state.h"
-#include "core/retired_code.h"
+#include "core/events/event.h"
+#include "core/resources/font.h"
+#include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
+#include "core/events/retired_code.h"
 #include "functions/functions_state.h"
 #include "functions/motion_grid.h"
 #include "graphics/shapes.h"

@@ -2,8 +2,8 @@
 // depth (backgrounds 12000, tiles and instances their depth up to 11000,
 // foregrounds -12000), hidden surfaces decide what shows, and each view
 // region starts with a cleared depth buffer.
-#include "core/game_state.h"
-#include "core/room_draw.h"
+#include "core/loop/game_state.h"
+#include "core/drawing/room_draw.h"
 #include "tests/mode3d/mode3d_fixture.h"
 #include "tests/support/fixtures/room_fixture.h"
 

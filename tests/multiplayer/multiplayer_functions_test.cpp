@@ -3,7 +3,7 @@
 // test opens on the same network and drives directly.
 #include <gtest/gtest.h>
 
-#include "core/game_state.h"
+#include "core/loop/game_state.h"
 #include "functions/multiplayer_messages.h"
 #include "platform/net_session.h"
 #include "tests/support/fixtures/registry_support.h"

@@ -10,7 +10,7 @@
 #include <future>
 #include <random>
 
-#include "core/room.h"
+#include "core/world/room.h"
 #include "platform/process_capture.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/packer.h"

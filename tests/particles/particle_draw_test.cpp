@@ -1,11 +1,11 @@
 // Drawing particles on a real device: the shape pictures, the system's
 // offset and order, sprite frames, blending and interpolation put back, and
 // golden pictures of shapes, a system and the twelve effects.
-#include "core/game_state.h"
-#include "core/particle_effects.h"
-#include "core/particle_shapes.h"
-#include "core/room.h"
-#include "core/sprite.h"
+#include "core/loop/game_state.h"
+#include "core/particles/particle_effects.h"
+#include "core/particles/particle_shapes.h"
+#include "core/world/room.h"
+#include "core/resources/sprite.h"
 #include "tests/particles/particle_support.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"

@@ -2,9 +2,9 @@
 // called through the registry the way a game's code and actions call them.
 #include <algorithm>
 
-#include "core/game_state.h"
-#include "core/particle_effects.h"
-#include "core/room.h"
+#include "core/loop/game_state.h"
+#include "core/particles/particle_effects.h"
+#include "core/world/room.h"
 #include "functions/functions_state.h"
 #include "script/function_registry.h"
 #include "tests/particles/particle_support.h"

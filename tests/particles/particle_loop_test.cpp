@@ -2,11 +2,11 @@
 // end-step events, a room start clears the effects, types, systems and the
 // actions' slots outlast rooms and restarts, and room drawing merges the
 // systems with the instances by depth.
-#include "core/game_loop.h"
-#include "core/game_state.h"
-#include "core/particle_effects.h"
-#include "core/particles.h"
-#include "core/room_draw.h"
+#include "core/loop/game_loop.h"
+#include "core/loop/game_state.h"
+#include "core/particles/particle_effects.h"
+#include "core/particles/particles.h"
+#include "core/drawing/room_draw.h"
 #include "functions/functions_state.h"
 #include "graphics/draw_device.h"
 #include "script/function_registry.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "core/particles.h"
+#include "core/particles/particles.h"
 #include "script/random.h"
 #include "tests/support/state_reset.h"
 

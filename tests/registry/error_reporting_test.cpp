@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/event_name.h"
-#include "core/game_state.h"
-#include "core/application.h"
+#include "core/events/event_name.h"
+#include "core/loop/game_state.h"
+#include "core/shell/application.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "runner/plugs.h"
 

@@ -1,11 +1,11 @@
 // The script table: loading, lookups, the joint function id space and running.
 #include <memory>
 
-#include "core/instance.h"
+#include "core/world/instance.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "script/script.h"
 #include "script/script_table.h"
-#include "core/builtin_variables.h"
+#include "core/variables/builtin_variables.h"
 #include "script/variables.h"
 #include "tests/support/section_writers.h"
 #include "runner/plugs.h"

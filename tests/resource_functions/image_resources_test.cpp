@@ -3,10 +3,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "graphics/bitmap.h"
 #include "platform/image_decode.h"
 #include "tests/support/fixtures/image_files.h"

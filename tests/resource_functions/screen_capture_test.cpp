@@ -1,10 +1,10 @@
 // Sprites and backgrounds taken from the screen: the part of the back
 // buffer becomes the image, with the capture's own rule for its flags.
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/sprite.h"
-#include "core/resource_table.h"
-#include "core/sprite_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/sprite.h"
+#include "core/resources/resource_table.h"
+#include "core/resources/sprite_table.h"
 #include "functions/function_families.h"
 #include "script/function_registry.h"
 #include "tests/support/fixtures/gl_fixture.h"

@@ -7,9 +7,9 @@
 #include <random>
 #include <sstream>
 
-#include "core/action.h"
-#include "core/object.h"
-#include "core/room.h"
+#include "core/events/action.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
 #include "platform/process_capture.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/packer.h"

@@ -4,16 +4,16 @@
 
 #include <functional>
 
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/font.h"
-#include "core/font_table.h"
-#include "core/path.h"
-#include "core/path_table.h"
-#include "core/sound.h"
-#include "core/sound_table.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/font.h"
+#include "core/resources/font_table.h"
+#include "core/resources/path.h"
+#include "core/resources/path_table.h"
+#include "core/resources/sound.h"
+#include "core/resources/sound_table.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/path.h"
-#include "core/path_table.h"
+#include "core/resources/path.h"
+#include "core/resources/path_table.h"
 #include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 

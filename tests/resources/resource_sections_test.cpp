@@ -1,12 +1,12 @@
 // Round trips of the background, font and sound sections and their tables.
 #include <gtest/gtest.h>
 
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/font.h"
-#include "core/font_table.h"
-#include "core/sound.h"
-#include "core/sound_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/font.h"
+#include "core/resources/font_table.h"
+#include "core/resources/sound.h"
+#include "core/resources/sound_table.h"
 #include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/image_record.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
-#include "core/sprite_mask.h"
+#include "core/resources/image_record.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
+#include "core/resources/sprite_mask.h"
 #include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/action.h"
+#include "core/events/action.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Compilation of actions, events, time lines and triggers during preparation.
 #include <gtest/gtest.h>
 
-#include "core/object.h"
-#include "core/object_table.h"
-#include "core/game_state.h"
-#include "core/timeline.h"
-#include "core/timeline_table.h"
-#include "core/trigger.h"
-#include "core/trigger_table.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
+#include "core/loop/game_state.h"
+#include "core/resources/timeline.h"
+#include "core/resources/timeline_table.h"
+#include "core/resources/trigger.h"
+#include "core/resources/trigger_table.h"
 #include "script/error_report.h"
 #include "tests/support/fixtures/logic_fixtures.h"
 #include "runner/plugs.h"

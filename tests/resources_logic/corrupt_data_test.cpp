@@ -5,20 +5,20 @@
 #include <cstring>
 #include <functional>
 
-#include "core/object.h"
-#include "core/object_table.h"
-#include "core/room.h"
-#include "core/room_table.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
+#include "core/world/room.h"
+#include "core/resources/room_table.h"
 #include "platform/message_box.h"
-#include "core/temp_folder.h"
-#include "core/timeline.h"
-#include "core/timeline_table.h"
-#include "core/trigger.h"
-#include "core/trigger_table.h"
-#include "core/game_information_window.h"
-#include "core/action_executor.h"
-#include "core/extension.h"
-#include "core/extension_table.h"
+#include "core/loading/temp_folder.h"
+#include "core/resources/timeline.h"
+#include "core/resources/timeline_table.h"
+#include "core/resources/trigger.h"
+#include "core/resources/trigger_table.h"
+#include "core/shell/game_information_window.h"
+#include "core/events/action_executor.h"
+#include "core/resources/extension.h"
+#include "core/resources/extension_table.h"
 #include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/message_box.h"
-#include "core/temp_folder.h"
-#include "core/game_information_window.h"
+#include "core/loading/temp_folder.h"
+#include "core/shell/game_information_window.h"
 #include "platform/file_ops.h"
-#include "core/action_executor.h"
-#include "core/game_state.h"
-#include "core/extension.h"
-#include "core/extension_table.h"
+#include "core/events/action_executor.h"
+#include "core/loop/game_state.h"
+#include "core/resources/extension.h"
+#include "core/resources/extension_table.h"
 #include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {

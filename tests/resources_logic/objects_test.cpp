@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/object.h"
-#include "core/object_table.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
 #include "platform/message_box.h"
-#include "core/trigger.h"
-#include "core/trigger_table.h"
+#include "core/resources/trigger.h"
+#include "core/resources/trigger_table.h"
 #include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/object.h"
-#include "core/object_table.h"
-#include "core/room.h"
-#include "core/room_table.h"
-#include "core/game_state.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
+#include "core/world/room.h"
+#include "core/resources/room_table.h"
+#include "core/loop/game_state.h"
 #include "graphics/bitmap.h"
 #include "tests/support/fixtures/logic_fixtures.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/timeline.h"
-#include "core/timeline_table.h"
+#include "core/resources/timeline.h"
+#include "core/resources/timeline_table.h"
 #include "tests/support/fixtures/logic_fixtures.h"
 
 namespace {

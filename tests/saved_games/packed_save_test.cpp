@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/action.h"
-#include "core/object.h"
-#include "core/room.h"
-#include "core/saved_game.h"
+#include "core/events/action.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
+#include "core/saved_state/saved_game.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 

@@ -13,14 +13,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/game_loop.h"
-#include "core/game_state.h"
-#include "core/input_state.h"
-#include "core/instance.h"
-#include "core/path.h"
-#include "core/room.h"
-#include "core/saved_game.h"
-#include "core/timeline.h"
+#include "core/loop/game_loop.h"
+#include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
+#include "core/world/instance.h"
+#include "core/resources/path.h"
+#include "core/world/room.h"
+#include "core/saved_state/saved_game.h"
+#include "core/resources/timeline.h"
 #include "script/variable_list.h"
 #include "script/variable_names.h"
 #include "script/variables.h"

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <random>
 
-#include "core/action.h"
-#include "core/object.h"
-#include "core/room.h"
-#include "core/saved_game.h"
+#include "core/events/action.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
+#include "core/saved_state/saved_game.h"
 #include "platform/ini_file.h"
 #include "platform/key_store.h"
 #include "tests/support/fixtures/packed_game.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <regex>
 
-#include "core/script_host.h"
+#include "core/variables/script_host.h"
 #include "script/script_host.h"
 #include "tests/support/fixtures/lang_fixture.h"
 

@@ -1,5 +1,5 @@
 // Statements, variables, targets and run-time messages of the interpreter.
-#include "core/game_settings.h"
+#include "core/loading/game_settings.h"
 #include "tests/support/fixtures/lang_fixture.h"
 
 using langtest::LangTest;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_settings.h"
+#include "core/loading/game_settings.h"
 #include "script/operators.h"
 #include "script/variable_list.h"
 #include "script/variables.h"

@@ -2,10 +2,10 @@
 // rounding, the missing-sound error and the engine values they reach.
 #include <gtest/gtest.h>
 
-#include "core/resource_table.h"
-#include "core/sound.h"
-#include "core/sound_table.h"
-#include "core/sound_prepare.h"
+#include "core/resources/resource_table.h"
+#include "core/resources/sound.h"
+#include "core/resources/sound_table.h"
+#include "core/resources/sound_prepare.h"
 #include "script/error_report.h"
 #include "functions/function_families.h"
 #include "script/function_registry.h"

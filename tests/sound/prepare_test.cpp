@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/resource_table.h"
-#include "core/sound.h"
-#include "core/sound_table.h"
-#include "core/sound_prepare.h"
-#include "core/temp_folder.h"
+#include "core/resources/resource_table.h"
+#include "core/resources/sound.h"
+#include "core/resources/sound_table.h"
+#include "core/resources/sound_prepare.h"
+#include "core/loading/temp_folder.h"
 #include "sound/sound_engine.h"
 #include "tests/support/fixtures/sound_fixtures.h"
 

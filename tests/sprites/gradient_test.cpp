@@ -1,7 +1,7 @@
 // Gradient images and colour fills of backgrounds, checked pixel by pixel.
 #include <gtest/gtest.h>
 
-#include "core/background.h"
+#include "core/resources/background.h"
 #include "graphics/bitmap.h"
 #include "graphics/color.h"
 #include "graphics/gradient.h"

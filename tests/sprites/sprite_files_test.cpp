@@ -2,10 +2,10 @@
 // and background files (good and bad), frame operations and the table.
 #include <gtest/gtest.h>
 
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "graphics/bitmap.h"
 #include "tests/support/fixtures/image_files.h"
 #include "tests/support/fixtures/sprite_fixtures.h"

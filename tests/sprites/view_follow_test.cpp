@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "core/instance.h"
-#include "core/object_table.h"
-#include "core/room.h"
-#include "core/room_instances.h"
-#include "core/game_state.h"
+#include "core/world/instance.h"
+#include "core/resources/object_table.h"
+#include "core/world/room.h"
+#include "core/world/room_instances.h"
+#include "core/loop/game_state.h"
 #include "graphics/game_window.h"
-#include "core/room_draw.h"
+#include "core/drawing/room_draw.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/included_files.h"
-#include "core/game_state.h"
-#include "core/game_data_loader.h"
-#include "core/loading_progress.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/included_files.h"
+#include "core/loop/game_state.h"
+#include "core/loading/game_data_loader.h"
+#include "core/loading/loading_progress.h"
 #include "graphics/bitmap.h"
 #include "tests/support/game_writer.h"
 

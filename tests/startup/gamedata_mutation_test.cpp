@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "core/game_state.h"
-#include "core/game_data_loader.h"
+#include "core/loop/game_state.h"
+#include "core/loading/game_data_loader.h"
 #include "tests/support/game_writer.h"
 
 namespace {

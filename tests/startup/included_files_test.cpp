@@ -5,10 +5,10 @@
 #include <random>
 #include <fstream>
 
-#include "core/included_file.h"
-#include "core/included_files.h"
-#include "core/game_state.h"
-#include "core/temp_folder.h"
+#include "core/resources/included_file.h"
+#include "core/resources/included_files.h"
+#include "core/loop/game_state.h"
+#include "core/loading/temp_folder.h"
 #include "script/error_report.h"
 #include "tests/support/game_writer.h"
 

@@ -1,8 +1,8 @@
 // The loading window's layout from the settings and the progress bar.
 #include <gtest/gtest.h>
 
-#include "core/game_settings.h"
-#include "core/loading_progress.h"
+#include "core/loading/game_settings.h"
+#include "core/loading/loading_progress.h"
 #include "platform/loading_window.h"
 #include "tests/support/game_writer.h"
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <fstream>
 
-#include "core/game_state.h"
-#include "core/secure_mode.h"
-#include "core/temp_folder.h"
+#include "core/loop/game_state.h"
+#include "core/loading/secure_mode.h"
+#include "core/loading/temp_folder.h"
 #include "platform/key_store.h"
 #include "platform/path_translate.h"
 #include "platform/process_launch.h"

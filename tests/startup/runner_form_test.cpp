@@ -1,7 +1,7 @@
 // The main window's refusal of the screen saver and monitor power-off.
 #include <gtest/gtest.h>
 
-#include "core/game_settings.h"
+#include "core/loading/game_settings.h"
 #include "runner/main_window.h"
 #include "platform/sdl_window.h"
 

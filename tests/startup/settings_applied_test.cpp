@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/game_data_loader.h"
-#include "core/game_loop.h"
-#include "core/game_settings.h"
-#include "core/game_state.h"
-#include "core/input_state.h"
+#include "core/loading/game_data_loader.h"
+#include "core/loop/game_loop.h"
+#include "core/loading/game_settings.h"
+#include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
 #include "graphics/draw_device.h"
 #include "graphics/game_window.h"
 #include "platform/display_modes.h"

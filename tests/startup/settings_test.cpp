@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/game_settings.h"
+#include "core/loading/game_settings.h"
 #include "base/stream.h"
 #include "platform/bmp_picture.h"
 #include "tests/support/game_writer.h"

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/included_file.h"
+#include "core/resources/included_file.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/game_writer.h"
 

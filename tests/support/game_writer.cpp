@@ -1,6 +1,6 @@
 #include "tests/support/game_writer.h"
 
-#include "core/room.h"
+#include "core/world/room.h"
 #include "base/stream.h"
 
 GameDesc::GameDesc() { rooms.push_back({true, "room0", std::make_shared<CRoom>()}); }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_settings.h"
+#include "core/loading/game_settings.h"
 #include "tests/support/section_writers.h"
 
 // Section numbers in their stored order.

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/game_data_loader.h"
+#include "core/loading/game_data_loader.h"
 
 size_t PackGame(const std::string& runner, const std::vector<uint8_t>& data, const std::string& out_path,
                 size_t min_offset) {

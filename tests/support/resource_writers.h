@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sprite_mask.h"
+#include "core/resources/sprite_mask.h"
 #include "base/stream.h"
 #include "tests/support/section_writers.h"
 

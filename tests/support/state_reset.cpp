@@ -1,8 +1,8 @@
 #include "tests/support/state_reset.h"
 
-#include "core/extension_table.h"
-#include "core/game_state.h"
-#include "core/particles.h"
+#include "core/resources/extension_table.h"
+#include "core/loop/game_state.h"
+#include "core/particles/particles.h"
 #include "functions/function_file.h"
 #include "functions/data_structures_tables.h"
 #include "functions/functions_state.h"

@@ -1,10 +1,10 @@
 #include "tests/support/test_parts.h"
 
-#include "core/background.h"
-#include "core/sprite.h"
-#include "core/sprite_mask.h"
+#include "core/resources/background.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_mask.h"
 #include "graphics/bitmap.h"
-#include "core/action.h"
+#include "core/events/action.h"
 
 std::shared_ptr<CSprite> SolidSprite(int32_t size, uint32_t argb) {
   auto s = std::make_shared<CSprite>();

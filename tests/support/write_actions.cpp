@@ -1,8 +1,8 @@
 #include "tests/support/write_actions.h"
 
-#include "core/event.h"
+#include "core/events/event.h"
 #include "base/stream.h"
-#include "core/action.h"
+#include "core/events/action.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/background.h"
+#include "core/resources/background.h"
 #include "graphics/bitmap.h"
 #include "tests/support/resource_writers.h"
 

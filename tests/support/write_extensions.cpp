@@ -1,4 +1,4 @@
-#include "core/extension.h"
+#include "core/resources/extension.h"
 #include "tests/support/section_writers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/font.h"
+#include "core/resources/font.h"
 #include "tests/support/resource_writers.h"
 
 void WriteFontRecord(CStream& s, const CFont& font) {

@@ -1,6 +1,6 @@
 // The included-files section: version, count, one compressed record each.
-#include "core/included_file.h"
-#include "core/included_files.h"
+#include "core/resources/included_file.h"
+#include "core/resources/included_files.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/section_writers.h"
 

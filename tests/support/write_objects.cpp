@@ -1,4 +1,4 @@
-#include "core/object.h"
+#include "core/resources/object.h"
 #include "tests/support/section_writers.h"
 #include "tests/support/write_actions.h"
 

@@ -1,4 +1,4 @@
-#include "core/path.h"
+#include "core/resources/path.h"
 #include "tests/support/resource_writers.h"
 
 void WritePathRecord(CStream& s, const CPath& path) {

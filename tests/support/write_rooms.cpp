@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "core/room.h"
+#include "core/world/room.h"
 #include "tests/support/section_writers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/sound.h"
+#include "core/resources/sound.h"
 #include "tests/support/resource_writers.h"
 
 void WriteSoundRecord(CStream& s, const CSound& sound) {

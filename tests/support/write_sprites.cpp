@@ -1,4 +1,4 @@
-#include "core/sprite.h"
+#include "core/resources/sprite.h"
 #include "graphics/bitmap.h"
 #include "tests/support/resource_writers.h"
 

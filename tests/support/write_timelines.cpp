@@ -1,4 +1,4 @@
-#include "core/timeline.h"
+#include "core/resources/timeline.h"
 #include "tests/support/section_writers.h"
 #include "tests/support/write_actions.h"
 

@@ -1,4 +1,4 @@
-#include "core/trigger.h"
+#include "core/resources/trigger.h"
 #include "tests/support/section_writers.h"
 
 void WriteTriggersSection(CStream& s, const std::vector<WEntry<CTrigger>>& triggers) {

@@ -8,13 +8,13 @@
 #include <limits>
 #include <random>
 
-#include "core/game_state.h"
-#include "core/instance_commands.h"
-#include "core/room.h"
-#include "core/background.h"
-#include "core/background_table.h"
-#include "core/sprite.h"
-#include "core/sprite_table.h"
+#include "core/loop/game_state.h"
+#include "core/world/instance_commands.h"
+#include "core/world/room.h"
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "graphics/bitmap.h"
 #include "graphics/surface.h"
 #include "graphics/textures.h"

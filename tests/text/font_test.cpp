@@ -3,9 +3,9 @@
 // operations.
 #include <gtest/gtest.h>
 
-#include "core/font.h"
-#include "core/font_table.h"
-#include "core/resource_table.h"
+#include "core/resources/font.h"
+#include "core/resources/font_table.h"
+#include "core/resources/resource_table.h"
 #include "tests/support/fixtures/drawing_support.h"
 
 namespace {

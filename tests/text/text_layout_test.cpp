@@ -4,9 +4,9 @@
 // lines 16 high) gives exact widths.
 #include <gtest/gtest.h>
 
-#include "core/font.h"
-#include "core/font_table.h"
-#include "core/resource_table.h"
+#include "core/resources/font.h"
+#include "core/resources/font_table.h"
+#include "core/resources/resource_table.h"
 #include "functions/function_draw.h"
 #include "graphics/text.h"
 #include "platform/user_locale.h"

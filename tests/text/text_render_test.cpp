@@ -4,8 +4,8 @@
 // images.
 #include <algorithm>
 
-#include "core/font.h"
-#include "core/font_table.h"
+#include "core/resources/font.h"
+#include "core/resources/font_table.h"
 #include "graphics/text.h"
 #include "platform/user_locale.h"
 #include "tests/support/fixtures/drawing_support.h"

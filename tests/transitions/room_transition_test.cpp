@@ -4,7 +4,7 @@
 // surfaces gone once the new room runs.
 #include <algorithm>
 
-#include "core/room_transition.h"
+#include "core/loop/room_transition.h"
 #include "graphics/draw_device.h"
 #include "graphics/surface.h"
 #include "script/script.h"

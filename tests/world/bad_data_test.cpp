@@ -2,9 +2,9 @@
 // the loader's one message, never a crash.
 #include <gtest/gtest.h>
 
-#include "core/object.h"
-#include "core/room.h"
-#include "core/game_data_loader.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
+#include "core/loading/game_data_loader.h"
 #include "base/stream.h"
 #include "tests/support/game_writer.h"
 

@@ -2,7 +2,7 @@
 // and the shape tests that walk them.
 #include <gtest/gtest.h>
 
-#include "core/sprite_mask.h"
+#include "core/resources/sprite_mask.h"
 
 namespace {
 

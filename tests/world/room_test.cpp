@@ -1,6 +1,6 @@
 // The live room: instance lists, depth order, destruction and activation,
 // copies and saved state, tiles, and the room table's additions.
-#include "core/room_instances.h"
+#include "core/world/room_instances.h"
 #include "tests/support/fixtures/world_fixture.h"
 
 namespace {

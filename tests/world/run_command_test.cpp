@@ -2,9 +2,9 @@
 // create, change and destroy instances, and the room requests.
 #include <cmath>
 
-#include "core/event.h"
-#include "core/event_dispatch.h"
-#include "core/event_types.h"
+#include "core/events/event.h"
+#include "core/events/event_dispatch.h"
+#include "core/events/event_types.h"
 #include "tests/support/fixtures/world_fixture.h"
 
 namespace {

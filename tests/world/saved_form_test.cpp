@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "base/stream.h"
-#include "core/room_instances.h"
+#include "core/world/room_instances.h"
 #include "tests/support/fixtures/world_fixture.h"
 
 namespace {

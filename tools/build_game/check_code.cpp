@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "core/action.h"
-#include "core/event.h"
-#include "core/event_name.h"
-#include "core/object.h"
-#include "core/room.h"
-#include "core/timeline.h"
-#include "core/trigger.h"
+#include "core/events/action.h"
+#include "core/events/event.h"
+#include "core/events/event_name.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
+#include "core/resources/timeline.h"
+#include "core/resources/trigger.h"
 #include "script/error_report.h"
 #include "script/script.h"
 #include "script/script_state.h"

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/builtin_variables.h"
+#include "core/variables/builtin_variables.h"
 #include "functions/function_families.h"
-#include "core/game_data_loader.h"
-#include "core/script_host.h"
-#include "core/temp_folder.h"
+#include "core/loading/game_data_loader.h"
+#include "core/variables/script_host.h"
+#include "core/loading/temp_folder.h"
 #include "platform/file_ops.h"
 #include "script/function_registry.h"
 #include "tests/support/game_writer.h"

@@ -1,8 +1,8 @@
 // Scripts, constants, triggers, time lines and objects.
-#include "core/event.h"
-#include "core/object.h"
-#include "core/timeline.h"
-#include "core/trigger.h"
+#include "core/events/event.h"
+#include "core/resources/object.h"
+#include "core/resources/timeline.h"
+#include "core/resources/trigger.h"
 #include "script/script.h"
 #include "tools/build_game/event_readers.h"
 #include "tools/common/define_file.h"

@@ -1,9 +1,9 @@
 // Events and their actions, shared by objects and time lines.
 #include <charconv>
 
-#include "core/action.h"
-#include "core/event.h"
-#include "core/object.h"
+#include "core/events/action.h"
+#include "core/events/event.h"
+#include "core/resources/object.h"
 #include "script/function_registry.h"
 #include "tests/support/test_parts.h"
 #include "tools/build_game/event_readers.h"

@@ -1,8 +1,8 @@
 // Included files, extension packages and the game information.
 #include <filesystem>
 
-#include "core/extension.h"
-#include "core/included_file.h"
+#include "core/resources/extension.h"
+#include "core/resources/included_file.h"
 #include "tools/build_game/section_readers.h"
 #include "tools/common/define_file.h"
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "base/stream.h"
-#include "core/background.h"
-#include "core/font.h"
-#include "core/path.h"
-#include "core/sound.h"
-#include "core/sprite.h"
-#include "core/sprite_mask.h"
+#include "core/resources/background.h"
+#include "core/resources/font.h"
+#include "core/resources/path.h"
+#include "core/resources/sound.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_mask.h"
 #include "graphics/bitmap.h"
 #include "tools/build_game/section_readers.h"
 

@@ -1,6 +1,6 @@
 // Rooms with their layers, views, instances and tiles, and the room order.
-#include "core/background.h"
-#include "core/room.h"
+#include "core/resources/background.h"
+#include "core/world/room.h"
 #include "tools/build_game/section_readers.h"
 
 namespace {

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/builtin_variables.h"
-#include "core/game_data_loader.h"
-#include "core/game_state.h"
-#include "core/instance.h"
+#include "core/variables/builtin_variables.h"
+#include "core/loading/game_data_loader.h"
+#include "core/loop/game_state.h"
+#include "core/world/instance.h"
 #include "platform/message_box.h"
-#include "core/object.h"
-#include "core/room.h"
-#include "core/room_instances.h"
-#include "core/script_host.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
+#include "core/world/room_instances.h"
+#include "core/variables/script_host.h"
 #include "functions/function_families.h"
 #include "script/error_report.h"
 #include "script/function_registry.h"

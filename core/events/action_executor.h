@@ -1,0 +1,40 @@
+// Action execution and the library initialisation code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/stream.h"
+#include "core/loop/game_state.h"
+#include "script/interpreter.h"
+
+class CAction;
+
+constexpr int32_t kLibraryInitCodeVersion = 500;
+
+// Reads the code texts of the action libraries into
+// GameState.library_init_code.
+bool LoadLibraryInitCode(CStream& s);
+// Compiles and runs each non-empty text with a temporary instance; a text
+// that does not compile is reported as fatal and the others still run.
+void RunLibraryInitCode();
+
+// One action for one target instance: a function call with its arguments,
+// or its code. ExecuteQuestionAction answers (result >= 0.5) xor not.
+void ExecuteAction(CInstance* self, CInstance* other, const CAction& action);
+bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action);
+// The code route: the arguments go into argument0 onwards around the run.
+bool ExecuteCodeAction(CInstance* self, CInstance* other, const CAction& action);
+// The code route of a code action without arguments: its relative choice
+// holds while it runs, and an error is shown and cleared.
+void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result);
+// RunPlainCodeAction with the action's compiled code (null runs nothing)
+// and relative choice taken out beforehand; inline, as every event that is
+// one code action runs through it.
+inline void RunRelativeCode(CInstance* self, CInstance* other, const CCode* code, bool relative, RValue& result) {
+  const bool saved_relative = GameState.argument_relative;
+  GameState.argument_relative = relative;
+  if (code) ExecuteCodeReportingErrors(self, other, code, result);
+  GameState.argument_relative = saved_relative;
+}
+bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action);

@@ -1,5 +1,0 @@
-#include "core/game_state.h"
-
-RGameState GameState;
-
-void ResetGameState() { GameState = RGameState{}; }

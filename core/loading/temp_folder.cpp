@@ -1,0 +1,158 @@
+#include "core/loading/temp_folder.h"
+
+#include <vector>
+
+#include "platform/event_pump.h"
+#include "platform/message_box.h"
+#include "platform/file_ops.h"
+#include "platform/file_ops_leftovers.h"
+#include "platform/key_store.h"
+#include "platform/path_translate.h"
+#include "platform/process_launch.h"
+#include "platform/self_exe.h"
+#include "script/random.h"
+
+namespace {
+
+// Run folders are named prefix + a number + "_" + the process id, so the
+// folder of a killed run is known for ours and removed by a later start.
+constexpr const char* kRunFolderPrefix = "vt_ttt_";
+
+std::string g_base;
+std::string g_folder;
+
+std::string ExeFolder() {
+  std::string exe = platform::SelfExePath();
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+// The base as the configuration says: "tempdir.txt", then TMPDIR, "temp", "tmp".
+std::string ChooseBase() {
+  std::string file = ExeFolder() + "/tempdir.txt";
+  if (platform::PathExists(file)) {
+    std::string line;
+    if (platform::ReadFirstLine(file, line)) {
+      if (!line.empty()) return platform::NativePath(line);
+    } else {
+      ShowMessage("Cannot read the file " + file + ".");
+    }
+  }
+  for (const char* var : {"TMPDIR", "temp", "tmp"}) {
+    std::string v = platform::GetEnvironment(var);
+    if (!v.empty()) return platform::NativePath(v);
+  }
+  return "/tmp";
+}
+
+// Where runs make their folders and write their files: the places a killed
+// run may have left a folder or a partial file in.
+std::vector<std::string> TempBaseCandidates() { return {ChooseBase(), "/tmp", platform::CurrentFolder()}; }
+std::vector<std::string> WrittenFolders() {
+  return {platform::CurrentFolder(), ExeFolder(), platform::KeyStoreFolder()};
+}
+
+// Removes what killed runs left: their run folders under the bases and
+// their partial files where runs write. Only names of this program's own
+// forms whose process is gone are touched (see platform/file_ops.h).
+void RemoveLeftoversOfDeadRuns(const std::vector<std::string>& bases) {
+  for (const std::string& base : bases) platform::RemoveDeadRunFolders(base, kRunFolderPrefix);
+  for (const std::string& folder : WrittenFolders()) platform::RemoveDeadPartialFilesOnce(folder);
+}
+
+bool MakeFolderUnder(const std::string& base) {
+  if (base.empty() || !platform::MakeFolders(base)) return false;
+  std::string root = base.size() > 1 && base.back() == '/' ? base.substr(0, base.size() - 1) : base;
+  // Exclusive creation: a name taken by anyone else, even a moment ago, is
+  // drawn again.
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::string name = root + (root == "/" ? "" : "/") + platform::RunFolderName(kRunFolderPrefix, RandomBelow(100000));
+    if (platform::PathExists(name)) continue;
+    if (platform::MakePrivateFolder(name)) {
+      g_base = base;
+      g_folder = name;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool InsideTempFolder(const std::string& path) {
+  if (g_folder.empty()) return false;
+  return path == g_folder || (path.size() > g_folder.size() && path.compare(0, g_folder.size(), g_folder) == 0 &&
+                              path[g_folder.size()] == '/');
+}
+
+void DeleteTree(const std::string& folder, int depth) {
+  if (depth > 256 || !platform::IsFolder(folder)) return;
+  std::vector<platform::RFolderEntry> entries;
+  platform::ListFolder(folder, entries);
+  bool may_delete_files = InsideTempFolder(folder);
+  for (const auto& e : entries) {
+    std::string path = folder + "/" + e.name;
+    if (e.is_folder)
+      DeleteTree(path, depth + 1);
+    else if (may_delete_files)
+      platform::DeleteFileAt(path);
+  }
+  platform::RemoveEmptyFolder(folder);
+}
+
+void PumpWhileWaiting() { platform::PumpWindowEvents(); }
+
+}  // namespace
+
+void CreateTempFolder() {
+  if (!g_folder.empty()) return;
+  const std::vector<std::string> bases = TempBaseCandidates();
+  RemoveLeftoversOfDeadRuns(bases);
+  // Names come from the game's one generator, seeded from the clock.
+  RandomizeSeed();
+  for (const std::string& base : bases)
+    if (MakeFolderUnder(base)) return;
+  ShowMessage("Failed to create temp dir. This can cause serious problems with sounds, etc.");
+}
+
+void RemoveTempFolder() {
+  if (g_folder.empty()) return;
+  DeleteFolderTree(g_folder);
+  g_folder.clear();
+}
+
+const std::string& GetTempFolder() { return g_folder; }
+const std::string& GetTempBaseFolder() { return g_base; }
+
+std::string TempFileName(const std::string& extension) {
+  // Without a folder there is no such name: joining an empty folder would
+  // name a file in the file-system root.
+  if (g_folder.empty()) return std::string();
+  // Bounded: with 100000 names a free one is found long before this.
+  std::string name;
+  for (int tries = 0; tries < 100000; ++tries) {
+    name = g_folder + "/a" + std::to_string(RandomBelow(100000)) + extension;
+    if (!platform::PathExists(name)) break;
+  }
+  return name;
+}
+
+void DeleteFolderTree(const std::string& folder) { DeleteTree(platform::NativePath(folder), 0); }
+
+bool OpenDocument(const std::string& file, const std::string& parameters, const std::string& folder) {
+  std::string target = file;
+  // URLs go to the handler as they are; files by their translated path.
+  if (file.find("://") == std::string::npos && file.compare(0, 7, "mailto:") != 0) target = platform::NativePath(file);
+  std::string dir = folder.empty() ? std::string() : platform::NativePath(folder);
+  // xdg-open takes one target and no parameters; with parameters the file is
+  // started as a program when it is one.
+  if (!parameters.empty() && platform::IsExecutableFile(target))
+    return platform::SpawnProgram(target, platform::SplitArguments(parameters), dir, false, nullptr);
+  return platform::OpenWithDesktop(target, dir);
+}
+
+bool RunProgram(const std::string& program, const std::string& arguments, const std::string& folder, bool wait) {
+  std::string exe = program.find('\\') != std::string::npos || program.find('/') != std::string::npos
+                        ? platform::NativePath(program)
+                        : program;
+  std::string dir = folder.empty() ? std::string() : platform::NativePath(folder);
+  return platform::SpawnProgram(exe, platform::SplitArguments(arguments), dir, wait, &PumpWhileWaiting);
+}

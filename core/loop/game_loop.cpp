@@ -1,0 +1,448 @@
+#include "core/loop/game_loop.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/events/event_dispatch.h"
+#include "core/events/event_types.h"
+#include "core/resources/extension_table.h"
+#include "core/world/instance.h"
+#include "core/loop/input_state.h"
+#include "core/events/object_lists.h"
+#include "core/particles/particle_effects.h"
+#include "core/particles/particles.h"
+#include "core/loading/game_settings.h"
+#include "core/world/room.h"
+#include "core/world/room_instances.h"
+#include "core/resources/room_table.h"
+#include "core/world/instance_commands.h"
+#include "core/loop/game_state.h"
+#include "core/loop/step_collisions.h"
+#include "core/loop/step_input_events.h"
+#include "core/loop/step_other_events.h"
+#include "graphics/draw_device.h"
+#include "graphics/frame_timer.h"
+#include "graphics/message_pump.h"
+#include "graphics/game_window.h"
+#include "core/drawing/room_draw.h"
+#include "core/loop/room_transition.h"
+#include "core/saved_state/saved_game.h"
+#include "platform/file_ops.h"
+#include "script/error_report.h"
+#include "script/interpreter.h"
+#include "script/random.h"
+#include "core/events/action_executor.h"
+#include "script/variables.h"
+
+namespace {
+
+constexpr int32_t kCursorDefault = 0;
+constexpr int32_t kCursorNone = -1;
+
+constexpr int32_t kKeyF1 = 112, kKeyEscape = 27, kKeyF4 = 115, kKeyF5 = 116, kKeyF6 = 117, kKeyF9 = 120;
+
+std::vector<std::unique_ptr<CInstance>> g_carried;
+int64_t g_step_limit = -1;
+int64_t g_steps_run = 0;
+
+void MakeRoomCurrent(CRoom* r) {
+  GameState.current_room = r;
+  SetCurrentRoomInstances(r ? &r->ScriptInstances() : nullptr);
+  UseCollisionGrid(r);
+}
+
+void FreeLiveRoom(int32_t index) {
+  if (index < 0 || size_t(index) >= GameState.live_rooms.size()) return;
+  CRoom* r = GameState.live_rooms[size_t(index)];
+  GameState.live_rooms[size_t(index)] = nullptr;
+  if (r == GameState.current_room) MakeRoomCurrent(nullptr);
+  delete r;
+}
+
+void FreeAllLiveRooms() {
+  for (size_t i = 0; i < GameState.live_rooms.size(); ++i) FreeLiveRoom(int32_t(i));
+  GameState.live_rooms.clear();
+  MakeRoomCurrent(nullptr);
+}
+
+// Compiles and runs a creation code with self and other; reports either
+// failure without stopping the room.
+void RunCreationCode(const std::string& text, CInstance* self, const std::string& what) {
+  CCode code(text, false);
+  if (!code.Compile()) {
+    ReportError("COMPILATION ERROR in " + what + "\r" + g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
+    return;
+  }
+  RValue result;
+  if (!TryExecuteCode(self, self, &code, result)) {
+    ReportError("EXECUTION ERROR in " + what + "\r" + g_errors.code_error_text, false);
+    g_errors.code_error_latched = false;
+  }
+}
+
+void EnterCarriedInstances(CRoom& r) {
+  for (auto& carried : g_carried) {
+    for (int32_t i = 0; i < r.InstanceCount(); ++i) {
+      CInstance* inst = r.GetInstance(i);
+      if (inst && inst->id == carried->id) inst->marked_destroyed = true;
+    }
+    if (CInstance* made = r.AddInstance(carried->object_index, carried->x, carried->y))
+      made->Assign(*carried);
+  }
+  g_carried.clear();
+}
+
+void StartOwnInstances(CRoom& r, int32_t own_count) {
+  const std::string room_name = GetRoomName(GameState.room);
+  for (int32_t i = 0; i < own_count; ++i) {
+    CInstance* inst = r.GetInstance(i);
+    if (!inst || inst->marked_destroyed) continue;
+    if (!inst->creation_code.empty())
+      RunCreationCode(inst->creation_code, inst,
+                      "creation code for instance " + std::to_string(inst->id) + " in room " + room_name);
+    if (GameState.current_room != &r) return;
+    PerformInstanceEvent(inst, inst, kEventTypeCreate, 0);
+  }
+}
+
+void PresentAndBeginFrame() {
+  PresentFrame();
+  BeginFrame();
+}
+
+void MoveInstances() {
+  CRoom* r = GameState.current_room;
+  if (!r) return;
+  const size_t count = r->instances.size();
+  for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
+    CInstance* inst = r->instances[i];
+    inst->ApplyFrictionAndGravity();
+    if (inst->StepPath()) PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherEndOfPath);
+    inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
+  }
+}
+
+void Animate() {
+  CRoom* r = GameState.current_room;
+  if (!r) return;
+  const size_t count = r->instances.size();
+  for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
+    CInstance* inst = r->instances[i];
+    inst->image_index += inst->image_speed;
+    const int32_t frames = inst->GetImageNumber();
+    if (std::floor(inst->image_index) >= frames) {
+      inst->image_index -= frames;
+      PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherAnimationEnd);
+    }
+  }
+}
+
+void RememberPreviousPositions() {
+  CRoom* r = GameState.current_room;
+  if (!r) return;
+  for (CInstance* inst : r->instances) {
+    inst->xprevious = inst->x;
+    inst->yprevious = inst->y;
+    inst->SetPathPositionPrevious(inst->path_position);
+  }
+}
+
+// Said on standard error: the player sees the game go on, whoever runs it
+// from a terminal or a test sees why a round was cut short.
+void ReportFailedRound(const char* what) { std::fprintf(stderr, "A game step failed: %s\n", what); }
+
+std::string FreeScreenshotName() {
+  for (int32_t n = 100;; ++n) {
+    std::string name = "screenshot" + std::to_string(n) + ".png";
+    if (!platform::PathExists(name) || n == INT32_MAX) return name;
+  }
+}
+
+// The one file the save and load keys use.
+std::string KeySaveFileName() { return "_save" + std::to_string(GameState.game_id) + ".sav"; }
+
+}  // namespace
+
+int32_t CarriedInstanceCount() { return int32_t(g_carried.size()); }
+void SetStepLimit(int64_t rounds) { g_step_limit = rounds; }
+int64_t StepsRun() { return g_steps_run; }
+
+void ResetGameLoop() {
+  FreeAllLiveRooms();
+  g_carried.clear();
+  g_step_limit = -1;
+  g_steps_run = 0;
+}
+
+void RunGame() {
+  if (!GameState.game_running) {
+    GameState.game_running = true;
+    g_steps_run = 0;
+    StartGame();
+  }
+  GameState.game_running = true;
+  GameState.game_paused = false;
+  RunStepLoop();
+  if (!GameState.game_running) EndGame();
+}
+
+void PauseGame() { GameState.game_paused = true; }
+
+void StopGame() {
+  if (GameState.game_paused) EndGame();
+  GameState.game_running = false;
+  GameState.game_paused = false;
+}
+
+void StepGame() {
+  if (GameState.game_running && GameState.game_paused) DoSingleStep();
+}
+
+void DoSingleStep() {
+  ProcessMessages();
+  DoGameStep();
+  if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) PresentAndBeginFrame();
+  CarryOutPendingRoomChange();
+  ProcessMessages();
+}
+
+bool CarryOutPendingRoomChange() {
+  const int32_t change = GameState.pending_room_change;
+  if (change == kRoomChangeNone) return true;
+  if (change == kRoomChangeEnd || change == kRoomChangeAbort) {
+    GameState.game_running = false;
+    return false;
+  }
+  if (change == kRoomChangeRestart) {
+    EndGame();
+    StartGame();
+  } else if (change == kRoomChangeLoad) {
+    LoadPendingGame();
+  } else {
+    ChangeRoom(change);
+  }
+  return true;
+}
+
+void RunStepLoop() {
+  if (!CarryOutPendingRoomChange()) return;
+  InitFrameTimer();
+  int64_t last = GetTimeMicroseconds();
+  int64_t second_start = last;
+  int32_t counter = 0;
+  GameState.fps = 0;
+  ProcessMessages();
+  while (GameState.game_running && !GameState.game_paused) {
+    try {
+      DoGameStep();
+      int64_t now = GetTimeMicroseconds();
+      if (now < last) last = now;
+      if (GameState.current_room && GameState.current_room->speed <= 0) GameState.current_room->speed = 1;
+      const int64_t speed = GameState.current_room ? GameState.current_room->speed : 30;
+      int64_t wait = 1000000 / speed - (now - last);
+      wait = wait < 0 ? 0 : wait > 1000000 ? 1000000 : wait;
+      WaitMicroseconds(wait);
+      last = now + wait;
+      if (last < second_start) second_start = last;
+      if (last / 1000000 > second_start / 1000000) {
+        GameState.fps = counter;
+        counter = 0;
+        second_start = last;
+      }
+      ++counter;
+      ++g_steps_run;
+      if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) PresentAndBeginFrame();
+      if (g_step_limit >= 0 && g_steps_run >= g_step_limit && GameState.pending_room_change == kRoomChangeNone)
+        GameState.pending_room_change = kRoomChangeEnd;
+      if (!CarryOutPendingRoomChange()) return;
+      ProcessMessages();
+    } catch (const std::exception& e) {
+      // A failure inside a round ends that round only; the game goes on.
+      ReportFailedRound(e.what());
+    } catch (...) {
+      ReportFailedRound("unknown error");
+    }
+  }
+}
+
+void DoGameStep() {
+  if (Settings.freeze_inactive && !GetWindowActive()) return;
+  HandleSpecialKeys();
+  if (!GetWindowActive()) ClearInput();
+  RememberPreviousPositions();
+  HandleStepEvents(kStepBegin);
+  if (!NoRoomChangePending()) return;
+  AdvanceTimeLines();
+  if (!NoRoomChangePending()) return;
+  HandleAlarmEvents();
+  if (!NoRoomChangePending()) return;
+  HandleKeyboardEvents();
+  if (!NoRoomChangePending()) return;
+  HandleJoystickEvents();
+  if (!NoRoomChangePending()) return;
+  HandleMouseEvents();
+  if (!NoRoomChangePending()) return;
+  HandleStepEvents(kStepNormal);
+  if (!NoRoomChangePending()) return;
+  MoveInstances();
+  HandleOtherEvents();
+  if (!NoRoomChangePending()) return;
+  HandleCollisionEvents();
+  if (!NoRoomChangePending()) return;
+  HandleStepEvents(kStepEnd);
+  if (!NoRoomChangePending()) return;
+  UpdateAllParticleSystems();
+  if (GameState.current_room) GameState.current_room->FreeDestroyedInstances();
+  if (GameState.automatic_draw) ScreenRedraw();
+  if (GameState.current_room) GameState.current_room->ScrollBackgrounds();
+  Animate();
+  ++GameState.cursor_image_counter;
+  ResetStepInput();
+}
+
+void HandleSpecialKeys() {
+  const int32_t key = GetKeyboardLastKey();
+  if (key == kKeyF1 && Settings.key_f1_info) {
+    SetKeyboardLastKey(0);
+    ClearInput();
+  } else if (key == kKeyEscape && Settings.key_esc_end) {
+    SetKeyboardLastKey(0);
+    RequestGameEnd();
+  } else if (key == kKeyF4 && Settings.key_f4_fullscreen) {
+    SetKeyboardLastKey(0);
+    SetWindowFullscreen(!GetWindowFullscreen());
+  } else if (key == kKeyF5 && Settings.key_f5_f6_save_load) {
+    SetKeyboardLastKey(0);
+    SaveGameToFile(KeySaveFileName());
+  } else if (key == kKeyF6 && Settings.key_f5_f6_save_load) {
+    SetKeyboardLastKey(0);
+    LoadGameFromFile(KeySaveFileName());
+  } else if (key == kKeyF9 && Settings.key_f9_screenshot) {
+    SetKeyboardLastKey(0);
+    SaveSnapshot(FreeScreenshotName());
+  }
+}
+
+void StartGame() {
+  InstallEventTraceFromEnvironment();
+  BuildEventObjectLists();
+  InitGlobalVariables();
+  GameState.score = 0;
+  GameState.lives = -1;
+  GameState.cursor_sprite = -1;
+  GameState.cursor_image_counter = 0;
+  GameState.transition_kind = 0;
+  RandomizeSeed();
+  RunLibraryInitCode();
+  if (!CallExtensionInitFunctions()) return;
+  SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
+  FreeAllLiveRooms();
+  GameState.live_rooms.assign(size_t(std::max(GetRoomCount(), 0)), nullptr);
+  g_carried.clear();
+  StartRoom(GetFirstRoom(), true);
+}
+
+void StartRoom(int32_t index, bool starting) {
+  GameState.pending_room_change = kRoomChangeNone;
+  ClearInput();
+  ClearEffects();
+  if (!RoomExists(index)) {
+    // Only a first room outside the table gets here: room moves refuse
+    // rooms that do not exist before they are carried out.
+    ShowRuntimeError("Unexisting room number: " + std::to_string(index), true);
+    g_carried.clear();
+    return;
+  }
+  if (size_t(index) >= GameState.live_rooms.size()) GameState.live_rooms.resize(size_t(index) + 1, nullptr);
+  GameState.room = index;
+  bool first_visit = GameState.live_rooms[size_t(index)] == nullptr;
+  if (first_visit) {
+    auto made = std::make_unique<CRoom>();
+    made->Assign(GetRoom(index));
+    GameState.live_rooms[size_t(index)] = made.release();
+  }
+  CRoom& r = *GameState.live_rooms[size_t(index)];
+  MakeRoomCurrent(&r);
+  UpdateWindowSize();
+  FitTransitionToRegion();
+  if (starting) SetWindowVisible(true);
+  const int32_t own_count = r.InstanceCount();
+  EnterCarriedInstances(r);
+  if (first_visit) StartOwnInstances(r, own_count);
+  if (GameState.current_room != &r) return;
+  if (starting) PerformEventForAll(kEventTypeOther, kOtherGameStart);
+  if (first_visit && !r.creation_code.empty()) {
+    CInstance temp(0, 0, 0, 0);
+    RunCreationCode(r.creation_code, &temp, "creation code of room " + GetRoomName(index));
+  }
+  PerformEventForAll(kEventTypeOther, kOtherRoomStart);
+  if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) {
+    ScreenRedraw();
+    PlayTransition();
+    BeginFrame();
+    GameState.transition_kind = 0;
+  } else {
+    // Undrawn, the new room's picture never comes: drawing must not stay
+    // inside it.
+    DropTransition();
+  }
+}
+
+void EndRoom(bool ending) {
+  CRoom* r = GameState.current_room;
+  if (!r) return;
+  BeginTransition(GameState.transition_kind);
+  r->FreeDestroyedInstances();
+  const int32_t saved = GameState.pending_room_change;
+  GameState.pending_room_change = kRoomChangeNone;
+  PerformEventForAll(kEventTypeOther, kOtherRoomEnd);
+  if (ending) PerformEventForAll(kEventTypeOther, kOtherGameEnd);
+  GameState.pending_room_change = saved;
+  g_carried.clear();
+  g_carried.reserve(10);
+  for (int32_t i = 0; i < r->InstanceCount(); ++i) {
+    CInstance* inst = r->GetInstance(i);
+    if (!inst || inst->marked_destroyed || !inst->persistent) continue;
+    auto copy = std::make_unique<CInstance>(inst->id, inst->x, inst->y, inst->object_index);
+    copy->Assign(*inst);
+    g_carried.push_back(std::move(copy));
+    inst->marked_destroyed = true;
+  }
+  if (!r->persistent) FreeLiveRoom(GameState.room);
+}
+
+void ChangeRoom(int32_t index) {
+  EndRoom(false);
+  StartRoom(index, false);
+}
+
+TGameEndHook g_game_end_hook = nullptr;
+
+void SetGameEndHook(TGameEndHook hook) { g_game_end_hook = hook; }
+
+void EndGame() {
+  EndRoom(true);
+  g_carried.clear();
+  FreeAllLiveRooms();
+  if (CallExtensionFinalFunctions()) SetWindowCursor(kCursorDefault);
+  if (g_game_end_hook) g_game_end_hook();
+}
+
+void LoadPendingGame() {
+  GameState.pending_room_change = kRoomChangeNone;
+  ClearInput();
+  LoadGameFromFile(GameState.pending_load_file);
+}
+
+void ReplaceLiveRooms(std::vector<CRoom*> rooms, int32_t room) {
+  FreeAllLiveRooms();
+  g_carried.clear();
+  GameState.live_rooms = std::move(rooms);
+  GameState.room = room;
+  MakeRoomCurrent(GameState.live_rooms[size_t(room)]);
+}

@@ -1,0 +1,5 @@
+#include "core/loop/game_state.h"
+
+RGameState GameState;
+
+void ResetGameState() { GameState = RGameState{}; }

@@ -1,0 +1,314 @@
+#include "core/loop/input_state.h"
+
+#include <deque>
+
+#include "core/events/event_dispatch.h"
+#include "core/events/event_types.h"
+#include "core/loading/game_settings.h"
+#include "platform/input_sdl.h"
+
+InputState Input;
+
+InputState::InputState() {
+  for (int32_t k = 0; k < kKeyCount; ++k) key_map[k] = k;
+}
+
+namespace {
+
+bool handlers_installed = false;
+
+std::deque<RSyntheticInput> synthetic_queue;
+bool synthetic_held[kKeyCount] = {};
+
+constexpr int32_t kKeyEscape = 27;
+constexpr char kBackspace = 8;
+
+bool IsKeyCode(int32_t key) { return key >= 0 && key < kKeyCount; }
+bool IsButton(int32_t button) { return button >= 1 && button <= kMouseButtonCount; }
+
+template <size_t N>
+void ClearTable(bool (&table)[N]) {
+  for (bool& b : table) b = false;
+}
+
+// The handlers below, as the platform's input sees them.
+class GameInputSink final : public platform::InputSink {
+ public:
+  void KeyDown(int32_t key) override { InputKeyDown(key); }
+  void KeyUp(int32_t key) override { InputKeyUp(key); }
+  void KeyPress(char c) override { InputKeyPress(c); }
+  void MouseDown(int32_t button) override { InputMouseDown(button); }
+  void MouseUp(int32_t button) override { InputMouseUp(button); }
+  void MouseWheelUp() override { InputMouseWheelUp(); }
+  void MouseWheelDown() override { InputMouseWheelDown(); }
+  void CloseQuery() override { InputCloseQuery(); }
+  void ProcessQueuedInput() override { ProcessSyntheticInput(); }
+  bool IsQueuedKeyHeld(int32_t key) const override { return IsSyntheticKeyHeld(key); }
+};
+
+GameInputSink game_input_sink;
+
+}  // namespace
+
+// --- Installing and clearing -------------------------------------------------
+
+void InstallInputHandlers() {
+  handlers_installed = true;
+  platform::SetInputSink(&game_input_sink);
+  ClearInput();
+  ResetKeyMap();
+}
+
+bool InputHandlersInstalled() { return handlers_installed; }
+
+void ClearKeyboardString() { Input.keyboard_string.clear(); }
+
+void ClearKeyboardState() {
+  Input.keyboard_lastkey = 0;
+  Input.keyboard_key = 0;
+  Input.keyboard_lastchar = 0;
+  ClearTable(Input.key_down);
+  ClearTable(Input.key_released);
+  ClearTable(Input.key_pressed);
+}
+
+void ClearMouseState() {
+  Input.mouse_lastbutton = 0;
+  Input.mouse_button = 0;
+  ClearTable(Input.button_down);
+  ClearTable(Input.button_released);
+  ClearTable(Input.button_pressed);
+  Input.wheel_up = false;
+  Input.wheel_down = false;
+}
+
+void ClearInput() {
+  ClearKeyboardString();
+  ClearKeyboardState();
+  ClearMouseState();
+}
+
+void ResetStepInput() {
+  ClearTable(Input.key_pressed);
+  ClearTable(Input.key_released);
+  ClearTable(Input.button_pressed);
+  ClearTable(Input.button_released);
+  Input.wheel_up = false;
+  Input.wheel_down = false;
+}
+
+// --- Access --------------------------------------------------------------------
+
+char GetKeyboardLastChar() { return Input.keyboard_lastchar; }
+void SetKeyboardLastChar(char c) { Input.keyboard_lastchar = c; }
+const std::string& GetKeyboardString() { return Input.keyboard_string; }
+void SetKeyboardString(const std::string& text) { Input.keyboard_string = text; }
+
+int32_t GetKeyboardLastKey() { return Input.keyboard_lastkey; }
+int32_t GetKeyboardKey() { return Input.keyboard_key; }
+void SetKeyboardLastKey(int32_t key) {
+  if (IsKeyCode(key)) Input.keyboard_lastkey = key;
+}
+void SetKeyboardKey(int32_t key) {
+  if (IsKeyCode(key)) Input.keyboard_key = key;
+}
+
+bool IsKeyDown(int32_t key) { return IsKeyCode(key) && Input.key_down[key]; }
+bool IsKeyPressed(int32_t key) { return IsKeyCode(key) && Input.key_pressed[key]; }
+bool IsKeyReleased(int32_t key) { return IsKeyCode(key) && Input.key_released[key]; }
+void ClearKey(int32_t key) {
+  if (!IsKeyCode(key)) return;
+  Input.key_down[key] = false;
+  Input.key_pressed[key] = false;
+  Input.key_released[key] = false;
+}
+
+int32_t GetMouseLastButton() { return Input.mouse_lastbutton; }
+int32_t GetMouseButton() { return Input.mouse_button; }
+void SetMouseLastButton(int32_t button) {
+  if (IsButton(button)) Input.mouse_lastbutton = button;
+}
+void SetMouseButton(int32_t button) {
+  if (IsButton(button)) Input.mouse_button = button;
+}
+
+bool IsMouseButtonDown(int32_t button) { return IsButton(button) && Input.button_down[button - 1]; }
+bool IsMouseButtonPressed(int32_t button) { return IsButton(button) && Input.button_pressed[button - 1]; }
+bool IsMouseButtonReleased(int32_t button) { return IsButton(button) && Input.button_released[button - 1]; }
+void ClearMouseButton(int32_t button) {
+  if (!IsButton(button)) return;
+  Input.button_down[button - 1] = false;
+  Input.button_pressed[button - 1] = false;
+  Input.button_released[button - 1] = false;
+}
+
+bool IsWheelUp() { return Input.wheel_up; }
+bool IsWheelDown() { return Input.wheel_down; }
+
+int32_t GetKeyMap(int32_t key) { return IsKeyCode(key) ? Input.key_map[key] : key; }
+void SetKeyMap(int32_t key1, int32_t key2) {
+  if (IsKeyCode(key1)) Input.key_map[key1] = key2;
+}
+void ResetKeyMap() {
+  for (int32_t k = 0; k < kKeyCount; ++k) Input.key_map[k] = k;
+}
+
+// --- Handlers ------------------------------------------------------------------
+
+void InputKeyDown(int32_t key) {
+  const int32_t m = GetKeyMap(key);
+  if (!IsKeyCode(m)) return;
+  Input.keyboard_lastkey = m;
+  Input.keyboard_key = m;
+  // An auto-repeat of a held key does not press it again.
+  if (!Input.key_down[m]) Input.key_pressed[m] = true;
+  Input.key_down[m] = true;
+}
+
+void InputKeyPress(char c) {
+  Input.keyboard_lastchar = c;
+  std::string& text = Input.keyboard_string;
+  // The cut comes before the new character, so the text may reach one more.
+  if (text.size() > kKeyboardStringLimit) text.erase(0, text.size() - kKeyboardStringLimit);
+  if (c == kBackspace) {
+    if (!text.empty()) text.pop_back();
+  } else if (static_cast<unsigned char>(c) >= 32) {
+    text += c;
+  }
+}
+
+void InputKeyUp(int32_t key) {
+  const int32_t m = GetKeyMap(key);
+  if (!IsKeyCode(m)) return;
+  if (m == Input.keyboard_key) Input.keyboard_key = 0;
+  Input.key_down[m] = false;
+  Input.key_released[m] = true;
+}
+
+void InputMouseDown(int32_t button) {
+  const int32_t b = IsButton(button) ? button : 1;
+  Input.mouse_lastbutton = b;
+  Input.mouse_button = b;
+  Input.button_down[b - 1] = true;
+  Input.button_pressed[b - 1] = true;
+}
+
+void InputMouseUp(int32_t button) {
+  const int32_t b = IsButton(button) ? button : 1;
+  Input.mouse_button = 0;
+  Input.button_down[b - 1] = false;
+  Input.button_released[b - 1] = true;
+}
+
+bool InputMouseWheelUp() {
+  Input.wheel_up = true;
+  return true;
+}
+
+bool InputMouseWheelDown() {
+  Input.wheel_down = true;
+  return true;
+}
+
+bool InputCloseQuery() {
+  if (Settings.close_as_escape) {
+    // Seen by the special keys as Escape; it stays down until a real
+    // Escape key-up or a clear of the input.
+    Input.key_down[kKeyEscape] = true;
+    Input.keyboard_key = kKeyEscape;
+    Input.keyboard_lastkey = kKeyEscape;
+  } else {
+    PerformEventForAll(kEventTypeOther, kOtherCloseButton);
+  }
+  return false;
+}
+
+// --- Synthesised input ---------------------------------------------------------
+
+bool QueueSyntheticInput(SyntheticInputKind kind, int32_t code) {
+  if (synthetic_queue.size() >= kSyntheticInputLimit) return false;
+  synthetic_queue.push_back({kind, code});
+  return true;
+}
+
+bool QueueSyntheticKeyPress(int32_t key) {
+  const int32_t k = key & 0xFF;
+  if (synthetic_queue.size() + 2 > kSyntheticInputLimit) return false;
+  QueueSyntheticInput(SyntheticInputKind::KeyDown, k);
+  return QueueSyntheticInput(SyntheticInputKind::KeyCharacter, k);
+}
+
+bool QueueSyntheticKeyRelease(int32_t key) { return QueueSyntheticInput(SyntheticInputKind::KeyUp, key & 0xFF); }
+
+size_t CountSyntheticInput() { return synthetic_queue.size(); }
+
+void ClearSyntheticInput() {
+  synthetic_queue.clear();
+  ClearTable(synthetic_held);
+}
+
+bool IsSyntheticKeyHeld(int32_t key) { return IsKeyCode(key) && synthetic_held[key]; }
+
+void ProcessSyntheticInput() {
+  // Handlers may queue more (a built-in run from them); those wait for the
+  // next call, so one call always ends.
+  size_t count = synthetic_queue.size();
+  while (count-- > 0 && !synthetic_queue.empty()) {
+    const RSyntheticInput entry = synthetic_queue.front();
+    synthetic_queue.pop_front();
+    switch (entry.kind) {
+      case SyntheticInputKind::KeyDown:
+        if (IsKeyCode(entry.code)) synthetic_held[entry.code] = true;
+        InputKeyDown(entry.code);
+        break;
+      case SyntheticInputKind::KeyUp:
+        if (IsKeyCode(entry.code)) synthetic_held[entry.code] = false;
+        InputKeyUp(entry.code);
+        break;
+      case SyntheticInputKind::Character:
+        InputKeyPress(static_cast<char>(entry.code));
+        break;
+      case SyntheticInputKind::KeyCharacter: {
+        // Shift is read when the key is handled, as the system translates a
+        // typed key with the keyboard's state of that moment.
+        const bool shift = Input.key_down[16] || synthetic_held[16];
+        const char c = CharacterOfKey(entry.code, shift);
+        if (c != 0) InputKeyPress(c);
+        break;
+      }
+    }
+  }
+}
+
+char CharacterOfKey(int32_t key, bool shift) {
+  if (key >= 'A' && key <= 'Z') return static_cast<char>(shift ? key : key - 'A' + 'a');
+  if (key >= '0' && key <= '9') {
+    static const char kShiftedDigits[] = ")!@#$%^&*(";
+    return shift ? kShiftedDigits[key - '0'] : static_cast<char>(key);
+  }
+  if (key >= 96 && key <= 105) return static_cast<char>('0' + key - 96);  // keypad digits
+  switch (key) {
+    case 8: return 8;
+    case 9: return 9;
+    case 13: return 13;
+    case 27: return 27;
+    case 32: return ' ';
+    case 106: return '*';
+    case 107: return '+';
+    case 109: return '-';
+    case 110: return '.';
+    case 111: return '/';
+    case 186: return shift ? ':' : ';';
+    case 187: return shift ? '+' : '=';
+    case 188: return shift ? '<' : ',';
+    case 189: return shift ? '_' : '-';
+    case 190: return shift ? '>' : '.';
+    case 191: return shift ? '?' : '/';
+    case 192: return shift ? '~' : '`';
+    case 219: return shift ? '{' : '[';
+    case 220: return shift ? '|' : '\\';
+    case 221: return shift ? '}' : ']';
+    case 222: return shift ? '"' : '\'';
+    default: return 0;
+  }
+}

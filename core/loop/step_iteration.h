@@ -1,0 +1,27 @@
+// The walk every step pass makes: the live instances of one object in the
+// current room, through the room's exact per-object list. The count is
+// taken at the start; destroyed instances are skipped; the walk stops once
+// a room change is pending.
+#pragma once
+
+#include <cstdint>
+
+#include "core/events/event_dispatch.h"
+#include "core/world/instance.h"
+#include "core/world/room.h"
+#include "core/loop/game_state.h"
+
+template <class F>
+void ForEachLiveInstanceOf(int32_t object, F&& visit) {
+  CRoom* room = GameState.current_room;
+  if (!room) return;
+  const int32_t count = room->CountExactObjectInstances(object);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!NoRoomChangePending()) return;
+    CInstance* inst = room->GetExactObjectInstance(object, i);
+    if (inst && !inst->marked_destroyed) visit(inst);
+  }
+}
+
+// The event (type, number) for each live instance of each object of its list.
+void FireListedEvent(int32_t type, int32_t number);

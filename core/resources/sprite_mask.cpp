@@ -1,0 +1,254 @@
+#include "core/resources/sprite_mask.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/stream.h"
+#include "graphics/bitmap.h"
+#include "graphics/bitmap_export.h"
+
+namespace {
+
+constexpr int32_t kMaskVersion = 800;
+
+int32_t AlphaAt(const TBitmap32& b, int32_t x, int32_t y) { return int32_t(b.Pixel(x, y) >> 24); }
+
+// The ellipse and diamond of a box: centre and radii as doubles, the radii
+// reaching half a pixel beyond the outer pixel centres; both tests strict.
+struct ShapeGeometry {
+  double cx, cy, rx, ry;
+  explicit ShapeGeometry(const RBoundingBox& box)
+      : cx((double(box.left) + box.right) / 2.0),
+        cy((double(box.top) + box.bottom) / 2.0),
+        rx(cx - box.left + 0.5),
+        ry(cy - box.top + 0.5) {}
+  bool Usable() const { return rx > 0 && ry > 0; }
+  bool Inside(int32_t shape, int32_t x, int32_t y) const {
+    double u = (x - cx) / rx, v = (y - cy) / ry;
+    if (shape == 2) return u * u + v * v < 1;
+    return std::fabs(u) + std::fabs(v) < 1;
+  }
+};
+
+}  // namespace
+
+void TMask::Allocate(int32_t w, int32_t h) {
+  width = w > 0 ? w : 0;
+  height = h > 0 ? h : 0;
+  bits.assign(size_t(width) * size_t(height), 0);
+}
+
+void TMask::LoadFromStream(CStream& s) {
+  if (s.ReadInteger() != kMaskVersion) return;
+  int32_t w = s.ReadInteger();
+  int32_t h = s.ReadInteger();
+  RBoundingBox box;
+  box.left = s.ReadInteger();
+  box.right = s.ReadInteger();
+  box.bottom = s.ReadInteger();
+  box.top = s.ReadInteger();
+  // Each bit is stored as an int32; check the whole grid fits before allocating.
+  if (w < 0 || h < 0 || uint64_t(w) * uint64_t(h) * 4 > s.Remaining())
+    throw EStreamError("Mask size exceeds the data");
+  Allocate(w, h);
+  bbox = box;
+  // A mask with no pixels in one direction has none at all (and no loop
+  // over the other direction's possibly huge count).
+  if (bits.empty()) return;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) SetBit(x, y, s.ReadInteger() > 0);
+}
+
+TMask TMask::CreateFromBitmap(const TBitmap32* bitmap, int32_t box_mode, const RBoundingBox& rect,
+                              int32_t shape, int32_t tolerance) {
+  TMask m;
+  if (!bitmap) return m;
+  m.Allocate(bitmap->Width(), bitmap->Height());
+  if (box_mode == 0)
+    GetAlphaBoundingBox(*bitmap, tolerance, m.bbox.left, m.bbox.top, m.bbox.right, m.bbox.bottom);
+  else if (box_mode == 1)
+    m.bbox = {0, 0, m.width - 1, m.height - 1};
+  else
+    m.bbox = {std::max(0, rect.left), std::max(0, rect.top), std::min(m.width - 1, rect.right),
+              std::min(m.height - 1, rect.bottom)};
+  if (shape == 0) {
+    // The box of an image without pixels lies outside it: only pixels inside
+    // both are read.
+    const int32_t x0 = std::max(0, m.bbox.left), x1 = std::min(m.width - 1, m.bbox.right);
+    const int32_t y0 = std::max(0, m.bbox.top), y1 = std::min(m.height - 1, m.bbox.bottom);
+    for (int32_t x = x0; x <= x1; ++x)
+      for (int32_t y = y0; y <= y1; ++y)
+        if (AlphaAt(*bitmap, x, y) > tolerance) m.SetBit(x, y, true);
+  } else {
+    m.FillShape(m.bbox, shape);
+  }
+  return m;
+}
+
+// Sets the bits of a rectangle, ellipse or diamond over the box (clipped to the
+// mask); the ellipse and diamond overwrite every bit of the box. Other shapes
+// set nothing.
+void TMask::FillShape(const RBoundingBox& box, int32_t shape) {
+  int32_t x0 = std::max(0, box.left), x1 = std::min(width - 1, box.right);
+  int32_t y0 = std::max(0, box.top), y1 = std::min(height - 1, box.bottom);
+  if (shape == 1) {
+    for (int32_t x = x0; x <= x1; ++x)
+      for (int32_t y = y0; y <= y1; ++y) SetBit(x, y, true);
+  } else if (shape == 2 || shape == 3) {
+    ShapeGeometry g(box);
+    if (!g.Usable()) return;
+    for (int32_t x = x0; x <= x1; ++x)
+      for (int32_t y = y0; y <= y1; ++y) SetBit(x, y, g.Inside(shape, x, y));
+  }
+}
+
+void TMask::MergeBitmap(const TBitmap32* bitmap, int32_t box_mode, const RBoundingBox& rect, int32_t shape,
+                        int32_t tolerance) {
+  TMask t = CreateFromBitmap(bitmap, box_mode, rect, shape, tolerance);
+  bbox = {std::min(bbox.left, t.bbox.left), std::min(bbox.top, t.bbox.top), std::max(bbox.right, t.bbox.right),
+          std::max(bbox.bottom, t.bbox.bottom)};
+  if (shape == 0) {
+    int32_t w = std::min(width, t.width), h = std::min(height, t.height);
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t y = 0; y < h; ++y)
+        if (t.Bit(x, y)) SetBit(x, y, true);
+  } else if (shape == 2 || shape == 3) {
+    FillShape(bbox, shape);
+  } else {
+    // Any other shape fills the widened box when merging, although building
+    // alone sets no bit for it.
+    FillShape(bbox, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Placing room pixels onto a mask.
+
+namespace {
+
+using Real = long double;
+constexpr Real kDegToRad = 3.14159265358979323846264338327950288L / 180;
+
+// Maps room pixels to mask pixels for one placement. Three ways give the
+// same answers: integer offsets when unscaled and unturned, a division when
+// only scaled, the full turn otherwise (or when asked for, as the segment
+// test does).
+class Placer {
+ public:
+  Placer(const TMask& m, const RMaskPlacement& at, bool force_general = false) : m_(m), at_(at) {
+    if (!force_general && at.angle == 0) {
+      mode_ = (at.xscale == 1 && at.yscale == 1) ? kOffsets : kScaled;
+    } else {
+      mode_ = kGeneral;
+      Real theta = -Real(at.angle) * kDegToRad;
+      s_ = std::sin(theta);
+      c_ = std::cos(theta);
+    }
+  }
+
+  bool Hit(int32_t X, int32_t Y) const {
+    if (mode_ == kOffsets) {
+      int64_t mx = int64_t(X) - at_.x + at_.xorigin, my = int64_t(Y) - at_.y + at_.yorigin;
+      if (mx < 0 || my < 0 || mx >= m_.width || my >= m_.height) return false;
+      return m_.bits[size_t(mx) * size_t(m_.height) + size_t(my)] != 0;
+    }
+    return HitReal(Real(X), Real(Y));
+  }
+
+  bool HitReal(Real X, Real Y) const {
+    Real dx = X - at_.x, dy = Y - at_.y;
+    Real mx, my;
+    if (mode_ == kGeneral) {
+      mx = (dx * c_ + dy * s_) / at_.xscale + at_.xorigin;
+      my = (dy * c_ - dx * s_) / at_.yscale + at_.yorigin;
+    } else {
+      mx = dx / at_.xscale + at_.xorigin;
+      my = dy / at_.yscale + at_.yorigin;
+    }
+    mx = std::floor(mx);
+    my = std::floor(my);
+    // Far outside (or not a number): not on the mask.
+    if (!(mx >= 0 && my >= 0 && mx < m_.width && my < m_.height)) return false;
+    return m_.Bit(int32_t(mx), int32_t(my));
+  }
+
+ private:
+  enum Mode { kOffsets, kScaled, kGeneral };
+  const TMask& m_;
+  RMaskPlacement at_;
+  Mode mode_ = kOffsets;
+  Real s_ = 0, c_ = 1;
+};
+
+// Room pixels of rect that also lie in the owner box.
+RBoundingBox Clip(const RBoundingBox& a, const RBoundingBox& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+bool TMask::ContainsPoint(const RBoundingBox&, const RMaskPlacement& at, int32_t px, int32_t py) const {
+  if (bits.empty()) return false;
+  return Placer(*this, at).Hit(px, py);
+}
+
+bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
+  if (bits.empty()) return false;
+  Placer p(*this, at);
+  RBoundingBox r = Clip(rect, box);
+  for (int64_t X = r.left; X <= r.right; ++X)
+    for (int64_t Y = r.top; Y <= r.bottom; ++Y)
+      if (p.Hit(int32_t(X), int32_t(Y))) return true;
+  return false;
+}
+
+bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
+  if (bits.empty()) return false;
+  Placer p(*this, at);
+  double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
+  double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+  RBoundingBox r = Clip(rect, box);
+  for (int64_t X = r.left; X <= r.right; ++X)
+    for (int64_t Y = r.top; Y <= r.bottom; ++Y) {
+      double u = (double(X) - cx) / rx, v = (double(Y) - cy) / ry;
+      if (u * u + v * v <= 1 && p.Hit(int32_t(X), int32_t(Y))) return true;
+    }
+  return false;
+}
+
+bool TMask::IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, int32_t x1, int32_t y1, int32_t x2,
+                           int32_t y2) const {
+  if (bits.empty()) return false;
+  if (x1 == x2 || y1 == y2) return IntersectsRectangle(box, at, {x1, std::min(y1, y2), x2, std::max(y1, y2)});
+  Placer p(*this, at, true);
+  if (std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1)) {
+    if (x2 < x1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    Real k = Real(int64_t(y2) - y1) / Real(int64_t(x2) - x1);
+    for (int64_t X = std::max(x1, box.left); X <= std::min(x2, box.right); ++X)
+      if (p.HitReal(Real(X), Real(X - x1) * k + y1)) return true;
+  } else {
+    if (y2 < y1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    Real k = Real(int64_t(x2) - x1) / Real(int64_t(y2) - y1);
+    for (int64_t Y = std::max(y1, box.top); Y <= std::min(y2, box.bottom); ++Y)
+      if (p.HitReal(Real(Y - y1) * k + x1, Real(Y))) return true;
+  }
+  return false;
+}
+
+bool TMask::CollidesWithMask(const RBoundingBox& box, const RMaskPlacement& at, const TMask* other,
+                             const RBoundingBox& other_box, const RMaskPlacement& other_at) const {
+  if (!other || bits.empty() || other->bits.empty()) return false;
+  Placer p1(*this, at), p2(*other, other_at);
+  RBoundingBox r = Clip(box, other_box);
+  for (int64_t X = r.left; X <= r.right; ++X)
+    for (int64_t Y = r.top; Y <= r.bottom; ++Y)
+      if (p1.Hit(int32_t(X), int32_t(Y)) && p2.Hit(int32_t(X), int32_t(Y))) return true;
+  return false;
+}

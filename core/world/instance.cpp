@@ -1,0 +1,529 @@
+#include "core/world/instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/rounding.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
+#include "core/resources/path.h"
+#include "core/resources/path_table.h"
+#include "base/saved_form.h"
+#include "core/resources/sprite.h"
+#include "core/world/sprite_collision.h"
+#include "core/resources/sprite_table.h"
+#include "base/stream.h"
+
+namespace {
+
+using Real = long double;
+constexpr Real kPi = 3.14159265358979323846264338327950288L;
+constexpr Real kDegToRad = kPi / 180;
+constexpr int32_t kNoBox = -100000;
+
+CInstance::TBoundingBoxObserver bbox_observer = nullptr;
+
+// Reduces an angle into [0, 360).
+double ReduceAngle(Real value) {
+  double d = double(value - std::floor(value / 360) * 360);
+  // A tiny negative value reduces to 360 - tiny, which a double may round up.
+  return (d >= 360 || !(d >= 0)) ? 0.0 : d;
+}
+
+const CSprite* CollisionSpriteOf(const CInstance& inst) { return GetSprite(inst.CollisionSprite()); }
+
+bool Testable(const CSprite* s) { return s && s->frame_count > 0; }
+
+RSpritePlacement PlacementOf(const CInstance& inst) {
+  RSpritePlacement p;
+  p.frame = FloorToInt32Clamped(inst.image_index);
+  p.box = {inst.bbox_left, inst.bbox_top, inst.bbox_right, inst.bbox_bottom};
+  p.x = RoundToInt32Clamped(inst.x);
+  p.y = RoundToInt32Clamped(inst.y);
+  p.xscale = inst.image_xscale;
+  p.yscale = inst.image_yscale;
+  p.angle = inst.image_angle;
+  return p;
+}
+
+// The half-open box test of a rectangle with ordered corners.
+bool BoxMeetsRectangle(const CInstance& inst, double minx, double miny, double maxx, double maxy) {
+  return minx < double(inst.bbox_right) + 1 && maxx >= inst.bbox_left && miny < double(inst.bbox_bottom) + 1 &&
+         maxy >= inst.bbox_top;
+}
+
+bool PointInEllipse(double px, double py, double l, double t, double r, double b) {
+  double u = (px - (l + r) / 2) / ((r - l) / 2);
+  double v = (py - (t + b) / 2) / ((b - t) / 2);
+  return u * u + v * v <= 1;
+}
+
+// Within 0.0001 of an integer: that integer (halves to even).
+double Snap(long double value) {
+  Real r = std::rintl(value);
+  return double(std::fabs(value - r) < 0.0001L ? r : value);
+}
+
+struct RPoint {
+  double x, y, speed;
+};
+
+RPoint PathPoint(const CPath& p, double t) {
+  RPoint r;
+  p.GetPosition(t, r.x, r.y, r.speed);
+  return r;
+}
+
+}  // namespace
+
+CInstance::CInstance(int32_t id_, double x_, double y_, int32_t object_index_)
+    : CScriptInstance(id_), x(x_), y(y_), xstart(x_), ystart(y_), xprevious(x_), yprevious(y_),
+      object_index(object_index_) {}
+
+std::unique_ptr<CInstance> CInstance::Create(int32_t id, double x, double y, int32_t object) {
+  auto inst = std::make_unique<CInstance>(id, x, y, object);
+  inst->SetObjectIndex(object);
+  // The defaults win over what taking the sprite touched.
+  inst->image_index = 0;
+  inst->image_speed = 1;
+  inst->image_xscale = 1;
+  inst->image_yscale = 1;
+  inst->image_angle = 0;
+  inst->image_alpha = 1;
+  inst->image_blend = 0xFFFFFF;
+  inst->UpdateBoundingBox();
+  return inst;
+}
+
+void CInstance::Assign(const CInstance& from) {
+  id = from.id;
+  sprite_index = from.sprite_index;
+  image_index = from.image_index;
+  image_speed = from.image_speed;
+  image_xscale = from.image_xscale;
+  image_yscale = from.image_yscale;
+  image_angle = from.image_angle;
+  image_alpha = from.image_alpha;
+  image_blend = from.image_blend;
+  mask_index = from.mask_index;
+  depth = from.depth;
+  x = from.x;
+  y = from.y;
+  xstart = from.xstart;
+  ystart = from.ystart;
+  xprevious = from.xprevious;
+  yprevious = from.yprevious;
+  direction = from.direction;
+  speed = from.speed;
+  friction = from.friction;
+  gravity_direction = from.gravity_direction;
+  gravity = from.gravity;
+  hspeed = from.hspeed;
+  vspeed = from.vspeed;
+  bbox_left = from.bbox_left;
+  bbox_top = from.bbox_top;
+  bbox_right = from.bbox_right;
+  bbox_bottom = from.bbox_bottom;
+  visible = from.visible;
+  solid = from.solid;
+  persistent = from.persistent;
+  object_index = from.object_index;
+  std::copy(std::begin(from.alarm), std::end(from.alarm), std::begin(alarm));
+  variables.Assign(from.variables);
+  marked_destroyed = from.marked_destroyed;
+  marked_deactivated = from.marked_deactivated;
+  path_index = from.path_index;
+  path_position = from.path_position;
+  path_positionprevious = from.path_positionprevious;
+  path_speed = from.path_speed;
+  path_scale = from.path_scale;
+  path_orientation = from.path_orientation;
+  path_endaction = from.path_endaction;
+  path_xorigin = from.path_xorigin;
+  path_yorigin = from.path_yorigin;
+  timeline_index = from.timeline_index;
+  timeline_position = from.timeline_position;
+  timeline_speed = from.timeline_speed;
+  timeline_running = from.timeline_running;
+  timeline_loop = from.timeline_loop;
+  creation_code = from.creation_code;
+  if (bbox_observer) bbox_observer(*this);
+}
+
+template <class IO>
+void Transfer(IO& io, CInstance& i) {
+  io.Integer(i.id);
+  io.Integer(i.sprite_index);
+  for (double* v : {&i.image_index, &i.image_speed, &i.image_xscale, &i.image_yscale, &i.image_angle, &i.image_alpha})
+    io.Real(*v);
+  io.Integer(i.image_blend);
+  io.Integer(i.mask_index);
+  for (double* v : {&i.depth, &i.x, &i.y, &i.xstart, &i.ystart, &i.xprevious, &i.yprevious, &i.direction, &i.speed,
+                    &i.friction, &i.gravity_direction, &i.gravity, &i.hspeed, &i.vspeed})
+    io.Real(*v);
+  // Right before top: the order of the stored form.
+  for (int32_t* v : {&i.bbox_left, &i.bbox_right, &i.bbox_top, &i.bbox_bottom}) io.Integer(*v);
+  for (bool* b : {&i.visible, &i.solid, &i.persistent}) io.Boolean(*b);
+  io.Integer(i.object_index);
+  for (int32_t& a : i.alarm) io.Integer(a);
+  io.Boolean(i.marked_destroyed);
+  io.Boolean(i.marked_deactivated);
+  io.Integer(i.path_index);
+  for (double* v : {&i.path_position, &i.path_positionprevious, &i.path_speed, &i.path_scale, &i.path_orientation})
+    io.Real(*v);
+  io.Integer(i.path_endaction);
+  io.Real(i.path_xorigin);
+  io.Real(i.path_yorigin);
+  io.Integer(i.timeline_index);
+  io.Real(i.timeline_position);
+  io.Real(i.timeline_speed);
+  io.Boolean(i.timeline_running);
+  io.Boolean(i.timeline_loop);
+  io.String(i.creation_code);
+  io.Nested(i.variables);
+}
+
+template void Transfer(CSavedFormWriter& io, CInstance& i);
+template void Transfer(CSavedFormReader& io, CInstance& i);
+
+// The writer only reads the fields it is handed.
+void CInstance::SaveToStream(CStream& s) const {
+  CSavedFormWriter io(s);
+  Transfer(io, const_cast<CInstance&>(*this));
+}
+
+bool CInstance::LoadFromStream(CStream& s) {
+  try {
+    CSavedFormReader io(s);
+    Transfer(io, *this);
+    return true;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+void CInstance::SetObjectIndex(int32_t object) {
+  object_index = object;
+  const CObject* o = GetObject(object);
+  if (!o) return;
+  SetSpriteIndex(o->sprite);
+  mask_index = o->mask;
+  depth = o->depth;
+  solid = o->solid;
+  visible = o->visible;
+  persistent = o->persistent;
+  UpdateBoundingBox();
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+  sprite_index = sprite;
+  const CSprite* s = GetSprite(sprite);
+  int32_t frames = s ? s->frame_count : 0;
+  if (!(std::floor(image_index) < frames)) image_index = 0;
+  UpdateBoundingBox();
+}
+
+void CInstance::SetMaskIndex(int32_t sprite) {
+  mask_index = sprite;
+  UpdateBoundingBox();
+}
+
+void CInstance::SetXScale(double value) {
+  if (value == image_xscale) return;
+  image_xscale = value;
+  UpdateBoundingBox();
+}
+
+void CInstance::SetYScale(double value) {
+  if (value == image_yscale) return;
+  image_yscale = value;
+  UpdateBoundingBox();
+}
+
+void CInstance::SetImageAngle(double value) {
+  if (value == image_angle) return;
+  image_angle = value;
+  UpdateBoundingBox();
+}
+
+void CInstance::SetPosition(double new_x, double new_y) {
+  if (new_x == x && new_y == y) return;
+  x = new_x;
+  y = new_y;
+  UpdateBoundingBox();
+}
+
+void CInstance::SetDirection(double value) {
+  if (value == direction) return;
+  direction = ReduceAngle(value);
+  ComputeHspeedVspeed();
+}
+
+void CInstance::SetSpeed(double value) {
+  if (value == speed) return;
+  speed = value;
+  ComputeHspeedVspeed();
+}
+
+void CInstance::SetHspeed(double value) {
+  if (value == hspeed) return;
+  hspeed = value;
+  ComputeDirectionAndSpeed();
+}
+
+void CInstance::SetVspeed(double value) {
+  if (value == vspeed) return;
+  vspeed = value;
+  ComputeDirectionAndSpeed();
+}
+
+void CInstance::AddMotion(double dir, double amount) {
+  Real d = Real(dir) * kDegToRad;
+  hspeed = double(hspeed + std::cos(d) * amount);
+  vspeed = double(vspeed - std::sin(d) * amount);
+  ComputeDirectionAndSpeed();
+}
+
+void CInstance::ComputeDirectionAndSpeed() {
+  Real h = hspeed, v = vspeed;
+  Real dir;
+  if (h != 0) {
+    Real a = std::atan2(v, h) / kDegToRad;
+    dir = a > 0 ? 360 - a : -a;
+  } else {
+    dir = v > 0 ? 270 : (v == 0 ? 0 : 90);
+  }
+  direction = ReduceAngle(Snap(dir));
+  speed = Snap(std::sqrt(h * h + v * v));
+}
+
+void CInstance::ComputeHspeedVspeed() {
+  Real d = Real(direction) * kDegToRad;
+  hspeed = Snap(std::cos(d) * speed);
+  vspeed = Snap(-std::sin(d) * speed);
+}
+
+int32_t CInstance::GetAlarm(int32_t index) const { return index >= 0 && index < kAlarmCount ? alarm[index] : -1; }
+
+void CInstance::SetAlarm(int32_t index, int32_t steps) {
+  if (index >= 0 && index < kAlarmCount) alarm[index] = steps;
+}
+
+int32_t CInstance::GetImageNumber() const {
+  const CSprite* s = GetSprite(sprite_index);
+  return s ? s->frame_count : 0;
+}
+
+void CInstance::SetPathPosition(double value) { path_position = std::clamp(value, 0.0, 1.0); }
+void CInstance::SetPathPositionPrevious(double value) { path_positionprevious = std::clamp(value, 0.0, 1.0); }
+void CInstance::SetPathSpeed(double value) { path_speed = value; }
+
+void CInstance::ApplyFrictionAndGravity() {
+  if (friction != 0) {
+    double s = speed;
+    double n = s > 0 ? s - friction : s + friction;
+    if ((s > 0 && n < 0) || (s < 0 && n > 0))
+      SetSpeed(0);
+    else if (s != 0)
+      SetSpeed(n);
+  }
+  if (gravity != 0) AddMotion(gravity_direction, gravity);
+}
+
+void CInstance::StartPath(int32_t path, bool relative, double along, double scale, double orientation,
+                          int32_t end_action) {
+  path_index = path;
+  if (path < 0) return;
+  const CPath* p = GetPath(path);
+  if (!p || !(p->length > 0)) {
+    path_index = -1;
+    return;
+  }
+  path_speed = along;
+  path_position = along >= 0 ? 0 : 1;
+  path_positionprevious = path_position;
+  path_scale = scale;
+  if (scale < 0) {
+    path_index = -1;
+    return;
+  }
+  path_orientation = orientation;
+  path_endaction = end_action;
+  if (!relative) {
+    RPoint start = PathPoint(*p, along >= 0 ? 0 : 1);
+    SetPosition(start.x, start.y);
+    // The origin is where the path's first point lies, so that an open path
+    // run backwards from its far end is followed where it lies as well.
+    RPoint first = PathPoint(*p, 0);
+    path_xorigin = first.x;
+    path_yorigin = first.y;
+    return;
+  }
+  path_xorigin = x;
+  path_yorigin = y;
+}
+
+bool CInstance::StepPath() {
+  if (path_index < 0) return false;
+  const CPath* p = GetPath(path_index);
+  if (!p || !(p->length > 0) || path_speed == 0) return false;
+  Real o = Real(path_orientation) * kDegToRad;
+  Real c = std::cos(o), s = std::sin(o);
+  RPoint here = PathPoint(*p, path_position);
+  // A scale of 0 would divide by zero: such a path does not advance, and its
+  // points all fall on the origin.
+  if (path_scale != 0)
+    path_position = double(path_position + Real(path_speed) * (here.speed / (100 * Real(path_scale))) / p->length);
+  bool at_end = false;
+  const bool far_end = path_position >= 1;
+  if (far_end || path_position <= 0) {
+    at_end = true;
+    switch (path_endaction) {
+      case 1:
+        path_position += far_end ? -1 : 1;
+        break;
+      case 2: {
+        RPoint first = PathPoint(*p, 0), last = PathPoint(*p, 1);
+        Real dx = last.x - first.x, dy = last.y - first.y;
+        Real ox = (c * dx + s * dy) * path_scale, oy = (c * dy - s * dx) * path_scale;
+        path_xorigin = double(path_xorigin + (far_end ? ox : -ox));
+        path_yorigin = double(path_yorigin + (far_end ? oy : -oy));
+        path_position += far_end ? -1 : 1;
+        break;
+      }
+      case 3:
+        if (far_end) {
+          path_position = 2 - path_position;
+          path_speed = -std::fabs(path_speed);
+        } else {
+          path_position = -path_position;
+          path_speed = std::fabs(path_speed);
+        }
+        break;
+      default:
+        // Stopping leaves the instance on the end it reached.
+        path_index = -1;
+        path_position = far_end ? 1 : 0;
+        break;
+    }
+  }
+  RPoint at = PathPoint(*p, path_position), first = PathPoint(*p, 0);
+  Real px = Real(at.x) - first.x, py = Real(at.y) - first.y;
+  double nx = double((c * px + s * py) * path_scale + path_xorigin);
+  double ny = double((c * py - s * px) * path_scale + path_yorigin);
+  SetHspeed(nx - x);
+  SetVspeed(ny - y);
+  SetSpeed(0);
+  SetPosition(nx, ny);
+  return at_end;
+}
+
+int32_t CInstance::CollisionSprite() const { return mask_index >= 0 ? mask_index : sprite_index; }
+
+void CInstance::UpdateBoundingBox() {
+  const CSprite* sprite = CollisionSpriteOf(*this);
+  if (!sprite) {
+    bbox_left = bbox_top = bbox_right = bbox_bottom = kNoBox;
+  } else {
+    const Real L = sprite->bbox.left, T = sprite->bbox.top, R = sprite->bbox.right, B = sprite->bbox.bottom;
+    const Real ox = sprite->xorigin, oy = sprite->yorigin;
+    const Real xs = image_xscale, ys = image_yscale, px = x, py = y;
+    int32_t left, top, right, bottom;
+    if (image_angle == 0) {
+      left = RoundToInt32Clamped((L - ox) * xs + px);
+      right = RoundToInt32Clamped((R - ox + 1) * xs + px - 1);
+      if (right < left) std::swap(left, right);
+      top = RoundToInt32Clamped((T - oy) * ys + py);
+      bottom = RoundToInt32Clamped((B - oy + 1) * ys + py - 1);
+      if (bottom < top) std::swap(top, bottom);
+    } else {
+      Real x1 = (std::min(L, R) - ox) * xs, x2 = (std::max(L, R) - ox + 1) * xs - 1;
+      Real y1 = (std::min(T, B) - oy) * ys, y2 = (std::max(T, B) - oy + 1) * ys - 1;
+      Real a = Real(image_angle) * kDegToRad;
+      Real c = std::cos(a), s = std::sin(a);
+      left = RoundToInt32Clamped(std::min(c * x1, c * x2) + std::min(s * y1, s * y2) + px);
+      right = RoundToInt32Clamped(std::max(c * x1, c * x2) + std::max(s * y1, s * y2) + px);
+      top = RoundToInt32Clamped(std::min(c * y1, c * y2) - std::max(s * x1, s * x2) + py);
+      bottom = RoundToInt32Clamped(std::max(c * y1, c * y2) - std::min(s * x1, s * x2) + py);
+    }
+    bbox_left = left;
+    bbox_top = top;
+    bbox_right = right;
+    bbox_bottom = bottom;
+  }
+  if (bbox_observer) bbox_observer(*this);
+}
+
+bool CInstance::CollidesWithPoint(bool precise, double px, double py) const {
+  if (marked_destroyed) return false;
+  if (!(bbox_left <= px && px < double(bbox_right) + 1 && bbox_top <= py && py < double(bbox_bottom) + 1))
+    return false;
+  if (!precise) return true;
+  return SpriteCollidesWithPoint(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt32Clamped(px), RoundToInt32Clamped(py));
+}
+
+bool CInstance::CollidesWithRectangle(bool precise, double x1, double y1, double x2, double y2) const {
+  if (marked_destroyed) return false;
+  double minx = std::min(x1, x2), maxx = std::max(x1, x2), miny = std::min(y1, y2), maxy = std::max(y1, y2);
+  if (!BoxMeetsRectangle(*this, minx, miny, maxx, maxy)) return false;
+  if (!precise) return true;
+  return SpriteCollidesWithRectangle(CollisionSpriteOf(*this), PlacementOf(*this),
+                                     {RoundToInt32Clamped(minx), RoundToInt32Clamped(miny), RoundToInt32Clamped(maxx), RoundToInt32Clamped(maxy)});
+}
+
+bool CInstance::CollidesWithEllipse(bool precise, double x1, double y1, double x2, double y2) const {
+  if (marked_destroyed) return false;
+  double minx = std::min(x1, x2), maxx = std::max(x1, x2), miny = std::min(y1, y2), maxy = std::max(y1, y2);
+  if (!BoxMeetsRectangle(*this, minx, miny, maxx, maxy)) return false;
+  const int32_t l = RoundToInt32Clamped(minx), t = RoundToInt32Clamped(miny), r = RoundToInt32Clamped(maxx), b = RoundToInt32Clamped(maxy);
+  if (l == r || t == b) return CollidesWithRectangle(precise, x1, y1, x2, y2);
+  const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+  const double L = bbox_left, T = bbox_top, R = bbox_right, B = bbox_bottom;
+  bool meets = (cx >= L && cx <= R) || (cy >= T && cy <= B) || PointInEllipse(L, T, l, t, r, b) ||
+               PointInEllipse(L, B, l, t, r, b) || PointInEllipse(R, T, l, t, r, b) ||
+               PointInEllipse(R, B, l, t, r, b);
+  if (!meets) return false;
+  if (!precise) return true;
+  return SpriteCollidesWithEllipse(CollisionSpriteOf(*this), PlacementOf(*this), {l, t, r, b});
+}
+
+bool CInstance::CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const {
+  if (marked_destroyed) return false;
+  if (!BoxMeetsRectangle(*this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
+    return false;
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const double left = bbox_left, right1 = double(bbox_right) + 1;
+  if (x1 < left) {
+    y1 = y1 + (left - x1) * (y2 - y1) / (x2 - x1);
+    x1 = left;
+  }
+  if (x2 > right1) {
+    y2 = y2 + (y2 - y1) * (right1 - x2) / (x2 - x1);
+    x2 = right1;
+  }
+  const double top = bbox_top, bottom1 = double(bbox_bottom) + 1;
+  if ((y1 < top && y2 < top) || (y1 >= bottom1 && y2 >= bottom1)) return false;
+  if (!precise) return true;
+  return SpriteCollidesWithLine(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt32Clamped(x1), RoundToInt32Clamped(y1),
+                                RoundToInt32Clamped(x2), RoundToInt32Clamped(y2));
+}
+
+bool CInstance::CollidesWithInstance(const CInstance& other, bool precise) const {
+  const CInstance& a = *this;
+  const CInstance& b = other;
+  if (&a == &b || a.marked_destroyed || b.marked_destroyed) return false;
+  if (int64_t(b.bbox_left) >= int64_t(a.bbox_right) + 1 || int64_t(a.bbox_left) >= int64_t(b.bbox_right) + 1 ||
+      int64_t(b.bbox_top) >= int64_t(a.bbox_bottom) + 1 || int64_t(a.bbox_top) >= int64_t(b.bbox_bottom) + 1)
+    return false;
+  if (!precise) return true;
+  const CSprite* sa = CollisionSpriteOf(a);
+  const CSprite* sb = CollisionSpriteOf(b);
+  if (!Testable(sa) || !Testable(sb)) return false;
+  return SpriteCollidesWithSprite(sa, PlacementOf(a), sb, PlacementOf(b));
+}
+
+void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { bbox_observer = observer; }

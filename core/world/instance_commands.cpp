@@ -1,0 +1,447 @@
+#include "core/world/instance_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/world/collision_grid.h"
+#include "core/events/event_dispatch.h"
+#include "core/events/event_types.h"
+#include "core/world/instance.h"
+#include "core/resources/object_table.h"
+#include "core/world/room.h"
+#include "core/resources/room_table.h"
+#include "core/loop/game_state.h"
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
+#include "script/error_report.h"
+#include "script/random.h"
+#include "script/value.h"
+
+namespace {
+
+bool broad_phase = true;
+// Lists shorter than this are walked; longer ones go through the grid.
+constexpr size_t kBroadPhaseThreshold = 32;
+// The most steps a move to contact or outside takes, whatever distance the
+// game asks for.
+constexpr int64_t kMaxMoveSteps = 1000000;
+
+// An inclusive area of room pixels that holds every box the test can meet.
+struct RArea {
+  int64_t left, top, right, bottom;
+};
+
+bool AreaOf(double minx, double miny, double maxx, double maxy, RArea& area) {
+  constexpr double kLimit = 1e12;
+  if (!(std::fabs(minx) < kLimit && std::fabs(miny) < kLimit && std::fabs(maxx) < kLimit &&
+        std::fabs(maxy) < kLimit))
+    return false;
+  area = {int64_t(std::floor(minx)), int64_t(std::floor(miny)), int64_t(std::floor(maxx)),
+          int64_t(std::floor(maxy))};
+  return true;
+}
+
+// The first instance of the target, in list order, that is not destroyed,
+// is not self when notme, and passes the test. With an area, the room's
+// broad phase narrows the candidates of long lists to those whose boxes lie
+// near it, taken in the same order.
+template <class Test>
+CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Test test) {
+  CRoom* room = CurrentLiveRoom();
+  if (!room) return nullptr;
+  auto passes = [&](CInstance* i) { return !i->marked_destroyed && !(notme && i == self) && test(*i); };
+  if (obj >= kFirstInstanceId) {
+    for (CInstance* i : room->instances)
+      if (i->id == obj && passes(i)) return i;
+    return nullptr;
+  }
+  const std::vector<CInstance*>* list = obj == kTargetAll ? &room->instances : room->ObjectInstanceList(obj);
+  if (!list) return nullptr;
+  if (!area || !broad_phase || list->size() <= kBroadPhaseThreshold) {
+    for (CInstance* i : *list)
+      if (passes(i)) return i;
+    return nullptr;
+  }
+  static std::vector<int32_t> slots;
+  UseCollisionGrid(room);
+  room->CollisionGrid().Query(area->left, area->top, area->right, area->bottom, slots);
+  if (obj == kTargetAll) {
+    for (int32_t s : slots)
+      if (passes(room->instances[size_t(s)])) return room->instances[size_t(s)];
+    return nullptr;
+  }
+  // The object's list keeps its own order, which a depth sort of the active
+  // list does not follow.
+  std::vector<CInstance*> members;
+  for (int32_t s : slots) {
+    CInstance* i = room->instances[size_t(s)];
+    if (ObjectIsAncestor(obj, i->object_index)) members.push_back(i);
+  }
+  std::sort(members.begin(), members.end(), [room](const CInstance* a, const CInstance* b) {
+    return room->ListOrderKey(a) < room->ListOrderKey(b);
+  });
+  for (CInstance* i : members)
+    if (passes(i)) return i;
+  return nullptr;
+}
+
+// Runs the search with self moved to (x, y), then puts it back.
+template <class Search>
+auto AtPlace(CInstance* self, double x, double y, Search search) {
+  const double ox = self->x, oy = self->y;
+  self->SetPosition(x, y);
+  auto found = search();
+  self->SetPosition(ox, oy);
+  return found;
+}
+
+RArea BoxOf(const CInstance& i) { return {i.bbox_left, i.bbox_top, i.bbox_right, i.bbox_bottom}; }
+
+CInstance* FindMeeting(CInstance* self, int32_t obj, bool solid_only) {
+  RArea area = BoxOf(*self);
+  return Walk(self, obj, false, &area, [&](CInstance& other) {
+    return (!solid_only || other.solid) && other.CollidesWithInstance(*self, true);
+  });
+}
+
+template <class Better>
+CInstance* FindByDistance(double x, double y, int32_t obj, double start, Better better) {
+  CRoom* room = CurrentLiveRoom();
+  if (!room || obj >= kFirstInstanceId) return nullptr;
+  const std::vector<CInstance*>* list = obj == kTargetAll ? &room->instances : room->ObjectInstanceList(obj);
+  if (!list) return nullptr;
+  CInstance* best = nullptr;
+  double best_measure = start;
+  for (CInstance* i : *list) {
+    if (i->marked_destroyed) continue;
+    double m = (x - i->x) * (x - i->x) + (y - i->y) * (y - i->y);
+    if (better(m, best_measure)) {
+      best = i;
+      best_measure = m;
+    }
+  }
+  return best;
+}
+
+int64_t StepCount(double maxdist) {
+  if (!(maxdist > 0)) return 1000;
+  return std::min<double>(std::nearbyint(maxdist), double(kMaxMoveSteps));
+}
+
+constexpr long double kDegToRad = 3.14159265358979323846264338327950288L / 180;
+
+}  // namespace
+
+CRoom* CurrentLiveRoom() { return GameState.current_room; }
+
+void SetBroadPhaseEnabled(bool enabled) { broad_phase = enabled; }
+bool BroadPhaseEnabled() { return broad_phase; }
+
+// Walk with the area spanned by two corners (in any order) as the broad
+// phase's hint; corners too far out to bound walk the whole list.
+template <class Test>
+CInstance* WalkNear(CInstance* self, int32_t obj, bool notme, double x1, double y1, double x2, double y2, Test test) {
+  RArea area;
+  bool bounded = AreaOf(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), area);
+  return Walk(self, obj, notme, bounded ? &area : nullptr, test);
+}
+
+CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool notme, double x, double y) {
+  return WalkNear(self, obj, notme, x, y, x, y,
+                  [&](CInstance& i) { return i.CollidesWithPoint(precise, x, y); });
+}
+
+CInstance* FindCollisionInRectangle(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
+                                    double x2, double y2) {
+  return WalkNear(self, obj, notme, x1, y1, x2, y2,
+                  [&](CInstance& i) { return i.CollidesWithRectangle(precise, x1, y1, x2, y2); });
+}
+
+CInstance* FindCollisionInEllipse(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
+                                  double x2, double y2) {
+  return WalkNear(self, obj, notme, x1, y1, x2, y2,
+                  [&](CInstance& i) { return i.CollidesWithEllipse(precise, x1, y1, x2, y2); });
+}
+
+CInstance* FindCollisionOnLine(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
+                               double x2, double y2) {
+  return WalkNear(self, obj, notme, x1, y1, x2, y2,
+                  [&](CInstance& i) { return i.CollidesWithLine(precise, x1, y1, x2, y2); });
+}
+
+CInstance* FindInstanceAtPosition(int32_t obj, double x, double y) {
+  return FindCollisionAtPoint(nullptr, obj, true, false, x, y);
+}
+
+bool IsPositionMeeting(int32_t obj, double x, double y) { return FindInstanceAtPosition(obj, x, y) != nullptr; }
+
+int32_t CountInstances(int32_t obj) {
+  CRoom* room = CurrentLiveRoom();
+  if (!room) return 0;
+  auto alive = [](const CInstance* i) { return !i->marked_destroyed; };
+  if (obj == kTargetAll) return int32_t(std::count_if(room->instances.begin(), room->instances.end(), alive));
+  if (obj >= kFirstInstanceId) {
+    for (const CInstance* i : room->instances)
+      if (i->id == obj && alive(i)) return 1;
+    return 0;
+  }
+  const auto* list = room->ObjectInstanceList(obj);
+  return list ? int32_t(std::count_if(list->begin(), list->end(), alive)) : 0;
+}
+
+CInstance* FindNearestInstance(double x, double y, int32_t obj) {
+  return FindByDistance(x, y, obj, 1e10, [](double m, double best) { return m < best; });
+}
+
+CInstance* FindFurthestInstance(double x, double y, int32_t obj) {
+  return FindByDistance(x, y, obj, -1, [](double m, double best) { return m > best; });
+}
+
+CInstance* FindInstanceAtPlace(CInstance* self, int32_t obj, double x, double y) {
+  if (!self) return nullptr;
+  return AtPlace(self, x, y, [&] { return FindMeeting(self, obj, false); });
+}
+
+bool IsPlaceMeeting(CInstance* self, int32_t obj, double x, double y) {
+  return FindInstanceAtPlace(self, obj, x, y) != nullptr;
+}
+
+bool IsPlaceEmpty(CInstance* self, double x, double y) {
+  if (!self) return true;
+  return AtPlace(self, x, y, [&] { return FindMeeting(self, kTargetAll, false) == nullptr; });
+}
+
+bool IsPlaceFree(CInstance* self, double x, double y) {
+  if (!self) return true;
+  return AtPlace(self, x, y, [&] { return FindMeeting(self, kTargetAll, true) == nullptr; });
+}
+
+bool IsPlaceClear(CInstance* self, bool all, double x, double y) {
+  return all ? IsPlaceEmpty(self, x, y) : IsPlaceFree(self, x, y);
+}
+
+void MoveInstanceToRandomPlace(CInstance* self, const CRoom& room, double hsnap, double vsnap) {
+  if (!self) return;
+  double xmin = 0, xmax = room.width, ymin = 0, ymax = room.height;
+  if (SpriteExists(self->sprite_index) || SpriteExists(self->mask_index)) {
+    xmin = std::nearbyint(self->x - self->bbox_left);
+    xmax = std::nearbyint(room.width + self->x - self->bbox_right);
+    ymin = std::nearbyint(self->y - self->bbox_top);
+    ymax = std::nearbyint(room.height + self->y - self->bbox_bottom);
+  }
+  auto draw = [](double low, double high, double snap) {
+    const double span = high - low;
+    double v = low + (span >= 1 ? RandomBelow(int32_t(std::min(span, double(INT32_MAX)))) : 0);
+    if (snap > 0) v = std::floor(v / snap) * snap;
+    return v;
+  };
+  for (int tries = 0; tries < 100; ++tries) {
+    const double nx = draw(xmin, xmax, hsnap);
+    const double ny = draw(ymin, ymax, vsnap);
+    if (IsPlaceFree(self, nx, ny)) {
+      self->SetPosition(nx, ny);
+      return;
+    }
+  }
+}
+
+void SnapInstanceToGrid(CInstance* self, double hsnap, double vsnap) {
+  if (!self) return;
+  double x = self->x, y = self->y;
+  if (hsnap > 0) x = double(std::nearbyintl((long double)x / hsnap) * hsnap);
+  if (vsnap > 0) y = double(std::nearbyintl((long double)y / vsnap) * vsnap);
+  self->SetPosition(x, y);
+}
+
+void WrapInstanceAroundRoom(CInstance* self, bool horizontal, bool vertical) {
+  CRoom* room = CurrentLiveRoom();
+  if (!self || !room) return;
+  const CSprite* s = GetSprite(self->sprite_index);
+  const double w = s ? s->GetWidth() * self->image_xscale : 0;
+  const double h = s ? s->GetHeight() * self->image_yscale : 0;
+  const double W = room->width, H = room->height;
+  if (horizontal) {
+    if (self->hspeed < 0 && self->x < 0)
+      self->SetPosition(self->x + W + w, self->y);
+    else if (self->hspeed > 0 && self->x >= W)
+      self->SetPosition(self->x - W - w, self->y);
+  }
+  if (vertical) {
+    if (self->vspeed < 0 && self->y < 0)
+      self->SetPosition(self->x, self->y + H + h);
+    else if (self->vspeed > 0 && self->y >= H)
+      self->SetPosition(self->x, self->y - H - h);
+  }
+}
+
+void MoveInstanceTowardsPoint(CInstance* self, double x, double y, double speed) {
+  if (!self) return;
+  self->SetHspeed(x - self->x);
+  self->SetVspeed(y - self->y);
+  self->SetSpeed(speed);
+}
+
+void MoveInstanceToContact(CInstance* self, bool all, double direction, double maxdist) {
+  if (!self) return;
+  const int64_t n = StepCount(maxdist);
+  const double dx = double(std::cos(direction * kDegToRad)), dy = double(-std::sin(direction * kDegToRad));
+  if (!IsPlaceClear(self, all, self->x, self->y)) return;
+  for (int64_t k = 0; k < n; ++k) {
+    const double nx = self->x + dx, ny = self->y + dy;
+    if (!IsPlaceClear(self, all, nx, ny)) break;
+    self->SetPosition(nx, ny);
+  }
+}
+
+void MoveInstanceOutside(CInstance* self, bool all, double direction, double maxdist) {
+  if (!self) return;
+  const int64_t n = StepCount(maxdist);
+  const double dx = double(std::cos(direction * kDegToRad)), dy = double(-std::sin(direction * kDegToRad));
+  if (IsPlaceClear(self, all, self->x, self->y)) return;
+  for (int64_t k = 0; k < n; ++k) {
+    self->SetPosition(self->x + dx, self->y + dy);
+    if (IsPlaceClear(self, all, self->x, self->y)) break;
+  }
+}
+
+void BounceInstance(CInstance* self, bool advanced, bool all) {
+  if (!self) return;
+  bool blocked = false;
+  if (!IsPlaceClear(self, all, self->x, self->y)) {
+    self->SetPosition(self->xprevious, self->yprevious);
+    blocked = true;
+  }
+  const double x0 = self->x, y0 = self->y;
+  if (!advanced) {
+    const double hs = self->hspeed, vs = self->vspeed;
+    const bool hb = !IsPlaceClear(self, all, x0 + hs, y0);
+    const bool vb = !IsPlaceClear(self, all, x0, y0 + vs);
+    const bool db = !IsPlaceClear(self, all, x0 + hs, y0 + vs);
+    if ((hb && vb) || (!hb && !vb && db)) {
+      self->SetHspeed(-hs);
+      self->SetVspeed(-vs);
+    } else {
+      if (hb) self->SetHspeed(-hs);
+      if (vb) self->SetVspeed(-vs);
+    }
+    return;
+  }
+  const double base = 10 * std::nearbyint(self->direction / 10);
+  const double sp = self->speed;
+  auto clear_at = [&](double a) {
+    const long double r = a * kDegToRad;
+    return IsPlaceClear(self, all, double(x0 + std::cos(r) * sp), double(y0 - std::sin(r) * sp));
+  };
+  double a1 = base, a2 = base;
+  for (int k = 0; k < 35; ++k) {
+    a1 -= 10;
+    if (clear_at(a1)) break;
+    blocked = true;
+  }
+  for (int k = 0; k < 35; ++k) {
+    a2 += 10;
+    if (clear_at(a2)) break;
+    blocked = true;
+  }
+  if (blocked) self->SetDirection(a1 + a2 + 180 - base);
+}
+
+CInstance* CreateInstance(int32_t object, double x, double y) {
+  if (!ObjectExists(object)) {
+    ShowRuntimeError("Creating instance for non-existing object: " + std::to_string(object), false);
+    return nullptr;
+  }
+  CRoom* room = CurrentLiveRoom();
+  if (!room) return nullptr;
+  CInstance* inst = room->AddInstance(object, x, y);
+  PerformInstanceEvent(inst, inst, kEventTypeCreate, 0);
+  return inst;
+}
+
+void DestroyInstance(CInstance* inst) {
+  if (!inst) return;
+  PerformInstanceEvent(inst, inst, kEventTypeDestroy, 0);
+  inst->marked_destroyed = true;
+}
+
+void ChangeInstanceObject(CInstance* inst, int32_t object, bool perform) {
+  if (!ObjectExists(object)) {
+    ShowRuntimeError("Asking to change into non-existing object: " + std::to_string(object), false);
+    return;
+  }
+  CRoom* room = CurrentLiveRoom();
+  if (!inst || !room) return;
+  if (perform) PerformInstanceEvent(inst, inst, kEventTypeDestroy, 0);
+  CInstance* made = room->AddInstance(object, inst->x, inst->y);
+  made->Assign(*inst);
+  made->SetObjectIndex(object);
+  inst->marked_destroyed = true;
+  if (perform) PerformInstanceEvent(made, made, kEventTypeCreate, 0);
+}
+
+void DestroyInstancesAtPosition(double x, double y) {
+  CRoom* room = CurrentLiveRoom();
+  if (!room) return;
+  const int32_t count = room->InstanceCount();
+  for (int32_t i = 0; i < count && i < room->InstanceCount(); ++i) {
+    CInstance* inst = room->GetInstance(i);
+    if (inst->CollidesWithPoint(true, x, y)) DestroyInstance(inst);
+  }
+}
+
+void ChangeInstancesAtPosition(int32_t object, bool perform, double x, double y) {
+  if (!ObjectExists(object)) {
+    ShowRuntimeError("Asking to change into non-existing object: " + std::to_string(object), false);
+    return;
+  }
+  CRoom* room = CurrentLiveRoom();
+  if (!room) return;
+  const int32_t count = room->InstanceCount();
+  for (int32_t i = 0; i < count && i < room->InstanceCount(); ++i) {
+    CInstance* inst = room->GetInstance(i);
+    if (inst->CollidesWithPoint(true, x, y)) ChangeInstanceObject(inst, object, perform);
+  }
+}
+
+void SetInstanceSprite(CInstance* inst, int32_t sprite) {
+  if (!SpriteExists(sprite)) {
+    ShowRuntimeError("Setting instance to non-existing sprite: " + std::to_string(sprite), false);
+    return;
+  }
+  if (inst) inst->SetSpriteIndex(sprite);
+}
+
+void GotoRoom(int32_t room_index, int32_t transition) {
+  GameState.pending_room_change = room_index;
+  GameState.transition_kind = transition;
+  if (!RoomExists(room_index)) {
+    ShowRuntimeError("Unexisting room number: " + std::to_string(room_index), true);
+    GameState.pending_room_change = kRoomChangeAbort;
+  }
+}
+
+void GotoPreviousRoom(int32_t transition) {
+  if (GameState.room == GetFirstRoom()) {
+    ShowRuntimeError("Moving to previous room before the first room.", true);
+    GameState.pending_room_change = kRoomChangeAbort;
+    return;
+  }
+  GotoRoom(GetPreviousRoom(GameState.room), transition);
+}
+
+void GotoNextRoom(int32_t transition) {
+  if (GameState.room == GetLastRoom()) {
+    ShowRuntimeError("Moving to next room after the last room.", true);
+    GameState.pending_room_change = kRoomChangeAbort;
+    return;
+  }
+  GotoRoom(GetNextRoom(GameState.room), transition);
+}
+
+void RestartRoom(int32_t transition) { GotoRoom(GameState.room, transition); }
+
+void RequestGameEnd() { GameState.pending_room_change = kRoomChangeEnd; }
+
+void RequestGameRestart() { GameState.pending_room_change = kRoomChangeRestart; }

@@ -1,0 +1,660 @@
+#include "core/world/room.h"
+
+#include <algorithm>
+
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "core/world/collision_grid.h"
+#include "core/world/instance.h"
+#include "core/resources/object.h"
+#include "core/resources/object_table.h"
+#include "core/world/room_instances.h"
+#include "base/saved_form.h"
+#include "core/loop/game_state.h"
+#include "base/stream.h"
+
+namespace {
+
+// The smallest record each count announces, used to refuse counts that the
+// bytes left cannot hold before anything is allocated.
+constexpr size_t kLayerBytes = 10 * 4;
+constexpr size_t kViewBytes = 14 * 4;
+constexpr size_t kInstanceBytes = 5 * 4;
+constexpr size_t kTileBytes = 9 * 4;
+
+bool CountFits(int32_t count, size_t record_bytes, const CStream& s) {
+  return count >= 0 && size_t(count) <= s.Remaining() / record_bytes;
+}
+
+// A stretched layer fills the room: its scales are the room size over the
+// image size, for each side that has at least one pixel.
+void ApplyStretch(CBack& b, int32_t room_width, int32_t room_height) {
+  const CBackground* bg = GetBackground(b.background);
+  if (!bg) return;
+  if (bg->GetWidth() >= 1) b.xscale = double(room_width) / bg->GetWidth();
+  if (bg->GetHeight() >= 1) b.yscale = double(room_height) / bg->GetHeight();
+}
+
+}  // namespace
+
+CRoom::CRoom()
+    : script_instances_(std::make_unique<CRoomInstances>()), grid_(std::make_unique<CCollisionGrid>(&instances)) {
+  for (auto& b : backgrounds) b = std::make_unique<CBack>();
+  for (auto& v : views) v = std::make_unique<CView>();
+  Clear();
+}
+
+CRoom::~CRoom() {
+  if (CollisionGridRoom() == this) UseCollisionGrid(nullptr);
+  FreeInstances();
+}
+
+void CRoom::Clear() {
+  caption.clear();
+  speed = 30;
+  width = 640;
+  height = 480;
+  persistent = false;
+  background_color = 0xC0C0C0;
+  show_color = true;
+  for (auto& b : backgrounds) *b = CBack();
+  views_enabled = false;
+  for (auto& v : views) *v = CView();
+  creation_code.clear();
+  instance_records.clear();
+  FreeInstances();
+  tiles.clear();
+  cached_tile_index = -1;
+}
+
+CBack* CRoom::GetBack(int32_t index) {
+  return index >= 0 && index < kRoomLayerCount ? backgrounds[size_t(index)].get() : nullptr;
+}
+
+CView* CRoom::GetView(int32_t index) {
+  return index >= 0 && index < kRoomViewCount ? views[size_t(index)].get() : nullptr;
+}
+
+bool CRoom::LoadFromStream(CStream& s) {
+  Clear();
+  if (s.ReadInteger() != kRoomVersion) return false;
+  caption = s.ReadString();
+  width = s.ReadInteger();
+  height = s.ReadInteger();
+  speed = s.ReadInteger();
+  persistent = s.ReadBoolean();
+  background_color = s.ReadInteger();
+  show_color = s.ReadBoolean();
+  creation_code = s.ReadString();
+  bool ok = ReadLayers(s) && ReadViews(s) && ReadInstances(s) && ReadTiles(s);
+  if (!ok) {
+    Clear();
+    return false;
+  }
+  for (const RRoomInstance& r : instance_records) {
+    CInstance* inst = CInstance::Create(r.id, r.x, r.y, r.object).release();
+    inst->creation_code = r.creation_code;
+    instances.push_back(inst);
+  }
+  RebuildObjectLists();
+  RebuildDescendantLists();
+  ActiveListChanged();
+  return true;
+}
+
+// Layers beyond the eighth are read to stay in step with the data and dropped.
+bool CRoom::ReadLayers(CStream& s) {
+  int32_t count = s.ReadInteger();
+  if (!CountFits(count, kLayerBytes, s)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    CBack b;
+    b.visible = s.ReadBoolean();
+    b.foreground = s.ReadBoolean();
+    b.background = s.ReadInteger();
+    b.x = s.ReadInteger();
+    b.y = s.ReadInteger();
+    b.htiled = s.ReadBoolean();
+    b.vtiled = s.ReadBoolean();
+    b.hspeed = s.ReadInteger();
+    b.vspeed = s.ReadInteger();
+    b.stretch = s.ReadBoolean();
+    if (b.stretch) ApplyStretch(b, width, height);
+    if (i < kRoomLayerCount) *backgrounds[size_t(i)] = b;
+  }
+  return true;
+}
+
+// Views beyond the eighth are read and dropped as well.
+bool CRoom::ReadViews(CStream& s) {
+  views_enabled = s.ReadBoolean();
+  int32_t count = s.ReadInteger();
+  if (!CountFits(count, kViewBytes, s)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    CView v;
+    v.visible = s.ReadBoolean();
+    v.xview = s.ReadInteger();
+    v.yview = s.ReadInteger();
+    v.wview = s.ReadInteger();
+    v.hview = s.ReadInteger();
+    v.xport = s.ReadInteger();
+    v.yport = s.ReadInteger();
+    v.wport = s.ReadInteger();
+    v.hport = s.ReadInteger();
+    v.hborder = s.ReadInteger();
+    v.vborder = s.ReadInteger();
+    v.hspeed = s.ReadInteger();
+    v.vspeed = s.ReadInteger();
+    v.object = s.ReadInteger();
+    if (i < kRoomViewCount) *views[size_t(i)] = v;
+  }
+  return true;
+}
+
+// Every placed instance must be of an object of the table: the live room
+// indexes its lists by object.
+bool CRoom::ReadInstances(CStream& s) {
+  int32_t count = s.ReadInteger();
+  if (!CountFits(count, kInstanceBytes, s)) return false;
+  instance_records.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    RRoomInstance r;
+    r.x = s.ReadInteger();
+    r.y = s.ReadInteger();
+    r.object = s.ReadInteger();
+    r.id = s.ReadInteger();
+    r.creation_code = s.ReadString();
+    if (r.object < 0 || r.object >= GetObjectCount()) return false;
+    instance_records.push_back(std::move(r));
+  }
+  return true;
+}
+
+bool CRoom::ReadTiles(CStream& s) {
+  int32_t count = s.ReadInteger();
+  if (!CountFits(count, kTileBytes, s)) return false;
+  tiles.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    RTile t;
+    t.x = s.ReadInteger();
+    t.y = s.ReadInteger();
+    t.background = s.ReadInteger();
+    t.left = s.ReadInteger();
+    t.top = s.ReadInteger();
+    t.width = s.ReadInteger();
+    t.height = s.ReadInteger();
+    t.depth = s.ReadInteger();
+    t.id = s.ReadInteger();
+    tiles.push_back(t);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The live room: instances and their lists.
+
+namespace {
+
+CRoom* grid_room = nullptr;
+
+void FeedGrid(CInstance& inst) {
+  if (grid_room) grid_room->CollisionGrid().Moved(inst);
+}
+
+// An object's parent, or -1 when the object does not exist.
+int32_t ParentOf(int32_t object) {
+  const CObject* o = GetObject(object);
+  return o ? o->parent : -1;
+}
+
+template <class List>
+void Resize(List& lists) {
+  lists.resize(size_t(std::max(0, GetObjectCount())));
+}
+
+}  // namespace
+
+void UseCollisionGrid(CRoom* room) {
+  CInstance::SetBoundingBoxObserver(FeedGrid);
+  if (room == grid_room) return;
+  grid_room = room;
+  if (room) room->CollisionGrid().Invalidate();
+}
+
+CRoom* CollisionGridRoom() { return grid_room; }
+
+CCollisionGrid& CRoom::CollisionGrid() { return *grid_; }
+
+void CRoom::FreeInstances() {
+  for (CInstance* i : instances) delete i;
+  for (CInstance* i : deactivated) delete i;
+  instances.clear();
+  deactivated.clear();
+  object_lists_.clear();
+  descendant_lists_.clear();
+  list_keys_.clear();
+  ActiveListChanged();
+}
+
+uint64_t CRoom::ListOrderKey(const CInstance* inst) const {
+  auto it = list_keys_.find(inst);
+  return it != list_keys_.end() ? it->second : UINT64_MAX;
+}
+
+void CRoom::ActiveListChanged() {
+  CRoomInstances& view = *script_instances_;
+  view.Clear();
+  for (CInstance* i : instances) view.Add(i);
+  grid_->Invalidate();
+}
+
+CInstance* CRoom::GetInstance(int32_t index) const {
+  return index >= 0 && index < InstanceCount() ? instances[size_t(index)] : nullptr;
+}
+
+CInstance* CRoom::GetDeactivatedInstance(int32_t index) const {
+  return index >= 0 && index < DeactivatedCount() ? deactivated[size_t(index)] : nullptr;
+}
+
+// The exact list of its object, then the descendant lists of the object and
+// of every ancestor. The walk is bounded by the table's size, so a parent
+// cycle made at run time cannot hold it.
+void CRoom::EnterInLists(CInstance* inst) {
+  const int32_t count = GetObjectCount();
+  if (int32_t(object_lists_.size()) < count) Resize(object_lists_);
+  if (int32_t(descendant_lists_.size()) < count) Resize(descendant_lists_);
+  int32_t o = inst->object_index;
+  if (o >= 0 && o < count) object_lists_[size_t(o)].push_back(inst);
+  list_keys_[inst] = next_list_key_++;
+  for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
+    descendant_lists_[size_t(o)].push_back(inst);
+    o = ParentOf(o);
+    if (o == inst->object_index) break;
+  }
+}
+
+CInstance* CRoom::AddInstance(int32_t object, double x, double y) {
+  ++GameState.LastInstanceId;
+  CInstance* inst = CInstance::Create(GameState.LastInstanceId, x, y, object).release();
+  instances.push_back(inst);
+  EnterInLists(inst);
+  script_instances_->Add(inst);
+  grid_->Appended(inst);
+  return inst;
+}
+
+void CRoom::ClearInstances() {
+  for (CInstance* i : instances) delete i;
+  instances.clear();
+  object_lists_.clear();
+  descendant_lists_.clear();
+  list_keys_.clear();
+  ActiveListChanged();
+}
+
+int32_t CRoom::CountExactObjectInstances(int32_t object) const {
+  if (object < 0 || object >= int32_t(object_lists_.size())) return 0;
+  return int32_t(object_lists_[size_t(object)].size());
+}
+
+CInstance* CRoom::GetExactObjectInstance(int32_t object, int32_t i) const {
+  if (i < 0 || i >= CountExactObjectInstances(object)) return nullptr;
+  return object_lists_[size_t(object)][size_t(i)];
+}
+
+const std::vector<CInstance*>* CRoom::ObjectInstanceList(int32_t object) const {
+  if (object < 0 || object >= int32_t(descendant_lists_.size())) return nullptr;
+  return &descendant_lists_[size_t(object)];
+}
+
+int32_t CRoom::CountObjectInstances(int32_t object) const {
+  const auto* list = ObjectInstanceList(object);
+  return list ? int32_t(list->size()) : 0;
+}
+
+CInstance* CRoom::GetObjectInstance(int32_t object, int32_t i) const {
+  const auto* list = ObjectInstanceList(object);
+  if (!list || i < 0 || i >= int32_t(list->size())) return nullptr;
+  return (*list)[size_t(i)];
+}
+
+void CRoom::RebuildObjectLists() {
+  object_lists_.clear();
+  Resize(object_lists_);
+  for (CInstance* inst : instances) {
+    const int32_t o = inst->object_index;
+    if (o >= 0 && o < int32_t(object_lists_.size())) object_lists_[size_t(o)].push_back(inst);
+  }
+}
+
+void CRoom::RebuildDescendantLists() {
+  descendant_lists_.clear();
+  Resize(descendant_lists_);
+  list_keys_.clear();
+  next_list_key_ = 0;
+  const int32_t count = int32_t(descendant_lists_.size());
+  for (CInstance* inst : instances) {
+    list_keys_[inst] = next_list_key_++;
+    int32_t o = inst->object_index;
+    for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
+      descendant_lists_[size_t(o)].push_back(inst);
+      o = ParentOf(o);
+      if (o == inst->object_index) break;
+    }
+  }
+}
+
+void CRoom::SortInstancesByDepth() {
+  auto deeper = [](const CInstance* a, const CInstance* b) { return a->depth > b->depth; };
+  if (std::is_sorted(instances.begin(), instances.end(), deeper)) return;
+  // A stable sort gives what an insertion sort gives: equal depths keep
+  // their order.
+  std::stable_sort(instances.begin(), instances.end(), deeper);
+  ActiveListChanged();
+}
+
+void CRoom::FreeDestroyedInstances() {
+  auto alive = std::stable_partition(instances.begin(), instances.end(),
+                                     [](const CInstance* i) { return !i->marked_destroyed; });
+  if (alive == instances.end()) return;
+  for (auto it = alive; it != instances.end(); ++it) delete *it;
+  instances.erase(alive, instances.end());
+  RebuildObjectLists();
+  RebuildDescendantLists();
+  ActiveListChanged();
+}
+
+void CRoom::UpdateActivation() {
+  auto marked = [](const CInstance* i) { return i->marked_deactivated; };
+  const bool leaving = std::any_of(instances.begin(), instances.end(), marked);
+  const bool returning = std::any_of(deactivated.begin(), deactivated.end(), [&](const CInstance* i) {
+    return !marked(i);
+  });
+  if (!leaving && !returning) return;
+  std::vector<CInstance*> still_off, active;
+  for (CInstance* i : deactivated) (marked(i) ? still_off : instances).push_back(i);
+  for (CInstance* i : instances) (marked(i) ? still_off : active).push_back(i);
+  instances = std::move(active);
+  deactivated = std::move(still_off);
+  RebuildObjectLists();
+  RebuildDescendantLists();
+  ActiveListChanged();
+}
+
+void CRoom::ScrollBackgrounds() {
+  for (auto& b : backgrounds) {
+    b->x += b->hspeed;
+    b->y += b->vspeed;
+  }
+}
+
+void CRoom::Assign(const CRoom* source) {
+  Clear();
+  if (!source || source == this) return;
+  caption = source->caption;
+  speed = source->speed;
+  width = source->width;
+  height = source->height;
+  persistent = source->persistent;
+  background_color = source->background_color;
+  show_color = source->show_color;
+  for (size_t i = 0; i < backgrounds.size(); ++i) *backgrounds[i] = *source->backgrounds[i];
+  views_enabled = source->views_enabled;
+  for (size_t i = 0; i < views.size(); ++i) *views[i] = *source->views[i];
+  creation_code = source->creation_code;
+  instance_records = source->instance_records;
+  auto copy = [](const std::vector<CInstance*>& from, std::vector<CInstance*>& to) {
+    to.reserve(from.size());
+    for (const CInstance* src : from) {
+      auto* inst = new CInstance(src->id, src->x, src->y, src->object_index);
+      inst->Assign(*src);
+      to.push_back(inst);
+    }
+  };
+  copy(source->instances, instances);
+  copy(source->deactivated, deactivated);
+  tiles = source->tiles;
+  RebuildObjectLists();
+  RebuildDescendantLists();
+  ActiveListChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Saved room state.
+
+namespace {
+
+constexpr int32_t kRoomStateVersion = 540;
+// The smallest saved form of each listed record, used to refuse counts the
+// bytes left cannot hold before anything is allocated.
+constexpr size_t kSavedLayerBytes = 6 * 4 + 7 * 8;
+constexpr size_t kSavedViewBytes = 14 * 4 + 8;
+// An instance without its strings and variables, then two counts.
+constexpr size_t kMinSavedInstanceBytes = 356 + 4 + 4;
+constexpr size_t kSavedTileBytes = 6 * 8 + 8 * 4;
+
+template <class IO>
+void Transfer(IO& io, CBack& b) {
+  io.Boolean(b.visible);
+  io.Boolean(b.foreground);
+  io.Integer(b.background);
+  io.Real(b.x);
+  io.Real(b.y);
+  io.Boolean(b.htiled);
+  io.Boolean(b.vtiled);
+  io.Real(b.xscale);
+  io.Real(b.yscale);
+  io.Real(b.hspeed);
+  io.Real(b.vspeed);
+  io.Integer(b.blend);
+  io.Real(b.alpha);
+}
+
+template <class IO>
+void Transfer(IO& io, CView& v) {
+  io.Boolean(v.visible);
+  for (int32_t* f : {&v.xview, &v.yview, &v.wview, &v.hview, &v.xport, &v.yport, &v.wport, &v.hport}) io.Integer(*f);
+  io.Real(v.angle);
+  for (int32_t* f : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object}) io.Integer(*f);
+}
+
+template <class IO>
+void Transfer(IO& io, RTile& t) {
+  io.Real(t.x);
+  io.Real(t.y);
+  for (int32_t* f : {&t.background, &t.left, &t.top, &t.width, &t.height}) io.Integer(*f);
+  io.Real(t.depth);
+  io.Integer(t.id);
+  io.Real(t.xscale);
+  io.Real(t.yscale);
+  io.Integer(t.blend);
+  io.Real(t.alpha);
+  io.Boolean(t.visible);
+}
+
+// The room's fixed layers or views: all of them are written; a form with
+// more has the extra ones read and dropped, one with fewer leaves the rest
+// as they are.
+template <class IO, class T, size_t N>
+void TransferFixed(IO& io, std::array<std::unique_ptr<T>, N>& items, size_t min_bytes) {
+  int32_t count = int32_t(N);
+  io.Count(count, min_bytes);
+  for (int32_t i = 0; i < count; ++i) {
+    T dropped;
+    Transfer(io, size_t(i) < N ? *items[size_t(i)] : dropped);
+  }
+}
+
+// An owned instance list; reading appends each instance before filling it,
+// so the room frees what a refused form left.
+template <class IO>
+void TransferInstances(IO& io, std::vector<CInstance*>& list) {
+  int32_t count = int32_t(list.size());
+  io.Count(count, kMinSavedInstanceBytes);
+  for (int32_t n = 0; n < count; ++n) {
+    if constexpr (IO::kReading) list.push_back(new CInstance(0, 0, 0, -1));
+    Transfer(io, *list[size_t(n)]);
+  }
+}
+
+template <class IO>
+void TransferTiles(IO& io, std::vector<RTile>& tiles) {
+  int32_t count = int32_t(tiles.size());
+  io.Count(count, kSavedTileBytes);
+  if constexpr (IO::kReading) tiles.resize(size_t(count));
+  for (RTile& t : tiles) Transfer(io, t);
+}
+
+}  // namespace
+
+template <class IO>
+void Transfer(IO& io, CRoom& room) {
+  io.Version(kRoomStateVersion);
+  io.String(room.caption);
+  io.Integer(room.width);
+  io.Integer(room.height);
+  io.Integer(room.speed);
+  io.Boolean(room.persistent);
+  io.Integer(room.background_color);
+  io.Boolean(room.show_color);
+  io.String(room.creation_code);
+  TransferFixed(io, room.backgrounds, kSavedLayerBytes);
+  io.Boolean(room.views_enabled);
+  TransferFixed(io, room.views, kSavedViewBytes);
+  TransferInstances(io, room.instances);
+  TransferInstances(io, room.deactivated);
+  TransferTiles(io, room.tiles);
+}
+
+template void Transfer(CSavedFormWriter& io, CRoom& room);
+template void Transfer(CSavedFormReader& io, CRoom& room);
+
+// The writer only reads the fields it is handed.
+void CRoom::SaveStateToStream(CStream& s) const {
+  CSavedFormWriter io(s);
+  Transfer(io, const_cast<CRoom&>(*this));
+}
+
+bool CRoom::LoadStateFromStream(CStream& s) {
+  Clear();
+  try {
+    CSavedFormReader io(s);
+    Transfer(io, *this);
+  } catch (const EStreamError&) {
+    Clear();
+    return false;
+  }
+  RebuildObjectLists();
+  RebuildDescendantLists();
+  ActiveListChanged();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Tiles.
+
+namespace {
+
+bool Holds(const RTile& t, double px, double py) {
+  return t.x <= px && px < t.x + t.width && t.y <= py && py < t.y + t.height;
+}
+
+bool HoldsWithEdges(const RTile& t, double px, double py) {
+  return t.x <= px && px <= t.x + t.width && t.y <= py && py <= t.y + t.height;
+}
+
+}  // namespace
+
+bool CRoom::GetTile(int32_t index, RTile& tile) const {
+  if (index < 0 || index >= TileCount()) return false;
+  tile = tiles[size_t(index)];
+  return true;
+}
+
+void CRoom::SetTile(int32_t index, const RTile& tile) {
+  if (index >= 0 && index < TileCount()) tiles[size_t(index)] = tile;
+}
+
+int32_t CRoom::AddTile(const RTile& tile) {
+  tiles.push_back(tile);
+  tiles.back().id = ++GameState.LastTileId;
+  cached_tile_index = TileCount() - 1;
+  return cached_tile_index;
+}
+
+void CRoom::ClearTiles() {
+  tiles.clear();
+  cached_tile_index = -1;
+}
+
+void CRoom::DeleteTile(int32_t index) {
+  if (index >= 0 && index < TileCount()) tiles.erase(tiles.begin() + index);
+}
+
+int32_t CRoom::FindTileById(int32_t id) {
+  if (cached_tile_index >= 0 && cached_tile_index < TileCount() && tiles[size_t(cached_tile_index)].id == id)
+    return cached_tile_index;
+  for (int32_t i = 0; i < TileCount(); ++i)
+    if (tiles[size_t(i)].id == id) return cached_tile_index = i;
+  return -1;
+}
+
+int32_t CRoom::FindTileAt(int32_t x, int32_t y, bool foreground) {
+  for (int32_t i = 0; i < TileCount(); ++i) {
+    const RTile& t = tiles[size_t(i)];
+    if (Holds(t, x, y) && (t.depth < 0) == foreground) return cached_tile_index = i;
+  }
+  return -1;
+}
+
+void CRoom::DeleteTilesAt(int32_t x, int32_t y, bool foreground) {
+  std::erase_if(tiles, [&](const RTile& t) {
+    return HoldsWithEdges(t, x, y) && (foreground ? t.depth <= 0 : t.depth >= 0);
+  });
+}
+
+void CRoom::SortTilesByDepth() {
+  auto deeper = [](const RTile& a, const RTile& b) { return a.depth > b.depth; };
+  if (std::is_sorted(tiles.begin(), tiles.end(), deeper)) return;
+  std::stable_sort(tiles.begin(), tiles.end(), [](const RTile& a, const RTile& b) { return a.depth > b.depth; });
+}
+
+void CRoom::HideTileLayer(double depth) {
+  for (RTile& t : tiles)
+    if (t.depth == depth) t.visible = false;
+}
+
+void CRoom::ShowTileLayer(double depth) {
+  for (RTile& t : tiles)
+    if (t.depth == depth) t.visible = true;
+}
+
+int32_t CRoom::DeleteTileLayer(double depth) {
+  std::erase_if(tiles, [&](const RTile& t) { return t.depth == depth; });
+  return TileCount();
+}
+
+void CRoom::ShiftTileLayer(double depth, double dx, double dy) {
+  for (RTile& t : tiles)
+    if (t.depth == depth) {
+      t.x += dx;
+      t.y += dy;
+    }
+}
+
+int32_t CRoom::FindTileInLayerAt(double depth, double x, double y) {
+  for (int32_t i = 0; i < TileCount(); ++i) {
+    const RTile& t = tiles[size_t(i)];
+    if (t.depth == depth && Holds(t, x, y)) return cached_tile_index = i;
+  }
+  return -1;
+}
+
+int32_t CRoom::DeleteTilesInLayerAt(double depth, double x, double y) {
+  std::erase_if(tiles, [&](const RTile& t) { return t.depth == depth && Holds(t, x, y); });
+  return TileCount();
+}
+
+void CRoom::SetTileLayerDepth(double depth, double new_depth) {
+  for (RTile& t : tiles)
+    if (t.depth == depth) t.depth = new_depth;
+}

@@ -1,0 +1,65 @@
+#include "core/world/room_instances.h"
+
+#include <algorithm>
+
+#include "core/world/instance.h"
+#include "core/resources/object_table.h"
+
+namespace {
+CRoomInstances* current_instances = nullptr;
+}  // namespace
+
+CRoomInstances& CurrentRoomInstances() {
+  static CRoomInstances empty;
+  return current_instances != nullptr ? *current_instances : empty;
+}
+
+void SetCurrentRoomInstances(CRoomInstances* instances) { current_instances = instances; }
+
+void CRoomInstances::Add(CInstance* instance) {
+  instances_.push_back(instance);
+  for (auto& [object, list] : object_lists_) {
+    if (ObjectIsAncestor(object, instance->object_index)) list.push_back(instance);
+  }
+}
+
+bool CRoomInstances::Remove(CInstance* instance) {
+  auto it = std::find(instances_.begin(), instances_.end(), instance);
+  if (it == instances_.end()) return false;
+  instances_.erase(it);
+  object_lists_.clear();
+  return true;
+}
+
+void CRoomInstances::Clear() {
+  instances_.clear();
+  object_lists_.clear();
+}
+
+CInstance* CRoomInstances::FindById(int32_t id) const {
+  for (CInstance* instance : instances_) {
+    if (instance->id == id) return instance;
+  }
+  return nullptr;
+}
+
+const std::vector<CInstance*>& CRoomInstances::ObjectList(int32_t object) {
+  auto it = object_lists_.find(object);
+  if (it != object_lists_.end()) return it->second;
+  std::vector<CInstance*>& list = object_lists_[object];
+  for (CInstance* instance : instances_) {
+    if (ObjectIsAncestor(object, instance->object_index)) list.push_back(instance);
+  }
+  return list;
+}
+
+int32_t CRoomInstances::CountObjectInstances(int32_t object) {
+  if (object < 0) return 0;
+  return static_cast<int32_t>(ObjectList(object).size());
+}
+
+CInstance* CRoomInstances::GetObjectInstance(int32_t object, int32_t i) {
+  if (object < 0 || i < 0) return nullptr;
+  const auto& list = ObjectList(object);
+  return i < static_cast<int32_t>(list.size()) ? list[static_cast<size_t>(i)] : nullptr;
+}
