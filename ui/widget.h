@@ -84,6 +84,13 @@ unsigned char MnemonicOf(std::string_view caption);
 std::string StripMnemonic(std::string_view caption, int* underline_at);
 
 class Dialog;
+class Canvas;
+
+// How the dialog around a widget wants it drawn.
+struct PaintState {
+  bool focused = false;
+  bool is_default = false;  // the button that Return presses
+};
 
 class Widget {
  public:
@@ -118,6 +125,9 @@ class Widget {
   virtual void OnMouseEnter() {}
   virtual void OnMouseLeave() {}
   virtual bool OnWheel(int /*steps*/) { return false; }
+  // Draws the widget into r, its place in the window; the canvas is clipped
+  // to what of it shows.
+  virtual void Paint(Canvas& /*cv*/, const Rect& /*r*/, const PaintState& /*state*/) const {}
 
   // Child widgets (scroll views), placed in content coordinates.
   virtual size_t ChildCount() const { return 0; }
@@ -134,6 +144,7 @@ class Widget {
 
 class Label : public Widget {
  public:
+  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
   using Widget::Widget;
   std::string text;
   Align align = Align::Left;
@@ -152,6 +163,7 @@ class Label : public Widget {
 
 class Button : public Widget {
  public:
+  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
   using Widget::Widget;
   std::string caption;
   bool is_default = false;  // Return clicks it
@@ -185,6 +197,7 @@ class Button : public Widget {
 
 class Image : public Widget {
  public:
+  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
   using Widget::Widget;
   std::shared_ptr<Bitmap> picture;
   bool stretch = false;
@@ -222,6 +235,7 @@ class ScrollBar {
 
 class EditBox : public Widget {
  public:
+  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
   using Widget::Widget;
   Color back_color = colors::kWindow;
   size_t max_length = 0;  // 0: no limit
@@ -260,6 +274,7 @@ class EditBox : public Widget {
 // A multi-line text box with a vertical scroll bar; read-only by default.
 class Memo : public Widget {
  public:
+  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
   using Widget::Widget;
   Color back_color = colors::kWindow;
   bool read_only = true;
@@ -308,6 +323,7 @@ class Memo : public Widget {
 
 class ListBox : public Widget {
  public:
+  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
   using Widget::Widget;
   Color back_color = colors::kWindow;
   std::vector<std::string> items;
@@ -339,6 +355,7 @@ class ListBox : public Widget {
 // A panel whose children may be taller than it; scrolls vertically.
 class ScrollView : public Widget {
  public:
+  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
   using Widget::Widget;
   Color back_color = colors::kFace;
   int content_height = 0;  // 0: the lowest child's bottom
