@@ -106,7 +106,7 @@ const RFunctionRow kActions[] = {
     {"action_set_score", action_set_score, 1},
     {"action_if_score", action_if_score, 2},
     {"action_draw_score", action_draw_score, 3},
-    {"action_highscore_show", ActionNotYetBuilt, 5},
+    {"action_highscore_show", action_highscore_show, 5},
     {"action_highscore_clear", action_highscore_clear, 0},
     {"action_set_life", action_set_life, 1},
     {"action_if_life", action_if_life, 2},

@@ -114,6 +114,7 @@ ACTION_HANDLER(action_if_life);
 ACTION_HANDLER(action_set_health);
 ACTION_HANDLER(action_if_health);
 ACTION_HANDLER(action_set_caption);
+ACTION_HANDLER(action_highscore_show);
 ACTION_HANDLER(action_highscore_clear);
 
 // Drawing actions.

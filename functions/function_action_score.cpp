@@ -13,6 +13,8 @@
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "functions/highscore_table.h"
+#include "graphics/font_description.h"
+#include "script/error_report.h"
 #include "script/random.h"
 
 namespace {
@@ -155,6 +157,28 @@ ACTION_HANDLER(action_set_caption) {
   GameState.caption_lives = ArgString(args, 3);
   GameState.show_health = ArgInt(args, 4) == 1;
   GameState.caption_health = ArgString(args, 5);
+  return true;
+}
+
+// The font is one text: name, size, colour (not used here) and the bold,
+// italic, underline and strike-out flags, separated by commas.
+ACTION_HANDLER(action_highscore_show) {
+  (void)self, (void)other, (void)argc, (void)result;
+  const std::unique_ptr<RFontDescription> font = CreateFontFromText(ArgString(args, 4));
+  if (!font) {
+    ShowRuntimeError("'" + ArgString(args, 4) + "' is not a valid font for the highscore table.", false);
+    return true;
+  }
+  RHighscoreLook& look = HighscoreLook();
+  look.background = ArgInt(args, 0);
+  look.border = ArgInt(args, 1) == 1;
+  look.new_color = ArgInt(args, 2);
+  look.other_color = ArgInt(args, 3);
+  look.font_name = font->name;
+  look.font_size = font->size;
+  look.font_style = (font->bold ? 1 : 0) | (font->italic ? 2 : 0) | (font->underline ? 4 : 0);
+  ShowHighscore(GameState.score);
+  ClearInput();
   return true;
 }
 

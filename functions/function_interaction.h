@@ -1,6 +1,7 @@
 // The interaction family of built-in functions, in groups: the keyboard,
-// mouse and joystick functions (function_interaction_input.cpp) and the
-// highscore table (function_interaction_highscore.cpp).
+// mouse and joystick functions (function_interaction_input.cpp), the
+// highscore table (function_interaction_highscore.cpp), and the popup menu
+// and the colour, file and folder dialogs (function_interaction_dialogs.cpp).
 // RegisterInteractionFunctions (function_interaction_register.cpp) registers
 // the family's names in its fixed order.
 #pragma once
@@ -11,3 +12,4 @@
 
 std::span<const RFunctionRow> InteractionInputRows();
 std::span<const RFunctionRow> InteractionHighscoreRows();
+std::span<const RFunctionRow> InteractionDialogRows();

@@ -1,8 +1,9 @@
-// The highscore built-ins that need no window: the look settings, adding,
-// clearing and reading entries, and drawing the table into the room.
+// The highscore built-ins: showing the table's window, the look settings,
+// adding, clearing and reading entries, and drawing the table into the room.
 #include <span>
 #include <string>
 
+#include "core/loop/input_state.h"
 #include "core/resources/font_table.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
@@ -17,6 +18,29 @@ namespace {
 int32_t RankArg(const RValue* a) {
   const int64_t rank = ArgInt64(a, 0);
   return rank >= 1 && rank <= kHighscoreRanks ? int32_t(rank) : 0;
+}
+
+HANDLER(F_highscore_show) {
+  (void)result;
+  ShowHighscore(ArgInt(a, 0));
+  ClearInput();
+  return true;
+}
+
+// Sets the look but for the background colour and the font style, then
+// shows the table as highscore_show does.
+HANDLER(F_highscore_show_ext) {
+  (void)result;
+  RHighscoreLook& look = HighscoreLook();
+  look.background = ArgInt(a, 1);
+  look.border = ArgBool(a, 2);
+  look.new_color = ArgInt(a, 3);
+  look.other_color = ArgInt(a, 4);
+  look.font_name = ArgString(a, 5);
+  look.font_size = ArgInt(a, 6);
+  ShowHighscore(ArgInt(a, 0));
+  ClearInput();
+  return true;
 }
 
 HANDLER(F_highscore_set_background) {
@@ -104,6 +128,8 @@ HANDLER(F_draw_highscore) {
 #undef HANDLER
 
 constexpr RFunctionRow kRows[] = {
+    {"highscore_show", F_highscore_show, 1},
+    {"highscore_show_ext", F_highscore_show_ext, 7},
     {"highscore_set_background", F_highscore_set_background, 1},
     {"highscore_set_border", F_highscore_set_border, 1},
     {"highscore_set_font", F_highscore_set_font, 3},

@@ -46,8 +46,6 @@ constexpr RFunctionRow kNotYetBuiltRows[] = {
     {"show_error", InteractionNotYetBuilt, 2},
     {"show_info", InteractionNotYetBuilt, 0},
     {"load_info", InteractionNotYetBuilt, 1},
-    {"highscore_show", InteractionNotYetBuilt, 1},
-    {"highscore_show_ext", InteractionNotYetBuilt, 7},
     {"highscore_add_current", InteractionNotYetBuilt, 0},
     {"show_message_ext", InteractionNotYetBuilt, 4},
     {"message_background", InteractionNotYetBuilt, 1},
@@ -61,15 +59,8 @@ constexpr RFunctionRow kNotYetBuiltRows[] = {
     {"message_position", InteractionNotYetBuilt, 2},
     {"message_size", InteractionNotYetBuilt, 2},
     {"message_caption", InteractionNotYetBuilt, 2},
-    {"show_menu", InteractionNotYetBuilt, 2},
-    {"show_menu_pos", InteractionNotYetBuilt, 4},
     {"get_integer", InteractionNotYetBuilt, 2},
     {"get_string", InteractionNotYetBuilt, 2},
-    {"get_color", InteractionNotYetBuilt, 1},
-    {"get_open_filename", InteractionNotYetBuilt, 2},
-    {"get_save_filename", InteractionNotYetBuilt, 2},
-    {"get_directory", InteractionNotYetBuilt, 1},
-    {"get_directory_alt", InteractionNotYetBuilt, 2},
 };
 
 constexpr const char* kOrder[] = {
@@ -102,6 +93,6 @@ constexpr const char* kOrder[] = {
 
 void RegisterInteractionFunctions() {
   const std::span<const RFunctionRow> groups[] = {InteractionInputRows(), InteractionHighscoreRows(),
-                                                  kNotYetBuiltRows};
+                                                  InteractionDialogRows(), kNotYetBuiltRows};
   RegisterFunctionsInOrder(kOrder, groups);
 }

@@ -99,3 +99,10 @@ int32_t AddHighscore(const std::string& name, int32_t score) {
 void ClearHighscores() {
   for (int32_t rank = 1; rank <= kHighscoreRanks; ++rank) WriteHighscoreEntry(rank, g_look.nobody, 0);
 }
+
+bool AddCurrentHighscore(int32_t score,
+                         const std::function<std::string(const std::string& prompt, const std::string& name)>& ask) {
+  if (score <= HighscoreValue(kHighscoreRanks)) return false;
+  AddHighscore(ask("You reached a place in the highscore table.\rPlease provide your name.", "player"), score);
+  return true;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int32_t kHighscoreRanks = 10;
@@ -28,7 +29,7 @@ struct RHighscoreLook {
   int32_t other_color = 0;
   std::string font_name = "Times New Roman";
   int32_t font_size = 12;
-  int32_t font_style = 0;  // 0 plain, 1 bold, 2 italic, 3 bold italic
+  int32_t font_style = 0;  // bits: 1 bold, 2 italic, 4 underline
   std::string caption = "Top Ten Players";
   std::string nobody = "<nobody>";
   std::string close_text = "press <Escape> to close";
@@ -53,6 +54,14 @@ void WriteHighscoreEntry(int32_t rank, const std::string& name, int32_t score);
 int32_t AddHighscore(const std::string& name, int32_t score);
 // Stores the nobody text with score 0 at every rank.
 void ClearHighscores();
+// When the score beats the one stored at rank 10, asks for the player's name
+// (the prompt and the default "player") and adds the entry; true when asked.
+bool AddCurrentHighscore(int32_t score,
+                         const std::function<std::string(const std::string& prompt, const std::string& name)>& ask);
+// Enters the score into the table with an empty name when it qualifies,
+// shows the window (the new row taking the name the player types) and then
+// stores the typed name at the new row.
+void ShowHighscore(int32_t score);
 
 // The scrambled form of an entry for a game id: the score's four bytes
 // (least significant first, two's complement, so negative scores read back

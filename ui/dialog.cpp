@@ -210,6 +210,7 @@ void Dialog::SetHover(Widget* w) {
 void Dialog::MouseDown(int x, int y, int button, int clicks) {
   mouse_x_ = x;
   mouse_y_ = y;
+  if (on_mouse_down && on_mouse_down(x, y, button)) return;
   Widget* w = WidgetAt(x, y);
   SetHover(w);
   if (!w || !Usable(*w)) return;

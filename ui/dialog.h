@@ -34,6 +34,11 @@ class Dialog {
   // Characters (typed text, and Return 13, Escape 27, Backspace 8 when
   // nothing took their key); seen before the focused widget.
   std::function<bool(unsigned char ch)> on_key_press;
+  // Mouse-button preview, in client coordinates (which may lie outside the
+  // client area); true consumes the press.
+  std::function<bool(int x, int y, int button)> on_mouse_down;
+  // The window lost the keyboard focus to another window (a click elsewhere).
+  std::function<void()> on_deactivate;
 
   template <class W>
   W* Add(std::unique_ptr<W> widget) {

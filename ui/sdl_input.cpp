@@ -69,6 +69,7 @@ bool DispatchSdlEvent(Dialog& dialog, const SDL_Event& e, uint32_t window_id) {
       if (!Ours(e.window.windowID, window_id)) return false;
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) dialog.RequestClose();
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) dialog.MouseLeave();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && dialog.on_deactivate) dialog.on_deactivate();
       return true;
     case SDL_QUIT:
       dialog.RequestClose();

@@ -1,0 +1,71 @@
+#include "windows/popup_menu.h"
+
+#include <algorithm>
+
+#include "platform/display_modes.h"
+#include "ui/dialog.h"
+#include "ui/modal.h"
+
+std::vector<ui::MenuList::Item> SplitMenuItems(const std::string& items) {
+  std::vector<ui::MenuList::Item> out;
+  if (items.empty()) return out;
+  size_t start = 0;
+  while (start <= items.size()) {
+    const size_t bar = items.find('|', start);
+    const size_t end = bar == std::string::npos ? items.size() : bar;
+    std::string text = items.substr(start, end - start);
+    const bool separator = text == "-";
+    out.push_back({std::move(text), separator});
+    if (bar == std::string::npos || bar + 1 == items.size()) break;  // a final "|" adds nothing
+    start = bar + 1;
+  }
+  return out;
+}
+
+TPopupMenu::TPopupMenu(int x, int y, const std::string& items, int screen_width, int screen_height)
+    : form_(std::make_unique<ui::Dialog>()) {
+  ui::Dialog& form = *form_;
+  form.bordered = false;
+  form.escape_closes = true;
+  form.close_result = ui::kMrCancel;
+
+  auto list = std::make_unique<ui::MenuList>("Menu");
+  list->SetItems(SplitMenuItems(items));
+  const int width = std::min(list->NaturalWidth(), std::max(1, screen_width));
+  const int height = std::min(list->NaturalHeight(), std::max(1, screen_height));
+  list->rect = {0, 0, width, height};
+  list->on_choose = [this](int number) {
+    chosen_ = number;
+    form_->EndModal(ui::kMrOk);
+  };
+  Menu = form.Add(std::move(list));
+
+  form.client_width = width;
+  form.client_height = height;
+  // Kept on the screen as menus are: moved left or up where it would stick out.
+  form.left = std::max(0, std::min(x, screen_width - width));
+  form.top = std::max(0, std::min(y, screen_height - height));
+  form.on_mouse_down = [this](int mx, int my, int) {
+    if (mx >= 0 && my >= 0 && mx < form_->client_width && my < form_->client_height) return false;
+    form_->RequestClose();
+    return true;
+  };
+  form.on_deactivate = [this] { form_->RequestClose(); };
+  form.SetFocus(Menu);
+}
+
+TPopupMenu::~TPopupMenu() = default;
+
+int ShowPopupMenu(int x, int y, const std::string& items) {
+  if (items.empty()) return -1;
+  const platform::RDisplayMode screen = platform::DisplayCurrentMode();
+  TPopupMenu menu(x, y, items, screen.width, screen.height);
+  ui::RunModal(menu.MenuForm());
+  return menu.Chosen();
+}
+
+int ShowPopupMenuAtMouse(const std::string& items) {
+  int32_t x = 0, y = 0;
+  platform::DisplayMousePosition(x, y);
+  return ShowPopupMenu(x, y, items);
+}
