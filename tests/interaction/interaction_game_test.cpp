@@ -1,7 +1,8 @@
 // A packed game run twice by the real runner: its code compiles against the
 // interaction family, synthesised keys reach it through the runner's own
 // message handling (the key map and a wait included), the joysticks answer
-// for none, and its highscore table outlives the first run.
+// for none, its highscore table outlives the first run, and the menu and
+// dialogs, with nobody to answer them, give their cancel answers.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,9 @@ file_text_writeln(f);
 next = highscore_value(1) + 1;
 highscore_add("run" + string(next), next);
 file_text_write_string(f, highscore_name(1) + " " + highscore_name(2) + " " + highscore_name(3));
+file_text_writeln(f);
+file_text_write_string(f, string(show_menu_pos(0, 0, "a|b", 7)) + " " + string(get_color(255)) + " ["
+  + get_open_filename("Text|*.txt", "x") + "][" + get_directory_alt("Where?", "") + "]");
 file_text_close(f);
 game_end();
 )";
@@ -52,10 +56,10 @@ TEST_F(PackedGame, InputJoystickAndHighscoreBuiltinsInTheRunner) {
   };
   auto r = Run(game);
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(result(), "1 0 90 300 1\r\n0 101 -1 []\r\nrun1 <nobody> <nobody>");
+  EXPECT_EQ(result(), "1 0 90 300 1\r\n0 101 -1 []\r\nrun1 <nobody> <nobody>\r\n7 -1 [][]");
   r = Run(game);
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(result(), "1 0 90 300 1\r\n0 101 -1 []\r\nrun2 run1 <nobody>");
+  EXPECT_EQ(result(), "1 0 90 300 1\r\n0 101 -1 []\r\nrun2 run1 <nobody>\r\n7 -1 [][]");
 }
 
 }  // namespace
