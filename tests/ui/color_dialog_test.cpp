@@ -4,6 +4,7 @@
 
 #include "ui/color_grid.h"
 #include "ui/dialog.h"
+#include "ui/offscreen_picture.h"
 #include "windows/color_dialog.h"
 #include "tests/support/fixtures/sdl_events.h"
 
@@ -47,4 +48,21 @@ TEST(ColorDialog, AnswersFromTheWindow) {
   TColorForm probe(0);
   const Color second = probe.BasicColors->cells[1];
   EXPECT_EQ(ShowColorDialog(0x010203), second.r | second.g << 8 | second.b << 16);
+}
+
+TEST(ColorDialog, PaintsTheCellsAndTheSample) {
+  TColorForm form(0x0080FF);
+  RDialogPicture shot;
+  ASSERT_TRUE(PaintDialogToPicture(form.ColorForm(), shot));
+  auto at = [&](int x, int y) {
+    const uint8_t* px = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+    return Color{px[0], px[1], px[2]};
+  };
+  const Rect grid = form.BasicColors->rect;
+  for (int i : {0, 9, 47}) {
+    const Rect cell = form.BasicColors->CellRect(i);
+    EXPECT_EQ(at(grid.x + cell.x + cell.w / 2, grid.y + cell.y + cell.h / 2), form.BasicColors->cells[i]) << i;
+  }
+  const Rect sample = form.Sample->rect;
+  EXPECT_EQ(at(sample.x + sample.w / 2, sample.y + sample.h / 2), (Color{0xFF, 0x80, 0x00}));
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "ui/dialog.h"
+#include "ui/offscreen_picture.h"
 #include "windows/popup_menu.h"
 #include "tests/support/fixtures/sdl_events.h"
 
@@ -128,4 +129,27 @@ TEST_F(PopupMenuTest, EmptyStringsAndOddAcceleratorsNeedNoWindow) {
   uitest::PushText("x");
   uitest::PushText("b");
   EXPECT_EQ(ShowPopupMenu(0, 0, "ab&|x&&y|&b"), 2);
+}
+
+TEST(PopupMenuPainting, TheHighlightedEntryAndTheSeparatorShow) {
+  TPopupMenu menu(0, 0, "one|-|two", 1024, 768);
+  MenuList& list = *menu.Menu;
+  const Rect two = list.ItemRect(2);
+  list.OnMouseMove(two.x + 5, two.y + 5, false);
+  EXPECT_EQ(list.HotItem(), 2);
+  RDialogPicture shot;
+  ASSERT_TRUE(PaintDialogToPicture(menu.MenuForm(), shot));
+  auto count = [&](Rect r, Color c) {
+    int n = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        const uint8_t* px = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+        n += px[0] == c.r && px[1] == c.g && px[2] == c.b;
+      }
+    return n;
+  };
+  EXPECT_GT(count(two, colors::kHighlight), two.w * two.h / 2) << "the entry under the mouse";
+  EXPECT_EQ(count(list.ItemRect(0), colors::kHighlight), 0);
+  EXPECT_GT(count(list.ItemRect(0), colors::kText), 10) << "its text";
+  EXPECT_GE(count(list.ItemRect(1), colors::kShadow), list.ItemRect(1).w - 2) << "the separator line";
 }
