@@ -3,9 +3,9 @@
 // family registers the names in that order.
 //
 // Left out for now: the built-ins that show the player's windows (splashes,
-// the message dialog and its settings, the game information, the highscore
-// window, popup menus, the colour, file and folder dialogs) need toolkit
-// windows the runner does not have yet. They are registered so that the
+// the message dialog and its settings, the game information, and adding the
+// current score, which asks through the message dialog's input box) need
+// toolkit windows the runner does not have yet. They are registered so that the
 // family's ids and a game's compiled calls are right, but each call does
 // nothing and leaves the preset result (InteractionNotYetBuilt).
 #include <span>

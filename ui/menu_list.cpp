@@ -18,6 +18,8 @@ void MenuList::SetItems(std::vector<Item> items) {
   items_ = std::move(items);
   hot_ = -1;
   top_ = 0;
+  natural_height_ = 2 * kBorder;
+  for (size_t i = 0; i < items_.size(); ++i) natural_height_ += ItemHeight(static_cast<int>(i));
 }
 
 int MenuList::NaturalWidth() const {
@@ -26,12 +28,6 @@ int MenuList::NaturalWidth() const {
   for (const Item& item : items_)
     if (!item.separator) widest = std::max(widest, f.TextWidth(StripMnemonic(item.text, nullptr)));
   return 2 * kBorder + kTextLeft + widest + kTextRight;
-}
-
-int MenuList::NaturalHeight() const {
-  int height = 2 * kBorder;
-  for (size_t i = 0; i < items_.size(); ++i) height += ItemHeight(static_cast<int>(i));
-  return height;
 }
 
 int MenuList::NumberOf(int item) const {
@@ -55,9 +51,10 @@ int MenuList::LastTop() const {
 Rect MenuList::ItemRect(int item) const {
   if (item < top_ || item >= static_cast<int>(items_.size())) return {};
   int y = ListTop();
-  for (int i = top_; i < item; ++i) y += ItemHeight(i);
-  if (y >= ListBottom()) return {};
-  return {kBorder, y, rect.w - 2 * kBorder, std::min(ItemHeight(item), ListBottom() - y)};
+  const int bottom = ListBottom();
+  for (int i = top_; i < item && y < bottom; ++i) y += ItemHeight(i);
+  if (y >= bottom) return {};
+  return {kBorder, y, rect.w - 2 * kBorder, std::min(ItemHeight(item), bottom - y)};
 }
 
 int MenuList::ItemAt(int x, int y) const {
@@ -79,8 +76,17 @@ void MenuList::Choose(int item) {
 
 void MenuList::KeepHotVisible() {
   if (hot_ < 0) return;
-  if (hot_ < top_) top_ = hot_;
-  while (top_ < hot_ && ItemRect(hot_).h < ItemHeight(hot_)) ++top_;
+  if (hot_ < top_) {
+    top_ = hot_;
+    return;
+  }
+  if (ItemRect(hot_).h == ItemHeight(hot_)) return;
+  // Below the list: scroll so that it is the last item shown whole.
+  const int room = ListBottom() - ListTop();
+  int top = hot_;
+  int used = ItemHeight(hot_);
+  while (top > 0 && used + ItemHeight(top - 1) <= room) used += ItemHeight(--top);
+  top_ = top;
 }
 
 // Moves the highlight to the next entry up or down, round the ends as

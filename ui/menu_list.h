@@ -32,7 +32,7 @@ class MenuList : public Widget {
   const std::vector<Item>& Items() const { return items_; }
   // The size that shows every item: the widest text and the items' heights.
   int NaturalWidth() const;
-  int NaturalHeight() const;
+  int NaturalHeight() const { return natural_height_; }
 
   // The item under the mouse or chosen by the keys, -1 for none.
   int HotItem() const { return hot_; }
@@ -71,6 +71,7 @@ class MenuList : public Widget {
   std::vector<Item> items_;
   int hot_ = -1;
   int top_ = 0;
+  int natural_height_ = 2 * kBorder;
 };
 
 }  // namespace ui
