@@ -212,17 +212,22 @@ TEST_F(MultiplayerGames, TwoGamesExchangeOverASerialLine) {
 }
 
 // Three games: a host that allows migration leaves; the two others stay in
-// the session, see each other and still exchange messages.
-// Disabled: in about one run of three the player that comes back to the next
-// host loses that new link soon after it is admitted and takes the session
-// over alone; run it with --gtest_also_run_disabled_tests.
-TEST_F(MultiplayerGames, DISABLED_HostLeavesAndHandsTheSessionOn) {
+// the session, see each other and still exchange messages. The host leaves
+// only once both others have told it they saw all three players: a member
+// that polls rarely can take the last player's arrival and the host's leave
+// in one poll, and would never see three.
+TEST_F(MultiplayerGames, HostLeavesAndHandsTheSessionOn) {
   const std::string host = Replace(R"(
 mplay_session_mode(1);
 mplay_init_tcpip(":PORT");
 mplay_session_create("arena", 0, "first");
 )" + std::string(kWaitPlayers) + R"(
 show_debug_message("host sees " + string(mplay_player_find()));
+seen = 0; t = 0;
+while (seen < 2 && t < 4000) {
+  if (mplay_message_receive(0)) { if (mplay_message_id() == 5 && mplay_message_value() == 3) seen += 1; } else { sleep(5); t += 1; }
+}
+show_debug_message("both saw 3: " + string(seen));
 mplay_session_end();
 )",
                                    "COUNT", "3");
@@ -230,11 +235,12 @@ mplay_session_end();
     return Replace(Replace(Replace(std::string(kJoin), "CONNECT", kTcpIpMember) + kWaitPlayers, "COUNT", "3"), "NAME",
                    "\"" + name + "\"") +
            Replace(R"(
+mplay_message_send_guaranteed("first", 5, mplay_player_find());
 t = 0; while (mplay_player_find() != 2 && t < 2000) { sleep(5); t += 1; }
 show_debug_message("left " + mplay_player_name(0) + " " + mplay_player_name(1));
 mplay_message_send_guaranteed("OTHER", 7, "hello");
 t = 0; while (!mplay_message_receive("OTHER") && t < 2000) { sleep(5); t += 1; }
-show_debug_message("heard " + string(mplay_message_id()) + " " + mplay_message_value() + " " + mplay_message_name());
+show_debug_message("heard " + string(mplay_message_id()) + " " + string(mplay_message_value()) + " " + mplay_message_name());
 sleep(300);
 )",
                    "OTHER", other);
@@ -242,6 +248,7 @@ sleep(300);
   const auto runs = RunAll({{"host", host}, {"second", member("second", "third")}, {"third", member("third", "second")}});
   const platform::RChildResult &h = runs[0], &s = runs[1], &t = runs[2];
   EXPECT_TRUE(Printed(h, "host sees 3"));
+  EXPECT_TRUE(Printed(h, "both saw 3: 2"));
   EXPECT_TRUE(Printed(s, "left second third"));
   EXPECT_TRUE(Printed(t, "left third second"));
   EXPECT_TRUE(Printed(s, "heard 7 hello third"));
