@@ -1,8 +1,10 @@
 // Fuzzes what a multiplayer link receives: the first byte picks the reader
-// (a user message or a control message of the session protocol), the rest is
-// the received data. A message either decodes into whole fields or is
-// refused; a decoded control message writes back as the same bytes, and a
-// decoded user message as a wire form that decodes to the same message.
+// (a user message, a control message of the session protocol, or the bytes
+// of a serial line), the rest is the received data. A message either decodes
+// into whole fields or is refused; a decoded control message writes back as
+// the same bytes, and a decoded user message as a wire form that decodes to
+// the same message; every frame read from a line writes back as a frame that
+// reads as itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "functions/multiplayer_messages.h"
+#include "platform/serial_frames.h"
 #include "platform/session_protocol.h"
 
 namespace {
@@ -39,13 +42,30 @@ void CheckControl(const uint8_t* data, size_t size) {
   if (platform::EncodeControl(control) != std::vector<uint8_t>(data, data + size)) abort();
 }
 
+void CheckSerialLine(const uint8_t* data, size_t size) {
+  platform::CSerialFrameReader reader;
+  std::vector<platform::RSerialFrame> frames;
+  reader.Feed(data, size, frames);
+  for (const platform::RSerialFrame& frame : frames) {
+    if (frame.payload.size() > platform::kMaxSerialPayload) abort();
+    const std::vector<uint8_t> bytes = platform::EncodeSerialFrame(frame);
+    platform::CSerialFrameReader again;
+    std::vector<platform::RSerialFrame> back;
+    again.Feed(bytes.data(), bytes.size(), back);
+    if (back.size() != 1 || back[0].kind != frame.kind || back[0].link != frame.link || back[0].seq != frame.seq ||
+        back[0].payload != frame.payload)
+      abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  if (data[0] & 1)
-    CheckControl(data + 1, size - 1);
-  else
-    CheckUserMessage(data + 1, size - 1);
+  switch (data[0] % 3) {
+    case 0: CheckUserMessage(data + 1, size - 1); break;
+    case 1: CheckControl(data + 1, size - 1); break;
+    default: CheckSerialLine(data + 1, size - 1); break;
+  }
   return 0;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/cp1252.h"
-#include "platform/font_lookup.h"
 #include "platform/freetype_library.h"
 
 namespace platform {
@@ -34,22 +33,14 @@ FontSpec FontSpec::FromPoints(const std::string& family, int points) {
 }
 
 Font::Font(const FontSpec& spec) : spec_(spec) {
-  if (spec_.pixel_size < 1) spec_.pixel_size = 1;
-  if (spec_.pixel_size > 512) spec_.pixel_size = 512;
-  FT_Library lib = FreeTypeLibrary();
-  auto file = LookupFontFile(spec_.family, spec_.bold, spec_.italic);
-  FT_Face face = nullptr;
-  if (lib && file && FT_New_Face(lib, file->path.c_str(), file->face_index, &face) == 0) {
-    if (FT_Set_Pixel_Sizes(face, 0, spec_.pixel_size) == 0) {
-      face_ = face;
-      ascent_ = Ceil26(face->size->metrics.ascender);
-      descent_ = Ceil26(-face->size->metrics.descender);
-      line_height_ = ascent_ + descent_;
-    } else {
-      FT_Done_Face(face);
-    }
-  }
-  if (!face_) {
+  spec_.pixel_size = std::clamp(spec_.pixel_size, 1, int(kMaxFacePixels));
+  auto face = std::make_unique<FreeTypeFace>(spec_.family, spec_.bold, spec_.italic, spec_.pixel_size);
+  if (*face) {
+    ascent_ = Ceil26(face->get()->size->metrics.ascender);
+    descent_ = Ceil26(-face->get()->size->metrics.descender);
+    line_height_ = ascent_ + descent_;
+    face_ = std::move(face);
+  } else {
     // No font installed: keep plausible metrics so layouts still work.
     ascent_ = spec_.pixel_size * 4 / 5 + 1;
     descent_ = spec_.pixel_size / 4 + 1;
@@ -57,15 +48,13 @@ Font::Font(const FontSpec& spec) : spec_(spec) {
   }
 }
 
-Font::~Font() {
-  if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
-}
+Font::~Font() = default;
 
 const GlyphBitmap& Font::Glyph(unsigned char c) const {
   auto it = glyphs_.find(c);
   if (it != glyphs_.end()) return it->second;
   GlyphBitmap g;
-  auto face = static_cast<FT_Face>(face_);
+  FT_Face face = face_ ? face_->get() : nullptr;
   if (!face) {
     g.advance = c < 32 ? 0 : (spec_.pixel_size + 1) / 2;
   } else if (c >= 32 && FT_Load_Char(face, Cp1252ToUnicode(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
@@ -73,15 +62,7 @@ const GlyphBitmap& Font::Glyph(unsigned char c) const {
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    const FT_Bitmap& bm = slot->bitmap;
-    if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.buffer) {
-      g.width = static_cast<int>(bm.width);
-      g.height = static_cast<int>(bm.rows);
-      g.coverage.resize(static_cast<size_t>(g.width) * g.height);
-      for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x)
-          g.coverage[static_cast<size_t>(y) * g.width + x] = bm.buffer[y * bm.pitch + x];
-    }
+    CopyGreyBitmap(slot->bitmap, g.width, g.height, g.coverage);
   }
   return glyphs_.emplace(c, std::move(g)).first->second;
 }
@@ -96,7 +77,7 @@ Font& GetFont(const FontSpec& requested) {
   // Sizes are clamped before the lookup so that out-of-range requests share
   // one font instead of adding a new one each time.
   FontSpec spec = requested;
-  spec.pixel_size = std::clamp(spec.pixel_size, 1, 512);
+  spec.pixel_size = std::clamp(spec.pixel_size, 1, int(kMaxFacePixels));
   auto& fonts = Registry().fonts;
   for (auto& f : fonts)
     if (f->Spec() == spec) return *f;

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class FreeTypeFace;
+
 struct FontSpec {
   std::string family = "MS Sans Serif";
   int pixel_size = 11;  // character height (em) in pixels at 96 dpi
@@ -50,7 +52,7 @@ class Font {
 
  private:
   FontSpec spec_;
-  void* face_ = nullptr;  // FT_Face
+  std::unique_ptr<FreeTypeFace> face_;  // null without a face
   int ascent_ = 0;
   int descent_ = 0;
   int line_height_ = 0;

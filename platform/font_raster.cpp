@@ -11,15 +11,10 @@
 #include <vector>
 
 #include "platform/cp1252.h"
-#include "platform/font_lookup.h"
 #include "platform/freetype_library.h"
 
 namespace platform {
 namespace {
-
-// The largest em the rasteriser is asked for; larger requests would only make
-// atlases no texture can hold.
-constexpr int32_t kMaxPixelSize = 512;
 
 struct RGlyph {
   bool loaded = false;
@@ -38,7 +33,8 @@ int32_t ScaleFontUnits(int32_t units, int32_t ppem, int32_t units_per_em, bool u
 }  // namespace
 
 struct FontRaster::Impl {
-  FT_Face face = nullptr;
+  std::unique_ptr<FreeTypeFace> owner;
+  FT_Face face = nullptr;  // owner's face, null without one
   bool scalable = false;
   bool embolden = false;  // the face found lacks the bold asked for
   bool slant = false;     // the face found lacks the italic asked for
@@ -62,17 +58,9 @@ struct FontRaster::Impl {
     g.advance = int32_t((slot->advance.x + 32) >> 6);
     if (embolden) g.advance += std::max<int32_t>(1, face->size->metrics.x_ppem / 24);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
-    const FT_Bitmap& bm = slot->bitmap;
-    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.buffer == nullptr) return g;
+    if (!CopyGreyBitmap(slot->bitmap, g.width, g.height, g.coverage)) return g;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    g.width = int32_t(bm.width);
-    g.height = int32_t(bm.rows);
-    g.coverage.resize(size_t(g.width) * size_t(g.height));
-    for (int32_t row = 0; row < g.height; ++row) {
-      const uint8_t* src = bm.buffer + ptrdiff_t(row) * bm.pitch;
-      std::copy(src, src + g.width, g.coverage.begin() + ptrdiff_t(row) * g.width);
-    }
     return g;
   }
 };
@@ -81,21 +69,15 @@ int32_t FontRaster::PointsToPixels(int32_t points) {
   int64_t p = points < 0 ? -int64_t(points) : int64_t(points);
   if (p == 0) return 16;  // the desktop's default height for a size of 0
   const int64_t pixels = (p * 96 + 36) / 72;
-  return int32_t(std::clamp<int64_t>(pixels, 1, kMaxPixelSize));
+  return int32_t(std::clamp<int64_t>(pixels, 1, kMaxFacePixels));
 }
 
 FontRaster::FontRaster(const std::string& family, int32_t points, bool bold, bool italic)
     : impl_(std::make_unique<Impl>()) {
-  FT_Library lib = FreeTypeLibrary();
-  auto file = LookupFontFile(family, bold, italic);
-  if (lib == nullptr || !file) return;
-  FT_Face face = nullptr;
-  if (FT_New_Face(lib, file->path.c_str(), file->face_index, &face) != 0) return;
   const int32_t ppem = PointsToPixels(points);
-  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem)) != 0) {
-    FT_Done_Face(face);
-    return;
-  }
+  impl_->owner = std::make_unique<FreeTypeFace>(family, bold, italic, ppem);
+  FT_Face face = impl_->owner->get();
+  if (face == nullptr) return;
   impl_->face = face;
   impl_->scalable = FT_IS_SCALABLE(face);
   impl_->embolden = bold && !(face->style_flags & FT_STYLE_FLAG_BOLD);
@@ -113,9 +95,7 @@ FontRaster::FontRaster(const std::string& family, int32_t points, bool bold, boo
   if (impl_->ascent + impl_->descent < 1) impl_->ascent = ppem;
 }
 
-FontRaster::~FontRaster() {
-  if (impl_ && impl_->face) FT_Done_Face(impl_->face);
-}
+FontRaster::~FontRaster() = default;
 
 bool FontRaster::HasFace() const { return impl_->face != nullptr; }
 int32_t FontRaster::TextHeight() const { return impl_->ascent + impl_->descent; }

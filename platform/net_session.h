@@ -93,7 +93,7 @@ struct RSerialSettings {
   int32_t baud_rate = 0;
   int32_t stop_bits = 0;  // 0 one, 1 one and a half, 2 two
   int32_t parity = 0;     // 0 none, 1 odd, 2 even, 3 mark, 4 space
-  int32_t flow_control = 0;
+  int32_t flow_control = 0;  // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 DTR/DSR, 4 RTS and DTR
 };
 
 // Opens services for the layer above.

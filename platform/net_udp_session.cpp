@@ -8,7 +8,6 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <random>
 
 #include "platform/mono_clock.h"
 #include "platform/net_links.h"
@@ -31,22 +30,6 @@ bool EnsureEnet() {
 }
 
 int64_t NowMillis() { return MonotonicMicros() / 1000; }
-
-uint32_t NewPlayerId(const std::vector<RPlayerEntry>& taken) {
-  static std::mt19937 random(std::random_device{}());
-  for (;;) {
-    const uint32_t id = random();
-    if (id == 0) continue;
-    if (std::none_of(taken.begin(), taken.end(), [&](const RPlayerEntry& p) { return p.id == id; })) return id;
-  }
-}
-
-RAppGuid NewInstance() {
-  std::random_device device;
-  RAppGuid guid;
-  for (uint8_t& b : guid) b = uint8_t(device());
-  return guid;
-}
 
 std::vector<uint8_t> Tagged(const std::vector<uint8_t>& control) {
   std::vector<uint8_t> out(std::begin(kSearchTag), std::end(kSearchTag));

@@ -1,5 +1,8 @@
 #include "platform/session_protocol.h"
 
+#include <algorithm>
+#include <random>
+
 namespace platform {
 
 namespace {
@@ -78,6 +81,22 @@ class CReader {
 constexpr size_t kMinPlayerEntry = 4 + 4 + 2 + 4;
 
 }  // namespace
+
+uint32_t NewPlayerId(const std::vector<RPlayerEntry>& taken) {
+  static std::mt19937 random(std::random_device{}());
+  for (;;) {
+    const uint32_t id = random();
+    if (id == 0) continue;
+    if (std::none_of(taken.begin(), taken.end(), [&](const RPlayerEntry& p) { return p.id == id; })) return id;
+  }
+}
+
+RAppGuid NewInstance() {
+  std::random_device device;
+  RAppGuid guid;
+  for (uint8_t& b : guid) b = uint8_t(device());
+  return guid;
+}
 
 std::vector<uint8_t> EncodeControl(const RControl& m) {
   CWriter w;

@@ -51,6 +51,11 @@ struct RControl {
 constexpr size_t kMaxControlName = 4096;
 constexpr size_t kMaxControlPlayers = 4096;
 
+// A player id that is not 0 and not among the players taken.
+uint32_t NewPlayerId(const std::vector<RPlayerEntry>& taken);
+// A fresh random id for a created session.
+RAppGuid NewInstance();
+
 std::vector<uint8_t> EncodeControl(const RControl& message);
 // False when the bytes are not one whole message of a known type (wrong
 // lengths, bytes left over, a name, list or user message over its limit).

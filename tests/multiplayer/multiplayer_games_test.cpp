@@ -1,6 +1,7 @@
-// Packed games playing together over UDP on the loopback address: each game
-// is the real runner in a process of its own, and what it saw is what its
-// code printed with show_debug_message.
+// Packed games playing together over UDP on the loopback address, and over a
+// serial cable of pseudo-terminals: each game is the real runner in a process
+// of its own, and what it saw is what its code printed with
+// show_debug_message.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include "core/world/room.h"
 #include "platform/process_capture.h"
 #include "tests/support/game_writer.h"
+#include "tests/multiplayer/pty_cable.h"
 #include "tests/support/packer.h"
 
 namespace {
@@ -38,10 +40,16 @@ std::string WithPort(std::string code, uint16_t port) {
   return code;
 }
 
-// Joins the session of this game that answers at the port, as the player
-// named; prints what it found.
+// How a game connects: over UDP to the host at the port (or as the host, on
+// it), or over the serial line of port 1.
+const char* kTcpIpHost = "mplay_init_tcpip(\":PORT\");";
+const char* kTcpIpMember = "mplay_init_tcpip(\"127.0.0.1:PORT\");";
+const char* kSerial = "mplay_init_serial(1, 57600, 0, 0, 0);";
+
+// Joins the session of this game that answers, as the player named; prints
+// what it found.
 const char* kJoin = R"(
-mplay_init_tcpip("127.0.0.1:PORT");
+CONNECT
 n = 0; tries = 0;
 while (n < 1 && tries < 20) { n = mplay_session_find(); tries += 1; if (n < 1) sleep(50); }
 show_debug_message("found " + string(n) + " " + mplay_session_name(0));
@@ -72,7 +80,9 @@ class MultiplayerGames : public ::testing::Test {
 
   // Runs the games (name, code of its room) at once, each in a folder of its
   // own; packing copies the whole runner, so all are packed before any starts.
-  std::vector<platform::RChildResult> RunAll(const std::vector<std::pair<std::string, std::string>>& games) {
+  // extra_env: more variables for each game, in the same order.
+  std::vector<platform::RChildResult> RunAll(const std::vector<std::pair<std::string, std::string>>& games,
+                                             const std::vector<std::vector<std::string>>& extra_env = {}) {
     std::vector<std::pair<std::string, fs::path>> packed;
     for (const auto& [name, code] : games) {
       const fs::path folder = dir_ / name;
@@ -84,11 +94,13 @@ class MultiplayerGames : public ::testing::Test {
       packed.push_back({exe, folder});
     }
     std::vector<std::future<platform::RChildResult>> runs;
-    for (const auto& [exe, folder] : packed) {
-      const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+    for (size_t i = 0; i < packed.size(); ++i) {
+      const auto& [exe, folder] = packed[i];
+      std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                             "VANTREL_MESSAGES=stderr",   "VANTREL_MAX_STEPS=2",
                                             "TMPDIR=" + (folder / "tmp").string(),
                                             "XDG_CONFIG_HOME=" + (folder / "config").string()};
+      if (i < extra_env.size()) env.insert(env.end(), extra_env[i].begin(), extra_env[i].end());
       runs.push_back(std::async(std::launch::async, [=] {
         return platform::RunAndCapture({exe}, env, {"DISPLAY", "WAYLAND_DISPLAY"}, folder.string(), 120000);
       }));
@@ -109,10 +121,11 @@ class MultiplayerGames : public ::testing::Test {
 
 // Two games: the host sends 1,000 guaranteed messages to the other by id, by
 // name and to all, and receives 1,000 back; both write shared values (one
-// unguaranteed); then the host ends the game without host migration.
-TEST_F(MultiplayerGames, TwoGamesExchangeMessagesAndSharedValues) {
+// unguaranteed); then the host ends the game without host migration. The
+// games connect as host_connect and member_connect say.
+std::pair<std::string, std::string> ExchangeGames(const std::string& host_connect, const std::string& member_connect) {
   const std::string host = Replace(std::string(R"(
-mplay_init_tcpip(":PORT");
+CONNECT
 show_debug_message("created " + string(mplay_session_create("arena", 0, "hoster")));
 )") + kWaitPlayers + R"(
 show_debug_message("players " + mplay_player_name(0) + " " + mplay_player_name(1));
@@ -138,7 +151,7 @@ show_debug_message("host table " + string(mplay_data_read(10)) + " " + string(mp
 mplay_end();
 )",
                                      "COUNT", "2");
-  const std::string joiner = Replace(Replace(std::string(kJoin) + kWaitPlayers + R"(
+  const std::string joiner = Replace(Replace(Replace(std::string(kJoin), "CONNECT", member_connect) + kWaitPlayers + R"(
 show_debug_message("players " + mplay_player_name(0) + " " + mplay_player_name(1));
 host = mplay_player_id(1);
 for (i = 0; i < 1000; i += 1) mplay_message_send_guaranteed(host, 2, i);
@@ -163,7 +176,11 @@ show_debug_message("joiner table " + string(mplay_data_read(10)) + " " + string(
 t = 0; while (mplay_player_find() != 1 && t < 2000) { sleep(5); t += 1; }
 show_debug_message("alone " + string(mplay_player_find()) + " send " + string(mplay_message_send(0, 1, 1)) + " " + mplay_message_name());
 )");
-  const auto runs = RunAll({{"host", host}, {"joiner", joiner}});
+  return {Replace(host, "CONNECT", host_connect), joiner};
+}
+
+void ExpectExchanged(const std::vector<platform::RChildResult>& runs) {
+  ASSERT_EQ(runs.size(), 2u);
   const platform::RChildResult &h = runs[0], &j = runs[1];
   EXPECT_EQ(h.exit_status, 0) << h.err;
   EXPECT_EQ(j.exit_status, 0) << j.err;
@@ -180,29 +197,50 @@ show_debug_message("alone " + string(mplay_player_find()) + " send " + string(mp
   EXPECT_TRUE(Printed(j, "alone 1 send 0 (unknown)"));
 }
 
+TEST_F(MultiplayerGames, TwoGamesExchangeMessagesAndSharedValues) {
+  const auto [host, joiner] = ExchangeGames(kTcpIpHost, kTcpIpMember);
+  ExpectExchanged(RunAll({{"host", host}, {"joiner", joiner}}));
+}
+
+// The same exchange over a serial line between two terminal devices.
+TEST_F(MultiplayerGames, TwoGamesExchangeOverASerialLine) {
+  PtyCable cable;
+  ASSERT_TRUE(cable.ok());
+  const auto [host, joiner] = ExchangeGames(kSerial, kSerial);
+  ExpectExchanged(RunAll({{"host", host}, {"joiner", joiner}},
+                         {{"VANTREL_SERIAL_PORT1=" + cable.PathA()}, {"VANTREL_SERIAL_PORT1=" + cable.PathB()}}));
+}
+
 // Three games: a host that allows migration leaves; the two others stay in
-// the session, see each other and still exchange messages.
-// Disabled: in about one run of three the player that comes back to the next
-// host loses that new link soon after it is admitted and takes the session
-// over alone; run it with --gtest_also_run_disabled_tests.
-TEST_F(MultiplayerGames, DISABLED_HostLeavesAndHandsTheSessionOn) {
+// the session, see each other and still exchange messages. The host leaves
+// only once both others have told it they saw all three players: a member
+// that polls rarely can take the last player's arrival and the host's leave
+// in one poll, and would never see three.
+TEST_F(MultiplayerGames, HostLeavesAndHandsTheSessionOn) {
   const std::string host = Replace(R"(
 mplay_session_mode(1);
 mplay_init_tcpip(":PORT");
 mplay_session_create("arena", 0, "first");
 )" + std::string(kWaitPlayers) + R"(
 show_debug_message("host sees " + string(mplay_player_find()));
+seen = 0; t = 0;
+while (seen < 2 && t < 4000) {
+  if (mplay_message_receive(0)) { if (mplay_message_id() == 5 && mplay_message_value() == 3) seen += 1; } else { sleep(5); t += 1; }
+}
+show_debug_message("both saw 3: " + string(seen));
 mplay_session_end();
 )",
                                    "COUNT", "3");
   auto member = [&](const std::string& name, const std::string& other) {
-    return Replace(Replace(std::string(kJoin) + kWaitPlayers, "COUNT", "3"), "NAME", "\"" + name + "\"") +
+    return Replace(Replace(Replace(std::string(kJoin), "CONNECT", kTcpIpMember) + kWaitPlayers, "COUNT", "3"), "NAME",
+                   "\"" + name + "\"") +
            Replace(R"(
+mplay_message_send_guaranteed("first", 5, mplay_player_find());
 t = 0; while (mplay_player_find() != 2 && t < 2000) { sleep(5); t += 1; }
 show_debug_message("left " + mplay_player_name(0) + " " + mplay_player_name(1));
 mplay_message_send_guaranteed("OTHER", 7, "hello");
 t = 0; while (!mplay_message_receive("OTHER") && t < 2000) { sleep(5); t += 1; }
-show_debug_message("heard " + string(mplay_message_id()) + " " + mplay_message_value() + " " + mplay_message_name());
+show_debug_message("heard " + string(mplay_message_id()) + " " + string(mplay_message_value()) + " " + mplay_message_name());
 sleep(300);
 )",
                    "OTHER", other);
@@ -210,6 +248,7 @@ sleep(300);
   const auto runs = RunAll({{"host", host}, {"second", member("second", "third")}, {"third", member("third", "second")}});
   const platform::RChildResult &h = runs[0], &s = runs[1], &t = runs[2];
   EXPECT_TRUE(Printed(h, "host sees 3"));
+  EXPECT_TRUE(Printed(h, "both saw 3: 2"));
   EXPECT_TRUE(Printed(s, "left second third"));
   EXPECT_TRUE(Printed(t, "left third second"));
   EXPECT_TRUE(Printed(s, "heard 7 hello third"));
