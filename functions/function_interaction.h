@@ -11,3 +11,4 @@
 
 std::span<const RFunctionRow> InteractionInputRows();
 std::span<const RFunctionRow> InteractionHighscoreRows();
+std::span<const RFunctionRow> InteractionSplashRows();

@@ -23,6 +23,9 @@ struct ModalHooks {
   // Called after each paint, before the frame is presented; tests read the
   // pixels or push further events here.
   std::function<void(Dialog&, SDL_Renderer*)> after_paint;
+  // Called on every pass of the loop, at least every 10 ms: a dialog that
+  // changes by itself (a timer, a playing video) advances here.
+  std::function<void(Dialog&)> on_idle;
 };
 
 // Whether dialog windows can be shown at all: false under the dummy video
