@@ -291,7 +291,10 @@ void TSplashForm::Tick(int64_t now_ms) {
     CloseSplash();
     return;
   }
-  if (!RestartVideo(now_ms)) CloseSplash();
+  if (RestartVideo(now_ms))
+    ShowNextVideoFrames(now_ms);
+  else
+    CloseSplash();
 }
 
 void TSplashForm::CloseSplash() {

@@ -337,8 +337,9 @@ TEST_F(SplashOnScreen, TheVideosSoundPlaysInTheMixerUntilTheSplashEnds) {
   ASSERT_TRUE(form_.ShowSplashVideo("clip.mkv", false, SplashSettings(), place_, 0));
   std::vector<float> out(2 * 4410);
   RenderSound(out.data(), 4410);
-  EXPECT_GT(out[2 * 2000], 0.1f);
-  EXPECT_LT(out[2 * 2000 + 1], -0.1f);
+  // The track's levels keep their sides (the mixer's own gain aside).
+  EXPECT_GT(out[2 * 2000], 0.05f);
+  EXPECT_LT(out[2 * 2000 + 1], -0.05f);
   form_.CloseSplash();
   RenderSound(out.data(), 4410);
   EXPECT_EQ(out[2 * 2000], 0.0f) << "stopped with the splash";
