@@ -1,48 +1,32 @@
 // The splash actions: a video, an image or a text file shown as a splash,
 // and the splash settings chosen from the action's menus.
-#include "core/loop/input_state.h"
 #include "core/shell/splash_show.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
-#include "script/error_report.h"
 #include "windows/splash_window.h"
-
-namespace {
-
-// A refused show reports its message; the input spent meanwhile is dropped.
-void AfterShow(bool shown, const char* message) {
-  if (!shown) ShowRuntimeError(message, false);
-  ClearInput();
-}
-
-constexpr const char* kVideoMissing = "Video file not found (or name too long).";
-
-}  // namespace
 
 ACTION_HANDLER(action_show_video) {
   (void)self, (void)other, (void)argc, (void)result;
-  const bool full = ArgInt64(args, 1) > 0;
-  SplashSettings().full_screen = full;
-  SplashSettings().in_game_window = !full;
-  AfterShow(ShowSplashVideo(ArgString(args, 0), ArgInt64(args, 2) > 0), kVideoMissing);
+  ChooseSplashFullScreen(ArgInt64(args, 1) > 0);
+  FinishSplashCall(ShowSplashVideo(ArgString(args, 0), ArgInt64(args, 2) > 0), kSplashVideoMissing);
   return true;
 }
 
 ACTION_HANDLER(action_splash_video) {
   (void)self, (void)other, (void)argc, (void)result;
-  AfterShow(ShowSplashVideo(ArgString(args, 0), ArgInt64(args, 1) > 0), kVideoMissing);
+  FinishSplashCall(ShowSplashVideo(ArgString(args, 0), ArgInt64(args, 1) > 0), kSplashVideoMissing);
   return true;
 }
 
 ACTION_HANDLER(action_splash_text) {
   (void)self, (void)other, (void)argc, (void)result;
-  AfterShow(ShowSplashText(ArgString(args, 0), 0), "Text file not found.");
+  FinishSplashCall(ShowSplashText(ArgString(args, 0), 0), kSplashTextMissing);
   return true;
 }
 
 ACTION_HANDLER(action_splash_image) {
   (void)self, (void)other, (void)argc, (void)result;
-  AfterShow(ShowSplashImage(ArgString(args, 0), 0), "Image file not found.");
+  FinishSplashCall(ShowSplashImage(ArgString(args, 0), 0), kSplashImageMissing);
   return true;
 }
 

@@ -3,11 +3,9 @@
 #include <span>
 #include <string>
 
-#include "core/loop/input_state.h"
 #include "core/shell/splash_show.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
-#include "script/error_report.h"
 #include "windows/splash_window.h"
 
 namespace {
@@ -16,23 +14,6 @@ namespace {
 
 // A flag is on when it rounds (halves to even) to 1 or more: 0.5 is off.
 bool Flag(const RValue* a, int i) { return ArgInt64(a, i) >= 1; }
-
-// Every show call ends with the input state cleared; a refused show first
-// reports its message.
-void AfterShow(bool shown, const char* message) {
-  if (!shown) ShowRuntimeError(message, false);
-  ClearInput();
-}
-
-constexpr const char* kVideoMissing = "Video file not found (or name too long).";
-constexpr const char* kImageMissing = "Image file not found.";
-constexpr const char* kTextMissing = "Text file not found.";
-
-// Full screen, or (not full) inside the game window, for this and later splashes.
-void SetFullScreen(bool full) {
-  SplashSettings().full_screen = full;
-  SplashSettings().in_game_window = !full;
-}
 
 #define FLAG_SETTING(name, field)        \
   HANDLER(name) {                        \
@@ -86,19 +67,19 @@ HANDLER(F_splash_set_scale) {
 
 HANDLER(F_splash_show_video) {
   result.SetReal(0);
-  AfterShow(ShowSplashVideo(ArgString(a, 0), Flag(a, 1)), kVideoMissing);
+  FinishSplashCall(ShowSplashVideo(ArgString(a, 0), Flag(a, 1)), kSplashVideoMissing);
   return true;
 }
 
 HANDLER(F_splash_show_image) {
   result.SetReal(0);
-  AfterShow(ShowSplashImage(ArgString(a, 0), ArgInt(a, 1)), kImageMissing);
+  FinishSplashCall(ShowSplashImage(ArgString(a, 0), ArgInt(a, 1)), kSplashImageMissing);
   return true;
 }
 
 HANDLER(F_splash_show_text) {
   result.SetReal(0);
-  AfterShow(ShowSplashText(ArgString(a, 0), ArgInt(a, 1)), kTextMissing);
+  FinishSplashCall(ShowSplashText(ArgString(a, 0), ArgInt(a, 1)), kSplashTextMissing);
   return true;
 }
 
@@ -111,23 +92,23 @@ HANDLER(F_splash_show_web) {
 
 HANDLER(F_show_image) {
   result.SetReal(0);
-  SetFullScreen(Flag(a, 1));
-  AfterShow(ShowSplashImage(ArgString(a, 0), ArgInt(a, 2)), kImageMissing);
+  ChooseSplashFullScreen(Flag(a, 1));
+  FinishSplashCall(ShowSplashImage(ArgString(a, 0), ArgInt(a, 2)), kSplashImageMissing);
   return true;
 }
 
 HANDLER(F_show_video) {
   result.SetReal(0);
-  SetFullScreen(Flag(a, 1));
-  AfterShow(ShowSplashVideo(ArgString(a, 0), Flag(a, 2)), kVideoMissing);
+  ChooseSplashFullScreen(Flag(a, 1));
+  FinishSplashCall(ShowSplashVideo(ArgString(a, 0), Flag(a, 2)), kSplashVideoMissing);
   return true;
 }
 
 HANDLER(F_show_text) {
   result.SetReal(0);
-  SetFullScreen(Flag(a, 1));
+  ChooseSplashFullScreen(Flag(a, 1));
   SplashSettings().colour = ArgInt(a, 2);
-  AfterShow(ShowSplashText(ArgString(a, 0), ArgInt(a, 3)), kTextMissing);
+  FinishSplashCall(ShowSplashText(ArgString(a, 0), ArgInt(a, 3)), kSplashTextMissing);
   return true;
 }
 

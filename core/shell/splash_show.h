@@ -13,3 +13,14 @@ bool ShowSplashText(const std::string& file, int32_t delay_ms);
 // Opens the address in the desktop's browser and ends at once; secure mode
 // refuses it. Always true.
 bool ShowSplashWeb(const std::string& address, int32_t delay_ms);
+
+// The messages of refused shows.
+inline constexpr const char* kSplashVideoMissing = "Video file not found (or name too long).";
+inline constexpr const char* kSplashImageMissing = "Image file not found.";
+inline constexpr const char* kSplashTextMissing = "Text file not found.";
+// How every show call ends: a refused show reports its message (not
+// fatal), then the input spent meanwhile is dropped.
+void FinishSplashCall(bool shown, const char* message);
+// Full screen, or (not full) inside the game window, for this and later
+// splashes.
+void ChooseSplashFullScreen(bool full);

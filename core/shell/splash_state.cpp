@@ -1,6 +1,7 @@
 // The game's side of splashes: the sizes they are laid out against, the web
 // page splash, and the game window's questions while a splash shows.
 #include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
 #include "core/shell/player_windows.h"
 #include "core/shell/splash_show.h"
 #include "graphics/game_window.h"
@@ -61,6 +62,16 @@ bool ShowSplashWeb(const std::string& address, int32_t) {
   if (!platform::OpenWithDesktop(address, platform::CurrentFolder()))
     platform::ShowPlainMessage("", "Failed to display the webpage");
   return true;
+}
+
+void ChooseSplashFullScreen(bool full) {
+  SplashSettings().full_screen = full;
+  SplashSettings().in_game_window = !full;
+}
+
+void FinishSplashCall(bool shown, const char* message) {
+  if (!shown) ShowRuntimeError(message, false);
+  ClearInput();
 }
 
 // Splashes show in windows of their own for now, modally when they cover
