@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "core/loop/input_state.h"
 #include "core/shell/splash_show.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
