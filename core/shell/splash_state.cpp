@@ -60,7 +60,7 @@ bool ShowSplashWeb(const std::string& address, int32_t) {
     return true;
   }
   if (!platform::OpenWithDesktop(address, platform::CurrentFolder()))
-    platform::ShowPlainMessage("", "Failed to display the webpage");
+    ShowMessage("Failed to display the webpage");
   return true;
 }
 

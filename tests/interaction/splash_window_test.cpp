@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/loop/game_state.h"
+#include "platform/message_box.h"
 #include "sound/sound_engine.h"
 #include "tests/support/fixtures/file_fixture.h"
 #include "tests/support/fixtures/video_files.h"
@@ -272,6 +273,22 @@ TEST_F(Splash, BadFilesAreRefusedWithTheirMessagesAndLeaveNothingShowing) {
   EXPECT_FALSE(form_.SplashEdit->Lines().empty());
   form_.CloseSplash();
   EXPECT_FALSE(form_.Active());
+}
+
+std::vector<std::string> g_boxes;
+void CollectBox(const std::string& text) { g_boxes.push_back(text); }
+
+TEST_F(Splash, AWebSplashWithoutABrowserSaysSoInAMessageBox) {
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", folder_.c_str(), 1);  // no program to open the page with
+  g_boxes.clear();
+  SetMessageSink(CollectBox);
+  Call("splash_show_web", {RValue("http://127.0.0.1:9/"), RValue(0.0)});
+  SetMessageSink(nullptr);
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Failed to display the webpage"});
+  EXPECT_TRUE(TakeMessages().empty()) << "no run-time error";
 }
 
 TEST_F(Splash, TheWebSplashIsRefusedInSecureMode) {
