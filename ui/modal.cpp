@@ -91,6 +91,8 @@ void DropEventsOf(Uint32 window_id) {
 
 bool DialogWindowsAvailable() { return VideoStarted() && !DriverIs("dummy"); }
 
+bool UnattendedDisplay() { return DriverIs("offscreen") || DriverIs("dummy"); }
+
 namespace {
 
 // Pumps events into the dialog until it has a result. Requests to close

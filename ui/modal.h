@@ -31,6 +31,9 @@ struct ModalHooks {
 // Whether dialog windows can be shown at all: false under the dummy video
 // driver or when video cannot start.
 bool DialogWindowsAvailable();
+// Whether the display has nobody in front of it (the offscreen or dummy
+// driver): windows that wait for the player end once the queued input is spent.
+bool UnattendedDisplay();
 
 // Shows the window, pumps SDL events into the dialog until it has a result,
 // and hides the window again. Closing the window gives the close result.

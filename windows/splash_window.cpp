@@ -14,6 +14,8 @@
 #include "ui/dialog.h"
 #include "ui/modal.h"
 #include "ui/modeless.h"
+#include "ui/rich_text.h"
+#include "ui/rich_text_view.h"
 #include "ui/video_view.h"
 
 namespace {
@@ -65,21 +67,6 @@ std::shared_ptr<ui::Bitmap> BitmapOf(const platform::RDecodedImage& image) {
   return bitmap;
 }
 
-// The file's lines for the text box; a line ends at CR LF, LF or CR.
-std::vector<std::string> TextLines(const std::vector<uint8_t>& bytes) {
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = char(bytes[i]);
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      lines.emplace_back();
-    } else if (c != '\0') {
-      lines.back() += c;
-    }
-  }
-  return lines;
-}
-
 }  // namespace
 
 struct TSplashForm::PendingFrame {
@@ -101,9 +88,10 @@ TSplashForm::TSplashForm() : form_(std::make_unique<ui::Dialog>()) {
   auto image = std::make_unique<ui::Image>("SplashImage");
   image->visible = false;
   SplashImage = f.Add(std::move(image));
-  auto edit = std::make_unique<ui::Memo>("SplashEdit");
+  auto edit = std::make_unique<ui::RichTextView>("SplashEdit");
   edit->visible = false;
   edit->enabled = false;
+  edit->bordered = false;
   edit->back_color = ui::colors::kInfoBack;
   SplashEdit = f.Add(std::move(edit));
   auto movie = std::make_unique<ui::VideoView>("MoviePanel");
@@ -139,7 +127,7 @@ void TSplashForm::PrepareSplash(const RSplashSettings& s, const RSplashPlace& pl
   SplashImage->visible = false;
   SplashImage->picture.reset();
   SplashEdit->visible = false;
-  SplashEdit->Clear();
+  SplashEdit->SetDocument({});
   MoviePanel->visible = false;
   MoviePanel->ClearFrame();
   f.bordered = s.border;
@@ -216,7 +204,9 @@ bool TSplashForm::ShowSplashText(const std::string& file, int32_t delay_ms, cons
   if (!platform::ReadWholeFile(file, bytes)) return false;
   if (bytes.size() > kMaxTextBytes) bytes.resize(kMaxTextBytes);
   PrepareSplash(s, place);
-  SplashEdit->SetLines(TextLines(bytes));
+  // Rich text, or plain text where the file is not rich text.
+  SplashEdit->SetDocument(
+      ui::ParseRichText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   SplashEdit->rect = {0, 0, panel_w_, panel_h_};
   SplashEdit->visible = true;
   StartCloseTimer(delay_ms, now_ms);
@@ -333,7 +323,7 @@ ui::ModelessWindow* SplashWindowBesideGame() {
 void RunSplash(TSplashForm& form) {
   auto& beside = SplashBesideGame();
   if (beside) beside->Close();
-  // Splashes covering the game window hold the game as interrupting ones do.
+  // Without a game window to cover, such a splash shows as an interrupting one.
   if (form.Interrupts() || form.InGameWindow()) {
     ui::ModalHooks hooks;
     hooks.on_idle = [&form](ui::Dialog&) { form.Tick(SplashNow()); };

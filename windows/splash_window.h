@@ -12,7 +12,7 @@ namespace ui {
 class Dialog;
 class Widget;
 class Image;
-class Memo;
+class RichTextView;
 class Button;
 class VideoView;
 class ModelessWindow;
@@ -64,7 +64,7 @@ class TSplashForm {
 
   ui::Dialog& SplashForm() { return *form_; }
   ui::Image* SplashImage = nullptr;
-  ui::Memo* SplashEdit = nullptr;
+  ui::RichTextView* SplashEdit = nullptr;
   ui::VideoView* MoviePanel = nullptr;
   ui::Button* CloseBtn = nullptr;
 
@@ -94,6 +94,7 @@ class TSplashForm {
   bool Active() const { return active_; }
   bool InGameWindow() const { return in_game_window_; }
   bool Interrupts() const { return interrupt_; }
+  bool StopsByKey() const { return stop_key_; }
   int PanelWidth() const { return panel_w_; }
   int PanelHeight() const { return panel_h_; }
 
@@ -125,8 +126,8 @@ class TSplashForm {
 // The one splash window of the process, made on first use.
 TSplashForm& GetSplashForm();
 
-// Shows the prepared splash: a modal run when it interrupts the game (or
-// covers the game window), which returns when the splash ends; otherwise a
+// Shows the prepared splash in its own window: a modal run when it
+// interrupts the game, which returns when the splash ends; otherwise a
 // window beside the running game, and the call returns at once.
 void RunSplash(TSplashForm& form);
 // The window of the splash that shows beside the running game; null when none.

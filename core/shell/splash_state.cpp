@@ -4,13 +4,20 @@
 #include "core/loop/input_state.h"
 #include "core/shell/player_windows.h"
 #include "core/shell/splash_show.h"
+#include "graphics/draw_device.h"
 #include "graphics/game_window.h"
+#include "graphics/window_overlay.h"
 #include "platform/display_modes.h"
 #include "platform/message_box.h"
 #include "platform/path_translate.h"
 #include "platform/process_launch.h"
 #include "platform/file_ops.h"
+#include "platform/input_sdl.h"
+#include "platform/mono_clock.h"
 #include "script/error_report.h"
+#include "ui/dialog.h"
+#include "ui/modal.h"
+#include "ui/offscreen_picture.h"
 #include "windows/splash_window.h"
 
 namespace {
@@ -25,6 +32,55 @@ RSplashPlace CurrentPlace() {
   return place;
 }
 
+// A press or release of the left button over the game window reaches the
+// splash as a click of its panel or its close button.
+void PassMouseButton(ui::Dialog& dialog, bool& was_down) {
+  const bool down = platform::IsVirtualKeyHeldNow(1);
+  if (down == was_down) return;
+  was_down = down;
+  const int x = GetWindowMouseX(), y = GetWindowMouseY();
+  if (down)
+    dialog.MouseDown(x, y, 1);
+  else
+    dialog.MouseUp(x, y, 1);
+}
+
+// The splash painted over the game window on every pass until it ends; the
+// game does not step meanwhile. The game window takes the splash colour
+// for its margins and gets its own colour back at the end.
+void RunInGameWindow(TSplashForm& form) {
+  const int32_t saved_colour = GetWindowColor();
+  SetWindowColor(SplashSettings().colour);
+  ui::Dialog& dialog = form.SplashForm();
+  dialog.BeginModal();
+  // Nobody can end a splash on a display without a user: it shows once.
+  const bool unattended = ui::UnattendedDisplay();
+  bool was_down = platform::IsVirtualKeyHeldNow(1);
+  ui::RDialogPicture picture;
+  while (form.Active() && !dialog.Done()) {
+    platform::PumpInputEvents();
+    PassMouseButton(dialog, was_down);
+    form.Tick(SplashNow());
+    if (!form.Active() || dialog.Done()) break;
+    if (ui::PaintDialogToPicture(dialog, picture))
+      ShowOverGameWindow(picture.rgba, picture.width, picture.height);
+    RefreshScreen();
+    if (unattended) break;
+    platform::SleepMicros(10'000);
+  }
+  form.EndSplash();
+  RemoveGameWindowOverlay();
+  SetWindowColor(saved_colour);
+  RefreshScreen();
+}
+
+void Run(TSplashForm& form) {
+  if (form.InGameWindow() && DeviceExists())
+    RunInGameWindow(form);
+  else
+    RunSplash(form);
+}
+
 }  // namespace
 
 bool ShowSplashVideo(const std::string& file, bool loop) {
@@ -32,7 +88,7 @@ bool ShowSplashVideo(const std::string& file, bool loop) {
   TSplashForm& form = GetSplashForm();
   if (!form.ShowSplashVideo(platform::NativePath(file), loop, SplashSettings(), CurrentPlace(), SplashNow()))
     return false;
-  RunSplash(form);
+  Run(form);
   return true;
 }
 
@@ -40,7 +96,7 @@ bool ShowSplashImage(const std::string& file, int32_t delay_ms) {
   TSplashForm& form = GetSplashForm();
   if (!form.ShowSplashImage(platform::NativePath(file), delay_ms, SplashSettings(), CurrentPlace(), SplashNow()))
     return false;
-  RunSplash(form);
+  Run(form);
   return true;
 }
 
@@ -48,7 +104,7 @@ bool ShowSplashText(const std::string& file, int32_t delay_ms) {
   TSplashForm& form = GetSplashForm();
   if (!form.ShowSplashText(platform::NativePath(file), delay_ms, SplashSettings(), CurrentPlace(), SplashNow()))
     return false;
-  RunSplash(form);
+  Run(form);
   return true;
 }
 
@@ -74,12 +130,14 @@ void FinishSplashCall(bool shown, const char* message) {
   ClearInput();
 }
 
-// Splashes show in windows of their own for now, modally when they cover
-// the game window, so none shows inside the game window itself.
-bool IsSplashInWindow() { return false; }
-
-void HandleSplashKey(int key) {
+bool IsSplashInWindow() {
   TSplashForm& form = GetSplashForm();
-  if (!form.Active() || !form.InGameWindow()) return;
-  if (key == 0 || (key == 27 && SplashSettings().stop_key)) form.CloseSplash();
+  return form.Active() && form.InGameWindow();
+}
+
+// A close request for the game window ends the splash; Escape does when
+// the settings let a key stop it.
+void HandleSplashKey(int key) {
+  if (!IsSplashInWindow()) return;
+  if (key == 0 || (key == 27 && GetSplashForm().StopsByKey())) GetSplashForm().CloseSplash();
 }

@@ -9,12 +9,17 @@
 #include <functional>
 
 #include "core/loop/game_state.h"
+#include "core/shell/player_windows.h"
+#include "graphics/game_window.h"
+#include "graphics/window_overlay.h"
 #include "platform/message_box.h"
 #include "sound/sound_engine.h"
 #include "tests/support/fixtures/file_fixture.h"
+#include "tests/support/fixtures/gl_fixture.h"
 #include "tests/support/fixtures/video_files.h"
 #include "ui/dialog.h"
 #include "ui/modeless.h"
+#include "ui/rich_text_view.h"
 #include "ui/video_view.h"
 #include "windows/splash_window.h"
 
@@ -268,11 +273,53 @@ TEST_F(Splash, BadFilesAreRefusedWithTheirMessagesAndLeaveNothingShowing) {
   std::string binary(3000, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = char(i * 37 % 256);
   Write("binary.txt", binary);
+  SplashSettings() = RSplashSettings{};
   ASSERT_TRUE(form_.ShowSplashText("binary.txt", 0, SplashSettings(), place_, 0));
   EXPECT_TRUE(form_.SplashEdit->visible);
   EXPECT_FALSE(form_.SplashEdit->Lines().empty());
+  EXPECT_EQ(form_.SplashEdit->rect, (ui::Rect{0, 0, 640, 480})) << "the text fills the splash";
   form_.CloseSplash();
   EXPECT_FALSE(form_.Active());
+
+  Write("page.rtf", R"({\rtf1\ansi Hello {\b bold} page\par})");
+  ASSERT_TRUE(form_.ShowSplashText("page.rtf", 0, SplashSettings(), place_, 0));
+  EXPECT_NE(form_.SplashEdit->Document().PlainText().find("Hello bold page"), std::string::npos);
+}
+
+TEST_F(Splash, InsideTheGameWindowKeysEndItAndTheWindowGetsItsColourBack) {
+  TSplashForm& form = GetSplashForm();
+  struct Case {
+    bool stop_key;
+    int key;
+    bool ends;
+  };
+  for (const Case& c : {Case{true, 'A', false}, Case{true, 27, true}, Case{false, 27, false}, Case{false, 0, true}}) {
+    RSplashSettings s;
+    s.stop_key = c.stop_key;
+    ASSERT_TRUE(form.ShowSplashImage("wide.bmp", 0, s, place_, 0));
+    form.SplashForm().BeginModal();
+    EXPECT_TRUE(IsSplashInWindow());
+    HandleSplashKey(c.key);
+    EXPECT_EQ(IsSplashInWindow(), !c.ends) << c.key << " " << c.stop_key;
+    form.EndSplash();
+  }
+  RSplashSettings own;
+  own.in_game_window = false;
+  ASSERT_TRUE(form.ShowSplashImage("wide.bmp", 0, own, place_, 0));
+  EXPECT_FALSE(IsSplashInWindow());
+  HandleSplashKey(0);
+  EXPECT_TRUE(form.Active()) << "the game window's keys do not reach a splash of its own";
+  form.EndSplash();
+
+  // A real run over the game window (on this display it shows once).
+  if (!gltest::EnsureDevice()) GTEST_SKIP() << gltest::SetupError();
+  SetWindowColor(0x123456);
+  SplashSettings().colour = 0xFF;
+  Call("splash_show_image", {RValue("wide.bmp"), RValue(0.0)});
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_EQ(GetWindowColor(), 0x123456);
+  EXPECT_FALSE(GameWindowOverlayShown());
+  EXPECT_FALSE(IsSplashInWindow());
 }
 
 std::vector<std::string> g_boxes;
