@@ -337,4 +337,10 @@ void RunSplash(TSplashForm& form) {
   if (!beside->Show()) form.EndSplash();
 }
 
+void ResetSplashState() {
+  if (auto& beside = SplashBesideGame()) beside->Close();
+  GetSplashForm().EndSplash();
+  SplashSettings() = RSplashSettings{};
+}
+
 int64_t SplashNow() { return platform::MonotonicMicros() / 1000; }

@@ -133,5 +133,8 @@ void RunSplash(TSplashForm& form);
 // The window of the splash that shows beside the running game; null when none.
 ui::ModelessWindow* SplashWindowBesideGame();
 
+// Back to start-up: no splash shows, the settings at their start values.
+void ResetSplashState();
+
 // Milliseconds of the process's monotonic clock, for the splash timers.
 int64_t SplashNow();

@@ -61,9 +61,7 @@ class Splash : public filetest::FileTest {
   }
   void TearDown() override {
     form_.EndSplash();
-    GetSplashForm().EndSplash();
-    if (ui::ModelessWindow* w = SplashWindowBesideGame()) w->Close();
-    SplashSettings() = RSplashSettings{};
+    ResetSplashState();
     GameState.secure_mode = false;
     FileTest::TearDown();
   }
