@@ -22,7 +22,7 @@ struct RVideoFrame {
 };
 
 // Largest picture taken, in pixels; bigger videos are refused.
-constexpr int64_t kMaxVideoPixels = int64_t(8192) * 8192;
+constexpr int64_t kMaxVideoPixels = int64_t(4096) * 4096;
 // Longest sound track decoded; a longer one is cut at this length.
 constexpr int kMaxVideoSoundSeconds = 180;
 
