@@ -7,9 +7,8 @@ namespace {
 // The handler of the six names that do nothing.
 bool ActionNothing(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
 
-// Left out for now: the nine actions that show the player's windows (a
-// message, a question, the game information, a video, the splash settings and
-// splashes of video, text and image, the highscore window) need windows the
+// Left out for now: the four actions that show the player's windows (a
+// message, a question, the game information, the highscore window) need windows the
 // runner does not have yet. They are registered with their names and counts
 // so that games load and ids hold, but do nothing; the question answers false.
 bool ActionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue& result) {
@@ -77,12 +76,12 @@ const RFunctionRow kActions[] = {
     {"action_set_timeline_speed", action_set_timeline_speed, 1},
     {"action_message", ActionNotYetBuilt, 1},
     {"action_show_info", ActionNotYetBuilt, 0},
-    {"action_show_video", ActionNotYetBuilt, 3},
-    {"action_splash_video", ActionNotYetBuilt, 2},
-    {"action_splash_text", ActionNotYetBuilt, 1},
-    {"action_splash_image", ActionNotYetBuilt, 1},
+    {"action_show_video", action_show_video, 3},
+    {"action_splash_video", action_splash_video, 2},
+    {"action_splash_text", action_splash_text, 1},
+    {"action_splash_image", action_splash_image, 1},
     {"action_splash_web", action_splash_web, 2},
-    {"action_splash_settings", ActionNotYetBuilt, 5},
+    {"action_splash_settings", action_splash_settings, 5},
     {"action_end_game", action_end_game, 0},
     {"action_restart_game", action_restart_game, 0},
     {"action_save_game", action_save_game, 1},

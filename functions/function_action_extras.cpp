@@ -5,6 +5,7 @@
 #include "core/loading/game_settings.h"
 #include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
+#include "core/shell/splash_show.h"
 #include "core/world/instance_commands.h"
 #include "core/loading/temp_folder.h"
 #include "functions/function_action.h"
@@ -85,12 +86,15 @@ ACTION_HANDLER(action_webpage) {
   return true;
 }
 
-// Only the browser choice is served here: the page is opened outside the
-// game and the input spent meanwhile is dropped. The splash-window choice
-// shows nothing.
+// Either choice opens the page outside the game; the input spent meanwhile
+// is dropped.
 ACTION_HANDLER(action_splash_web) {
   (void)self, (void)other, (void)argc, (void)result;
-  if (ArgInt(args, 1) <= 0) return true;
+  if (ArgInt(args, 1) <= 0) {
+    ShowSplashWeb(ArgString(args, 0), 0);
+    ClearInput();
+    return true;
+  }
   if (OpenWebpage(ArgString(args, 0))) ClearInput();
   return true;
 }

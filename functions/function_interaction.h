@@ -13,3 +13,4 @@
 std::span<const RFunctionRow> InteractionInputRows();
 std::span<const RFunctionRow> InteractionHighscoreRows();
 std::span<const RFunctionRow> InteractionDialogRows();
+std::span<const RFunctionRow> InteractionSplashRows();

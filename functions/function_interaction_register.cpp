@@ -2,8 +2,8 @@
 // family's fixed name order, so each group hands over its rows and the
 // family registers the names in that order.
 //
-// Left out for now: the built-ins that show the player's windows (splashes,
-// the message dialog and its settings, the game information, and adding the
+// Left out for now: the built-ins that show the player's windows (the
+// message dialog and its settings, the game information, and adding the
 // current score, which asks through the message dialog's input box) need
 // toolkit windows the runner does not have yet. They are registered so that the
 // family's ids and a game's compiled calls are right, but each call does
@@ -19,28 +19,6 @@ namespace {
 bool InteractionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
 
 constexpr RFunctionRow kNotYetBuiltRows[] = {
-    {"splash_set_caption", InteractionNotYetBuilt, 1},
-    {"splash_set_fullscreen", InteractionNotYetBuilt, 1},
-    {"splash_set_border", InteractionNotYetBuilt, 1},
-    {"splash_set_size", InteractionNotYetBuilt, 2},
-    {"splash_set_position", InteractionNotYetBuilt, 2},
-    {"splash_set_adapt", InteractionNotYetBuilt, 1},
-    {"splash_set_top", InteractionNotYetBuilt, 1},
-    {"splash_set_color", InteractionNotYetBuilt, 1},
-    {"splash_set_main", InteractionNotYetBuilt, 1},
-    {"splash_set_scale", InteractionNotYetBuilt, 1},
-    {"splash_set_cursor", InteractionNotYetBuilt, 1},
-    {"splash_set_interrupt", InteractionNotYetBuilt, 1},
-    {"splash_set_stop_key", InteractionNotYetBuilt, 1},
-    {"splash_set_close_button", InteractionNotYetBuilt, 1},
-    {"splash_set_stop_mouse", InteractionNotYetBuilt, 1},
-    {"splash_show_video", InteractionNotYetBuilt, 2},
-    {"splash_show_image", InteractionNotYetBuilt, 2},
-    {"splash_show_text", InteractionNotYetBuilt, 2},
-    {"splash_show_web", InteractionNotYetBuilt, 2},
-    {"show_image", InteractionNotYetBuilt, 3},
-    {"show_video", InteractionNotYetBuilt, 3},
-    {"show_text", InteractionNotYetBuilt, 4},
     {"show_message", InteractionNotYetBuilt, 1},
     {"show_question", InteractionNotYetBuilt, 1},
     {"show_error", InteractionNotYetBuilt, 2},
@@ -93,6 +71,7 @@ constexpr const char* kOrder[] = {
 
 void RegisterInteractionFunctions() {
   const std::span<const RFunctionRow> groups[] = {InteractionInputRows(), InteractionHighscoreRows(),
-                                                  InteractionDialogRows(), kNotYetBuiltRows};
+                                                  InteractionDialogRows(),
+                                                  InteractionSplashRows(), kNotYetBuiltRows};
   RegisterFunctionsInOrder(kOrder, groups);
 }

@@ -224,6 +224,7 @@ struct Device {
   GLuint shown_fbo = 0, shown_colour = 0;
   int32_t shown_w = 0, shown_h = 0;
   bool swap_waits = false;  // the swap interval waits for the blank
+  GlTexture overlay = 0;     // shown over the whole client area by presents
 };
 
 Device* g = nullptr;
@@ -561,6 +562,17 @@ void KeepShownFrame(int ww, int wh) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->shown_fbo);
   glBlitFramebuffer(0, 0, ww, wh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// The overlay's rows start at the top, the window's at the bottom: flipped.
+void BlitOverlay(int ww, int wh) {
+  auto it = g->textures.find(g->overlay);
+  if (g->overlay == 0 || it == g->textures.end()) return;
+  const GLuint fbo = TargetFbo(g->overlay);
+  if (fbo == 0) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, it->second.width, it->second.height, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
 // Copies the default framebuffer into the capture buffer, top row first.
@@ -1125,12 +1137,17 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
     // The window's rows run from the bottom: flip while copying.
     glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, wh - dy, dx + dw, wh - (dy + dh), GL_COLOR_BUFFER_BIT, filter);
   }
+  BlitOverlay(ww, wh);
   CaptureWindow(ww, wh);
   KeepShownFrame(ww, wh);
   SDL_GL_SwapWindow(g->window);
   ++g->stats.swaps;
   glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
   return true;
+}
+
+void GlSetPresentOverlay(GlTexture texture) {
+  if (g) g->overlay = texture;
 }
 
 bool GlWaitVerticalBlank() {

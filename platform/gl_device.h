@@ -117,6 +117,10 @@ bool GlCopyRect(GlTexture destination, int32_t dx, int32_t dy, GlTexture source,
 // the client area with margin_rgb (0x00BBGGRR) and shows it.
 bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                int32_t margin_colour);
+// A render-target texture that every present stretches over the whole
+// client area, above the region (a window shown inside the game window);
+// 0 for none.
+void GlSetPresentOverlay(GlTexture texture);
 void GlSetSwapInterval(bool wait_for_vertical_blank);
 // The swap interval in force: 0 none, 1 every blank, -1 adaptive.
 int GlSwapInterval();

@@ -14,6 +14,7 @@ uint32_t input_window_id = 0;
 bool close_just_handled = false;
 TWindowChangeHandler window_change_handler = nullptr;
 TOtherWindowsHandler other_windows_handler = nullptr;
+TOtherWindowsTick other_windows_tick = nullptr;
 
 // Keys whose code does not depend on the layout or on Num Lock.
 int FixedKeyOf(int32_t keycode) {
@@ -280,6 +281,8 @@ void SetWindowChangeHandler(TWindowChangeHandler handler) { window_change_handle
 
 void SetOtherWindowsHandler(TOtherWindowsHandler handler) { other_windows_handler = handler; }
 
+void SetOtherWindowsTick(TOtherWindowsTick tick) { other_windows_tick = tick; }
+
 void PumpInputEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
     SDL_Event e;
@@ -288,6 +291,7 @@ void PumpInputEvents() {
       if (!DispatchInputEvent(e) && !HandleJoystickDeviceEvent(e)) DispatchWindowChange(e);
     }
   }
+  if (other_windows_tick != nullptr) other_windows_tick();
   if (input_sink != nullptr) input_sink->ProcessQueuedInput();
 }
 

@@ -77,6 +77,10 @@ void SetWindowChangeHandler(TWindowChangeHandler handler);
 // default, offers none.
 using TOtherWindowsHandler = bool (*)(const SDL_Event& event);
 void SetOtherWindowsHandler(TOtherWindowsHandler handler);
+// Called once on every pass of PumpInputEvents, after the events: the other
+// windows advance what changes by itself (nullptr, the default: nothing).
+using TOtherWindowsTick = void (*)();
+void SetOtherWindowsTick(TOtherWindowsTick tick);
 
 // Drains SDL's event queue (events of the other windows to their handler,
 // input events to the input sink, joysticks attached or removed to the

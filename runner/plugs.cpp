@@ -11,4 +11,5 @@ void InstallPlugs() {
   SetErrorOutput(GameErrorOutput());
   // The game's event pump serves the toolkit's modeless windows too.
   platform::SetOtherWindowsHandler(ui::DispatchToModelessWindows);
+  platform::SetOtherWindowsTick(ui::TickModelessWindows);
 }

@@ -14,6 +14,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libjpeg62-turbo-dev libgif-dev libstb-dev
   libfluidsynth-dev fluid-soundfont-gm
+  # video splashes: FFmpeg's demuxers, decoders, picture and sound converters
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   # calls into the shared libraries a game brings (signatures built at run time)
   libffi-dev
   # multiplayer sessions over UDP (reliable and unreliable channels)

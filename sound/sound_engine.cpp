@@ -142,6 +142,7 @@ void ShutdownSoundEngine() {
   if (g_sound.engine == ESoundEngine::Device) platform::CloseAudioOutput();
   g_sound.mixer.SetRenderThread(false);
   g_sound.mixer.Reset();
+  g_sound.video_path.reset();
   g_sound.player_file.clear();
   g_sound.search_folder.clear();
   g_sound.engine = ESoundEngine::Off;

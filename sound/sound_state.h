@@ -1,6 +1,7 @@
 // The sound engine's process-wide state as one record, and its reset.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct SoundState {
   std::vector<RSoundSample> samples;  // index = sample id
   std::string search_folder;
   std::string player_file;  // the file the multimedia player holds
+  std::shared_ptr<CAudioPath> video_path;  // the sound of the video that shows
 };
 
 extern SoundState g_sound;

@@ -91,6 +91,8 @@ void DropEventsOf(Uint32 window_id) {
 
 bool DialogWindowsAvailable() { return VideoStarted() && !DriverIs("dummy"); }
 
+bool UnattendedDisplay() { return DriverIs("offscreen") || DriverIs("dummy"); }
+
 namespace {
 
 // Pumps events into the dialog until it has a result. Requests to close
@@ -102,14 +104,16 @@ void RunLoop(Dialog& dialog, ModalWindow& win, const ModalHooks* hooks, ModalOut
   const bool headless = DriverIs("offscreen");
   const Uint32 id = SDL_GetWindowID(win.window);
   Painter painter(win.renderer);
+  const bool idles = hooks && hooks->on_idle;
   while (!dialog.Done()) {
     SDL_Event e;
-    bool any = SDL_WaitEventTimeout(&e, headless ? 1 : 50) != 0;
+    bool any = SDL_WaitEventTimeout(&e, headless ? 1 : idles ? 10 : 50) != 0;
     while (any && !dialog.Done()) {
       const bool taken = DispatchSdlEvent(dialog, e, id);
       if (KeepForLater(e) && (!taken || e.type == SDL_QUIT)) later.push_back(e);
       any = SDL_PollEvent(&e) != 0;
     }
+    if (idles && !dialog.Done()) hooks->on_idle(dialog);
     if (dialog.Done()) break;
     painter.Paint(dialog);
     if (hooks && hooks->after_paint) hooks->after_paint(dialog, win.renderer);

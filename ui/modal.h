@@ -23,11 +23,17 @@ struct ModalHooks {
   // Called after each paint, before the frame is presented; tests read the
   // pixels or push further events here.
   std::function<void(Dialog&, SDL_Renderer*)> after_paint;
+  // Called on every pass of the loop, at least every 10 ms: a dialog that
+  // changes by itself (a timer, a playing video) advances here.
+  std::function<void(Dialog&)> on_idle;
 };
 
 // Whether dialog windows can be shown at all: false under the dummy video
 // driver or when video cannot start.
 bool DialogWindowsAvailable();
+// Whether the display has nobody in front of it (the offscreen or dummy
+// driver): windows that wait for the player end once the queued input is spent.
+bool UnattendedDisplay();
 
 // Shows the window, pumps SDL events into the dialog until it has a result,
 // and hides the window again. Closing the window gives the close result.

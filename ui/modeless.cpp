@@ -81,6 +81,11 @@ void ModelessWindow::Close() {
   window_.reset();
 }
 
+void ModelessWindow::CloseEnded() {
+  Close();
+  if (on_end) on_end(dialog_);
+}
+
 uint32_t ModelessWindow::WindowId() const { return window_ ? SDL_GetWindowID(window_->window) : 0; }
 
 void ModelessWindow::Paint() {
@@ -106,12 +111,26 @@ bool DispatchToModelessWindows(const SDL_Event& event) {
     if (w->WindowId() != id) continue;
     DispatchSdlEvent(w->Model(), event, id);
     if (w->Model().Done())
-      w->Close();
+      w->CloseEnded();
     else
       w->Paint();
     return true;
   }
   return false;
+}
+
+void TickModelessWindows() {
+  // A tick may close its own window or open another: walk a copy.
+  const std::vector<ModelessWindow*> open = OpenWindows();
+  for (ModelessWindow* w : open) {
+    auto& all = OpenWindows();
+    if (std::find(all.begin(), all.end(), w) == all.end() || !w->on_tick) continue;
+    w->on_tick(w->Model());
+    if (w->Model().Done())
+      w->CloseEnded();
+    else
+      w->Paint();
+  }
 }
 
 }  // namespace ui

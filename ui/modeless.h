@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,10 +28,18 @@ class ModelessWindow {
   // Closes the window; the dialog keeps its state. A dialog that ends (a
   // button with a result, the close box) closes its window.
   void Close();
+  // Closes the window of a dialog that ended, then tells on_end.
+  void CloseEnded();
   bool IsOpen() const { return window_ != nullptr; }
   // The SDL window id, 0 while closed.
   uint32_t WindowId() const;
   Dialog& Model() { return dialog_; }
+  // Called by TickModelessWindows while the window is open: a dialog that
+  // changes by itself (a timer, a playing video) advances here.
+  std::function<void(Dialog&)> on_tick;
+  // Called when the window closes because its dialog ended (a button, the
+  // close box, a tick).
+  std::function<void(Dialog&)> on_end;
   // Paints the dialog and presents it.
   void Paint();
   // What the window shows, 0xAARRGGBB row by row; false while closed.
@@ -45,5 +54,9 @@ class ModelessWindow {
 // Hands the event to the open modeless window it belongs to, which repaints;
 // true when one took it. Events of other windows (the game's) are left alone.
 bool DispatchToModelessWindows(const SDL_Event& event);
+// Lets every open window with a tick handler advance, closing those whose
+// dialog ended and repainting the rest; the application's event pump calls
+// it on each pass.
+void TickModelessWindows();
 
 }  // namespace ui

@@ -1,5 +1,143 @@
-// Splashes inside the game window: none can show yet.
+// The game's side of splashes: the sizes they are laid out against, the web
+// page splash, and the game window's questions while a splash shows.
+#include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
 #include "core/shell/player_windows.h"
+#include "core/shell/splash_show.h"
+#include "graphics/draw_device.h"
+#include "graphics/game_window.h"
+#include "graphics/window_overlay.h"
+#include "platform/display_modes.h"
+#include "platform/message_box.h"
+#include "platform/path_translate.h"
+#include "platform/process_launch.h"
+#include "platform/file_ops.h"
+#include "platform/input_sdl.h"
+#include "platform/mono_clock.h"
+#include "script/error_report.h"
+#include "ui/dialog.h"
+#include "ui/modal.h"
+#include "ui/offscreen_picture.h"
+#include "windows/splash_window.h"
 
-bool IsSplashInWindow() { return false; }
-void HandleSplashKey(int) {}
+namespace {
+
+RSplashPlace CurrentPlace() {
+  RSplashPlace place;
+  place.game_width = GetWindowWidth();
+  place.game_height = GetWindowHeight();
+  const platform::RDisplayMode mode = platform::DisplayCurrentMode();
+  place.screen_width = mode.width;
+  place.screen_height = mode.height;
+  return place;
+}
+
+// A press or release of the left button over the game window reaches the
+// splash as a click of its panel or its close button.
+void PassMouseButton(ui::Dialog& dialog, bool& was_down) {
+  const bool down = platform::IsVirtualKeyHeldNow(1);
+  if (down == was_down) return;
+  was_down = down;
+  const int x = GetWindowMouseX(), y = GetWindowMouseY();
+  if (down)
+    dialog.MouseDown(x, y, 1);
+  else
+    dialog.MouseUp(x, y, 1);
+}
+
+// The splash painted over the game window on every pass until it ends; the
+// game does not step meanwhile. The game window takes the splash colour
+// for its margins and gets its own colour back at the end.
+void RunInGameWindow(TSplashForm& form) {
+  const int32_t saved_colour = GetWindowColor();
+  SetWindowColor(SplashSettings().colour);
+  ui::Dialog& dialog = form.SplashForm();
+  dialog.BeginModal();
+  // Nobody can end a splash on a display without a user: it shows once.
+  const bool unattended = ui::UnattendedDisplay();
+  bool was_down = platform::IsVirtualKeyHeldNow(1);
+  ui::RDialogPicture picture;
+  while (form.Active() && !dialog.Done()) {
+    platform::PumpInputEvents();
+    PassMouseButton(dialog, was_down);
+    form.Tick(SplashNow());
+    if (!form.Active() || dialog.Done()) break;
+    if (ui::PaintDialogToPicture(dialog, picture))
+      ShowOverGameWindow(picture.rgba, picture.width, picture.height);
+    RefreshScreen();
+    if (unattended) break;
+    platform::SleepMicros(10'000);
+  }
+  form.EndSplash();
+  RemoveGameWindowOverlay();
+  SetWindowColor(saved_colour);
+  RefreshScreen();
+}
+
+void Run(TSplashForm& form) {
+  if (form.InGameWindow() && DeviceExists())
+    RunInGameWindow(form);
+  else
+    RunSplash(form);
+}
+
+}  // namespace
+
+bool ShowSplashVideo(const std::string& file, bool loop) {
+  if (file.size() >= kMaxVideoNameLength) return false;
+  TSplashForm& form = GetSplashForm();
+  if (!form.ShowSplashVideo(platform::NativePath(file), loop, SplashSettings(), CurrentPlace(), SplashNow()))
+    return false;
+  Run(form);
+  return true;
+}
+
+bool ShowSplashImage(const std::string& file, int32_t delay_ms) {
+  TSplashForm& form = GetSplashForm();
+  if (!form.ShowSplashImage(platform::NativePath(file), delay_ms, SplashSettings(), CurrentPlace(), SplashNow()))
+    return false;
+  Run(form);
+  return true;
+}
+
+bool ShowSplashText(const std::string& file, int32_t delay_ms) {
+  TSplashForm& form = GetSplashForm();
+  if (!form.ShowSplashText(platform::NativePath(file), delay_ms, SplashSettings(), CurrentPlace(), SplashNow()))
+    return false;
+  Run(form);
+  return true;
+}
+
+// A page cannot show inside a splash: the desktop's browser opens it and the
+// splash ends at once.
+bool ShowSplashWeb(const std::string& address, int32_t) {
+  if (GameState.secure_mode) {
+    ShowRuntimeError("In secure mode you cannot open webpages.", false);
+    return true;
+  }
+  if (!platform::OpenWithDesktop(address, platform::CurrentFolder()))
+    ShowMessage("Failed to display the webpage");
+  return true;
+}
+
+void ChooseSplashFullScreen(bool full) {
+  SplashSettings().full_screen = full;
+  SplashSettings().in_game_window = !full;
+}
+
+void FinishSplashCall(bool shown, const char* message) {
+  if (!shown) ShowRuntimeError(message, false);
+  ClearInput();
+}
+
+bool IsSplashInWindow() {
+  TSplashForm& form = GetSplashForm();
+  return form.Active() && form.InGameWindow();
+}
+
+// A close request for the game window ends the splash; Escape does when
+// the settings let a key stop it.
+void HandleSplashKey(int key) {
+  if (!IsSplashInWindow()) return;
+  if (key == 0 || (key == 27 && GetSplashForm().StopsByKey())) GetSplashForm().CloseSplash();
+}

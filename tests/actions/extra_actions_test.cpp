@@ -59,9 +59,9 @@ TEST_F(ExtraActions, WebPagesAreRefusedInSecureMode) {
   GameState.secure_mode = true;
   Do("action_webpage", &Inst(0), {S("http://localhost/")});
   Do("action_splash_web", &Inst(0), {S("http://localhost/"), R(1)});
-  Do("action_splash_web", &Inst(0), {S("http://localhost/"), R(0)});  // the splash window: no browser
+  Do("action_splash_web", &Inst(0), {S("http://localhost/"), R(0)});  // the splash window opens a browser too
   auto errors = TakeErrors();
-  ASSERT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 3u);
   for (const std::string& e : errors) EXPECT_NE(e.find("In secure mode you cannot open webpages."), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 
 #include "graphics/game_window.h"
 #include "graphics/vertical_blank.h"
+#include "graphics/window_overlay.h"
 #include "platform/gl_device.h"
 #include "tests/support/fixtures/gl_fixture.h"
 
@@ -65,6 +66,45 @@ TEST_F(GlTest, SynchronisationSetsTheSwapInterval) {
   SetSynchronization(false);
   if (interval == 0) GTEST_SKIP() << "the video driver has no swap interval";
   EXPECT_TRUE(interval == 1 || interval == -1) << interval;
+}
+
+}  // namespace
+
+namespace {
+
+// A picture over the game window (a page shown inside it) covers the whole
+// client area, top row at the top, until it is taken away.
+TEST_F(GlTest, OverlayCoversTheWindowUntilRemoved) {
+  UseRegion(8, 8);
+  SetRegionSize(8, 8, false);
+  SetWindowSize(8, 8);
+  ClearDrawingArea(0x0000FF);
+  // 4 x 2: a blue top row over a green bottom row, stretched to the window.
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) rgba.insert(rgba.end(), {0, uint8_t(y ? 255 : 0), uint8_t(y ? 0 : 255), 255});
+  ASSERT_TRUE(ShowOverGameWindow(rgba, 4, 2));
+  EXPECT_FALSE(ShowOverGameWindow(rgba, 4, 3)) << "the pixels do not fill that size";
+  auto present = [] {
+    std::vector<uint8_t> window;
+    platform::GlCaptureNextPresent(&window);
+    EXPECT_TRUE(PresentFrame());
+    platform::GlCaptureNextPresent(nullptr);
+    return window;
+  };
+  std::vector<uint8_t> window = present();
+  ASSERT_EQ(window.size(), size_t(8 * 8 * 4));
+  auto bgr = [&](int x, int y) {
+    const uint8_t* p = &window[(size_t(y) * 8 + size_t(x)) * 4];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  EXPECT_EQ(bgr(0, 0), 0xFF0000u);  // blue on top
+  EXPECT_EQ(bgr(7, 7), 0x00FF00u);  // green below
+  RemoveGameWindowOverlay();
+  EXPECT_FALSE(GameWindowOverlayShown());
+  window = present();
+  ASSERT_EQ(window.size(), size_t(8 * 8 * 4));
+  EXPECT_EQ(bgr(0, 0), 0x0000FFu);  // the game's frame again
 }
 
 }  // namespace

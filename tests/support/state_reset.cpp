@@ -12,6 +12,7 @@
 #include "graphics/model_3d.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
+#include "windows/splash_window.h"
 
 void ResetProcessState() {
   // The game first: freeing its live rooms may still touch script state.
@@ -27,4 +28,5 @@ void ResetProcessState() {
   ResetFunctionsState();
   ResetHighscoreLook();
   ResetMultiplayerState();
+  ResetSplashState();
 }
