@@ -61,10 +61,11 @@ RMessageFontChange FontChangeArgs(const RValue* a) {
 bool ReplyToInt32(const std::string& reply, int32_t& value) {
   size_t start = reply.find_first_not_of(' ');
   if (start == std::string::npos) return false;
-  if (reply[start] == '+') ++start;
+  const bool plus = reply[start] == '+';
+  if (plus) ++start;
   const char* first = reply.data() + start;
   const char* last = reply.data() + reply.size();
-  if (first == last || *first == '+') return false;
+  if (first == last || (plus && *first == '-')) return false;
   auto [end, error] = std::from_chars(first, last, value);
   return error == std::errc() && end == last;
 }

@@ -197,9 +197,13 @@ bool TMessageForm::FormKeyPress(unsigned char ch) {
 
 void TMessageForm::SetBackground(ui::Bitmap picture, bool keyed, ui::Color key) {
   BackgroundImage->picture = std::make_shared<ui::Bitmap>(std::move(picture));
-  keyed_ = keyed;
-  key_ = key;
+  form_->color_keyed = keyed;
+  form_->color_key = key;
 }
+
+bool TMessageForm::ColorKeyed() const { return form_->color_keyed; }
+
+ui::Color TMessageForm::ColorKey() const { return form_->color_key; }
 
 void TMessageForm::SetButtonImages(std::array<ui::Bitmap, kButtons> images) {
   std::array<std::shared_ptr<ui::Bitmap>, kButtons> skin;

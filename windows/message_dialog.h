@@ -66,8 +66,8 @@ class TMessageForm {
   // The picture stretched over the whole window. With a colour key the
   // window is see-through wherever that colour shows.
   void SetBackground(ui::Bitmap picture, bool keyed, ui::Color key);
-  bool ColorKeyed() const { return keyed_; }
-  ui::Color ColorKey() const { return key_; }
+  bool ColorKeyed() const;
+  ui::Color ColorKey() const;
   // The three button pictures: normal, mouse over, pressed; the buttons take
   // the size of the first.
   void SetButtonImages(std::array<ui::Bitmap, kButtons> images);
@@ -95,8 +95,6 @@ class TMessageForm {
   std::unique_ptr<ui::Dialog> form_;
   std::string message_;
   std::array<unsigned char, kButtons> accelerators_{};
-  bool keyed_ = false;
-  ui::Color key_;
   int alpha_ = 255;
   int left_ = -1, top_ = -1, width_ = -1, height_ = -1;
 };
