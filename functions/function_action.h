@@ -99,6 +99,10 @@ ACTION_HANDLER(action_replace_sprite);
 ACTION_HANDLER(action_replace_sound);
 ACTION_HANDLER(action_replace_background);
 
+// Message and question actions, shown in the message dialog.
+ACTION_HANDLER(action_message);
+ACTION_HANDLER(action_if_question);
+
 // Question, score, lives, health and caption actions.
 ACTION_HANDLER(action_if_empty);
 ACTION_HANDLER(action_if_collision);

@@ -3,12 +3,14 @@
 #include <span>
 #include <string>
 
+#include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
 #include "core/resources/font_table.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
 #include "functions/highscore_table.h"
 #include "graphics/text.h"
+#include "windows/message_dialog.h"
 
 namespace {
 
@@ -40,6 +42,15 @@ HANDLER(F_highscore_show_ext) {
   look.font_size = ArgInt(a, 6);
   ShowHighscore(ArgInt(a, 0));
   ClearInput();
+  return true;
+}
+
+// Asks for the player's name through the message dialog's input box when
+// the score qualifies; the input is cleared only after asking.
+HANDLER(F_highscore_add_current) {
+  (void)a;
+  (void)result;
+  if (AddCurrentHighscore(GameState.score, AskValue)) ClearInput();
   return true;
 }
 
@@ -139,6 +150,7 @@ constexpr RFunctionRow kRows[] = {
     {"highscore_add", F_highscore_add, 2},
     {"highscore_value", F_highscore_value, 1},
     {"highscore_name", F_highscore_name, 1},
+    {"highscore_add_current", F_highscore_add_current, 0},
     {"draw_highscore", F_draw_highscore, 4},
 };
 

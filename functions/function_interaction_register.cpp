@@ -2,16 +2,15 @@
 // family's fixed name order, so each group hands over its rows and the
 // family registers the names in that order.
 //
-// Left out for now: the built-ins that show the player's windows (the
-// message dialog and its settings, the game information, and adding the
-// current score, which asks through the message dialog's input box) need
-// toolkit windows the runner does not have yet. They are registered so that the
-// family's ids and a game's compiled calls are right, but each call does
-// nothing and leaves the preset result (InteractionNotYetBuilt).
+// Left out for now: showing the game information page and loading a new
+// one. They are registered so that the family's ids and a game's compiled
+// calls are right, but each call does nothing and leaves the preset result
+// (InteractionNotYetBuilt).
 #include <span>
 
 #include "functions/function_families.h"
 #include "functions/function_interaction.h"
+#include "functions/function_interaction_message.h"
 #include "script/function_registry.h"
 
 namespace {
@@ -19,26 +18,25 @@ namespace {
 bool InteractionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
 
 constexpr RFunctionRow kNotYetBuiltRows[] = {
-    {"show_message", InteractionNotYetBuilt, 1},
-    {"show_question", InteractionNotYetBuilt, 1},
-    {"show_error", InteractionNotYetBuilt, 2},
+    {"show_message", F_show_message, 1},
+    {"show_question", F_show_question, 1},
+    {"show_error", F_show_error, 2},
     {"show_info", InteractionNotYetBuilt, 0},
     {"load_info", InteractionNotYetBuilt, 1},
-    {"highscore_add_current", InteractionNotYetBuilt, 0},
-    {"show_message_ext", InteractionNotYetBuilt, 4},
-    {"message_background", InteractionNotYetBuilt, 1},
-    {"message_button", InteractionNotYetBuilt, 1},
-    {"message_alpha", InteractionNotYetBuilt, 1},
-    {"message_text_font", InteractionNotYetBuilt, 4},
-    {"message_button_font", InteractionNotYetBuilt, 4},
-    {"message_input_font", InteractionNotYetBuilt, 4},
-    {"message_mouse_color", InteractionNotYetBuilt, 1},
-    {"message_input_color", InteractionNotYetBuilt, 1},
-    {"message_position", InteractionNotYetBuilt, 2},
-    {"message_size", InteractionNotYetBuilt, 2},
-    {"message_caption", InteractionNotYetBuilt, 2},
-    {"get_integer", InteractionNotYetBuilt, 2},
-    {"get_string", InteractionNotYetBuilt, 2},
+    {"show_message_ext", F_show_message_ext, 4},
+    {"message_background", F_message_background, 1},
+    {"message_button", F_message_button, 1},
+    {"message_alpha", F_message_alpha, 1},
+    {"message_text_font", F_message_text_font, 4},
+    {"message_button_font", F_message_button_font, 4},
+    {"message_input_font", F_message_input_font, 4},
+    {"message_mouse_color", F_message_mouse_color, 1},
+    {"message_input_color", F_message_input_color, 1},
+    {"message_position", F_message_position, 2},
+    {"message_size", F_message_size, 2},
+    {"message_caption", F_message_caption, 2},
+    {"get_integer", F_get_integer, 2},
+    {"get_string", F_get_string, 2},
 };
 
 constexpr const char* kOrder[] = {

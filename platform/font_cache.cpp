@@ -95,14 +95,21 @@ void WrapParagraph(const Font& font, std::string_view para, int width, std::vect
   std::string line;
   int line_width = 0;
   size_t i = 0;
+  size_t end = 0;
   while (i < para.size()) {
-    // The next word with the blanks that follow it.
-    size_t end = i;
-    while (end < para.size() && para[end] != ' ') ++end;
-    while (end < para.size() && para[end] == ' ') ++end;
+    // The next word with the blanks that follow it; a word broken between
+    // lines keeps its end, so a very long word is scanned once.
+    if (end <= i) {
+      end = i;
+      while (end < para.size() && para[end] != ' ') ++end;
+      while (end < para.size() && para[end] == ' ') ++end;
+    }
     std::string_view word = para.substr(i, end - i);
     std::string_view bare = word.substr(0, word.find_last_not_of(' ') + 1);
-    const int word_width = font.TextWidth(bare);
+    // Only whether the word fits matters: measuring stops past the room left.
+    int word_width = 0;
+    for (size_t k = 0; k < bare.size() && line_width + word_width <= width; ++k)
+      word_width += font.CharWidth(static_cast<unsigned char>(bare[k]));
     if (line_width + word_width <= width) {
       line += word;
       line_width += font.TextWidth(word);

@@ -26,6 +26,10 @@ class Dialog {
   bool bordered = true;     // a title bar with a close box; false: no border
   int left = -1, top = -1;  // screen position of the window; below 0 centred
   double opacity = 1.0;     // window alpha, 0..1
+  // See-through colour: where the painted window shows it, the window has
+  // holes, on video drivers that have shaped windows.
+  bool color_keyed = false;
+  Color color_key;
   int close_result = kMrCancel;  // the result when the window is closed
   bool escape_closes = false;    // Escape without a cancel button closes
 

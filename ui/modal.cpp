@@ -27,6 +27,8 @@ bool DriverIs(const char* name) {
 struct ModalWindow {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
+  bool shaped = false;       // made as a shaped window
+  bool shape_given = false;  // its shape set from a painted frame
   ~ModalWindow() {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -39,8 +41,12 @@ struct ModalWindow {
     // Keep the window's framebuffer in plain memory: without this SDL backs
     // it with an OpenGL texture, a context of its own beside the game's.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window = SDL_CreateWindow(d.caption.c_str(), x, y, std::max(1, d.client_width), std::max(1, d.client_height),
-                              flags);
+    const int w = std::max(1, d.client_width), h = std::max(1, d.client_height);
+    if (d.color_keyed) {
+      window = SDL_CreateShapedWindow(d.caption.c_str(), unsigned(x), unsigned(y), unsigned(w), unsigned(h), flags);
+      shaped = window != nullptr;
+    }
+    if (!window) window = SDL_CreateWindow(d.caption.c_str(), x, y, w, h, flags);
     if (!window) return false;
     // A software renderer keeps dialogs away from the game's OpenGL context.
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -87,6 +93,24 @@ void DropEventsOf(Uint32 window_id) {
   if (!kept.empty()) SDL_PeepEvents(kept.data(), static_cast<int>(kept.size()), SDL_ADDEVENT, 0, 0);
 }
 
+// The painted frame's pixels of the dialog's colour key become holes in a
+// shaped window.
+void ApplyColorKeyShape(const Dialog& d, ModalWindow& win) {
+  if (!win.shaped || win.shape_given) return;
+  win.shape_given = true;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(win.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!frame) return;
+  if (SDL_RenderReadPixels(win.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, frame->pixels, frame->pitch) == 0) {
+    SDL_WindowShapeMode mode;
+    mode.mode = ShapeModeColorKey;
+    mode.parameters.colorKey = SDL_Color{d.color_key.r, d.color_key.g, d.color_key.b, 255};
+    SDL_SetWindowShape(win.window, frame, &mode);
+  }
+  SDL_FreeSurface(frame);
+}
+
 }  // namespace
 
 bool DialogWindowsAvailable() { return VideoStarted() && !DriverIs("dummy"); }
@@ -116,6 +140,7 @@ void RunLoop(Dialog& dialog, ModalWindow& win, const ModalHooks* hooks, ModalOut
     if (idles && !dialog.Done()) hooks->on_idle(dialog);
     if (dialog.Done()) break;
     painter.Paint(dialog);
+    ApplyColorKeyShape(dialog, win);
     if (hooks && hooks->after_paint) hooks->after_paint(dialog, win.renderer);
     SDL_RenderPresent(win.renderer);
     if (headless && !(hooks && hooks->after_paint) && !dialog.Done()) {
