@@ -2,7 +2,6 @@
 
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
-#include "script/error_report.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"
 
@@ -15,6 +14,22 @@ ui::Button* AddButton(ui::Dialog& form, const char* name, int x, const char* cap
   button->hint = hint;
   button->show_hint = true;
   return form.Add(std::move(button));
+}
+
+// The report's lines: split at carriage returns, line feeds dropped.
+std::vector<std::string> SplitReport(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\n') {
+      line += c;
+    }
+  }
+  lines.push_back(line);
+  return lines;
 }
 
 // The reporter has written the text to standard error already. A scripted
@@ -63,7 +78,7 @@ TErrorForm::~TErrorForm() = default;
 void TErrorForm::AppendReport(const std::string& text) {
   ErrorMemo->AddLine("");
   ErrorMemo->AddLine(std::string(43, '_'));
-  for (auto& line : ReportLines(text)) ErrorMemo->AddLine(std::move(line));
+  for (auto& line : SplitReport(text)) ErrorMemo->AddLine(std::move(line));
   ErrorMemo->ScrollToBottom();
 }
 
