@@ -12,8 +12,7 @@ namespace {
 
 // Drivers with no screen to show a box on.
 bool HeadlessOnly() {
-  const char* to = getenv("VANTREL_MESSAGES");
-  if (to && strcmp(to, "stderr") == 0) return true;
+  if (MessagesOnStandardError()) return true;
   const char* drv = getenv("SDL_VIDEODRIVER");
   if (drv && (strcmp(drv, "dummy") == 0 || strcmp(drv, "offscreen") == 0)) return true;
   return !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
@@ -31,12 +30,18 @@ void ToStandardError(const std::string& title, const std::string& text) {
 
 }  // namespace
 
+bool MessagesOnStandardError() {
+  const char* to = getenv("VANTREL_MESSAGES");
+  return to && strcmp(to, "stderr") == 0;
+}
+
 void SetDefaultMessageTitle(const std::string& title) { g_default_title = title; }
 
+// The box's text goes to standard error as well: a failed start is seen
+// by whoever started the program, on a screen or in a script.
 void ShowPlainMessage(const std::string& title, const std::string& text) {
-  if (HeadlessOnly() ||
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, TitleOr(title).c_str(), text.c_str(), nullptr) != 0)
-    ToStandardError(title, text);
+  ToStandardError(title, text);
+  if (!HeadlessOnly()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, TitleOr(title).c_str(), text.c_str(), nullptr);
 }
 
 bool AskYesNo(const std::string& title, const std::string& text) {

@@ -5,10 +5,14 @@
 
 namespace platform {
 
-// Shows text with one OK button and waits for it. Without a display (or with
-// VANTREL_MESSAGES=stderr in the environment) the text goes to standard error
-// as "title: text" instead.
+// Writes "title: text" to standard error and, with a display (and without
+// VANTREL_MESSAGES=stderr in the environment), shows the text with one OK
+// button and waits for it.
 void ShowPlainMessage(const std::string& title, const std::string& text);
+
+// Whether VANTREL_MESSAGES=stderr asks for every message on standard error
+// instead of in a window.
+bool MessagesOnStandardError();
 
 // The title used for messages given without one (the application's name).
 void SetDefaultMessageTitle(const std::string& title);

@@ -27,11 +27,35 @@ void SetGlAttributes() {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 }
+
+// SDL falls back to its screenless drivers when no display server answers;
+// a game would then run where nobody can see it. Only a driver asked for by
+// name may be screenless.
+bool FellBackToNoScreen() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
+std::string NoDisplayServerText() {
+  const char* display = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  std::string text = "no display server could be reached";
+  if (display != nullptr && *display != '\0') text += std::string(" (DISPLAY=") + display + ")";
+  if (wayland != nullptr && *wayland != '\0') text += std::string(" (WAYLAND_DISPLAY=") + wayland + ")";
+  return text + "; set SDL_VIDEODRIVER=offscreen to run without a screen";
+}
 }  // namespace
 
 bool WindowSystemInit() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     g_last_error = SDL_GetError();
+    return false;
+  }
+  if (FellBackToNoScreen()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_last_error = NoDisplayServerText();
     return false;
   }
   SetGlAttributes();

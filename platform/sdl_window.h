@@ -16,7 +16,8 @@ struct WindowRect {
 };
 
 // Initialises the SDL video subsystem once (idempotent). False with a message
-// in WindowLastError() when no video driver can be opened.
+// in WindowLastError() when no video driver can be opened, or when SDL fell
+// back to a screenless driver nobody asked for (no display server answers).
 bool WindowSystemInit();
 std::string WindowLastError();
 // Whether the screen saver and monitor power-off may start while the

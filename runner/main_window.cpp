@@ -1,5 +1,6 @@
 #include "runner/main_window.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/variables/builtin_variables.h"
@@ -27,6 +28,7 @@
 #include "core/variables/script_host.h"
 #include "functions/function_families.h"
 #include "runner/plugs.h"
+#include "script/error_report.h"
 #include "sound/sound_engine.h"
 
 TRunnerForm RunnerForm;
@@ -97,6 +99,7 @@ void TRunnerForm::StartTimerTimer() {
   Hide();
   PumpApplicationMessages();
   if (!LoadAndRunGame()) {
+    // The reason was shown (and written to standard error) where it arose.
     Application.Terminate(1);
     return;
   }
@@ -108,7 +111,7 @@ void TRunnerForm::StartTimerTimer() {
   }
   FreeGame();
   Hide();
-  Application.Terminate(0);
+  Application.Terminate(GameEndStatus());
 }
 
 void TRunnerForm::EndTimerTimer() {
@@ -116,7 +119,16 @@ void TRunnerForm::EndTimerTimer() {
   end_timer_enabled = false;
   FreeGame();
   Hide();
-  Application.Terminate(0);
+  Application.Terminate(GameEndStatus());
+}
+
+int GameEndStatus() {
+  if (!ErrorAbortUnderway()) return 0;
+  // A script or a build server must see that the game did not end as it
+  // meant to; the error itself went to standard error when it was reported.
+  std::fprintf(stderr, "%s: the game was ended by an error\n", Application.title.c_str());
+  std::fflush(stderr);
+  return 1;
 }
 
 bool LoadAndRunGame() {
@@ -170,9 +182,15 @@ int RunApplication(int argc, char** argv) {
   RegisterBuiltinVariables();
   ReadSecureMode();
   RegisterAllFunctions();
-  RunnerForm.FormCreate();
-  // The start: load, prepare and run the game once.
-  RunnerForm.StartTimerTimer();
+  if (!platform::WindowSystemInit()) {
+    // Without a display the game would run where nobody sees it.
+    ShowMessage("Cannot open the game window: " + platform::WindowLastError());
+    Application.Terminate(1);
+  } else {
+    RunnerForm.FormCreate();
+    // The start: load, prepare and run the game once.
+    RunnerForm.StartTimerTimer();
+  }
   // Debug mode: check every 100 ms whether the game has stopped.
   while (RunnerForm.end_timer_enabled && !Application.terminated) {
     PumpApplicationMessages();

@@ -39,6 +39,9 @@ constexpr uint32_t kScMonitorPower = 0xF170;
 constexpr uint32_t kScScreenSave = 0xF140;
 
 bool LoadAndRunGame();
+// The exit status of a game that ran: 1, with a line on standard error, when
+// an error ended it (Abort in the error window, a fatal error), else 0.
+int GameEndStatus();
 void FreeGame();
 // Lets the windows handle pending events.
 void PumpApplicationMessages();

@@ -5,7 +5,7 @@
 #include "ui/modeless.h"
 #include "windows/error_window.h"
 
-RErrorOutput GameErrorOutput() { return RErrorOutput{GameErrorSettings, ShowErrorForm}; }
+RErrorOutput GameErrorOutput() { return RErrorOutput{GameErrorSettings, ShowErrorForm, true}; }
 
 void InstallPlugs() {
   SetErrorOutput(GameErrorOutput());

@@ -3,8 +3,8 @@
 
 #include "script/error_report.h"
 
-// The error reporter's output in the game: the game settings' switches and
-// the error window.
+// The error reporter's output in the game: the game settings' switches, the
+// error window, and standard error beside it.
 RErrorOutput GameErrorOutput();
 
 // Installs every plug (the error output; the modeless windows served by the

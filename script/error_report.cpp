@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 #include "script/script_host.h"
 #include "script/value.h"
@@ -46,15 +47,26 @@ std::string SourceLineAt(const std::string& s, size_t p) {
   return s.substr(start - 1, end - (start - 1));
 }
 
-void WriteErrorLog(const std::string& text) {
+// The report's lines ended by line_end, for a file or a stream.
+std::string WithLineEnds(const std::string& text, const char* line_end) {
+  std::string out;
+  for (const std::string& line : ReportLines(text)) out += line + line_end;
+  return out;
+}
+
+void WriteToStandardError(const std::string& text) {
+  std::cerr << WithLineEnds(text, "\n") << std::flush;
+}
+
+// False when the log could not be written (full disk, file-size limit, no
+// rights).
+bool WriteErrorLog(const std::string& text) {
   std::ios::openmode mode = std::ios::binary | std::ios::out;
   mode |= g_errors.log_not_yet_written ? std::ios::trunc : std::ios::app;
   g_errors.log_not_yet_written = false;
   std::ofstream log(log_path, mode);
-  if (log) log << text << "\r\n\r\n\r\n" << std::flush;
-  // A log that cannot be written (full disk, file-size limit, no rights)
-  // must not swallow the error when it is the only place errors go.
-  if (!log) std::cerr << text << "\n";
+  if (log) log << WithLineEnds(text, "\r\n") << "\r\n\r\n" << std::flush;
+  return static_cast<bool>(log);
 }
 
 }  // namespace
@@ -72,6 +84,21 @@ std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t
            "^" + "\r" + "at position " + std::to_string(column) + ": " + message;
   }
   return "Error in expression:" + source + "\r" + " position " + std::to_string(column) + ": " + message;
+}
+
+std::vector<std::string> ReportLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\n') {
+      line += c;
+    }
+  }
+  lines.push_back(line);
+  return lines;
 }
 
 void BuildCompileErrorText(const CCode* code, int32_t position, const std::string& message) {
@@ -106,11 +133,16 @@ void ReportError(const std::string& text, bool fatal) {
   if (g_errors.abort_underway) return;
   RErrorSettings settings = CurrentErrorSettings();
   if (settings.abort_on_all_errors) fatal = true;
+  // Written before the window waits, so a watching script sees it at once.
+  const bool on_standard_error = output.to_standard_error && (settings.show_error_messages || fatal);
+  if (on_standard_error) WriteToStandardError(text);
   if (settings.show_error_messages && output.window != nullptr) {
     bool abort = output.window(text, !fatal);
     if (!fatal && abort) fatal = true;
   }
-  if (settings.write_error_log) WriteErrorLog(text);
+  // A log that cannot be written must not swallow the error when it is the
+  // only place errors go.
+  if (settings.write_error_log && !WriteErrorLog(text) && !on_standard_error) WriteToStandardError(text);
   g_errors.last = text;
   g_errors.occurred = true;
   if (fatal) g_errors.abort_underway = true;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CCode;
 
@@ -36,6 +37,10 @@ void BuildCompileErrorText(const CCode* code, int32_t position, const std::strin
 // program, otherwise an expression); no latch involved.
 std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t position,
                                 const std::string& message);
+// The lines of a report as the error window shows them (and as the log and
+// standard error get them): a carriage return ends a line and line feeds are
+// dropped (a code error's source line begins with the line feed of its CR LF).
+std::vector<std::string> ReportLines(const std::string& text);
 // Reports a text where no event context applies (or after wrapping it).
 void ReportError(const std::string& text, bool fatal);
 
@@ -53,10 +58,12 @@ struct RErrorSettings {
 // and the window that shows a report, (text, allow ignore) -> true for abort.
 // The program installs the game's switches and its error window at start-up;
 // tests plug in recorders. A null entry means the default switches above, or
-// no window.
+// no window. With to_standard_error each report the player is shown, and
+// each fatal one, is also written to standard error, lines ending in LF.
 struct RErrorOutput {
   RErrorSettings (*settings)() = nullptr;
   bool (*window)(const std::string& text, bool allow_ignore) = nullptr;
+  bool to_standard_error = false;
 };
 void SetErrorOutput(const RErrorOutput& output);
 const RErrorOutput& ErrorOutput();

@@ -1,8 +1,7 @@
 #include "windows/error_window.h"
 
-#include <cstdio>
-
 #include "platform/clipboard.h"
+#include "platform/message_box.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"
 
@@ -33,28 +32,15 @@ std::vector<std::string> SplitReport(const std::string& text) {
   return lines;
 }
 
-// Without a desktop the player cannot see the window; standard error is
-// where the message can still be read.
-void PrintToStderr(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  std::fprintf(stderr, "%s\n", out.c_str());
-  std::fflush(stderr);
-}
-
+// The reporter has written the text to standard error already. A scripted
+// run that asks for its messages there never waits on the window: the
+// report counts as answered with Abort, as an unattended window closes.
 bool ShowRealErrorForm(const std::string& text, bool allow_ignore) {
   TErrorForm& form = GetErrorForm();
   form.AppendReport(text);
+  if (platform::MessagesOnStandardError()) return true;
   form.PrepareShow(allow_ignore);
   const ui::ModalOutcome outcome = ui::RunModal(form.ErrorForm());
-  if (!outcome.shown || outcome.unattended) PrintToStderr(text);
   return outcome.result != ui::kMrIgnore;
 }
 

@@ -179,6 +179,62 @@ TEST_F(ErrorReporter, AnUnwritableLogIsIgnored) {
   EXPECT_EQ(g_errors.last, "still recorded");
 }
 
+// When the log is the only place errors go and it cannot be written (here a
+// device with no space left), the report reaches standard error instead.
+TEST_F(ErrorReporter, ALogThatCannotBeWrittenFallsBackToStandardError) {
+  RErrorSettings settings;
+  settings.show_error_messages = false;
+  settings.write_error_log = true;
+  UseRecordingReporter(settings);
+  for (const std::string& log : {std::string("/dev/full"), (log_dir_ / "no_such_folder" / "game_errors.log").string()}) {
+    ResetErrorReporting();
+    SetErrorLogPath(log);
+    ::testing::internal::CaptureStderr();
+    ReportError("lost\rnowhere", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "lost\nnowhere\n") << log;
+  }
+}
+
+// The game's output writes every report it shows, and every fatal one, to
+// standard error as LF lines (a code error's CR LF source line included);
+// a report the game neither shows nor ends on stays off it.
+TEST_F(ErrorReporter, TheGamesOutputWritesShownAndFatalReportsToStandardError) {
+  const std::string code_error = FormatCodeErrorText("x = 1;\r\ny = ;", 1, 13, "Unexpected symbol in expression.");
+  struct Case {
+    bool show, fatal;
+    const char* expected;
+  } cases[] = {
+      {true, false,
+       "Error in code at line 2:\n   y = ;\n       ^\nat position 6: Unexpected symbol in expression.\n"},
+      {false, true,
+       "Error in code at line 2:\n   y = ;\n       ^\nat position 6: Unexpected symbol in expression.\n"},
+      {false, false, ""},
+  };
+  for (const Case& c : cases) {
+    ResetErrorReporting();
+    RErrorSettings settings;
+    settings.show_error_messages = c.show;
+    UseRecordingReporter(settings);
+    Recorder().answer_abort = false;
+    RErrorOutput output = ErrorOutput();
+    output.to_standard_error = true;
+    SetErrorOutput(output);
+    ::testing::internal::CaptureStderr();
+    ReportError(code_error, c.fatal);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected) << c.show << c.fatal;
+    EXPECT_EQ(Recorder().shown.size(), c.show ? 1u : 0u);
+  }
+}
+
+TEST_F(ErrorReporter, LogLinesEndInCrLfWhateverTheReportsBreaks) {
+  RErrorSettings settings;
+  settings.show_error_messages = false;
+  settings.write_error_log = true;
+  UseRecordingReporter(settings);
+  ReportError("a\rb\r\nc", false);
+  EXPECT_EQ(ReadFile(log_path_), "a\r\nb\r\nc\r\n\r\n\r\n");
+}
+
 TEST(EventName, Texts) {
   const std::tuple<int, int, const char*> cases[] = {
       {0, 0, "Create Event"},

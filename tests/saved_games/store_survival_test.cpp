@@ -1,7 +1,8 @@
-// What a game keeps on disk survives the runner's end by force: killed at
-// random moments while it rewrites a text file, an INI file, the key store
-// and a saved game every step, each store holds its old or its new contents
-// whole, and the next start removes the partial files the kills left. Under a
+// What a game keeps on disk survives the runner's end by force: stopped or
+// killed at twenty random moments while it rewrites a text file, an INI
+// file, the key store and a saved game every step, each store holds its old
+// or its new contents whole, and the next start removes the partial files
+// the kills left. Under a
 // small file-size limit a write that would pass it fails and is reported, the
 // old file stays whole, and the runner goes on.
 #include <algorithm>
@@ -10,6 +11,12 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
@@ -27,10 +34,12 @@ namespace fs = std::filesystem;
 constexpr int32_t kCreate = 0, kStep = 3;
 constexpr int32_t kGameId = 737373;
 constexpr int kLines = 300;
-// Each start of the sanitized runner takes seconds, so the packed game is
-// killed a few times only; the twenty kills of the same built-ins are made
-// on forked writers (tests/files/file_safety_test.cpp), which start at once.
-constexpr int kPackedKills = 3;
+// Each start of the sanitized runner takes seconds, so most moments stop
+// the running game (SIGSTOP) instead of killing it: the files a stopped
+// process has written are exactly what a kill at that moment leaves, as
+// neither lets it run another instruction. Each run ends with a real kill.
+constexpr int kPackedKills = 2;
+constexpr int kStopsPerRun = 9;
 
 GameDesc GameRunning(const std::string& create, const std::string& step) {
   auto o = std::make_shared<CObject>();
@@ -72,6 +81,62 @@ ini_close();
 registry_write_string("n", s);
 game_save("slot.sav");
 )";
+
+extern "C" char** environ;
+
+// The packed game running beside the test, until it is killed.
+class RunningGame {
+ public:
+  RunningGame(const std::string& exe, const std::vector<std::string>& env, const std::vector<std::string>& unset,
+              const fs::path& folder) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e, name = entry.substr(0, entry.find('='));
+      bool drop = std::find(unset.begin(), unset.end(), name) != unset.end();
+      for (const std::string& n : env) drop = drop || n.substr(0, n.find('=')) == name;
+      if (!drop) entries.push_back(entry);
+    }
+    entries.insert(entries.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = exe;
+    char* argv[] = {program.data(), nullptr};
+    const std::string output = (folder / "output.txt").string();
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(folder.c_str()) != 0 || out < 0) _exit(127);
+      dup2(out, 1);
+      dup2(out, 2);
+      execve(program.c_str(), argv, envp.data());
+      _exit(127);
+    }
+    if (out >= 0) close(out);
+  }
+  ~RunningGame() {
+    if (pid_ > 0) Kill();
+  }
+  bool Started() const { return pid_ > 0; }
+  // Stopped: it runs no further instruction until Resume.
+  void Stop() {
+    int status = 0;
+    kill(pid_, SIGSTOP);
+    waitpid(pid_, &status, WUNTRACED);
+  }
+  void Resume() { kill(pid_, SIGCONT); }
+  // The status as the shell gives it (128 + signal for a kill).
+  int Kill() {
+    int status = 0;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 class StoreSurvival : public PackedGame {
  protected:
@@ -118,29 +183,43 @@ class StoreSurvival : public PackedGame {
 };
 
 TEST_F(StoreSurvival, KillsAtRandomMomentsLeaveEveryStoreWhole) {
-  // One run to its end: the stores exist, and its length bounds the kills.
-  const auto start = std::chrono::steady_clock::now();
+  // One run to its end: the stores exist.
   auto first = Run(GameRunning(kStoresCreate, kStoresStep), {"VANTREL_MAX_STEPS=2"});
-  const int run_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   ASSERT_EQ(first.exit_status, 0) << first.err;
   ExpectWholeStores(0);
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> moment(run_ms / 2, run_ms + 300);
+  std::uniform_int_distribution<int> pause_ms(0, 40);
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                         "VANTREL_MESSAGES=stderr",   "TMPDIR=" + temp_base_.string(),
                                         "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+  const fs::path text = dir_ / "store.txt";
+  int moment = 0;
   for (int run = 1; run <= kPackedKills; ++run) {
-    auto killed = platform::RunAndCapture({exe_}, env, {"DISPLAY", "WAYLAND_DISPLAY", "VANTREL_MAX_STEPS"},
-                                          dir_.string(), moment(random));
-    EXPECT_EQ(killed.exit_status, 128 + 9) << killed.err;
-    ExpectWholeStores(run);
+    // Every moment falls among the writes: the first once this run has
+    // rewritten the text file, each next a few milliseconds later.
+    const fs::file_time_type before = fs::last_write_time(text);
+    RunningGame game(exe_, env, {"DISPLAY", "WAYLAND_DISPLAY", "VANTREL_MAX_STEPS"}, dir_);
+    ASSERT_TRUE(game.Started());
+    for (int wait = 0; fs::last_write_time(text) == before && wait < 12000; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(fs::last_write_time(text), before) << ReadFile(dir_ / "output.txt");
+    for (int stop = 0; stop < kStopsPerRun; ++stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
+      game.Stop();
+      ExpectWholeStores(++moment);
+      game.Resume();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
+    EXPECT_EQ(game.Kill(), 128 + 9) << ReadFile(dir_ / "output.txt");
+    ExpectWholeStores(++moment);
   }
+  EXPECT_EQ(moment, 20);
   // The next start sweeps what the kills left in the game's folder and the
   // key store's folder, and writes whole stores again.
   auto last = Run(GameRunning(kStoresCreate, kStoresStep), {"VANTREL_MAX_STEPS=2"});
   EXPECT_EQ(last.exit_status, 0) << last.err;
   EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
-  ExpectWholeStores(kPackedKills + 1);
+  ExpectWholeStores(moment + 1);
 }
 
 // The first step writes every store small, the second tries to write each

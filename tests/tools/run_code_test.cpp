@@ -118,5 +118,15 @@ TEST_F(RunCode, ToolFailuresExitNonZeroWithAMessage) {
   }
 }
 
+// Both tools answer --help with their usage on standard output and status 0.
+TEST_F(RunCode, BothToolsPrintTheirUsageForHelp) {
+  for (const char* tool : {RUN_CODE_EXE, BUILD_GAME_EXE}) {
+    const platform::RChildResult r = Run({tool, "--help"});
+    EXPECT_EQ(r.exit_status, 0) << tool << r.err;
+    EXPECT_EQ(r.out.rfind("usage: ", 0), 0u) << tool << r.out;
+    EXPECT_EQ(r.err, "") << tool;
+  }
+}
+
 }  // namespace
 }  // namespace toolstest

@@ -5,6 +5,7 @@
 
 #include "platform/clipboard.h"
 #include "ui/dialog.h"
+#include "script/error_report.h"
 #include "windows/error_window.h"
 #include "tests/support/fixtures/scripted_error_form.h"
 #include "tests/support/fixtures/sdl_events.h"
@@ -160,13 +161,20 @@ TEST_F(ErrorFormTest, ScriptedAnswererTakesTheReportersWindowWhileItLives) {
   EXPECT_EQ(form().ErrorMemo->Lines().size(), 3u);
 }
 
-TEST(ErrorFormFallback, WithoutADisplayTheReportGoesToStandardErrorAsAbort) {
+// The window's report reaches standard error through the reporter, before
+// the window is asked: without a display the window answers Abort, and so
+// does it when VANTREL_MESSAGES=stderr asks for no windows at all.
+TEST(ErrorFormFallback, WithoutADisplayOrWithMessagesOnStandardErrorTheReportIsReadThereAsAbort) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        const bool abort = ShowErrorForm("FATAL ERROR in\r\naction number 2\r\n\r\nboom", true);
-        std::exit(abort ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "FATAL ERROR in\naction number 2\n\nboom");
+  for (const char* variable : {"SDL_VIDEODRIVER=dummy", "VANTREL_MESSAGES=stderr"}) {
+    EXPECT_EXIT(
+        {
+          putenv(const_cast<char*>(variable));
+          SetErrorOutput({nullptr, ShowErrorForm, true});
+          ReportError("ERROR in\r\naction number 2\r\n\r\nboom", false);
+          std::exit(ErrorAbortUnderway() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "ERROR in\naction number 2\n\nboom")
+        << variable;
+  }
 }

@@ -3,6 +3,12 @@
 #include <fstream>
 #include <iterator>
 
+namespace {
+TFieldWatcher field_watcher = nullptr;
+}  // namespace
+
+void SetFieldWatcher(TFieldWatcher watcher) { field_watcher = watcher; }
+
 void CDescriptionSource::Fail(const std::string& path, const std::string& problem) const {
   throw EDescriptionError(file_name_ + ": " + (path.empty() ? "" : path + ": ") + problem);
 }
@@ -70,6 +76,7 @@ CFields::CFields(const CDescriptionSource& source, const RJson& value, std::stri
 
 const RJson* CFields::Get(const std::string& key) {
   asked_.insert(key);
+  if (field_watcher) field_watcher(path_, key);
   auto it = value_.find(key);
   return it == value_.end() ? nullptr : &*it;
 }

@@ -91,6 +91,12 @@ class CFields {
   std::set<std::string> asked_;
 };
 
+// Told of every field a reader asks for, present or not, with the path of
+// the object it belongs to (as in messages); a test compares them with the
+// README's reference. Null (the default) tells nobody.
+using TFieldWatcher = void (*)(const std::string& object_path, const std::string& field);
+void SetFieldWatcher(TFieldWatcher watcher);
+
 // The name of a JSON value's type for messages ("a string", "an array", ...).
 std::string JsonTypeName(const RJson& value);
 // Reads a resource reference held in a JSON value (see CFields::Resource).

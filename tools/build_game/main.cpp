@@ -24,7 +24,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: build_game [--runner RUNNER] FOLDER OUTPUT\n"
-    "       build_game --section-seeds FOLDER OUTPUT_FOLDER\n";
+    "       build_game --section-seeds FOLDER OUTPUT_FOLDER\n"
+    "Makes a packed game from FOLDER/game.json; its fields are listed under\n"
+    "\"game.json reference\" in the README.\n";
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "build_game: %s\n", text.c_str());
