@@ -7,9 +7,9 @@ namespace {
 // The handler of the six names that do nothing.
 bool ActionNothing(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
 
-// Left out for now: the nine actions that show the player's windows (a
-// message, a question, the game information, a video, the splash settings and
-// splashes of video, text and image, the highscore window) need windows the
+// Left out for now: the eight actions that show the player's windows (a
+// message, a question, a video, the splash settings and splashes of video,
+// text and image, the highscore window) need windows the
 // runner does not have yet. They are registered with their names and counts
 // so that games load and ids hold, but do nothing; the question answers false.
 bool ActionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue& result) {
@@ -76,7 +76,7 @@ const RFunctionRow kActions[] = {
     {"action_set_timeline_position", action_set_timeline_position, 1},
     {"action_set_timeline_speed", action_set_timeline_speed, 1},
     {"action_message", ActionNotYetBuilt, 1},
-    {"action_show_info", ActionNotYetBuilt, 0},
+    {"action_show_info", action_show_info, 0},
     {"action_show_video", ActionNotYetBuilt, 3},
     {"action_splash_video", ActionNotYetBuilt, 2},
     {"action_splash_text", ActionNotYetBuilt, 1},

@@ -3,7 +3,7 @@
 // family registers the names in that order.
 //
 // Left out for now: the built-ins that show the player's windows (splashes,
-// the message dialog and its settings, the game information, the highscore
+// the message dialog and its settings, the highscore
 // window, popup menus, the colour, file and folder dialogs) need toolkit
 // windows the runner does not have yet. They are registered so that the
 // family's ids and a game's compiled calls are right, but each call does
@@ -44,8 +44,8 @@ constexpr RFunctionRow kNotYetBuiltRows[] = {
     {"show_message", InteractionNotYetBuilt, 1},
     {"show_question", InteractionNotYetBuilt, 1},
     {"show_error", InteractionNotYetBuilt, 2},
-    {"show_info", InteractionNotYetBuilt, 0},
-    {"load_info", InteractionNotYetBuilt, 1},
+    {"show_info", F_show_info, 0},
+    {"load_info", F_load_info, 1},
     {"highscore_show", InteractionNotYetBuilt, 1},
     {"highscore_show_ext", InteractionNotYetBuilt, 7},
     {"highscore_add_current", InteractionNotYetBuilt, 0},
