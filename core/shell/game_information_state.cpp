@@ -1,7 +1,6 @@
 // Showing the game information page: inside the game window, as a modal
 // window that holds the game, or as a window beside the running game.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@
 
 namespace {
 
-// How long a pass of the in-window loop waits for input before painting again.
+// The in-window loop's nap between passes over the window messages.
 constexpr int64_t kInWindowPassMicroseconds = 15000;
 
 bool shown_in_window = false;
