@@ -7,15 +7,6 @@ namespace {
 // The handler of the six names that do nothing.
 bool ActionNothing(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
 
-// Left out for now: the four actions that show the player's windows (a
-// message, a question, the game information, the highscore window) need windows the
-// runner does not have yet. They are registered with their names and counts
-// so that games load and ids hold, but do nothing; the question answers false.
-bool ActionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue& result) {
-  result.SetReal(0);
-  return true;
-}
-
 // The action names in their fixed order: their function ids are 0 to 134.
 const RFunctionRow kActions[] = {
     {"action_path_old", ActionNothing, 3},
@@ -75,7 +66,7 @@ const RFunctionRow kActions[] = {
     {"action_set_timeline_position", action_set_timeline_position, 1},
     {"action_set_timeline_speed", action_set_timeline_speed, 1},
     {"action_message", action_message, 1},
-    {"action_show_info", ActionNotYetBuilt, 0},
+    {"action_show_info", action_show_info, 0},
     {"action_show_video", action_show_video, 3},
     {"action_splash_video", action_splash_video, 2},
     {"action_splash_text", action_splash_text, 1},

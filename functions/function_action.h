@@ -150,6 +150,7 @@ ACTION_HANDLER(action_cd_present);
 ACTION_HANDLER(action_cd_playing);
 ACTION_HANDLER(action_set_cursor);
 ACTION_HANDLER(action_webpage);
+ACTION_HANDLER(action_show_info);
 ACTION_HANDLER(action_splash_web);
 ACTION_HANDLER(action_show_video);
 ACTION_HANDLER(action_splash_video);

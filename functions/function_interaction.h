@@ -14,3 +14,7 @@ std::span<const RFunctionRow> InteractionInputRows();
 std::span<const RFunctionRow> InteractionHighscoreRows();
 std::span<const RFunctionRow> InteractionDialogRows();
 std::span<const RFunctionRow> InteractionSplashRows();
+
+// The game information page (function_interaction_info.cpp).
+bool F_show_info(CInstance*, CInstance*, int, RValue*, RValue&);
+bool F_load_info(CInstance*, CInstance*, int, RValue*, RValue&);

@@ -1,11 +1,6 @@
 // The interaction family's registration. Its groups interleave in the
 // family's fixed name order, so each group hands over its rows and the
 // family registers the names in that order.
-//
-// Left out for now: showing the game information page and loading a new
-// one. They are registered so that the family's ids and a game's compiled
-// calls are right, but each call does nothing and leaves the preset result
-// (InteractionNotYetBuilt).
 #include <span>
 
 #include "functions/function_families.h"
@@ -15,14 +10,12 @@
 
 namespace {
 
-bool InteractionNotYetBuilt(CInstance*, CInstance*, int, RValue*, RValue&) { return true; }
-
-constexpr RFunctionRow kNotYetBuiltRows[] = {
+constexpr RFunctionRow kWindowRows[] = {
     {"show_message", F_show_message, 1},
     {"show_question", F_show_question, 1},
     {"show_error", F_show_error, 2},
-    {"show_info", InteractionNotYetBuilt, 0},
-    {"load_info", InteractionNotYetBuilt, 1},
+    {"show_info", F_show_info, 0},
+    {"load_info", F_load_info, 1},
     {"show_message_ext", F_show_message_ext, 4},
     {"message_background", F_message_background, 1},
     {"message_button", F_message_button, 1},
@@ -70,6 +63,6 @@ constexpr const char* kOrder[] = {
 void RegisterInteractionFunctions() {
   const std::span<const RFunctionRow> groups[] = {InteractionInputRows(), InteractionHighscoreRows(),
                                                   InteractionDialogRows(),
-                                                  InteractionSplashRows(), kNotYetBuiltRows};
+                                                  InteractionSplashRows(), kWindowRows};
   RegisterFunctionsInOrder(kOrder, groups);
 }

@@ -25,6 +25,8 @@ class Dialog {
   Color back_color = colors::kFace;
   bool bordered = true;     // a title bar with a close box; false: no border
   int left = -1, top = -1;  // screen position of the window; below 0 centred
+  bool sizeable = false;     // the border can be dragged
+  bool stay_on_top = false;  // the window stays above others
   double opacity = 1.0;     // window alpha, 0..1
   // See-through colour: where the painted window shows it, the window has
   // holes, on video drivers that have shaped windows.

@@ -36,6 +36,8 @@ struct ModalWindow {
   bool Open(const Dialog& d) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (!d.bordered) flags |= SDL_WINDOW_BORDERLESS;
+    if (d.sizeable) flags |= SDL_WINDOW_RESIZABLE;
+    if (d.stay_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     const int x = d.left >= 0 ? d.left : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = d.top >= 0 ? d.top : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     // Keep the window's framebuffer in plain memory: without this SDL backs

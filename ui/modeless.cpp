@@ -56,6 +56,8 @@ bool ModelessWindow::Show() {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const Dialog& d = dialog_;
   Uint32 flags = d.bordered ? 0 : SDL_WINDOW_BORDERLESS;
+  if (d.sizeable) flags |= SDL_WINDOW_RESIZABLE;
+  if (d.stay_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   const int x = d.left >= 0 ? d.left : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = d.top >= 0 ? d.top : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   // Plain-memory framebuffer and a software renderer, as for modal dialogs:

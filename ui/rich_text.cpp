@@ -254,6 +254,11 @@ class Reader {
   void Word(std::string_view w, bool has_param, int param) {
     GroupState& s = State();
     const bool on = !has_param || param != 0;
+    if (w == "bin") {
+      // Raw bytes follow; they may hold braces and backslashes of any kind.
+      pos_ += std::min<size_t>(static_cast<size_t>(std::max(param, 0)), in_.size() - pos_);
+      return;
+    }
     if (w == "fonttbl") {
       s.dest = Dest::FontTable;
     } else if (w == "colortbl") {

@@ -30,6 +30,7 @@
 #include "graphics/game_window.h"
 #include "core/drawing/room_draw.h"
 #include "core/loop/room_transition.h"
+#include "core/shell/player_windows.h"
 #include "core/saved_state/saved_game.h"
 #include "platform/file_ops.h"
 #include "script/error_report.h"
@@ -271,6 +272,8 @@ void RunStepLoop() {
 }
 
 void DoGameStep() {
+  // The game stands still while a page or a splash covers its window.
+  if (IsGameInformationInWindow() || IsSplashInWindow()) return;
   if (Settings.freeze_inactive && !GetWindowActive()) return;
   HandleSpecialKeys();
   if (!GetWindowActive()) ClearInput();
@@ -309,6 +312,7 @@ void HandleSpecialKeys() {
   const int32_t key = GetKeyboardLastKey();
   if (key == kKeyF1 && Settings.key_f1_info) {
     SetKeyboardLastKey(0);
+    ShowGameInformation();
     ClearInput();
   } else if (key == kKeyEscape && Settings.key_esc_end) {
     SetKeyboardLastKey(0);

@@ -5,6 +5,7 @@
 #include "core/events/event_dispatch.h"
 #include "core/events/event_types.h"
 #include "core/loading/game_settings.h"
+#include "core/shell/player_windows.h"
 #include "platform/input_sdl.h"
 
 InputState Input;
@@ -155,7 +156,11 @@ void ResetKeyMap() {
 
 // --- Handlers ------------------------------------------------------------------
 
+// A page or a splash inside the game window takes the window's input.
+bool WindowCovered() { return IsGameInformationInWindow() || IsSplashInWindow(); }
+
 void InputKeyDown(int32_t key) {
+  if (WindowCovered()) return;
   const int32_t m = GetKeyMap(key);
   if (!IsKeyCode(m)) return;
   Input.keyboard_lastkey = m;
@@ -166,6 +171,7 @@ void InputKeyDown(int32_t key) {
 }
 
 void InputKeyPress(char c) {
+  if (WindowCovered()) return;
   Input.keyboard_lastchar = c;
   std::string& text = Input.keyboard_string;
   // The cut comes before the new character, so the text may reach one more.
@@ -178,6 +184,14 @@ void InputKeyPress(char c) {
 }
 
 void InputKeyUp(int32_t key) {
+  if (IsGameInformationInWindow()) {
+    if (key == kKeyEscape) CloseGameInformationInWindow();
+    return;
+  }
+  if (IsSplashInWindow()) {
+    HandleSplashKey(key);
+    return;
+  }
   const int32_t m = GetKeyMap(key);
   if (!IsKeyCode(m)) return;
   if (m == Input.keyboard_key) Input.keyboard_key = 0;
@@ -186,6 +200,7 @@ void InputKeyUp(int32_t key) {
 }
 
 void InputMouseDown(int32_t button) {
+  if (WindowCovered()) return;
   const int32_t b = IsButton(button) ? button : 1;
   Input.mouse_lastbutton = b;
   Input.mouse_button = b;
@@ -194,6 +209,7 @@ void InputMouseDown(int32_t button) {
 }
 
 void InputMouseUp(int32_t button) {
+  if (WindowCovered()) return;
   const int32_t b = IsButton(button) ? button : 1;
   Input.mouse_button = 0;
   Input.button_down[b - 1] = false;
@@ -201,17 +217,23 @@ void InputMouseUp(int32_t button) {
 }
 
 bool InputMouseWheelUp() {
+  if (WindowCovered()) return false;
   Input.wheel_up = true;
   return true;
 }
 
 bool InputMouseWheelDown() {
+  if (WindowCovered()) return false;
   Input.wheel_down = true;
   return true;
 }
 
 bool InputCloseQuery() {
-  if (Settings.close_as_escape) {
+  if (IsGameInformationInWindow()) {
+    CloseGameInformationInWindow();
+  } else if (IsSplashInWindow()) {
+    HandleSplashKey(0);
+  } else if (Settings.close_as_escape) {
     // Seen by the special keys as Escape; it stays down until a real
     // Escape key-up or a clear of the input.
     Input.key_down[kKeyEscape] = true;

@@ -25,3 +25,6 @@ struct RGameInformation {
 extern RGameInformation GameInformation;
 
 bool LoadGameInformation(CStream& s);
+// Replaces the page by a file's content (rich or plain text); the window's
+// settings stay. False for a missing or unreadable file, the page unchanged.
+bool LoadGameInformationFile(const std::string& name);

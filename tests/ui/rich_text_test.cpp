@@ -101,6 +101,7 @@ TEST(RichText, MalformedInputGivesWhatCouldBeRead) {
       {"{\\rtf1 cut \\'4", "cut "},
       {"{\\rtf1 bad \\'zz hex \\'4z}", "bad zz hex z"},
       {"{\\rtf1 trailing \\", "trailing "},
+      {"{\\rtf1 a{\\*\\pict\\bin3 }{x}b\\bin99 }", "ab"},
       {"{\\rtf1 \\fs-5 \\cf99 \\f77 \\ansicpg99999 x}", "x"},
       {"{\\rtf1 \\averyveryveryveryveryveryverylongcontrolword123456789012345 y}", "y"},
       {"{\\rtf1 \\u-10179?lone}", "\xEF\xBF\xBDlone"},
