@@ -1,17 +1,18 @@
 // Runs the same small programs in the game's language and in Lua 5.4 and
 // prints the time ratio of each (ours / Lua), each side timed as the best of
-// five runs. Both sides are compiled before the clock starts and start every
-// run from fresh state (arrays and instance variables rebuilt). Ours runs
-// twice, by walking the tree and in the compiled form, each with its ratio
-// to Lua. All sides must agree on a checksum; timings never fail the run. A second table shows
-// the time per string append as the count grows (flat when appends are
-// linear).
+// seven runs in processor time. Both sides are compiled before the clock
+// starts and start every run from fresh state (arrays and instance variables
+// rebuilt). Ours runs twice, by walking the tree and in the compiled form,
+// each with its ratio to Lua. All sides must agree on a checksum; timings
+// never fail the run. A second table shows the time per string append as the
+// count grows (flat when appends are linear).
 #include <lua.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,20 @@
 
 namespace {
 
-using luacompare::Millis;
 using luacompare::RWorld;
+
+// Best of seven in processor time, setup off the clock: the machine may be
+// shared, and time spent waiting for a processor is no one's cost.
+double Millis(const std::function<void()>& setup, const std::function<void()>& run, int repeats = 7) {
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    setup();
+    const std::clock_t start = std::clock();
+    run();
+    best = std::min(best, 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+  }
+  return best;
+}
 
 bool BenchAdd(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   result.SetReal(args[0].real + args[1].real);

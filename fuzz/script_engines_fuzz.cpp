@@ -18,6 +18,7 @@
 #include "core/variables/script_host.h"
 #include "core/world/instance.h"
 #include "core/world/room_instances.h"
+#include "functions/function_families.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/script_instance.h"
@@ -34,6 +35,15 @@ class CProgramWriter {
   std::string Program() {
     std::string text;
     if (Pick(4) != 0) text = "var i, j, k, s, t; ";
+    // Most programs give most variables and elements a value first, so
+    // that runs get past the first read; which ones is the bytes' choice.
+    const int set = Pick(3) != 0 ? Byte() | 0x0F : Byte();
+    static const char* const kStarts[] = {"i = 0; ", "j = 1; ", "k = 2; ", "s = 0; ", "t = 3; p = 1.5; q = 2; ",
+                                          "global.g = 1; u = 'ab'; ", "for (i = 0; i < 8; i += 1) a[i] = i; ",
+                                          "for (i = 0; i < 4; i += 1) { b[i, 0] = i; b[i, 1] = -i; } i = 0; "};
+    for (int n = 0; n < 8; ++n) {
+      if (set & (1 << n)) text += kStarts[n];
+    }
     const int statements = 1 + Pick(6);
     for (int n = 0; n < statements; ++n) text += Statement(0);
     return text;
@@ -55,7 +65,7 @@ class CProgramWriter {
     }
   }
   std::string Constant() {
-    static const char* const kConstants[] = {"0", "1", "2", "3", "7", "0.5", "1.5", "-1", "32000", "1e-14",
+    static const char* const kConstants[] = {"0", "1", "2", "3", "7", "0.5", "1.5", "-1", "32000", "0.00000000000001",
                                              "'ab'", "''", "100", "2.5", "4"};
     return kConstants[Pick(15)];
   }
@@ -97,7 +107,9 @@ class CProgramWriter {
       case 3: return "if (" + Expression(0) + ") " + Statement(depth + 1);
       case 4: return "if (" + Expression(0) + ") " + Statement(depth + 1) + " else " + Statement(depth + 1);
       case 5: return "while (" + Expression(0) + ") " + Statement(depth + 1);
-      case 6: return "do " + Statement(depth + 1) + " until (" + Expression(0) + "); ";
+      // In braces: after a loop's head, `do` would be read as the head's
+      // optional keyword.
+      case 6: return "{ do " + Statement(depth + 1) + " until (" + Expression(0) + "); } ";
       case 7: {
         const std::string v = Pick(3) ? "i" : Name();
         return "for (" + v + " = " + Constant() + "; " + v + " < " + Expression(1) + "; " + v + " += " +
@@ -111,7 +123,7 @@ class CProgramWriter {
                       Statement(depth + 1) + "} ";
       case 13: return "with (" + std::string(Pick(2) ? "other" : "all") + ") " + Statement(depth + 1);
       case 14: return ";";
-      default: return "var " + Name() + "; ";
+      default: return "var " + std::string(Pick(2) ? "j" : "u") + "; ";
     }
   }
 
@@ -179,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!prepared) {
     prepared = true;
     InstallGameScriptHost();
+    RegisterAllFunctions();
     g_script.max_string_length = 1 << 12;
     SetErrorOutput({ErrorOutput().settings, [](const std::string&, bool) { return false; }});
   }

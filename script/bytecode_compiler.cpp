@@ -158,6 +158,40 @@ class CBytecodeCompiler {
     }
   }
 
+  // An operand of an instruction with local forms: a register, or a local
+  // the instruction reads itself.
+  struct ROperand {
+    uint16_t reg = 0;
+    bool local = false;
+    int32_t slot = 0, id = 0;
+  };
+  ROperand Operand(const RToken& n, int32_t fail) {
+    ROperand o;
+    if (n.kind == kNodeFixedVariable && n.where == interp::kWhereLocal) {
+      o.local = true;
+      o.slot = n.slot_hint;
+      o.id = n.index;
+    } else {
+      o.reg = Real(n, fail);
+    }
+    return o;
+  }
+  // Emits base in the form for its operands' kinds (see
+  // RUNNER_BYTECODE_FUSED: register forms first, then left local, right
+  // local, both).
+  RInstruction& EmitFused(uint16_t base, const RToken& n, const ROperand& l, const ROperand& r, int32_t fail) {
+    RInstruction& i = Emit(static_cast<uint16_t>(base + (l.local ? 1 : 0) + (r.local ? 2 : 0)), &n);
+    i.b = l.reg;
+    i.c = r.reg;
+    i.left_slot = l.slot;
+    i.left_id = l.id;
+    i.right_slot = r.slot;
+    i.right_id = r.id;
+    i.fail = fail;
+    return i;
+  }
+  static bool IsFused(uint16_t op) { return op >= kInsElem1Get; }
+
   // Emits the computation of a real-only subtree (CanCompileReal) and gives
   // the register holding it; any guard that fails goes to fail.
   uint16_t Real(const RToken& n, int32_t fail) {
@@ -181,14 +215,10 @@ class CBytecodeCompiler {
         return r;
       }
       case kNodeVariable: {
-        const uint16_t row = Real(n.children[1], fail);
-        const uint16_t column = n.child_count() == 3 ? Real(n.children[2], fail) : 0;
+        const ROperand row = Operand(n.children[1], fail);
+        const ROperand column = n.child_count() == 3 ? Operand(n.children[2], fail) : ROperand{};
         const uint16_t r = Temp();
-        RInstruction& i = Emit(n.child_count() == 3 ? kInsElem2Get : kInsElem1Get, &n);
-        i.a = r;
-        i.b = row;
-        i.c = column;
-        i.fail = fail;
+        EmitFused(n.child_count() == 3 ? kInsElem2Get : kInsElem1Get, n, row, column, fail).a = r;
         return r;
       }
       case kNodeUnary: {
@@ -201,10 +231,18 @@ class CBytecodeCompiler {
         return r;
       }
       default: {
+        const uint16_t op = BinaryOp(n.index);
+        if (IsFused(op)) {
+          const ROperand l = Operand(n.children[0], fail);
+          const ROperand rr = Operand(n.children[1], fail);
+          const uint16_t r = Temp();
+          EmitFused(op, n, l, rr, fail).a = r;
+          return r;
+        }
         const uint16_t l = Real(n.children[0], fail);
         const uint16_t rr = Real(n.children[1], fail);
         const uint16_t r = Temp();
-        RInstruction& i = Emit(BinaryOp(n.index), &n);
+        RInstruction& i = Emit(op, &n);
         i.a = r;
         i.b = l;
         i.c = rr;
@@ -234,11 +272,9 @@ class CBytecodeCompiler {
     const int32_t slow = NewLabel(), after = NewLabel();
     const int32_t jump = n.kind == kNodeBinary ? CompareJump(n.index) : -1;
     if (jump >= 0) {
-      const uint16_t l = Real(n.children[0], slow);
-      const uint16_t r = Real(n.children[1], slow);
-      RInstruction& i = Emit(static_cast<uint16_t>(jump), &n);
-      i.b = l;
-      i.c = r;
+      const ROperand l = Operand(n.children[0], slow);
+      const ROperand r = Operand(n.children[1], slow);
+      RInstruction& i = EmitFused(static_cast<uint16_t>(jump), n, l, r, slow);
       i.sense = sense;
       i.jump = target;
     } else {
@@ -294,11 +330,13 @@ class CBytecodeCompiler {
       }
       case kNodeWhile: {
         Step(n);
-        const int32_t top = NewLabel(), end = NewLabel();
+        // The test sits below the body: one jump a round.
+        const int32_t top = NewLabel(), test = NewLabel(), end = NewLabel();
+        Emit(kInsJump).jump = test;
         Bind(top);
-        Condition(n.children[0], "Boolean expression expected", false, end);
-        ExecStatement(n.children[1], scratch, RLoop{end, top});
-        Emit(kInsJump).jump = top;
+        ExecStatement(n.children[1], scratch, RLoop{end, test});
+        Bind(test);
+        Condition(n.children[0], "Boolean expression expected", true, top);
         Bind(end);
         return;
       }
@@ -316,14 +354,15 @@ class CBytecodeCompiler {
         // The start and the step write the loop's scratch value, not the
         // result; their break or continue belongs to the enclosing loop.
         Step(n);
-        const int32_t top = NewLabel(), next = NewLabel(), end = NewLabel();
+        const int32_t top = NewLabel(), next = NewLabel(), test = NewLabel(), end = NewLabel();
         ExecStatement(n.children[0], true, loop);
+        Emit(kInsJump).jump = test;
         Bind(top);
-        Condition(n.children[1], "Expression expected", false, end);
         ExecStatement(n.children[3], scratch, RLoop{end, next});
         Bind(next);
         ExecStatement(n.children[2], true, loop);
-        Emit(kInsJump).jump = top;
+        Bind(test);
+        Condition(n.children[1], "Expression expected", true, top);
         Bind(end);
         return;
       }
@@ -393,29 +432,35 @@ class CBytecodeCompiler {
     const RToken& variable = n.children[0];
     next_temp_ = 0;
     const int32_t slow = NewLabel(), after = NewLabel();
-    uint16_t row = 0, column = 0;
     const bool element = variable.kind == kNodeVariable;
     if (element) {
-      row = Real(variable.children[1], slow);
-      if (variable.child_count() == 3) column = Real(variable.children[2], slow);
-    }
-    const uint16_t value = Real(n.children[1], slow);
-    uint16_t op = kInsVarAssign;
-    if (element) op = variable.child_count() == 3 ? kInsElem2Assign : kInsElem1Assign;
-    else if (variable.where == interp::kWhereLocal)
-      op = n.index == kAssignPlain ? kInsLocalSet : n.index == 102 ? kInsLocalAdd : kInsLocalAssign;
-    RInstruction& i = Emit(op, &n);
-    i.a = row;
-    i.b = value;
-    i.c = column;
-    i.x = n.index;
-    i.y = variable.index;
-    if (op == kInsLocalSet || op == kInsLocalAdd || op == kInsLocalAssign) {
+      // Indices first, as operands of the store; the value in register a.
+      const ROperand row = Operand(variable.children[1], slow);
+      const ROperand column = variable.child_count() == 3 ? Operand(variable.children[2], slow) : ROperand{};
+      const uint16_t value = Real(n.children[1], slow);
+      RInstruction& i = EmitFused(variable.child_count() == 3 ? kInsElem2Assign : kInsElem1Assign, n, row, column, slow);
+      i.a = value;
+      i.x = n.index;
+      i.sense = scratch;
+    } else if (variable.where == interp::kWhereLocal && n.index == 102) {
+      // The local in the right-hand place of the operand forms.
+      ROperand target;
+      const ROperand value = Operand(n.children[1], slow);
+      RInstruction& i = EmitFused(kInsLocalAdd, n, value, target, slow);
       i.x = variable.slot_hint;
+      i.y = variable.index;
+      i.sense = scratch;
+    } else {
+      const uint16_t value = Real(n.children[1], slow);
+      const bool local = variable.where == interp::kWhereLocal;
+      RInstruction& i = Emit(!local ? kInsVarAssign : n.index == kAssignPlain ? kInsLocalSet : kInsLocalAssign, &n);
+      i.b = value;
+      i.x = local ? variable.slot_hint : n.index;
+      i.y = variable.index;
       i.c = static_cast<uint16_t>(n.index);  // the assignment code
+      i.sense = scratch;
+      i.fail = slow;
     }
-    i.sense = scratch;
-    i.fail = slow;
     Bind(after);
     Cold([&] {
       Bind(slow);

@@ -11,12 +11,23 @@
 
 #include "script/value.h"
 
+// An operator reading two registers (name), or its left (nameL), right
+// (nameR) or both (nameLL) operands straight from locals.
+#define RUNNER_BYTECODE_FUSED(X, name) X(name) X(name##L) X(name##R) X(name##LL)
+
 // Every instruction the loop knows, in the order of its dispatch table.
 #define RUNNER_BYTECODE_OPS(X)                                                                                 \
   X(Step) X(Jump) X(Leave) X(ExecTree) X(ExecRaw) X(CondTree) X(ReturnTree) X(ReturnReal) X(LocalGet)        \
-  X(VarGet) X(ArgGet) X(Elem1Get) X(Elem2Get) X(Add) X(Sub) X(Mul) X(Div) X(IDiv) X(Mod) X(Lt) X(Le) X(Eq)   \
-  X(Ne) X(Ge) X(Gt) X(And) X(Or) X(BinDyn) X(Neg) X(Not) X(JumpLt) X(JumpLe) X(JumpEq) X(JumpNe) X(JumpGe)   \
-  X(JumpGt) X(JumpTruth) X(LocalSet) X(LocalAdd) X(LocalAssign) X(VarAssign) X(Elem1Assign) X(Elem2Assign)
+  X(VarGet) X(ArgGet) X(IDiv) X(BinDyn) X(Neg) X(Not) X(JumpTruth) X(LocalSet) X(LocalAssign) X(VarAssign)  \
+  RUNNER_BYTECODE_FUSED(X, Elem1Get) RUNNER_BYTECODE_FUSED(X, Elem2Get) RUNNER_BYTECODE_FUSED(X, Elem1Assign) \
+  RUNNER_BYTECODE_FUSED(X, Elem2Assign) RUNNER_BYTECODE_FUSED(X, LocalAdd) RUNNER_BYTECODE_FUSED(X, Add)     \
+  RUNNER_BYTECODE_FUSED(X, Sub) RUNNER_BYTECODE_FUSED(X, Mul)                  \
+  RUNNER_BYTECODE_FUSED(X, Div) RUNNER_BYTECODE_FUSED(X, Mod) RUNNER_BYTECODE_FUSED(X, Lt)                   \
+  RUNNER_BYTECODE_FUSED(X, Le) RUNNER_BYTECODE_FUSED(X, Eq) RUNNER_BYTECODE_FUSED(X, Ne)                     \
+  RUNNER_BYTECODE_FUSED(X, Ge) RUNNER_BYTECODE_FUSED(X, Gt) RUNNER_BYTECODE_FUSED(X, And)                    \
+  RUNNER_BYTECODE_FUSED(X, Or) RUNNER_BYTECODE_FUSED(X, JumpLt) RUNNER_BYTECODE_FUSED(X, JumpLe)             \
+  RUNNER_BYTECODE_FUSED(X, JumpEq) RUNNER_BYTECODE_FUSED(X, JumpNe) RUNNER_BYTECODE_FUSED(X, JumpGe)         \
+  RUNNER_BYTECODE_FUSED(X, JumpGt)
 
 enum EBytecodeOp : uint16_t {
 #define RUNNER_BYTECODE_ENUM(name) kIns##name,
@@ -35,6 +46,8 @@ struct RInstruction {
   int32_t jump = -1;             // where a branch goes
   int32_t fail = -1;             // where a failed guard goes (the tree's route for the whole statement)
   int32_t brk = -1, cont = -1;   // a statement run by the tree: where its break and continue go (-1: leave)
+  int32_t left_slot = 0, left_id = 0;    // a local read as the left operand: its slot and variable id
+  int32_t right_slot = 0, right_id = 0;  // and as the right one
   bool sense = false;            // branches: the outcome that jumps; assignments: write to scratch
   const char* message = nullptr; // a condition's error text
   const RToken* node = nullptr;  // the node run by the tree or giving positions and variables

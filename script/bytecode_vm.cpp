@@ -52,7 +52,10 @@ const RBytecode* BytecodeFor(const CCode* code, bool stepped) {
 void FreeBytecodeCache(RBytecodeCache* cache) { delete cache; }
 
 int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
-  double* const r = static_cast<double*>(__builtin_alloca(sizeof(double) * static_cast<size_t>(program.registers())));
+  // At least one register: an instruction may read register 0 unused.
+  const size_t registers = static_cast<size_t>(std::max(program.registers(), 1));
+  double* const r = static_cast<double*>(__builtin_alloca(sizeof(double) * registers));
+  r[0] = 0;
   std::copy(program.constants.begin(), program.constants.end(), r + program.temps);
   const RInstruction* const code = program.code.data();
   const RInstruction* ip = code;
@@ -91,17 +94,49 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
     if (c_ == kContinueCode && ip->cont >= 0) JUMP(ip->cont);  \
     return c_;                                                 \
   } while (0)
-#define BINARY(name, OP)                                                       \
-  CASE(name) {                                                                 \
-    if (!ApplyRealBinary<OP>(r[ip->b], r[ip->c], r[ip->a])) [[unlikely]]       \
-      JUMP(ip->fail);                                                          \
-    ADVANCE();                                                                 \
+// A local read as an operand: its real, or the guard fails.
+#define LOCAL_OPERAND(out, slot_of, id_of)                                         \
+  do {                                                                            \
+    const RVariable& v_ = slots[slot_of];                                         \
+    if (v_.id != (id_of) || !v_.value.IsReal()) [[unlikely]] JUMP(ip->fail);      \
+    out = v_.value.real;                                                          \
+  } while (0)
+// The four operand forms of an instruction: body(l, r) with the operands read
+// from registers or locals.
+#define FUSED(name, body)                                                          \
+  CASE(name) {                                                                     \
+    [[maybe_unused]] const double l = r[ip->b], rr = r[ip->c];                     \
+    body;                                                                          \
+  }                                                                                \
+  CASE(name##L) {                                                                  \
+    double l;                                                                      \
+    LOCAL_OPERAND(l, ip->left_slot, ip->left_id);                                  \
+    [[maybe_unused]] const double rr = r[ip->c];                                   \
+    body;                                                                          \
+  }                                                                                \
+  CASE(name##R) {                                                                  \
+    [[maybe_unused]] double rr;                                                    \
+    LOCAL_OPERAND(rr, ip->right_slot, ip->right_id);                               \
+    const double l = r[ip->b];                                                     \
+    body;                                                                          \
+  }                                                                                \
+  CASE(name##LL) {                                                                 \
+    double l;                                                                      \
+    [[maybe_unused]] double rr;                                                    \
+    LOCAL_OPERAND(l, ip->left_slot, ip->left_id);                                  \
+    LOCAL_OPERAND(rr, ip->right_slot, ip->right_id);                               \
+    body;                                                                          \
   }
-#define COMPARE_JUMP(name, OP)                                  \
-  CASE(name) {                                                  \
-    if (CompareReals<OP>(r[ip->b], r[ip->c]) == ip->sense) JUMP(ip->jump); \
-    ADVANCE();                                                  \
-  }
+#define BINARY(name, OP)                                                \
+  FUSED(name, {                                                         \
+    if (!ApplyRealBinary<OP>(l, rr, r[ip->a])) [[unlikely]] JUMP(ip->fail); \
+    ADVANCE();                                                          \
+  })
+#define COMPARE_JUMP(name, OP)                                 \
+  FUSED(name, {                                                \
+    if (CompareReals<OP>(l, rr) == ip->sense) JUMP(ip->jump);  \
+    ADVANCE();                                                 \
+  })
 
 #if defined(__GNUC__)
   NEXT();
@@ -166,24 +201,28 @@ dispatch:
     r[ip->a] = v.real;
     ADVANCE();
   }
-  CASE(Elem1Get) {
-    const RValue* v = RealElement(ctx, *ip->node, r[ip->b], 0, false);
+  // Elements: l the index (or the row), rr the column.
+  FUSED(Elem1Get, {
+    const RValue* v = RealElement(ctx, *ip->node, l, 0, false);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     r[ip->a] = v->real;
     ADVANCE();
-  }
-  CASE(Elem2Get) {
-    const RValue* v = RealElement(ctx, *ip->node, r[ip->b], r[ip->c], true);
+  })
+  FUSED(Elem2Get, {
+    const RValue* v = RealElement(ctx, *ip->node, l, rr, true);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     r[ip->a] = v->real;
     ADVANCE();
-  }
+  })
   BINARY(Add, kOpPlus)
   BINARY(Sub, kOpMinus)
   BINARY(Mul, kOpTimes)
   BINARY(Div, kOpDivide)
-  BINARY(IDiv, kOpDiv)
   BINARY(Mod, kOpMod)
+  CASE(IDiv) {
+    if (!ApplyRealBinary<kOpDiv>(r[ip->b], r[ip->c], r[ip->a])) [[unlikely]] JUMP(ip->fail);
+    ADVANCE();
+  }
   BINARY(Lt, kOpLess)
   BINARY(Le, kOpLessEqual)
   BINARY(Eq, kOpEqual)
@@ -224,14 +263,15 @@ dispatch:
     SetRealValue(ip->sense ? scratch : result, d);
     ADVANCE();
   }
-  CASE(LocalAdd) {
+  // The value is l; the local added to is named by x and y.
+  FUSED(LocalAdd, {
     RValue* v = RealLocal(slots, ip->x, ip->y);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    const double d = ExtendedSum(v->real, r[ip->b]);
+    const double d = ExtendedSum(v->real, l);
     SetRealValue(*v, d);
     SetRealValue(ip->sense ? scratch : result, d);
     ADVANCE();
-  }
+  })
   CASE(LocalAssign) {
     RValue* v = RealLocal(slots, ip->x, ip->y);
     double d = 0;
@@ -249,24 +289,25 @@ dispatch:
     SetRealValue(ip->sense ? scratch : result, d);
     ADVANCE();
   }
-  CASE(Elem1Assign) {
-    RValue* v = RealElement(ctx, ip->node->children[0], r[ip->a], 0, false);
-    double d = r[ip->b];
+  // The value is register a; l the index (or the row), rr the column.
+  FUSED(Elem1Assign, {
+    RValue* v = RealElement(ctx, ip->node->children[0], l, 0, false);
+    double d = r[ip->a];
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
     SetRealValue(ip->sense ? scratch : result, d);
     ADVANCE();
-  }
-  CASE(Elem2Assign) {
-    RValue* v = RealElement(ctx, ip->node->children[0], r[ip->a], r[ip->c], true);
-    double d = r[ip->b];
+  })
+  FUSED(Elem2Assign, {
+    RValue* v = RealElement(ctx, ip->node->children[0], l, rr, true);
+    double d = r[ip->a];
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
     SetRealValue(ip->sense ? scratch : result, d);
     ADVANCE();
-  }
+  })
 #if !defined(__GNUC__)
   default: break;
   }
