@@ -112,8 +112,16 @@ class CProgramWriter {
       case 6: return "{ do " + Statement(depth + 1) + " until (" + Expression(0) + "); } ";
       case 7: {
         const std::string v = Pick(3) ? "i" : Name();
-        return "for (" + v + " = " + Constant() + "; " + v + " < " + Expression(1) + "; " + v + " += " +
-               Constant() + ") " + Statement(depth + 1);
+        // The start is any statement now and then (a break, exit or return
+        // there leaves the loop another way).
+        std::string start = v + " = " + Constant() + ";";
+        if (Pick(6) == 0) {
+          start = Statement(depth + 1);
+          while (!start.empty() && start.back() == ' ') start.pop_back();
+          if (start.empty() || start.back() != ';') start += ";";
+        }
+        return "for (" + start + " " + v + " < " + Expression(1) + "; " + v + " += " + Constant() + ") " +
+               Statement(depth + 1);
       }
       case 8: return Block(depth);
       case 9: return Pick(2) ? "break; " : "continue; ";

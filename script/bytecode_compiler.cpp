@@ -384,7 +384,7 @@ class CBytecodeCompiler {
         return;
       case kNodeVar:
       case kNodeEmpty: Step(n); return;
-      case kNodeReturn: Step(n); Return(n); return;
+      case kNodeReturn: Step(n); Return(n, scratch); return;
       case kNodeAssign:
         if (!CanAssign(n)) break;
         Step(n);
@@ -395,22 +395,25 @@ class CBytecodeCompiler {
     TreeStatement(n, scratch, loop);
   }
 
-  void Return(const RToken& n) {
+  // A return in a for loop's start or step writes the loop's scratch value.
+  void Return(const RToken& n, bool scratch) {
     const RToken& value = n.children[0];
     // A variable or element is returned as the tree copies it (with any
     // text a real keeps); an operator's value or a constant is a plain real.
     const bool computed = value.kind == kNodeBinary || value.kind == kNodeUnary || value.kind == kNodeConstant;
     if (!computed || !CanCompileReal(value)) {
-      Emit(kInsReturnTree, &n);
+      Emit(kInsReturnTree, &n).sense = scratch;
       return;
     }
     next_temp_ = 0;
     const int32_t slow = NewLabel();
     const uint16_t r = Real(value, slow);
-    Emit(kInsReturnReal, &n).b = r;
+    RInstruction& i = Emit(kInsReturnReal, &n);
+    i.b = r;
+    i.sense = scratch;
     Cold([&] {
       Bind(slow);
-      Emit(kInsReturnTree, &n);
+      Emit(kInsReturnTree, &n).sense = scratch;
     });
   }
 

@@ -176,11 +176,11 @@ dispatch:
     ADVANCE();
   }
   CASE(ReturnTree) {
-    if (Eval(ctx, ip->node->children[0], result) != kDone) return kError;
+    if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) return kError;
     return kExitCode;
   }
   CASE(ReturnReal) {
-    SetRealValue(result, r[ip->b]);
+    SetRealValue(ip->sense ? scratch : result, r[ip->b]);
     return kExitCode;
   }
   CASE(LocalGet) {

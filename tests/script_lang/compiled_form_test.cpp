@@ -78,7 +78,7 @@ const std::vector<std::string> kPrograms = {
     " repeat (2) { n += 1; if (n > 50) break; } with (self) n += 1; if (i == 8) exit; } r = n;",
     // results: the last assignment, a return of an operator and of a variable
     "var a; a = 3; a *= 2.5;", "var a; a = 3; return a * 2;", "var a; a = 'x'; return a;",
-    "for (i = 0; i < 3; i += 1) {}",
+    "for (i = 0; i < 3; i += 1) {}", "r = 1; for (return r * 5; 1; i = 1) {}", "var i; for ({i = 0; exit;}; 1; i = 1) {}",
     // type changes and strings: the tree's route takes over
     "var a, b; a = 1; for (b = 0; b < 4; b += 1) { if (b == 2) a = 'text'; else a = b; } r = a;",
     "var a; a = 'ab'; a += 'cd'; r = a + 'e';", "var a; a = 2; a |= 5; a ^= 1; a &= 6; r = a;",
