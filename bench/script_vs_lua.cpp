@@ -1,16 +1,18 @@
 // Runs the same small programs in the game's language and in Lua 5.4 and
 // prints the time ratio of each (ours / Lua), each side timed as the best of
-// five runs. Both sides are compiled before the clock starts and start every
-// run from fresh state (arrays and instance variables rebuilt). Both sides
-// must agree on a checksum; timings never fail the run. A second table shows
-// the time per string append as the count grows (flat when appends are
-// linear).
+// seven runs in processor time. Both sides are compiled before the clock
+// starts and start every run from fresh state (arrays and instance variables
+// rebuilt). Ours runs twice, by walking the tree and in the compiled form,
+// each with its ratio to Lua. All sides must agree on a checksum; timings
+// never fail the run. A second table shows the time per string append as the
+// count grows (flat when appends are linear).
 #include <lua.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,8 +34,20 @@
 
 namespace {
 
-using luacompare::Millis;
 using luacompare::RWorld;
+
+// Best of seven in processor time, setup off the clock: the machine may be
+// shared, and time spent waiting for a processor is no one's cost.
+double Millis(const std::function<void()>& setup, const std::function<void()>& run, int repeats = 7) {
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    setup();
+    const std::clock_t start = std::clock();
+    run();
+    best = std::min(best, 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+  }
+  return best;
+}
 
 bool BenchAdd(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   result.SetReal(args[0].real + args[1].real);
@@ -46,19 +60,31 @@ int LuaBenchAdd(lua_State* L) {
 }
 
 bool ArgumentGetter0(CInstance*, int32_t, RValue& v) { v = g_script.arguments[0]; return true; }
+bool ArgumentGetter1(CInstance*, int32_t, RValue& v) { v = g_script.arguments[1]; return true; }
+bool ArgumentGetter2(CInstance*, int32_t, RValue& v) { v = g_script.arguments[2]; return true; }
+
+void WriteBenchScript(CStream& section, const std::string& name, const std::string& source) {
+  CStream slot;
+  slot.WriteBoolean(true);
+  slot.WriteString(name);
+  slot.WriteInteger(800);
+  slot.WriteString(source);
+  section.WriteCompressedStream(slot);
+}
 
 // The scripts the programs call, loaded through the script table.
 void LoadBenchScripts() {
   if (FindBuiltinVariable("argument0") < 0) RegisterVariable("argument0", ArgumentGetter0, nullptr, false);
+  if (FindBuiltinVariable("argument1") < 0) RegisterVariable("argument1", ArgumentGetter1, nullptr, false);
+  if (FindBuiltinVariable("argument2") < 0) RegisterVariable("argument2", ArgumentGetter2, nullptr, false);
   CStream section;
   section.WriteInteger(800);
-  section.WriteInteger(1);
-  CStream slot;
-  slot.WriteBoolean(true);
-  slot.WriteString("fib");
-  slot.WriteInteger(800);
-  slot.WriteString("if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
-  section.WriteCompressedStream(slot);
+  section.WriteInteger(2);
+  WriteBenchScript(section, "fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
+  WriteBenchScript(section, "tak",
+                   "if (argument1 >= argument0) return argument2;"
+                   " return tak(tak(argument0 - 1, argument1, argument2), tak(argument1 - 1, argument2, argument0),"
+                   " tak(argument2 - 1, argument0, argument1));");
   section.SetPosition(0);
   if (!LoadScripts(section) || !CompileScripts()) std::fprintf(stderr, "scripts failed: %s\n", g_errors.code_error_text.c_str());
 }
@@ -153,6 +179,74 @@ std::vector<RProgram> Programs() {
                "local n = 0 for i = 0, 49999 do local s = string.sub('hello world, good morning', 1 + i % 7, i % 7 + 12) "
                "n = n + (string.find(s, 'o', 1, true) or 0) s = string.gsub(s, 'o', '00') n = n + #s end return n",
                nullptr, ""});
+
+  // General code: several statements, branches, compound conditions and
+  // arrays, none of them a single-assignment loop body.
+  p.push_back({"mandelbrot, && in a while condition",
+               "var px, py, x0, y0, x, y, xt, it, n; n = 0; for (py = 0; py < 60; py += 1)"
+               " for (px = 0; px < 80; px += 1) { x0 = px / 40 - 1.5; y0 = py / 30 - 1; x = 0; y = 0; it = 0;"
+               " while (x * x + y * y < 4 && it < 200) { xt = x * x - y * y + x0; y = 2 * x * y + y0; x = xt;"
+               " it += 1; } n += it; } r = n;",
+               "local n = 0 for py = 0, 59 do for px = 0, 79 do local x0 = px / 40 - 1.5 local y0 = py / 30 - 1 "
+               "local x, y, it = 0, 0, 0 while x * x + y * y < 4 and it < 200 do local xt = x * x - y * y + x0 "
+               "y = 2 * x * y + y0 x = xt it = it + 1 end n = n + it end end return n",
+               nullptr, ""});
+  p.push_back({"sieve in a 1D array",
+               "var i, j, k, c; c = 0; for (k = 0; k < 10; k += 1) { for (i = 0; i < 30000; i += 1) f[i] = 1;"
+               " for (i = 2; i < 30000; i += 1) if (f[i]) { c += 1; for (j = i * 2; j < 30000; j += i) f[j] = 0; } }"
+               " r = c;",
+               "local f = {} local c = 0 for k = 0, 9 do for i = 0, 29999 do f[i] = true end "
+               "for i = 2, 29999 do if f[i] then c = c + 1 for j = i * 2, 29999, i do f[j] = false end end end end "
+               "return c",
+               nullptr, ""});
+  p.push_back({"n-body step, 5 bodies in arrays",
+               "var i, j, t, dx, dy, d2, f, e; for (i = 0; i < 5; i += 1) { px[i] = i * 1.5; py[i] = i mod 2;"
+               " vx[i] = 0; vy[i] = 0.1 * i; m[i] = 1 + i; }"
+               " for (t = 0; t < 4000; t += 1) { for (i = 0; i < 5; i += 1) for (j = i + 1; j < 5; j += 1) {"
+               " dx = px[j] - px[i]; dy = py[j] - py[i]; d2 = dx * dx + dy * dy + 0.01; f = 0.001 / (d2 * sqrt(d2));"
+               " vx[i] += dx * f * m[j]; vy[i] += dy * f * m[j]; vx[j] -= dx * f * m[i]; vy[j] -= dy * f * m[i]; }"
+               " for (i = 0; i < 5; i += 1) { px[i] += vx[i] * 0.01; py[i] += vy[i] * 0.01; } }"
+               " e = 0; for (i = 0; i < 5; i += 1) e += m[i] * (vx[i] * vx[i] + vy[i] * vy[i]); r = floor(e * 1000000);",
+               "local px, py, vx, vy, m = {}, {}, {}, {}, {} for i = 0, 4 do px[i] = i * 1.5 py[i] = i % 2 "
+               "vx[i] = 0 vy[i] = 0.1 * i m[i] = 1 + i end local sqrt = math.sqrt "
+               "for t = 0, 3999 do for i = 0, 4 do for j = i + 1, 4 do local dx = px[j] - px[i] "
+               "local dy = py[j] - py[i] local d2 = dx * dx + dy * dy + 0.01 local f = 0.001 / (d2 * sqrt(d2)) "
+               "vx[i] = vx[i] + dx * f * m[j] vy[i] = vy[i] + dy * f * m[j] vx[j] = vx[j] - dx * f * m[i] "
+               "vy[j] = vy[j] - dy * f * m[i] end end for i = 0, 4 do px[i] = px[i] + vx[i] * 0.01 "
+               "py[i] = py[i] + vy[i] * 0.01 end end local e = 0 for i = 0, 4 do "
+               "e = e + m[i] * (vx[i] * vx[i] + vy[i] * vy[i]) end return math.floor(e * 1000000)",
+               nullptr, ""});
+  p.push_back({"four statements and an if, on locals",
+               "var i, a, b, c; a = 0; b = 1; c = 0; for (i = 0; i < 1000000; i += 1) { a += i;"
+               " if (a > 1000) a -= 999; b = b * 3 mod 1001; c += a + b; } r = c;",
+               "local a, b, c = 0, 1, 0 for i = 0, 999999 do a = a + i if a > 1000 then a = a - 999 end "
+               "b = b * 3 % 1001 c = c + a + b end return c",
+               nullptr, ""});
+  p.push_back({"insertion sort, while and break",
+               "var i, j, v, s; s = 1; for (i = 0; i < 1500; i += 1) { s = (s * 75 + 74) mod 65537; a[i] = s mod 10000; }"
+               " for (i = 1; i < 1500; i += 1) { v = a[i]; j = i - 1; while (j >= 0) { if (a[j] <= v) break;"
+               " a[j + 1] = a[j]; j -= 1; } a[j + 1] = v; } s = 0; for (i = 0; i < 1500; i += 1) s += a[i] * (i mod 7);"
+               " r = s;",
+               "local a = {} local s = 1 for i = 0, 1499 do s = (s * 75 + 74) % 65537 a[i] = s % 10000 end "
+               "for i = 1, 1499 do local v = a[i] local j = i - 1 while j >= 0 do if a[j] <= v then break end "
+               "a[j + 1] = a[j] j = j - 1 end a[j + 1] = v end s = 0 for i = 0, 1499 do s = s + a[i] * (i % 7) end "
+               "return s",
+               nullptr, ""});
+  p.push_back({"tak 18 12 6 (script calls, three arguments)", "r = tak(18, 12, 6);",
+               "local function tak(x, y, z) if y >= x then return z end "
+               "return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y)) end return tak(18, 12, 6)",
+               nullptr, ""});
+  p.push_back({"matrix multiply 60x60, a[i, j]",
+               "var i, j, k, s; for (i = 0; i < 60; i += 1) for (j = 0; j < 60; j += 1) { a[i, j] = (i * j) mod 7 + 1;"
+               " b[i, j] = (i + j) mod 5 + 1; } for (i = 0; i < 60; i += 1) for (j = 0; j < 60; j += 1) { s = 0;"
+               " for (k = 0; k < 60; k += 1) s += a[i, k] * b[k, j]; c[i, j] = s; } s = 0;"
+               " for (i = 0; i < 60; i += 1) for (j = 0; j < 60; j += 1) s += c[i, j] * ((i + j) mod 3); r = s;",
+               "local a, b, c = {}, {}, {} for i = 0, 59 do a[i], b[i], c[i] = {}, {}, {} end "
+               "for i = 0, 59 do for j = 0, 59 do a[i][j] = (i * j) % 7 + 1 b[i][j] = (i + j) % 5 + 1 end end "
+               "for i = 0, 59 do local ai, ci = a[i], c[i] for j = 0, 59 do local s = 0 "
+               "for k = 0, 59 do s = s + ai[k] * b[k][j] end ci[j] = s end end local s = 0 "
+               "for i = 0, 59 do for j = 0, 59 do s = s + c[i][j] * ((i + j) % 3) end end return s",
+               nullptr, ""});
   return p;
 }
 
@@ -192,7 +286,8 @@ int main(int argc, char** argv) {
   RegisterFunction("bench_add", BenchAdd, 2);
   LoadBenchScripts();
   bool all_agree = true;
-  std::printf("%-46s %10s %10s %7s  %s\n", "program", "ours ms", "lua ms", "ratio", "checksum");
+  std::printf("%-46s %10s %10s %10s %7s %7s  %s\n", "program", "tree ms", "compiled", "lua ms", "tree", "compiled",
+              "checksum");
   for (const RProgram& program : Programs()) {
     if (!only.empty() && program.name.find(only) == std::string::npos) continue;
     RWorld world;
@@ -202,18 +297,27 @@ int main(int argc, char** argv) {
       all_agree = false;
       continue;
     }
-    RValue ours_result;
     auto fresh = [&] {
       world.self.variables.Clear();
       InitGlobalVariables();
       if (program.prepare) program.prepare(world);
     };
-    double ours_ms = Millis(fresh, [&] {
-      RValue ignored;
-      if (!ExecuteCode(&world.self, &world.self, &code, ignored))
-        std::printf("run error: %s\n", g_errors.code_error_text.c_str());
-    });
-    world.self.variables.GetValue(GetUserVariableId("r"), 0, ours_result);
+    // Ours twice: walking the tree, then in the compiled form (made on the
+    // first run, which the best of five leaves out).
+    double ours_ms[2] = {0, 0};
+    double ours_sum[2] = {0, 0};
+    for (int form = 0; form < 2; ++form) {
+      g_script.compiled_programs = form == 1;
+      RValue ours_result;
+      ours_ms[form] = Millis(fresh, [&] {
+        RValue ignored;
+        if (!ExecuteCode(&world.self, &world.self, &code, ignored))
+          std::printf("run error: %s\n", g_errors.code_error_text.c_str());
+      });
+      world.self.variables.GetValue(GetUserVariableId("r"), 0, ours_result);
+      ours_sum[form] = Checksum(ours_result);
+    }
+    g_script.compiled_programs = false;
 
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
@@ -232,11 +336,11 @@ int main(int argc, char** argv) {
     });
     lua_close(L);
 
-    double ours_sum = Checksum(ours_result);
-    bool agree = std::fabs(ours_sum - lua_sum) <= 1e-9 * std::max(1.0, std::fabs(lua_sum));
+    bool agree = ours_sum[0] == ours_sum[1] &&
+                 std::fabs(ours_sum[0] - lua_sum) <= 1e-9 * std::max(1.0, std::fabs(lua_sum));
     all_agree = all_agree && agree;
-    std::printf("%-46s %10.2f %10.2f %7.2f  %s (%.0f)\n", program.name.c_str(), ours_ms, lua_ms, ours_ms / lua_ms,
-                agree ? "agree" : "DIFFER", ours_sum);
+    std::printf("%-46s %10.2f %10.2f %10.2f %7.2f %7.2f  %s (%.0f)\n", program.name.c_str(), ours_ms[0], ours_ms[1],
+                lua_ms, ours_ms[0] / lua_ms, ours_ms[1] / lua_ms, agree ? "agree" : "DIFFER", ours_sum[0]);
   }
   if (only.empty() || only == "appends") {
     RWorld world;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "script/arguments.h"
+#include "script/bytecode.h"
 #include "script/error_report.h"
 #include "script/interpreter_shared.h"
 #include "script/function_registry.h"
@@ -353,7 +354,13 @@ int ExecGlobalvar(RExecContext&, const RToken& node, RValue&) {
 
 [[gnu::always_inline]] inline int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result) {
   if (root.kind == kNodeEmptyProgram) return kDone;
-  if (root.kind == kNodeBlock) return ExecBlock(ctx, root, result);
+  if (root.kind == kNodeBlock) {
+    if (g_script.compiled_programs) {
+      if (const RBytecode* program = BytecodeFor(ctx.code, g_script.step_budget >= 0))
+        return RunBytecode(ctx, *program, result);
+    }
+    return ExecBlock(ctx, root, result);
+  }
   return Fail(ctx, root.position, "This is not a program.");
 }
 

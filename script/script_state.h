@@ -46,6 +46,9 @@ struct ScriptState {
   // Statements that may still run before every further one fails with
   // "Step budget exhausted." (negative: no limit). Only the fuzzer sets it.
   int64_t step_budget = -1;
+  // Programs run in their compiled form (script/bytecode.h) instead of by
+  // walking their tree; both give the same results.
+  bool compiled_programs = false;
   // Stack that nested executions may use before a run fails with "Recursion
   // too deep." instead of overflowing the stack.
   size_t stack_budget = size_t{4} << 20;

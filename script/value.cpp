@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "script/bytecode.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/lexer.h"
@@ -108,7 +109,7 @@ CCode::CCode(const std::string& source, bool is_expression)
   ScrambleSource(source, source_);
 }
 
-CCode::~CCode() = default;
+CCode::~CCode() { FreeBytecodeCache(bytecode_); }
 
 void CCode::GetSource(std::string& text) const { UnscrambleSource(source_, text); }
 

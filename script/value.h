@@ -183,6 +183,7 @@ enum : int32_t {
 struct RToken;
 struct RExecContext;
 struct RBuiltinVariable;
+struct RBytecodeCache;
 // How the interpreter runs one node: (context, node, result slot or value) ->
 // 0 or a statement result code. Chosen per node once the tree is final.
 using TNodeHandler = int (*)(RExecContext& ctx, const RToken& node, RValue& value);
@@ -257,6 +258,9 @@ class CCode {
   // The ids of the local variables the code uses, in the order of their
   // slots in each execution's locals.
   const std::vector<int32_t>& local_ids() const { return local_ids_; }
+  // Where the compiled form of the program is kept once made
+  // (script/bytecode.h).
+  RBytecodeCache*& bytecode_cache() const { return bytecode_; }
 
  private:
   int32_t kind_;
@@ -265,4 +269,5 @@ class CCode {
   RToken root_;
   RValue constant_;
   std::vector<int32_t> local_ids_;
+  mutable RBytecodeCache* bytecode_ = nullptr;
 };

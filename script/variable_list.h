@@ -55,6 +55,9 @@ class CVariableList {
     if (v.id != id) return nullptr;
     return CellOf(v, row, column);
   }
+  // The variables by slot, for a loop that reads reserved slots itself; the
+  // pointer is valid until the list grows past its reserved slots.
+  RVariable* slots() { return variables_.data(); }
   // Writes a value, creating the variable, rows and elements that are missing.
   void SetValue(int32_t id, int32_t index, const RValue& value);
   // Reads a value; a missing variable or element fails (or gives real 0 when

@@ -1,0 +1,316 @@
+// The loop that runs the compiled form: one indirect jump per instruction
+// through a table of label addresses where the compiler supports it (a
+// switch elsewhere). Registers are a frame of reals on the stack; locals are
+// read and written in their slots of the execution's locals list, whose
+// address is fetched again after anything the tree runs (which may grow the
+// list).
+#include <algorithm>
+#include <memory>
+
+#include "script/bytecode.h"
+#include "script/bytecode_program.h"
+#include "script/interpreter_shared.h"
+
+using namespace interp;
+
+namespace {
+
+// An existing real element of a constant-target user variable, its indices
+// whole numbers in range; else null (the tree then decides).
+[[gnu::always_inline]] inline RValue* RealElement(RExecContext& ctx, const RToken& variable, double i, double j,
+                                                  bool two) {
+  if (!(i >= 0 && i < kArrayRowSize && i == static_cast<double>(static_cast<int32_t>(i)))) return nullptr;
+  int32_t row = 0, column = static_cast<int32_t>(i);
+  if (two) {
+    if (!(j >= 0 && j < kArrayRowSize && j == static_cast<double>(static_cast<int32_t>(j)))) return nullptr;
+    row = column;
+    column = static_cast<int32_t>(j);
+  }
+  RValue* p = ListFor(ctx, variable).ElementHinted(variable.index, row, column, variable.slot_hint);
+  return p != nullptr && p->IsReal() ? p : nullptr;
+}
+
+// A local's value when it exists and is a real; else null.
+[[gnu::always_inline]] inline RValue* RealLocal(RVariable* slots, int32_t slot, int32_t id) {
+  RVariable& v = slots[slot];
+  return v.id == id && v.value.IsReal() ? &v.value : nullptr;
+}
+
+}  // namespace
+
+const RBytecode* BytecodeFor(const CCode* code, bool stepped) {
+  RBytecodeCache*& cache = code->bytecode_cache();
+  if (cache == nullptr) cache = new RBytecodeCache;
+  const int form = stepped ? 1 : 0;
+  if (!cache->tried[form]) {
+    cache->tried[form] = true;
+    cache->forms[form] = CompileBytecode(code->root(), stepped);
+  }
+  return cache->forms[form].get();
+}
+
+void FreeBytecodeCache(RBytecodeCache* cache) { delete cache; }
+
+int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
+  // At least one register: an instruction may read register 0 unused.
+  const size_t registers = static_cast<size_t>(std::max(program.registers(), 1));
+  double* const r = static_cast<double*>(__builtin_alloca(sizeof(double) * registers));
+  r[0] = 0;
+  std::copy(program.constants.begin(), program.constants.end(), r + program.temps);
+  const RInstruction* const code = program.code.data();
+  const RInstruction* ip = code;
+  RVariable* slots = ctx.locals.slots();
+  RValue scratch;
+  int status = kDone;
+
+#if defined(__GNUC__)
+#define RUNNER_LABEL_ADDRESS(name) &&L_##name,
+  static void* const kLabels[] = {RUNNER_BYTECODE_OPS(RUNNER_LABEL_ADDRESS)};
+#undef RUNNER_LABEL_ADDRESS
+#define CASE(name) L_##name:
+#define NEXT() goto* kLabels[ip->op]
+#else
+#define CASE(name) case kIns##name:
+#define NEXT() goto dispatch
+#endif
+#define JUMP(to) \
+  do {           \
+    ip = code + (to); \
+    NEXT();      \
+  } while (0)
+#define ADVANCE() \
+  do {            \
+    ++ip;         \
+    NEXT();       \
+  } while (0)
+// A statement code from something the tree ran: on, to a loop's exit or
+// next round, or out of the program.
+#define FOLLOW(code_value)                                     \
+  do {                                                         \
+    const int c_ = (code_value);                               \
+    slots = ctx.locals.slots();                                \
+    if (c_ == kDone) ADVANCE();                                \
+    if (c_ == kBreakCode && ip->brk >= 0) JUMP(ip->brk);       \
+    if (c_ == kContinueCode && ip->cont >= 0) JUMP(ip->cont);  \
+    return c_;                                                 \
+  } while (0)
+// A local read as an operand: its real, or the guard fails.
+#define LOCAL_OPERAND(out, slot_of, id_of)                                         \
+  do {                                                                            \
+    const RVariable& v_ = slots[slot_of];                                         \
+    if (v_.id != (id_of) || !v_.value.IsReal()) [[unlikely]] JUMP(ip->fail);      \
+    out = v_.value.real;                                                          \
+  } while (0)
+// The four operand forms of an instruction: body(l, r) with the operands read
+// from registers or locals.
+#define FUSED(name, body)                                                          \
+  CASE(name) {                                                                     \
+    [[maybe_unused]] const double l = r[ip->b], rr = r[ip->c];                     \
+    body;                                                                          \
+  }                                                                                \
+  CASE(name##L) {                                                                  \
+    double l;                                                                      \
+    LOCAL_OPERAND(l, ip->left_slot, ip->left_id);                                  \
+    [[maybe_unused]] const double rr = r[ip->c];                                   \
+    body;                                                                          \
+  }                                                                                \
+  CASE(name##R) {                                                                  \
+    [[maybe_unused]] double rr;                                                    \
+    LOCAL_OPERAND(rr, ip->right_slot, ip->right_id);                               \
+    const double l = r[ip->b];                                                     \
+    body;                                                                          \
+  }                                                                                \
+  CASE(name##LL) {                                                                 \
+    double l;                                                                      \
+    [[maybe_unused]] double rr;                                                    \
+    LOCAL_OPERAND(l, ip->left_slot, ip->left_id);                                  \
+    LOCAL_OPERAND(rr, ip->right_slot, ip->right_id);                               \
+    body;                                                                          \
+  }
+#define BINARY(name, OP)                                                \
+  FUSED(name, {                                                         \
+    if (!ApplyRealBinary<OP>(l, rr, r[ip->a])) [[unlikely]] JUMP(ip->fail); \
+    ADVANCE();                                                          \
+  })
+#define COMPARE_JUMP(name, OP)                                 \
+  FUSED(name, {                                                \
+    if (CompareReals<OP>(l, rr) == ip->sense) JUMP(ip->jump);  \
+    ADVANCE();                                                 \
+  })
+
+#if defined(__GNUC__)
+  NEXT();
+#else
+dispatch:
+  switch (ip->op) {
+#endif
+  CASE(Step) {
+    if (g_script.step_budget >= 0) {
+      if (g_script.step_budget == 0) return Fail(ctx, ip->node->position, "Step budget exhausted.");
+      --g_script.step_budget;
+    }
+    ADVANCE();
+  }
+  CASE(Jump) JUMP(ip->jump);
+  CASE(Leave) return ip->x;
+  CASE(ExecTree) {
+    // Exec counts the statement's step itself.
+    RValue& out = ip->sense ? scratch : result;
+    status = Exec(ctx, *ip->node, out);
+    if (status == kError) return kError;
+    FOLLOW(status);
+  }
+  CASE(ExecRaw) {
+    // The tree's route for a statement whose step is already counted.
+    RValue& out = ip->sense ? scratch : result;
+    status = ip->node->exec(ctx, *ip->node, out);
+    if (status == kError) return kError;
+    FOLLOW(status);
+  }
+  CASE(CondTree) {
+    bool holds = false;
+    status = EvaluateCondition(ctx, *ip->node, ip->message, holds);
+    if (status != kDone) return kError;
+    slots = ctx.locals.slots();
+    if (holds == ip->sense) JUMP(ip->jump);
+    ADVANCE();
+  }
+  CASE(ReturnTree) {
+    if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) return kError;
+    return kExitCode;
+  }
+  CASE(ReturnReal) {
+    SetRealValue(ip->sense ? scratch : result, r[ip->b]);
+    return kExitCode;
+  }
+  CASE(LocalGet) {
+    const RValue* v = RealLocal(slots, ip->x, ip->y);
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  }
+  CASE(VarGet) {
+    const RValue* v = PeekUserVariable(ctx, *ip->node);
+    if (v == nullptr || !v->IsReal()) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  }
+  CASE(ArgGet) {
+    const RValue& v = g_script.arguments[ip->x];
+    if (!v.IsReal()) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v.real;
+    ADVANCE();
+  }
+  // Elements: l the index (or the row), rr the column.
+  FUSED(Elem1Get, {
+    const RValue* v = RealElement(ctx, *ip->node, l, 0, false);
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  })
+  FUSED(Elem2Get, {
+    const RValue* v = RealElement(ctx, *ip->node, l, rr, true);
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  })
+  BINARY(Add, kOpPlus)
+  BINARY(Sub, kOpMinus)
+  BINARY(Mul, kOpTimes)
+  BINARY(Div, kOpDivide)
+  BINARY(Mod, kOpMod)
+  CASE(IDiv) {
+    if (!ApplyRealBinary<kOpDiv>(r[ip->b], r[ip->c], r[ip->a])) [[unlikely]] JUMP(ip->fail);
+    ADVANCE();
+  }
+  BINARY(Lt, kOpLess)
+  BINARY(Le, kOpLessEqual)
+  BINARY(Eq, kOpEqual)
+  BINARY(Ne, kOpNotEqual)
+  BINARY(Ge, kOpGreaterEqual)
+  BINARY(Gt, kOpGreater)
+  BINARY(And, kOpAnd)
+  BINARY(Or, kOpOr)
+  CASE(BinDyn) {
+    if (!ApplyRealBinaryDynamic(ip->x, r[ip->b], r[ip->c], r[ip->a])) [[unlikely]] JUMP(ip->fail);
+    ADVANCE();
+  }
+  CASE(Neg) {
+    r[ip->a] = -r[ip->b];
+    ADVANCE();
+  }
+  CASE(Not) {
+    r[ip->a] = r[ip->b] < 0.5 ? 1.0 : 0.0;
+    ADVANCE();
+  }
+  COMPARE_JUMP(JumpLt, kOpLess)
+  COMPARE_JUMP(JumpLe, kOpLessEqual)
+  COMPARE_JUMP(JumpEq, kOpEqual)
+  COMPARE_JUMP(JumpNe, kOpNotEqual)
+  COMPARE_JUMP(JumpGe, kOpGreaterEqual)
+  COMPARE_JUMP(JumpGt, kOpGreater)
+  CASE(JumpTruth) {
+    if ((r[ip->b] >= 0.5) == ip->sense) JUMP(ip->jump);
+    ADVANCE();
+  }
+  CASE(LocalSet) {
+    // Into a real only, as the tree's own in-place route: the general one
+    // may keep a text that the right side's value carries.
+    RValue* v = RealLocal(slots, ip->x, ip->y);
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    const double d = r[ip->b];
+    SetRealValue(*v, d);
+    SetRealValue(ip->sense ? scratch : result, d);
+    ADVANCE();
+  }
+  // The value is l; the local added to is named by x and y.
+  FUSED(LocalAdd, {
+    RValue* v = RealLocal(slots, ip->x, ip->y);
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    const double d = ExtendedSum(v->real, l);
+    SetRealValue(*v, d);
+    SetRealValue(ip->sense ? scratch : result, d);
+    ADVANCE();
+  })
+  CASE(LocalAssign) {
+    RValue* v = RealLocal(slots, ip->x, ip->y);
+    double d = 0;
+    if (v == nullptr || !ApplyCompoundReal(ip->c, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
+    SetRealValue(*v, d);
+    SetRealValue(ip->sense ? scratch : result, d);
+    ADVANCE();
+  }
+  CASE(VarAssign) {
+    RValue* v = PeekUserVariable(ctx, ip->node->children[0]);
+    double d = r[ip->b];
+    if (v == nullptr || !v->IsReal()) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
+    SetRealValue(*v, d);
+    SetRealValue(ip->sense ? scratch : result, d);
+    ADVANCE();
+  }
+  // The value is register a; l the index (or the row), rr the column.
+  FUSED(Elem1Assign, {
+    RValue* v = RealElement(ctx, ip->node->children[0], l, 0, false);
+    double d = r[ip->a];
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
+    SetRealValue(*v, d);
+    SetRealValue(ip->sense ? scratch : result, d);
+    ADVANCE();
+  })
+  FUSED(Elem2Assign, {
+    RValue* v = RealElement(ctx, ip->node->children[0], l, rr, true);
+    double d = r[ip->a];
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
+    SetRealValue(*v, d);
+    SetRealValue(ip->sense ? scratch : result, d);
+    ADVANCE();
+  })
+#if !defined(__GNUC__)
+  default: break;
+  }
+#endif
+  return kError;
+}

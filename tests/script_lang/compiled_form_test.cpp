@@ -1,0 +1,119 @@
+// Programs run in their compiled form must do exactly what the tree walker
+// does: the same outcome, error text, result and variables left behind,
+// under a step budget at every count, with missing variables read as 0 or
+// as errors. Each case runs both ways from the same fresh state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/stream.h"
+#include "script/bytecode.h"
+#include "script/script_state.h"
+#include "script/variable_list.h"
+#include "tests/support/fixtures/lang_fixture.h"
+
+namespace {
+
+using langtest::LangTest;
+
+struct ROutcome {
+  bool ok = false;
+  std::string error;
+  std::string result;     // the result's bits and text
+  std::string variables;  // self's and the global variables, saved
+};
+
+std::string Saved(const CVariableList& list) {
+  CStream stream;
+  list.SaveToStream(stream);
+  return std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size());
+}
+
+class CompiledFormTest : public LangTest {
+ protected:
+  ROutcome RunAs(const std::string& source, bool compiled, int64_t budget = -1) {
+    InitGlobalVariables();
+    CInstance* self = AddInstance(0);
+    CCode code(source, false);
+    EXPECT_TRUE(code.Compile()) << source;
+    g_script.compiled_programs = compiled;
+    g_script.step_budget = budget;
+    RValue result;
+    ROutcome outcome;
+    outcome.ok = ExecuteCode(self, self_, &code, result);
+    g_script.compiled_programs = false;
+    g_script.step_budget = -1;
+    outcome.error = outcome.ok ? "" : g_errors.code_error_text;
+    g_errors.code_error_latched = false;
+    outcome.result = std::string(reinterpret_cast<const char*>(&result.real), sizeof result.real) +
+                     (result.IsString() ? "s" : "r") + result.Str();
+    outcome.variables = Saved(self->variables) + "|" + Saved(GlobalVariables());
+    return outcome;
+  }
+
+  void ExpectSame(const std::string& source, int64_t budget = -1) {
+    SCOPED_TRACE(source + " with budget " + std::to_string(budget));
+    const ROutcome tree = RunAs(source, false, budget);
+    const ROutcome compiled = RunAs(source, true, budget);
+    EXPECT_EQ(tree.ok, compiled.ok);
+    EXPECT_EQ(tree.error, compiled.error);
+    EXPECT_EQ(tree.result, compiled.result);
+    EXPECT_EQ(tree.variables, compiled.variables);
+  }
+};
+
+// Each case exercises the fast path and the fall back to the tree within
+// one run (a variable changing type, a missing element, an index that needs
+// rounding, a divisor reaching 0).
+const std::vector<std::string> kPrograms = {
+    // loops, && in a condition, break and continue at several depths
+    "var i, j, n; n = 0; for (i = 0; i < 20; i += 1) { j = 0; while (j < i && j * j < 50) { j += 1;"
+    " if (j mod 3 == 0) continue; n += j; } if (n > 300) break; } r = n;",
+    "var i, n; n = 0; i = 0; do { i += 1; if (i == 5) continue; n += i; } until (i >= 9 || n > 100); r = n;",
+    "var i, j; for (i = 0; i < 4; i += 1) { for (j = 0; j < 4; j += 1) { if (j > i) break; s += j; } } r = s;",
+    // break and continue from statements the tree runs inside compiled loops
+    "var i, n; n = 0; for (i = 0; i < 10; i += 1) { switch (i) { case 3: continue; case 7: n += 100; break; }"
+    " repeat (2) { n += 1; if (n > 50) break; } with (self) n += 1; if (i == 8) exit; } r = n;",
+    // results: the last assignment, a return of an operator and of a variable
+    "var a; a = 3; a *= 2.5;", "var a; a = 3; return a * 2;", "var a; a = 'x'; return a;",
+    "for (i = 0; i < 3; i += 1) {}", "r = 1; for (return r * 5; 1; i = 1) {}", "var i; for ({i = 0; exit;}; 1; i = 1) {}",
+    // type changes and strings: the tree's route takes over
+    "var a, b; a = 1; for (b = 0; b < 4; b += 1) { if (b == 2) a = 'text'; else a = b; } r = a;",
+    "var a; a = 'ab'; a += 'cd'; r = a + 'e';", "var a; a = 2; a |= 5; a ^= 1; a &= 6; r = a;",
+    // arrays: missing elements, rounding indices, 2D, instance and global arrays
+    "var i; for (i = 0; i < 6; i += 1) q[i] = i * i; for (i = 0; i < 6; i += 0.5) s += q[i]; r = s;",
+    "var i, j; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) { g[i, j] = i - j; g[i, j] += 1; }"
+    " r = g[2, 1] + g[1, 2];",
+    "global.t = 0; for (i = 0; i < 5; i += 1) { global.t += i; global.u[i] = global.t; } r = global.u[4];",
+    // errors, reported at the same position with the same text
+    "var i; for (i = 0; i < 5; i += 1) r = 10 / (3 - i);", "var a; a = 'x'; while (a) {}",
+    "var i; i = 0; if ('s') i = 1;", "var i; i = 0; while (i < 3) { i += 1; r = nothere; }",
+    "var i; i = 0; for (i = 0; i < 3; i += 1) q[i - 1] = 1;", "var a; a += 1;",
+};
+
+TEST_F(CompiledFormTest, GivesWhatTheTreeGives) {
+  for (const std::string& source : kPrograms) ExpectSame(source);
+}
+
+TEST_F(CompiledFormTest, MissingVariablesReadAsZeroTheSameWay) {
+  Settings.uninitialised_zero = true;
+  for (const std::string& source : kPrograms) ExpectSame(source);
+}
+
+TEST_F(CompiledFormTest, StopsAtTheSameStatementUnderAStepBudget) {
+  const std::string source =
+      "var i, j, n; n = 0; for (i = 0; i < 6; i += 1) { j = i; while (j > 0) { j -= 2; if (j == 1) break; n += j; }"
+      " switch (i) { case 2: n += 1; break; } }";
+  for (int64_t budget = 0; budget < 80; ++budget) ExpectSame(source, budget);
+}
+
+TEST_F(CompiledFormTest, MakesAFormWithAndWithoutAStepBudget) {
+  CCode loop("var i, s; for (i = 0; i < 3; i += 1) s += i;", false);
+  ASSERT_TRUE(loop.Compile());
+  EXPECT_NE(BytecodeFor(&loop, false), nullptr);
+  EXPECT_NE(BytecodeFor(&loop, true), nullptr);
+}
+
+}  // namespace
