@@ -19,6 +19,7 @@
 #include "script/script_instance.h"
 
 class CStream;
+class CSprite;
 
 constexpr int32_t kAlarmCount = 12;
 
@@ -146,6 +147,19 @@ class CInstance : public CScriptInstance {
   bool timeline_running = false;
   bool timeline_loop = false;
   std::string creation_code;
+
+ private:
+  // The part of the bounding box that does not depend on the position: the
+  // edges' offsets from (x, y) for the sprite, origin, box, scale and angle
+  // they were worked out for. A move alone reuses them.
+  struct RBoxShape {
+    const CSprite* sprite = nullptr;
+    int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
+    double xscale = 0, yscale = 0, angle = 0;
+    long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
+  };
+  const RBoxShape& BoxShape(const CSprite& sprite);
+  RBoxShape box_shape_;
 };
 
 // The saved form of an instance, one routine for both directions: io is a
