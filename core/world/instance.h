@@ -148,6 +148,13 @@ class CInstance : public CScriptInstance {
   bool timeline_loop = false;
   std::string creation_code;
 
+  // Kept by the room the instance lives in, never copied or saved: its place
+  // in the room's list order (valid while list_generation matches the
+  // room's) and its slot in the room's broad phase (valid while the grid's
+  // list holds the instance there).
+  uint64_t list_generation = 0, list_key = 0;
+  int32_t grid_slot = -1;
+
  private:
   // The part of the bounding box that does not depend on the position: the
   // edges' offsets from (x, y) for the sprite, origin, box, scale and angle
