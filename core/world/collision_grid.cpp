@@ -13,15 +13,15 @@ constexpr int64_t kMaxSpan = 16;
 // The array part covers at most this many cells.
 constexpr int64_t kMaxDenseCells = int64_t(1) << 20;
 
-size_t HashPointer(const void* p) {
-  return size_t((uint64_t(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull >> 20);
-}
-
 }  // namespace
 
 CCollisionGrid::RCells CCollisionGrid::CellsOf(const CInstance& inst) {
   return {int64_t(inst.bbox_left) >> kCellShift, int64_t(inst.bbox_top) >> kCellShift,
           int64_t(inst.bbox_right) >> kCellShift, int64_t(inst.bbox_bottom) >> kCellShift};
+}
+
+CCollisionGrid::RBox CCollisionGrid::BoxOf(const CInstance& inst) {
+  return {inst.bbox_left, inst.bbox_top, inst.bbox_right, inst.bbox_bottom};
 }
 
 bool CCollisionGrid::Huge(const RCells& c) { return c.x1 - c.x0 >= kMaxSpan || c.y1 - c.y0 >= kMaxSpan; }
@@ -34,28 +34,14 @@ std::vector<int32_t>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
   return it != cells_.end() ? &it->second : nullptr;
 }
 
-int32_t CCollisionGrid::SlotOf(const CInstance* inst) const {
-  if (slot_table_.empty()) return -1;
-  const size_t mask = slot_table_.size() - 1;
-  for (size_t i = HashPointer(inst) & mask;; i = (i + 1) & mask) {
-    if (slot_table_[i].first == inst) return slot_table_[i].second;
-    if (!slot_table_[i].first) return -1;
-  }
-}
-
-void CCollisionGrid::SetSlot(const CInstance* inst, int32_t slot) {
-  // Kept at most half full, so probing always meets an empty entry.
-  if ((registered_.size() + 1) * 2 > slot_table_.size()) {
-    std::vector<std::pair<const CInstance*, int32_t>> old;
-    old.swap(slot_table_);
-    slot_table_.assign(std::max<size_t>(64, old.size() * 2), {nullptr, -1});
-    for (const auto& e : old)
-      if (e.first) SetSlot(e.first, e.second);
-  }
-  const size_t mask = slot_table_.size() - 1;
-  size_t i = HashPointer(inst) & mask;
-  while (slot_table_[i].first && slot_table_[i].first != inst) i = (i + 1) & mask;
-  slot_table_[i] = {inst, slot};
+// Each instance carries its slot; the slot holds while the list has the
+// instance there, so an instance of another room or list never passes.
+int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
+  const int32_t slot = inst.grid_slot;
+  return slot >= 0 && size_t(slot) < registered_.size() && size_t(slot) < active_->size() &&
+                 (*active_)[size_t(slot)] == &inst
+             ? slot
+             : -1;
 }
 
 void CCollisionGrid::Enter(int32_t slot, const RCells& c) {
@@ -113,12 +99,13 @@ void CCollisionGrid::Build() {
     }
   }
   cells_.clear();
-  slot_table_.clear();
   huge_.clear();
   std::vector<RCells> cells = std::move(registered_);
   registered_.clear();
+  boxes_.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    SetSlot((*active_)[i], int32_t(i));
+    boxes_[i] = BoxOf(*(*active_)[i]);
+    (*active_)[i]->grid_slot = int32_t(i);
     registered_.push_back(cells[i]);
     Enter(int32_t(i), cells[i]);
   }
@@ -128,15 +115,17 @@ void CCollisionGrid::Build() {
 void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
   const int32_t slot = int32_t(registered_.size());
-  SetSlot(inst, slot);
+  inst->grid_slot = slot;
   registered_.push_back(CellsOf(*inst));
+  boxes_.push_back(BoxOf(*inst));
   Enter(slot, registered_.back());
 }
 
 void CCollisionGrid::Moved(CInstance& inst) {
   if (!built_) return;
-  const int32_t slot = SlotOf(&inst);
+  const int32_t slot = SlotOf(inst);
   if (slot < 0) return;
+  boxes_[size_t(slot)] = BoxOf(inst);
   const RCells now = CellsOf(inst);
   RCells& was = registered_[size_t(slot)];
   if (now == was) return;
@@ -148,26 +137,34 @@ void CCollisionGrid::Moved(CInstance& inst) {
 void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, std::vector<int32_t>& out) {
   out.clear();
   if (!built_) Build();
-  out.insert(out.end(), huge_.begin(), huge_.end());
-  if (right >= left && bottom >= top) {
-    const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
-    const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
-    // A query area larger than the cells in use: every slot.
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
-      out.clear();
-      for (int32_t i = 0; i < int32_t(active_->size()); ++i) out.push_back(i);
-      return;
-    }
-    int cells_met = huge_.empty() ? 0 : 1;
-    for (int64_t cy = y0; cy <= y1; ++cy)
-      for (int64_t cx = x0; cx <= x1; ++cx)
-        if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
-          out.insert(out.end(), cell->begin(), cell->end());
-          ++cells_met;
-        }
-    if (cells_met <= 1) return;
+  if (right < left || bottom < top) return;
+  const RBox* boxes = boxes_.data();
+  auto meets = [&](int32_t slot) {
+    const RBox& b = boxes[size_t(slot)];
+    return b.left <= right && left <= b.right && b.top <= bottom && top <= b.bottom;
+  };
+  for (int32_t slot : huge_)
+    if (meets(slot)) out.push_back(slot);
+  const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
+  const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
+  // A query area larger than the cells in use: every slot.
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
+    out.clear();
+    for (int32_t i = 0; i < int32_t(boxes_.size()); ++i)
+      if (meets(i)) out.push_back(i);
+    return;
   }
-  if (out.size() > 1) {
+  int cells_met = out.empty() ? 0 : 1;
+  for (int64_t cy = y0; cy <= y1; ++cy)
+    for (int64_t cx = x0; cx <= x1; ++cx)
+      if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+        const size_t before = out.size();
+        for (int32_t slot : *cell)
+          if (meets(slot)) out.push_back(slot);
+        if (out.size() > before) ++cells_met;
+      }
+  // Each cell's slots ascend; only slots from several lists need merging.
+  if (cells_met > 1) {
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }

@@ -1,8 +1,10 @@
 // The broad phase of the live room: a uniform grid of cells over the room in
 // which every active instance is entered under the cells its bounding box
-// covers. A query gives the instances whose boxes may meet a box, in the
-// order of the active list, so the first collision found is the one a walk
-// over the whole list would find.
+// covers. A query gives the instances whose boxes meet a box, in the order
+// of the active list, so the first collision found is the one a walk over
+// the whole list would find. The boxes are kept beside the cells in one
+// array, so a query sorts out the instances merely near it without reading
+// the instances themselves.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,10 @@ class CCollisionGrid {
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
 
  private:
+  struct RBox {
+    int32_t left, top, right, bottom;
+  };
+  static RBox BoxOf(const CInstance& inst);
   struct RCells {
     int64_t x0, y0, x1, y1;
     bool operator==(const RCells&) const = default;
@@ -41,17 +47,15 @@ class CCollisionGrid {
   // The list of a cell; cells over the area the instances covered when the
   // grid was built sit in one array, the rest in a map.
   std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
-  int32_t SlotOf(const CInstance* inst) const;
-  void SetSlot(const CInstance* inst, int32_t slot);
+  int32_t SlotOf(const CInstance& inst) const;
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
   std::vector<std::vector<int32_t>> dense_;
   std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
-  // Open addressing from instance to slot (linear probing, power-of-two size).
-  std::vector<std::pair<const CInstance*, int32_t>> slot_table_;
   std::vector<RCells> registered_;
+  std::vector<RBox> boxes_;
   // Instances whose boxes span too many cells to enter: always candidates.
   std::vector<int32_t> huge_;
 };

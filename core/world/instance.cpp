@@ -31,6 +31,24 @@ double ReduceAngle(Real value) {
   return (d >= 360 || !(d >= 0)) ? 0.0 : d;
 }
 
+// RoundToInt32Clamped without the library call, which dominated moving
+// many instances: adding and taking away 2^63 rounds a value below 2^62 in
+// magnitude to an integer exactly once, in the processor's rounding (halves
+// to even), as nearbyintl does.
+int32_t RoundEdge(Real v) {
+  constexpr Real kTwoTo63 = 9223372036854775808.0L, kTwoTo62 = 4611686018427387904.0L;
+  Real r;
+  if (v >= 0 && v < kTwoTo62)
+    r = (v + kTwoTo63) - kTwoTo63;
+  else if (v < 0 && v > -kTwoTo62)
+    r = (v - kTwoTo63) + kTwoTo63;
+  else
+    return RoundToInt32Clamped(v);
+  if (r < -2147483648.0L) return INT32_MIN;
+  if (r >= 2147483648.0L) return INT32_MAX;
+  return int32_t(double(r));
+}
+
 const CSprite* CollisionSpriteOf(const CInstance& inst) { return GetSprite(inst.CollisionSprite()); }
 
 bool Testable(const CSprite* s) { return s && s->frame_count > 0; }
@@ -421,31 +439,55 @@ bool CInstance::StepPath() {
 
 int32_t CInstance::CollisionSprite() const { return mask_index >= 0 ? mask_index : sprite_index; }
 
+const CInstance::RBoxShape& CInstance::BoxShape(const CSprite& sprite) {
+  RBoxShape& b = box_shape_;
+  if (b.sprite == &sprite && b.left == sprite.bbox.left && b.top == sprite.bbox.top &&
+      b.right == sprite.bbox.right && b.bottom == sprite.bbox.bottom && b.xorigin == sprite.xorigin &&
+      b.yorigin == sprite.yorigin && b.xscale == image_xscale && b.yscale == image_yscale && b.angle == image_angle)
+    return b;
+  b = {&sprite, sprite.bbox.left, sprite.bbox.top, sprite.bbox.right, sprite.bbox.bottom, sprite.xorigin,
+       sprite.yorigin, image_xscale, image_yscale, image_angle};
+  const Real L = sprite.bbox.left, T = sprite.bbox.top, R = sprite.bbox.right, B = sprite.bbox.bottom;
+  const Real ox = sprite.xorigin, oy = sprite.yorigin;
+  const Real xs = image_xscale, ys = image_yscale;
+  if (image_angle == 0) {
+    b.offset_left = (L - ox) * xs;
+    b.offset_right = (R - ox + 1) * xs;
+    b.offset_top = (T - oy) * ys;
+    b.offset_bottom = (B - oy + 1) * ys;
+  } else {
+    Real x1 = (std::min(L, R) - ox) * xs, x2 = (std::max(L, R) - ox + 1) * xs - 1;
+    Real y1 = (std::min(T, B) - oy) * ys, y2 = (std::max(T, B) - oy + 1) * ys - 1;
+    Real a = Real(image_angle) * kDegToRad;
+    Real c = std::cos(a), s = std::sin(a);
+    b.offset_left = std::min(c * x1, c * x2) + std::min(s * y1, s * y2);
+    b.offset_right = std::max(c * x1, c * x2) + std::max(s * y1, s * y2);
+    b.offset_top = std::min(c * y1, c * y2) - std::max(s * x1, s * x2);
+    b.offset_bottom = std::max(c * y1, c * y2) - std::min(s * x1, s * x2);
+  }
+  return b;
+}
+
 void CInstance::UpdateBoundingBox() {
   const CSprite* sprite = CollisionSpriteOf(*this);
   if (!sprite) {
     bbox_left = bbox_top = bbox_right = bbox_bottom = kNoBox;
   } else {
-    const Real L = sprite->bbox.left, T = sprite->bbox.top, R = sprite->bbox.right, B = sprite->bbox.bottom;
-    const Real ox = sprite->xorigin, oy = sprite->yorigin;
-    const Real xs = image_xscale, ys = image_yscale, px = x, py = y;
+    const RBoxShape& b = BoxShape(*sprite);
+    const Real px = x, py = y;
     int32_t left, top, right, bottom;
     if (image_angle == 0) {
-      left = RoundToInt32Clamped((L - ox) * xs + px);
-      right = RoundToInt32Clamped((R - ox + 1) * xs + px - 1);
+      left = RoundEdge(b.offset_left + px);
+      right = RoundEdge(b.offset_right + px - 1);
       if (right < left) std::swap(left, right);
-      top = RoundToInt32Clamped((T - oy) * ys + py);
-      bottom = RoundToInt32Clamped((B - oy + 1) * ys + py - 1);
+      top = RoundEdge(b.offset_top + py);
+      bottom = RoundEdge(b.offset_bottom + py - 1);
       if (bottom < top) std::swap(top, bottom);
     } else {
-      Real x1 = (std::min(L, R) - ox) * xs, x2 = (std::max(L, R) - ox + 1) * xs - 1;
-      Real y1 = (std::min(T, B) - oy) * ys, y2 = (std::max(T, B) - oy + 1) * ys - 1;
-      Real a = Real(image_angle) * kDegToRad;
-      Real c = std::cos(a), s = std::sin(a);
-      left = RoundToInt32Clamped(std::min(c * x1, c * x2) + std::min(s * y1, s * y2) + px);
-      right = RoundToInt32Clamped(std::max(c * x1, c * x2) + std::max(s * y1, s * y2) + px);
-      top = RoundToInt32Clamped(std::min(c * y1, c * y2) - std::max(s * x1, s * x2) + py);
-      bottom = RoundToInt32Clamped(std::max(c * y1, c * y2) - std::min(s * x1, s * x2) + py);
+      left = RoundEdge(b.offset_left + px);
+      right = RoundEdge(b.offset_right + px);
+      top = RoundEdge(b.offset_top + py);
+      bottom = RoundEdge(b.offset_bottom + py);
     }
     bbox_left = left;
     bbox_top = top;

@@ -19,6 +19,7 @@
 #include "script/script_instance.h"
 
 class CStream;
+class CSprite;
 
 constexpr int32_t kAlarmCount = 12;
 
@@ -146,6 +147,26 @@ class CInstance : public CScriptInstance {
   bool timeline_running = false;
   bool timeline_loop = false;
   std::string creation_code;
+
+  // Kept by the room the instance lives in, never copied or saved: its place
+  // in the room's list order (valid while list_generation matches the
+  // room's) and its slot in the room's broad phase (valid while the grid's
+  // list holds the instance there).
+  uint64_t list_generation = 0, list_key = 0;
+  int32_t grid_slot = -1;
+
+ private:
+  // The part of the bounding box that does not depend on the position: the
+  // edges' offsets from (x, y) for the sprite, origin, box, scale and angle
+  // they were worked out for. A move alone reuses them.
+  struct RBoxShape {
+    const CSprite* sprite = nullptr;
+    int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
+    double xscale = 0, yscale = 0, angle = 0;
+    long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
+  };
+  const RBoxShape& BoxShape(const CSprite& sprite);
+  RBoxShape box_shape_;
 };
 
 // The saved form of an instance, one routine for both directions: io is a

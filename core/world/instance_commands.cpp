@@ -73,8 +73,10 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
     return nullptr;
   }
   // The object's list keeps its own order, which a depth sort of the active
-  // list does not follow.
-  std::vector<CInstance*> members;
+  // list does not follow. The tests run no game code, so the vectors can be
+  // kept between queries.
+  static std::vector<CInstance*> members;
+  members.clear();
   for (int32_t s : slots) {
     CInstance* i = room->instances[size_t(s)];
     if (ObjectIsAncestor(obj, i->object_index)) members.push_back(i);

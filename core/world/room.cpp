@@ -41,6 +41,7 @@ CRoom::CRoom()
     : script_instances_(std::make_unique<CRoomInstances>()), grid_(std::make_unique<CCollisionGrid>(&instances)) {
   for (auto& b : backgrounds) b = std::make_unique<CBack>();
   for (auto& v : views) v = std::make_unique<CView>();
+  ClearListKeys();
   Clear();
 }
 
@@ -231,13 +232,24 @@ void CRoom::FreeInstances() {
   deactivated.clear();
   object_lists_.clear();
   descendant_lists_.clear();
-  list_keys_.clear();
+  ClearListKeys();
   ActiveListChanged();
 }
 
 uint64_t CRoom::ListOrderKey(const CInstance* inst) const {
-  auto it = list_keys_.find(inst);
-  return it != list_keys_.end() ? it->second : UINT64_MAX;
+  return inst->list_generation == list_generation_ ? inst->list_key : UINT64_MAX;
+}
+
+void CRoom::ClearListKeys() {
+  // Generations are unique over every room, so an instance's key never
+  // passes for one given by another room or before the clear.
+  static uint64_t last_generation = 0;
+  list_generation_ = ++last_generation;
+}
+
+void CRoom::GiveListKey(CInstance* inst) {
+  inst->list_generation = list_generation_;
+  inst->list_key = next_list_key_++;
 }
 
 void CRoom::ActiveListChanged() {
@@ -264,7 +276,7 @@ void CRoom::EnterInLists(CInstance* inst) {
   if (int32_t(descendant_lists_.size()) < count) Resize(descendant_lists_);
   int32_t o = inst->object_index;
   if (o >= 0 && o < count) object_lists_[size_t(o)].push_back(inst);
-  list_keys_[inst] = next_list_key_++;
+  GiveListKey(inst);
   for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
     descendant_lists_[size_t(o)].push_back(inst);
     o = ParentOf(o);
@@ -287,7 +299,7 @@ void CRoom::ClearInstances() {
   instances.clear();
   object_lists_.clear();
   descendant_lists_.clear();
-  list_keys_.clear();
+  ClearListKeys();
   ActiveListChanged();
 }
 
@@ -329,11 +341,11 @@ void CRoom::RebuildObjectLists() {
 void CRoom::RebuildDescendantLists() {
   descendant_lists_.clear();
   Resize(descendant_lists_);
-  list_keys_.clear();
+  ClearListKeys();
   next_list_key_ = 0;
   const int32_t count = int32_t(descendant_lists_.size());
   for (CInstance* inst : instances) {
-    list_keys_[inst] = next_list_key_++;
+    GiveListKey(inst);
     int32_t o = inst->object_index;
     for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
       descendant_lists_[size_t(o)].push_back(inst);

@@ -173,7 +173,11 @@ class CRoom {
   // with its descendants.
   std::vector<std::vector<CInstance*>> object_lists_;
   std::vector<std::vector<CInstance*>> descendant_lists_;
-  std::unordered_map<const CInstance*, uint64_t> list_keys_;
+  // The list order: each entered instance takes the next key under the
+  // current generation; clearing the keys starts a new generation.
+  void ClearListKeys();
+  void GiveListKey(CInstance* inst);
+  uint64_t list_generation_ = 0;
   uint64_t next_list_key_ = 0;
   std::unique_ptr<CRoomInstances> script_instances_;
   std::unique_ptr<CCollisionGrid> grid_;

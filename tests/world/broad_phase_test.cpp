@@ -1,5 +1,6 @@
 // The broad phase must find exactly what the plain walk finds, first match
 // included, whatever the instances did in between.
+#include <cmath>
 #include <random>
 
 #include "tests/support/fixtures/world_fixture.h"
@@ -69,6 +70,45 @@ TEST_F(BroadPhaseTest, FindsWhatThePlainWalkFinds) {
     room_->GetInstance(round + 2)->marked_deactivated = true;
     room_->UpdateActivation();
     if (round % 2) room_->FreeDestroyedInstances();
+  }
+  SetBroadPhaseEnabled(true);
+}
+
+// Crowded rooms of moving instances, each query asked both ways at the same
+// positions; the instances keep moving between rounds, so boxes leave and
+// enter cells.
+TEST_F(BroadPhaseTest, FindsWhatThePlainWalkFindsAtScale) {
+  const int32_t disc = AddTestSprite(16, 16, 8, 8, [](int32_t x, int32_t y) {
+    return (x - 8) * (x - 8) + (y - 8) * (y - 8) <= 64;
+  });
+  const int32_t solid = AddTestObject(disc, true), loose = AddTestObject(disc, false);
+  for (int32_t count : {1000, 10000}) {
+    SCOPED_TRACE(count);
+    room_->ClearInstances();
+    const int side = int(std::sqrt(double(count)) * 40);
+    std::mt19937 rng{uint32_t(count)};
+    auto coord = [&] { return std::uniform_real_distribution<double>(0, side)(rng); };
+    for (int n = 0; n < count; ++n) Add(n % 5 ? loose : solid, coord(), coord());
+    auto query = [&](bool broad) {
+      SetBroadPhaseEnabled(broad);
+      std::vector<int64_t> found;
+      auto id = [](CInstance* i) { return i ? int64_t(i->id) : -4; };
+      for (int k = 0; k < 40; ++k) {
+        CInstance* self = room_->GetInstance(k * 97 % count);
+        const double x = self->x, y = self->y;
+        found.push_back(id(FindInstanceAtPlace(self, kTargetAll, x + 1, y)));
+        found.push_back(IsPlaceFree(self, x, y - 1));
+        found.push_back(id(FindCollisionAtPoint(self, solid, true, true, x + 10, y)));
+        found.push_back(id(FindCollisionInRectangle(self, kTargetAll, k % 2 == 0, true, x - 20, y - 20, x + 20, y + 20)));
+        found.push_back(id(FindCollisionOnLine(self, kTargetAll, true, true, x, y, x + 30, y + 12)));
+        found.push_back(id(FindCollisionInEllipse(self, loose, true, true, x - 25, y - 10, x + 25, y + 10)));
+      }
+      return found;
+    };
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(query(true), query(false)) << "round " << round;
+      for (CInstance* i : room_->instances) i->SetPosition(i->x + double(rng() % 41) - 20, i->y + double(rng() % 41) - 20);
+    }
   }
   SetBroadPhaseEnabled(true);
 }
