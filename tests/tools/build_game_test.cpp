@@ -191,6 +191,21 @@ TEST_F(BuildGame, MinimalDescriptionIsAFewLines) {
   EXPECT_EQ(r.err, "");
 }
 
+// Event numbers may be given by name: key constants or a letter for key
+// events, the event constants without "ev_" for the others.
+TEST_F(BuildGame, EventNumbersByName) {
+  Write("game/game.json", R"({
+  "objects": {"obj": {"events": {
+    "other:game_start": ["global.order = \"start\";"],
+    "step:end": ["show_debug_message(global.order + \" end\"); game_end();"],
+    "keypress:vk_space": [], "keyboard:A": [], "keyrelease:7": [], "mouse:left_press": []}}},
+  "rooms": {"rm": {"instances": [{"object": "obj"}]}}
+})");
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.err.find("start end"), std::string::npos) << r.err;
+}
+
 TEST_F(BuildGame, DemoFolderBuildsAndPlays) {
   const platform::RChildResult built =
       Run({BUILD_GAME_EXE, std::string(TEST_DATA_DIR) + "/../../tools/demo", PathOf("demo")});
@@ -255,6 +270,10 @@ TEST_F(BuildGame, BadDescriptionsNameTheFieldAndWriteNothing) {
       {R"({"objects": {"o": {"events": {"create": [{"action": "no_such_action"}]}}}})",
        "objects.o.events.create[0].action: no built-in function, script or extension function named"},
       {R"({"objects": {"o": {"events": {"hover": []}}}})", "objects.o.events.hover: unknown event type"},
+      {R"({"objects": {"o": {"events": {"other:vk_left": []}}}})",
+       "event number \"vk_left\" is no number and no event name"},
+      {R"({"objects": {"o": {"events": {"keyboard:room_end": []}}}})",
+       "event number \"room_end\" is no number and no event name"},
       {R"({"rooms": {"rm": {"instances": [{"x": 1}]}}})", "rooms.rm.instances[0].object: an instance needs its object"},
       {R"({"objects": {"a": {"parent": "b"}, "b": {"parent": "a"}}})", "objects.a.parent: the parent chain leads back"},
       {R"({"sprites": [1, 2]})", "sprites: expected an object of named entries, got an array"},

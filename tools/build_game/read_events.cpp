@@ -1,9 +1,11 @@
 // Events and their actions, shared by objects and time lines.
+#include <cctype>
 #include <charconv>
 
 #include "core/events/action.h"
 #include "core/events/event.h"
 #include "core/resources/object.h"
+#include "script/constants.h"
 #include "script/function_registry.h"
 #include "tests/support/test_parts.h"
 #include "tools/build_game/event_readers.h"
@@ -128,6 +130,25 @@ std::unique_ptr<CAction> ReadAction(RReadContext& c, const RJson& value, const s
   return a;
 }
 
+// An event number given by name: for key events a key constant ("vk_left")
+// or a single letter or digit ("A"), for the others the language's event
+// constant without its "ev_" ("room_end", "left_press", "begin" for a step).
+bool EventNumberByName(int32_t type, const std::string& name, int32_t& number) {
+  const bool key_event = type == kEventTypeKeyboard || type == kEventTypeKeyPress || type == kEventTypeKeyRelease;
+  if (key_event && name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    number = std::toupper(static_cast<unsigned char>(name[0]));
+    return true;
+  }
+  std::string constant;
+  if (key_event && name.rfind("vk_", 0) == 0) constant = name;
+  else if (type == kEventTypeStep) constant = "ev_step_" + name;
+  else if (type == kEventTypeMouse || type == kEventTypeOther) constant = "ev_" + name;
+  RValue value;
+  if (constant.empty() || !FindConstant(constant, value) || !value.IsReal()) return false;
+  number = int32_t(value.real);
+  return true;
+}
+
 }  // namespace
 
 void ReadActions(RReadContext& c, const RJson& value, const std::string& path, CEvent& event) {
@@ -148,7 +169,8 @@ void ReadEventKey(RReadContext& c, const std::string& key, const std::string& pa
   if (number_text.empty() || ParseNumber(number_text, number)) return;
   const char* kind = type == kEventTypeCollision ? "object" : type == kEventTypeTrigger ? "trigger" : nullptr;
   number = kind ? c.names.Find(kind, number_text) : -1;
+  if (number < 0 && !kind && EventNumberByName(type, number_text, number)) return;
   if (number < 0)
     c.source.Fail(path, "event number \"" + number_text + "\" is no number" +
-                            (kind ? std::string(" and no ") + kind + " name" : std::string()));
+                            (kind ? std::string(" and no ") + kind + " name" : std::string(" and no event name")));
 }
