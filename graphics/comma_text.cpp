@@ -1,9 +1,12 @@
 #include "graphics/comma_text.h"
 
+#include <algorithm>
+
 void SplitCommaText(const std::string& text, std::string* items, int32_t max_items, int32_t& count) {
   count = 0;
   size_t p = 0;
-  const size_t n = text.size();
+  // The text ends at its first zero byte, as the string it came from did.
+  const size_t n = std::min(text.size(), text.find('\0'));
   auto blank = [&](size_t i) { return i < n && text[i] != '\0' && static_cast<unsigned char>(text[i]) <= ' '; };
   while (blank(p)) ++p;
   while (p < n) {

@@ -69,4 +69,9 @@ TEST(Display, FontFromText) {
   EXPECT_FALSE(CreateFontFromText("Arial,12,0"));
   EXPECT_FALSE(CreateFontFromText("Arial,big,0,0,0,0,0"));
   EXPECT_FALSE(CreateFontFromText("Times New Roman,10,0,0,0,0,0"));  // blanks split items
+  // A zero byte ends the text instead of stalling the split.
+  EXPECT_FALSE(CreateFontFromText(std::string("a\0b\0", 4)));
+  auto cut = CreateFontFromText(std::string("Arial,12,255,1,0,1,0\0,junk", 26));
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->name, "Arial");
 }
