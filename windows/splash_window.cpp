@@ -132,6 +132,7 @@ void TSplashForm::PrepareSplash(const RSplashSettings& s, const RSplashPlace& pl
   MoviePanel->ClearFrame();
   f.bordered = s.border;
   f.caption = s.caption;
+  f.stay_on_top = s.stay_on_top;
   if (s.full_screen) {
     f.bordered = false;
     f.left = 0;

@@ -143,6 +143,7 @@ TEST_F(Splash, PicturesFitScaleOrSizeTheWindow) {
         << c.what;
   }
   EXPECT_FALSE(Form().bordered) << "full screen has no border";
+  EXPECT_TRUE(Form().stay_on_top) << "splashes stay on top unless told otherwise";
   EXPECT_EQ(std::make_pair(Form().left, Form().top), std::make_pair(0, 0));
 
   // A negative coordinate keeps that coordinate of the window.
