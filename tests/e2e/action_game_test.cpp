@@ -74,6 +74,8 @@ TEST_F(ActionGame, PlaysWithActionsOnly) {
         "alarm:1": [
           {"action": "action_if_score", "args": [16, 0], "question": true},
           {"action": "action_create_object", "args": ["obj_marker", 0, 0]},
+          {"action": "action_message", "args": ["Game over#well played"], "kinds": [1]},
+          {"action": "action_highscore_show", "args": [-1, 1, 255, 0, "Arial,12,0,0,0,0,0"], "kinds": [0, 0, 0, 0, 1]},
           {"action": "action_end_game"}
         ]
       }
