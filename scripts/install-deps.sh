@@ -23,8 +23,9 @@ packages=(
   # the game builder tool reads JSON descriptions
   nlohmann-json3-dev
   # tests: GoogleTest; a real X server for the window tests, xwd (x11-apps)
-  # to dump its screen and xwininfo (x11-utils) to find the game's window
-  libgtest-dev xvfb xauth x11-apps x11-utils
+  # to dump its screen, xwininfo (x11-utils) to find the game's window and
+  # xdotool to press a window's buttons as a player would
+  libgtest-dev xvfb xauth x11-apps x11-utils xdotool
   # benchmarks: Google Benchmark, and Lua for the language benchmark
   libbenchmark-dev liblua5.4-dev
 )

@@ -108,4 +108,23 @@ TEST_F(ErrorExit, MessagesOnStandardErrorNeverWaitOnTheErrorWindowOfARealDisplay
   EXPECT_TRUE(ShowedMessage(r, kEnded));
 }
 
+// On a real display the error window waits for the player: a key press on
+// its default button (Abort) ends the game with status 1.
+TEST_F(ErrorExit, APushedAbortOnARealDisplayEndsWithStatusOne) {
+  if (!MissingXServer().empty() || FindProgram("xdotool").empty())
+    GTEST_SKIP() << "Xvfb and xdotool are needed to press Abort";
+  const std::string press =
+      "\"$1\" & pid=$!; "
+      "for i in $(seq 300); do "
+      "w=$(xdotool search --onlyvisible --name '^Error Messages$' 2>/dev/null | head -n 1); "
+      "[ -n \"$w\" ] && break; sleep 0.1; done; "
+      "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" key Return || kill $pid; "
+      "wait $pid";
+  launcher_ = {"/bin/sh", "-c", XvfbScript(press, dir_.string()), "sh"};
+  const platform::RChildResult r = Run(GameCreating(kUnknownVariable), {"SDL_VIDEODRIVER=x11", "VANTREL_MESSAGES="});
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  ExpectReportOnStandardError(r);
+  EXPECT_TRUE(ShowedMessage(r, kEnded));
+}
+
 }  // namespace
