@@ -16,6 +16,8 @@ namespace platform {
 
 namespace {
 
+constexpr const char* kUniqueNameTemplate = "XXXXXX";
+
 // The folder part of a path as given ("." for a bare name, "/" for the root),
 // and the path of a sibling of that name.
 std::string FolderPart(const std::string& path) {
@@ -68,7 +70,9 @@ bool AtomicFileWriter::Begin(const std::string& path, bool durable) {
   in_place_ = false;
   const std::string folder = FolderPart(path);
   RemoveDeadPartialFilesOnce(folder);
-  std::string tmp = SiblingPath(path, PartialFilePrefix(CurrentProcessId()) + "XXXXXX");
+  // mkostemp replaces the template's six characters at the end of the name
+  // with a suffix no other file in the folder has.
+  std::string tmp = SiblingPath(path, PartialFilePrefix(CurrentProcessId()) + kUniqueNameTemplate);
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);

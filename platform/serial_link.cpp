@@ -36,9 +36,10 @@ constexpr int kJoinMillis = 3000;
 constexpr int kLeaveMillis = 1000;
 constexpr int64_t kResendMillis = 250;
 constexpr int32_t kMaxPort = 256;
-// Bytes written but not yet taken by the device, and guaranteed frames not
-// yet acknowledged, are bounded: beyond it a send fails (or, unguaranteed,
-// is dropped as a lossy line would drop it).
+// What waits to leave is bounded: the bytes the device has still to take
+// and the guaranteed frames still waiting for their acknowledgement. Beyond
+// the bound a send fails (or, unguaranteed, is dropped as a lossy line would
+// drop it).
 constexpr size_t kMaxPendingBytes = size_t(4) << 20;
 
 int64_t NowMillis() { return MonotonicMicros() / 1000; }

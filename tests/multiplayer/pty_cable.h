@@ -53,7 +53,7 @@ class PtyCable {
   struct End {
     int master = -1, slave = -1;
     std::string path;
-    std::vector<uint8_t> pending;  // read from this end, not yet written to the other
+    std::vector<uint8_t> pending;  // read from this end, still to be written to the other
   };
 
   void Pump() {
