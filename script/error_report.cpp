@@ -6,6 +6,7 @@
 #include <iostream>
 #include <vector>
 
+#include "base/report_lines.h"
 #include "script/script_host.h"
 #include "script/value.h"
 
@@ -84,21 +85,6 @@ std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t
            "^" + "\r" + "at position " + std::to_string(column) + ": " + message;
   }
   return "Error in expression:" + source + "\r" + " position " + std::to_string(column) + ": " + message;
-}
-
-std::vector<std::string> ReportLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\n') {
-      line += c;
-    }
-  }
-  lines.push_back(line);
-  return lines;
 }
 
 void BuildCompileErrorText(const CCode* code, int32_t position, const std::string& message) {

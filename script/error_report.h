@@ -37,10 +37,6 @@ void BuildCompileErrorText(const CCode* code, int32_t position, const std::strin
 // program, otherwise an expression); no latch involved.
 std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t position,
                                 const std::string& message);
-// The lines of a report as the error window shows them (and as the log and
-// standard error get them): a carriage return ends a line and line feeds are
-// dropped (a code error's source line begins with the line feed of its CR LF).
-std::vector<std::string> ReportLines(const std::string& text);
 // Reports a text where no event context applies (or after wrapping it).
 void ReportError(const std::string& text, bool fatal);
 

@@ -1,5 +1,6 @@
 #include "windows/error_window.h"
 
+#include "base/report_lines.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
 #include "ui/dialog.h"
@@ -14,22 +15,6 @@ ui::Button* AddButton(ui::Dialog& form, const char* name, int x, const char* cap
   button->hint = hint;
   button->show_hint = true;
   return form.Add(std::move(button));
-}
-
-// The report's lines: split at carriage returns, line feeds dropped.
-std::vector<std::string> SplitReport(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\n') {
-      line += c;
-    }
-  }
-  lines.push_back(line);
-  return lines;
 }
 
 // The reporter has written the text to standard error already. A scripted
@@ -78,7 +63,7 @@ TErrorForm::~TErrorForm() = default;
 void TErrorForm::AppendReport(const std::string& text) {
   ErrorMemo->AddLine("");
   ErrorMemo->AddLine(std::string(43, '_'));
-  for (auto& line : SplitReport(text)) ErrorMemo->AddLine(std::move(line));
+  for (auto& line : ReportLines(text)) ErrorMemo->AddLine(std::move(line));
   ErrorMemo->ScrollToBottom();
 }
 
