@@ -8,6 +8,7 @@
 #include "platform/file_ops.h"
 #include "platform/image_decode.h"
 #include "platform/mono_clock.h"
+#include "platform/sdl_window.h"
 #include "platform/video_decode.h"
 #include "sound/video_sound.h"
 #include "ui/canvas.h"
@@ -133,6 +134,12 @@ void TSplashForm::PrepareSplash(const RSplashSettings& s, const RSplashPlace& pl
   f.bordered = s.border;
   f.caption = s.caption;
   f.stay_on_top = s.stay_on_top;
+  // The cursor is one for the whole desktop session: it hides while the
+  // splash shows, whichever window it is over.
+  if (!s.show_cursor) {
+    platform::WindowShowCursor(false);
+    cursor_hidden_ = true;
+  }
   if (s.full_screen) {
     f.bordered = false;
     f.left = 0;
@@ -299,6 +306,13 @@ void TSplashForm::EndSplash() {
   pending_.reset();
   close_at_ = -1;
   active_ = false;
+  if (cursor_hidden_) {
+    cursor_hidden_ = false;
+    if (restore_cursor)
+      restore_cursor();
+    else
+      platform::WindowShowCursor(true);
+  }
 }
 
 TSplashForm& GetSplashForm() {
@@ -322,8 +336,9 @@ ui::ModelessWindow* SplashWindowBesideGame() {
 }
 
 void RunSplash(TSplashForm& form) {
+  // A window wraps the form it was made for: each splash gets a new one.
   auto& beside = SplashBesideGame();
-  if (beside) beside->Close();
+  beside.reset();
   // Without a game window to cover, such a splash shows as an interrupting one.
   if (form.Interrupts() || form.InGameWindow()) {
     ui::ModalHooks hooks;
@@ -332,14 +347,14 @@ void RunSplash(TSplashForm& form) {
     form.EndSplash();
     return;
   }
-  if (!beside) beside = std::make_unique<ui::ModelessWindow>(form.SplashForm());
+  beside = std::make_unique<ui::ModelessWindow>(form.SplashForm());
   beside->on_tick = [&form](ui::Dialog&) { form.Tick(SplashNow()); };
   beside->on_end = [&form](ui::Dialog&) { form.EndSplash(); };
   if (!beside->Show()) form.EndSplash();
 }
 
 void ResetSplashState() {
-  if (auto& beside = SplashBesideGame()) beside->Close();
+  SplashBesideGame().reset();
   GetSplashForm().EndSplash();
   SplashSettings() = RSplashSettings{};
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,11 @@ class TSplashForm {
   bool Interrupts() const { return interrupt_; }
   bool StopsByKey() const { return stop_key_; }
   int PanelWidth() const { return panel_w_; }
+  // Whether the mouse cursor is hidden for the splash that shows.
+  bool HidesCursor() const { return cursor_hidden_; }
+  // Called when a splash that hid the cursor ends, to put the game's own
+  // cursor back; without it the cursor is simply shown again.
+  std::function<void()> restore_cursor;
   int PanelHeight() const { return panel_h_; }
 
  private:
@@ -114,6 +120,7 @@ class TSplashForm {
   bool interrupt_ = true;
   bool stop_key_ = true;
   bool stop_mouse_ = true;
+  bool cursor_hidden_ = false;
   int panel_w_ = 0, panel_h_ = 0;
   int64_t close_at_ = -1;      // the delay's end, -1: none
   int64_t video_start_ = 0;    // when the video's first picture showed

@@ -74,6 +74,14 @@ void RunInGameWindow(TSplashForm& form) {
   RefreshScreen();
 }
 
+// The splash form, with the game's own cursor to come back when a splash
+// that hid it ends.
+TSplashForm& Form() {
+  TSplashForm& form = GetSplashForm();
+  if (!form.restore_cursor) form.restore_cursor = [] { SetWindowCursor(GetWindowCursor()); };
+  return form;
+}
+
 void Run(TSplashForm& form) {
   if (form.InGameWindow() && DeviceExists())
     RunInGameWindow(form);
@@ -85,7 +93,7 @@ void Run(TSplashForm& form) {
 
 bool ShowSplashVideo(const std::string& file, bool loop) {
   if (file.size() >= kMaxVideoNameLength) return false;
-  TSplashForm& form = GetSplashForm();
+  TSplashForm& form = Form();
   if (!form.ShowSplashVideo(platform::NativePath(file), loop, SplashSettings(), CurrentPlace(), SplashNow()))
     return false;
   Run(form);
@@ -93,7 +101,7 @@ bool ShowSplashVideo(const std::string& file, bool loop) {
 }
 
 bool ShowSplashImage(const std::string& file, int32_t delay_ms) {
-  TSplashForm& form = GetSplashForm();
+  TSplashForm& form = Form();
   if (!form.ShowSplashImage(platform::NativePath(file), delay_ms, SplashSettings(), CurrentPlace(), SplashNow()))
     return false;
   Run(form);
@@ -101,7 +109,7 @@ bool ShowSplashImage(const std::string& file, int32_t delay_ms) {
 }
 
 bool ShowSplashText(const std::string& file, int32_t delay_ms) {
-  TSplashForm& form = GetSplashForm();
+  TSplashForm& form = Form();
   if (!form.ShowSplashText(platform::NativePath(file), delay_ms, SplashSettings(), CurrentPlace(), SplashNow()))
     return false;
   Run(form);

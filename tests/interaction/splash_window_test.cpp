@@ -3,6 +3,7 @@
 // videos that end or loop, pictures found on the screen of a splash window,
 // the video's sound in the mixer, and bad files ending cleanly with their
 // messages.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "core/loop/game_state.h"
 #include "core/shell/player_windows.h"
+#include "core/shell/splash_show.h"
 #include "graphics/game_window.h"
 #include "graphics/window_overlay.h"
 #include "platform/message_box.h"
@@ -392,6 +394,27 @@ TEST_F(SplashOnScreen, AnImageAndAVideoShowInAWindowBesideTheGame) {
   form_.Tick(400);
   ui::TickModelessWindows();
   EXPECT_EQ(SplashWindowBesideGame(), nullptr) << "the video's end closes the window";
+}
+
+// The cursor hides while a splash asks so, and the game's own cursor comes
+// back at its end: shown for a visible shape, still hidden for "none".
+TEST_F(SplashOnScreen, AHiddenCursorComesBackAsTheGameHadItWhenTheSplashEnds) {
+  SplashSettings().show_cursor = false;
+  for (const int32_t game_cursor : {-3, -1}) {
+    SetWindowCursor(game_cursor);
+    ASSERT_TRUE(ShowSplashImage("wide.bmp", 0));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << game_cursor;
+    GetSplashForm().CloseSplash();
+    ui::TickModelessWindows();
+    EXPECT_FALSE(GetSplashForm().Active());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), game_cursor == -1 ? SDL_DISABLE : SDL_ENABLE) << game_cursor;
+  }
+  SetWindowCursor(0);
+  SplashSettings().show_cursor = true;
+  ASSERT_TRUE(ShowSplashImage("wide.bmp", 0));
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "a splash that shows the cursor leaves it alone";
+  GetSplashForm().CloseSplash();
+  ui::TickModelessWindows();
 }
 
 TEST_F(SplashOnScreen, TheVideosSoundPlaysInTheMixerUntilTheSplashEnds) {
