@@ -45,7 +45,7 @@ std::map<ENetHost*, CUdpService*>& Hosts() {
 
 int InterceptSearch(ENetHost* host, ENetEvent* event);
 
-class CUdpService : public CSessionService {
+class CUdpService : public CSessionService, protected CSessionSide {
  public:
   CUdpService(const std::string& host, uint16_t port) : search_host_(host), port_(port) { AddServicedLink(this); }
   ~CUdpService() override {
@@ -57,16 +57,7 @@ class CUdpService : public CSessionService {
     if (in_session_) return false;
     ENetAddress address{ENET_HOST_ANY, port_};
     if (!OpenHost(&address)) return false;
-    request_ = request;
-    instance_ = NewInstance();
-    is_host_ = true;
-    session_migrates_ = request.migrate_host;
-    players_.clear();
-    own_id_ = NewPlayerId(players_);
-    players_.push_back({own_id_, request.player_name, 0, 0});
-    in_session_ = true;
-    ended_ = false;
-    own_id = own_id_;
+    own_id = StartHostedSession(request);
     return true;
   }
 
@@ -559,20 +550,12 @@ class CUdpService : public CSessionService {
   ENetHost* host_ = nullptr;
   ENetPeer* host_peer_ = nullptr;  // a member's link to the host
   std::map<ENetPeer*, uint32_t> peer_ids_;  // the host's links to its members
-  RSessionRequest request_;
-  RAppGuid instance_{};
-  std::vector<RPlayerEntry> players_;  // the host first
-  uint32_t own_id_ = 0;
-  bool is_host_ = false;
-  bool in_session_ = false;
-  bool ended_ = false;
   bool joining_ = false;
   bool welcomed_ = false;
   bool have_list_ = false;
   bool join_refused_ = false;
   uint32_t rejoin_id_ = 0;
   uint32_t next_host_ = 0;
-  bool session_migrates_ = false;
   // After taking over as host: when players still missing are dropped, and
   // what waits for them.
   int64_t rejoin_deadline_ = 0;

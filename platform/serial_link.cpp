@@ -147,7 +147,7 @@ uint32_t NewLinkNumber() {
 // range behind.
 bool SeqBefore(uint32_t a, uint32_t b) { return int32_t(a - b) < 0; }
 
-class CSerialService : public CSessionService {
+class CSerialService : public CSessionService, protected CSessionSide {
  public:
   explicit CSerialService(int fd) : fd_(fd), link_(NewLinkNumber()) { AddServicedLink(this); }
   ~CSerialService() override {
@@ -158,16 +158,7 @@ class CSerialService : public CSessionService {
 
   bool CreateSession(const RSessionRequest& request, uint32_t& own_id) override {
     if (in_session_) return false;
-    request_ = request;
-    instance_ = NewInstance();
-    is_host_ = true;
-    session_migrates_ = request.migrate_host;
-    players_.clear();
-    own_id_ = NewPlayerId(players_);
-    players_.push_back({own_id_, request.player_name, 0, 0});
-    in_session_ = true;
-    ended_ = false;
-    own_id = own_id_;
+    own_id = StartHostedSession(request);
     return true;
   }
 
@@ -502,14 +493,6 @@ class CSerialService : public CSessionService {
   std::vector<uint8_t> out_;
   CSerialFrameReader reader_;
 
-  RSessionRequest request_;
-  RAppGuid instance_{};
-  std::vector<RPlayerEntry> players_;  // the host first
-  uint32_t own_id_ = 0;
-  bool is_host_ = false;
-  bool in_session_ = false;
-  bool ended_ = false;
-  bool session_migrates_ = false;
   bool searching_ = false;
   std::vector<RFoundSession> found_;
   bool joining_ = false;

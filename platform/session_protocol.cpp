@@ -198,4 +198,17 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
   return true;
 }
 
+uint32_t CSessionSide::StartHostedSession(const RSessionRequest& request) {
+  request_ = request;
+  instance_ = NewInstance();
+  is_host_ = true;
+  session_migrates_ = request.migrate_host;
+  players_.clear();
+  own_id_ = NewPlayerId(players_);
+  players_.push_back({own_id_, request.player_name, 0, 0});
+  in_session_ = true;
+  ended_ = false;
+  return own_id_;
+}
+
 }  // namespace platform

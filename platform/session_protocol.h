@@ -56,6 +56,24 @@ uint32_t NewPlayerId(const std::vector<RPlayerEntry>& taken);
 // A fresh random id for a created session.
 RAppGuid NewInstance();
 
+// What one end knows of the session it is in, the same for every kind of
+// link: the kinds differ only in how their bytes travel.
+class CSessionSide {
+ protected:
+  // Makes this end the host of a new session with itself as the only
+  // player; returns its player id.
+  uint32_t StartHostedSession(const RSessionRequest& request);
+
+  RSessionRequest request_;
+  RAppGuid instance_{};
+  std::vector<RPlayerEntry> players_;  // the host first
+  uint32_t own_id_ = 0;
+  bool is_host_ = false;
+  bool in_session_ = false;
+  bool ended_ = false;
+  bool session_migrates_ = false;
+};
+
 std::vector<uint8_t> EncodeControl(const RControl& message);
 // False when the bytes are not one whole message of a known type (wrong
 // lengths, bytes left over, a name, list or user message over its limit).
