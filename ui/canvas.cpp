@@ -75,6 +75,12 @@ void Canvas::DottedFrame(const Rect& r, const Color& c) {
 
 void Canvas::Text(const Font& f, int x, int y, std::string_view s, const Color& c) { p_.DrawText(f, x, y, s, c); }
 
+void Canvas::Underline(const Font& f, int x, int y, std::string_view s, int at, const Color& c) {
+  if (at < 0 || at >= static_cast<int>(s.size())) return;
+  const int ux = x + f.TextWidth(s.substr(0, at));
+  HLine(ux, ux + f.CharWidth(static_cast<unsigned char>(s[at])), y + f.Ascent() + 1, c);
+}
+
 void Canvas::Picture(const Bitmap& bm, const Rect& dst) {
   if (bm.width <= 0 || bm.height <= 0 ||
       bm.pixels.size() < static_cast<size_t>(bm.width) * static_cast<size_t>(bm.height))

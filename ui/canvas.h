@@ -34,6 +34,9 @@ class Canvas {
   void DottedFrame(const Rect& r, const Color& c);
   // One line of Windows-1252 text with its top-left at x, y.
   void Text(const Font& f, int x, int y, std::string_view s, const Color& c);
+  // Underlines character at (a mnemonic) of s drawn with its top-left at x, y;
+  // nothing when at is outside s.
+  void Underline(const Font& f, int x, int y, std::string_view s, int at, const Color& c);
   // A picture stretched to dst, blended by its alpha.
   void Picture(const Bitmap& bm, const Rect& dst);
   void Arrow(const Rect& box, bool up, const Color& c);

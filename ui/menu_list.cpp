@@ -11,6 +11,17 @@ namespace {
 // Room left of an entry's text and right of it.
 constexpr int kTextLeft = 20;
 constexpr int kTextRight = 24;
+// Room between an entry's text and its shortcut.
+constexpr int kShortcutGap = 24;
+
+// A tick centred in the box left of an entry's text.
+void PaintCheckMark(Canvas& cv, const Rect& box, const Color& c) {
+  const int x = box.x + box.w / 2 - 3, y = box.y + box.h / 2;
+  for (int i = 0; i < 7; ++i) {
+    const int top = i < 3 ? y - 1 + i : y + 3 - i;  // down three pixels, then up four
+    cv.VLine(x + i, top, top + 3, c);
+  }
+}
 
 }  // namespace
 
@@ -25,8 +36,13 @@ void MenuList::SetItems(std::vector<Item> items) {
 int MenuList::NaturalWidth() const {
   const Font& f = GetFont(font);
   int widest = 0;
-  for (const Item& item : items_)
-    if (!item.separator) widest = std::max(widest, f.TextWidth(StripMnemonic(item.text, nullptr)));
+  int widest_shortcut = 0;
+  for (const Item& item : items_) {
+    if (item.separator) continue;
+    widest = std::max(widest, f.TextWidth(StripMnemonic(item.text, nullptr)));
+    widest_shortcut = std::max(widest_shortcut, f.TextWidth(item.shortcut));
+  }
+  if (widest_shortcut > 0) widest += kShortcutGap + widest_shortcut;
   return 2 * kBorder + kTextLeft + widest + kTextRight;
 }
 
@@ -71,7 +87,7 @@ void MenuList::ScrollBy(int items) { top_ = std::clamp(top_ + items, 0, std::max
 
 void MenuList::Choose(int item) {
   const int number = NumberOf(item);
-  if (number >= 0 && on_choose) on_choose(number);
+  if (number >= 0 && items_[item].enabled && on_choose) on_choose(number);
 }
 
 void MenuList::KeepHotVisible() {
@@ -121,7 +137,7 @@ bool MenuList::OnChar(unsigned char ch) {
   const unsigned char wanted = static_cast<unsigned char>(std::toupper(ch));
   if (ch <= 32) return false;
   for (size_t i = 0; i < items_.size(); ++i) {
-    if (!items_[i].separator && MnemonicOf(items_[i].text) == wanted) {
+    if (!items_[i].separator && items_[i].enabled && MnemonicOf(items_[i].text) == wanted) {
       Choose(static_cast<int>(i));
       return true;
     }
@@ -166,16 +182,16 @@ void MenuList::Paint(Canvas& cv, const Rect& r, const PaintState&) const {
     }
     const bool hot = i == hot_;
     if (hot) cv.Fill(row, colors::kHighlight);
-    const Color ink = hot ? colors::kHighlightText : text_color;
+    const Color ink = !items_[i].enabled ? colors::kGrayText : hot ? colors::kHighlightText : text_color;
     int underline = -1;
     const std::string shown = StripMnemonic(items_[i].text, &underline);
     const int x = row.x + kTextLeft;
     const int y = row.y + (row.h - f.LineHeight()) / 2;
     cv.Text(f, x, y, shown, ink);
-    if (underline >= 0 && underline < static_cast<int>(shown.size())) {
-      const int ux = x + f.TextWidth(std::string_view(shown).substr(0, underline));
-      cv.HLine(ux, ux + f.CharWidth(static_cast<unsigned char>(shown[underline])), y + f.Ascent() + 1, ink);
-    }
+    cv.Underline(f, x, y, shown, underline, ink);
+    if (!items_[i].shortcut.empty())
+      cv.Text(f, row.x + row.w - kTextRight / 2 - f.TextWidth(items_[i].shortcut), y, items_[i].shortcut, ink);
+    if (items_[i].checked) PaintCheckMark(cv, {row.x, row.y, kTextLeft, row.h}, ink);
   }
   cv.SetClip(saved);
   if (Scrolls()) {

@@ -1,6 +1,7 @@
 // A popup menu's list of entries and separator lines. Entries are numbered
 // 0, 1, 2 ... in order, separators not counted; "&" in an entry's text marks
-// its accelerator. A list taller than its rectangle scrolls: the wheel, the
+// its accelerator. An entry may show a shortcut's text at its right, a check
+// mark, or be greyed out (disabled entries are never chosen). A list taller than its rectangle scrolls: the wheel, the
 // arrow keys and the arrow strips at its top and bottom move it.
 #pragma once
 
@@ -23,6 +24,9 @@ class MenuList : public Widget {
   struct Item {
     std::string text;
     bool separator = false;
+    std::string shortcut;  // shown right-aligned, e.g. "Ctrl+S"
+    bool enabled = true;
+    bool checked = false;
   };
 
   // Called with the chosen entry's number.

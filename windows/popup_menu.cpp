@@ -13,9 +13,10 @@ std::vector<ui::MenuList::Item> SplitMenuItems(const std::string& items) {
   while (start <= items.size()) {
     const size_t bar = items.find('|', start);
     const size_t end = bar == std::string::npos ? items.size() : bar;
-    std::string text = items.substr(start, end - start);
-    const bool separator = text == "-";
-    out.push_back({std::move(text), separator});
+    ui::MenuList::Item item;
+    item.text = items.substr(start, end - start);
+    item.separator = item.text == "-";
+    out.push_back(std::move(item));
     if (bar == std::string::npos || bar + 1 == items.size()) break;  // a final "|" adds nothing
     start = bar + 1;
   }
