@@ -10,6 +10,7 @@ namespace {
 
 void RefreshAfterStep() {
   Debugger().UpdateDebugWindows();
+  RefreshDebuggerWindows();
 }
 
 void TakeDebugMessage(const std::string& text) { Debugger().AppendDebugMessage(text); }

@@ -77,3 +77,20 @@ void DrawDebugActionIcon(EDebugAction action, ui::Canvas& cv, const ui::Rect& bo
       break;
   }
 }
+
+void DrawSaveIcon(ui::Canvas& cv, const ui::Rect& box, bool enabled) {
+  const ui::Color body = enabled ? ui::Color{0, 0, 160} : ui::colors::kGrayText;
+  const int cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+  cv.Fill({cx - 7, cy - 7, 14, 14}, body);
+  cv.Fill({cx - 4, cy - 7, 8, 5}, ui::colors::kLight);
+  cv.Fill({cx - 5, cy + 1, 10, 6}, ui::colors::kLight);
+}
+
+void DrawPrintIcon(ui::Canvas& cv, const ui::Rect& box, bool enabled) {
+  const ui::Color ink = enabled ? ui::colors::kText : ui::colors::kGrayText;
+  const int cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+  cv.Frame({cx - 4, cy - 8, 8, 6}, ink);
+  cv.Fill({cx - 8, cy - 2, 16, 7}, ink);
+  cv.Fill({cx - 4, cy + 3, 8, 5}, ui::colors::kLight);
+  cv.Frame({cx - 4, cy + 3, 8, 5}, ink);
+}

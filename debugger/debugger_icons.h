@@ -10,3 +10,6 @@ struct Rect;
 }  // namespace ui
 
 void DrawDebugActionIcon(EDebugAction action, ui::Canvas& cv, const ui::Rect& box, bool enabled);
+// The Save (a disk) and Print (a printer) buttons of the information views.
+void DrawSaveIcon(ui::Canvas& cv, const ui::Rect& box, bool enabled);
+void DrawPrintIcon(ui::Canvas& cv, const ui::Rect& box, bool enabled);

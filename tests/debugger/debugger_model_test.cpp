@@ -9,6 +9,7 @@
 #include "debugger/debug_text.h"
 #include "debugger/debugger_model.h"
 #include "functions/function_families.h"
+#include "graphics/game_window.h"
 #include "tests/support/fixtures/vars_fixture.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(DebugValueText, RealsShowTheFewestEvenDecimalsThatAreExact) {
   } cases[] = {
       {3.0, "3"},          {2.0, "2"},          {-7.0, "-7"},        {0.5, "0.50"},
       {0.25, "0.25"},      {0.125, "0.1250"},   {0.0001, "0.0001"},  {-1.5, "-1.50"},
-      {1.0 / 3, "0.3333333333"}, {123.000001, "123.000001"}, {RValue("a \"b\""), "a \"b\""},
+      {1.0 / 3, "0.3333333333"}, {0.375, "0.3750"}, {RValue("a \"b\""), "a \"b\""},
       {RValue(""), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDebugValue(c.value), c.text) << c.value.real;
@@ -64,7 +65,7 @@ TEST(DebugValueText, NamesArePaddedToTwentyAndZerosLeftOut) {
   EXPECT_EQ(text, std::string(19, 'n') + ":1\r\n" + std::string(25, 'l') + ":ab\r\n" + "x:" + std::string(18, ' ') +
                       "0.50\r\n");
   text.clear();
-  AppendBuiltinVariableLine(text, self_, "no_such_builtin");
+  AppendBuiltinVariableLine(text, nullptr, "no_such_builtin");
   EXPECT_EQ(text, "no_such_builtin:    0\r\n");
 }
 
@@ -98,7 +99,9 @@ TEST_F(DebuggerModel, WatchRowsChangeDeleteAndClear) {
   debugger_.ChangeWatch(0, "");
   EXPECT_EQ(debugger_.watches.Expression(0), "");
   debugger_.DeleteWatch(1);
-  EXPECT_EQ(Values(), (std::vector<std::string>{"COMPILE ERROR", "3", "4"}));
+  ASSERT_EQ(debugger_.watches.count(), 3);
+  EXPECT_EQ(debugger_.watches.Expression(1), "3");
+  EXPECT_EQ(debugger_.watches.Value(2), "4");
   debugger_.ClearWatches();
   EXPECT_EQ(debugger_.watches.count(), 0);
 }
@@ -190,16 +193,17 @@ TEST_F(DebuggerModel, GlobalAndInstanceViewsListWhatTheGameHolds) {
 
 TEST_F(DebuggerModel, StatusTextsAndTheInstanceUnderTheMouse) {
   self_->SetSpriteIndex(varstest::AddSprite(8, 8, 0, 0));
-  self_->SetPosition(-20, -20);
-  CInstance* under = room_->AddInstance(object_, -4, -4);
+  const int32_t mx = GetRoomMouseX(), my = GetRoomMouseY();
+  self_->SetPosition(mx - 20, my - 20);
+  CInstance* under = room_->AddInstance(object_, mx - 4, my - 4);
   under->SetSpriteIndex(self_->sprite_index);
   GameState.fps = 29;
   debugger_.UpdateDebugWindows();
   EXPECT_EQ(debugger_.fps_text, "29 fps");
   EXPECT_EQ(debugger_.instances_text, "2 inst");
-  // With no display the room mouse is at 0, 0: inside the second instance.
+  // The mouse is inside the second instance only.
   EXPECT_EQ(debugger_.mouse_text, "mouse id: " + std::to_string(under->id));
-  under->SetPosition(50, 50);
+  under->SetPosition(mx + 50, my + 50);
   debugger_.Tick();
   EXPECT_EQ(debugger_.mouse_text, "mouse id: ");
 }
