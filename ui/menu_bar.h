@@ -86,7 +86,8 @@ class MenuBar : public Widget {
   // The open menu's index, -1 while none is open.
   int OpenMenu() const { return open_; }
   // The list that shows the open menu, in the dialog's client coordinates;
-  // null until a menu was first opened.
+  // null until a menu was first opened. It is added to the dialog then, so
+  // it lies over the widgets the dialog holds at that time.
   MenuList* DropDown() const { return drop_down_; }
   // Runs the item's handler when it and its menu are enabled (closing any
   // open menu first); true when it ran.
