@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/loop/loop_observer.h"
 #include "core/shell/application.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
@@ -19,12 +20,15 @@ bool F_window_handle(CInstance*, CInstance*, int, RValue*, RValue& result) {
   return true;
 }
 
-// There is no debugger window yet: each message goes to standard error as
-// one line, where a debugger can take the messages over later. Texts are
-// shown as draw_text shows them (integers in full, other reals with two
-// decimals and the user's decimal separator).
+// In debug mode the message goes to the debugger's message view; otherwise
+// it goes to standard error as one line, where whoever runs the game from a
+// terminal or a test sees it. Texts are shown as draw_text shows them
+// (integers in full, other reals with two decimals and the user's decimal
+// separator).
 bool F_show_debug_message(CInstance*, CInstance*, int, RValue* args, RValue&) {
-  const std::string text = DrawTextArgument(args[0]) + "\n";
+  std::string text = DrawTextArgument(args[0]);
+  if (SendDebugMessage(text)) return true;
+  text += "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
   return true;

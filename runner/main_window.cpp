@@ -12,6 +12,7 @@
 #include "core/loading/secure_mode.h"
 #include "core/loop/step_input_events.h"
 #include "core/loading/temp_folder.h"
+#include "debugger/debugger.h"
 #include "graphics/draw_device.h"
 #include "graphics/display_mode.h"
 #include "graphics/message_pump.h"
@@ -144,6 +145,8 @@ bool LoadAndRunGame() {
     // processing.
     ConnectGameWindowEvents();
     ApplyStepLimitFromEnvironment();
+    // In debug mode the debugger shows beside the game and watches it.
+    if (GameState.debug_mode) StartDebugger();
     RunGame();
     return true;
   } catch (...) {
@@ -153,6 +156,7 @@ bool LoadAndRunGame() {
 }
 
 void FreeGame() {
+  if (GameState.debug_mode) StopDebugger();
   DisconnectGameWindowEvents();
   ReleaseDevice();
   ShutdownSoundEngine();
@@ -191,10 +195,12 @@ int RunApplication(int argc, char** argv) {
     // The start: load, prepare and run the game once.
     RunnerForm.StartTimerTimer();
   }
-  // Debug mode: check every 100 ms whether the game has stopped.
+  // Debug mode: while the game is paused the debugger's windows are served
+  // here, and what they asked of the loop (resume, one step, end) is carried
+  // out outside their event handling; the run ends once the game has stopped.
   while (RunnerForm.end_timer_enabled && !Application.terminated) {
-    PumpApplicationMessages();
-    platform::SleepMicros(100000);
+    PumpGameMessages();
+    if (!ServeDebugger()) platform::SleepMicros(10000);
     RunnerForm.EndTimerTimer();
   }
   // A display mode the game set is the desktop's again.

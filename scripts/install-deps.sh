@@ -26,6 +26,8 @@ packages=(
   # to dump its screen, xwininfo (x11-utils) to find the game's window and
   # xdotool to press a window's buttons as a player would
   libgtest-dev xvfb xauth x11-apps x11-utils xdotool
+  # the debugger prints its views through the print spooler's lp
+  cups-client
   # benchmarks: Google Benchmark, and Lua for the language benchmark
   libbenchmark-dev liblua5.4-dev
 )

@@ -12,6 +12,7 @@
 #include "core/resources/extension_table.h"
 #include "core/world/instance.h"
 #include "core/loop/input_state.h"
+#include "core/loop/loop_observer.h"
 #include "core/events/object_lists.h"
 #include "core/particles/particle_effects.h"
 #include "core/particles/particles.h"
@@ -305,6 +306,7 @@ void DoGameStep() {
   if (GameState.current_room) GameState.current_room->ScrollBackgrounds();
   Animate();
   ++GameState.cursor_image_counter;
+  if (GameState.debug_mode) NotifyStepObserver();
   ResetStepInput();
 }
 

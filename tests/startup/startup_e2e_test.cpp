@@ -182,8 +182,12 @@ TEST_F(Startup, IncludedFilesAreExportedAndOnlyOurCopiesRemoved) {
 TEST_F(Startup, DebugModeGameEndsCleanly) {
   GameDesc game;
   game.debug = true;
+  // In debug mode the message goes to the debugger's window, not to
+  // standard error.
+  game.library_init_code = {"show_debug_message(\"for the debugger\");"};
   auto r = Run(game);
   EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err.find("for the debugger"), std::string::npos) << r.err;
   EXPECT_TRUE(TempLeftovers().empty());
 }
 

@@ -1,0 +1,109 @@
+// A game in debug mode, written, read and prepared in-process and run by the
+// real loop: the debugger pauses, steps, resumes, restarts and ends it while
+// its watches and its message view follow the game.
+#include "core/events/event_types.h"
+#include "core/loop/game_loop.h"
+#include "core/loop/game_state.h"
+#include "debugger/debugger.h"
+#include "debugger/debugger_model.h"
+#include "debugger/debugger_window.h"
+#include "tests/support/fixtures/loop_fixture.h"
+#include "ui/dialog.h"
+#include "ui/modeless.h"
+#include "ui/status_bar.h"
+#include "ui/string_grid.h"
+#include "ui/tool_bar.h"
+
+namespace {
+
+using looptest::Code;
+
+class DebuggerGame : public looptest::LoopGame {
+ protected:
+  void TearDown() override {
+    StopDebugger();
+    LoopGame::TearDown();
+  }
+  // The main window's widgets, as a user works them (null without one).
+  template <class W>
+  static W* Widget(const char* name) {
+    ui::ModelessWindow* window = DebuggerMainWindow();
+    return window ? dynamic_cast<W*>(window->Model().Find(name)) : nullptr;
+  }
+  // Clicks a tool button of the main window, as its windows are served
+  // between two steps.
+  static void Press(int button) {
+    ui::TickModelessWindows();
+    ASSERT_TRUE(Widget<ui::ToolBar>("ToolBar1")->Click(button)) << button;
+  }
+  // Lets the windows follow the game on every message pass, and presses
+  // Pause once when the loop has run that many rounds.
+  void PauseAfter(int64_t round) {
+    on_pump_ = [round, pressed = false](int64_t rounds) mutable {
+      ui::TickModelessWindows();
+      if (pressed || rounds != round) return;
+      pressed = true;
+      Press(kPause);
+    };
+  }
+  static constexpr int kRun = 0, kPause = 1, kStep = 2;
+};
+
+TEST_F(DebuggerGame, CommandsDriveTheLoopWhileWatchesAndMessagesFollow) {
+  game_.debug = true;
+  looptest::ObjectBuilder counter;
+  counter.On(kEventTypeCreate, 0, Code("global.steps = 0; show_debug_message(\"created\");"));
+  counter.On(kEventTypeStep, 0, Code("global.steps += 1; show_debug_message(global.steps);"));
+  AddObject("counter", counter);
+  Place(AddRoom("r"), 0, 0, 0);
+  ASSERT_TRUE(Load());
+  ASSERT_TRUE(GameState.debug_mode);
+  StartDebugger();
+  ASSERT_NE(Widget<ui::ToolBar>("ToolBar1"), nullptr) << "the window needs a display";
+  CDebugger& debugger = Debugger();
+  debugger.AddWatch("global.steps * 2");
+  debugger.ShowMessages();
+
+  PauseAfter(3);
+  Play(1000);
+  ASSERT_TRUE(GameState.game_running && GameState.game_paused);
+  EXPECT_EQ(debugger.watches.Value(0), "6");
+  EXPECT_EQ(debugger.messages_view.text, "created\r\n\r\n1\r\n\r\n2\r\n\r\n3\r\n\r\n");
+  ui::TickModelessWindows();
+  auto* grid = Widget<ui::StringGrid>("WatchGrid");
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(grid->Cell(0, 1), "global.steps * 2");
+  EXPECT_EQ(grid->Cell(1, 1), "6");
+  EXPECT_EQ(Widget<ui::StatusBar>("StatusBar")->Text(1), "1 inst");
+  EXPECT_FALSE(Widget<ui::ToolBar>("ToolBar1")->buttons[kPause].enabled);
+
+  // One step while paused is exactly one step.
+  Press(kStep);
+  EXPECT_TRUE(ServeDebugger());
+  EXPECT_EQ(debugger.watches.Value(0), "8");
+  EXPECT_TRUE(GameState.game_paused);
+  EXPECT_FALSE(ServeDebugger());
+
+  // Resuming runs the loop again until the next pause.
+  PauseAfter(6);
+  Press(kRun);
+  EXPECT_TRUE(ServeDebugger());
+  EXPECT_TRUE(GameState.game_paused);
+  EXPECT_EQ(debugger.watches.Value(0), "14");
+
+  // A restart while paused is carried out by the resumed loop.
+  PauseAfter(8);
+  debugger.Restart();
+  EXPECT_TRUE(ServeDebugger());
+  EXPECT_TRUE(GameState.game_paused);
+  EXPECT_EQ(debugger.watches.Value(0), "4");
+  EXPECT_NE(debugger.messages_view.text.find("7\r\n\r\ncreated\r\n\r\n1\r\n\r\n2\r\n\r\n"), std::string::npos);
+
+  // Closing the debugger window while paused ends the game.
+  EXPECT_FALSE(debugger.Close());
+  EXPECT_TRUE(ServeDebugger());
+  EXPECT_FALSE(GameState.game_running);
+  EXPECT_FALSE(debugger.IsEnabled(EDebugAction::kStop));
+}
+
+}  // namespace
