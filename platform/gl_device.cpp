@@ -16,10 +16,15 @@ namespace platform {
 namespace {
 
 constexpr int kMaxLights = 8;
-// Batched vertices go straight into one buffer object of this size, used from
-// front to back and orphaned when the next batch no longer fits behind the
-// last one.
+// Batched vertices go straight into a buffer object of this size, used from
+// front to back. When the next batch no longer fits behind the last one, the
+// other buffer of a pair takes over: from its front again when every draw
+// that read it has finished (a fence says so), else orphaned. Orphaning
+// alone would give the driver a fresh buffer to allocate, and a software
+// renderer to fault in and clear, every few frames.
 constexpr size_t kStreamBytes = size_t(4) << 20;
+// Calls of up to this many vertices reserve their room in one step.
+constexpr int32_t kWholeCallVertices = 64;
 
 // The vertex as batched while lighting is off: the normal is only read by
 // lighting, so it is left out, and a third less is written, fetched and
@@ -214,7 +219,11 @@ struct Device {
   uint8_t* mapped = nullptr;
   bool batch_compact = false;
   size_t batch_start = 0, batch_count = 0, batch_room = 0;
-  size_t stream_used = 0;  // bytes of vbo written since it was last orphaned
+  size_t stream_used = 0;  // bytes of vbo written since it was last started from the front
+  // The other buffer of the stream pair with its vertex arrays, and the
+  // fence set after the last draw that read it.
+  GLuint spare_vbo = 0, spare_vao = 0, spare_vao_compact = 0;
+  GLsync spare_done = nullptr;
   std::vector<GlVertex> line_ends;
   GlStats stats;
   GLuint staging_fbo = 0, staging_colour = 0;
@@ -403,6 +412,32 @@ inline void Put(const GlVertex& v) {
   ++g->batch_count;
 }
 
+// Writes vertices one after another at the end of the open batch, which has
+// room for them, with the batch's layout and position held in locals.
+class CBatchWriter {
+ public:
+  CBatchWriter() : at_(g->mapped + g->batch_count * BatchStride()), compact_(g->batch_compact) {}
+  ~CBatchWriter() { g->batch_count += count_; }
+  CBatchWriter(const CBatchWriter&) = delete;
+  CBatchWriter& operator=(const CBatchWriter&) = delete;
+  void Put(const GlVertex& v) {
+    if (compact_) {
+      const CompactVertex c{v.x, v.y, v.z, v.argb, v.u, v.v};
+      std::memcpy(at_, &c, sizeof c);
+      at_ += sizeof c;
+    } else {
+      std::memcpy(at_, &v, sizeof v);
+      at_ += sizeof v;
+    }
+    ++count_;
+  }
+
+ private:
+  uint8_t* at_;
+  bool compact_;
+  size_t count_ = 0;
+};
+
 void FlushBatch() {
   if (g == nullptr) return;
   if (g->mapped == nullptr) {
@@ -431,20 +466,44 @@ void FlushBatch() {
   if (ends > 0) DrawArrays(GL_POINTS, first + GLint(n), ends);
 }
 
+// True when the fence has been passed (or there is none); never waits.
+bool FencePassed(GLsync fence) {
+  if (fence == nullptr) return true;
+  const GLenum state = glClientWaitSync(fence, 0, 0);
+  return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+}
+
+// The full stream buffer is put aside behind a fence and the spare one
+// takes over from its front: as it is, when its last reader is done, else
+// orphaned so no draw still reading it is disturbed.
+void SwapStreamBuffers() {
+  GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  std::swap(g->vbo, g->spare_vbo);
+  std::swap(g->vao, g->spare_vao);
+  std::swap(g->vao_compact, g->spare_vao_compact);
+  std::swap(g->spare_done, done);
+  const bool idle = FencePassed(done);
+  if (done != nullptr) glDeleteSync(done);
+  if (!idle) {
+    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
+  }
+}
+
 // Opens a batch of the primitive class with room for at least need vertices:
 // maps the rest of the stream buffer, where no draw has read since it was
-// last orphaned, so the mapping waits for nothing; the buffer is orphaned
-// first when too little is left. False when the driver refuses the mapping.
+// last started from the front, so the mapping waits for nothing; the spare
+// buffer takes over first when too little is left. False when the driver refuses the mapping.
 bool OpenBatch(int cls, size_t need) {
   g->batch_compact = !g->lighting;
   const size_t stride = BatchStride();
   // Batches start on a whole vertex, so draws can name their first vertex.
   size_t start = (g->stream_used + stride - 1) / stride * stride;
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
   if (start + need * stride > kStreamBytes) {
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
+    SwapStreamBuffers();
     start = 0;
   }
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
   void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(start), GLsizeiptr(kStreamBytes - start),
                              GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
                                  GL_MAP_FLUSH_EXPLICIT_BIT);
@@ -639,15 +698,22 @@ void DescribeVertices(GLuint vao, int normal) {
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
 }
 
-// The stream buffer and a vertex array for each batch layout.
+// The pair of stream buffers, each with a vertex array for each batch layout.
 void MakeVertexStream() {
-  glGenBuffers(1, &g->vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
-  glGenVertexArrays(1, &g->vao);
-  glGenVertexArrays(1, &g->vao_compact);
-  DescribeVertices<GlVertex>(g->vao, int(offsetof(GlVertex, nx)));
-  DescribeVertices<CompactVertex>(g->vao_compact, -1);
+  for (int k = 0; k < 2; ++k) {
+    glGenBuffers(1, &g->vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
+    glGenVertexArrays(1, &g->vao);
+    glGenVertexArrays(1, &g->vao_compact);
+    DescribeVertices<GlVertex>(g->vao, int(offsetof(GlVertex, nx)));
+    DescribeVertices<CompactVertex>(g->vao_compact, -1);
+    if (k == 0) {
+      std::swap(g->vbo, g->spare_vbo);
+      std::swap(g->vao, g->spare_vao);
+      std::swap(g->vao_compact, g->spare_vao_compact);
+    }
+  }
   g->vao_in_use = g->vao_compact;
 }
 
@@ -756,9 +822,11 @@ void GlDeviceRelease() {
   if (g->staging_colour) glDeleteRenderbuffers(1, &g->staging_colour);
   if (g->shown_fbo) glDeleteFramebuffers(1, &g->shown_fbo);
   if (g->shown_colour) glDeleteRenderbuffers(1, &g->shown_colour);
-  if (g->vbo) glDeleteBuffers(1, &g->vbo);
-  if (g->vao) glDeleteVertexArrays(1, &g->vao);
-  if (g->vao_compact) glDeleteVertexArrays(1, &g->vao_compact);
+  for (GLuint buffer : {g->vbo, g->spare_vbo})
+    if (buffer) glDeleteBuffers(1, &buffer);
+  for (GLuint array : {g->vao, g->vao_compact, g->spare_vao, g->spare_vao_compact})
+    if (array) glDeleteVertexArrays(1, &array);
+  if (g->spare_done) glDeleteSync(g->spare_done);
   if (g->sampler) glDeleteSamplers(1, &g->sampler);
   for (GLuint program : g->variants)
     if (program) glDeleteProgram(program);
@@ -957,7 +1025,8 @@ void GlTextureFree(GlTexture texture) {
 }
 
 void GlSetTexture(GlTexture texture) {
-  if (!g) return;
+  // The texture bound is one that exists: no lookup for a draw that keeps it.
+  if (!g || texture == g->bound) return;
   if (texture != 0 && g->textures.find(texture) == g->textures.end()) texture = 0;
   if (texture == g->bound) return;
   // Switching between two textures needs no new uniforms, only a flush.
@@ -972,6 +1041,23 @@ void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
   if (!g || v == nullptr || count < 1) return;
   if (kind < kGlPointList || kind > kGlTriangleFan) return;
   const int cls = kind == kGlPointList ? 1 : (kind == kGlLineList || kind == kGlLineStrip) ? 2 : 3;
+  // A call of a few triangles (a sprite's quad) makes room for all of them
+  // at once.
+  if (cls == 3 && count <= kWholeCallVertices) {
+    const int32_t triangles = kind == kGlTriangleList ? count / 3 : count - 2;
+    if (triangles < 1 || !Reserve(cls, 3 * size_t(triangles))) return;
+    CBatchWriter out;
+    for (int32_t t = 0; t < triangles; ++t) {
+      if (kind == kGlTriangleList) {
+        out.Put(v[3 * t]), out.Put(v[3 * t + 1]), out.Put(v[3 * t + 2]);
+      } else if (kind == kGlTriangleStrip) {
+        out.Put(v[t]), out.Put(v[t + 1 + t % 2]), out.Put(v[t + 2 - t % 2]);
+      } else {
+        out.Put(v[t + 1]), out.Put(v[t + 2]), out.Put(v[0]);
+      }
+    }
+    return;
+  }
   // Room is made primitive by primitive, so a call of any size fits the
   // stream buffer across several batches.
   switch (kind) {
