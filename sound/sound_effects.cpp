@@ -190,8 +190,9 @@ class CModulatedDelay : public CSoundEffect {
     }
     lines_[0].Keep(left), lines_[1].Keep(right);
     last_[0] = last_l, last_[1] = last_r;
-    const double dry = 1 - mix;
-    for (int j = 0; j < 2 * n; ++j) lr[j] = float(lr[j] * dry + wet[j] * mix);
+    // The mix leaves the loop, so single precision serves it.
+    const float wet_share = float(mix), dry_share = float(1 - mix);
+    for (int j = 0; j < 2 * n; ++j) lr[j] = lr[j] * dry_share + wet[j] * wet_share;
   }
 
   int rate_;
