@@ -16,12 +16,9 @@ namespace platform {
 namespace {
 
 constexpr int kMaxLights = 8;
-// Batched vertices go straight into a buffer object of this size, used from
-// front to back. When the next batch no longer fits behind the last one, the
-// other buffer of a pair takes over: from its front again when every draw
-// that read it has finished (a fence says so), else orphaned. Orphaning
-// alone would give the driver a fresh buffer to allocate, and a software
-// renderer to fault in and clear, every few frames.
+// Batched vertices go straight into one buffer object of this size, used from
+// front to back and orphaned when the next batch no longer fits behind the
+// last one.
 constexpr size_t kStreamBytes = size_t(4) << 20;
 // Calls of up to this many vertices reserve their room in one step.
 constexpr int32_t kWholeCallVertices = 64;
@@ -219,11 +216,7 @@ struct Device {
   uint8_t* mapped = nullptr;
   bool batch_compact = false;
   size_t batch_start = 0, batch_count = 0, batch_room = 0;
-  size_t stream_used = 0;  // bytes of vbo written since it was last started from the front
-  // The other buffer of the stream pair with its vertex arrays, and the
-  // fence set after the last draw that read it.
-  GLuint spare_vbo = 0, spare_vao = 0, spare_vao_compact = 0;
-  GLsync spare_done = nullptr;
+  size_t stream_used = 0;  // bytes of vbo written since it was last orphaned
   std::vector<GlVertex> line_ends;
   GlStats stats;
   GLuint staging_fbo = 0, staging_colour = 0;
@@ -466,44 +459,20 @@ void FlushBatch() {
   if (ends > 0) DrawArrays(GL_POINTS, first + GLint(n), ends);
 }
 
-// True when the fence has been passed (or there is none); never waits.
-bool FencePassed(GLsync fence) {
-  if (fence == nullptr) return true;
-  const GLenum state = glClientWaitSync(fence, 0, 0);
-  return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
-}
-
-// The full stream buffer is put aside behind a fence and the spare one
-// takes over from its front: as it is, when its last reader is done, else
-// orphaned so no draw still reading it is disturbed.
-void SwapStreamBuffers() {
-  GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  std::swap(g->vbo, g->spare_vbo);
-  std::swap(g->vao, g->spare_vao);
-  std::swap(g->vao_compact, g->spare_vao_compact);
-  std::swap(g->spare_done, done);
-  const bool idle = FencePassed(done);
-  if (done != nullptr) glDeleteSync(done);
-  if (!idle) {
-    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
-  }
-}
-
 // Opens a batch of the primitive class with room for at least need vertices:
 // maps the rest of the stream buffer, where no draw has read since it was
-// last started from the front, so the mapping waits for nothing; the spare
-// buffer takes over first when too little is left. False when the driver refuses the mapping.
+// last orphaned, so the mapping waits for nothing; the buffer is orphaned
+// first when too little is left. False when the driver refuses the mapping.
 bool OpenBatch(int cls, size_t need) {
   g->batch_compact = !g->lighting;
   const size_t stride = BatchStride();
   // Batches start on a whole vertex, so draws can name their first vertex.
   size_t start = (g->stream_used + stride - 1) / stride * stride;
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
   if (start + need * stride > kStreamBytes) {
-    SwapStreamBuffers();
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
     start = 0;
   }
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
   void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(start), GLsizeiptr(kStreamBytes - start),
                              GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
                                  GL_MAP_FLUSH_EXPLICIT_BIT);
@@ -698,22 +667,15 @@ void DescribeVertices(GLuint vao, int normal) {
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
 }
 
-// The pair of stream buffers, each with a vertex array for each batch layout.
+// The stream buffer and a vertex array for each batch layout.
 void MakeVertexStream() {
-  for (int k = 0; k < 2; ++k) {
-    glGenBuffers(1, &g->vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
-    glGenVertexArrays(1, &g->vao);
-    glGenVertexArrays(1, &g->vao_compact);
-    DescribeVertices<GlVertex>(g->vao, int(offsetof(GlVertex, nx)));
-    DescribeVertices<CompactVertex>(g->vao_compact, -1);
-    if (k == 0) {
-      std::swap(g->vbo, g->spare_vbo);
-      std::swap(g->vao, g->spare_vao);
-      std::swap(g->vao_compact, g->spare_vao_compact);
-    }
-  }
+  glGenBuffers(1, &g->vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
+  glGenVertexArrays(1, &g->vao);
+  glGenVertexArrays(1, &g->vao_compact);
+  DescribeVertices<GlVertex>(g->vao, int(offsetof(GlVertex, nx)));
+  DescribeVertices<CompactVertex>(g->vao_compact, -1);
   g->vao_in_use = g->vao_compact;
 }
 
@@ -822,11 +784,9 @@ void GlDeviceRelease() {
   if (g->staging_colour) glDeleteRenderbuffers(1, &g->staging_colour);
   if (g->shown_fbo) glDeleteFramebuffers(1, &g->shown_fbo);
   if (g->shown_colour) glDeleteRenderbuffers(1, &g->shown_colour);
-  for (GLuint buffer : {g->vbo, g->spare_vbo})
-    if (buffer) glDeleteBuffers(1, &buffer);
-  for (GLuint array : {g->vao, g->vao_compact, g->spare_vao, g->spare_vao_compact})
-    if (array) glDeleteVertexArrays(1, &array);
-  if (g->spare_done) glDeleteSync(g->spare_done);
+  if (g->vbo) glDeleteBuffers(1, &g->vbo);
+  if (g->vao) glDeleteVertexArrays(1, &g->vao);
+  if (g->vao_compact) glDeleteVertexArrays(1, &g->vao_compact);
   if (g->sampler) glDeleteSamplers(1, &g->sampler);
   for (GLuint program : g->variants)
     if (program) glDeleteProgram(program);
