@@ -538,14 +538,18 @@ class CCompressor : public CSoundEffect {
     float frac;
     SplitDelay(delay_, lines_[0].Longest(), whole, frac);
     CDelayLine::RCursor left = lines_[0].Cursor(), right = lines_[1].Cursor();
-    const double attack = attack_, release = release_;
-    float env = env_, gain = gain_;
+    const double attack = attack_, release = release_, attack_rest = 1 - attack_, release_rest = 1 - release_;
+    double env = env_;
+    float gain = gain_;
     uint32_t counter = counter_;
     for (int i = 0; i < frames; ++i) {
       const float l = lr[2 * i], r = lr[2 * i + 1];
-      const float level = std::max(std::fabs(l), std::fabs(r));
-      const double coef = level > env ? attack : release;
-      env = float(coef * env + (1 - coef) * level);
+      const double level = std::max(std::fabs(l), std::fabs(r));
+      // Both ways of following the level are worked out, and the comparison
+      // only picks one: the envelope waits on one product and one sum per
+      // frame. It stays in double precision, with no rounding in that chain.
+      const double rising = attack * env + attack_rest * level, falling = release * env + release_rest * level;
+      env = level > env ? rising : falling;
       // The gain follows the envelope every 8 frames, which keeps the
       // logarithms off the per-frame path.
       if ((counter++ & 7) == 0) gain = GainAt(env);
@@ -562,9 +566,9 @@ class CCompressor : public CSoundEffect {
  private:
   // The output gain for an envelope: the set gain, less the reduction above
   // the threshold, in decibels. Below the threshold it is the set gain.
-  float GainAt(float env) const {
+  float GainAt(double env) const {
     constexpr double kDbPerNeper = 20 / 2.302585092994045684;  // 20 / ln 10
-    const double db = kDbPerNeper * std::log(std::max(double(env), 1e-9));
+    const double db = kDbPerNeper * std::log(std::max(env, 1e-9));
     const double over = db - p_.threshold;
     if (!(over > 0)) return unreduced_gain_;
     const double reduction = over * (1 - 1 / p_.ratio);
@@ -582,7 +586,8 @@ class CCompressor : public CSoundEffect {
   CDelayLine lines_[2];
   double attack_ = 0, release_ = 0, delay_ = 0;
   float unreduced_gain_ = 1;
-  float env_ = 0, gain_ = 1;
+  double env_ = 0;
+  float gain_ = 1;
   uint32_t counter_ = 0;
 };
 
