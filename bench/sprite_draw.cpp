@@ -206,9 +206,12 @@ int main(int argc, char** argv) {
   for (const RForm& f : forms)
     std::printf("  %-13s pixels differing from the raw loop (200 sprites): %d\n", f.name, DifferingPixels(200, f));
   // "of raw" compares the clock; "cpu of raw" compares processor time of all
-  // the rendering threads, which a busy machine disturbs less.
-  std::printf("%-13s %8s %10s %10s %8s %11s\n", "form", "sprites", "raw ms", "runner ms", "of raw", "cpu of raw");
-  double worst = 1e9;
+  // the rendering threads, which a busy machine disturbs less; "thread x
+  // raw" is the drawing thread's processor time against the raw loop's, the
+  // part of the work no rendering thread takes over.
+  std::printf("%-13s %8s %10s %10s %8s %11s %13s\n", "form", "sprites", "raw ms", "runner ms", "of raw", "cpu of raw",
+              "thread x raw");
+  double worst = 1e9, worst_thread = 0;
   for (const RForm& f : forms) {
     for (int n : {1000, 4000, 16000}) {
       FrameMs(n, f.raw);  // warm up both sides (buffers grown, shaders made)
@@ -219,12 +222,15 @@ int main(int argc, char** argv) {
         runner_cost.KeepBest(n, f.runner);
       }
       const double share = raw_cost.wall / runner_cost.wall;
+      const double thread = runner_cost.thread / raw_cost.thread;
       worst = std::min(worst, share);
-      std::printf("%-13s %8d %10.3f %10.3f %8.2f %11.2f\n", f.name, n, raw_cost.wall, runner_cost.wall, share,
-                  raw_cost.process / runner_cost.process);
+      worst_thread = std::max(worst_thread, thread);
+      std::printf("%-13s %8d %10.3f %10.3f %8.2f %11.2f %13.2f\n", f.name, n, raw_cost.wall, runner_cost.wall, share,
+                  raw_cost.process / runner_cost.process, thread);
     }
   }
   std::printf("lowest share of the raw loop's speed: %.2f (target 0.80 or more)\n", worst);
+  std::printf("highest drawing-thread time against the raw loop's: %.2f (target 1.15 or less)\n", worst_thread);
   std::printf("load average at end: %.2f\n", LoadAverage());
   FreeTexture(id);
   ReleaseDevice();

@@ -20,6 +20,8 @@ constexpr int kMaxLights = 8;
 // front to back and orphaned when the next batch no longer fits behind the
 // last one.
 constexpr size_t kStreamBytes = size_t(4) << 20;
+// Calls of up to this many vertices reserve their room in one step.
+constexpr int32_t kWholeCallVertices = 64;
 
 // The vertex as batched while lighting is off: the normal is only read by
 // lighting, so it is left out, and a third less is written, fetched and
@@ -402,6 +404,32 @@ inline void Put(const GlVertex& v) {
   }
   ++g->batch_count;
 }
+
+// Writes vertices one after another at the end of the open batch, which has
+// room for them, with the batch's layout and position held in locals.
+class CBatchWriter {
+ public:
+  CBatchWriter() : at_(g->mapped + g->batch_count * BatchStride()), compact_(g->batch_compact) {}
+  ~CBatchWriter() { g->batch_count += count_; }
+  CBatchWriter(const CBatchWriter&) = delete;
+  CBatchWriter& operator=(const CBatchWriter&) = delete;
+  void Put(const GlVertex& v) {
+    if (compact_) {
+      const CompactVertex c{v.x, v.y, v.z, v.argb, v.u, v.v};
+      std::memcpy(at_, &c, sizeof c);
+      at_ += sizeof c;
+    } else {
+      std::memcpy(at_, &v, sizeof v);
+      at_ += sizeof v;
+    }
+    ++count_;
+  }
+
+ private:
+  uint8_t* at_;
+  bool compact_;
+  size_t count_ = 0;
+};
 
 void FlushBatch() {
   if (g == nullptr) return;
@@ -957,7 +985,8 @@ void GlTextureFree(GlTexture texture) {
 }
 
 void GlSetTexture(GlTexture texture) {
-  if (!g) return;
+  // The texture bound is one that exists: no lookup for a draw that keeps it.
+  if (!g || texture == g->bound) return;
   if (texture != 0 && g->textures.find(texture) == g->textures.end()) texture = 0;
   if (texture == g->bound) return;
   // Switching between two textures needs no new uniforms, only a flush.
@@ -972,6 +1001,23 @@ void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
   if (!g || v == nullptr || count < 1) return;
   if (kind < kGlPointList || kind > kGlTriangleFan) return;
   const int cls = kind == kGlPointList ? 1 : (kind == kGlLineList || kind == kGlLineStrip) ? 2 : 3;
+  // A call of a few triangles (a sprite's quad) makes room for all of them
+  // at once.
+  if (cls == 3 && count <= kWholeCallVertices) {
+    const int32_t triangles = kind == kGlTriangleList ? count / 3 : count - 2;
+    if (triangles < 1 || !Reserve(cls, 3 * size_t(triangles))) return;
+    CBatchWriter out;
+    for (int32_t t = 0; t < triangles; ++t) {
+      if (kind == kGlTriangleList) {
+        out.Put(v[3 * t]), out.Put(v[3 * t + 1]), out.Put(v[3 * t + 2]);
+      } else if (kind == kGlTriangleStrip) {
+        out.Put(v[t]), out.Put(v[t + 1 + t % 2]), out.Put(v[t + 2 - t % 2]);
+      } else {
+        out.Put(v[t + 1]), out.Put(v[t + 2]), out.Put(v[0]);
+      }
+    }
+    return;
+  }
   // Room is made primitive by primitive, so a call of any size fits the
   // stream buffer across several batches.
   switch (kind) {

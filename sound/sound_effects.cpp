@@ -8,6 +8,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Two lanes, one for each side: each lane does exactly the arithmetic of its
+// scalar type, both in one instruction.
+using TDouble2 = double __attribute__((vector_size(16)));
+using TFloat2 = float __attribute__((vector_size(8)));
+using TInt2 = int32_t __attribute__((vector_size(8)));
+using TFloat4 = float __attribute__((vector_size(16)));
+
 bool In(double v, double lo, double hi) { return v >= lo && v <= hi; }  // false for NaN
 
 int32_t MsToFrames(double ms, int rate) { return int32_t(std::lround(ms * rate / 1000.0)); }
@@ -15,6 +22,26 @@ int32_t MsToFrames(double ms, int rate) { return int32_t(std::lround(ms * rate /
 // A stereo delay memory read at fractional delays (linear interpolation).
 class CDelayLine {
  public:
+  // The line's memory and write position in locals for a block: the
+  // compiler keeps them in registers, where members would be fetched anew
+  // after every store into the caller's samples.
+  struct RCursor {
+    float* buf;
+    size_t mask;
+    size_t write;
+    void Write(float v) {
+      write = (write + 1) & mask;
+      buf[write] = v;
+    }
+    // The value `whole` frames before the last one written, moved `frac` of
+    // the way to the one before it.
+    float ReadAt(size_t whole, float frac) const {
+      const float a = buf[(write - whole) & mask];
+      const float b = buf[(write - whole - 1) & mask];
+      return a + (b - a) * frac;
+    }
+  };
+
   void Resize(int32_t max_delay) {
     size_t n = 1;
     while (n < size_t(max_delay) + 3) n <<= 1;
@@ -22,33 +49,10 @@ class CDelayLine {
     mask_ = n - 1;
     write_ = 0;
   }
-  void Write(float v) {
-    write_ = (write_ + 1) & mask_;
-    buf_[write_] = v;
-  }
-  // The value written `delay` frames before the last one (0 = the last).
-  float Read(double delay) const {
-    size_t whole;
-    float frac;
-    Split(delay, whole, frac);
-    return ReadAt(whole, frac);
-  }
-  // A delay as the whole frames and the fraction Read interpolates by, for
-  // reading many times at one delay.
-  void Split(double delay, size_t& whole, float& frac) const {
-    // min and max rather than a clamp: the same value, without branches.
-    const double d = std::min(std::max(delay, 0.0), double(mask_ - 1));
-    // The memory is far smaller than an int's range: a signed conversion
-    // gives the same whole part at a fraction of an unsigned one's cost.
-    whole = size_t(int32_t(d));
-    frac = float(d - double(whole));
-  }
-  float ReadAt(size_t whole, float frac) const {
-    const float* buf = buf_.data();
-    const float a = buf[(write_ - whole) & mask_];
-    const float b = buf[(write_ - whole - 1) & mask_];
-    return a + (b - a) * frac;
-  }
+  RCursor Cursor() { return {buf_.data(), mask_, write_}; }
+  void Keep(const RCursor& cursor) { write_ = cursor.write; }
+  // The longest delay a read may ask for.
+  double Longest() const { return double(mask_ - 1); }
 
  private:
   std::vector<float> buf_;
@@ -56,11 +60,22 @@ class CDelayLine {
   size_t write_ = 0;
 };
 
+// A delay as the whole frames and the fraction a read interpolates by, the
+// delay held between 0 and `longest`.
+[[gnu::always_inline]] inline void SplitDelay(double delay, double longest, int32_t& whole, float& frac) {
+  // min and max rather than a clamp: the same value, without branches.
+  const double d = std::min(std::max(delay, 0.0), longest);
+  // The memory is far smaller than an int's range: a signed conversion
+  // gives the same whole part at a fraction of an unsigned one's cost.
+  whole = int32_t(d);
+  frac = float(d - double(whole));
+}
+
 // A smooth saturating curve close to tanh (Pade form), clamped to -1 .. 1.
 float SoftClip(float x) {
-  if (x <= -3) return -1;
-  if (x >= 3) return 1;
-  float x2 = x * x;
+  // Held to -3 .. 3 without branches: the curve is exactly -1 and 1 there.
+  x = std::min(std::max(x, -3.0f), 3.0f);
+  const float x2 = x * x;
   return x * (27 + x2) / (27 + 9 * x2);
 }
 
@@ -109,59 +124,88 @@ class CModulatedDelay : public CSoundEffect {
     return true;
   }
   void Process(float* lr, int frames) override {
-    const double mix = p_.wet_dry_mix / 100.0, fb = p_.feedback / 100.0;
-    const double base = p_.delay * rate_ / 1000.0, swing = base * p_.depth / 100.0;
-    const double side_offset = (p_.phase - 2) * 0.25;  // -180 .. 180 degrees as cycles
-    const double step = p_.frequency / rate_;
-    // The state in locals for the block, so the compiler keeps it in registers.
-    double phase = phase_, lfo[2] = {lfo_[0], lfo_[1]}, lfo_step[2] = {lfo_step_[0], lfo_step_[1]};
-    float last[2] = {last_[0], last_[1]};
-    int lfo_left = lfo_left_;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames;) {
       // The sweep is slow (10 Hz at most): the LFO is evaluated every 16
       // frames and followed linearly between.
-      // Where one stretch ends, the next begins: its start is the end
-      // already found.
-      if (lfo_left == 0) {
-        for (int s = 0; s < 2; ++s) {
-          const double offset = s ? side_offset : 0.0;
-          const double now = have_later_ ? later_[s] : Lfo(p_.waveform, phase + offset);
-          later_[s] = Lfo(p_.waveform, phase + 16 * step + offset);
-          lfo[s] = now;
-          lfo_step[s] = (later_[s] - now) / 16;
-        }
-        have_later_ = true;
-        lfo_left = 16;
-      }
-      --lfo_left;
-      for (int s = 0; s < 2; ++s) {
-        const double delay = base + swing * lfo[s];
-        lfo[s] += lfo_step[s];
-        const float x = lr[2 * i + s];
-        lines_[s].Write(float(x + fb * last[s]));
-        const float y = lines_[s].Read(delay);
-        last[s] = y;
-        lr[2 * i + s] = float(x * (1 - mix) + y * mix);
-      }
-      phase += step;
-      if (phase >= 1) phase -= 1;
+      if (lfo_left_ == 0) StartStretch();
+      const int n = std::min(lfo_left_, frames - i);
+      Run(lr + 2 * i, n);
+      lfo_at_ += n;
+      lfo_left_ -= n;
+      i += n;
     }
-    phase_ = phase;
-    lfo_left_ = lfo_left;
-    for (int s = 0; s < 2; ++s) lfo_[s] = lfo[s], lfo_step_[s] = lfo_step[s], last_[s] = last[s];
   }
   int32_t LongestGap() const override { return MsToFrames(2 * p_.delay, rate_) + 1; }
 
  private:
+  static constexpr int kStretch = 16;
+
+  // Where one stretch ends, the next begins: its start is the end already
+  // found.
+  void StartStretch() {
+    const double step = p_.frequency / rate_;
+    const double side_offset = (p_.phase - 2) * 0.25;  // -180 .. 180 degrees as cycles
+    for (int s = 0; s < 2; ++s) {
+      const double offset = s ? side_offset : 0.0;
+      const double now = have_later_ ? later_[s] : Lfo(p_.waveform, phase_ + offset);
+      later_[s] = Lfo(p_.waveform, phase_ + kStretch * step + offset);
+      lfo_[s] = now;
+      lfo_step_[s] = (later_[s] - now) / kStretch;
+    }
+    have_later_ = true;
+    lfo_at_ = 0;
+    lfo_left_ = kStretch;
+    phase_ += kStretch * step;
+    if (phase_ >= 1) phase_ -= 1;
+  }
+
+  // `n` frames, all inside the current stretch, in three passes: the delay
+  // of every frame, both sides at once; the delay lines frame by frame, as
+  // each frame writes what a short delay may read next; the mix of every
+  // sample. The first and last have no frame waiting on another, and run
+  // several at once.
+  void Run(float* lr, int n) {
+    const double mix = p_.wet_dry_mix / 100.0, fb = p_.feedback / 100.0;
+    const double base = p_.delay * rate_ / 1000.0, swing = base * p_.depth / 100.0;
+    const TDouble2 start = {lfo_[0], lfo_[1]}, slope = {lfo_step_[0], lfo_step_[1]};
+    const TDouble2 longest = TDouble2{} + lines_[0].Longest();
+    TInt2 whole[kStretch];
+    TFloat2 frac[kStretch];
+    for (int k = 0; k < n; ++k) {
+      TDouble2 d = base + swing * (start + double(lfo_at_ + k) * slope);
+      // Held between no delay and the longest the line keeps.
+      d = d > 0.0 ? d : 0.0;
+      d = d < longest ? d : longest;
+      whole[k] = __builtin_convertvector(d, TInt2);
+      frac[k] = __builtin_convertvector(d - __builtin_convertvector(whole[k], TDouble2), TFloat2);
+    }
+    CDelayLine::RCursor left = lines_[0].Cursor(), right = lines_[1].Cursor();
+    float last_l = last_[0], last_r = last_[1];
+    float wet[2 * kStretch];
+    for (int k = 0; k < n; ++k) {
+      left.Write(float(lr[2 * k] + fb * last_l));
+      right.Write(float(lr[2 * k + 1] + fb * last_r));
+      wet[2 * k] = last_l = left.ReadAt(size_t(whole[k][0]), frac[k][0]);
+      wet[2 * k + 1] = last_r = right.ReadAt(size_t(whole[k][1]), frac[k][1]);
+    }
+    lines_[0].Keep(left), lines_[1].Keep(right);
+    last_[0] = last_l, last_[1] = last_r;
+    // The mix leaves the loop, so single precision serves it.
+    const float wet_share = float(mix), dry_share = float(1 - mix);
+    for (int j = 0; j < 2 * n; ++j) lr[j] = lr[j] * dry_share + wet[j] * wet_share;
+  }
+
   int rate_;
   RChorusParams p_;
   CDelayLine lines_[2];
   float last_[2] = {0, 0};
-  double phase_ = 0;
+  double phase_ = 0;  // the sweep's phase where the next stretch starts
+  // The stretch: the sweep at its start and its change per frame, the
+  // frames done and the frames left.
   double lfo_[2] = {0, 0}, lfo_step_[2] = {0, 0};
+  int lfo_at_ = 0, lfo_left_ = 0;
   double later_[2] = {0, 0};  // the sweep where the current stretch ends
   bool have_later_ = false;
-  int lfo_left_ = 0;
 };
 
 class CEcho : public CSoundEffect {
@@ -237,23 +281,23 @@ class CGargle : public CSoundEffect {
 
 // One biquad section per side (direct form I).
 struct RBiquad {
-  // Runs both sides of interleaved frames, the state held in locals.
+  // Runs both sides of interleaved frames, the state held in locals and the
+  // two sides in the two lanes of one vector.
   template <class Before>
   void RunStereo(float* lr, int frames, Before before) {
-    double sx1[2] = {x1[0], x1[1]}, sx2[2] = {x2[0], x2[1]}, sy1[2] = {y1[0], y1[1]}, sy2[2] = {y2[0], y2[1]};
+    TDouble2 sx1 = {x1[0], x1[1]}, sx2 = {x2[0], x2[1]}, sy1 = {y1[0], y1[1]}, sy2 = {y2[0], y2[1]};
     const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
     for (int i = 0; i < frames; ++i) {
-      for (int s = 0; s < 2; ++s) {
-        const float x = before(s, lr[2 * i + s]);
-        // The last output's term comes last, so one product and one
-        // subtraction lie between one output and the next.
-        const double y = c0 * x + c1 * sx1[s] + c2 * sx2[s] - d2 * sy2[s] - d1 * sy1[s];
-        sx2[s] = sx1[s];
-        sx1[s] = x;
-        sy2[s] = sy1[s];
-        sy1[s] = y;
-        lr[2 * i + s] = float(y);
-      }
+      const TDouble2 x = __builtin_convertvector(before(TFloat2{lr[2 * i], lr[2 * i + 1]}), TDouble2);
+      // The last output's term comes last, so one product and one
+      // subtraction lie between one output and the next.
+      const TDouble2 y = c0 * x + c1 * sx1 + c2 * sx2 - d2 * sy2 - d1 * sy1;
+      sx2 = sx1;
+      sx1 = x;
+      sy2 = sy1;
+      sy1 = y;
+      lr[2 * i] = float(y[0]);
+      lr[2 * i + 1] = float(y[1]);
     }
     for (int s = 0; s < 2; ++s) x1[s] = sx1[s], x2[s] = sx2[s], y1[s] = sy1[s], y2[s] = sy2[s];
   }
@@ -284,7 +328,7 @@ class CParamEq : public CSoundEffect {
     return true;
   }
   void Process(float* lr, int frames) override {
-    filter_.RunStereo(lr, frames, [](int, float x) { return x; });
+    filter_.RunStereo(lr, frames, [](TFloat2 x) { return x; });
   }
 
  private:
@@ -339,10 +383,9 @@ class CReverbCore {
       float* block = lr + 2 * done;
       float x[2][kMaxBlock], sum[2][kMaxBlock];
       for (int i = 0; i < n; ++i) x[0][i] = block[2 * i] * in, x[1][i] = block[2 * i + 1] * in;
-      for (int s = 0; s < 2; ++s) {
-        RunCombs(s, x[s], sum[s], n);
+      RunCombs(x, sum, n);
+      for (int s = 0; s < 2; ++s)
         for (auto& pass : pass_[s]) RunAllpass(pass, sum[s], n);
-      }
       for (int i = 0; i < n; ++i)
         for (int s = 0; s < 2; ++s) block[2 * i + s] = x[s][i] * dry + sum[s][i] * 0.25f * wet;
     }
@@ -381,35 +424,36 @@ class CReverbCore {
     if (line.at == line.length) line.at = 0;
   }
 
-  // The four combs of a side: sum[i] gets the total of what they read, and
-  // each writes the input plus its damped, decayed output.
-  void RunCombs(int s, const float* x, float* sum, int n) {
-    RLine* comb = comb_[s];
+  // The four combs of each side: sum[s][i] gets the total of what they
+  // read, and each writes the input plus its damped, decayed output. The
+  // four combs of a side are the four lanes of a vector, and both sides run
+  // in one loop, so the two sides' filters overlap in time.
+  void RunCombs(const float (*x)[kMaxBlock], float (*sum)[kMaxBlock], int n) {
     const float keep = 1 - damp_, damp = damp_;
-    const float g0 = gain_[s][0], g1 = gain_[s][1], g2 = gain_[s][2], g3 = gain_[s][3];
-    float f0 = filt_[s][0], f1 = filt_[s][1], f2 = filt_[s][2], f3 = filt_[s][3];
+    TFloat4 f[2], g[2];
+    for (int s = 0; s < 2; ++s)
+      for (int c = 0; c < 4; ++c) f[s][c] = filt_[s][c], g[s][c] = gain_[s][c];
     for (int i = 0; i < n;) {
       int k = n - i;
-      for (int c = 0; c < 4; ++c) k = Run(comb[c], k);
-      float* __restrict b0 = &lines_[comb[0].start + size_t(comb[0].at)];
-      float* __restrict b1 = &lines_[comb[1].start + size_t(comb[1].at)];
-      float* __restrict b2 = &lines_[comb[2].start + size_t(comb[2].at)];
-      float* __restrict b3 = &lines_[comb[3].start + size_t(comb[3].at)];
+      for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 4; ++c) k = Run(comb_[s][c], k);
+      float* __restrict b[2][4];
+      for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 4; ++c) b[s][c] = &lines_[comb_[s][c].start + size_t(comb_[s][c].at)];
       for (int j = 0; j < k; ++j, ++i) {
-        const float y0 = b0[j], y1 = b1[j], y2 = b2[j], y3 = b3[j];
-        f0 = y0 * keep + f0 * damp;
-        f1 = y1 * keep + f1 * damp;
-        f2 = y2 * keep + f2 * damp;
-        f3 = y3 * keep + f3 * damp;
-        b0[j] = x[i] + f0 * g0;
-        b1[j] = x[i] + f1 * g1;
-        b2[j] = x[i] + f2 * g2;
-        b3[j] = x[i] + f3 * g3;
-        sum[i] = (((0.0f + y0) + y1) + y2) + y3;
+        for (int s = 0; s < 2; ++s) {
+          const float y0 = b[s][0][j], y1 = b[s][1][j], y2 = b[s][2][j], y3 = b[s][3][j];
+          f[s] = TFloat4{y0, y1, y2, y3} * keep + f[s] * damp;
+          const TFloat4 w = x[s][i] + f[s] * g[s];
+          b[s][0][j] = w[0], b[s][1][j] = w[1], b[s][2][j] = w[2], b[s][3][j] = w[3];
+          sum[s][i] = (((0.0f + y0) + y1) + y2) + y3;
+        }
       }
-      for (int c = 0; c < 4; ++c) Advance(comb[c], k);
+      for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 4; ++c) Advance(comb_[s][c], k);
     }
-    filt_[s][0] = f0, filt_[s][1] = f1, filt_[s][2] = f2, filt_[s][3] = f3;
+    for (int s = 0; s < 2; ++s)
+      for (int c = 0; c < 4; ++c) filt_[s][c] = f[s][c];
   }
 
   void RunAllpass(RLine& pass, float* sum, int n) {
@@ -490,32 +534,41 @@ class CCompressor : public CSoundEffect {
     return true;
   }
   void Process(float* lr, int frames) override {
-    size_t whole;
+    int32_t whole;
     float frac;
-    lines_[0].Split(delay_, whole, frac);
-    float env = env_, gain = gain_;
+    SplitDelay(delay_, lines_[0].Longest(), whole, frac);
+    CDelayLine::RCursor left = lines_[0].Cursor(), right = lines_[1].Cursor();
+    const double attack = attack_, release = release_, attack_rest = 1 - attack_, release_rest = 1 - release_;
+    double env = env_;
+    float gain = gain_;
+    uint32_t counter = counter_;
     for (int i = 0; i < frames; ++i) {
-      float level = std::max(std::fabs(lr[2 * i]), std::fabs(lr[2 * i + 1]));
-      double coef = level > env ? attack_ : release_;
-      env = float(coef * env + (1 - coef) * level);
+      const float l = lr[2 * i], r = lr[2 * i + 1];
+      const double level = std::max(std::fabs(l), std::fabs(r));
+      // Both ways of following the level are worked out, and the comparison
+      // only picks one: the envelope waits on one product and one sum per
+      // frame. It stays in double precision, with no rounding in that chain.
+      const double rising = attack * env + attack_rest * level, falling = release * env + release_rest * level;
+      env = level > env ? rising : falling;
       // The gain follows the envelope every 8 frames, which keeps the
       // logarithms off the per-frame path.
-      if ((counter_++ & 7) == 0) gain = GainAt(env);
-      for (int s = 0; s < 2; ++s) {
-        lines_[s].Write(lr[2 * i + s]);
-        lr[2 * i + s] = lines_[s].ReadAt(whole, frac) * gain;
-      }
+      if ((counter++ & 7) == 0) gain = GainAt(env);
+      left.Write(l);
+      right.Write(r);
+      lr[2 * i] = left.ReadAt(size_t(whole), frac) * gain;
+      lr[2 * i + 1] = right.ReadAt(size_t(whole), frac) * gain;
     }
-    env_ = env, gain_ = gain;
+    lines_[0].Keep(left), lines_[1].Keep(right);
+    env_ = env, gain_ = gain, counter_ = counter;
   }
   int32_t LongestGap() const override { return int32_t(delay_) + 1; }
 
  private:
   // The output gain for an envelope: the set gain, less the reduction above
   // the threshold, in decibels. Below the threshold it is the set gain.
-  float GainAt(float env) const {
+  float GainAt(double env) const {
     constexpr double kDbPerNeper = 20 / 2.302585092994045684;  // 20 / ln 10
-    const double db = kDbPerNeper * std::log(std::max(double(env), 1e-9));
+    const double db = kDbPerNeper * std::log(std::max(env, 1e-9));
     const double over = db - p_.threshold;
     if (!(over > 0)) return unreduced_gain_;
     const double reduction = over * (1 - 1 / p_.ratio);
@@ -533,7 +586,8 @@ class CCompressor : public CSoundEffect {
   CDelayLine lines_[2];
   double attack_ = 0, release_ = 0, delay_ = 0;
   float unreduced_gain_ = 1;
-  float env_ = 0, gain_ = 1;
+  double env_ = 0;
+  float gain_ = 1;
   uint32_t counter_ = 0;
 };
 
@@ -548,10 +602,15 @@ class CDistortion : public CSoundEffect {
   void Process(float* lr, int frames) override {
     const float drive = 1 + 15 / 5.0f, norm = SoftClip(drive), out = std::pow(10.0f, -18 / 20.0f);
     const float pre = pre_;
-    float low[2] = {low_[0], low_[1]};
-    post_.RunStereo(lr, frames, [&](int s, float x) {
-      low[s] += (x - low[s]) * pre;
-      return SoftClip(drive * low[s]) / norm;
+    TFloat2 low = {low_[0], low_[1]};
+    // The low-pass and the soft clip of both sides at once.
+    post_.RunStereo(lr, frames, [&](TFloat2 x) {
+      low += (x - low) * pre;
+      TFloat2 c = drive * low;
+      c = c < -3.0f ? -3.0f : c;  // as SoftClip, lane by lane
+      c = c > 3.0f ? 3.0f : c;
+      const TFloat2 c2 = c * c;
+      return c * (27 + c2) / (27 + 9 * c2) / norm;
     });
     for (int i = 0; i < 2 * frames; ++i) lr[i] *= out;
     low_[0] = low[0], low_[1] = low[1];
