@@ -11,29 +11,6 @@
 namespace ui {
 namespace {
 
-void PaintLabel(Canvas& cv, const Label& l, const Rect& r) {
-  if (!l.transparent) cv.Fill(r, l.back_color);
-  const Font& f = GetFont(l.font);
-  const auto lines = l.Lines();
-  const int block = static_cast<int>(lines.size()) * f.LineHeight();
-  int y = l.center_vertically ? r.y + (r.h - block) / 2 : r.y;
-  const Color color = l.enabled ? l.text_color : colors::kGrayText;
-  int underline = -1;
-  if (l.show_accel) StripMnemonic(l.text, &underline);
-  int offset = 0;  // index of the line's first character in the shown text
-  for (const auto& line : lines) {
-    const int x = AlignedX(r, f.TextWidth(line), l.align);
-    cv.Text(f, x, y, line, color);
-    if (underline >= offset && underline < offset + static_cast<int>(line.size())) {
-      const int ux = x + f.TextWidth(std::string_view(line).substr(0, underline - offset));
-      const int uw = f.CharWidth(static_cast<unsigned char>(line[underline - offset]));
-      cv.HLine(ux, ux + uw, y + f.Ascent() + 1, color);
-    }
-    offset += static_cast<int>(line.size());
-    y += f.LineHeight();
-  }
-}
-
 void PaintButton(Canvas& cv, const Button& b, const Rect& r, bool focused, bool is_default) {
   const auto& skin = b.skin;
   const bool skinned = skin[0] != nullptr;
@@ -194,7 +171,6 @@ void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
 
 }  // namespace
 
-void Label::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintLabel(cv, *this, r); }
 void Button::Paint(Canvas& cv, const Rect& r, const PaintState& s) const {
   PaintButton(cv, *this, r, s.focused, s.is_default);
 }

@@ -50,19 +50,6 @@ void Widget::Attach(Widget* parent, Dialog* owner) {
   for (size_t i = 0; i < ChildCount(); ++i) Child(i)->Attach(this, owner);
 }
 
-// ---- Label ----
-
-std::vector<std::string> Label::Lines() const {
-  const std::string shown = show_accel ? StripMnemonic(text, nullptr) : text;
-  return WrapText(GetFont(font), shown, word_wrap ? rect.w : 0);
-}
-
-int Label::TextHeight() const {
-  return static_cast<int>(Lines().size()) * GetFont(font).LineHeight();
-}
-
-void Label::FitHeight() { rect.h = TextHeight(); }
-
 // ---- Button ----
 
 void Button::Click() {
