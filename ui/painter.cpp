@@ -11,44 +11,6 @@
 namespace ui {
 namespace {
 
-void PaintButton(Canvas& cv, const Button& b, const Rect& r, bool focused, bool is_default) {
-  const auto& skin = b.skin;
-  const bool skinned = skin[0] != nullptr;
-  if (skinned) {
-    const int index = b.Pressed() ? 2 : b.Hot() ? 1 : 0;
-    const Bitmap* pic = skin[index] ? skin[index].get() : skin[0].get();
-    cv.Picture(*pic, r);
-  } else {
-    cv.Fill(r, colors::kFace);
-    Rect body = r;
-    if (is_default || focused) {
-      cv.Frame(r, colors::kText);
-      body = {r.x + 1, r.y + 1, r.w - 2, r.h - 2};
-    }
-    if (b.Pressed()) cv.Frame(body, colors::kShadow);
-    else cv.Edge(body, true);
-  }
-  int underline = -1;
-  const std::string shown = StripMnemonic(b.caption, &underline);
-  const Font& f = GetFont(b.font);
-  const auto lines = WrapText(f, shown, 0);
-  const int block = static_cast<int>(lines.size()) * f.LineHeight();
-  const int shift = (!skinned && b.Pressed()) ? 1 : 0;
-  Color color = !b.enabled ? colors::kGrayText : (skinned && b.Hot()) ? b.hover_text_color : b.text_color;
-  int y = r.y + (r.h - block) / 2 + shift;
-  for (const auto& line : lines) {
-    const int x = r.x + (r.w - f.TextWidth(line)) / 2 + shift;
-    cv.Text(f, x, y, line, color);
-    if (underline >= 0 && underline < static_cast<int>(line.size())) {
-      const int ux = x + f.TextWidth(std::string_view(line).substr(0, underline));
-      cv.HLine(ux, ux + f.CharWidth(static_cast<unsigned char>(line[underline])), y + f.Ascent() + 1, color);
-    }
-    underline -= static_cast<int>(line.size());
-    y += f.LineHeight();
-  }
-  if (focused && !skinned) cv.DottedFrame({r.x + 4, r.y + 4, r.w - 8, r.h - 8}, colors::kText);
-}
-
 void PaintImage(Canvas& cv, const Image& im, const Rect& r) {
   if (!im.picture) return;
   const Bitmap& bm = *im.picture;
@@ -171,9 +133,6 @@ void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
 
 }  // namespace
 
-void Button::Paint(Canvas& cv, const Rect& r, const PaintState& s) const {
-  PaintButton(cv, *this, r, s.focused, s.is_default);
-}
 void Image::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintImage(cv, *this, r); }
 void EditBox::Paint(Canvas& cv, const Rect& r, const PaintState& s) const { PaintEdit(cv, *this, r, s.focused); }
 void Memo::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintMemo(cv, *this, r); }

@@ -14,8 +14,6 @@ unsigned char UpperByte(unsigned char c) {
   return c;
 }
 
-bool IsLeft(int button) { return button == 1; }
-
 }  // namespace
 
 unsigned char MnemonicOf(std::string_view caption) {
@@ -48,40 +46,6 @@ void Widget::Attach(Widget* parent, Dialog* owner) {
   parent_ = parent;
   owner_ = owner;
   for (size_t i = 0; i < ChildCount(); ++i) Child(i)->Attach(this, owner);
-}
-
-// ---- Button ----
-
-void Button::Click() {
-  if (!enabled) return;
-  if (on_click) on_click();
-  if (modal_result != kMrNone && Owner()) Owner()->EndModal(modal_result);
-}
-
-bool Button::OnKeyDown(int key, Mods mods) {
-  if (key == vk::kSpace && !mods.ctrl && !mods.alt) {
-    Click();
-    return true;
-  }
-  return false;
-}
-
-void Button::OnMouseDown(int, int, int button, int) {
-  if (!IsLeft(button)) return;
-  pressed_ = true;
-  hot_ = true;
-}
-
-void Button::OnMouseMove(int x, int y, bool captured) {
-  hot_ = Rect{0, 0, rect.w, rect.h}.Contains(x, y);
-  if (!captured) pressed_ = false;
-}
-
-void Button::OnMouseUp(int, int, int button, bool inside) {
-  if (!IsLeft(button)) return;
-  const bool was_pressed = pressed_;
-  pressed_ = false;
-  if (was_pressed && inside) Click();
 }
 
 // ---- ScrollBar ----
