@@ -11,15 +11,6 @@
 namespace ui {
 namespace {
 
-void PaintImage(Canvas& cv, const Image& im, const Rect& r) {
-  if (!im.picture) return;
-  const Bitmap& bm = *im.picture;
-  Rect dst{r.x, r.y, bm.width, bm.height};
-  if (im.stretch) dst = r;
-  else if (im.center) dst = {r.x + (r.w - bm.width) / 2, r.y + (r.h - bm.height) / 2, bm.width, bm.height};
-  cv.Picture(bm, dst);
-}
-
 void PaintEdit(Canvas& cv, const EditBox& e, const Rect& r, bool focused) {
   cv.Fill(r, e.back_color);
   cv.Edge(r, false);
@@ -133,7 +124,6 @@ void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
 
 }  // namespace
 
-void Image::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintImage(cv, *this, r); }
 void EditBox::Paint(Canvas& cv, const Rect& r, const PaintState& s) const { PaintEdit(cv, *this, r, s.focused); }
 void Memo::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintMemo(cv, *this, r); }
 void ListBox::Paint(Canvas& cv, const Rect& r, const PaintState& s) const { PaintList(cv, *this, r, s.focused); }

@@ -145,15 +145,6 @@ class Widget {
   Dialog* owner_ = nullptr;
 };
 
-class Image : public Widget {
- public:
-  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
-  using Widget::Widget;
-  std::shared_ptr<Bitmap> picture;
-  bool stretch = false;
-  bool center = false;
-};
-
 // A vertical scroll bar's state and geometry, shared by the scrolling widgets.
 class ScrollBar {
  public:
@@ -342,3 +333,4 @@ class ScrollView : public Widget {
 // Widgets moved to files of their own.
 #include "ui/label.h"
 #include "ui/button.h"
+#include "ui/image.h"
