@@ -11,34 +11,6 @@
 namespace ui {
 namespace {
 
-void PaintEdit(Canvas& cv, const EditBox& e, const Rect& r, bool focused) {
-  cv.Fill(r, e.back_color);
-  cv.Edge(r, false);
-  const Font& f = GetFont(e.font);
-  const Rect inner{r.x + 2, r.y + 2, r.w - 4, r.h - 4};
-  const Rect saved = cv.Clip();
-  cv.SetClip(Intersect(saved, inner));
-  const int x0 = r.x + 3 - e.ScrollX();
-  const int y = r.y + (r.h - f.LineHeight()) / 2;
-  const std::string& t = e.Text();
-  const Color color = e.enabled ? e.text_color : colors::kGrayText;
-  if (focused && e.SelLength() > 0) {
-    const int sx = x0 + f.TextWidth(std::string_view(t).substr(0, e.SelStart()));
-    const int sw = f.TextWidth(std::string_view(t).substr(e.SelStart(), e.SelLength()));
-    cv.Fill({sx, y, sw, f.LineHeight()}, colors::kHighlight);
-  }
-  cv.Text(f, x0, y, t, color);
-  if (focused && e.SelLength() > 0) {
-    const int sx = x0 + f.TextWidth(std::string_view(t).substr(0, e.SelStart()));
-    cv.Text(f, sx, y, std::string_view(t).substr(e.SelStart(), e.SelLength()), colors::kHighlightText);
-  }
-  if (focused) {
-    const int cx = x0 + f.TextWidth(std::string_view(t).substr(0, e.Caret()));
-    cv.VLine(cx, y, y + f.LineHeight(), color);
-  }
-  cv.SetClip(saved);
-}
-
 void PaintMemo(Canvas& cv, const Memo& m, const Rect& r) {
   cv.Fill(r, m.back_color);
   cv.Edge(r, false);
@@ -124,7 +96,6 @@ void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
 
 }  // namespace
 
-void EditBox::Paint(Canvas& cv, const Rect& r, const PaintState& s) const { PaintEdit(cv, *this, r, s.focused); }
 void Memo::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintMemo(cv, *this, r); }
 void ListBox::Paint(Canvas& cv, const Rect& r, const PaintState& s) const { PaintList(cv, *this, r, s.focused); }
 void ScrollView::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintScrollView(cv, *this, r); }
