@@ -5,76 +5,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/button.h"
 #include "ui/canvas.h"
 #include "ui/dialog.h"
+#include "ui/scroll_bar.h"
+#include "ui/scroll_view.h"
 
 namespace ui {
 namespace {
-
-void PaintMemo(Canvas& cv, const Memo& m, const Rect& r) {
-  cv.Fill(r, m.back_color);
-  cv.Edge(r, false);
-  const Font& f = GetFont(m.font);
-  const Rect area = m.TextArea();
-  const Rect text_box{r.x + area.x, r.y + area.y, area.w, area.h};
-  const Rect saved = cv.Clip();
-  cv.SetClip(Intersect(saved, text_box));
-  const auto& lines = m.DisplayLines();
-  const int top = m.TopLine();
-  const int shown = std::min(static_cast<int>(lines.size()) - top, m.VisibleLineCount() + 1);
-  const Color color = m.enabled ? m.text_color : colors::kGrayText;
-  for (int i = 0; i < shown; ++i) {
-    const std::string& line = lines[top + i];
-    const int y = text_box.y + i * f.LineHeight();
-    if (m.AllSelected()) {
-      cv.Fill({text_box.x + 1, y, std::max(f.TextWidth(line), 4), f.LineHeight()}, colors::kHighlight);
-      cv.Text(f, text_box.x + 1, y, line, colors::kHighlightText);
-    } else {
-      cv.Text(f, text_box.x + 1, y, line, color);
-    }
-  }
-  cv.SetClip(saved);
-  const Rect bar = m.ScrollBarRect();
-  PaintScrollBar(cv, m.Bar(), {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
-}
-
-void PaintList(Canvas& cv, const ListBox& l, const Rect& r, bool focused) {
-  cv.Fill(r, l.back_color);
-  cv.Edge(r, false);
-  const Font& f = GetFont(l.font);
-  const bool has_bar = l.HasScrollBar();
-  const Rect inner{r.x + 2, r.y + 2, r.w - 4 - (has_bar ? ScrollBar::kWidth : 0), r.h - 4};
-  const Rect saved = cv.Clip();
-  cv.SetClip(Intersect(saved, inner));
-  const int ih = l.ItemHeight();
-  const int top = l.TopIndex();
-  for (int i = top; i < static_cast<int>(l.items.size()) && (i - top) * ih < inner.h; ++i) {
-    const Rect row{inner.x, inner.y + (i - top) * ih, inner.w, ih};
-    const bool selected = i == l.ItemIndex();
-    if (selected) cv.Fill(row, colors::kHighlight);
-    cv.Text(f, row.x + 2, row.y, l.items[i], selected ? colors::kHighlightText : l.text_color);
-    if (selected && focused) cv.DottedFrame(row, colors::kHighlightText);
-  }
-  cv.SetClip(saved);
-  if (has_bar) {
-    const Rect bar = l.ScrollBarRect();
-    ScrollBar state;
-    state.SetRange(static_cast<int>(l.items.size()) - l.VisibleCount(), l.VisibleCount());
-    state.SetPosition(top);
-    PaintScrollBar(cv, state, {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
-  }
-}
-
-void PaintScrollView(Canvas& cv, const ScrollView& s, const Rect& r) {
-  cv.Fill(r, s.back_color);
-  if (s.HasScrollBar()) {
-    ScrollBar state;
-    state.SetRange(s.ContentHeight() - s.rect.h, s.rect.h);
-    state.SetPosition(s.ScrollY());
-    const Rect bar = s.ScrollBarRect();
-    PaintScrollBar(cv, state, {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
-  }
-}
 
 void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
   const Font& f = GetFont(FontSpec{});
@@ -95,10 +33,6 @@ void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
 }
 
 }  // namespace
-
-void Memo::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintMemo(cv, *this, r); }
-void ListBox::Paint(Canvas& cv, const Rect& r, const PaintState& s) const { PaintList(cv, *this, r, s.focused); }
-void ScrollView::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintScrollView(cv, *this, r); }
 
 Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {}
 
