@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/painter.h"
+#include "ui/scroll_bar.h"
 
 namespace ui {
 namespace {

@@ -13,6 +13,7 @@ struct SDL_Renderer;
 namespace ui {
 
 class Painter;
+class ScrollBar;
 
 Rect Intersect(const Rect& a, const Rect& b);
 // Where the lines of a block of text start, for an alignment in a box.

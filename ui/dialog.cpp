@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#include "ui/button.h"
+#include "ui/scroll_bar.h"
+#include "ui/scroll_view.h"
+
 namespace ui {
 namespace {
 

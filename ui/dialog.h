@@ -13,6 +13,8 @@
 
 namespace ui {
 
+class Button;
+
 class Dialog {
  public:
   Dialog() = default;

@@ -5,174 +5,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/button.h"
 #include "ui/canvas.h"
 #include "ui/dialog.h"
+#include "ui/scroll_bar.h"
+#include "ui/scroll_view.h"
 
 namespace ui {
 namespace {
-
-void PaintLabel(Canvas& cv, const Label& l, const Rect& r) {
-  if (!l.transparent) cv.Fill(r, l.back_color);
-  const Font& f = GetFont(l.font);
-  const auto lines = l.Lines();
-  const int block = static_cast<int>(lines.size()) * f.LineHeight();
-  int y = l.center_vertically ? r.y + (r.h - block) / 2 : r.y;
-  const Color color = l.enabled ? l.text_color : colors::kGrayText;
-  int underline = -1;
-  if (l.show_accel) StripMnemonic(l.text, &underline);
-  int offset = 0;  // index of the line's first character in the shown text
-  for (const auto& line : lines) {
-    const int x = AlignedX(r, f.TextWidth(line), l.align);
-    cv.Text(f, x, y, line, color);
-    if (underline >= offset && underline < offset + static_cast<int>(line.size())) {
-      const int ux = x + f.TextWidth(std::string_view(line).substr(0, underline - offset));
-      const int uw = f.CharWidth(static_cast<unsigned char>(line[underline - offset]));
-      cv.HLine(ux, ux + uw, y + f.Ascent() + 1, color);
-    }
-    offset += static_cast<int>(line.size());
-    y += f.LineHeight();
-  }
-}
-
-void PaintButton(Canvas& cv, const Button& b, const Rect& r, bool focused, bool is_default) {
-  const auto& skin = b.skin;
-  const bool skinned = skin[0] != nullptr;
-  if (skinned) {
-    const int index = b.Pressed() ? 2 : b.Hot() ? 1 : 0;
-    const Bitmap* pic = skin[index] ? skin[index].get() : skin[0].get();
-    cv.Picture(*pic, r);
-  } else {
-    cv.Fill(r, colors::kFace);
-    Rect body = r;
-    if (is_default || focused) {
-      cv.Frame(r, colors::kText);
-      body = {r.x + 1, r.y + 1, r.w - 2, r.h - 2};
-    }
-    if (b.Pressed()) cv.Frame(body, colors::kShadow);
-    else cv.Edge(body, true);
-  }
-  int underline = -1;
-  const std::string shown = StripMnemonic(b.caption, &underline);
-  const Font& f = GetFont(b.font);
-  const auto lines = WrapText(f, shown, 0);
-  const int block = static_cast<int>(lines.size()) * f.LineHeight();
-  const int shift = (!skinned && b.Pressed()) ? 1 : 0;
-  Color color = !b.enabled ? colors::kGrayText : (skinned && b.Hot()) ? b.hover_text_color : b.text_color;
-  int y = r.y + (r.h - block) / 2 + shift;
-  for (const auto& line : lines) {
-    const int x = r.x + (r.w - f.TextWidth(line)) / 2 + shift;
-    cv.Text(f, x, y, line, color);
-    if (underline >= 0 && underline < static_cast<int>(line.size())) {
-      const int ux = x + f.TextWidth(std::string_view(line).substr(0, underline));
-      cv.HLine(ux, ux + f.CharWidth(static_cast<unsigned char>(line[underline])), y + f.Ascent() + 1, color);
-    }
-    underline -= static_cast<int>(line.size());
-    y += f.LineHeight();
-  }
-  if (focused && !skinned) cv.DottedFrame({r.x + 4, r.y + 4, r.w - 8, r.h - 8}, colors::kText);
-}
-
-void PaintImage(Canvas& cv, const Image& im, const Rect& r) {
-  if (!im.picture) return;
-  const Bitmap& bm = *im.picture;
-  Rect dst{r.x, r.y, bm.width, bm.height};
-  if (im.stretch) dst = r;
-  else if (im.center) dst = {r.x + (r.w - bm.width) / 2, r.y + (r.h - bm.height) / 2, bm.width, bm.height};
-  cv.Picture(bm, dst);
-}
-
-void PaintEdit(Canvas& cv, const EditBox& e, const Rect& r, bool focused) {
-  cv.Fill(r, e.back_color);
-  cv.Edge(r, false);
-  const Font& f = GetFont(e.font);
-  const Rect inner{r.x + 2, r.y + 2, r.w - 4, r.h - 4};
-  const Rect saved = cv.Clip();
-  cv.SetClip(Intersect(saved, inner));
-  const int x0 = r.x + 3 - e.ScrollX();
-  const int y = r.y + (r.h - f.LineHeight()) / 2;
-  const std::string& t = e.Text();
-  const Color color = e.enabled ? e.text_color : colors::kGrayText;
-  if (focused && e.SelLength() > 0) {
-    const int sx = x0 + f.TextWidth(std::string_view(t).substr(0, e.SelStart()));
-    const int sw = f.TextWidth(std::string_view(t).substr(e.SelStart(), e.SelLength()));
-    cv.Fill({sx, y, sw, f.LineHeight()}, colors::kHighlight);
-  }
-  cv.Text(f, x0, y, t, color);
-  if (focused && e.SelLength() > 0) {
-    const int sx = x0 + f.TextWidth(std::string_view(t).substr(0, e.SelStart()));
-    cv.Text(f, sx, y, std::string_view(t).substr(e.SelStart(), e.SelLength()), colors::kHighlightText);
-  }
-  if (focused) {
-    const int cx = x0 + f.TextWidth(std::string_view(t).substr(0, e.Caret()));
-    cv.VLine(cx, y, y + f.LineHeight(), color);
-  }
-  cv.SetClip(saved);
-}
-
-void PaintMemo(Canvas& cv, const Memo& m, const Rect& r) {
-  cv.Fill(r, m.back_color);
-  cv.Edge(r, false);
-  const Font& f = GetFont(m.font);
-  const Rect area = m.TextArea();
-  const Rect text_box{r.x + area.x, r.y + area.y, area.w, area.h};
-  const Rect saved = cv.Clip();
-  cv.SetClip(Intersect(saved, text_box));
-  const auto& lines = m.DisplayLines();
-  const int top = m.TopLine();
-  const int shown = std::min(static_cast<int>(lines.size()) - top, m.VisibleLineCount() + 1);
-  const Color color = m.enabled ? m.text_color : colors::kGrayText;
-  for (int i = 0; i < shown; ++i) {
-    const std::string& line = lines[top + i];
-    const int y = text_box.y + i * f.LineHeight();
-    if (m.AllSelected()) {
-      cv.Fill({text_box.x + 1, y, std::max(f.TextWidth(line), 4), f.LineHeight()}, colors::kHighlight);
-      cv.Text(f, text_box.x + 1, y, line, colors::kHighlightText);
-    } else {
-      cv.Text(f, text_box.x + 1, y, line, color);
-    }
-  }
-  cv.SetClip(saved);
-  const Rect bar = m.ScrollBarRect();
-  PaintScrollBar(cv, m.Bar(), {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
-}
-
-void PaintList(Canvas& cv, const ListBox& l, const Rect& r, bool focused) {
-  cv.Fill(r, l.back_color);
-  cv.Edge(r, false);
-  const Font& f = GetFont(l.font);
-  const bool has_bar = l.HasScrollBar();
-  const Rect inner{r.x + 2, r.y + 2, r.w - 4 - (has_bar ? ScrollBar::kWidth : 0), r.h - 4};
-  const Rect saved = cv.Clip();
-  cv.SetClip(Intersect(saved, inner));
-  const int ih = l.ItemHeight();
-  const int top = l.TopIndex();
-  for (int i = top; i < static_cast<int>(l.items.size()) && (i - top) * ih < inner.h; ++i) {
-    const Rect row{inner.x, inner.y + (i - top) * ih, inner.w, ih};
-    const bool selected = i == l.ItemIndex();
-    if (selected) cv.Fill(row, colors::kHighlight);
-    cv.Text(f, row.x + 2, row.y, l.items[i], selected ? colors::kHighlightText : l.text_color);
-    if (selected && focused) cv.DottedFrame(row, colors::kHighlightText);
-  }
-  cv.SetClip(saved);
-  if (has_bar) {
-    const Rect bar = l.ScrollBarRect();
-    ScrollBar state;
-    state.SetRange(static_cast<int>(l.items.size()) - l.VisibleCount(), l.VisibleCount());
-    state.SetPosition(top);
-    PaintScrollBar(cv, state, {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
-  }
-}
-
-void PaintScrollView(Canvas& cv, const ScrollView& s, const Rect& r) {
-  cv.Fill(r, s.back_color);
-  if (s.HasScrollBar()) {
-    ScrollBar state;
-    state.SetRange(s.ContentHeight() - s.rect.h, s.rect.h);
-    state.SetPosition(s.ScrollY());
-    const Rect bar = s.ScrollBarRect();
-    PaintScrollBar(cv, state, {r.x + bar.x, r.y + bar.y, bar.w, bar.h});
-  }
-}
 
 void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
   const Font& f = GetFont(FontSpec{});
@@ -193,16 +33,6 @@ void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
 }
 
 }  // namespace
-
-void Label::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintLabel(cv, *this, r); }
-void Button::Paint(Canvas& cv, const Rect& r, const PaintState& s) const {
-  PaintButton(cv, *this, r, s.focused, s.is_default);
-}
-void Image::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintImage(cv, *this, r); }
-void EditBox::Paint(Canvas& cv, const Rect& r, const PaintState& s) const { PaintEdit(cv, *this, r, s.focused); }
-void Memo::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintMemo(cv, *this, r); }
-void ListBox::Paint(Canvas& cv, const Rect& r, const PaintState& s) const { PaintList(cv, *this, r, s.focused); }
-void ScrollView::Paint(Canvas& cv, const Rect& r, const PaintState&) const { PaintScrollView(cv, *this, r); }
 
 Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {}
 

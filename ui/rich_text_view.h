@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/rich_text.h"
+#include "ui/scroll_bar.h"
 #include "ui/widget.h"
 
 namespace ui {

@@ -1,12 +1,11 @@
-// Widgets of the runner's window toolkit. Each widget is a plain model: its
-// place, its state and how it answers keys and the mouse. Drawing lives in
-// painter.cpp, so tests can drive widgets without a window.
+// The window toolkit's base widget and its common types: rectangles, colours,
+// pictures, key codes, modal results. A widget is a plain model: its place,
+// its state and how it answers keys and the mouse, so tests can drive it
+// without a window; it paints itself on a canvas when a window shows it.
+// Each widget has a file of its own (ui/label.h, ui/button.h, ...).
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +85,9 @@ std::string StripMnemonic(std::string_view caption, int* underline_at);
 class Dialog;
 class Canvas;
 
+// Mouse buttons are numbered 1 left, 2 right, 3 middle.
+inline bool IsLeft(int button) { return button == 1; }
+
 // How the dialog around a widget wants it drawn.
 struct PaintState {
   bool focused = false;
@@ -140,251 +142,6 @@ class Widget {
   void Attach(Widget* parent, Dialog* owner);
   Widget* parent_ = nullptr;
   Dialog* owner_ = nullptr;
-};
-
-class Label : public Widget {
- public:
-  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
-  using Widget::Widget;
-  std::string text;
-  Align align = Align::Left;
-  bool center_vertically = false;
-  bool word_wrap = false;
-  bool show_accel = true;  // '&' marks an underlined character
-  bool transparent = true;
-  Color back_color = colors::kFace;
-
-  // The lines as drawn (after mnemonic removal and wrapping).
-  std::vector<std::string> Lines() const;
-  int TextHeight() const;
-  // Sets the height to the text's (a label that sizes itself).
-  void FitHeight();
-};
-
-class Button : public Widget {
- public:
-  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
-  using Widget::Widget;
-  std::string caption;
-  bool is_default = false;  // Return clicks it
-  bool is_cancel = false;   // Escape clicks it
-  int modal_result = kMrNone;
-  bool focusable = true;
-  std::function<void()> on_click;
-  // An optional skin: normal, mouse over and pressed pictures drawn in place
-  // of the frame, with the caption over them.
-  std::array<std::shared_ptr<Bitmap>, 3> skin;
-  Color hover_text_color = colors::kText;
-
-  bool Pressed() const { return pressed_ && hot_; }
-  bool Hot() const { return hot_; }
-  unsigned char Mnemonic() const { return MnemonicOf(caption); }
-  // Runs the click handler, then ends the dialog with the modal result if any.
-  void Click();
-
-  bool Focusable() const override { return focusable; }
-  bool OnKeyDown(int key, Mods mods) override;
-  void OnMouseDown(int x, int y, int button, int clicks) override;
-  void OnMouseUp(int x, int y, int button, bool inside) override;
-  void OnMouseMove(int x, int y, bool captured) override;
-  void OnMouseEnter() override { hot_ = true; }
-  void OnMouseLeave() override { hot_ = false; }
-
- private:
-  bool pressed_ = false;
-  bool hot_ = false;
-};
-
-class Image : public Widget {
- public:
-  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
-  using Widget::Widget;
-  std::shared_ptr<Bitmap> picture;
-  bool stretch = false;
-  bool center = false;
-};
-
-// A vertical scroll bar's state and geometry, shared by the scrolling widgets.
-class ScrollBar {
- public:
-  static constexpr int kWidth = 17;
-  // Positions run from 0 to max_position; page is the visible amount.
-  void SetRange(int max_position, int page);
-  int Position() const { return position_; }
-  int MaxPosition() const { return max_; }
-  int Page() const { return page_; }
-  bool SetPosition(int position);  // clamped; true when it moved
-  bool Scrollable() const { return max_ > 0; }
-  // Geometry inside the bar's rectangle.
-  Rect UpArrow(const Rect& bar) const;
-  Rect DownArrow(const Rect& bar) const;
-  Rect Thumb(const Rect& bar) const;
-  // Mouse in the bar's coordinates (same space as the bar rectangle).
-  void MouseDown(const Rect& bar, int x, int y);
-  void MouseDrag(const Rect& bar, int y);
-  void MouseUp() { dragging_ = false; }
-  bool Dragging() const { return dragging_; }
-
- private:
-  int position_ = 0;
-  int max_ = 0;
-  int page_ = 1;
-  bool dragging_ = false;
-  int drag_offset_ = 0;
-};
-
-class EditBox : public Widget {
- public:
-  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
-  using Widget::Widget;
-  Color back_color = colors::kWindow;
-  size_t max_length = 0;  // 0: no limit
-  bool read_only = false;
-  std::function<void()> on_change;
-
-  const std::string& Text() const { return text_; }
-  void SetText(std::string text);
-  void SelectAll();
-  size_t Caret() const { return caret_; }
-  size_t SelStart() const;
-  size_t SelLength() const;
-  // First pixel of text shown at the left edge of the text area.
-  int ScrollX() const { return scroll_x_; }
-  int TextAreaWidth() const { return rect.w - 6; }
-
-  bool Focusable() const override { return true; }
-  bool WantsChars() const override { return true; }
-  bool OnKeyDown(int key, Mods mods) override;
-  bool OnChar(unsigned char ch) override;
-  void OnMouseDown(int x, int y, int button, int clicks) override;
-
- private:
-  void DeleteSelection();
-  void Insert(std::string_view s);
-  void MoveCaret(size_t to, bool extend);
-  void KeepCaretVisible();
-  size_t IndexAt(int x) const;
-  void Changed();
-  std::string text_;
-  size_t caret_ = 0;
-  size_t anchor_ = 0;  // the other end of the selection
-  int scroll_x_ = 0;
-};
-
-// A multi-line text box with a vertical scroll bar; read-only by default.
-class Memo : public Widget {
- public:
-  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
-  using Widget::Widget;
-  Color back_color = colors::kWindow;
-  bool read_only = true;
-  bool word_wrap = true;
-  bool want_return = false;
-
-  const std::vector<std::string>& Lines() const { return lines_; }
-  // All lines joined by CR LF, as the text box holds them.
-  std::string Text() const;
-  void SetLines(std::vector<std::string> lines);
-  void AddLine(std::string line);
-  void Clear();
-  void SelectAll() { all_selected_ = true; }
-  void ClearSelection() { all_selected_ = false; }
-  bool AllSelected() const { return all_selected_; }
-
-  // Display lines: the lines wrapped to the text area.
-  const std::vector<std::string>& DisplayLines() const;
-  int VisibleLineCount() const;
-  int TopLine() const;  // first display line shown
-  void ScrollToLine(int line);
-  void ScrollToBottom();
-  Rect TextArea() const;      // local coordinates
-  Rect ScrollBarRect() const; // local coordinates
-  const ScrollBar& Bar() const;
-
-  bool Focusable() const override { return true; }
-  bool WantsChars() const override { return true; }
-  bool WantsReturn() const override { return want_return; }
-  bool OnKeyDown(int key, Mods mods) override;
-  void OnMouseDown(int x, int y, int button, int clicks) override;
-  void OnMouseUp(int x, int y, int button, bool inside) override;
-  void OnMouseMove(int x, int y, bool captured) override;
-  bool OnWheel(int steps) override;
-
- private:
-  void Relayout() const;
-  std::vector<std::string> lines_;
-  bool all_selected_ = false;
-  mutable std::vector<std::string> display_;
-  mutable bool dirty_ = true;
-  mutable Rect layout_rect_;
-  mutable FontSpec layout_font_;
-  mutable ScrollBar bar_;
-};
-
-class ListBox : public Widget {
- public:
-  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
-  using Widget::Widget;
-  Color back_color = colors::kWindow;
-  std::vector<std::string> items;
-  std::function<void()> on_select;
-  std::function<void()> on_activate;  // double click or Return when wanted
-
-  int ItemIndex() const { return item_index_; }
-  void SetItemIndex(int index);  // -1 for none; scrolls it into view
-  int ItemHeight() const;
-  int VisibleCount() const;
-  int TopIndex() const;
-  void SetTopIndex(int index);
-  bool HasScrollBar() const;
-  Rect ScrollBarRect() const;
-
-  bool Focusable() const override { return true; }
-  bool OnKeyDown(int key, Mods mods) override;
-  void OnMouseDown(int x, int y, int button, int clicks) override;
-  void OnMouseUp(int x, int y, int button, bool inside) override;
-  void OnMouseMove(int x, int y, bool captured) override;
-  bool OnWheel(int steps) override;
-
- private:
-  void UpdateBar() const;
-  int item_index_ = -1;
-  mutable ScrollBar bar_;
-};
-
-// A panel whose children may be taller than it; scrolls vertically.
-class ScrollView : public Widget {
- public:
-  void Paint(Canvas& cv, const Rect& r, const PaintState& state) const override;
-  using Widget::Widget;
-  Color back_color = colors::kFace;
-  int content_height = 0;  // 0: the lowest child's bottom
-
-  template <class W>
-  W* Add(std::unique_ptr<W> child) {
-    W* raw = child.get();
-    AddChild(std::move(child));
-    return raw;
-  }
-  int ContentHeight() const;
-  int ScrollY() const;
-  void ScrollTo(int y);
-  bool HasScrollBar() const;
-  Rect ScrollBarRect() const;
-
-  size_t ChildCount() const override { return children_.size(); }
-  Widget* Child(size_t i) const override { return children_[i].get(); }
-  int ContentOffsetY() const override { return -ScrollY(); }
-  void OnMouseDown(int x, int y, int button, int clicks) override;
-  void OnMouseUp(int x, int y, int button, bool inside) override;
-  void OnMouseMove(int x, int y, bool captured) override;
-  bool OnWheel(int steps) override;
-
- private:
-  void AddChild(std::unique_ptr<Widget> child);
-  void UpdateBar() const;
-  std::vector<std::unique_ptr<Widget>> children_;
-  mutable ScrollBar bar_;
 };
 
 }  // namespace ui

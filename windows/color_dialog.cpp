@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/button.h"
 #include "ui/color_grid.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
 #include "ui/modal.h"
 
 namespace {

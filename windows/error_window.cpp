@@ -3,7 +3,9 @@
 #include "base/report_lines.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/memo.h"
 #include "ui/modal.h"
 
 namespace {

@@ -4,7 +4,11 @@
 #include <cctype>
 
 #include "platform/file_ops.h"
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
+#include "ui/list_box.h"
 #include "ui/modal.h"
 
 namespace {

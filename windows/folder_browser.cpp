@@ -4,7 +4,10 @@
 #include <cctype>
 
 #include "platform/file_ops.h"
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/label.h"
+#include "ui/list_box.h"
 #include "ui/modal.h"
 #include "windows/file_dialog.h"
 

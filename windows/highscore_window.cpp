@@ -1,6 +1,8 @@
 #include "windows/highscore_window.h"
 
 #include "ui/dialog.h"
+#include "ui/image.h"
+#include "ui/label.h"
 #include "ui/modal.h"
 
 namespace {

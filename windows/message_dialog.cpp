@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/image.h"
+#include "ui/label.h"
 #include "ui/modal.h"
 #include "windows/message_dialog_skin.h"
 

@@ -13,6 +13,8 @@
 #include "tests/support/fixtures/sdl_events.h"
 #include "windows/highscore_window.h"
 #include "ui/dialog.h"
+#include "ui/image.h"
+#include "ui/label.h"
 
 namespace {
 

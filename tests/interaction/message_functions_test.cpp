@@ -13,7 +13,11 @@
 #include "platform/user_locale.h"
 #include "tests/support/fixtures/resource_call_fixture.h"
 #include "tests/support/fixtures/sdl_events.h"
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/image.h"
+#include "ui/label.h"
 #include "windows/message_dialog.h"
 #include "windows/message_dialog_skin.h"
 

@@ -4,6 +4,8 @@
 
 #include "ui/color_grid.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
 #include "ui/offscreen_picture.h"
 #include "windows/color_dialog.h"
 #include "tests/support/fixtures/sdl_events.h"

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "platform/clipboard.h"
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/memo.h"
 #include "script/error_report.h"
 #include "windows/error_window.h"
 #include "tests/support/fixtures/scripted_error_form.h"

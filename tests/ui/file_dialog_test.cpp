@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
+#include "ui/list_box.h"
 #include "windows/file_dialog.h"
 #include "windows/folder_browser.h"
 #include "tests/support/fixtures/sdl_events.h"

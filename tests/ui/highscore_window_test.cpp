@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/dialog.h"
+#include "ui/image.h"
+#include "ui/label.h"
 #include "ui/offscreen_picture.h"
 #include "windows/highscore_window.h"
 

@@ -7,7 +7,10 @@
 
 #include <functional>
 
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
 #include "ui/modal.h"
 #include "windows/message_dialog.h"
 #include "windows/message_dialog_skin.h"

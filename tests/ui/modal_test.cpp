@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
 #include "ui/modal.h"
 #include "ui/painter.h"
 #include "tests/support/fixtures/sdl_events.h"

@@ -6,6 +6,7 @@
 
 #include "platform/input_sdl.h"
 #include "tests/support/fixtures/sdl_events.h"
+#include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/modeless.h"
 #include "ui/offscreen_picture.h"

@@ -3,7 +3,14 @@
 
 #include "platform/clipboard.h"
 #include "platform/cp1252.h"
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
+#include "ui/list_box.h"
+#include "ui/memo.h"
+#include "ui/scroll_bar.h"
+#include "ui/scroll_view.h"
 #include "platform/font_cache.h"
 #include "platform/font_lookup.h"
 
