@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
 #include "ui/modal.h"
 
 namespace ui {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/scroll_bar.h"
 #include "ui/widget.h"
 
 namespace ui {

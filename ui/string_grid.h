@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/scroll_bar.h"
 #include "ui/widget.h"
 
 namespace ui {

@@ -6,8 +6,11 @@
 
 #include <functional>
 
+#include "ui/button.h"
 #include "ui/dialog.h"
+#include "ui/edit_box.h"
 #include "ui/input_box.h"
+#include "ui/label.h"
 #include "tests/support/fixtures/sdl_events.h"
 
 using namespace ui;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/dialog.h"
+#include "ui/list_box.h"
 #include "ui/menu_bar.h"
 #include "ui/menu_list.h"
 #include "tests/support/fixtures/dialog_pixels.h"
