@@ -255,6 +255,45 @@ class CBytecodeCompiler {
 
   // ---- conditions ----
 
+  // Jumps to target when the real-only condition's truth equals sense; a
+  // failed guard goes to slow. A comparison jumps directly; `&&` and `||`
+  // become two jumps, the left side deciding alone when it can. Both sides
+  // of those operators are always evaluated, so when the left side decides,
+  // the right side is still computed (on the cold path) for its guards: a
+  // read that fails there must still reach the tree, which reports it.
+  void CondJump(const RToken& n, bool sense, int32_t target, int32_t slow) {
+    if (n.kind == kNodeBinary) {
+      const int32_t jump = CompareJump(n.index);
+      if (jump >= 0) {
+        const ROperand l = Operand(n.children[0], slow);
+        const ROperand r = Operand(n.children[1], slow);
+        RInstruction& i = EmitFused(static_cast<uint16_t>(jump), n, l, r, slow);
+        i.sense = sense;
+        i.jump = target;
+        return;
+      }
+      if (n.index == kOpAnd || n.index == kOpOr) {
+        const bool is_and = n.index == kOpAnd;
+        const int32_t decided = NewLabel(), after = NewLabel();
+        CondJump(n.children[0], !is_and, decided, slow);
+        CondJump(n.children[1], sense, target, slow);
+        Bind(after);
+        Cold([&] {
+          Bind(decided);
+          Real(n.children[1], slow);
+          // The whole is false for `&&` and true for `||` here.
+          Emit(kInsJump).jump = (!is_and) == sense ? target : after;
+        });
+        return;
+      }
+    }
+    const uint16_t v = Real(n, slow);
+    RInstruction& i = Emit(kInsJumpTruth, &n);
+    i.b = v;
+    i.sense = sense;
+    i.jump = target;
+  }
+
   // Jumps to target when the condition's truth equals sense; a string (or
   // an error) is reported with the message, as the tree does.
   void Condition(const RToken& n, const char* message, bool sense, int32_t target) {
@@ -270,20 +309,7 @@ class CBytecodeCompiler {
     }
     next_temp_ = 0;
     const int32_t slow = NewLabel(), after = NewLabel();
-    const int32_t jump = n.kind == kNodeBinary ? CompareJump(n.index) : -1;
-    if (jump >= 0) {
-      const ROperand l = Operand(n.children[0], slow);
-      const ROperand r = Operand(n.children[1], slow);
-      RInstruction& i = EmitFused(static_cast<uint16_t>(jump), n, l, r, slow);
-      i.sense = sense;
-      i.jump = target;
-    } else {
-      const uint16_t v = Real(n, slow);
-      RInstruction& i = Emit(kInsJumpTruth, &n);
-      i.b = v;
-      i.sense = sense;
-      i.jump = target;
-    }
+    CondJump(n, sense, target, slow);
     Bind(after);
     Cold([&] {
       Bind(slow);

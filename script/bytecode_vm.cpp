@@ -62,6 +62,12 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   RVariable* slots = ctx.locals.slots();
   RValue scratch;
   int status = kDone;
+  // The value of the last compiled assignment, held here until something
+  // could see the result slot (the tree, or the end of the run): the slot
+  // then gets it, as if every assignment had written it. A for loop's start
+  // and step write a scratch value no one reads, so theirs is dropped.
+  double assigned = 0;
+  bool assigned_pending = false;
 
 #if defined(__GNUC__)
 #define RUNNER_LABEL_ADDRESS(name) &&L_##name,
@@ -73,6 +79,20 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
 #define CASE(name) case kIns##name:
 #define NEXT() goto dispatch
 #endif
+#define ASSIGNED(d)      \
+  do {                   \
+    if (!ip->sense) {    \
+      assigned = (d);    \
+      assigned_pending = true; \
+    }                    \
+  } while (0)
+#define FLUSH_RESULT()                     \
+  do {                                     \
+    if (assigned_pending) {                \
+      SetRealValue(result, assigned);      \
+      assigned_pending = false;            \
+    }                                      \
+  } while (0)
 #define JUMP(to) \
   do {           \
     ip = code + (to); \
@@ -146,15 +166,22 @@ dispatch:
 #endif
   CASE(Step) {
     if (g_script.step_budget >= 0) {
-      if (g_script.step_budget == 0) return Fail(ctx, ip->node->position, "Step budget exhausted.");
+      if (g_script.step_budget == 0) {
+        FLUSH_RESULT();
+        return Fail(ctx, ip->node->position, "Step budget exhausted.");
+      }
       --g_script.step_budget;
     }
     ADVANCE();
   }
   CASE(Jump) JUMP(ip->jump);
-  CASE(Leave) return ip->x;
+  CASE(Leave) {
+    FLUSH_RESULT();
+    return ip->x;
+  }
   CASE(ExecTree) {
     // Exec counts the statement's step itself.
+    FLUSH_RESULT();
     RValue& out = ip->sense ? scratch : result;
     status = Exec(ctx, *ip->node, out);
     if (status == kError) return kError;
@@ -162,12 +189,14 @@ dispatch:
   }
   CASE(ExecRaw) {
     // The tree's route for a statement whose step is already counted.
+    FLUSH_RESULT();
     RValue& out = ip->sense ? scratch : result;
     status = ip->node->exec(ctx, *ip->node, out);
     if (status == kError) return kError;
     FOLLOW(status);
   }
   CASE(CondTree) {
+    FLUSH_RESULT();
     bool holds = false;
     status = EvaluateCondition(ctx, *ip->node, ip->message, holds);
     if (status != kDone) return kError;
@@ -176,10 +205,12 @@ dispatch:
     ADVANCE();
   }
   CASE(ReturnTree) {
+    FLUSH_RESULT();
     if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) return kError;
     return kExitCode;
   }
   CASE(ReturnReal) {
+    FLUSH_RESULT();
     SetRealValue(ip->sense ? scratch : result, r[ip->b]);
     return kExitCode;
   }
@@ -260,7 +291,7 @@ dispatch:
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     const double d = r[ip->b];
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   }
   // The value is l; the local added to is named by x and y.
@@ -269,7 +300,7 @@ dispatch:
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     const double d = ExtendedSum(v->real, l);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   })
   CASE(LocalAssign) {
@@ -277,7 +308,7 @@ dispatch:
     double d = 0;
     if (v == nullptr || !ApplyCompoundReal(ip->c, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   }
   CASE(VarAssign) {
@@ -286,7 +317,7 @@ dispatch:
     if (v == nullptr || !v->IsReal()) [[unlikely]] JUMP(ip->fail);
     if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   }
   // The value is register a; l the index (or the row), rr the column.
@@ -296,7 +327,7 @@ dispatch:
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   })
   FUSED(Elem2Assign, {
@@ -305,7 +336,7 @@ dispatch:
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   })
 #if !defined(__GNUC__)

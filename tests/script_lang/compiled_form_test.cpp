@@ -91,6 +91,12 @@ const std::vector<std::string> kPrograms = {
     "var i; for (i = 0; i < 5; i += 1) r = 10 / (3 - i);", "var a; a = 'x'; while (a) {}",
     "var i; i = 0; if ('s') i = 1;", "var i; i = 0; while (i < 3) { i += 1; r = nothere; }",
     "var i; i = 0; for (i = 0; i < 3; i += 1) q[i - 1] = 1;", "var a; a += 1;",
+    // && and || in conditions: the left side deciding alone, nested, and a
+    // right side that fails when the left one has already decided
+    "var i, n; n = 0; for (i = 0; i < 8; i += 1) if ((i > 2 && i < 5) || i == 0 || !(i != 7)) n += i; r = n;",
+    "var i, n; n = 0; i = 0; while (!(i >= 6 || n > 9) && (i < 20 && 1)) { i += 1; n += i; } r = n;",
+    "var i, z; z = 0; for (i = 0; i < 3; i += 1) if (i > 9 && i / z > 1) r = 1;",
+    "var i; for (i = 0; i < 3; i += 1) if (i < 9 || nothere) r = i;",
 };
 
 TEST_F(CompiledFormTest, GivesWhatTheTreeGives) {
