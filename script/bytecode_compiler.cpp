@@ -386,7 +386,7 @@ class CBytecodeCompiler {
         Bind(top);
         ExecStatement(n.children[3], scratch, RLoop{end, next});
         Bind(next);
-        ExecStatement(n.children[2], true, loop);
+        if (!StepAndTest(n, loop, top, test, end)) ExecStatement(n.children[2], true, loop);
         Bind(test);
         Condition(n.children[1], "Expression expected", true, top);
         Bind(end);
@@ -419,6 +419,55 @@ class CBytecodeCompiler {
       default: break;
     }
     TreeStatement(n, scratch, loop);
+  }
+
+  // A for loop whose step adds a constant or a local to a local and whose
+  // condition compares that local with a constant or another local: the
+  // step, the test and the jump back as one instruction (then a jump past
+  // the loop's own test, which only its first round runs). The operands are
+  // read before the step, which writes only the counter and cannot fail; a
+  // failed guard runs the step through the tree and goes on to the test.
+  bool StepAndTest(const RToken& n, const RLoop& loop, int32_t top, int32_t test, int32_t end) {
+    const RToken& step = n.children[2];
+    const RToken& condition = n.children[1];
+    if (stepped_ || step.kind != kNodeAssign || step.index != 102 || !CanAssign(step)) return false;
+    const RToken& counter = step.children[0];
+    if (counter.kind != kNodeFixedVariable || counter.where != interp::kWhereLocal) return false;
+    if (condition.kind != kNodeBinary || !CanCompileReal(condition)) return false;
+    uint16_t base = 0;
+    switch (condition.index) {
+      case kOpLess: base = kInsStepLt; break;
+      case kOpLessEqual: base = kInsStepLe; break;
+      case kOpGreaterEqual: base = kInsStepGe; break;
+      case kOpGreater: base = kInsStepGt; break;
+      default: return false;
+    }
+    const RToken& left = condition.children[0];
+    const RToken& bound = condition.children[1];
+    auto simple = [](const RToken& o) {
+      return o.kind == kNodeConstant || (o.kind == kNodeFixedVariable && o.where == interp::kWhereLocal);
+    };
+    if (left.kind != kNodeFixedVariable || left.where != interp::kWhereLocal || left.index != counter.index) return false;
+    if (!simple(step.children[1]) || !simple(bound)) return false;
+    if (bound.kind == kNodeFixedVariable && bound.index == counter.index) return false;
+    next_temp_ = 0;
+    const int32_t slow = NewLabel();
+    const ROperand amount = Operand(step.children[1], slow);
+    const ROperand limit = Operand(bound, slow);
+    RInstruction& i = EmitFused(base, step, amount, limit, slow);
+    i.x = counter.slot_hint;
+    i.y = counter.index;
+    i.jump = top;
+    Emit(kInsJump).jump = end;
+    Cold([&] {
+      Bind(slow);
+      RInstruction& tree = Emit(kInsExecRaw, &step);
+      tree.sense = true;
+      tree.brk = loop.brk;
+      tree.cont = loop.cont;
+      Emit(kInsJump).jump = test;
+    });
+    return true;
   }
 
   // A return in a for loop's start or step writes the loop's scratch value.

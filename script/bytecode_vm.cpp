@@ -280,6 +280,22 @@ dispatch:
   COMPARE_JUMP(JumpNe, kOpNotEqual)
   COMPARE_JUMP(JumpGe, kOpGreaterEqual)
   COMPARE_JUMP(JumpGt, kOpGreater)
+  // A for loop's step and test: l added to the local named by x and y,
+  // then the local compared with rr; true jumps back to the body.
+#define STEP_AND_TEST(name, OP)                                \
+  FUSED(name, {                                                \
+    RValue* v = RealLocal(slots, ip->x, ip->y);                \
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);             \
+    const double d = ExtendedSum(v->real, l);                  \
+    SetRealValue(*v, d);                                       \
+    if (CompareReals<OP>(d, rr)) JUMP(ip->jump);               \
+    ADVANCE();                                                 \
+  })
+  STEP_AND_TEST(StepLt, kOpLess)
+  STEP_AND_TEST(StepLe, kOpLessEqual)
+  STEP_AND_TEST(StepGe, kOpGreaterEqual)
+  STEP_AND_TEST(StepGt, kOpGreater)
+#undef STEP_AND_TEST
   CASE(JumpTruth) {
     if ((r[ip->b] >= 0.5) == ip->sense) JUMP(ip->jump);
     ADVANCE();
