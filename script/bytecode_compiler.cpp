@@ -506,6 +506,23 @@ class CBytecodeCompiler {
     return !(read && n.index == kAssignPlain && !interp::HasLocalIndex(variable));
   }
 
+  // The instruction that computes a plain assignment's operator and stores
+  // it in the local assigned to; 0 when the assignment has another shape.
+  static uint16_t StoringForm(const RToken& n) {
+    const RToken& variable = n.children[0];
+    const RToken& value = n.children[1];
+    if (n.index != kAssignPlain || variable.kind != kNodeFixedVariable || variable.where != interp::kWhereLocal) return 0;
+    if (value.kind != kNodeBinary) return 0;
+    switch (value.index) {
+      case kOpPlus: return kInsAddSet;
+      case kOpMinus: return kInsSubSet;
+      case kOpTimes: return kInsMulSet;
+      case kOpDivide: return kInsDivSet;
+      case kOpMod: return kInsModSet;
+      default: return 0;
+    }
+  }
+
   void Assign(const RToken& n, bool scratch, const RLoop& loop) {
     const RToken& variable = n.children[0];
     next_temp_ = 0;
@@ -525,6 +542,14 @@ class CBytecodeCompiler {
       ROperand target;
       const ROperand value = Operand(n.children[1], slow);
       RInstruction& i = EmitFused(kInsLocalAdd, n, value, target, slow);
+      i.x = variable.slot_hint;
+      i.y = variable.index;
+      i.sense = scratch;
+    } else if (const uint16_t set = StoringForm(n); set != 0) {
+      const RToken& value = n.children[1];
+      const ROperand l = Operand(value.children[0], slow);
+      const ROperand r = Operand(value.children[1], slow);
+      RInstruction& i = EmitFused(set, value, l, r, slow);
       i.x = variable.slot_hint;
       i.y = variable.index;
       i.sense = scratch;

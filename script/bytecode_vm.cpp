@@ -296,6 +296,25 @@ dispatch:
   STEP_AND_TEST(StepGe, kOpGreaterEqual)
   STEP_AND_TEST(StepGt, kOpGreater)
 #undef STEP_AND_TEST
+  // An operator whose value a plain assignment stores in a local (x and
+  // y): the local is checked after the operands, as the separate
+  // instructions would, and nothing is written when a guard fails.
+#define BINARY_SET(name, OP)                                             \
+  FUSED(name, {                                                          \
+    double d;                                                            \
+    if (!ApplyRealBinary<OP>(l, rr, d)) [[unlikely]] JUMP(ip->fail);     \
+    RValue* v = RealLocal(slots, ip->x, ip->y);                          \
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);                       \
+    SetRealValue(*v, d);                                                 \
+    ASSIGNED(d);                                                         \
+    ADVANCE();                                                           \
+  })
+  BINARY_SET(AddSet, kOpPlus)
+  BINARY_SET(SubSet, kOpMinus)
+  BINARY_SET(MulSet, kOpTimes)
+  BINARY_SET(DivSet, kOpDivide)
+  BINARY_SET(ModSet, kOpMod)
+#undef BINARY_SET
   CASE(JumpTruth) {
     if ((r[ip->b] >= 0.5) == ip->sense) JUMP(ip->jump);
     ADVANCE();
