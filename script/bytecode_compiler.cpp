@@ -255,6 +255,45 @@ class CBytecodeCompiler {
 
   // ---- conditions ----
 
+  // Jumps to target when the real-only condition's truth equals sense; a
+  // failed guard goes to slow. A comparison jumps directly; `&&` and `||`
+  // become two jumps, the left side deciding alone when it can. Both sides
+  // of those operators are always evaluated, so when the left side decides,
+  // the right side is still computed (on the cold path) for its guards: a
+  // read that fails there must still reach the tree, which reports it.
+  void CondJump(const RToken& n, bool sense, int32_t target, int32_t slow) {
+    if (n.kind == kNodeBinary) {
+      const int32_t jump = CompareJump(n.index);
+      if (jump >= 0) {
+        const ROperand l = Operand(n.children[0], slow);
+        const ROperand r = Operand(n.children[1], slow);
+        RInstruction& i = EmitFused(static_cast<uint16_t>(jump), n, l, r, slow);
+        i.sense = sense;
+        i.jump = target;
+        return;
+      }
+      if (n.index == kOpAnd || n.index == kOpOr) {
+        const bool is_and = n.index == kOpAnd;
+        const int32_t decided = NewLabel(), after = NewLabel();
+        CondJump(n.children[0], !is_and, decided, slow);
+        CondJump(n.children[1], sense, target, slow);
+        Bind(after);
+        Cold([&] {
+          Bind(decided);
+          Real(n.children[1], slow);
+          // The whole is false for `&&` and true for `||` here.
+          Emit(kInsJump).jump = (!is_and) == sense ? target : after;
+        });
+        return;
+      }
+    }
+    const uint16_t v = Real(n, slow);
+    RInstruction& i = Emit(kInsJumpTruth, &n);
+    i.b = v;
+    i.sense = sense;
+    i.jump = target;
+  }
+
   // Jumps to target when the condition's truth equals sense; a string (or
   // an error) is reported with the message, as the tree does.
   void Condition(const RToken& n, const char* message, bool sense, int32_t target) {
@@ -270,20 +309,7 @@ class CBytecodeCompiler {
     }
     next_temp_ = 0;
     const int32_t slow = NewLabel(), after = NewLabel();
-    const int32_t jump = n.kind == kNodeBinary ? CompareJump(n.index) : -1;
-    if (jump >= 0) {
-      const ROperand l = Operand(n.children[0], slow);
-      const ROperand r = Operand(n.children[1], slow);
-      RInstruction& i = EmitFused(static_cast<uint16_t>(jump), n, l, r, slow);
-      i.sense = sense;
-      i.jump = target;
-    } else {
-      const uint16_t v = Real(n, slow);
-      RInstruction& i = Emit(kInsJumpTruth, &n);
-      i.b = v;
-      i.sense = sense;
-      i.jump = target;
-    }
+    CondJump(n, sense, target, slow);
     Bind(after);
     Cold([&] {
       Bind(slow);
@@ -360,7 +386,7 @@ class CBytecodeCompiler {
         Bind(top);
         ExecStatement(n.children[3], scratch, RLoop{end, next});
         Bind(next);
-        ExecStatement(n.children[2], true, loop);
+        if (!StepAndTest(n, loop, top, test, end)) ExecStatement(n.children[2], true, loop);
         Bind(test);
         Condition(n.children[1], "Expression expected", true, top);
         Bind(end);
@@ -393,6 +419,55 @@ class CBytecodeCompiler {
       default: break;
     }
     TreeStatement(n, scratch, loop);
+  }
+
+  // A for loop whose step adds a constant or a local to a local and whose
+  // condition compares that local with a constant or another local: the
+  // step, the test and the jump back as one instruction (then a jump past
+  // the loop's own test, which only its first round runs). The operands are
+  // read before the step, which writes only the counter and cannot fail; a
+  // failed guard runs the step through the tree and goes on to the test.
+  bool StepAndTest(const RToken& n, const RLoop& loop, int32_t top, int32_t test, int32_t end) {
+    const RToken& step = n.children[2];
+    const RToken& condition = n.children[1];
+    if (stepped_ || step.kind != kNodeAssign || step.index != 102 || !CanAssign(step)) return false;
+    const RToken& counter = step.children[0];
+    if (counter.kind != kNodeFixedVariable || counter.where != interp::kWhereLocal) return false;
+    if (condition.kind != kNodeBinary || !CanCompileReal(condition)) return false;
+    uint16_t base = 0;
+    switch (condition.index) {
+      case kOpLess: base = kInsStepLt; break;
+      case kOpLessEqual: base = kInsStepLe; break;
+      case kOpGreaterEqual: base = kInsStepGe; break;
+      case kOpGreater: base = kInsStepGt; break;
+      default: return false;
+    }
+    const RToken& left = condition.children[0];
+    const RToken& bound = condition.children[1];
+    auto simple = [](const RToken& o) {
+      return o.kind == kNodeConstant || (o.kind == kNodeFixedVariable && o.where == interp::kWhereLocal);
+    };
+    if (left.kind != kNodeFixedVariable || left.where != interp::kWhereLocal || left.index != counter.index) return false;
+    if (!simple(step.children[1]) || !simple(bound)) return false;
+    if (bound.kind == kNodeFixedVariable && bound.index == counter.index) return false;
+    next_temp_ = 0;
+    const int32_t slow = NewLabel();
+    const ROperand amount = Operand(step.children[1], slow);
+    const ROperand limit = Operand(bound, slow);
+    RInstruction& i = EmitFused(base, step, amount, limit, slow);
+    i.x = counter.slot_hint;
+    i.y = counter.index;
+    i.jump = top;
+    Emit(kInsJump).jump = end;
+    Cold([&] {
+      Bind(slow);
+      RInstruction& tree = Emit(kInsExecRaw, &step);
+      tree.sense = true;
+      tree.brk = loop.brk;
+      tree.cont = loop.cont;
+      Emit(kInsJump).jump = test;
+    });
+    return true;
   }
 
   // A return in a for loop's start or step writes the loop's scratch value.
@@ -431,6 +506,23 @@ class CBytecodeCompiler {
     return !(read && n.index == kAssignPlain && !interp::HasLocalIndex(variable));
   }
 
+  // The instruction that computes a plain assignment's operator and stores
+  // it in the local assigned to; 0 when the assignment has another shape.
+  static uint16_t StoringForm(const RToken& n) {
+    const RToken& variable = n.children[0];
+    const RToken& value = n.children[1];
+    if (n.index != kAssignPlain || variable.kind != kNodeFixedVariable || variable.where != interp::kWhereLocal) return 0;
+    if (value.kind != kNodeBinary) return 0;
+    switch (value.index) {
+      case kOpPlus: return kInsAddSet;
+      case kOpMinus: return kInsSubSet;
+      case kOpTimes: return kInsMulSet;
+      case kOpDivide: return kInsDivSet;
+      case kOpMod: return kInsModSet;
+      default: return 0;
+    }
+  }
+
   void Assign(const RToken& n, bool scratch, const RLoop& loop) {
     const RToken& variable = n.children[0];
     next_temp_ = 0;
@@ -450,6 +542,14 @@ class CBytecodeCompiler {
       ROperand target;
       const ROperand value = Operand(n.children[1], slow);
       RInstruction& i = EmitFused(kInsLocalAdd, n, value, target, slow);
+      i.x = variable.slot_hint;
+      i.y = variable.index;
+      i.sense = scratch;
+    } else if (const uint16_t set = StoringForm(n); set != 0) {
+      const RToken& value = n.children[1];
+      const ROperand l = Operand(value.children[0], slow);
+      const ROperand r = Operand(value.children[1], slow);
+      RInstruction& i = EmitFused(set, value, l, r, slow);
       i.x = variable.slot_hint;
       i.y = variable.index;
       i.sense = scratch;

@@ -62,6 +62,12 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   RVariable* slots = ctx.locals.slots();
   RValue scratch;
   int status = kDone;
+  // The value of the last compiled assignment, held here until something
+  // could see the result slot (the tree, or the end of the run): the slot
+  // then gets it, as if every assignment had written it. A for loop's start
+  // and step write a scratch value no one reads, so theirs is dropped.
+  double assigned = 0;
+  bool assigned_pending = false;
 
 #if defined(__GNUC__)
 #define RUNNER_LABEL_ADDRESS(name) &&L_##name,
@@ -73,6 +79,20 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
 #define CASE(name) case kIns##name:
 #define NEXT() goto dispatch
 #endif
+#define ASSIGNED(d)      \
+  do {                   \
+    if (!ip->sense) {    \
+      assigned = (d);    \
+      assigned_pending = true; \
+    }                    \
+  } while (0)
+#define FLUSH_RESULT()                     \
+  do {                                     \
+    if (assigned_pending) {                \
+      SetRealValue(result, assigned);      \
+      assigned_pending = false;            \
+    }                                      \
+  } while (0)
 #define JUMP(to) \
   do {           \
     ip = code + (to); \
@@ -146,15 +166,22 @@ dispatch:
 #endif
   CASE(Step) {
     if (g_script.step_budget >= 0) {
-      if (g_script.step_budget == 0) return Fail(ctx, ip->node->position, "Step budget exhausted.");
+      if (g_script.step_budget == 0) {
+        FLUSH_RESULT();
+        return Fail(ctx, ip->node->position, "Step budget exhausted.");
+      }
       --g_script.step_budget;
     }
     ADVANCE();
   }
   CASE(Jump) JUMP(ip->jump);
-  CASE(Leave) return ip->x;
+  CASE(Leave) {
+    FLUSH_RESULT();
+    return ip->x;
+  }
   CASE(ExecTree) {
     // Exec counts the statement's step itself.
+    FLUSH_RESULT();
     RValue& out = ip->sense ? scratch : result;
     status = Exec(ctx, *ip->node, out);
     if (status == kError) return kError;
@@ -162,12 +189,14 @@ dispatch:
   }
   CASE(ExecRaw) {
     // The tree's route for a statement whose step is already counted.
+    FLUSH_RESULT();
     RValue& out = ip->sense ? scratch : result;
     status = ip->node->exec(ctx, *ip->node, out);
     if (status == kError) return kError;
     FOLLOW(status);
   }
   CASE(CondTree) {
+    FLUSH_RESULT();
     bool holds = false;
     status = EvaluateCondition(ctx, *ip->node, ip->message, holds);
     if (status != kDone) return kError;
@@ -176,10 +205,12 @@ dispatch:
     ADVANCE();
   }
   CASE(ReturnTree) {
+    FLUSH_RESULT();
     if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) return kError;
     return kExitCode;
   }
   CASE(ReturnReal) {
+    FLUSH_RESULT();
     SetRealValue(ip->sense ? scratch : result, r[ip->b]);
     return kExitCode;
   }
@@ -249,6 +280,41 @@ dispatch:
   COMPARE_JUMP(JumpNe, kOpNotEqual)
   COMPARE_JUMP(JumpGe, kOpGreaterEqual)
   COMPARE_JUMP(JumpGt, kOpGreater)
+  // A for loop's step and test: l added to the local named by x and y,
+  // then the local compared with rr; true jumps back to the body.
+#define STEP_AND_TEST(name, OP)                                \
+  FUSED(name, {                                                \
+    RValue* v = RealLocal(slots, ip->x, ip->y);                \
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);             \
+    const double d = ExtendedSum(v->real, l);                  \
+    SetRealValue(*v, d);                                       \
+    if (CompareReals<OP>(d, rr)) JUMP(ip->jump);               \
+    ADVANCE();                                                 \
+  })
+  STEP_AND_TEST(StepLt, kOpLess)
+  STEP_AND_TEST(StepLe, kOpLessEqual)
+  STEP_AND_TEST(StepGe, kOpGreaterEqual)
+  STEP_AND_TEST(StepGt, kOpGreater)
+#undef STEP_AND_TEST
+  // An operator whose value a plain assignment stores in a local (x and
+  // y): the local is checked after the operands, as the separate
+  // instructions would, and nothing is written when a guard fails.
+#define BINARY_SET(name, OP)                                             \
+  FUSED(name, {                                                          \
+    double d;                                                            \
+    if (!ApplyRealBinary<OP>(l, rr, d)) [[unlikely]] JUMP(ip->fail);     \
+    RValue* v = RealLocal(slots, ip->x, ip->y);                          \
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);                       \
+    SetRealValue(*v, d);                                                 \
+    ASSIGNED(d);                                                         \
+    ADVANCE();                                                           \
+  })
+  BINARY_SET(AddSet, kOpPlus)
+  BINARY_SET(SubSet, kOpMinus)
+  BINARY_SET(MulSet, kOpTimes)
+  BINARY_SET(DivSet, kOpDivide)
+  BINARY_SET(ModSet, kOpMod)
+#undef BINARY_SET
   CASE(JumpTruth) {
     if ((r[ip->b] >= 0.5) == ip->sense) JUMP(ip->jump);
     ADVANCE();
@@ -260,7 +326,7 @@ dispatch:
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     const double d = r[ip->b];
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   }
   // The value is l; the local added to is named by x and y.
@@ -269,7 +335,7 @@ dispatch:
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     const double d = ExtendedSum(v->real, l);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   })
   CASE(LocalAssign) {
@@ -277,7 +343,7 @@ dispatch:
     double d = 0;
     if (v == nullptr || !ApplyCompoundReal(ip->c, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   }
   CASE(VarAssign) {
@@ -286,7 +352,7 @@ dispatch:
     if (v == nullptr || !v->IsReal()) [[unlikely]] JUMP(ip->fail);
     if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   }
   // The value is register a; l the index (or the row), rr the column.
@@ -296,7 +362,7 @@ dispatch:
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   })
   FUSED(Elem2Assign, {
@@ -305,7 +371,7 @@ dispatch:
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
     SetRealValue(*v, d);
-    SetRealValue(ip->sense ? scratch : result, d);
+    ASSIGNED(d);
     ADVANCE();
   })
 #if !defined(__GNUC__)

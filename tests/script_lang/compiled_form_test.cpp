@@ -91,6 +91,22 @@ const std::vector<std::string> kPrograms = {
     "var i; for (i = 0; i < 5; i += 1) r = 10 / (3 - i);", "var a; a = 'x'; while (a) {}",
     "var i; i = 0; if ('s') i = 1;", "var i; i = 0; while (i < 3) { i += 1; r = nothere; }",
     "var i; i = 0; for (i = 0; i < 3; i += 1) q[i - 1] = 1;", "var a; a += 1;",
+    // a for loop's step and test as one: counting down, a local bound and
+    // step, a bound that stops being a real, a counter turned into a string
+    "var i, n, k, b; n = 0; k = 3; b = 20; for (i = 0; i <= b; i += k) n += i; for (i = 9; i > 0; i += -2) n += i;"
+    " for (i = 0; i < 10; i += 1) { if (i == 4) b = 'x'; if (i == 6) b = 7; n += 1; } r = n;",
+    "var i, n, b; b = 5; for (i = 0; i < b; i += 1) if (i == 3) i = 'a'; r = i;",
+    "var i, k; k = 1; for (i = 0; i >= -3; i += k) { if (i == 2) k = -1.5; if (i < -9) break; } r = i;",
+    // an operator stored straight into a local: a local not yet set, one
+    // holding a string, a divisor of 0
+    "var a, b; b = 2.5; a = b + 1; r = a;",
+    "var a, b, z; a = 'text'; b = 4; z = 0; a = b * 2 - 1; b = a / 2; a = b mod 3; r = a; a = b mod z;",
+    // && and || in conditions: the left side deciding alone, nested, and a
+    // right side that fails when the left one has already decided
+    "var i, n; n = 0; for (i = 0; i < 8; i += 1) if ((i > 2 && i < 5) || i == 0 || !(i != 7)) n += i; r = n;",
+    "var i, n; n = 0; i = 0; while (!(i >= 6 || n > 9) && (i < 20 && 1)) { i += 1; n += i; } r = n;",
+    "var i, z; z = 0; for (i = 0; i < 3; i += 1) if (i > 9 && i / z > 1) r = 1;",
+    "var i; for (i = 0; i < 3; i += 1) if (i < 9 || nothere) r = i;",
 };
 
 TEST_F(CompiledFormTest, GivesWhatTheTreeGives) {
