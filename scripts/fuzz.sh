@@ -9,6 +9,9 @@
 #                  their full time)
 #   FUZZ_TARGETS   space-separated subset of targets (default: all)
 #   FUZZ_BUILD_DIR build directory (default build/fuzz)
+#   FUZZ_SWEEP     1: also run the hostile sweep of every built-in under
+#                  this compiler's sanitizers, in one of the slots (default
+#                  1, or 0 when FUZZ_TARGETS picks targets)
 #
 # Prints one summary line per target. Fails only on a real finding (crash,
 # leak, timeout, out-of-memory): the failing input is kept under
@@ -31,6 +34,8 @@ CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
 
 targets=${FUZZ_TARGETS:-$(cd fuzz && ls *_fuzz.cpp 2> /dev/null | sed 's/\.cpp$//')}
 [ -n "$targets" ] || { echo "fuzz: no targets"; exit 0; }
+# The sweep goes first: it is the longest job.
+[ "${FUZZ_SWEEP:-$([ -z "${FUZZ_TARGETS:-}" ] && echo 1)}" = 1 ] && targets="hostile_sweep $targets"
 # shellcheck disable=SC2086
 cmake --build "$out" -j "$jobs" --target $targets || { echo "fuzz: build failed" >&2; exit 1; }
 
@@ -40,10 +45,26 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The hostile sweep (tests/hostile_sweep): its figures per chunk, and the
+# findings when there are any. The leak checker skips thread-local storage
+# as in the test suite (Mesa's threads crash its scan at exit).
+run_sweep() {
+  local log=$out/hostile_sweep.log
+  LSAN_OPTIONS=use_tls=0:$LSAN_OPTIONS MESA_SHADER_CACHE_DISABLE=true timeout --kill-after=30 3600 \
+    "$out/fuzz/hostile_sweep" --gtest_filter='Chunks/HostileSweep.*' > "$log" 2>&1
+  local rc=$?
+  { if [ $rc -eq 0 ]; then echo "fuzz: hostile_sweep ok:"; else echo "fuzz: hostile_sweep FAILED (exit $rc), see $log:"; fi
+    grep -E '^hostile sweep of ids' "$log"
+    grep -A2 ': Failure$' "$log" | grep -vE ': Failure$|^Failed$|^--$'
+  } > "$out/hostile_sweep.summary"
+  return $rc
+}
+
 # Runs one target; its summary line goes to $out/$t.summary, followed by
 # the end of its log when it found something.
 run_target() {
   local t=$1
+  [ "$t" = hostile_sweep ] && { run_sweep; return; }
   local bin=$out/fuzz/$t
   local work=$out/corpus/$t          # grows across runs; never committed
   local art=$out/artifacts/$t

@@ -93,24 +93,57 @@ const RPrepareStep kCompileSteps[] = {
 
 }  // namespace
 
+namespace {
+
+enum class EDataSearch { kFound, kUnreadable, kNoMarker };
+
+// Reads exactly size bytes at the file's position.
+bool ReadExactly(platform::FileHandle& file, uint8_t* data, size_t size) {
+  while (size > 0) {
+    const long n = file.Read(data, size);
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// Finds the game data behind the program's own code: one word is read at
+// each place the marker may start, and only the bytes from the marker on
+// are loaded, so the executable itself is never held in memory.
+EDataSearch ReadGameDataOf(const std::string& exe, CStream& s) {
+  platform::FileHandle file;
+  int64_t size = 0;
+  if (exe.empty() || !file.Open(exe, platform::FileHandle::Access::Read, false, false, false) || !file.Size(size))
+    return EDataSearch::kUnreadable;
+  CStream word(std::vector<uint8_t>(4));
+  for (size_t offset = kFirstMarkerOffset; int64_t(offset) + 4 <= size; offset += kMarkerStep) {
+    if (!file.Seek(int64_t(offset)) || !ReadExactly(file, word.Bytes().data(), 4)) return EDataSearch::kUnreadable;
+    word.SetPosition(0);
+    if (word.ReadInteger() != kGameDataMarker) continue;
+    s.Bytes().resize(size_t(size) - offset - 4);
+    if (!ReadExactly(file, s.Bytes().data(), s.Size())) return EDataSearch::kUnreadable;
+    return EDataSearch::kFound;
+  }
+  return EDataSearch::kNoMarker;
+}
+
+}  // namespace
+
 bool OpenGameData() {
   std::string exe = platform::SelfExePath();
   Application.title = TitleOf(exe);
   platform::SetDefaultMessageTitle(Application.title);
   CStream s;
-  if (exe.empty() || !platform::ReadWholeFile(exe, s.Bytes())) {
-    ShowMessage("Error: Cannot read the game file.");
-    return false;
-  }
-  size_t offset = kFirstMarkerOffset;
-  while (true) {
-    if (offset > s.Size()) {
+  switch (ReadGameDataOf(exe, s)) {
+    case EDataSearch::kUnreadable:
+      ShowMessage("Error: Cannot read the game file.");
+      return false;
+    case EDataSearch::kNoMarker:
       ShowMessage("Error: Not a valid game file.");
       return false;
-    }
-    s.SetPosition(offset);
-    if (s.ReadInteger() == kGameDataMarker) break;
-    offset += kMarkerStep;
+    case EDataSearch::kFound:
+      break;
   }
   return ReadGameHeader(s);
 }

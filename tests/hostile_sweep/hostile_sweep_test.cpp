@@ -439,6 +439,9 @@ RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder, bool 
       "HOME=" + folder.string(), "XDG_CONFIG_HOME=" + (folder / "config").string(),
       "TMPDIR=" + (folder / "tmp").string(), "PATH=" + bin.string(),
       "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=512:hard_rss_limit_mb=3072",
+      // A build whose undefined-behaviour checks recover stops at the first
+      // report too, so the next child goes on after the call.
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
       "ASAN_SYMBOLIZER_PATH=" + FindOnPath("llvm-symbolizer")};
   if (secure) env.push_back(std::string(kSecureVariable) + "=1");
   fs::create_directories(folder / "tmp");
@@ -448,8 +451,10 @@ RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder, bool 
     std::vector<std::string> child_env = env;
     child_env.push_back(std::string(kRangeVariable) + "=" + std::to_string(from) + ":" + std::to_string(end) + ":" +
                         std::to_string(skip));
+    // The child runs its one test whichever shard of the chunks the parent
+    // was given.
     const platform::RChildResult r = platform::RunAndCapture(
-        {exe, "--gtest_filter=HostileSweepChild.*"}, child_env, {},
+        {exe, "--gtest_filter=HostileSweepChild.*"}, child_env, {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"},
         WorkFolder(folder).string(), 200000);
     bool finished = false;
     std::string last;
@@ -465,6 +470,16 @@ RSweepTally SweepRange(int32_t first, int32_t end, const fs::path& folder, bool 
     if (finished) {  // the calls ran, the process end did not go well (a leak report)
       tally.findings.push_back("at the end of the ids from " + std::to_string(from) + ": " + why);
       break;
+    }
+    // Killed at the child's time limit (a slow machine), not stopped by a
+    // finding: a call that runs too long is reported by the watchdog. When
+    // the child got on, the next one runs the interrupted call again.
+    const bool got_on = last_id > from || (last_id == from && last_call > skip);
+    if (r.exit_status == 128 + 9 && got_on) {
+      from = last_id;
+      skip = std::max(last_call, 0L);
+      if (last_call >= 0) --tally.calls;  // counted again when it runs again
+      continue;
     }
     tally.findings.push_back(last + ": " + why);
     if (last_id < from) break;
