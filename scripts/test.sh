@@ -29,7 +29,15 @@ case "${CI:-}" in
     ;;
 esac
 
-if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF "${ci_flags[@]}" &&
+# Compilations come from ccache when it is installed: a run after a small
+# change recompiles only what changed.
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF \
+  "${ci_flags[@]}" "${launcher[@]}" &&
   cmake --build "$build" -j "$jobs"; then
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"

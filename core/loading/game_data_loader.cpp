@@ -91,41 +91,18 @@ const RPrepareStep kCompileSteps[] = {
     {72, "Compiling object actions", CompileObjectActions, "Failed to compile the actions in the objects."},
 };
 
-}  // namespace
-
-namespace {
-
-enum class EDataSearch { kFound, kUnreadable, kNoMarker };
-
-// Reads exactly size bytes at the file's position.
-bool ReadExactly(platform::FileHandle& file, uint8_t* data, size_t size) {
-  while (size > 0) {
-    const long n = file.Read(data, size);
-    if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
+// Reads up to n bytes at offset; the count read (short only at the end of
+// the file), -1 on failure.
+long ReadAt(platform::FileHandle& file, int64_t offset, uint8_t* out, size_t n) {
+  if (!file.Seek(offset)) return -1;
+  size_t done = 0;
+  while (done < n) {
+    const long r = file.Read(out + done, n - done);
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += size_t(r);
   }
-  return true;
-}
-
-// Finds the game data behind the program's own code: one word is read at
-// each place the marker may start, and only the bytes from the marker on
-// are loaded, so the executable itself is never held in memory.
-EDataSearch ReadGameDataOf(const std::string& exe, CStream& s) {
-  platform::FileHandle file;
-  int64_t size = 0;
-  if (exe.empty() || !file.Open(exe, platform::FileHandle::Access::Read, false, false, false) || !file.Size(size))
-    return EDataSearch::kUnreadable;
-  CStream word(std::vector<uint8_t>(4));
-  for (size_t offset = kFirstMarkerOffset; int64_t(offset) + 4 <= size; offset += kMarkerStep) {
-    if (!file.Seek(int64_t(offset)) || !ReadExactly(file, word.Bytes().data(), 4)) return EDataSearch::kUnreadable;
-    word.SetPosition(0);
-    if (word.ReadInteger() != kGameDataMarker) continue;
-    s.Bytes().resize(size_t(size) - offset - 4);
-    if (!ReadExactly(file, s.Bytes().data(), s.Size())) return EDataSearch::kUnreadable;
-    return EDataSearch::kFound;
-  }
-  return EDataSearch::kNoMarker;
+  return long(done);
 }
 
 }  // namespace
@@ -134,17 +111,42 @@ bool OpenGameData() {
   std::string exe = platform::SelfExePath();
   Application.title = TitleOf(exe);
   platform::SetDefaultMessageTitle(Application.title);
-  CStream s;
-  switch (ReadGameDataOf(exe, s)) {
-    case EDataSearch::kUnreadable:
-      ShowMessage("Error: Cannot read the game file.");
-      return false;
-    case EDataSearch::kNoMarker:
+  // The runner's own bytes are never needed: only the marker candidates are
+  // read up to the marker, and then the game data after it.
+  platform::FileHandle file;
+  int64_t size = 0;
+  if (exe.empty() || !file.Open(exe, platform::FileHandle::Access::Read, false, false, false) || !file.Size(size)) {
+    ShowMessage("Error: Cannot read the game file.");
+    return false;
+  }
+  int64_t offset = kFirstMarkerOffset;
+  CStream word(std::vector<uint8_t>(4));
+  while (true) {
+    if (offset > size) {
       ShowMessage("Error: Not a valid game file.");
       return false;
-    case EDataSearch::kFound:
-      break;
+    }
+    const long got = ReadAt(file, offset, word.Bytes().data(), 4);
+    if (got < 0) {
+      ShowMessage("Error: Cannot read the game file.");
+      return false;
+    }
+    // A candidate cut short by the end of the file stops the search; reading
+    // the marker from the stream below reports it.
+    if (got < 4) break;
+    word.SetPosition(0);
+    if (word.ReadInteger() == kGameDataMarker) break;
+    offset += kMarkerStep;
   }
+  CStream s;
+  s.Bytes().resize(size_t(size - offset));
+  const long got = ReadAt(file, offset, s.Bytes().data(), s.Bytes().size());
+  if (got < 0) {
+    ShowMessage("Error: Cannot read the game file.");
+    return false;
+  }
+  s.Bytes().resize(size_t(got));
+  s.ReadInteger();
   return ReadGameHeader(s);
 }
 
