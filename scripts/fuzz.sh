@@ -28,11 +28,7 @@ if ! command -v clang++ > /dev/null; then
   exit 1
 fi
 
-# Compilations come from ccache when it is installed, as in the test build.
-launcher=()
-if command -v ccache > /dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+source scripts/compiler_cache.sh
 CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRUNNER_FUZZ=ON -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF "${launcher[@]}" > "$out.configure.log" 2>&1 ||
   { cat "$out.configure.log"; echo "fuzz: configure failed" >&2; exit 1; }

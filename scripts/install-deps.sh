@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # compilers and build tools; clang and its runtime for the fuzz targets
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # a compiler cache, so a run after a small change recompiles only that
+  ccache
   # a faster linker for the large test executables
   lld
   # the engine: SDL2 windows and OpenGL (EGL and Mesa for headless drawing),

@@ -29,12 +29,7 @@ case "${CI:-}" in
     ;;
 esac
 
-# Compilations come from ccache when it is installed: a run after a small
-# change recompiles only what changed.
-launcher=()
-if command -v ccache > /dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+source scripts/compiler_cache.sh
 
 if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF \
   "${ci_flags[@]}" "${launcher[@]}" &&
