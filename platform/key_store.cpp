@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
+#include <mutex>
 
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
@@ -77,19 +81,58 @@ bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-bool LoadRoot(KeyRoot root, std::vector<RKeyStoreEntry>& entries) {
+// The last parse of each store file, with what identifies that version of
+// the file: every write renames a new file over it, so a changed file has a
+// new inode or time. Reads (a highscore table reads twenty values) then
+// parse the file once, not once per value.
+struct RParsedRoot {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  struct timespec modified {};
+  std::shared_ptr<const std::vector<RKeyStoreEntry>> entries;
+  bool Matches(const std::string& file, const struct stat& st) const {
+    return entries && file == path && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+           st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+  }
+};
+
+std::mutex g_parsed_mutex;
+RParsedRoot g_parsed[4];
+
+// Our own writes drop the parse at once, so even a rewrite that keeps the
+// size within one tick of the clock is read again.
+void ForgetParsedRoot(KeyRoot root) {
+  std::lock_guard<std::mutex> hold(g_parsed_mutex);
+  g_parsed[size_t(root) % 4] = {};
+}
+
+// The entries of the root's store file; null when it cannot be read.
+std::shared_ptr<const std::vector<RKeyStoreEntry>> LoadRoot(KeyRoot root) {
   std::string path = KeyStoreFile(root);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return nullptr;
   // A shared lock keeps a writer's rename from racing the read.
   flock(fd, LOCK_SH);
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
+  RParsedRoot& parsed = g_parsed[size_t(root) % 4];
+  std::lock_guard<std::mutex> hold(g_parsed_mutex);
+  if (known && parsed.Matches(path, st)) {
+    flock(fd, LOCK_UN);
+    close(fd);
+    return parsed.entries;
+  }
   std::vector<uint8_t> bytes;
   bool ok = ReadWholeFile(path, bytes);
   flock(fd, LOCK_UN);
   close(fd);
-  if (!ok) return false;
-  entries = ParseKeyStoreText(std::string(bytes.begin(), bytes.end()));
-  return true;
+  if (!ok) return nullptr;
+  auto entries = std::make_shared<const std::vector<RKeyStoreEntry>>(
+      ParseKeyStoreText(std::string(bytes.begin(), bytes.end())));
+  if (known) parsed = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, entries};
+  return entries;
 }
 
 }  // namespace
@@ -152,21 +195,21 @@ std::string KeyStoreFile(KeyRoot root) {
 }
 
 bool KeyStoreKeyExists(KeyRoot root, const std::string& key) {
-  std::vector<RKeyStoreEntry> entries;
-  if (!LoadRoot(root, entries)) return false;
+  const auto entries = LoadRoot(root);
+  if (!entries) return false;
   std::string k = NormaliseKeyPath(key);
-  for (const auto& e : entries)
+  for (const auto& e : *entries)
     if (SameText(e.key, k)) return true;
   return false;
 }
 
 bool KeyStoreReadValue(KeyRoot root, const std::string& key, const std::string& name, RKeyValue& value) {
-  std::vector<RKeyStoreEntry> entries;
-  if (!LoadRoot(root, entries)) return false;
+  const auto entries = LoadRoot(root);
+  if (!entries) return false;
   std::string k = NormaliseKeyPath(key);
   bool found = false;
   // The last line for a value wins, as a later write would.
-  for (const auto& e : entries)
+  for (const auto& e : *entries)
     if (!e.key_only && SameText(e.key, k) && SameText(e.name, name)) {
       value = e.value;
       found = true;
@@ -243,6 +286,7 @@ bool UpdateRoot(KeyRoot root, Change change) {
   if (ReadWholeFile(KeyStoreFile(root), bytes)) entries = ParseKeyStoreText(std::string(bytes.begin(), bytes.end()));
   if (!change(entries)) return true;
   std::string text = FormatKeyStoreText(entries);
+  ForgetParsedRoot(root);
   return WriteFileAtomically(KeyStoreFile(root), reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 

@@ -249,6 +249,21 @@ TEST_F(RegistryIni, KeyStoreAndIniSurviveAKilledWriter) {
   EXPECT_EQ(v.text, "after");
 }
 
+// Reads follow every rewrite of the store, also one by another process
+// that keeps the file's size.
+TEST_F(RegistryIni, ReadsSeeEachRewriteOfTheSameSize) {
+  RKeyValue v;
+  for (int n = 0; n < 20; ++n) {
+    const std::string text = "value" + std::to_string(n % 10);
+    WaitFor(Child([&] { platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\Same", "v", Text(text)); }));
+    ASSERT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Same", "v", v));
+    EXPECT_EQ(v.text, text);
+    platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\Same", "v", Text(text + "!"));
+    ASSERT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Same", "v", v));
+    EXPECT_EQ(v.text, text + "!");
+  }
+}
+
 TEST_F(RegistryIni, TwoProcessesWritingDifferentKeysLoseNeither) {
   const std::string ini = PathOf("two.ini");
   constexpr int kWrites = 40;
