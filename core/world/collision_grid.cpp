@@ -26,7 +26,7 @@ CCollisionGrid::RBox CCollisionGrid::BoxOf(const CInstance& inst) {
 
 bool CCollisionGrid::Huge(const RCells& c) { return c.x1 - c.x0 >= kMaxSpan || c.y1 - c.y0 >= kMaxSpan; }
 
-CCollisionGrid::TCell* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
+std::vector<int32_t>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
   const int64_t dx = cx - dense_x0_, dy = cy - dense_y0_;
   if (dx >= 0 && dy >= 0 && dx < dense_w_ && dy < dense_h_) return &dense_[size_t(dy * dense_w_ + dx)];
   if (make) return &cells_[Key(cx, cy)];
@@ -51,44 +51,25 @@ void CCollisionGrid::Enter(int32_t slot, const RCells& c) {
   }
   // Each cell keeps its slots in ascending order, so a query that meets one
   // cell needs no sorting.
-  const REntry entry{slot, boxes_[size_t(slot)]};
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
     for (int64_t cx = c.x0; cx <= c.x1; ++cx) {
-      TCell& v = *Cell(cx, cy, true);
-      v.insert(std::upper_bound(v.begin(), v.end(), slot, [](int32_t s, const REntry& e) { return s < e.slot; }),
-               entry);
+      std::vector<int32_t>& v = *Cell(cx, cy, true);
+      v.insert(std::upper_bound(v.begin(), v.end(), slot), slot);
     }
 }
 
-namespace {
-
-template <class Entries>
-auto FindSlot(Entries& v, int32_t slot) {
-  auto it = std::lower_bound(v.begin(), v.end(), slot, [](const auto& e, int32_t s) { return e.slot < s; });
-  return it != v.end() && it->slot == slot ? it : v.end();
-}
-
-}  // namespace
-
 void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
+  auto drop = [slot](std::vector<int32_t>* v) {
+    if (!v) return;
+    auto it = std::lower_bound(v->begin(), v->end(), slot);
+    if (it != v->end() && *it == slot) v->erase(it);
+  };
   if (Huge(c)) {
-    auto it = std::lower_bound(huge_.begin(), huge_.end(), slot);
-    if (it != huge_.end() && *it == slot) huge_.erase(it);
+    drop(&huge_);
     return;
   }
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx)
-      if (TCell* v = Cell(cx, cy, false))
-        if (auto it = FindSlot(*v, slot); it != v->end()) v->erase(it);
-}
-
-// The box changed within the same cells: their copies of it follow.
-void CCollisionGrid::Reboxed(int32_t slot, const RCells& c) {
-  if (Huge(c)) return;
-  for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx)
-      if (TCell* v = Cell(cx, cy, false))
-        if (auto it = FindSlot(*v, slot); it != v->end()) it->box = boxes_[size_t(slot)];
+    for (int64_t cx = c.x0; cx <= c.x1; ++cx) drop(Cell(cx, cy, false));
 }
 
 void CCollisionGrid::Build() {
@@ -147,7 +128,7 @@ void CCollisionGrid::Moved(CInstance& inst) {
   boxes_[size_t(slot)] = BoxOf(inst);
   const RCells now = CellsOf(inst);
   RCells& was = registered_[size_t(slot)];
-  if (now == was) return Reboxed(slot, now);
+  if (now == was) return;
   Leave(slot, was);
   was = now;
   Enter(slot, now);
@@ -176,11 +157,10 @@ void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bot
   int cells_met = out.empty() ? 0 : 1;
   for (int64_t cy = y0; cy <= y1; ++cy)
     for (int64_t cx = x0; cx <= x1; ++cx)
-      if (const TCell* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+      if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
         const size_t before = out.size();
-        for (const REntry& e : *cell)
-          if (e.box.left <= right && left <= e.box.right && e.box.top <= bottom && top <= e.box.bottom)
-            out.push_back(e.slot);
+        for (int32_t slot : *cell)
+          if (meets(slot)) out.push_back(slot);
         if (out.size() > before) ++cells_met;
       }
   // Each cell's slots ascend; only slots from several lists need merging.

@@ -2,9 +2,9 @@
 // which every active instance is entered under the cells its bounding box
 // covers. A query gives the instances whose boxes meet a box, in the order
 // of the active list, so the first collision found is the one a walk over
-// the whole list would find. Each cell keeps the boxes of its instances
-// beside their slots, so a query sorts out the instances merely near it
-// from the cell alone, without reading the instances or another array.
+// the whole list would find. The boxes are kept beside the cells in one
+// array, so a query sorts out the instances merely near it without reading
+// the instances themselves.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +33,6 @@ class CCollisionGrid {
   struct RBox {
     int32_t left, top, right, bottom;
   };
-  // An instance's slot in the active list and its box, as a cell holds it.
-  struct REntry {
-    int32_t slot;
-    RBox box;
-  };
-  using TCell = std::vector<REntry>;
   static RBox BoxOf(const CInstance& inst);
   struct RCells {
     int64_t x0, y0, x1, y1;
@@ -49,18 +43,17 @@ class CCollisionGrid {
   void Build();
   void Enter(int32_t slot, const RCells& cells);
   void Leave(int32_t slot, const RCells& cells);
-  void Reboxed(int32_t slot, const RCells& cells);
   static uint64_t Key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); }
   // The list of a cell; cells over the area the instances covered when the
   // grid was built sit in one array, the rest in a map.
-  TCell* Cell(int64_t cx, int64_t cy, bool make);
+  std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
-  std::vector<TCell> dense_;
-  std::unordered_map<uint64_t, TCell> cells_;
+  std::vector<std::vector<int32_t>> dense_;
+  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
   std::vector<RCells> registered_;
   std::vector<RBox> boxes_;
   // Instances whose boxes span too many cells to enter: always candidates.
