@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/world/instance.h"
 #include "core/resources/object.h"
@@ -192,6 +194,9 @@ int main(int argc, char** argv) {
   const bool events_only = argc > 1 && std::string(argv[1]).starts_with("events");
   // "events_grid": the event pass through the broad phase alone.
   const bool events_grid_only = argc > 1 && std::string(argv[1]) == "events_grid";
+  // A second argument measures that many instances alone.
+  std::vector<int> counts = {1000, 10000};
+  if (argc > 2) counts = {std::max(1, std::atoi(argv[2]))};
   const RCheck checks[] = {
       {"(moving alone)", [](CInstance*) { return uintptr_t(0); }},
       {"place_meeting(all)",
@@ -221,7 +226,7 @@ int main(int argc, char** argv) {
               "ratio", "net", "grid hits", "walk hits", "differ");
   int64_t all_different = 0;
   double moving_grid = 0, moving_walk = 0;
-  for (int n : {1000, 10000}) {
+  for (int n : counts) {
     if (events_only) break;
     for (bool precise : {false, true}) {
       for (const RCheck& c : checks) {
@@ -249,7 +254,7 @@ int main(int argc, char** argv) {
               (long long)all_different);
   std::printf("\n%-6s %-26s %10s %10s %8s %12s %12s %7s\n", "count", "pass", "grid ms", "walk ms", "ratio",
               "grid events", "walk events", "same");
-  for (int n : {1000, 10000}) {
+  for (int n : counts) {
     const int steps = n >= 10000 ? 3 : 10;
     const REventPass grid = RunEventPass(n, true, steps);
     if (events_grid_only) {

@@ -49,6 +49,23 @@ int32_t RoundEdge(Real v) {
   return int32_t(double(r));
 }
 
+// Whole offsets and positions within this bound sum well inside an int32_t.
+constexpr double kWholeLimit = 1 << 29;
+
+// The whole offset n plus the position v, rounded to an integer (halves to
+// even) as RoundEdge rounds the long double sum. Only when the double sum is
+// exact (its rounding error, found as in the two-sum method, is nil): the
+// long double sum is then exact too, and both round the same value. False
+// otherwise, NaN included.
+bool RoundedWholeSum(int32_t n, double v, int32_t& out) {
+  if (!(v >= -kWholeLimit && v <= kWholeLimit)) return false;
+  const double a = n, s = a + v, vb = s - a;
+  if ((a - (s - vb)) + (v - vb) != 0) return false;
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  out = int32_t(s >= 0 ? (s + kTwoTo52) - kTwoTo52 : (s - kTwoTo52) + kTwoTo52);
+  return true;
+}
+
 const CSprite* CollisionSpriteOf(const CInstance& inst) { return GetSprite(inst.CollisionSprite()); }
 
 bool Testable(const CSprite* s) { return s && s->frame_count > 0; }
@@ -455,6 +472,15 @@ const CInstance::RBoxShape& CInstance::BoxShape(const CSprite& sprite) {
     b.offset_right = (R - ox + 1) * xs;
     b.offset_top = (T - oy) * ys;
     b.offset_bottom = (B - oy + 1) * ys;
+    auto small_whole = [](Real v) { return std::fabs(v) <= kWholeLimit && v == std::floor(v); };
+    b.whole = small_whole(b.offset_left) && small_whole(b.offset_right) && small_whole(b.offset_top) &&
+              small_whole(b.offset_bottom);
+    if (b.whole) {
+      b.whole_left = int32_t(b.offset_left);
+      b.whole_right = int32_t(b.offset_right) - 1;
+      b.whole_top = int32_t(b.offset_top);
+      b.whole_bottom = int32_t(b.offset_bottom) - 1;
+    }
   } else {
     Real x1 = (std::min(L, R) - ox) * xs, x2 = (std::max(L, R) - ox + 1) * xs - 1;
     Real y1 = (std::min(T, B) - oy) * ys, y2 = (std::max(T, B) - oy + 1) * ys - 1;
@@ -476,7 +502,13 @@ void CInstance::UpdateBoundingBox() {
     const RBoxShape& b = BoxShape(*sprite);
     const Real px = x, py = y;
     int32_t left, top, right, bottom;
-    if (image_angle == 0) {
+    if (b.whole && RoundedWholeSum(b.whole_left, x, left) && RoundedWholeSum(b.whole_right, x, right) &&
+        RoundedWholeSum(b.whole_top, y, top) && RoundedWholeSum(b.whole_bottom, y, bottom)) {
+      // Whole offsets (an unrotated box at a whole scale): double sums serve
+      // where they are exact, without long double arithmetic.
+      if (right < left) std::swap(left, right);
+      if (bottom < top) std::swap(top, bottom);
+    } else if (image_angle == 0) {
       left = RoundEdge(b.offset_left + px);
       right = RoundEdge(b.offset_right + px - 1);
       if (right < left) std::swap(left, right);

@@ -164,6 +164,10 @@ class CInstance : public CScriptInstance {
     int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
     double xscale = 0, yscale = 0, angle = 0;
     long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
+    // Unrotated offsets that are small integers: at a whole position the
+    // edges are plain sums, with nothing to round.
+    bool whole = false;
+    int32_t whole_left = 0, whole_top = 0, whole_right = 0, whole_bottom = 0;
   };
   const RBoxShape& BoxShape(const CSprite& sprite);
   RBoxShape box_shape_;

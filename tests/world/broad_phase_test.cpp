@@ -3,6 +3,11 @@
 #include <cmath>
 #include <random>
 
+#include "core/events/event.h"
+#include "core/events/event_dispatch.h"
+#include "core/events/event_types.h"
+#include "core/events/object_lists.h"
+#include "core/loop/step_collisions.h"
 #include "tests/support/fixtures/world_fixture.h"
 
 namespace {
@@ -110,6 +115,61 @@ TEST_F(BroadPhaseTest, FindsWhatThePlainWalkFindsAtScale) {
       for (CInstance* i : room_->instances) i->SetPosition(i->x + double(rng() % 41) - 20, i->y + double(rng() % 41) - 20);
     }
   }
+  SetBroadPhaseEnabled(true);
+}
+
+std::vector<int64_t> g_fired;
+void RecordFired(const CInstance* self, int32_t, int32_t, int32_t number) {
+  g_fired.push_back(int64_t(self->id) * 8 + number);
+}
+
+// The collision pass over crowded rooms of moving instances, solid ones
+// among them (each collision with one moves both back and on again): the
+// broad phase fires the walk's events in its order and leaves every
+// instance where the walk leaves it.
+TEST_F(BroadPhaseTest, CollisionPassFiresThePlainWalksEventsAtScale) {
+  const int32_t disc = AddTestSprite(16, 16, 8, 8, [](int32_t x, int32_t y) {
+    return (x - 8) * (x - 8) + (y - 8) * (y - 8) <= 64;
+  });
+  const int32_t solid = AddTestObject(disc, true), loose = AddTestObject(disc, false);
+  for (auto [self, other] : {std::pair{solid, loose}, {loose, solid}, {loose, loose}})
+    GetObject(self)->GetOrAddEvent(kEventTypeCollision, other)->AddCodeAction("");
+  BuildEventObjectLists();
+  SetEventTrace(RecordFired);
+  for (int32_t count : {1000, 10000}) {
+    SCOPED_TRACE(count);
+    auto run = [&](bool broad) {
+      room_->ClearInstances();
+      GameState.LastInstanceId = 100000;
+      const int side = int(std::sqrt(double(count)) * 40);
+      std::mt19937 rng{uint32_t(count)};
+      auto coord = [&] { return std::uniform_real_distribution<double>(0, side)(rng); };
+      for (int n = 0; n < count; ++n) {
+        CInstance* i = Add(n % 5 ? loose : solid, coord(), coord());
+        i->SetDirection(double(rng() % 360));
+        i->SetSpeed(3);
+      }
+      SetBroadPhaseEnabled(broad);
+      g_fired.clear();
+      for (int step = 0; step < (count > 1000 ? 1 : 2); ++step) {
+        for (CInstance* i : room_->instances) {
+          i->xprevious = i->x;
+          i->yprevious = i->y;
+          i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+        }
+        HandleCollisionEvents();
+      }
+      for (CInstance* i : room_->instances) {
+        g_fired.push_back(std::llround(i->x * 1000));
+        g_fired.push_back(std::llround(i->y * 1000));
+      }
+      return g_fired;
+    };
+    const std::vector<int64_t> walk = run(false);
+    EXPECT_GT(walk.size(), size_t(2 * count) + 100);  // collisions happened
+    EXPECT_EQ(run(true), walk);
+  }
+  SetEventTrace(nullptr);
   SetBroadPhaseEnabled(true);
 }
 

@@ -107,6 +107,28 @@ TEST_F(InstanceTest, BoundingBoxesFollowScaleAndAngle) {
   EXPECT_EQ(none->bbox_right, 36);
 }
 
+// Edges at fractional positions round halves to even, whether the sums are
+// exact in a double or not, and at a scale that makes them fractional.
+TEST_F(InstanceTest, BoundingBoxEdgesRoundHalvesToEven) {
+  CInstance* i = Add(AddTestObject(AddTestSprite(32, 32, 0, 0)), 0, 0);
+  struct Case {
+    double x, xscale;
+    int32_t left, right;
+  } cases[] = {
+      {0.5, 1, 0, 32},   {1.5, 1, 2, 32},    {-0.5, 1, 0, 30},     {-1.5, 1, -2, 30},
+      {2.4999999, 1, 2, 33}, {0.1, 1, 0, 31}, {1e-300, 1, 0, 31}, {-1e-300, 1, 0, 31},
+      {0.25, 0.7, 0, 22}, {1e9 + 0.5, 1, 1000000000, 1000000032},
+  };
+  for (const Case& c : cases) {
+    i->SetXScale(c.xscale);
+    i->SetPosition(c.x, 0.5);
+    EXPECT_EQ(i->bbox_left, c.left) << c.x << " " << c.xscale;
+    EXPECT_EQ(i->bbox_right, c.right) << c.x << " " << c.xscale;
+    EXPECT_EQ(i->bbox_top, 0);
+    EXPECT_EQ(i->bbox_bottom, 32);
+  }
+}
+
 TEST_F(InstanceTest, BoxTestsAreHalfOpen) {
   const int32_t spr = AddTestSprite(10, 10, 0, 0);
   CInstance* i = Add(AddTestObject(spr), 10, 20);  // box 10..19 x 20..29
