@@ -1,5 +1,5 @@
-// What a game keeps on disk survives the runner's end by force: stopped or
-// killed at twenty random moments while it rewrites a text file, an INI
+// What a game keeps on disk survives the runner's end by force: killed at
+// twenty random moments while it rewrites a text file, an INI
 // file, the key store and a saved game every step, each store holds its old
 // or its new contents whole, and the next start removes the partial files
 // the kills left. Under a
@@ -34,12 +34,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kCreate = 0, kStep = 3;
 constexpr int32_t kGameId = 737373;
 constexpr int kLines = 300;
-// Each start of the sanitized runner takes seconds, so most moments stop
-// the running game (SIGSTOP) instead of killing it: the files a stopped
-// process has written are exactly what a kill at that moment leaves, as
-// neither lets it run another instruction. Each run ends with a real kill.
-constexpr int kPackedKills = 2;
-constexpr int kStopsPerRun = 9;
+constexpr int kPackedKills = 20;
 
 GameDesc GameRunning(const std::string& create, const std::string& step) {
   auto o = std::make_shared<CObject>();
@@ -118,13 +113,6 @@ class RunningGame {
     if (pid_ > 0) Kill();
   }
   bool Started() const { return pid_ > 0; }
-  // Stopped: it runs no further instruction until Resume.
-  void Stop() {
-    int status = 0;
-    kill(pid_, SIGSTOP);
-    waitpid(pid_, &status, WUNTRACED);
-  }
-  void Resume() { kill(pid_, SIGCONT); }
   // The status as the shell gives it (128 + signal for a kill).
   int Kill() {
     int status = 0;
@@ -195,20 +183,14 @@ TEST_F(StoreSurvival, KillsAtRandomMomentsLeaveEveryStoreWhole) {
   const fs::path text = dir_ / "store.txt";
   int moment = 0;
   for (int run = 1; run <= kPackedKills; ++run) {
-    // Every moment falls among the writes: the first once this run has
-    // rewritten the text file, each next a few milliseconds later.
+    // The moment falls among the writes: a few milliseconds after this run
+    // has rewritten the text file.
     const fs::file_time_type before = fs::last_write_time(text);
     RunningGame game(exe_, env, {"DISPLAY", "WAYLAND_DISPLAY", "VANTREL_MAX_STEPS"}, dir_);
     ASSERT_TRUE(game.Started());
     for (int wait = 0; fs::last_write_time(text) == before && wait < 12000; ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_NE(fs::last_write_time(text), before) << ReadFile(dir_ / "output.txt");
-    for (int stop = 0; stop < kStopsPerRun; ++stop) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
-      game.Stop();
-      ExpectWholeStores(++moment);
-      game.Resume();
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
     EXPECT_EQ(game.Kill(), 128 + 9) << ReadFile(dir_ / "output.txt");
     ExpectWholeStores(++moment);
