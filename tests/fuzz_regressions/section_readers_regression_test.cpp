@@ -104,7 +104,9 @@ TEST(SettingsPictures, SizeClaimsAreCheckedBeforeDecoding) {
   for (const Case& c : cases) {
     platform::RPicture picture;
     EXPECT_EQ(platform::DecodeBmpPicture(c.file.data(), c.file.size(), picture), c.decodes) << c.what;
-    if (c.decodes) EXPECT_EQ(picture.pixels.size(), 16u) << c.what;
+    if (c.decodes) {
+      EXPECT_EQ(picture.pixels.size(), 16u) << c.what;
+    }
   }
 }
 

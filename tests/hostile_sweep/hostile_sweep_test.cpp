@@ -522,7 +522,9 @@ TEST_P(HostileSweep, EveryBuiltinSurvivesHostileArguments) {
   {
     RootFolderGuard root(secure);
     tally = SweepRange(first, end, folder, secure);
-    if (secure) EXPECT_FALSE(root.MadeAny());
+    if (secure) {
+      EXPECT_FALSE(root.MadeAny());
+    }
   }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
