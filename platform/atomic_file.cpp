@@ -16,6 +16,7 @@ namespace platform {
 
 namespace {
 
+// The six characters mkstemp replaces with a suffix no other file has.
 constexpr const char* kUniqueNameTemplate = "XXXXXX";
 
 // The folder part of a path as given ("." for a bare name, "/" for the root),

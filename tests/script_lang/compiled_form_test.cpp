@@ -97,8 +97,8 @@ const std::vector<std::string> kPrograms = {
     " for (i = 0; i < 10; i += 1) { if (i == 4) b = 'x'; if (i == 6) b = 7; n += 1; } r = n;",
     "var i, n, b; b = 5; for (i = 0; i < b; i += 1) if (i == 3) i = 'a'; r = i;",
     "var i, k; k = 1; for (i = 0; i >= -3; i += k) { if (i == 2) k = -1.5; if (i < -9) break; } r = i;",
-    // an operator stored straight into a local: a local not yet set, one
-    // holding a string, a divisor of 0
+    // an operator stored straight into a local: a local with no value before
+    // the store, one holding a string, a divisor of 0
     "var a, b; b = 2.5; a = b + 1; r = a;",
     "var a, b, z; a = 'text'; b = 4; z = 0; a = b * 2 - 1; b = a / 2; a = b mod 3; r = a; a = b mod z;",
     // && and || in conditions: the left side deciding alone, nested, and a
