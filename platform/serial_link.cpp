@@ -414,7 +414,10 @@ class CSerialService : public CSessionService, protected CSessionSide {
   }
 
   void ArriveData(const RControl& m) {
-    if (!in_session_ || ended_) return;
+    // A host sends as soon as it has admitted this end, so its first
+    // messages can come in the same read as the welcome and the list.
+    const bool admitted = in_session_ || (joining_ && welcomed_ && have_list_);
+    if (!admitted || ended_) return;
     const RPlayerEntry* other = Other();
     if (other == nullptr || (m.to != 0 && m.to != own_id_)) return;
     // The other end speaks only for its own player.

@@ -9,6 +9,7 @@
 #include "platform/mono_clock.h"
 #include "platform/net_session.h"
 #include "platform/serial_frames.h"
+#include "platform/session_protocol.h"
 #include "tests/multiplayer/pty_cable.h"
 
 namespace {
@@ -166,7 +167,9 @@ TEST_F(SerialLink, SessionSearchJoinMessagesAndTheHostsLeave) {
   for (int i = 0, g = 0; i < kCount; ++i, ++g) {
     EXPECT_EQ(at_host[i].data, std::vector<uint8_t>({uint8_t(i), uint8_t(i >> 8)}));
     EXPECT_EQ(at_guest[g].data, std::vector<uint8_t>({uint8_t(i), uint8_t(i >> 8)}));
-    if (i == kCount / 2) EXPECT_EQ(at_guest[++g].data, longest);
+    if (i == kCount / 2) {
+      EXPECT_EQ(at_guest[++g].data, longest);
+    }
   }
 
   // Without migration the host's leave ends the session for the guest.
@@ -201,6 +204,44 @@ TEST_F(SerialLink, HostThatAllowsMigrationHandsTheSessionOver) {
   platform::RArrivedMessage m;
   ASSERT_TRUE(ServiceUntil([&] { return guest->Receive(m); }));
   EXPECT_EQ(m.sender, host_id);
+}
+
+// A host that starts sending as soon as it has admitted a player: its first
+// messages can reach the joining end in the same read as the welcome and the
+// player list, and must not be lost there.
+TEST_F(SerialLink, MessagesThatCatchUpWithTheWelcomeArrive) {
+  auto guest = Open(2);
+  ASSERT_TRUE(guest);
+  const int host_end = open(cable_.PathA().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(host_end, 0);
+  const platform::RFoundSession session{{7, 7}, "arena", "", 0};
+  platform::RControl welcome, list, data;
+  welcome.type = platform::EControl::kWelcome;
+  welcome.id = 2;
+  list.type = platform::EControl::kPlayers;
+  list.players = {{1, "hoster", 0, 0}, {2, "joiner", 0, 0}};
+  data.type = platform::EControl::kData;
+  data.id = 1;
+  data.to = 2;
+  data.data = {42};
+  uint32_t seq = 0;
+  std::vector<uint8_t> line;
+  for (const platform::RControl* c : {&welcome, &list, &data, &data}) {
+    const auto bytes = platform::EncodeSerialFrame({ESerialFrame::kGuaranteed, 77, seq++, platform::EncodeControl(*c)});
+    line.insert(line.end(), bytes.begin(), bytes.end());
+  }
+  ASSERT_EQ(write(host_end, line.data(), line.size()), ssize_t(line.size()));
+  platform::SleepMicros(100000);  // all of it waits at the guest's end before the join reads
+  uint32_t guest_id = 0;
+  ASSERT_TRUE(guest->JoinSession(session, Player("joiner"), guest_id));
+  EXPECT_EQ(guest_id, 2u);
+  int arrived = 0;
+  for (platform::RArrivedMessage m; guest->Receive(m); ++arrived) {
+    EXPECT_EQ(m.sender, 1u);
+    EXPECT_EQ(m.data, std::vector<uint8_t>{42});
+  }
+  EXPECT_EQ(arrived, 2);
+  close(host_end);
 }
 
 }  // namespace
