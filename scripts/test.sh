@@ -31,12 +31,22 @@ esac
 
 source scripts/compiler_cache.sh
 
+# Each stage's wall time, printed at the end: where a run's time went.
+stage_times=()
+stage_start=$SECONDS
+end_stage() {
+  stage_times+=("$1 $((SECONDS - stage_start))s")
+  stage_start=$SECONDS
+}
+
 if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF \
   "${ci_flags[@]}" "${launcher[@]}" &&
   cmake --build "$build" -j "$jobs"; then
+  end_stage build
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || failed_stage+=(tests)
+  end_stage tests
 else
   failed_stage+=(build)
   : > "$log"
@@ -44,6 +54,7 @@ fi
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
   bash scripts/fuzz.sh || failed_stage+=(fuzz)
+  end_stage fuzz
 fi
 
 # The suite's result again, after the fuzz runs' output. ctest counts a
@@ -60,6 +71,7 @@ if [ "$skipped" -gt 0 ]; then
   echo "Skipped:"
   sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep '^[[:space:]]*[0-9][0-9]* - '
 fi
+echo "test.sh: stage times: ${stage_times[*]}"
 [ ${#failed_stage[@]} -eq 0 ] || echo "test.sh: failed: ${failed_stage[*]}" >&2
 echo "tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
 [ ${#failed_stage[@]} -eq 0 ]
