@@ -44,6 +44,7 @@ if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SA
   cmake --build "$build" -j "$jobs"; then
   end_stage build
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  rm -rf "$build/test-reports"
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || failed_stage+=(tests)
   end_stage tests
@@ -57,19 +58,18 @@ if [ "${SKIP_FUZZ:-0}" != 1 ]; then
   end_stage fuzz
 fi
 
-# The suite's result again, after the fuzz runs' output. ctest counts a
-# skipped test in its total and lists it among the tests that did not run.
-total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
-failed=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)
-skipped=$(sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep -c '^[[:space:]]*[0-9][0-9]* - ')
-total=${total:-0} failed=${failed:-0}
+# The suite's result again, after the fuzz runs' output, counted in single
+# tests (ctest runs a suite of them in each process).
+counts=$(bash scripts/count_tests.sh "$build" "$log")
+read -r total failed skipped <<< "$(head -1 <<< "$counts")"
+total=${total:-0} failed=${failed:-0} skipped=${skipped:-0}
 if [ "$total" -eq 0 ]; then
   echo "test.sh: no test ran" >&2
   failed_stage+=(tests)
 fi
 if [ "$skipped" -gt 0 ]; then
   echo "Skipped:"
-  sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep '^[[:space:]]*[0-9][0-9]* - '
+  tail -n +2 <<< "$counts" | sed 's/^/  /'
 fi
 echo "test.sh: stage times: ${stage_times[*]}"
 [ ${#failed_stage[@]} -eq 0 ] || echo "test.sh: failed: ${failed_stage[*]}" >&2
