@@ -346,12 +346,30 @@ class CGargle : public CSoundEffect {
 // One biquad section per side (direct form I).
 struct RBiquad {
   // Runs both sides of interleaved frames, the state held in locals and the
-  // two sides in the two lanes of one vector.
+  // two sides in the two lanes of one vector. `before` makes each frame's
+  // input from the samples there, frame by frame in order.
+  //
+  // Two frames a step: the second frame's output is worked out from the
+  // outputs before the first, as the first's is, with the feedback
+  // coefficients of two steps. So each pair of outputs waits on one product
+  // and one sum after the last pair, not two of each.
   template <class Before>
   void RunStereo(float* lr, int frames, Before before) {
     TDouble2 sx1 = {x1[0], x1[1]}, sx2 = {x2[0], x2[1]}, sy1 = {y1[0], y1[1]}, sy2 = {y2[0], y2[1]};
     const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
-    for (int i = 0; i < frames; ++i) {
+    const double p = d1 * d1 - d2, q = d1 * d2;  // y[n+1] from y[n-1] and y[n-2]
+    int i = 0;
+    for (; i + 2 <= frames; i += 2) {
+      const TDouble2 x = __builtin_convertvector(before(TFloat2{lr[2 * i], lr[2 * i + 1]}), TDouble2);
+      const TDouble2 x_next = __builtin_convertvector(before(TFloat2{lr[2 * i + 2], lr[2 * i + 3]}), TDouble2);
+      const TDouble2 f = c0 * x + c1 * sx1 + c2 * sx2, f_next = c0 * x_next + c1 * x + c2 * sx1;
+      const TDouble2 y = (f - d2 * sy2) - d1 * sy1;
+      const TDouble2 y_next = ((f_next - d1 * f) + q * sy2) + p * sy1;
+      sx2 = x, sx1 = x_next, sy2 = y, sy1 = y_next;
+      lr[2 * i] = float(y[0]), lr[2 * i + 1] = float(y[1]);
+      lr[2 * i + 2] = float(y_next[0]), lr[2 * i + 3] = float(y_next[1]);
+    }
+    for (; i < frames; ++i) {
       const TDouble2 x = __builtin_convertvector(before(TFloat2{lr[2 * i], lr[2 * i + 1]}), TDouble2);
       // The last output's term comes last, so one product and one
       // subtraction lie between one output and the next.
@@ -697,23 +715,48 @@ class CDistortion : public CSoundEffect {
     post_.BandPass(rate, 2400, 1.0);
   }
   void Process(float* lr, int frames) override {
-    const float drive = 1 + 15 / 5.0f, norm = SoftClip(drive), out = std::pow(10.0f, -18 / 20.0f);
-    const float pre = pre_;
-    TFloat2 low = {low_[0], low_[1]};
-    // The low-pass and the soft clip of both sides at once.
-    post_.RunStereo(lr, frames, [&](TFloat2 x) {
-      low += (x - low) * pre;
-      TFloat2 c = drive * low;
-      c = c < -3.0f ? -3.0f : c;  // as SoftClip, lane by lane
-      c = c > 3.0f ? 3.0f : c;
-      const TFloat2 c2 = c * c;
-      return c * (27 + c2) / (27 + 9 * c2) / norm;
-    });
+    const float out = std::pow(10.0f, -18 / 20.0f);
+    LowPassAndClip(lr, frames);
+    post_.RunStereo(lr, frames, [](TFloat2 x) { return x; });
     for (int i = 0; i < 2 * frames; ++i) lr[i] *= out;
-    low_[0] = low[0], low_[1] = low[1];
   }
 
  private:
+  // The low-pass and the soft clip, in place, two frames a step with both
+  // sides in the lanes of one vector: the second frame's low-pass is worked
+  // out from the one before the first, so each pair waits on one product
+  // and one sum after the last.
+  void LowPassAndClip(float* lr, int frames) {
+    const float drive = 1 + 15 / 5.0f, norm = SoftClip(drive);
+    const float pre = pre_, hold = 1 - pre_, hold2 = hold * hold;
+    TFloat2 low = {low_[0], low_[1]};
+    int i = 0;
+    for (; i + 2 <= frames; i += 2) {
+      TFloat4 x;
+      std::memcpy(&x, lr + 2 * i, sizeof x);
+      const TFloat4 in = x * pre;
+      const TFloat2 in0 = __builtin_shufflevector(in, in, 0, 1), in1 = __builtin_shufflevector(in, in, 2, 3);
+      const TFloat2 low0 = low * hold + in0;
+      low = low * hold2 + (in0 * hold + in1);
+      const TFloat4 both = __builtin_shufflevector(low0, low, 0, 1, 2, 3);
+      const TFloat4 clipped = ClipLanes(drive * both) / norm;
+      std::memcpy(lr + 2 * i, &clipped, sizeof clipped);
+    }
+    for (; i < frames; ++i) {
+      low = low * hold + TFloat2{lr[2 * i], lr[2 * i + 1]} * pre;
+      const TFloat4 clipped = ClipLanes(drive * __builtin_shufflevector(low, low, 0, 1, 0, 1)) / norm;
+      lr[2 * i] = clipped[0], lr[2 * i + 1] = clipped[1];
+    }
+    low_[0] = low[0], low_[1] = low[1];
+  }
+  // SoftClip, lane by lane.
+  static TFloat4 ClipLanes(TFloat4 c) {
+    c = c < -3.0f ? -3.0f : c;
+    c = c > 3.0f ? 3.0f : c;
+    const TFloat4 c2 = c * c;
+    return c * (27 + c2) / (27 + 9 * c2);
+  }
+
   float pre_, low_[2] = {0, 0};
   RBiquad post_;
 };
