@@ -53,7 +53,10 @@ const char* kVertexShader = R"(
 #if PLAIN
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in vec2 aUV;
-uniform mat4 uFinal;
+uniform mat4 uWorld;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform vec2 uPixel;
 #if HAS_TEX
 out vec2 vUV;
 #endif
@@ -61,7 +64,14 @@ void main() {
 #if HAS_TEX
   vUV = aUV;
 #endif
-  gl_Position = uFinal * vec4(aPos, 1.0);
+  // The full variant's steps, in its order, so both place a vertex alike
+  // (the identity world transform leaves a position exactly as it is).
+#if WORLD_IDENTITY
+  vec4 clip = uProj * (uView * vec4(aPos, 1.0));
+#else
+  vec4 clip = uProj * (uView * (uWorld * vec4(aPos, 1.0)));
+#endif
+  gl_Position = vec4(clip.x + clip.w * uPixel.x, -clip.y + clip.w * uPixel.y, 2.0 * clip.z - clip.w, clip.w);
 }
 #else
 layout(location = 0) in vec3 aPos;
@@ -204,7 +214,8 @@ enum : int {
   kVariantModulate = 16,
   kVariantFlat = 32,
   kVariantPlain = 64,  // the plain batch layout (lighting, fog and flat off)
-  kVariantCount = 128,
+  kVariantWorldIdentity = 128,  // with the plain layout: the world transform is the identity
+  kVariantCount = 256,
 };
 
 struct Device {
@@ -234,6 +245,7 @@ struct Device {
   GlLight lights[kMaxLights];
   bool light_on[kMaxLights] = {};
   float m[3][16];
+  bool world_identity = true;  // m[kGlWorld] is the identity
   int32_t vx = 0, vy = 0, vw = 1, vh = 1;
   GlTexture bound = 0;
   bool uniforms_dirty = true;
@@ -294,7 +306,7 @@ std::string VariantSource(int key, const char* body) {
   const std::pair<int, const char*> switches[] = {{kVariantLighting, "LIGHTING"}, {kVariantFog, "FOG"},
                                                   {kVariantAlphaTest, "ALPHA_TEST"}, {kVariantTexture, "HAS_TEX"},
                                                   {kVariantModulate, "MODULATE"}, {kVariantFlat, "FLAT"},
-                                                  {kVariantPlain, "PLAIN"}};
+                                                  {kVariantPlain, "PLAIN"}, {kVariantWorldIdentity, "WORLD_IDENTITY"}};
   for (const auto& [bit, name] : switches) text += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
   return text + body;
 }
@@ -351,7 +363,7 @@ GLuint BuildVariant(int key, std::string& error) {
 int VariantKey(BatchLayout layout) {
   if (layout == kLayoutPlain)
     return kVariantPlain | (g->alpha_test ? kVariantAlphaTest : 0) | (g->bound != 0 ? kVariantTexture : 0) |
-           (g->modulate ? kVariantModulate : 0);
+           (g->modulate ? kVariantModulate : 0) | (g->world_identity ? kVariantWorldIdentity : 0);
   return (g->lighting ? kVariantLighting : 0) | (g->fog ? kVariantFog : 0) | (g->alpha_test ? kVariantAlphaTest : 0) |
          (g->bound != 0 ? kVariantTexture : 0) | (g->modulate ? kVariantModulate : 0) | (g->flat ? kVariantFlat : 0);
 }
@@ -417,9 +429,10 @@ void UploadUniforms() {
   const Uniforms& u = g->u;
   g->colour_valid = false;
   if (g->variant & kVariantPlain) {
-    float final_matrix[16];
-    FinalMatrix(final_matrix);
-    glUniformMatrix4fv(u.final_matrix, 1, GL_FALSE, final_matrix);
+    glUniformMatrix4fv(u.world, 1, GL_FALSE, g->m[kGlWorld]);
+    glUniformMatrix4fv(u.view, 1, GL_FALSE, g->m[kGlView]);
+    glUniformMatrix4fv(u.proj, 1, GL_FALSE, g->m[kGlProjection]);
+    glUniform2f(u.pixel, 1.0f / float(std::max(g->vw, 1)), 1.0f / float(std::max(g->vh, 1)));
     glUniform1i(u.tex, 0);
     glUniform1f(u.alpha_ref, float(g->alpha_ref));
     g->uniforms_dirty = false;
@@ -880,6 +893,7 @@ bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth) {
   // back to their defaults. The view and projection stay: every drawing of a
   // room sets them anew.
   Identity(g->m[kGlWorld]);
+  g->world_identity = true;
   for (int i = 0; i < kMaxLights; ++i) {
     g->lights[i] = GlLight{};
     g->light_on[i] = false;
@@ -1024,6 +1038,11 @@ void GlSetTransform(GlTransform which, const float m[16]) {
   if (std::memcmp(g->m[which], m, sizeof(float) * 16) == 0) return;
   Changing();
   std::memcpy(g->m[which], m, sizeof(float) * 16);
+  if (which == kGlWorld) {
+    float identity[16];
+    Identity(identity);
+    g->world_identity = std::memcmp(m, identity, sizeof identity) == 0;
+  }
 }
 
 void GlGetTransform(GlTransform which, float m[16]) {
