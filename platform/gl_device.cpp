@@ -31,16 +31,16 @@ struct CompactVertex {
   uint32_t argb;
   float u, v;
 };
-// The vertex of a batch whose vertices all have one colour, while lighting
-// and fog are off (most sprites): the colour is a uniform of the batch, and
-// one matrix takes the position straight to the clip space. The software
-// renderer runs the vertex stage on the drawing thread, so what it fetches,
-// multiplies and hands on per vertex is that thread's time.
+// The vertex of a batch whose vertices all have one colour and depth 0 (as
+// everything drawn in 2D), while lighting and fog are off: the colour is a
+// uniform of the batch. The software renderer runs the vertex stage on the
+// drawing thread, so what it fetches, multiplies and hands on per vertex is
+// that thread's time.
 struct PlainVertex {
-  float x, y, z;
+  float x, y;
   float u, v;
 };
-static_assert(sizeof(CompactVertex) == 24 && sizeof(GlVertex) == 36 && sizeof(PlainVertex) == 20,
+static_assert(sizeof(CompactVertex) == 24 && sizeof(GlVertex) == 36 && sizeof(PlainVertex) == 16,
               "vertex layouts are packed");
 
 // The layouts a batch may have.
@@ -51,8 +51,9 @@ enum BatchLayout : int { kLayoutFull, kLayoutCompact, kLayoutPlain };
 // matters most where a software renderer runs every pixel's shader.
 const char* kVertexShader = R"(
 #if PLAIN
-layout(location = 0) in vec3 aPos;
+layout(location = 0) in vec2 aPos;
 layout(location = 3) in vec2 aUV;
+uniform mat4 uFinal;
 uniform mat4 uWorld;
 uniform mat4 uView;
 uniform mat4 uProj;
@@ -64,14 +65,15 @@ void main() {
 #if HAS_TEX
   vUV = aUV;
 #endif
-  // The full variant's steps, in its order, so both place a vertex alike
-  // (the identity world transform leaves a position exactly as it is).
-#if WORLD_IDENTITY
-  vec4 clip = uProj * (uView * vec4(aPos, 1.0));
+#if DIRECT
+  // One matrix, the product of all steps.
+  gl_Position = uFinal * vec4(aPos, 0.0, 1.0);
 #else
-  vec4 clip = uProj * (uView * (uWorld * vec4(aPos, 1.0)));
-#endif
+  // The full variant's steps, in its order, so both place a vertex alike
+  // where a turned view may put an edge right on a pixel's centre.
+  vec4 clip = uProj * (uView * (uWorld * vec4(aPos, 0.0, 1.0)));
   gl_Position = vec4(clip.x + clip.w * uPixel.x, -clip.y + clip.w * uPixel.y, 2.0 * clip.z - clip.w, clip.w);
+#endif
 }
 #else
 layout(location = 0) in vec3 aPos;
@@ -214,7 +216,7 @@ enum : int {
   kVariantModulate = 16,
   kVariantFlat = 32,
   kVariantPlain = 64,  // the plain batch layout (lighting, fog and flat off)
-  kVariantWorldIdentity = 128,  // with the plain layout: the world transform is the identity
+  kVariantDirect = 128,  // with the plain layout: one matrix for all steps (see DirectTransform)
   kVariantCount = 256,
 };
 
@@ -306,7 +308,7 @@ std::string VariantSource(int key, const char* body) {
   const std::pair<int, const char*> switches[] = {{kVariantLighting, "LIGHTING"}, {kVariantFog, "FOG"},
                                                   {kVariantAlphaTest, "ALPHA_TEST"}, {kVariantTexture, "HAS_TEX"},
                                                   {kVariantModulate, "MODULATE"}, {kVariantFlat, "FLAT"},
-                                                  {kVariantPlain, "PLAIN"}, {kVariantWorldIdentity, "WORLD_IDENTITY"}};
+                                                  {kVariantPlain, "PLAIN"}, {kVariantDirect, "DIRECT"}};
   for (const auto& [bit, name] : switches) text += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
   return text + body;
 }
@@ -360,10 +362,23 @@ GLuint BuildVariant(int key, std::string& error) {
   return program;
 }
 
+// The plain variant takes a vertex to the clip space with one matrix where
+// the world transform is the identity and the view is not turned: there
+// the edges of what is drawn keep off the pixels' centres by at least a
+// rounding error, and the one product covers the pixels the steps would.
+bool DirectTransform() {
+  if (!g->world_identity) return false;
+  const float* v = g->m[kGlView];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (v[i * 4 + j] != (i == j ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
 int VariantKey(BatchLayout layout) {
   if (layout == kLayoutPlain)
     return kVariantPlain | (g->alpha_test ? kVariantAlphaTest : 0) | (g->bound != 0 ? kVariantTexture : 0) |
-           (g->modulate ? kVariantModulate : 0) | (g->world_identity ? kVariantWorldIdentity : 0);
+           (g->modulate ? kVariantModulate : 0) | (DirectTransform() ? kVariantDirect : 0);
   return (g->lighting ? kVariantLighting : 0) | (g->fog ? kVariantFog : 0) | (g->alpha_test ? kVariantAlphaTest : 0) |
          (g->bound != 0 ? kVariantTexture : 0) | (g->modulate ? kVariantModulate : 0) | (g->flat ? kVariantFlat : 0);
 }
@@ -429,6 +444,9 @@ void UploadUniforms() {
   const Uniforms& u = g->u;
   g->colour_valid = false;
   if (g->variant & kVariantPlain) {
+    float final_matrix[16];
+    FinalMatrix(final_matrix);
+    glUniformMatrix4fv(u.final_matrix, 1, GL_FALSE, final_matrix);
     glUniformMatrix4fv(u.world, 1, GL_FALSE, g->m[kGlWorld]);
     glUniformMatrix4fv(u.view, 1, GL_FALSE, g->m[kGlView]);
     glUniformMatrix4fv(u.proj, 1, GL_FALSE, g->m[kGlProjection]);
@@ -512,7 +530,7 @@ class CBatchWriter {
   CBatchWriter& operator=(const CBatchWriter&) = delete;
   void Put(const GlVertex& v) {
     if (layout_ == kLayoutPlain) {
-      const PlainVertex p{v.x, v.y, v.z, v.u, v.v};
+      const PlainVertex p{v.x, v.y, v.u, v.v};
       std::memcpy(at_, &p, sizeof p);
       at_ += sizeof p;
     } else if (layout_ == kLayoutCompact) {
@@ -607,7 +625,8 @@ inline bool Reserve(int cls, size_t n) {
   return OpenBatch(cls, n, g->lighting ? kLayoutFull : kLayoutCompact);
 }
 
-// Makes room for n more triangle vertices that all have the colour argb.
+// Makes room for n more triangle vertices that all have the colour argb and
+// depth 0.
 // They join an open triangle batch that has room: a plain one of the same
 // colour, or one with colours per vertex (a run of colours stays in one
 // batch). A new batch is plain while lighting and fog are off.
@@ -804,7 +823,7 @@ void MakeVertexStream() {
   glGenVertexArrays(1, &g->vao_plain);
   glBindVertexArray(g->vao_plain);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(PlainVertex), nullptr);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PlainVertex), nullptr);
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(PlainVertex),
                         reinterpret_cast<void*>(offsetof(PlainVertex, u)));
@@ -1146,9 +1165,9 @@ void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
   if (cls == 3 && count <= kWholeCallVertices) {
     const int32_t triangles = kind == kGlTriangleList ? count / 3 : count - 2;
     if (triangles < 1) return;
-    bool one_colour = true;
-    for (int32_t i = 1; i < count; ++i) one_colour &= v[i].argb == v[0].argb;
-    if (!(one_colour ? ReserveOneColour(3 * size_t(triangles), v[0].argb) : Reserve(cls, 3 * size_t(triangles))))
+    bool plain = v[0].z == 0;  // one colour at depth 0
+    for (int32_t i = 1; i < count; ++i) plain &= v[i].argb == v[0].argb && v[i].z == 0;
+    if (!(plain ? ReserveOneColour(3 * size_t(triangles), v[0].argb) : Reserve(cls, 3 * size_t(triangles))))
       return;
     CBatchWriter out;
     for (int32_t t = 0; t < triangles; ++t) {
