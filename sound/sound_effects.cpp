@@ -326,18 +326,28 @@ class CGargle : public CSoundEffect {
     p_ = p;
     return true;
   }
+  // The wave's shape is chosen once a call, not at every frame, and its
+  // phase is followed in a local.
   void Process(float* lr, int frames) override {
     const double step = double(p_.rate_hz) / rate_;
-    for (int i = 0; i < frames; ++i) {
-      float m = p_.wave_shape == 1 ? (phase_ < 0.5 ? 1.0f : 0.0f) : float(1.0 - std::fabs(2 * phase_ - 1));
-      lr[2 * i] *= m;
-      lr[2 * i + 1] *= m;
-      phase_ += step;
-      if (phase_ >= 1) phase_ -= 1;
-    }
+    if (p_.wave_shape == 1) Run(lr, frames, step, [](double p) { return p < 0.5 ? 1.0f : 0.0f; });
+    else Run(lr, frames, step, [](double p) { return float(1.0 - std::fabs(2 * p - 1)); });
   }
 
  private:
+  template <class Shape>
+  void Run(float* lr, int frames, double step, Shape shape) {
+    double phase = phase_;
+    for (int i = 0; i < frames; ++i) {
+      const float m = shape(phase);
+      lr[2 * i] *= m;
+      lr[2 * i + 1] *= m;
+      phase += step;
+      if (phase >= 1) phase -= 1;
+    }
+    phase_ = phase;
+  }
+
   int rate_;
   RGargleParams p_;
   double phase_ = 0;
