@@ -88,7 +88,7 @@ int main() {
   std::printf("sound_mix: %d voices, %.0f s of 44.1 kHz stereo, best of %d alternating rounds\n", kVoices, seconds,
               rounds);
   std::printf("  dry mix:      %6.2f %% of one core\n", 100 * best_dry / seconds);
-  std::printf("  full chain:   %6.2f %% of one core (target 15 or less; rounds %.2f .. %.2f)\n", 100 * *low / seconds,
+  std::printf("  full chain:   %6.2f %% of one core (target 12 or less; rounds %.2f .. %.2f)\n", 100 * *low / seconds,
               100 * *low / seconds, 100 * *high / seconds);
   std::printf("  chain / dry:  %6.2f x (best against best; rounds %.2f .. %.2f)\n", best_dry > 0 ? *low / best_dry : 0.0,
               *low_ratio, *high_ratio);

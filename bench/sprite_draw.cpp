@@ -145,11 +145,13 @@ double LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "runner N [F]", "raw N [F]" or "both N [F]": that side (or both,
-  // alternating), plain, N sprites for F frames each (default 40; for profiling).
+  // "runner N [F [FORM]]", "raw N [F [FORM]]" or "both N [F [FORM]]": that
+  // side (or both, alternating), N sprites of the form (default plain) for F
+  // frames each (default 40; for profiling).
   const std::string only = argc > 2 ? argv[1] : "";
   const int only_count = argc > 2 ? std::atoi(argv[2]) : 0;
   const int only_frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 40;
+  const std::string only_form = argc > 4 ? argv[4] : "plain";
   if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   platform::WindowHandle w = platform::WindowCreate("sprite bench", 640, 480);
   if (w == nullptr) {
@@ -191,12 +193,16 @@ int main(int argc, char** argv) {
   };
 
   if (!only.empty()) {
+    const RForm* form = &forms[0];
+    for (const RForm& f : forms)
+      if (only_form == f.name) form = &f;
     RFrameCost raw_cost, runner_cost;
     for (int r = 0; r < only_frames; ++r) {
-      if (only != "runner") raw_cost.KeepBest(only_count, forms[0].raw);
-      if (only != "raw") runner_cost.KeepBest(only_count, forms[0].runner);
+      if (only != "runner") raw_cost.KeepBest(only_count, form->raw);
+      if (only != "raw") runner_cost.KeepBest(only_count, form->runner);
     }
-    std::printf("%d sprites, best of %d frames (ms): clock, process, drawing thread\n", only_count, only_frames);
+    std::printf("%d %s sprites, best of %d frames (ms): clock, process, drawing thread\n", only_count, form->name,
+                only_frames);
     for (const auto& [name, c] : {std::pair{"raw", raw_cost}, std::pair{"runner", runner_cost}})
       if (c.wall < 1e9) std::printf("  %-7s %9.3f %9.3f %9.3f\n", name, c.wall, c.process, c.thread);
     return 0;

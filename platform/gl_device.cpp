@@ -31,12 +31,51 @@ struct CompactVertex {
   uint32_t argb;
   float u, v;
 };
-static_assert(sizeof(CompactVertex) == 24 && sizeof(GlVertex) == 36, "vertex layouts are packed");
+// The vertex of a batch whose vertices all have one colour and depth 0 (as
+// everything drawn in 2D), while lighting and fog are off: the colour is a
+// uniform of the batch. The software renderer runs the vertex stage on the
+// drawing thread, so what it fetches, multiplies and hands on per vertex is
+// that thread's time.
+struct PlainVertex {
+  float x, y;
+  float u, v;
+};
+static_assert(sizeof(CompactVertex) == 24 && sizeof(GlVertex) == 36 && sizeof(PlainVertex) == 16,
+              "vertex layouts are packed");
+
+// The layouts a batch may have.
+enum BatchLayout : int { kLayoutFull, kLayoutCompact, kLayoutPlain };
 
 // The shaders are compiled once per combination of the switches below (see
 // VariantKey): a feature that is off costs nothing per vertex or pixel, which
 // matters most where a software renderer runs every pixel's shader.
 const char* kVertexShader = R"(
+#if PLAIN
+layout(location = 0) in vec2 aPos;
+layout(location = 3) in vec2 aUV;
+uniform mat4 uFinal;
+uniform mat4 uWorld;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform vec2 uPixel;
+#if HAS_TEX
+out vec2 vUV;
+#endif
+void main() {
+#if HAS_TEX
+  vUV = aUV;
+#endif
+#if DIRECT
+  // One matrix, the product of all steps.
+  gl_Position = uFinal * vec4(aPos, 0.0, 1.0);
+#else
+  // The full variant's steps, in its order, so both place a vertex alike
+  // where a turned view may put an edge right on a pixel's centre.
+  vec4 clip = uProj * (uView * (uWorld * vec4(aPos, 0.0, 1.0)));
+  gl_Position = vec4(clip.x + clip.w * uPixel.x, -clip.y + clip.w * uPixel.y, 2.0 * clip.z - clip.w, clip.w);
+#endif
+}
+#else
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -108,10 +147,13 @@ void main() {
   // Integer pixel centres: shift half a pixel; rows are stored from the top.
   gl_Position = vec4(clip.x + clip.w * uPixel.x, -clip.y + clip.w * uPixel.y, 2.0 * clip.z - clip.w, clip.w);
 }
+#endif
 )";
 
 const char* kFragmentShader = R"(
-#if MODULATE && FLAT
+#if PLAIN
+uniform vec4 uColour;
+#elif MODULATE && FLAT
 flat in vec4 vFlatColor;
 #elif MODULATE
 in vec4 vColor;
@@ -127,7 +169,9 @@ uniform float uAlphaRef;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-#if MODULATE && FLAT
+#if PLAIN
+  vec4 c = uColour;
+#elif MODULATE && FLAT
   vec4 c = vFlatColor;
 #elif MODULATE
   vec4 c = vColor;
@@ -160,7 +204,7 @@ struct TexInfo {
 
 struct Uniforms {
   GLint world, view, proj, pixel, light_on, light_type, light_diffuse, light_pos, light_dir, light_range_att,
-      fog_start, fog_end, tex, alpha_ref, fog_color;
+      fog_start, fog_end, tex, alpha_ref, fog_color, final_matrix, colour;
 };
 
 // One bit per shader switch.
@@ -171,14 +215,16 @@ enum : int {
   kVariantTexture = 8,
   kVariantModulate = 16,
   kVariantFlat = 32,
-  kVariantCount = 64,
+  kVariantPlain = 64,  // the plain batch layout (lighting, fog and flat off)
+  kVariantDirect = 128,  // with the plain layout: one matrix for all steps (see DirectTransform)
+  kVariantCount = 256,
 };
 
 struct Device {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   GLuint program = 0, vao = 0, vbo = 0, sampler = 0;  // program: the variant in use
-  GLuint vao_compact = 0, vao_in_use = 0;              // vao: full vertices
+  GLuint vao_compact = 0, vao_plain = 0, vao_in_use = 0;  // vao: full vertices
   Uniforms u{};                                        // its uniforms
   int variant = -1;
   GLuint variants[kVariantCount] = {};
@@ -201,6 +247,7 @@ struct Device {
   GlLight lights[kMaxLights];
   bool light_on[kMaxLights] = {};
   float m[3][16];
+  bool world_identity = true;  // m[kGlWorld] is the identity
   int32_t vx = 0, vy = 0, vw = 1, vh = 1;
   GlTexture bound = 0;
   bool uniforms_dirty = true;
@@ -214,7 +261,10 @@ struct Device {
   // written behind the lines when the batch is drawn.
   int batch_kind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
   uint8_t* mapped = nullptr;
-  bool batch_compact = false;
+  BatchLayout batch_layout = kLayoutCompact;
+  uint32_t batch_argb = 0;      // the colour of every vertex of a plain batch
+  uint32_t colour_uploaded = 0;  // the plain variant's colour uniform, valid while
+  bool colour_valid = false;     // the variant and its uniforms stay
   size_t batch_start = 0, batch_count = 0, batch_room = 0;
   size_t stream_used = 0;  // bytes of vbo written since it was last orphaned
   std::vector<GlVertex> line_ends;
@@ -257,7 +307,8 @@ std::string VariantSource(int key, const char* body) {
   std::string text = "#version 330 core\n";
   const std::pair<int, const char*> switches[] = {{kVariantLighting, "LIGHTING"}, {kVariantFog, "FOG"},
                                                   {kVariantAlphaTest, "ALPHA_TEST"}, {kVariantTexture, "HAS_TEX"},
-                                                  {kVariantModulate, "MODULATE"}, {kVariantFlat, "FLAT"}};
+                                                  {kVariantModulate, "MODULATE"}, {kVariantFlat, "FLAT"},
+                                                  {kVariantPlain, "PLAIN"}, {kVariantDirect, "DIRECT"}};
   for (const auto& [bit, name] : switches) text += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
   return text + body;
 }
@@ -305,11 +356,29 @@ GLuint BuildVariant(int key, std::string& error) {
   u.tex = loc("uTex");
   u.alpha_ref = loc("uAlphaRef");
   u.fog_color = loc("uFogColor");
+  u.final_matrix = loc("uFinal");
+  u.colour = loc("uColour");
   g->variants[key] = program;
   return program;
 }
 
-int VariantKey() {
+// The plain variant takes a vertex to the clip space with one matrix where
+// the world transform is the identity and the view is not turned: there
+// the edges of what is drawn keep off the pixels' centres by at least a
+// rounding error, and the one product covers the pixels the steps would.
+bool DirectTransform() {
+  if (!g->world_identity) return false;
+  const float* v = g->m[kGlView];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (v[i * 4 + j] != (i == j ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+int VariantKey(BatchLayout layout) {
+  if (layout == kLayoutPlain)
+    return kVariantPlain | (g->alpha_test ? kVariantAlphaTest : 0) | (g->bound != 0 ? kVariantTexture : 0) |
+           (g->modulate ? kVariantModulate : 0) | (DirectTransform() ? kVariantDirect : 0);
   return (g->lighting ? kVariantLighting : 0) | (g->fog ? kVariantFog : 0) | (g->alpha_test ? kVariantAlphaTest : 0) |
          (g->bound != 0 ? kVariantTexture : 0) | (g->modulate ? kVariantModulate : 0) | (g->flat ? kVariantFlat : 0);
 }
@@ -317,8 +386,8 @@ int VariantKey() {
 // Makes the variant for the current state the program in use; its uniforms
 // are then uploaded afresh. Keeps the program in use when a variant cannot be
 // built (the switches only select code that the first variant compiled too).
-void SelectVariant() {
-  const int key = VariantKey();
+void SelectVariant(BatchLayout layout) {
+  const int key = VariantKey(layout);
   if (key == g->variant) return;
   std::string error;
   if (g->variants[key] == 0 && BuildVariant(key, error) == 0) {
@@ -332,10 +401,38 @@ void SelectVariant() {
   g->uniforms_dirty = true;
 }
 
+// The plain variant's one matrix: world, view and projection (row vectors,
+// v' = v * M), then the shift to integer pixel centres, rows from the top
+// and depth from 0 .. 1 to -1 .. 1, as the full variant does them one after
+// another. Worked out in double precision and rounded once.
+void FinalMatrix(float out[16]) {
+  const double px = 1.0 / double(std::max(g->vw, 1)), py = 1.0 / double(std::max(g->vh, 1));
+  const double shift[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, px, py, -1, 1};
+  double m[16];
+  for (int i = 0; i < 16; ++i) m[i] = g->m[kGlWorld][i];
+  const auto times = [&m](const double* b) {
+    double r[16];
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        double sum = 0;
+        for (int k = 0; k < 4; ++k) sum += m[i * 4 + k] * b[k * 4 + j];
+        r[i * 4 + j] = sum;
+      }
+    std::copy(r, r + 16, m);
+  };
+  double b[16];
+  for (int which : {kGlView, kGlProjection}) {
+    for (int i = 0; i < 16; ++i) b[i] = g->m[which][i];
+    times(b);
+  }
+  times(shift);
+  for (int i = 0; i < 16; ++i) out[i] = float(m[i]);
+}
+
 // The variant of the initial state, built at start so a driver that cannot
 // compile the shaders is found at once.
 bool BuildProgram(std::string& error) {
-  const int key = VariantKey();
+  const int key = VariantKey(kLayoutCompact);
   if (BuildVariant(key, error) == 0) return false;
   g->variant = key;
   g->program = g->variants[key];
@@ -345,6 +442,20 @@ bool BuildProgram(std::string& error) {
 
 void UploadUniforms() {
   const Uniforms& u = g->u;
+  g->colour_valid = false;
+  if (g->variant & kVariantPlain) {
+    float final_matrix[16];
+    FinalMatrix(final_matrix);
+    glUniformMatrix4fv(u.final_matrix, 1, GL_FALSE, final_matrix);
+    glUniformMatrix4fv(u.world, 1, GL_FALSE, g->m[kGlWorld]);
+    glUniformMatrix4fv(u.view, 1, GL_FALSE, g->m[kGlView]);
+    glUniformMatrix4fv(u.proj, 1, GL_FALSE, g->m[kGlProjection]);
+    glUniform2f(u.pixel, 1.0f / float(std::max(g->vw, 1)), 1.0f / float(std::max(g->vh, 1)));
+    glUniform1i(u.tex, 0);
+    glUniform1f(u.alpha_ref, float(g->alpha_ref));
+    g->uniforms_dirty = false;
+    return;
+  }
   glUniformMatrix4fv(u.world, 1, GL_FALSE, g->m[kGlWorld]);
   glUniformMatrix4fv(u.view, 1, GL_FALSE, g->m[kGlView]);
   glUniformMatrix4fv(u.proj, 1, GL_FALSE, g->m[kGlProjection]);
@@ -386,7 +497,11 @@ void DrawArrays(GLenum mode, GLint first, size_t count) {
   g->stats.vertices += int64_t(count);
 }
 
-size_t BatchStride() { return g->batch_compact ? sizeof(CompactVertex) : sizeof(GlVertex); }
+size_t StrideOf(BatchLayout layout) {
+  return layout == kLayoutPlain ? sizeof(PlainVertex) : layout == kLayoutCompact ? sizeof(CompactVertex)
+                                                                                  : sizeof(GlVertex);
+}
+size_t BatchStride() { return StrideOf(g->batch_layout); }
 
 void UseVertexArray(GLuint vao) {
   if (g->vao_in_use == vao) return;
@@ -396,7 +511,7 @@ void UseVertexArray(GLuint vao) {
 
 // Writes one vertex at the end of the open batch, in the batch's layout.
 inline void Put(const GlVertex& v) {
-  if (g->batch_compact) {
+  if (g->batch_layout == kLayoutCompact) {
     const CompactVertex c{v.x, v.y, v.z, v.argb, v.u, v.v};
     std::memcpy(g->mapped + g->batch_count * sizeof(CompactVertex), &c, sizeof c);
   } else {
@@ -409,12 +524,16 @@ inline void Put(const GlVertex& v) {
 // room for them, with the batch's layout and position held in locals.
 class CBatchWriter {
  public:
-  CBatchWriter() : at_(g->mapped + g->batch_count * BatchStride()), compact_(g->batch_compact) {}
+  CBatchWriter() : at_(g->mapped + g->batch_count * BatchStride()), layout_(g->batch_layout) {}
   ~CBatchWriter() { g->batch_count += count_; }
   CBatchWriter(const CBatchWriter&) = delete;
   CBatchWriter& operator=(const CBatchWriter&) = delete;
   void Put(const GlVertex& v) {
-    if (compact_) {
+    if (layout_ == kLayoutPlain) {
+      const PlainVertex p{v.x, v.y, v.u, v.v};
+      std::memcpy(at_, &p, sizeof p);
+      at_ += sizeof p;
+    } else if (layout_ == kLayoutCompact) {
       const CompactVertex c{v.x, v.y, v.z, v.argb, v.u, v.v};
       std::memcpy(at_, &c, sizeof c);
       at_ += sizeof c;
@@ -427,7 +546,7 @@ class CBatchWriter {
 
  private:
   uint8_t* at_;
-  bool compact_;
+  BatchLayout layout_;
   size_t count_ = 0;
 };
 
@@ -449,9 +568,17 @@ void FlushBatch() {
   g->batch_kind = 0;
   g->batch_count = 0;
   if (n == 0) return;
-  SelectVariant();
+  const BatchLayout layout = g->batch_layout;
+  SelectVariant(layout);
   if (g->uniforms_dirty) UploadUniforms();
-  UseVertexArray(g->batch_compact ? g->vao_compact : g->vao);
+  if (layout == kLayoutPlain && (!g->colour_valid || g->colour_uploaded != g->batch_argb)) {
+    const uint32_t c = g->batch_argb;
+    glUniform4f(g->u.colour, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f);
+    g->colour_uploaded = c;
+    g->colour_valid = true;
+  }
+  UseVertexArray(layout == kLayoutPlain ? g->vao_plain : layout == kLayoutCompact ? g->vao_compact : g->vao);
   const GLenum mode = kind == 1 ? GL_POINTS : kind == 2 ? GL_LINES : GL_TRIANGLES;
   const GLint first = GLint(g->batch_start / stride);
   DrawArrays(mode, first, n);
@@ -463,8 +590,8 @@ void FlushBatch() {
 // maps the rest of the stream buffer, where no draw has read since it was
 // last orphaned, so the mapping waits for nothing; the buffer is orphaned
 // first when too little is left. False when the driver refuses the mapping.
-bool OpenBatch(int cls, size_t need) {
-  g->batch_compact = !g->lighting;
+bool OpenBatch(int cls, size_t need, BatchLayout layout) {
+  g->batch_layout = layout;
   const size_t stride = BatchStride();
   // Batches start on a whole vertex, so draws can name their first vertex.
   size_t start = (g->stream_used + stride - 1) / stride * stride;
@@ -491,10 +618,27 @@ bool OpenBatch(int cls, size_t need) {
 // Makes room for n more vertices (line end points included) of the primitive
 // class, drawing the open batch first when it is of another class or full.
 inline bool Reserve(int cls, size_t n) {
-  if (g->mapped != nullptr && g->batch_kind == cls && g->batch_count + g->line_ends.size() + n <= g->batch_room)
+  if (g->mapped != nullptr && g->batch_kind == cls && g->batch_layout != kLayoutPlain &&
+      g->batch_count + g->line_ends.size() + n <= g->batch_room)
     return true;
   FlushBatch();
-  return OpenBatch(cls, n);
+  return OpenBatch(cls, n, g->lighting ? kLayoutFull : kLayoutCompact);
+}
+
+// Makes room for n more triangle vertices that all have the colour argb and
+// depth 0.
+// They join an open triangle batch that has room: a plain one of the same
+// colour, or one with colours per vertex (a run of colours stays in one
+// batch). A new batch is plain while lighting and fog are off.
+inline bool ReserveOneColour(size_t n, uint32_t argb) {
+  if (g->mapped != nullptr && g->batch_kind == 3 && g->batch_count + n <= g->batch_room &&
+      (g->batch_layout != kLayoutPlain || g->batch_argb == argb))
+    return true;
+  // A plain batch of another colour goes on with colours per vertex.
+  const bool plain = !g->lighting && !g->fog && !(g->mapped != nullptr && g->batch_layout == kLayoutPlain);
+  FlushBatch();
+  g->batch_argb = argb;
+  return OpenBatch(3, n, plain ? kLayoutPlain : g->lighting ? kLayoutFull : kLayoutCompact);
 }
 
 // Every state change draws what was batched under the old state first.
@@ -676,6 +820,14 @@ void MakeVertexStream() {
   glGenVertexArrays(1, &g->vao_compact);
   DescribeVertices<GlVertex>(g->vao, int(offsetof(GlVertex, nx)));
   DescribeVertices<CompactVertex>(g->vao_compact, -1);
+  glGenVertexArrays(1, &g->vao_plain);
+  glBindVertexArray(g->vao_plain);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PlainVertex), nullptr);
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(PlainVertex),
+                        reinterpret_cast<void*>(offsetof(PlainVertex, u)));
+  glBindVertexArray(g->vao_compact);
   g->vao_in_use = g->vao_compact;
 }
 
@@ -760,6 +912,7 @@ bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth) {
   // back to their defaults. The view and projection stay: every drawing of a
   // room sets them anew.
   Identity(g->m[kGlWorld]);
+  g->world_identity = true;
   for (int i = 0; i < kMaxLights; ++i) {
     g->lights[i] = GlLight{};
     g->light_on[i] = false;
@@ -787,6 +940,7 @@ void GlDeviceRelease() {
   if (g->vbo) glDeleteBuffers(1, &g->vbo);
   if (g->vao) glDeleteVertexArrays(1, &g->vao);
   if (g->vao_compact) glDeleteVertexArrays(1, &g->vao_compact);
+  if (g->vao_plain) glDeleteVertexArrays(1, &g->vao_plain);
   if (g->sampler) glDeleteSamplers(1, &g->sampler);
   for (GLuint program : g->variants)
     if (program) glDeleteProgram(program);
@@ -903,6 +1057,11 @@ void GlSetTransform(GlTransform which, const float m[16]) {
   if (std::memcmp(g->m[which], m, sizeof(float) * 16) == 0) return;
   Changing();
   std::memcpy(g->m[which], m, sizeof(float) * 16);
+  if (which == kGlWorld) {
+    float identity[16];
+    Identity(identity);
+    g->world_identity = std::memcmp(m, identity, sizeof identity) == 0;
+  }
 }
 
 void GlGetTransform(GlTransform which, float m[16]) {
@@ -1005,7 +1164,11 @@ void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
   // at once.
   if (cls == 3 && count <= kWholeCallVertices) {
     const int32_t triangles = kind == kGlTriangleList ? count / 3 : count - 2;
-    if (triangles < 1 || !Reserve(cls, 3 * size_t(triangles))) return;
+    if (triangles < 1) return;
+    bool plain = v[0].z == 0;  // one colour at depth 0
+    for (int32_t i = 1; i < count; ++i) plain &= v[i].argb == v[0].argb && v[i].z == 0;
+    if (!(plain ? ReserveOneColour(3 * size_t(triangles), v[0].argb) : Reserve(cls, 3 * size_t(triangles))))
+      return;
     CBatchWriter out;
     for (int32_t t = 0; t < triangles; ++t) {
       if (kind == kGlTriangleList) {

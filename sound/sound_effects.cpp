@@ -88,34 +88,50 @@ float SoftClip(float x) {
   if (count > 0) __builtin_prefetch(p + count - 1);
 }
 
-// sin(2 pi q) for q in -0.5 .. 0.5, to within 1e-13: the quarter turn
-// nearest zero by symmetry, then the odd Taylor series to the 19th power.
-// The library's sine is exact to the last bit but costs several times this.
-double SineOfTurn(double q) {
-  if (q > 0.25) q = 0.5 - q;
-  else if (q < -0.25) q = -0.5 - q;
-  const double x = 2 * kPi * q, x2 = x * x;
+// sin(2 pi q) for each lane's q in -0.5 .. 0.5, to within 1e-13: the
+// quarter turn nearest zero by symmetry, then the odd Taylor series to the
+// 19th power. The library's sine is exact to the last bit but costs several
+// times this.
+TDouble2 SineOfTurn(TDouble2 q) {
+  q = q > 0.25 ? 0.5 - q : q;
+  q = q < -0.25 ? -0.5 - q : q;
+  const TDouble2 x = 2 * kPi * q, x2 = x * x;
   // 1 / (n (n - 1)) for n = 19, 17, ..., 3: term n from term n - 2.
   static constexpr double kStep[9] = {1.0 / 342, 1.0 / 272, 1.0 / 210, 1.0 / 156, 1.0 / 110,
                                       1.0 / 72,  1.0 / 42,  1.0 / 20,  1.0 / 6};
-  double sum = 0;
+  TDouble2 sum = {0, 0};
   for (double step : kStep) sum = (sum + 1) * (-x2 * step);
   return x * (1 + sum);
 }
 
-// LFO value in -1 .. 1 at phase p (in cycles).
-double Lfo(int32_t waveform, double p) {
-  p -= std::floor(p);
-  if (waveform == 0) return 1.0 - 4.0 * std::fabs(p - 0.5);  // triangle
+// LFO values in -1 .. 1 at phases p (in cycles, -1 .. 2), one per lane.
+TDouble2 Lfo(int32_t waveform, TDouble2 p) {
+  // One more turn keeps p positive, where truncation finds the whole turns
+  // as the floor would, at a fraction of its cost.
+  p += 1.0;
+  p -= __builtin_convertvector(__builtin_convertvector(p, TInt2), TDouble2);
+  if (waveform == 0) {  // triangle
+    const TDouble2 off = p - 0.5;
+    return 1.0 - 4.0 * (off < 0.0 ? -off : off);
+  }
   return SineOfTurn(p > 0.5 ? p - 1 : p);
 }
 
 // Chorus and flanger: a delay swept by an LFO, fed back into itself.
+//
+// The two sides share one delay memory of frames (left, right), read at
+// each side's own fractional delay. A slot in front of the ring repeats its
+// last frame, so the two frames a read interpolates between are always
+// next to each other: one load brings both, for both sides.
 class CModulatedDelay : public CSoundEffect {
  public:
   CModulatedDelay(EEffectClass kind, int rate) : CSoundEffect(kind), rate_(rate) {
     p_ = kind == EEffectClass::Flanger ? DefaultFlangerParams() : RChorusParams{};
-    for (auto& line : lines_) line.Resize(MsToFrames(kind == EEffectClass::Flanger ? 8 : 40, rate) + 2);
+    const int32_t max_delay = MsToFrames(kind == EEffectClass::Flanger ? 8 : 40, rate) + 2;
+    int32_t n = 1;
+    while (n < max_delay + 3) n <<= 1;
+    line_.assign(2 * size_t(n + 1), 0.0f);
+    mask_ = n - 1;
   }
   bool SetChorus(const RChorusParams& p) override {
     if (!(Kind() == EEffectClass::Flanger ? ValidFlanger(p) : ValidChorus(p))) return false;
@@ -123,88 +139,136 @@ class CModulatedDelay : public CSoundEffect {
     have_later_ = false;  // the next stretch starts from the new sweep
     return true;
   }
+  // In chunks, each in three passes: the slots and fractions every frame
+  // reads, both sides at once; the delay memory frame by frame, as each
+  // frame writes what a short delay may read next; the mix of every sample.
+  // The first and last have no frame waiting on another, and run several at
+  // once.
   void Process(float* lr, int frames) override {
-    for (int i = 0; i < frames;) {
-      // The sweep is slow (10 Hz at most): the LFO is evaluated every 16
-      // frames and followed linearly between.
-      if (lfo_left_ == 0) StartStretch();
-      const int n = std::min(lfo_left_, frames - i);
-      Run(lr + 2 * i, n);
-      lfo_at_ += n;
-      lfo_left_ -= n;
-      i += n;
+    for (int done = 0; done < frames; done += kChunk) {
+      const int n = std::min(frames - done, kChunk);
+      TInt2 slot[kChunk];
+      TFloat4 frac[kChunk];  // each side's fraction twice
+      TFloat2 wet[kChunk];
+      FindReads(slot, frac, n);
+      RunLine(lr + 2 * done, slot, frac, wet, n);
+      // The mix leaves the feedback loop, so single precision serves it.
+      const float wet_share = float(p_.wet_dry_mix / 100.0), dry_share = float(1 - p_.wet_dry_mix / 100.0);
+      const float* w = &wet[0][0];
+      for (int j = 0; j < 2 * n; ++j) lr[2 * done + j] = lr[2 * done + j] * dry_share + w[j] * wet_share;
     }
   }
   int32_t LongestGap() const override { return MsToFrames(2 * p_.delay, rate_) + 1; }
 
  private:
-  static constexpr int kStretch = 16;
+  static constexpr int kStretch = 16, kChunk = 128;
 
   // Where one stretch ends, the next begins: its start is the end already
-  // found.
-  void StartStretch() {
-    const double step = p_.frequency / rate_;
-    const double side_offset = (p_.phase - 2) * 0.25;  // -180 .. 180 degrees as cycles
-    for (int s = 0; s < 2; ++s) {
-      const double offset = s ? side_offset : 0.0;
-      const double now = have_later_ ? later_[s] : Lfo(p_.waveform, phase_ + offset);
-      later_[s] = Lfo(p_.waveform, phase_ + kStretch * step + offset);
-      lfo_[s] = now;
-      lfo_step_[s] = (later_[s] - now) / kStretch;
-    }
+  // found, and `later` is the sweep where it ends (`from` is the phase
+  // where it starts). The sweep is slow (10 Hz at most): the LFO is
+  // evaluated every 16 frames and followed linearly between.
+  void StartStretch(double from, TDouble2 later) {
+    const TDouble2 now = have_later_ ? later_ : Lfo(p_.waveform, SidePhases(from));
+    later_ = later;
+    lfo_ = now;
+    lfo_step_ = (later - now) / kStretch;
     have_later_ = true;
     lfo_at_ = 0;
     lfo_left_ = kStretch;
-    phase_ += kStretch * step;
-    if (phase_ >= 1) phase_ -= 1;
+  }
+  // The phases of the two sides where the left one is at `phase`.
+  TDouble2 SidePhases(double phase) const { return TDouble2{0, (p_.phase - 2) * 0.25} + phase; }
+
+  // For each stretch that starts in the next `n` frames, the phase where it
+  // starts into `from` and the sweep where it ends into `ends`. Found
+  // together, the evaluations overlap in time instead of each waiting for
+  // the last.
+  void FindStretchEnds(double* from, TDouble2* ends, int n) {
+    const int count = lfo_left_ >= n ? 0 : (n - lfo_left_ + kStretch - 1) / kStretch;
+    const double step = kStretch * (p_.frequency / rate_);
+    double at[kChunk / kStretch + 1];
+    for (int j = 0; j < count; ++j) {
+      from[j] = phase_;
+      at[j] = phase_ + step;
+      phase_ += step;
+      if (phase_ >= 1) phase_ -= 1;
+    }
+    for (int j = 0; j < count; ++j) ends[j] = Lfo(p_.waveform, SidePhases(at[j]));
   }
 
-  // `n` frames, all inside the current stretch, in three passes: the delay
-  // of every frame, both sides at once; the delay lines frame by frame, as
-  // each frame writes what a short delay may read next; the mix of every
-  // sample. The first and last have no frame waiting on another, and run
-  // several at once.
-  void Run(float* lr, int n) {
-    const double mix = p_.wet_dry_mix / 100.0, fb = p_.feedback / 100.0;
+  // For each of `n` frames and each side: the slot of the newer frame the
+  // read interpolates from, and how far it moves to the older one (lanes 0
+  // and 1 the left side's, 2 and 3 the right's).
+  void FindReads(TInt2* slot, TFloat4* frac, int n) {
     const double base = p_.delay * rate_ / 1000.0, swing = base * p_.depth / 100.0;
-    const TDouble2 start = {lfo_[0], lfo_[1]}, slope = {lfo_step_[0], lfo_step_[1]};
-    const TDouble2 longest = TDouble2{} + lines_[0].Longest();
-    TInt2 whole[kStretch];
-    TFloat2 frac[kStretch];
-    for (int k = 0; k < n; ++k) {
-      TDouble2 d = base + swing * (start + double(lfo_at_ + k) * slope);
-      // Held between no delay and the longest the line keeps.
-      d = d > 0.0 ? d : 0.0;
-      d = d < longest ? d : longest;
-      whole[k] = __builtin_convertvector(d, TInt2);
-      frac[k] = __builtin_convertvector(d - __builtin_convertvector(whole[k], TDouble2), TFloat2);
+    const TDouble2 longest = TDouble2{} + double(mask_ - 1);
+    double from[kChunk / kStretch + 1];
+    TDouble2 ends[kChunk / kStretch + 1];
+    FindStretchEnds(from, ends, n);
+    int32_t write = write_, stretch = 0;
+    for (int k = 0; k < n;) {
+      if (lfo_left_ == 0) StartStretch(from[stretch], ends[stretch]), ++stretch;
+      const int m = std::min(lfo_left_, n - k);
+      const TDouble2 start = lfo_, slope = lfo_step_;
+      for (int i = 0; i < m; ++i, ++k) {
+        TDouble2 d = base + swing * (start + double(lfo_at_ + i) * slope);
+        // Held between no delay and the longest the memory keeps.
+        d = d > 0.0 ? d : 0.0;
+        d = d < longest ? d : longest;
+        const TInt2 whole = __builtin_convertvector(d, TInt2);
+        const TFloat2 f = __builtin_convertvector(d - __builtin_convertvector(whole, TDouble2), TFloat2);
+        frac[k] = __builtin_shufflevector(f, f, 0, 0, 1, 1);
+        write = (write + 1) & mask_;
+        slot[k] = (write - whole) & mask_;
+      }
+      lfo_at_ += m;
+      lfo_left_ -= m;
     }
-    CDelayLine::RCursor left = lines_[0].Cursor(), right = lines_[1].Cursor();
-    float last_l = last_[0], last_r = last_[1];
-    float wet[2 * kStretch];
+  }
+
+  // Writes each frame's input with the fed-back output, then reads the
+  // delayed frame of each side: `wet` gets the reads.
+  void RunLine(const float* lr, const TInt2* slot, const TFloat4* frac, TFloat2* wet, int n) {
+    float* const ring = line_.data() + 2;  // slot -1 is the repeat of the last slot
+    const TDouble2 fb = TDouble2{} + p_.feedback / 100.0;
+    int32_t write = write_;
+    TFloat2 last = last_;
     for (int k = 0; k < n; ++k) {
-      left.Write(float(lr[2 * k] + fb * last_l));
-      right.Write(float(lr[2 * k + 1] + fb * last_r));
-      wet[2 * k] = last_l = left.ReadAt(size_t(whole[k][0]), frac[k][0]);
-      wet[2 * k + 1] = last_r = right.ReadAt(size_t(whole[k][1]), frac[k][1]);
+      write = (write + 1) & mask_;
+      TFloat2 x;
+      std::memcpy(&x, lr + 2 * k, sizeof x);
+      const TFloat2 v =
+          __builtin_convertvector(__builtin_convertvector(x, TDouble2) + fb * __builtin_convertvector(last, TDouble2),
+                                  TFloat2);
+      std::memcpy(ring + 2 * write, &v, sizeof v);
+      if (write == mask_) std::memcpy(ring - 2, &v, sizeof v);
+      // Each load holds the older and the newer frame, both sides of each.
+      TFloat4 left, right;
+      std::memcpy(&left, ring + 2 * (slot[k][0] - 1), sizeof left);
+      std::memcpy(&right, ring + 2 * (slot[k][1] - 1), sizeof right);
+      // (newer, older) of the left side, then of the right: lanes 0 and 2
+      // get the reads.
+      const TFloat4 newer = __builtin_shufflevector(left, right, 2, 0, 7, 5);
+      const TFloat4 older = __builtin_shufflevector(newer, newer, 1, 0, 3, 2);
+      const TFloat4 read = newer + (older - newer) * frac[k];
+      wet[k] = last = __builtin_shufflevector(read, read, 0, 2);
     }
-    lines_[0].Keep(left), lines_[1].Keep(right);
-    last_[0] = last_l, last_[1] = last_r;
-    // The mix leaves the loop, so single precision serves it.
-    const float wet_share = float(mix), dry_share = float(1 - mix);
-    for (int j = 0; j < 2 * n; ++j) lr[j] = lr[j] * dry_share + wet[j] * wet_share;
+    write_ = write;
+    last_ = last;
   }
 
   int rate_;
   RChorusParams p_;
-  CDelayLine lines_[2];
-  float last_[2] = {0, 0};
+  std::vector<float> line_;  // frames of (left, right): the repeat slot, then the ring
+  int32_t mask_ = 0;
+  int32_t write_ = 0;  // the slot written last
+  TFloat2 last_ = {0, 0};
   double phase_ = 0;  // the sweep's phase where the next stretch starts
   // The stretch: the sweep at its start and its change per frame, the
   // frames done and the frames left.
-  double lfo_[2] = {0, 0}, lfo_step_[2] = {0, 0};
+  TDouble2 lfo_ = {0, 0}, lfo_step_ = {0, 0};
   int lfo_at_ = 0, lfo_left_ = 0;
-  double later_[2] = {0, 0};  // the sweep where the current stretch ends
+  TDouble2 later_ = {0, 0};  // the sweep where the current stretch ends
   bool have_later_ = false;
 };
 
@@ -262,18 +326,28 @@ class CGargle : public CSoundEffect {
     p_ = p;
     return true;
   }
+  // The wave's shape is chosen once a call, not at every frame, and its
+  // phase is followed in a local.
   void Process(float* lr, int frames) override {
     const double step = double(p_.rate_hz) / rate_;
-    for (int i = 0; i < frames; ++i) {
-      float m = p_.wave_shape == 1 ? (phase_ < 0.5 ? 1.0f : 0.0f) : float(1.0 - std::fabs(2 * phase_ - 1));
-      lr[2 * i] *= m;
-      lr[2 * i + 1] *= m;
-      phase_ += step;
-      if (phase_ >= 1) phase_ -= 1;
-    }
+    if (p_.wave_shape == 1) Run(lr, frames, step, [](double p) { return p < 0.5 ? 1.0f : 0.0f; });
+    else Run(lr, frames, step, [](double p) { return float(1.0 - std::fabs(2 * p - 1)); });
   }
 
  private:
+  template <class Shape>
+  void Run(float* lr, int frames, double step, Shape shape) {
+    double phase = phase_;
+    for (int i = 0; i < frames; ++i) {
+      const float m = shape(phase);
+      lr[2 * i] *= m;
+      lr[2 * i + 1] *= m;
+      phase += step;
+      if (phase >= 1) phase -= 1;
+    }
+    phase_ = phase;
+  }
+
   int rate_;
   RGargleParams p_;
   double phase_ = 0;
@@ -282,12 +356,30 @@ class CGargle : public CSoundEffect {
 // One biquad section per side (direct form I).
 struct RBiquad {
   // Runs both sides of interleaved frames, the state held in locals and the
-  // two sides in the two lanes of one vector.
+  // two sides in the two lanes of one vector. `before` makes each frame's
+  // input from the samples there, frame by frame in order.
+  //
+  // Two frames a step: the second frame's output is worked out from the
+  // outputs before the first, as the first's is, with the feedback
+  // coefficients of two steps. So each pair of outputs waits on one product
+  // and one sum after the last pair, not two of each.
   template <class Before>
   void RunStereo(float* lr, int frames, Before before) {
     TDouble2 sx1 = {x1[0], x1[1]}, sx2 = {x2[0], x2[1]}, sy1 = {y1[0], y1[1]}, sy2 = {y2[0], y2[1]};
     const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
-    for (int i = 0; i < frames; ++i) {
+    const double p = d1 * d1 - d2, q = d1 * d2;  // y[n+1] from y[n-1] and y[n-2]
+    int i = 0;
+    for (; i + 2 <= frames; i += 2) {
+      const TDouble2 x = __builtin_convertvector(before(TFloat2{lr[2 * i], lr[2 * i + 1]}), TDouble2);
+      const TDouble2 x_next = __builtin_convertvector(before(TFloat2{lr[2 * i + 2], lr[2 * i + 3]}), TDouble2);
+      const TDouble2 f = c0 * x + c1 * sx1 + c2 * sx2, f_next = c0 * x_next + c1 * x + c2 * sx1;
+      const TDouble2 y = (f - d2 * sy2) - d1 * sy1;
+      const TDouble2 y_next = ((f_next - d1 * f) + q * sy2) + p * sy1;
+      sx2 = x, sx1 = x_next, sy2 = y, sy1 = y_next;
+      lr[2 * i] = float(y[0]), lr[2 * i + 1] = float(y[1]);
+      lr[2 * i + 2] = float(y_next[0]), lr[2 * i + 3] = float(y_next[1]);
+    }
+    for (; i < frames; ++i) {
       const TDouble2 x = __builtin_convertvector(before(TFloat2{lr[2 * i], lr[2 * i + 1]}), TDouble2);
       // The last output's term comes last, so one product and one
       // subtraction lie between one output and the next.
@@ -440,7 +532,10 @@ class CReverbCore {
       float* __restrict b[2][4];
       for (int s = 0; s < 2; ++s)
         for (int c = 0; c < 4; ++c) b[s][c] = &lines_[comb_[s][c].start + size_t(comb_[s][c].at)];
-      for (int j = 0; j < k; ++j, ++i) {
+      int j = 0;
+      for (; j + 4 <= k; j += 4, i += 4)
+        for (int s = 0; s < 2; ++s) RunCombsFour(b[s], j, x[s] + i, sum[s] + i, f[s], g[s], keep, damp);
+      for (; j < k; ++j, ++i) {
         for (int s = 0; s < 2; ++s) {
           const float y0 = b[s][0][j], y1 = b[s][1][j], y2 = b[s][2][j], y3 = b[s][3][j];
           f[s] = TFloat4{y0, y1, y2, y3} * keep + f[s] * damp;
@@ -454,6 +549,36 @@ class CReverbCore {
     }
     for (int s = 0; s < 2; ++s)
       for (int c = 0; c < 4; ++c) filt_[s][c] = f[s][c];
+  }
+
+  // Four frames of one side's combs from slot `j` of each: the lines are
+  // loaded four frames at a time and turned so each vector holds one frame
+  // of the four combs, then turned back to be stored. Each frame's
+  // arithmetic is the one-frame step's, in the same order.
+  [[gnu::always_inline]] static void RunCombsFour(float* const __restrict* b, int j, const float* x, float* sum,
+                                                  TFloat4& f, TFloat4 g, float keep, float damp) {
+    TFloat4 r[4], y[4], w[4];
+    for (int c = 0; c < 4; ++c) std::memcpy(&r[c], b[c] + j, sizeof r[c]);
+    Transpose(r, y);
+    const TFloat4 total = (((0.0f + r[0]) + r[1]) + r[2]) + r[3];  // lane t: frame t's sum
+    std::memcpy(sum, &total, sizeof total);
+    for (int t = 0; t < 4; ++t) {
+      f = y[t] * keep + f * damp;
+      w[t] = x[t] + f * g;
+    }
+    Transpose(w, r);
+    for (int c = 0; c < 4; ++c) std::memcpy(b[c] + j, &r[c], sizeof r[c]);
+  }
+  // out[t][c] = in[c][t].
+  [[gnu::always_inline]] static void Transpose(const TFloat4* in, TFloat4* out) {
+    const TFloat4 t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+    const TFloat4 t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+    const TFloat4 t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+    const TFloat4 t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
   }
 
   void RunAllpass(RLine& pass, float* sum, int n) {
@@ -600,23 +725,48 @@ class CDistortion : public CSoundEffect {
     post_.BandPass(rate, 2400, 1.0);
   }
   void Process(float* lr, int frames) override {
-    const float drive = 1 + 15 / 5.0f, norm = SoftClip(drive), out = std::pow(10.0f, -18 / 20.0f);
-    const float pre = pre_;
-    TFloat2 low = {low_[0], low_[1]};
-    // The low-pass and the soft clip of both sides at once.
-    post_.RunStereo(lr, frames, [&](TFloat2 x) {
-      low += (x - low) * pre;
-      TFloat2 c = drive * low;
-      c = c < -3.0f ? -3.0f : c;  // as SoftClip, lane by lane
-      c = c > 3.0f ? 3.0f : c;
-      const TFloat2 c2 = c * c;
-      return c * (27 + c2) / (27 + 9 * c2) / norm;
-    });
+    const float out = std::pow(10.0f, -18 / 20.0f);
+    LowPassAndClip(lr, frames);
+    post_.RunStereo(lr, frames, [](TFloat2 x) { return x; });
     for (int i = 0; i < 2 * frames; ++i) lr[i] *= out;
-    low_[0] = low[0], low_[1] = low[1];
   }
 
  private:
+  // The low-pass and the soft clip, in place, two frames a step with both
+  // sides in the lanes of one vector: the second frame's low-pass is worked
+  // out from the one before the first, so each pair waits on one product
+  // and one sum after the last.
+  void LowPassAndClip(float* lr, int frames) {
+    const float drive = 1 + 15 / 5.0f, norm = SoftClip(drive);
+    const float pre = pre_, hold = 1 - pre_, hold2 = hold * hold;
+    TFloat2 low = {low_[0], low_[1]};
+    int i = 0;
+    for (; i + 2 <= frames; i += 2) {
+      TFloat4 x;
+      std::memcpy(&x, lr + 2 * i, sizeof x);
+      const TFloat4 in = x * pre;
+      const TFloat2 in0 = __builtin_shufflevector(in, in, 0, 1), in1 = __builtin_shufflevector(in, in, 2, 3);
+      const TFloat2 low0 = low * hold + in0;
+      low = low * hold2 + (in0 * hold + in1);
+      const TFloat4 both = __builtin_shufflevector(low0, low, 0, 1, 2, 3);
+      const TFloat4 clipped = ClipLanes(drive * both) / norm;
+      std::memcpy(lr + 2 * i, &clipped, sizeof clipped);
+    }
+    for (; i < frames; ++i) {
+      low = low * hold + TFloat2{lr[2 * i], lr[2 * i + 1]} * pre;
+      const TFloat4 clipped = ClipLanes(drive * __builtin_shufflevector(low, low, 0, 1, 0, 1)) / norm;
+      lr[2 * i] = clipped[0], lr[2 * i + 1] = clipped[1];
+    }
+    low_[0] = low[0], low_[1] = low[1];
+  }
+  // SoftClip, lane by lane.
+  static TFloat4 ClipLanes(TFloat4 c) {
+    c = c < -3.0f ? -3.0f : c;
+    c = c > 3.0f ? 3.0f : c;
+    const TFloat4 c2 = c * c;
+    return c * (27 + c2) / (27 + 9 * c2);
+  }
+
   float pre_, low_[2] = {0, 0};
   RBiquad post_;
 };

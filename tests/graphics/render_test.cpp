@@ -240,6 +240,34 @@ TEST_F(GlTest, QuadsThatShareStateAreBatched) {
   FreeTexture(id);
 }
 
+// A run of quads of one colour is batched with its colour once; a quad of
+// another colour goes on in the same batch with colours per vertex, and a
+// new batch takes the colour of its first quad.
+TEST_F(GlTest, QuadsKeepTheirColoursAcrossBatchesOfOneColourAndOfMany) {
+  UseRegion(32, 8);
+  const int32_t id = MakeTexture(1, 1, {Opaque(0xFFFFFF)});
+  SetTextureInterpolation(false);
+  ClearDrawingArea(0);
+  platform::GlFlush();
+  platform::GlResetStats();
+  const struct {
+    int32_t colour;  // as the game gives it, blue in the high byte
+    uint32_t want;
+    bool flush_first;
+  } quads[] = {{0x0000FF, 0xFF0000, false}, {0x0000FF, 0xFF0000, false}, {0x00FF00, 0x00FF00, false},
+               {0xFF0000, 0x0000FF, false}, {0x00FF00, 0x00FF00, true},  {0xFF0000, 0x0000FF, false},
+               {0x808080, 0x808080, true}};
+  for (int i = 0; i < 7; ++i) {
+    if (quads[i].flush_first) platform::GlFlush();
+    DrawTextureExt(id, quads[i].colour, 0, 0, 4 * i, 0, 4, 4, 0, 1);
+  }
+  platform::GlFlush();
+  // Red twice; green and blue; green; blue; grey.
+  EXPECT_EQ(platform::GlGetStats().draw_calls, 5);
+  for (int i = 0; i < 7; ++i) ExpectNear(Rgb(4 * i + 1, 1), quads[i].want, 1, "quad colour");
+  FreeTexture(id);
+}
+
 TEST_F(GlTest, BackBufferRequestsAreClippedToTheRegion) {
   UseRegion(40, 30);
   ClearDrawingArea(0x00FF00);
