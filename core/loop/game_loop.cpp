@@ -123,9 +123,14 @@ void MoveInstances() {
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
-    inst->ApplyFrictionAndGravity();
-    if (inst->StepPath()) PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherEndOfPath);
-    inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
+    // Most instances stand still with no friction, gravity or path: the
+    // tests below skip calls that would change nothing.
+    if (inst->friction != 0 || inst->gravity != 0) inst->ApplyFrictionAndGravity();
+    if (inst->path_index >= 0 && inst->StepPath()) PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherEndOfPath);
+    // A position that is not a number never equals itself, so it is stored
+    // again as SetPosition would.
+    if (inst->hspeed != 0 || inst->vspeed != 0 || inst->x != inst->x || inst->y != inst->y)
+      inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
   }
 }
 

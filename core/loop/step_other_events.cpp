@@ -126,7 +126,8 @@ void HandleStepEvents(int32_t moment) {
 
 void AdvanceTimeLines() {
   CRoom* room = GameState.current_room;
-  if (!room) return;
+  // Without time lines no instance has one to advance.
+  if (!room || GetTimeLineCount() == 0) return;
   const size_t count = room->instances.size();
   for (size_t i = 0; i < count && i < room->instances.size() && NoRoomChangePending(); ++i) {
     CInstance* inst = room->instances[i];

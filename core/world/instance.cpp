@@ -113,8 +113,8 @@ RPoint PathPoint(const CPath& p, double t) {
 }  // namespace
 
 CInstance::CInstance(int32_t id_, double x_, double y_, int32_t object_index_)
-    : CScriptInstance(id_), x(x_), y(y_), xstart(x_), ystart(y_), xprevious(x_), yprevious(y_),
-      object_index(object_index_) {}
+    : CScriptInstance(id_), x(x_), y(y_), xprevious(x_), yprevious(y_), object_index(object_index_), xstart(x_),
+      ystart(y_) {}
 
 std::unique_ptr<CInstance> CInstance::Create(int32_t id, double x, double y, int32_t object) {
   auto inst = std::make_unique<CInstance>(id, x, y, object);

@@ -365,6 +365,9 @@ void CRoom::SortInstancesByDepth() {
 }
 
 void CRoom::FreeDestroyedInstances() {
+  // Most steps destroy nothing: a plain scan costs no buffer.
+  auto destroyed = [](const CInstance* i) { return i->marked_destroyed; };
+  if (std::none_of(instances.begin(), instances.end(), destroyed)) return;
   auto alive = std::stable_partition(instances.begin(), instances.end(),
                                      [](const CInstance* i) { return !i->marked_destroyed; });
   if (alive == instances.end()) return;
