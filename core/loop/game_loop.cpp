@@ -123,6 +123,7 @@ void MoveInstances() {
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
+    if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
     // Most instances stand still with no friction, gravity or path: the
     // tests below skip calls that would change nothing.
     if (inst->friction != 0 || inst->gravity != 0) inst->ApplyFrictionAndGravity();
@@ -140,6 +141,7 @@ void Animate() {
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
+    if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
     inst->image_index += inst->image_speed;
     const int32_t frames = inst->GetImageNumber();
     if (std::floor(inst->image_index) >= frames) {
@@ -152,7 +154,10 @@ void Animate() {
 void RememberPreviousPositions() {
   CRoom* r = GameState.current_room;
   if (!r) return;
-  for (CInstance* inst : r->instances) {
+  const size_t count = r->instances.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kPrefetchAhead < count) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    CInstance* inst = r->instances[i];
     inst->xprevious = inst->x;
     inst->yprevious = inst->y;
     inst->SetPathPositionPrevious(inst->path_position);

@@ -127,6 +127,27 @@ class CInstance : public CScriptInstance {
   double image_xscale = 1;
   double image_yscale = 1;
   double image_angle = 0;
+ private:
+  // The part of the bounding box that does not depend on the position: the
+  // edges' offsets from (x, y) for the sprite, origin, box, scale and angle
+  // they were worked out for. A move alone reuses them. What a move at a
+  // whole scale reads comes first.
+  struct RBoxShape {
+    const CSprite* sprite = nullptr;
+    // Unrotated offsets that are small integers: at a whole position the
+    // edges are plain sums, with nothing to round.
+    bool whole = false;
+    int32_t whole_left = 0, whole_top = 0, whole_right = 0, whole_bottom = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
+    double xscale = 0, yscale = 0, angle = 0;
+    long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
+  };
+  const RBoxShape& BoxShape(const CSprite& sprite);
+  void WorkOutBox(const RBoxShape& b, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+  // Beside the fields a move reads.
+  RBoxShape box_shape_;
+
+ public:
   double image_alpha = 1;
   uint32_t image_blend = 0xFFFFFF;
   double depth = 0;
@@ -157,23 +178,19 @@ class CInstance : public CScriptInstance {
   uint64_t list_generation = 0, list_key = 0;
   int32_t grid_slot = -1;
 
- private:
-  // The part of the bounding box that does not depend on the position: the
-  // edges' offsets from (x, y) for the sprite, origin, box, scale and angle
-  // they were worked out for. A move alone reuses them.
-  struct RBoxShape {
-    const CSprite* sprite = nullptr;
-    int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
-    double xscale = 0, yscale = 0, angle = 0;
-    long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
-    // Unrotated offsets that are small integers: at a whole position the
-    // edges are plain sums, with nothing to round.
-    bool whole = false;
-    int32_t whole_left = 0, whole_top = 0, whole_right = 0, whole_bottom = 0;
-  };
-  const RBoxShape& BoxShape(const CSprite& sprite);
-  RBoxShape box_shape_;
 };
+
+// Asks for the cache lines of an instance's per-step fields ahead of a pass
+// over many instances that will reach it: such passes wait on memory, not on
+// arithmetic. Changes nothing.
+inline void PrefetchStepFields(const CInstance* inst) {
+  __builtin_prefetch(&inst->marked_destroyed);
+  __builtin_prefetch(&inst->x);
+  __builtin_prefetch(&inst->bbox_left);
+  __builtin_prefetch(&inst->image_angle);
+}
+// How many instances ahead of the one it works on a pass asks for.
+constexpr size_t kPrefetchAhead = 8;
 
 // The saved form of an instance, one routine for both directions: io is a
 // CSavedFormWriter or a CSavedFormReader (base/saved_form.h).
