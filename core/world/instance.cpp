@@ -617,3 +617,4 @@ bool CInstance::CollidesWithInstance(const CInstance& other, bool precise) const
 }
 
 void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { bbox_observer = observer; }
+CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return bbox_observer; }

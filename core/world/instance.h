@@ -106,6 +106,7 @@ class CInstance : public CScriptInstance {
   // broad phase); none by default.
   using TBoundingBoxObserver = void (*)(CInstance& inst);
   static void SetBoundingBoxObserver(TBoundingBoxObserver observer);
+  static TBoundingBoxObserver BoundingBoxObserver();
 
   // The fields every step reads come first, so the passes over all
   // instances touch few cache lines of each.
