@@ -109,7 +109,9 @@ class CInstance : public CScriptInstance {
   static TBoundingBoxObserver BoundingBoxObserver();
 
   // The fields every step reads come first, so the passes over all
-  // instances touch few cache lines of each.
+  // instances touch few cache lines of each; the box shares the first line
+  // with the destroyed mark, which is all a box test reads.
+  int32_t bbox_left = -100000, bbox_top = -100000, bbox_right = -100000, bbox_bottom = -100000;
   int32_t sprite_index = -1;
   double image_index = 0;
   double image_speed = 1;
@@ -118,7 +120,6 @@ class CInstance : public CScriptInstance {
   double hspeed = 0, vspeed = 0;
   double friction = 0;
   double gravity = 0;
-  int32_t bbox_left = -100000, bbox_top = -100000, bbox_right = -100000, bbox_bottom = -100000;
   int32_t object_index = -1;
   int32_t mask_index = -1;
   int32_t path_index = -1;
@@ -187,7 +188,7 @@ class CInstance : public CScriptInstance {
 inline void PrefetchStepFields(const CInstance* inst) {
   __builtin_prefetch(&inst->marked_destroyed);
   __builtin_prefetch(&inst->x);
-  __builtin_prefetch(&inst->bbox_left);
+  __builtin_prefetch(&inst->path_position);
   __builtin_prefetch(&inst->image_angle);
 }
 // How many instances ahead of the one it works on a pass asks for.
