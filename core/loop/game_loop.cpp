@@ -1,5 +1,6 @@
 #include "core/loop/game_loop.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -139,14 +140,23 @@ void Animate() {
   CRoom* r = GameState.current_room;
   if (!r) return;
   const size_t count = r->instances.size();
+  // No sprite index is this: the first instance looks its count up.
+  constexpr int32_t kNoSpriteLookedUp = INT32_MIN;
+  int32_t sprite = kNoSpriteLookedUp, frames = 0;
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
     if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
     inst->image_index += inst->image_speed;
-    const int32_t frames = inst->GetImageNumber();
+    // Neighbours mostly share a sprite, and only an event can change one:
+    // the frame count is looked up again after each event.
+    if (inst->sprite_index != sprite) {
+      sprite = inst->sprite_index;
+      frames = inst->GetImageNumber();
+    }
     if (std::floor(inst->image_index) >= frames) {
       inst->image_index -= frames;
       PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherAnimationEnd);
+      sprite = kNoSpriteLookedUp;
     }
   }
 }
