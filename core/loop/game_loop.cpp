@@ -1,5 +1,6 @@
 #include "core/loop/game_loop.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -123,9 +124,15 @@ void MoveInstances() {
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
-    inst->ApplyFrictionAndGravity();
-    if (inst->StepPath()) PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherEndOfPath);
-    inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
+    if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    // Most instances stand still with no friction, gravity or path: the
+    // tests below skip calls that would change nothing.
+    if (inst->friction != 0 || inst->gravity != 0) inst->ApplyFrictionAndGravity();
+    if (inst->path_index >= 0 && inst->StepPath()) PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherEndOfPath);
+    // A position that is not a number never equals itself, so it is stored
+    // again as SetPosition would.
+    if (inst->hspeed != 0 || inst->vspeed != 0 || inst->x != inst->x || inst->y != inst->y)
+      inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
   }
 }
 
@@ -133,13 +140,23 @@ void Animate() {
   CRoom* r = GameState.current_room;
   if (!r) return;
   const size_t count = r->instances.size();
+  // No sprite index is this: the first instance looks its count up.
+  constexpr int32_t kNoSpriteLookedUp = INT32_MIN;
+  int32_t sprite = kNoSpriteLookedUp, frames = 0;
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
+    if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
     inst->image_index += inst->image_speed;
-    const int32_t frames = inst->GetImageNumber();
+    // Neighbours mostly share a sprite, and only an event can change one:
+    // the frame count is looked up again after each event.
+    if (inst->sprite_index != sprite) {
+      sprite = inst->sprite_index;
+      frames = inst->GetImageNumber();
+    }
     if (std::floor(inst->image_index) >= frames) {
       inst->image_index -= frames;
       PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherAnimationEnd);
+      sprite = kNoSpriteLookedUp;
     }
   }
 }
@@ -147,7 +164,10 @@ void Animate() {
 void RememberPreviousPositions() {
   CRoom* r = GameState.current_room;
   if (!r) return;
-  for (CInstance* inst : r->instances) {
+  const size_t count = r->instances.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kPrefetchAhead < count) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    CInstance* inst = r->instances[i];
     inst->xprevious = inst->x;
     inst->yprevious = inst->y;
     inst->SetPathPositionPrevious(inst->path_position);

@@ -18,6 +18,9 @@ void ForEachLiveInstanceOf(int32_t object, F&& visit) {
   const int32_t count = room->CountExactObjectInstances(object);
   for (int32_t i = 0; i < count; ++i) {
     if (!NoRoomChangePending()) return;
+    if (i + int32_t(kPrefetchAhead) < count)
+      if (const CInstance* ahead = room->GetExactObjectInstance(object, i + int32_t(kPrefetchAhead)))
+        PrefetchStepFields(ahead);
     CInstance* inst = room->GetExactObjectInstance(object, i);
     if (inst && !inst->marked_destroyed) visit(inst);
   }

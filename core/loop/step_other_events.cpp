@@ -126,9 +126,11 @@ void HandleStepEvents(int32_t moment) {
 
 void AdvanceTimeLines() {
   CRoom* room = GameState.current_room;
-  if (!room) return;
+  // Without time lines no instance has one to advance.
+  if (!room || GetTimeLineCount() == 0) return;
   const size_t count = room->instances.size();
   for (size_t i = 0; i < count && i < room->instances.size() && NoRoomChangePending(); ++i) {
+    if (i + kPrefetchAhead < room->instances.size()) PrefetchStepFields(room->instances[i + kPrefetchAhead]);
     CInstance* inst = room->instances[i];
     // Only instances with a time line do any work here.
     if (inst->timeline_index >= 0 && !inst->marked_destroyed) AdvanceTimeLine(inst);

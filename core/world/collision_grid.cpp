@@ -141,7 +141,7 @@ void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bot
   const RBox* boxes = boxes_.data();
   auto meets = [&](int32_t slot) {
     const RBox& b = boxes[size_t(slot)];
-    return b.left <= right && left <= b.right && b.top <= bottom && top <= b.bottom;
+    return (b.left <= right) & (left <= b.right) & (b.top <= bottom) & (top <= b.bottom);
   };
   for (int32_t slot : huge_)
     if (meets(slot)) out.push_back(slot);
@@ -158,9 +158,16 @@ void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bot
   for (int64_t cy = y0; cy <= y1; ++cy)
     for (int64_t cx = x0; cx <= x1; ++cx)
       if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+        // Every slot is written and kept only when its box meets: whether a
+        // box meets is as good as random, so a branch on it mispredicts.
         const size_t before = out.size();
-        for (int32_t slot : *cell)
-          if (meets(slot)) out.push_back(slot);
+        out.resize(before + cell->size());
+        int32_t* to = out.data() + before;
+        for (int32_t slot : *cell) {
+          *to = slot;
+          to += meets(slot);
+        }
+        out.resize(size_t(to - out.data()));
         if (out.size() > before) ++cells_met;
       }
   // Each cell's slots ascend; only slots from several lists need merging.

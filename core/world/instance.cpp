@@ -113,8 +113,8 @@ RPoint PathPoint(const CPath& p, double t) {
 }  // namespace
 
 CInstance::CInstance(int32_t id_, double x_, double y_, int32_t object_index_)
-    : CScriptInstance(id_), x(x_), y(y_), xstart(x_), ystart(y_), xprevious(x_), yprevious(y_),
-      object_index(object_index_) {}
+    : CScriptInstance(id_), x(x_), y(y_), xprevious(x_), yprevious(y_), object_index(object_index_), xstart(x_),
+      ystart(y_) {}
 
 std::unique_ptr<CInstance> CInstance::Create(int32_t id, double x, double y, int32_t object) {
   auto inst = std::make_unique<CInstance>(id, x, y, object);
@@ -462,8 +462,17 @@ const CInstance::RBoxShape& CInstance::BoxShape(const CSprite& sprite) {
       b.right == sprite.bbox.right && b.bottom == sprite.bbox.bottom && b.xorigin == sprite.xorigin &&
       b.yorigin == sprite.yorigin && b.xscale == image_xscale && b.yscale == image_yscale && b.angle == image_angle)
     return b;
-  b = {&sprite, sprite.bbox.left, sprite.bbox.top, sprite.bbox.right, sprite.bbox.bottom, sprite.xorigin,
-       sprite.yorigin, image_xscale, image_yscale, image_angle};
+  b = RBoxShape{};
+  b.sprite = &sprite;
+  b.left = sprite.bbox.left;
+  b.top = sprite.bbox.top;
+  b.right = sprite.bbox.right;
+  b.bottom = sprite.bbox.bottom;
+  b.xorigin = sprite.xorigin;
+  b.yorigin = sprite.yorigin;
+  b.xscale = image_xscale;
+  b.yscale = image_yscale;
+  b.angle = image_angle;
   const Real L = sprite.bbox.left, T = sprite.bbox.top, R = sprite.bbox.right, B = sprite.bbox.bottom;
   const Real ox = sprite.xorigin, oy = sprite.yorigin;
   const Real xs = image_xscale, ys = image_yscale;
@@ -500,7 +509,6 @@ void CInstance::UpdateBoundingBox() {
     bbox_left = bbox_top = bbox_right = bbox_bottom = kNoBox;
   } else {
     const RBoxShape& b = BoxShape(*sprite);
-    const Real px = x, py = y;
     int32_t left, top, right, bottom;
     if (b.whole && RoundedWholeSum(b.whole_left, x, left) && RoundedWholeSum(b.whole_right, x, right) &&
         RoundedWholeSum(b.whole_top, y, top) && RoundedWholeSum(b.whole_bottom, y, bottom)) {
@@ -508,18 +516,8 @@ void CInstance::UpdateBoundingBox() {
       // where they are exact, without long double arithmetic.
       if (right < left) std::swap(left, right);
       if (bottom < top) std::swap(top, bottom);
-    } else if (image_angle == 0) {
-      left = RoundEdge(b.offset_left + px);
-      right = RoundEdge(b.offset_right + px - 1);
-      if (right < left) std::swap(left, right);
-      top = RoundEdge(b.offset_top + py);
-      bottom = RoundEdge(b.offset_bottom + py - 1);
-      if (bottom < top) std::swap(top, bottom);
     } else {
-      left = RoundEdge(b.offset_left + px);
-      right = RoundEdge(b.offset_right + px);
-      top = RoundEdge(b.offset_top + py);
-      bottom = RoundEdge(b.offset_bottom + py);
+      WorkOutBox(b, left, top, right, bottom);
     }
     bbox_left = left;
     bbox_top = top;
@@ -527,6 +525,24 @@ void CInstance::UpdateBoundingBox() {
     bbox_bottom = bottom;
   }
   if (bbox_observer) bbox_observer(*this);
+}
+
+// The edges from the shape's offsets in long double arithmetic, rounded.
+void CInstance::WorkOutBox(const RBoxShape& b, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
+  const Real px = x, py = y;
+  if (image_angle == 0) {
+    left = RoundEdge(b.offset_left + px);
+    right = RoundEdge(b.offset_right + px - 1);
+    if (right < left) std::swap(left, right);
+    top = RoundEdge(b.offset_top + py);
+    bottom = RoundEdge(b.offset_bottom + py - 1);
+    if (bottom < top) std::swap(top, bottom);
+  } else {
+    left = RoundEdge(b.offset_left + px);
+    right = RoundEdge(b.offset_right + px);
+    top = RoundEdge(b.offset_top + py);
+    bottom = RoundEdge(b.offset_bottom + py);
+  }
 }
 
 bool CInstance::CollidesWithPoint(bool precise, double px, double py) const {
@@ -601,3 +617,4 @@ bool CInstance::CollidesWithInstance(const CInstance& other, bool precise) const
 }
 
 void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { bbox_observer = observer; }
+CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return bbox_observer; }

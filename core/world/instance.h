@@ -106,42 +106,67 @@ class CInstance : public CScriptInstance {
   // broad phase); none by default.
   using TBoundingBoxObserver = void (*)(CInstance& inst);
   static void SetBoundingBoxObserver(TBoundingBoxObserver observer);
+  static TBoundingBoxObserver BoundingBoxObserver();
 
+  // The fields every step reads come first, so the passes over all
+  // instances touch few cache lines of each; the box shares the first line
+  // with the destroyed mark, which is all a box test reads.
+  int32_t bbox_left = -100000, bbox_top = -100000, bbox_right = -100000, bbox_bottom = -100000;
   int32_t sprite_index = -1;
   double image_index = 0;
   double image_speed = 1;
+  double x = 0, y = 0;
+  double xprevious = 0, yprevious = 0;
+  double hspeed = 0, vspeed = 0;
+  double friction = 0;
+  double gravity = 0;
+  int32_t object_index = -1;
+  int32_t mask_index = -1;
+  int32_t path_index = -1;
+  int32_t timeline_index = -1;
+  double path_position = 0;
+  double path_positionprevious = 0;
   double image_xscale = 1;
   double image_yscale = 1;
   double image_angle = 0;
+ private:
+  // The part of the bounding box that does not depend on the position: the
+  // edges' offsets from (x, y) for the sprite, origin, box, scale and angle
+  // they were worked out for. A move alone reuses them. What a move at a
+  // whole scale reads comes first.
+  struct RBoxShape {
+    const CSprite* sprite = nullptr;
+    // Unrotated offsets that are small integers: at a whole position the
+    // edges are plain sums, with nothing to round.
+    bool whole = false;
+    int32_t whole_left = 0, whole_top = 0, whole_right = 0, whole_bottom = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
+    double xscale = 0, yscale = 0, angle = 0;
+    long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
+  };
+  const RBoxShape& BoxShape(const CSprite& sprite);
+  void WorkOutBox(const RBoxShape& b, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+  // Beside the fields a move reads.
+  RBoxShape box_shape_;
+
+ public:
   double image_alpha = 1;
   uint32_t image_blend = 0xFFFFFF;
-  int32_t mask_index = -1;
   double depth = 0;
-  double x = 0, y = 0;
   double xstart = 0, ystart = 0;
-  double xprevious = 0, yprevious = 0;
   double direction = 0;
   double speed = 0;
-  double friction = 0;
   double gravity_direction = 270;
-  double gravity = 0;
-  double hspeed = 0, vspeed = 0;
-  int32_t bbox_left = -100000, bbox_top = -100000, bbox_right = -100000, bbox_bottom = -100000;
   bool visible = true;
   bool solid = false;
   bool persistent = false;
-  int32_t object_index = -1;
   int32_t alarm[kAlarmCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool marked_deactivated = false;
-  int32_t path_index = -1;
-  double path_position = 0;
-  double path_positionprevious = 0;
   double path_speed = 0;
   double path_scale = 1;
   double path_orientation = 0;
   int32_t path_endaction = 0;
   double path_xorigin = 0, path_yorigin = 0;
-  int32_t timeline_index = -1;
   double timeline_position = 0;
   double timeline_speed = 1;
   bool timeline_running = false;
@@ -155,23 +180,19 @@ class CInstance : public CScriptInstance {
   uint64_t list_generation = 0, list_key = 0;
   int32_t grid_slot = -1;
 
- private:
-  // The part of the bounding box that does not depend on the position: the
-  // edges' offsets from (x, y) for the sprite, origin, box, scale and angle
-  // they were worked out for. A move alone reuses them.
-  struct RBoxShape {
-    const CSprite* sprite = nullptr;
-    int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
-    double xscale = 0, yscale = 0, angle = 0;
-    long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
-    // Unrotated offsets that are small integers: at a whole position the
-    // edges are plain sums, with nothing to round.
-    bool whole = false;
-    int32_t whole_left = 0, whole_top = 0, whole_right = 0, whole_bottom = 0;
-  };
-  const RBoxShape& BoxShape(const CSprite& sprite);
-  RBoxShape box_shape_;
 };
+
+// Asks for the cache lines of an instance's per-step fields ahead of a pass
+// over many instances that will reach it: such passes wait on memory, not on
+// arithmetic. Changes nothing.
+inline void PrefetchStepFields(const CInstance* inst) {
+  __builtin_prefetch(&inst->marked_destroyed);
+  __builtin_prefetch(&inst->x);
+  __builtin_prefetch(&inst->path_position);
+  __builtin_prefetch(&inst->image_angle);
+}
+// How many instances ahead of the one it works on a pass asks for.
+constexpr size_t kPrefetchAhead = 8;
 
 // The saved form of an instance, one routine for both directions: io is a
 // CSavedFormWriter or a CSavedFormReader (base/saved_form.h).

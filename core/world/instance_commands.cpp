@@ -93,7 +93,13 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
 template <class Search>
 auto AtPlace(CInstance* self, double x, double y, Search search) {
   const double ox = self->x, oy = self->y;
+  // The broad phase is not told of the trial box: the searches never count
+  // self as a collision, so its old box serves, and putting it back tells
+  // the broad phase of any change.
+  const CInstance::TBoundingBoxObserver observer = CInstance::BoundingBoxObserver();
+  CInstance::SetBoundingBoxObserver(nullptr);
   self->SetPosition(x, y);
+  CInstance::SetBoundingBoxObserver(observer);
   auto found = search();
   self->SetPosition(ox, oy);
   return found;

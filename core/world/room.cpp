@@ -365,6 +365,13 @@ void CRoom::SortInstancesByDepth() {
 }
 
 void CRoom::FreeDestroyedInstances() {
+  // Most steps destroy nothing: a plain scan costs no buffer.
+  bool any = false;
+  for (size_t i = 0; i < instances.size() && !any; ++i) {
+    if (i + kPrefetchAhead < instances.size()) PrefetchStepFields(instances[i + kPrefetchAhead]);
+    any = instances[i]->marked_destroyed;
+  }
+  if (!any) return;
   auto alive = std::stable_partition(instances.begin(), instances.end(),
                                      [](const CInstance* i) { return !i->marked_destroyed; });
   if (alive == instances.end()) return;

@@ -8,6 +8,7 @@
 #include "core/events/event_types.h"
 #include "core/events/object_lists.h"
 #include "core/loop/step_collisions.h"
+#include "core/world/collision_grid.h"
 #include "tests/support/fixtures/world_fixture.h"
 
 namespace {
@@ -171,6 +172,21 @@ TEST_F(BroadPhaseTest, CollisionPassFiresThePlainWalksEventsAtScale) {
   }
   SetEventTrace(nullptr);
   SetBroadPhaseEnabled(true);
+}
+
+// A place query tries self at another position; whether or not the grid is
+// built during the query, it must hold self's real box afterwards.
+TEST_F(BroadPhaseTest, APlaceQueryLeavesSelfAtItsRealBox) {
+  const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0), true);
+  for (int n = 0; n < 100; ++n) Add(obj, n * 20, 0);
+  CInstance* me = Add(obj, 1000, 1000);
+  CInstance* probe = room_->GetInstance(0);
+  for (bool rebuilt : {true, false}) {
+    if (rebuilt) room_->CollisionGrid().Invalidate();
+    EXPECT_TRUE(IsPlaceFree(me, 3000, 3000));
+    EXPECT_EQ(FindInstanceAtPlace(probe, obj, 1002, 1002), me);
+    EXPECT_EQ(FindInstanceAtPlace(probe, obj, 3002, 3002), nullptr);
+  }
 }
 
 TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
