@@ -247,7 +247,9 @@ TEST(ReplyToInt32, OnlyWholeDecimalNumbersInRange) {
   for (const auto& c : cases) {
     int32_t value = 0;
     EXPECT_EQ(ReplyToInt32(c.reply, value), c.ok) << c.reply;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.reply;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.reply;
+    }
   }
 }
 
