@@ -187,9 +187,13 @@ TEST_F(FileSafety, KillsAtRandomMomentsLeaveEveryStoreWhole) {
     if (Exists("store.ini")) {
       std::string a, b;
       EXPECT_TRUE(platform::IniReadValue(PathOf("store.ini"), "s", "a", a)) << run;
-      // b is written after a: both equal, or a one ahead.
-      if (platform::IniReadValue(PathOf("store.ini"), "s", "b", b))
-        EXPECT_TRUE(a == b || std::stoi(a) == std::stoi(b) + 1) << run << ": " << a << " " << b;
+      // b is written after a, so it is never ahead; a run killed between
+      // the two leaves b as an earlier run wrote it. Every value written is
+      // at least 100000: a shorter one would be cut off.
+      if (platform::IniReadValue(PathOf("store.ini"), "s", "b", b)) {
+        EXPECT_TRUE(std::stoi(b) >= 100000 && std::stoi(a) >= std::stoi(b)) << run << ": " << a << " " << b;
+      }
+      EXPECT_GE(std::stoi(a), 100000) << run;
     }
     platform::RKeyValue value;
     if (Exists("config/vantrel/HKEY_CURRENT_USER.reg"))
