@@ -196,9 +196,10 @@ TEST_F(FileSafety, KillsAtRandomMomentsLeaveEveryStoreWhole) {
       EXPECT_GE(std::stoi(a), 100000) << run;
     }
     platform::RKeyValue value;
-    if (Exists("config/vantrel/HKEY_CURRENT_USER.reg"))
+    if (Exists("config/vantrel/HKEY_CURRENT_USER.reg")) {
       EXPECT_TRUE(platform::KeyStoreReadValue(platform::KeyRoot::CurrentUser, "\\Software\\Vantrel\\4242", "n", value))
           << run;
+    }
     if (Exists("slot.sav")) {
       const std::string saved = Read("slot.sav");
       EXPECT_TRUE(std::vector<uint8_t>(saved.begin(), saved.end()) == save) << run;
