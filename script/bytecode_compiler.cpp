@@ -588,9 +588,22 @@ class CBytecodeCompiler {
   int32_t element_caches_ = 0;
 };
 
+// Whether a while, do or for loop is among the statements (the loops the
+// compiled form runs itself).
+bool HasCompiledLoop(const RToken& n) {
+  if (n.kind == kNodeWhile || n.kind == kNodeDo || n.kind == kNodeFor) return true;
+  for (const RToken& child : n.children) {
+    if (HasCompiledLoop(child)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<RBytecode> CompileBytecode(const RToken& root, bool stepped) {
-  if (root.kind != kNodeBlock) return nullptr;
+  // A program without such a loop runs each statement at most once, so
+  // there is nothing to spread the compiled form's entry over: measured on
+  // script calls, the tree runs it faster.
+  if (root.kind != kNodeBlock || !HasCompiledLoop(root)) return nullptr;
   return CBytecodeCompiler(stepped).Compile(root);
 }

@@ -33,10 +33,12 @@ std::string Saved(const CVariableList& list) {
 
 class CompiledFormTest : public LangTest {
  protected:
+  // Programs without a loop are left to the tree; an empty loop first
+  // makes every case run compiled.
   ROutcome RunAs(const std::string& source, bool compiled, int64_t budget = -1) {
     InitGlobalVariables();
     CInstance* self = AddInstance(0);
-    CCode code(source, false);
+    CCode code("var loop_; for (loop_ = 0; loop_ < 1; loop_ += 1) {} " + source, false);
     EXPECT_TRUE(code.Compile()) << source;
     g_script.compiled_programs = compiled;
     g_script.step_budget = budget;
@@ -137,6 +139,10 @@ TEST_F(CompiledFormTest, MakesAFormWithAndWithoutAStepBudget) {
   ASSERT_TRUE(loop.Compile());
   EXPECT_NE(BytecodeFor(&loop, false), nullptr);
   EXPECT_NE(BytecodeFor(&loop, true), nullptr);
+  // Without a while, do or for loop, the tree runs the program.
+  CCode straight("var a; a = 1; repeat (3) a += 1; if (a > 2) return a * 2;", false);
+  ASSERT_TRUE(straight.Compile());
+  EXPECT_EQ(BytecodeFor(&straight, false), nullptr);
 }
 
 }  // namespace
