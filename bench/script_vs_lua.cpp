@@ -277,10 +277,12 @@ void MeasureAppends(RWorld& world) {
 
 }  // namespace
 
-// An argument, when given, runs only the programs whose name contains it
-// (for profiling one program).
+// An argument, when given, runs only the programs whose name contains it; a
+// second, "tree" or "compiled", then runs only that form of ours, many times
+// over and untimed (for profiling one program in one form).
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
+  const std::string profile_form = argc > 2 ? argv[2] : "";
   InstallGameScriptHost();
   RegisterAllFunctions();
   RegisterFunction("bench_add", BenchAdd, 2);
@@ -302,6 +304,16 @@ int main(int argc, char** argv) {
       InitGlobalVariables();
       if (program.prepare) program.prepare(world);
     };
+    if (!profile_form.empty()) {
+      g_script.compiled_programs = profile_form == "compiled";
+      for (int i = 0; i < 200; ++i) {
+        fresh();
+        RValue ignored;
+        ExecuteCode(&world.self, &world.self, &code, ignored);
+      }
+      g_script.compiled_programs = false;
+      continue;
+    }
     // Ours twice: walking the tree, then in the compiled form (made on the
     // first run, which the best of five leaves out).
     double ours_ms[2] = {0, 0};

@@ -175,7 +175,9 @@ ROutcome RunIn(const std::string& source, bool compiled, bool zero) {
   g_errors.code_error_latched = false;
   g_errors.code_error_text.clear();
   ROutcome outcome;
-  CCode code(source, false);
+  // Programs without a loop are left to the tree; an empty loop first makes
+  // every program run compiled.
+  CCode code("var loop_; for (loop_ = 0; loop_ < 1; loop_ += 1) {} " + source, false);
   if (code.Compile()) {
     RValue result;
     outcome.ok = ExecuteCode(&self, &other, &code, result);

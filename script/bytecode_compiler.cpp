@@ -97,6 +97,7 @@ class CBytecodeCompiler {
     }
     program->constants = std::move(constants_);
     program->temps = max_temps_;
+    program->element_caches = element_caches_;
     return program;
   }
 
@@ -218,7 +219,9 @@ class CBytecodeCompiler {
         const ROperand row = Operand(n.children[1], fail);
         const ROperand column = n.child_count() == 3 ? Operand(n.children[2], fail) : ROperand{};
         const uint16_t r = Temp();
-        EmitFused(n.child_count() == 3 ? kInsElem2Get : kInsElem1Get, n, row, column, fail).a = r;
+        RInstruction& i = EmitFused(n.child_count() == 3 ? kInsElem2Get : kInsElem1Get, n, row, column, fail);
+        i.a = r;
+        i.cache = element_caches_++;
         return r;
       }
       case kNodeUnary: {
@@ -537,6 +540,7 @@ class CBytecodeCompiler {
       i.a = value;
       i.x = n.index;
       i.sense = scratch;
+      i.cache = element_caches_++;
     } else if (variable.where == interp::kWhereLocal && n.index == 102) {
       // The local in the right-hand place of the operand forms.
       ROperand target;
@@ -581,11 +585,25 @@ class CBytecodeCompiler {
   std::vector<std::pair<bool, int32_t>> labels_;
   std::vector<double> constants_;
   int32_t next_temp_ = 0, max_temps_ = 0;
+  int32_t element_caches_ = 0;
 };
+
+// Whether a while, do or for loop is among the statements (the loops the
+// compiled form runs itself).
+bool HasCompiledLoop(const RToken& n) {
+  if (n.kind == kNodeWhile || n.kind == kNodeDo || n.kind == kNodeFor) return true;
+  for (const RToken& child : n.children) {
+    if (HasCompiledLoop(child)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 std::unique_ptr<RBytecode> CompileBytecode(const RToken& root, bool stepped) {
-  if (root.kind != kNodeBlock) return nullptr;
+  // A program without such a loop runs each statement at most once, so
+  // there is nothing to spread the compiled form's entry over: measured on
+  // script calls, the tree runs it faster.
+  if (root.kind != kNodeBlock || !HasCompiledLoop(root)) return nullptr;
   return CBytecodeCompiler(stepped).Compile(root);
 }

@@ -52,6 +52,7 @@ struct RInstruction {
   int32_t left_slot = 0, left_id = 0;    // a local read as the left operand: its slot and variable id
   int32_t right_slot = 0, right_id = 0;  // and as the right one
   bool sense = false;            // branches: the outcome that jumps; assignments: write to scratch
+  int32_t cache = 0;             // elements: the run's row cache for this instruction
   const char* message = nullptr; // a condition's error text
   const RToken* node = nullptr;  // the node run by the tree or giving positions and variables
 };
@@ -60,6 +61,7 @@ struct RBytecode {
   std::vector<RInstruction> code;
   std::vector<double> constants;  // copied to registers temps .. temps + constants - 1
   int32_t temps = 0;
+  int32_t element_caches = 0;  // row caches a run keeps, one per element instruction
   int32_t registers() const { return temps + static_cast<int32_t>(constants.size()); }
 };
 

@@ -15,10 +15,33 @@ using namespace interp;
 
 namespace {
 
+// The row of an array that an element instruction found last, kept for the
+// rest of the run while only compiled instructions run: they write reals
+// into values that exist and make nothing, so no list, variable or row
+// moves or grows until the tree runs something, which starts a new epoch.
+struct RRowCache {
+  uint64_t epoch;
+  int32_t row;
+  uint32_t count;
+  RValue* cells;
+};
+
+// The element at row and column found through the lists (the plain value
+// for 0, 0), keeping its row in the cache; null when it does not exist.
+[[gnu::noinline]] RValue* FindElement(RExecContext& ctx, const RToken& variable, int32_t row, int32_t column,
+                                      RRowCache& cache, uint64_t epoch) {
+  CVariableList& list = ListFor(ctx, variable);
+  if ((row | column) == 0) return list.ElementHinted(variable.index, 0, 0, variable.slot_hint);
+  std::vector<RValue>* const line = list.RowHinted(variable.index, row, variable.slot_hint);
+  if (line == nullptr) return nullptr;
+  cache = {epoch, row, static_cast<uint32_t>(line->size()), line->data()};
+  return static_cast<size_t>(column) < line->size() ? line->data() + column : nullptr;
+}
+
 // An existing real element of a constant-target user variable, its indices
 // whole numbers in range; else null (the tree then decides).
 [[gnu::always_inline]] inline RValue* RealElement(RExecContext& ctx, const RToken& variable, double i, double j,
-                                                  bool two) {
+                                                  bool two, RRowCache& cache, uint64_t epoch) {
   if (!(i >= 0 && i < kArrayRowSize && i == static_cast<double>(static_cast<int32_t>(i)))) return nullptr;
   int32_t row = 0, column = static_cast<int32_t>(i);
   if (two) {
@@ -26,7 +49,13 @@ namespace {
     row = column;
     column = static_cast<int32_t>(j);
   }
-  RValue* p = ListFor(ctx, variable).ElementHinted(variable.index, row, column, variable.slot_hint);
+  RValue* p;
+  if (cache.epoch == epoch && cache.row == row && static_cast<uint32_t>(column) < cache.count && (row | column) != 0)
+      [[likely]] {
+    p = cache.cells + column;
+  } else {
+    p = FindElement(ctx, variable, row, column, cache, epoch);
+  }
   return p != nullptr && p->IsReal() ? p : nullptr;
 }
 
@@ -60,6 +89,11 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   const RInstruction* const code = program.code.data();
   const RInstruction* ip = code;
   RVariable* slots = ctx.locals.slots();
+  // Row caches start empty; anything the tree runs moves to a new epoch.
+  const size_t caches_count = static_cast<size_t>(program.element_caches);
+  RRowCache* const caches = static_cast<RRowCache*>(__builtin_alloca(sizeof(RRowCache) * (caches_count + 1)));
+  for (size_t k = 0; k < caches_count; ++k) caches[k].epoch = 0;
+  uint64_t epoch = 1;
   RValue scratch;
   int status = kDone;
   // The value of the last compiled assignment, held here until something
@@ -109,6 +143,7 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   do {                                                         \
     const int c_ = (code_value);                               \
     slots = ctx.locals.slots();                                \
+    ++epoch;                                                   \
     if (c_ == kDone) ADVANCE();                                \
     if (c_ == kBreakCode && ip->brk >= 0) JUMP(ip->brk);       \
     if (c_ == kContinueCode && ip->cont >= 0) JUMP(ip->cont);  \
@@ -201,6 +236,7 @@ dispatch:
     status = EvaluateCondition(ctx, *ip->node, ip->message, holds);
     if (status != kDone) return kError;
     slots = ctx.locals.slots();
+    ++epoch;
     if (holds == ip->sense) JUMP(ip->jump);
     ADVANCE();
   }
@@ -234,13 +270,13 @@ dispatch:
   }
   // Elements: l the index (or the row), rr the column.
   FUSED(Elem1Get, {
-    const RValue* v = RealElement(ctx, *ip->node, l, 0, false);
+    const RValue* v = RealElement(ctx, *ip->node, l, 0, false, caches[ip->cache], epoch);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     r[ip->a] = v->real;
     ADVANCE();
   })
   FUSED(Elem2Get, {
-    const RValue* v = RealElement(ctx, *ip->node, l, rr, true);
+    const RValue* v = RealElement(ctx, *ip->node, l, rr, true, caches[ip->cache], epoch);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     r[ip->a] = v->real;
     ADVANCE();
@@ -357,7 +393,7 @@ dispatch:
   }
   // The value is register a; l the index (or the row), rr the column.
   FUSED(Elem1Assign, {
-    RValue* v = RealElement(ctx, ip->node->children[0], l, 0, false);
+    RValue* v = RealElement(ctx, ip->node->children[0], l, 0, false, caches[ip->cache], epoch);
     double d = r[ip->a];
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
@@ -366,7 +402,7 @@ dispatch:
     ADVANCE();
   })
   FUSED(Elem2Assign, {
-    RValue* v = RealElement(ctx, ip->node->children[0], l, rr, true);
+    RValue* v = RealElement(ctx, ip->node->children[0], l, rr, true, caches[ip->cache], epoch);
     double d = r[ip->a];
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
     if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);

@@ -66,8 +66,10 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 // comes out positive either way), so integer arithmetic gives the same real.
 [[gnu::always_inline]] inline double RealModulo(double l, double r) {
   if (IsSmallInteger(l) && IsSmallInteger(r)) {
-    const int64_t a = static_cast<int32_t>(l), b = static_cast<int32_t>(r);
-    return static_cast<double>(a - (a / b) * b);
+    // In 32 bits (a shorter division); only -2^31 mod -1 overflows there, and
+    // anything mod -1 is 0.
+    const int32_t a = static_cast<int32_t>(l), b = static_cast<int32_t>(r);
+    return b == -1 ? 0.0 : static_cast<double>(a % b);
   }
   return static_cast<double>(static_cast<long double>(l) - TruncatedQuotient(l, r) * r);
 }
@@ -96,16 +98,66 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
   return 53 - std::countr_zero((std::bit_cast<uint64_t>(x) & kFraction) | (uint64_t{1} << 52));
 }
 
+// An inexact result rounded twice (to the 64-bit extended mantissa, then to
+// double) differs from its one rounding to double only when the first
+// rounding lands exactly halfway between two doubles: the halfway point lies
+// on the extended grid, so the first rounding can reach it but never cross
+// it. The tests below prove that it does not, from the exact error of the
+// double result; the rare results they cannot prove (about one in a
+// thousand, and those near the ends of the range) take the x87 route.
+
+// Whether the double sum s of a and b is also the extended sum rounded to
+// double. Two-sum gives the exact error e (a + b = s + e, |e| at most half
+// an ulp of s). The extended grid in s's binade is ulp/2048, so when |e|
+// stays below half an ulp by more than that, the extended sum is still
+// nearer to s than to either halfway point. A power of two (whose lower
+// neighbour is nearer) and results near the ends of the range are left out.
+[[gnu::always_inline]] inline bool SumRoundsOnce(double a, double b, double s) {
+  constexpr uint64_t kExponent = uint64_t{0x7FF} << 52, kFraction = (uint64_t{1} << 52) - 1;
+  const uint64_t bits = std::bit_cast<uint64_t>(s);
+  const uint64_t exponent = bits & kExponent;
+  if (exponent < (uint64_t{64} << 52) || exponent >= (uint64_t{0x7F0} << 52) || (bits & kFraction) == 0) return false;
+  const double b_part = s - a;
+  const double e = (a - (s - b_part)) + (b - b_part);
+  // Half an ulp of s, less a 256th of it (exact: a power of two times 255/256).
+  const double bound = std::bit_cast<double>(exponent - (uint64_t{53} << 52)) * (255.0 / 256.0);
+  return std::fabs(e) < bound;
+}
+
 [[gnu::always_inline]] inline double ExtendedSum(double l, double r) {
   const double s = l + r;
   if (SumIsExact(l, r, s)) [[likely]] return s;
+  if (SumRoundsOnce(l, r, s)) [[likely]] return s;
   return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
+}
+
+// Whether the double product p of a and b is also the extended product
+// rounded to double. The exact product of the two 53-bit mantissas (an
+// integer of 105 or 106 bits) shows the bits the double drops; of those, the
+// first 11 are the ones the extended mantissa keeps. The extended rounding
+// can land halfway between doubles only when those 11 bits read 10000000000
+// or 01111111111 (all others leave it on the side of the exact product).
+// Subnormal operands and results near the ends of the range are left out.
+[[gnu::always_inline]] inline bool ProductRoundsOnce(double a, double b, double p) {
+  constexpr uint64_t kExponent = uint64_t{0x7FF} << 52, kFraction = (uint64_t{1} << 52) - 1,
+                     kHidden = uint64_t{1} << 52;
+  const double size = std::fabs(p);
+  if (!(size >= 0x1p-960 && size <= 0x1p960)) return false;
+  const uint64_t ba = std::bit_cast<uint64_t>(a), bb = std::bit_cast<uint64_t>(b);
+  if ((ba & kExponent) == 0 || (bb & kExponent) == 0) return false;
+  __extension__ using RWide = unsigned __int128;
+  const RWide m = static_cast<RWide>((ba & kFraction) | kHidden) * ((bb & kFraction) | kHidden);
+  const int shift = (m >> 105) != 0 ? 42 : 41;  // the dropped bits are the low 53 or 52
+  const uint32_t kept = static_cast<uint32_t>(m >> shift) & 0x7FF;
+  return kept != 0x400 && kept != 0x3FF;
 }
 
 // A product whose exact value fits the 64-bit extended mantissa is exact in
 // extended precision, so the direct product is its one rounding.
 [[gnu::always_inline]] inline double ExtendedProduct(double l, double r) {
   if (MantissaWidth(l) + MantissaWidth(r) <= 64) [[likely]] return l * r;
+  const double p = l * r;
+  if (ProductRoundsOnce(l, r, p)) [[likely]] return p;
   return static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
 }
 

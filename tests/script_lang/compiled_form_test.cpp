@@ -33,10 +33,12 @@ std::string Saved(const CVariableList& list) {
 
 class CompiledFormTest : public LangTest {
  protected:
+  // Programs without a loop are left to the tree; an empty loop first
+  // makes every case run compiled.
   ROutcome RunAs(const std::string& source, bool compiled, int64_t budget = -1) {
     InitGlobalVariables();
     CInstance* self = AddInstance(0);
-    CCode code(source, false);
+    CCode code("var loop_; for (loop_ = 0; loop_ < 1; loop_ += 1) {} " + source, false);
     EXPECT_TRUE(code.Compile()) << source;
     g_script.compiled_programs = compiled;
     g_script.step_budget = budget;
@@ -87,6 +89,13 @@ const std::vector<std::string> kPrograms = {
     "var i, j; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) { g[i, j] = i - j; g[i, j] += 1; }"
     " r = g[2, 1] + g[1, 2];",
     "global.t = 0; for (i = 0; i < 5; i += 1) { global.t += i; global.u[i] = global.t; } r = global.u[4];",
+    // rows found once and kept: statements the tree runs grow and move them
+    // between reads, index 0 of row 0 is the plain value, a cell turns into
+    // a string
+    "var i, n; n = 0; w = 1; w[1] = 2; for (i = 0; i < 200; i += 1) { n += w[1] * 3 + w[i mod 2];"
+    " repeat (1) w[i + 2] = i; if (i == 150) w[1] = 'a'; } r = n;",
+    "var i, n; n = 0; h = 3; h[1, 0] = 5; for (i = 0; i < 100; i += 1) { n += h[1, 0] + h[0, 0] + h[1, i mod 3];"
+    " h[1, i mod 3] += 1; repeat (1) { h[i + 2, 0] = i; h[1, i + 3] = i; } } r = n;",
     // errors, reported at the same position with the same text
     "var i; for (i = 0; i < 5; i += 1) r = 10 / (3 - i);", "var a; a = 'x'; while (a) {}",
     "var i; i = 0; if ('s') i = 1;", "var i; i = 0; while (i < 3) { i += 1; r = nothere; }",
@@ -130,6 +139,10 @@ TEST_F(CompiledFormTest, MakesAFormWithAndWithoutAStepBudget) {
   ASSERT_TRUE(loop.Compile());
   EXPECT_NE(BytecodeFor(&loop, false), nullptr);
   EXPECT_NE(BytecodeFor(&loop, true), nullptr);
+  // Without a while, do or for loop, the tree runs the program.
+  CCode straight("var a; a = 1; repeat (3) a += 1; if (a > 2) return a * 2;", false);
+  ASSERT_TRUE(straight.Compile());
+  EXPECT_EQ(BytecodeFor(&straight, false), nullptr);
 }
 
 }  // namespace

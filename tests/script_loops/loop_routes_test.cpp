@@ -83,6 +83,50 @@ TEST(LoopArithmetic, SumsEqualTheExtendedSumAtTheRoundingEdges) {
   }
 }
 
+// Sums and products of reals with random mantissas of every width (short
+// ones give structured dropped bits, so many land near the halfway points
+// after the 64-bit step) and random exponents, against the x87 operation.
+TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesOnRandomReals) {
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto real = [&] {
+    const int width = 1 + static_cast<int>(next() % 53);
+    const uint64_t mantissa = (next() >> (64 - width)) | (uint64_t{1} << (width - 1));
+    const int exponent = static_cast<int>(next() % 120) - 60;
+    const double d = std::ldexp(static_cast<double>(mantissa), exponent - width);
+    return (next() & 1) != 0 ? -d : d;
+  };
+  int wrong_sums = 0, wrong_products = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const double l = real(), r = real();
+    if (!SameBits(ExtendedSum(l, r), X87Sum(l, r))) ++wrong_sums;
+    const double product = static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
+    if (!SameBits(ExtendedProduct(l, r), product)) ++wrong_products;
+  }
+  EXPECT_EQ(wrong_sums, 0);
+  EXPECT_EQ(wrong_products, 0);
+}
+
+TEST(LoopArithmetic, ProductsEqualTheExtendedProductAtTheEdges) {
+  const double tiny = std::numeric_limits<double>::denorm_min(), inf = std::numeric_limits<double>::infinity();
+  const double ulp1 = std::ldexp(1.0, -52);
+  const std::vector<std::pair<double, double>> pairs = {
+      {1 + ulp1, 1 + ulp1},  {1 + ulp1, 1 - ulp1 / 2}, {0.1, 0.1},     {1e308, 10},  {1e-308, 1e-10},
+      {tiny, 3.3},           {tiny, 1e300},            {-0.0, 5},      {inf, 0.5},   {inf, 0.0},
+      {1.0 / 3, 3},          {0x1.fffffffffffffp0, 0x1.fffffffffffffp0}, {std::sqrt(2.0), std::sqrt(2.0)},
+  };
+  for (const auto& [l, r] : pairs) {
+    const double expected = static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
+    const double got = ExtendedProduct(l, r);
+    EXPECT_TRUE(SameBits(got, expected) || (std::isnan(got) && std::isnan(expected))) << std::hexfloat << l << " * " << r;
+  }
+}
+
 class LoopRouteTest : public LangTest {
  protected:
   struct REnd {
