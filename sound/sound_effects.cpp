@@ -154,8 +154,11 @@ class CModulatedDelay : public CSoundEffect {
       RunLine(lr + 2 * done, slot, frac, wet, n);
       // The mix leaves the feedback loop, so single precision serves it.
       const float wet_share = float(p_.wet_dry_mix / 100.0), dry_share = float(1 - p_.wet_dry_mix / 100.0);
-      const float* w = &wet[0][0];
-      for (int j = 0; j < 2 * n; ++j) lr[2 * done + j] = lr[2 * done + j] * dry_share + w[j] * wet_share;
+      float* out = lr + 2 * done;
+      for (int j = 0; j < n; ++j) {
+        out[2 * j] = out[2 * j] * dry_share + wet[j][0] * wet_share;
+        out[2 * j + 1] = out[2 * j + 1] * dry_share + wet[j][1] * wet_share;
+      }
     }
   }
   int32_t LongestGap() const override { return MsToFrames(2 * p_.delay, rate_) + 1; }

@@ -108,6 +108,12 @@ TEST(RichText, MalformedInputGivesWhatCouldBeRead) {
       {std::string("{\\rtf1 nul\0byte}", 16), "nulbyte"},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseRichText(c.data).PlainText(), c.text) << c.data;
+  // A stateful code page (EBCDIC with shifts) whose converter's output has
+  // no terminator of its own; the text runs to the end of the input.
+  for (const char* body : {"\\'c0\\'c1 x", "ab\\'0e\\'0e\\'0e"}) {
+    const std::string data = std::string("{\\rtf1\\ansi\\ansicpg1364 ") + body;
+    EXPECT_FALSE(ParseRichText(data).PlainText().empty()) << data;
+  }
 }
 
 TEST(RichText, DeepNestingAndHugeInputStayBounded) {
