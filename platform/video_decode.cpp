@@ -48,28 +48,11 @@ namespace {
   X(sws_getCachedContext) \
   X(sws_scale)
 
-struct RDecodeCalls {
-#define VIDEO_DECODE_MEMBER(name) decltype(&::name) name = nullptr;
-  VIDEO_DECODE_CALLS(VIDEO_DECODE_MEMBER)
-#undef VIDEO_DECODE_MEMBER
-};
-
-// The bound calls, or null when the libraries are not installed.
-const RDecodeCalls* BindDecodeCalls() {
-  static const RDecodeCalls* bound = [] {
-    static RDecodeCalls calls;
-    bool all = true;
-#define VIDEO_DECODE_BIND(name) all = BindVideoCall(calls.name, #name) && all;
-    VIDEO_DECODE_CALLS(VIDEO_DECODE_BIND)
-#undef VIDEO_DECODE_BIND
-    return all ? &calls : nullptr;
-  }();
-  return bound;
-}
+VIDEO_CALL_TABLE(RDecodeCalls, VIDEO_DECODE_CALLS)
 
 // Every object of the libraries comes from a bound call, so the code below
 // runs only once they are bound.
-const RDecodeCalls& Av() { return *BindDecodeCalls(); }
+const RDecodeCalls& Av() { return *BindRDecodeCalls(); }
 
 // Owners of the library's objects, freed in reverse order of making.
 struct FormatCloser {
@@ -163,7 +146,7 @@ CVideoDecoder::~CVideoDecoder() = default;
 
 bool CVideoDecoder::Open(const std::string& path) {
   Close();
-  if (BindDecodeCalls() == nullptr) return false;
+  if (BindRDecodeCalls() == nullptr) return false;
   auto parts = std::make_unique<Parts>();
   if (!parts->frame || !parts->packet) return false;
   parts->format = OpenFormat(path);
@@ -222,7 +205,7 @@ bool CVideoDecoder::Rewind() {
 
 bool DecodeVideoSound(const std::string& path, RPcmSound& out) {
   out = RPcmSound{};
-  if (BindDecodeCalls() == nullptr) return false;
+  if (BindRDecodeCalls() == nullptr) return false;
   FormatPtr format = OpenFormat(path);
   if (!format) return false;
   int stream = -1;

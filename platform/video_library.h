@@ -21,3 +21,24 @@ bool BindVideoCall(F*& call, const char* name) {
 }
 
 }  // namespace platform
+
+// A table of the libraries' calls: VIDEO_CALL_TABLE(Name, LIST), where LIST
+// is an X-macro list of function names (#define LIST(X) X(av_frame_alloc)
+// ...), declares the struct Name with a pointer of the declared type for each
+// and `const Name* BindName()`, which binds them all on first use and gives
+// null when one is missing.
+#define VIDEO_CALL_MEMBER(name) decltype(&::name) name = nullptr;
+#define VIDEO_CALL_BIND(name) all = ::platform::BindVideoCall(calls.name, #name) && all;
+#define VIDEO_CALL_TABLE(Name, LIST)         \
+  struct Name {                              \
+    LIST(VIDEO_CALL_MEMBER)                  \
+  };                                         \
+  const Name* Bind##Name() {                 \
+    static const Name* bound = [] {          \
+      static Name calls;                     \
+      bool all = true;                       \
+      LIST(VIDEO_CALL_BIND)                  \
+      return all ? &calls : nullptr;         \
+    }();                                     \
+    return bound;                            \
+  }
