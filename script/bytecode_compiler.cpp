@@ -194,21 +194,23 @@ class CBytecodeCompiler {
   static bool IsFused(uint16_t op) { return op >= kInsElem1Get; }
 
   // Emits the computation of a real-only subtree (CanCompileReal) and gives
-  // the register holding it; any guard that fails goes to fail.
-  uint16_t Real(const RToken& n, int32_t fail) {
+  // the register holding it; any guard that fails goes to fail. A copy
+  // reads a variable or element that is copied whole: only a real keeping
+  // no text passes its guard.
+  uint16_t Real(const RToken& n, int32_t fail, bool copy = false) {
     switch (n.kind) {
       case kNodeConstant: return Constant(n.value.real);
       case kNodeFixedVariable: {
         const uint16_t r = Temp();
         RInstruction* i = nullptr;
         if (n.where == interp::kWhereLocal) {
-          i = &Emit(kInsLocalGet, &n);
+          i = &Emit(copy ? kInsLocalCopy : kInsLocalGet, &n);
           i->x = n.slot_hint;
           i->y = n.index;
         } else if (n.where >= 0) {
-          i = &Emit(kInsVarGet, &n);
+          i = &Emit(copy ? kInsVarCopy : kInsVarGet, &n);
         } else {
-          i = &Emit(kInsArgGet, &n);
+          i = &Emit(copy ? kInsArgCopy : kInsArgGet, &n);
           i->x = n.argument;
         }
         i->a = r;
@@ -219,7 +221,9 @@ class CBytecodeCompiler {
         const ROperand row = Operand(n.children[1], fail);
         const ROperand column = n.child_count() == 3 ? Operand(n.children[2], fail) : ROperand{};
         const uint16_t r = Temp();
-        RInstruction& i = EmitFused(n.child_count() == 3 ? kInsElem2Get : kInsElem1Get, n, row, column, fail);
+        const uint16_t op = n.child_count() == 3 ? (copy ? kInsElem2Copy : kInsElem2Get)
+                                                 : (copy ? kInsElem1Copy : kInsElem1Get);
+        RInstruction& i = EmitFused(op, n, row, column, fail);
         i.a = r;
         i.cache = element_caches_++;
         return r;
@@ -501,12 +505,17 @@ class CBytecodeCompiler {
     const RToken& variable = n.children[0];
     if (!CanCompileReal(n.children[1])) return false;
     if (variable.kind == kNodeFixedVariable) return variable.where >= 0;
-    if (!IsRealElement(variable)) return false;
-    // The tree's general route copies a variable or element read into an
-    // element whole (with any text a real keeps); its in-place route, for
-    // indices that are locals, stores the real alone.
+    return IsRealElement(variable);
+  }
+
+  // Whether the tree's route for an assignment copies a variable or element
+  // read into an element whole (with any text a real keeps): its general
+  // route does; its in-place route, for indices that are locals, stores the
+  // real alone.
+  static bool CopiesWhole(const RToken& n) {
+    const RToken& variable = n.children[0];
     const bool read = n.children[1].kind == kNodeFixedVariable || n.children[1].kind == kNodeVariable;
-    return !(read && n.index == kAssignPlain && !interp::HasLocalIndex(variable));
+    return read && n.index == kAssignPlain && variable.kind == kNodeVariable && !interp::HasLocalIndex(variable);
   }
 
   // The instruction that computes a plain assignment's operator and stores
@@ -535,7 +544,7 @@ class CBytecodeCompiler {
       // Indices first, as operands of the store; the value in register a.
       const ROperand row = Operand(variable.children[1], slow);
       const ROperand column = variable.child_count() == 3 ? Operand(variable.children[2], slow) : ROperand{};
-      const uint16_t value = Real(n.children[1], slow);
+      const uint16_t value = Real(n.children[1], slow, CopiesWhole(n));
       RInstruction& i = EmitFused(variable.child_count() == 3 ? kInsElem2Assign : kInsElem1Assign, n, row, column, slow);
       i.a = value;
       i.x = n.index;

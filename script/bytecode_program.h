@@ -18,8 +18,9 @@
 // Every instruction the loop knows, in the order of its dispatch table.
 #define RUNNER_BYTECODE_OPS(X)                                                                                 \
   X(Step) X(Jump) X(Leave) X(ExecTree) X(ExecRaw) X(CondTree) X(ReturnTree) X(ReturnReal) X(LocalGet)        \
-  X(VarGet) X(ArgGet) X(IDiv) X(BinDyn) X(Neg) X(Not) X(JumpTruth) X(LocalSet) X(LocalAssign) X(VarAssign)  \
-  RUNNER_BYTECODE_FUSED(X, Elem1Get) RUNNER_BYTECODE_FUSED(X, Elem2Get) RUNNER_BYTECODE_FUSED(X, Elem1Assign) \
+  X(VarGet) X(ArgGet) X(LocalCopy) X(VarCopy) X(ArgCopy) X(IDiv) X(BinDyn) X(Neg) X(Not) X(JumpTruth) X(LocalSet) X(LocalAssign) X(VarAssign)  \
+  RUNNER_BYTECODE_FUSED(X, Elem1Get) RUNNER_BYTECODE_FUSED(X, Elem2Get) RUNNER_BYTECODE_FUSED(X, Elem1Copy)    \
+  RUNNER_BYTECODE_FUSED(X, Elem2Copy) RUNNER_BYTECODE_FUSED(X, Elem1Assign) \
   RUNNER_BYTECODE_FUSED(X, Elem2Assign) RUNNER_BYTECODE_FUSED(X, LocalAdd) RUNNER_BYTECODE_FUSED(X, Add)     \
   RUNNER_BYTECODE_FUSED(X, Sub) RUNNER_BYTECODE_FUSED(X, Mul)                  \
   RUNNER_BYTECODE_FUSED(X, Div) RUNNER_BYTECODE_FUSED(X, Mod) RUNNER_BYTECODE_FUSED(X, Lt)                   \

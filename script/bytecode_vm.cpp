@@ -38,6 +38,11 @@ struct RRowCache {
   return static_cast<size_t>(column) < line->size() ? line->data() + column : nullptr;
 }
 
+// A real that keeps no text: the only value a copy may store as its real
+// alone (a real keeps text only when it has a string part, never an empty
+// one).
+[[gnu::always_inline]] inline bool IsPlainReal(const RValue& v) { return v.IsReal() && v.Str().empty(); }
+
 // An existing real element of a constant-target user variable, its indices
 // whole numbers in range; else null (the tree then decides).
 [[gnu::always_inline]] inline RValue* RealElement(RExecContext& ctx, const RToken& variable, double i, double j,
@@ -268,6 +273,27 @@ dispatch:
     r[ip->a] = v.real;
     ADVANCE();
   }
+  // The Copy reads are the right side of a plain assignment that copies
+  // the value whole: they take a real only when it keeps no text, so
+  // storing the real alone is that copy.
+  CASE(LocalCopy) {
+    const RValue* v = RealLocal(slots, ip->x, ip->y);
+    if (v == nullptr || !IsPlainReal(*v)) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  }
+  CASE(VarCopy) {
+    const RValue* v = PeekUserVariable(ctx, *ip->node);
+    if (v == nullptr || !IsPlainReal(*v)) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  }
+  CASE(ArgCopy) {
+    const RValue& v = g_script.arguments[ip->x];
+    if (!IsPlainReal(v)) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v.real;
+    ADVANCE();
+  }
   // Elements: l the index (or the row), rr the column.
   FUSED(Elem1Get, {
     const RValue* v = RealElement(ctx, *ip->node, l, 0, false, caches[ip->cache], epoch);
@@ -278,6 +304,18 @@ dispatch:
   FUSED(Elem2Get, {
     const RValue* v = RealElement(ctx, *ip->node, l, rr, true, caches[ip->cache], epoch);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  })
+  FUSED(Elem1Copy, {
+    const RValue* v = RealElement(ctx, *ip->node, l, 0, false, caches[ip->cache], epoch);
+    if (v == nullptr || !IsPlainReal(*v)) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  })
+  FUSED(Elem2Copy, {
+    const RValue* v = RealElement(ctx, *ip->node, l, rr, true, caches[ip->cache], epoch);
+    if (v == nullptr || !IsPlainReal(*v)) [[unlikely]] JUMP(ip->fail);
     r[ip->a] = v->real;
     ADVANCE();
   })

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "script/bytecode.h"
 #include "script/script_state.h"
 #include "script/variable_list.h"
+#include "script/variable_names.h"
 #include "tests/support/fixtures/lang_fixture.h"
 
 namespace {
@@ -38,6 +40,7 @@ class CompiledFormTest : public LangTest {
   ROutcome RunAs(const std::string& source, bool compiled, int64_t budget = -1) {
     InitGlobalVariables();
     CInstance* self = AddInstance(0);
+    if (preset_) self->variables.SetValue(GetUserVariableId("t"), 0, *preset_);
     CCode code("var loop_; for (loop_ = 0; loop_ < 1; loop_ += 1) {} " + source, false);
     EXPECT_TRUE(code.Compile()) << source;
     g_script.compiled_programs = compiled;
@@ -64,6 +67,9 @@ class CompiledFormTest : public LangTest {
     EXPECT_EQ(tree.result, compiled.result);
     EXPECT_EQ(tree.variables, compiled.variables);
   }
+
+  // What self's variable t holds when a run starts (unset: nothing).
+  std::optional<RValue> preset_;
 };
 
 // Each case exercises the fast path and the fall back to the tree within
@@ -96,6 +102,15 @@ const std::vector<std::string> kPrograms = {
     " repeat (1) w[i + 2] = i; if (i == 150) w[1] = 'a'; } r = n;",
     "var i, n; n = 0; h = 3; h[1, 0] = 5; for (i = 0; i < 100; i += 1) { n += h[1, 0] + h[0, 0] + h[1, i mod 3];"
     " h[1, i mod 3] += 1; repeat (1) { h[i + 2, 0] = i; h[1, i + 3] = i; } } r = n;",
+    // element copies: an insertion sort, a 2D transpose through cells that
+    // turn into strings or are missing, a copy from a local and from a
+    // global, one whose source index needs rounding
+    "var i, j, v; for (i = 0; i < 12; i += 1) a[i] = (i * 7) mod 12; for (i = 1; i < 12; i += 1) { v = a[i];"
+    " j = i - 1; while (j >= 0) { if (a[j] <= v) break; a[j + 1] = a[j]; j -= 1; } a[j + 1] = v; } r = a[3] + a[9];",
+    "var i, j; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) c[i, j] = i * 3 + j; c[0, 2] = 'x';"
+    " for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { c[i + 0, j] = c[j, i + 0]; c[j, 0] = c[i, 1]; } r = c[2, 0];",
+    "var i, k; global.w = 4; k = 2; for (i = 0; i < 5; i += 1) { e[i] = 0; e[i + 1] = k; e[i * 1] = global.w;"
+    " e[i + 0] = e[i / 2]; if (i == 3) k = 'k'; } r = e[4];",
     // errors, reported at the same position with the same text
     "var i; for (i = 0; i < 5; i += 1) r = 10 / (3 - i);", "var a; a = 'x'; while (a) {}",
     "var i; i = 0; if ('s') i = 1;", "var i; i = 0; while (i < 3) { i += 1; r = nothere; }",
@@ -125,6 +140,21 @@ TEST_F(CompiledFormTest, GivesWhatTheTreeGives) {
 TEST_F(CompiledFormTest, MissingVariablesReadAsZeroTheSameWay) {
   Settings.uninitialised_zero = true;
   for (const std::string& source : kPrograms) ExpectSame(source);
+}
+
+// A real can keep the text it had as a string (data structure cells do):
+// a copy of it into an element keeps that text.
+TEST_F(CompiledFormTest, CopiesKeepTheTextARealKept) {
+  RValue kept("kept");
+  kept.SetRealKeepingText(5);
+  preset_ = kept;
+  for (const char* source : {
+           "var i, k; k = t; for (i = 0; i < 3; i += 1) { d[i] = 1; d[i + 0] = k; d[i * 1] = t; } r = d[1];",
+           "var i; d[0, 0] = 1; d[1, 1] = 2; for (i = 0; i < 2; i += 1) { d[0, i] = t; d[1, i + 0] = d[0, i]; }"
+           " r = d[1, 1];",
+       }) {
+    ExpectSame(source);
+  }
 }
 
 TEST_F(CompiledFormTest, StopsAtTheSameStatementUnderAStepBudget) {
