@@ -150,7 +150,8 @@ bool F_motion_add(CInstance* self, CInstance*, int, RValue* args, RValue&) {
 bool F_distance_to_point(CInstance* self, CInstance*, int, RValue* args, RValue& result) {
   if (!self) return true;
   const double x = ArgReal(args, 0), y = ArgReal(args, 1);
-  const double l = self->bbox_left, t = self->bbox_top, r = self->bbox_right, b = self->bbox_bottom;
+  const RBoundingBox& box = self->BoundingBox();
+  const double l = box.left, t = box.top, r = box.right, b = box.bottom;
   const double dx = r < x ? x - r : (l > x ? x - l : 0);
   const double dy = b < y ? y - b : (t > y ? y - t : 0);
   SetResultReal(result, std::sqrt(dx * dx + dy * dy));
@@ -164,8 +165,9 @@ double BoxDistance(const CInstance* a, const CInstance* b) {
     if (amin > bmax) return double(bmax - amin);
     return 0;
   };
-  const double dx = gap(a->bbox_left, a->bbox_right, b->bbox_left, b->bbox_right);
-  const double dy = gap(a->bbox_top, a->bbox_bottom, b->bbox_top, b->bbox_bottom);
+  const RBoundingBox &ab = a->BoundingBox(), &bb = b->BoundingBox();
+  const double dx = gap(ab.left, ab.right, bb.left, bb.right);
+  const double dy = gap(ab.top, ab.bottom, bb.top, bb.bottom);
   return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -588,8 +590,10 @@ bool F_instance_activate_object(CInstance* self, CInstance* other, int, RValue* 
 
 // Whether the instance lies outside the region; edges count as inside.
 bool OutsideRegion(const CInstance& i, double left, double top, double width, double height) {
-  if (HasCollisionSprite(i))
-    return i.bbox_right < left || i.bbox_left > left + width || i.bbox_bottom < top || i.bbox_top > top + height;
+  if (HasCollisionSprite(i)) {
+    const RBoundingBox& b = i.BoundingBox();
+    return b.right < left || b.left > left + width || b.bottom < top || b.top > top + height;
+  }
   return i.x < left || i.x > left + width || i.y < top || i.y > top + height;
 }
 

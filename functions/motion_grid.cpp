@@ -83,10 +83,11 @@ void CGrid::AddRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { SetRe
 
 void CGrid::AddInstance(const CInstance* inst, bool precise) {
   if (!inst) return;
-  const int64_t c0 = std::max<int64_t>(0, Column(inst->bbox_left));
-  const int64_t c1 = std::min<int64_t>(hcells_ - 1, Column(inst->bbox_right));
-  const int64_t r0 = std::max<int64_t>(0, Row(inst->bbox_top));
-  const int64_t r1 = std::min<int64_t>(vcells_ - 1, Row(inst->bbox_bottom));
+  const RBoundingBox& box = inst->BoundingBox();
+  const int64_t c0 = std::max<int64_t>(0, Column(box.left));
+  const int64_t c1 = std::min<int64_t>(hcells_ - 1, Column(box.right));
+  const int64_t r0 = std::max<int64_t>(0, Row(box.top));
+  const int64_t r1 = std::min<int64_t>(vcells_ - 1, Row(box.bottom));
   for (int64_t c = c0; c <= c1; ++c)
     for (int64_t r = r0; r <= r1; ++r) {
       int32_t& cell = cells_[Index(c, r)];

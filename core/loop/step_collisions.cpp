@@ -69,7 +69,8 @@ void GridCandidates(CRoom& room, const CInstance& p, int32_t b, int32_t after, i
   const uint64_t low = after >= 0 ? room.ListOrderKey(room.GetExactObjectInstance(b, after)) : 0;
   const uint64_t high = room.ListOrderKey(room.GetExactObjectInstance(b, last));
   UseCollisionGrid(&room);
-  room.CollisionGrid().Query(p.bbox_left, p.bbox_top, p.bbox_right, p.bbox_bottom, found);
+  const RBoundingBox& box = p.BoundingBox();
+  room.CollisionGrid().Query(box.left, box.top, box.right, box.bottom, found);
   for (int32_t index : found) {
     CInstance* q = room.GetInstance(index);
     if (!q || q->object_index != b) continue;

@@ -75,12 +75,14 @@ void AdvanceTimeLine(CInstance* inst) {
 bool HasShape(const CInstance& inst) { return SpriteExists(inst.sprite_index) || SpriteExists(inst.mask_index); }
 
 bool OutsideRoom(const CInstance& i, int32_t w, int32_t h) {
-  if (HasShape(i)) return i.bbox_right < 0 || i.bbox_left > w || i.bbox_bottom < 0 || i.bbox_top > h;
+  const RBoundingBox& b = i.BoundingBox();
+  if (HasShape(i)) return b.right < 0 || b.left > w || b.bottom < 0 || b.top > h;
   return i.x < 0 || i.x > w || i.y < 0 || i.y > h;
 }
 
 bool MeetsBoundary(const CInstance& i, int32_t w, int32_t h) {
-  if (HasShape(i)) return i.bbox_left < 0 || i.bbox_right > w || i.bbox_top < 0 || i.bbox_bottom > h;
+  const RBoundingBox& b = i.BoundingBox();
+  if (HasShape(i)) return b.left < 0 || b.right > w || b.top < 0 || b.bottom > h;
   return OutsideRoom(i, w, h);
 }
 
@@ -90,14 +92,16 @@ bool PointInView(const CInstance& i, const CView& v) {
 
 bool OutsideView(const CInstance& i, const CView& v) {
   if (!HasShape(i)) return !PointInView(i, v);
-  return !(v.xview <= i.bbox_right && v.xview + v.wview >= i.bbox_left && v.yview <= i.bbox_bottom &&
-           v.yview + v.hview >= i.bbox_top);
+  const RBoundingBox& b = i.BoundingBox();
+  return !(v.xview <= b.right && v.xview + v.wview >= b.left && v.yview <= b.bottom &&
+           v.yview + v.hview >= b.top);
 }
 
 bool MeetsViewBoundary(const CInstance& i, const CView& v) {
   if (!HasShape(i)) return !PointInView(i, v);
-  return !(v.xview <= i.bbox_left && v.xview + v.wview >= i.bbox_right && v.yview <= i.bbox_top &&
-           v.yview + v.hview >= i.bbox_bottom);
+  const RBoundingBox& b = i.BoundingBox();
+  return !(v.xview <= b.left && v.xview + v.wview >= b.right && v.yview <= b.top &&
+           v.yview + v.hview >= b.bottom);
 }
 
 template <class Test>

@@ -38,6 +38,12 @@ bool GetIntField(CInstance* inst, int32_t, RValue& out) {
   return true;
 }
 
+template <int32_t RBoundingBox::*F>
+bool GetBoxEdge(CInstance* inst, int32_t, RValue& out) {
+  PutReal(out, inst ? inst->BoundingBox().*F : 0);
+  return true;
+}
+
 // The id lives in the language's record that the instance extends.
 bool GetId(CInstance* inst, int32_t, RValue& out) {
   PutReal(out, inst ? inst->id : 0);
@@ -178,10 +184,10 @@ const RVariableEntry kInstanceVariables[] = {
     {"visible", GetBoolField<&CInstance::visible>, SetBoolField<&CInstance::visible>},
     {"persistent", GetBoolField<&CInstance::persistent>, SetBoolField<&CInstance::persistent>},
     {"depth", GetRealField<&CInstance::depth>, SetRealField<&CInstance::depth>},
-    {"bbox_left", GetIntField<&CInstance::bbox_left>, nullptr},
-    {"bbox_right", GetIntField<&CInstance::bbox_right>, nullptr},
-    {"bbox_top", GetIntField<&CInstance::bbox_top>, nullptr},
-    {"bbox_bottom", GetIntField<&CInstance::bbox_bottom>, nullptr},
+    {"bbox_left", GetBoxEdge<&RBoundingBox::left>, nullptr},
+    {"bbox_right", GetBoxEdge<&RBoundingBox::right>, nullptr},
+    {"bbox_top", GetBoxEdge<&RBoundingBox::top>, nullptr},
+    {"bbox_bottom", GetBoxEdge<&RBoundingBox::bottom>, nullptr},
     {"sprite_index", GetIntField<&CInstance::sprite_index>, SetIntThrough<&CInstance::SetSpriteIndex>},
     {"image_index", GetRealField<&CInstance::image_index>, SetRealField<&CInstance::image_index>},
     {"image_single", GetImageSingle, SetImageSingle},

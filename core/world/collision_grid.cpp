@@ -15,13 +15,9 @@ constexpr int64_t kMaxDenseCells = int64_t(1) << 20;
 
 }  // namespace
 
-CCollisionGrid::RCells CCollisionGrid::CellsOf(const CInstance& inst) {
-  return {int64_t(inst.bbox_left) >> kCellShift, int64_t(inst.bbox_top) >> kCellShift,
-          int64_t(inst.bbox_right) >> kCellShift, int64_t(inst.bbox_bottom) >> kCellShift};
-}
-
-CCollisionGrid::RBox CCollisionGrid::BoxOf(const CInstance& inst) {
-  return {inst.bbox_left, inst.bbox_top, inst.bbox_right, inst.bbox_bottom};
+CCollisionGrid::RCells CCollisionGrid::CellsOf(const RBoundingBox& b) {
+  return {int64_t(b.left) >> kCellShift, int64_t(b.top) >> kCellShift, int64_t(b.right) >> kCellShift,
+          int64_t(b.bottom) >> kCellShift};
 }
 
 bool CCollisionGrid::Huge(const RCells& c) { return c.x1 - c.x0 >= kMaxSpan || c.y1 - c.y0 >= kMaxSpan; }
@@ -78,7 +74,7 @@ void CCollisionGrid::Build() {
   // The array covers the instances' cells with a margin for what moves.
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   for (size_t i = 0; i < n; ++i) {
-    registered_[i] = CellsOf(*(*active_)[i]);
+    registered_[i] = CellsOf((*active_)[i]->BoundingBox());
     if (Huge(registered_[i])) continue;
     x0 = std::min(x0, registered_[i].x0);
     y0 = std::min(y0, registered_[i].y0);
@@ -103,8 +99,9 @@ void CCollisionGrid::Build() {
   std::vector<RCells> cells = std::move(registered_);
   registered_.clear();
   boxes_.resize(n);
+  stale_.clear();
   for (size_t i = 0; i < n; ++i) {
-    boxes_[i] = BoxOf(*(*active_)[i]);
+    boxes_[i] = (*active_)[i]->BoundingBox();
     (*active_)[i]->grid_slot = int32_t(i);
     registered_.push_back(cells[i]);
     Enter(int32_t(i), cells[i]);
@@ -116,8 +113,8 @@ void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
   const int32_t slot = int32_t(registered_.size());
   inst->grid_slot = slot;
-  registered_.push_back(CellsOf(*inst));
-  boxes_.push_back(BoxOf(*inst));
+  boxes_.push_back(inst->BoundingBox());
+  registered_.push_back(CellsOf(boxes_.back()));
   Enter(slot, registered_.back());
 }
 
@@ -125,22 +122,40 @@ void CCollisionGrid::Moved(CInstance& inst) {
   if (!built_) return;
   const int32_t slot = SlotOf(inst);
   if (slot < 0) return;
-  boxes_[size_t(slot)] = BoxOf(inst);
-  const RCells now = CellsOf(inst);
-  RCells& was = registered_[size_t(slot)];
-  if (now == was) return;
-  Leave(slot, was);
-  was = now;
-  Enter(slot, now);
+  stale_.push_back(slot);
+  // Boxes read and changed again many times between queries: building
+  // anew costs less than the list.
+  if (stale_.size() > 2 * registered_.size() + 64) Invalidate();
+}
+
+// Reads the boxes of the instances in the slots marked stale; a slot may be
+// marked more than once, and rereading a box that did not change is harmless.
+void CCollisionGrid::ReadStaleBoxes() {
+  const size_t n = std::min(registered_.size(), active_->size());
+  for (int32_t slot : stale_) {
+    if (size_t(slot) >= n) continue;
+    const RBoundingBox& box = (*active_)[size_t(slot)]->BoundingBox();
+    boxes_[size_t(slot)] = box;
+    const RCells now = CellsOf(box);
+    RCells& was = registered_[size_t(slot)];
+    if (now == was) continue;
+    Leave(slot, was);
+    was = now;
+    Enter(slot, now);
+  }
+  stale_.clear();
 }
 
 void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, std::vector<int32_t>& out) {
   out.clear();
-  if (!built_) Build();
+  if (!built_)
+    Build();
+  else
+    ReadStaleBoxes();
   if (right < left || bottom < top) return;
-  const RBox* boxes = boxes_.data();
+  const RBoundingBox* boxes = boxes_.data();
   auto meets = [&](int32_t slot) {
-    const RBox& b = boxes[size_t(slot)];
+    const RBoundingBox& b = boxes[size_t(slot)];
     return (b.left <= right) & (left <= b.right) & (b.top <= bottom) & (top <= b.bottom);
   };
   for (int32_t slot : huge_)

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/resources/sprite_mask.h"
+
 class CInstance;
 
 class CCollisionGrid {
@@ -22,7 +24,8 @@ class CCollisionGrid {
   void Invalidate() { built_ = false; }
   // An instance was appended to the active list.
   void Appended(CInstance* inst);
-  // An instance's bounding box changed.
+  // An instance's bounding box went out of date: read anew before the next
+  // query answers.
   void Moved(CInstance& inst);
   // The indices in the active list of the instances whose boxes meet the
   // inclusive box, ascending and without repeats.
@@ -30,15 +33,12 @@ class CCollisionGrid {
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
 
  private:
-  struct RBox {
-    int32_t left, top, right, bottom;
-  };
-  static RBox BoxOf(const CInstance& inst);
   struct RCells {
     int64_t x0, y0, x1, y1;
     bool operator==(const RCells&) const = default;
   };
-  static RCells CellsOf(const CInstance& inst);
+  static RCells CellsOf(const RBoundingBox& box);
+  void ReadStaleBoxes();
   static bool Huge(const RCells& c);
   void Build();
   void Enter(int32_t slot, const RCells& cells);
@@ -55,7 +55,9 @@ class CCollisionGrid {
   std::vector<std::vector<int32_t>> dense_;
   std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
   std::vector<RCells> registered_;
-  std::vector<RBox> boxes_;
+  std::vector<RBoundingBox> boxes_;
+  // Slots whose boxes went out of date since the last query.
+  std::vector<int32_t> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
   std::vector<int32_t> huge_;
 };

@@ -73,7 +73,7 @@ bool Testable(const CSprite* s) { return s && s->frame_count > 0; }
 RSpritePlacement PlacementOf(const CInstance& inst) {
   RSpritePlacement p;
   p.frame = FloorToInt32Clamped(inst.image_index);
-  p.box = {inst.bbox_left, inst.bbox_top, inst.bbox_right, inst.bbox_bottom};
+  p.box = inst.BoundingBox();
   p.x = RoundToInt32Clamped(inst.x);
   p.y = RoundToInt32Clamped(inst.y);
   p.xscale = inst.image_xscale;
@@ -84,8 +84,8 @@ RSpritePlacement PlacementOf(const CInstance& inst) {
 
 // The half-open box test of a rectangle with ordered corners.
 bool BoxMeetsRectangle(const CInstance& inst, double minx, double miny, double maxx, double maxy) {
-  return minx < double(inst.bbox_right) + 1 && maxx >= inst.bbox_left && miny < double(inst.bbox_bottom) + 1 &&
-         maxy >= inst.bbox_top;
+  const RBoundingBox& b = inst.BoundingBox();
+  return minx < double(b.right) + 1 && maxx >= b.left && miny < double(b.bottom) + 1 && maxy >= b.top;
 }
 
 bool PointInEllipse(double px, double py, double l, double t, double r, double b) {
@@ -156,10 +156,9 @@ void CInstance::Assign(const CInstance& from) {
   gravity = from.gravity;
   hspeed = from.hspeed;
   vspeed = from.vspeed;
-  bbox_left = from.bbox_left;
-  bbox_top = from.bbox_top;
-  bbox_right = from.bbox_right;
-  bbox_bottom = from.bbox_bottom;
+  bbox_ = from.BoundingBox();
+  box_stale_ = false;
+  box_shape_ = from.box_shape_;
   visible = from.visible;
   solid = from.solid;
   persistent = from.persistent;
@@ -198,7 +197,9 @@ void Transfer(IO& io, CInstance& i) {
                     &i.friction, &i.gravity_direction, &i.gravity, &i.hspeed, &i.vspeed})
     io.Real(*v);
   // Right before top: the order of the stored form.
-  for (int32_t* v : {&i.bbox_left, &i.bbox_right, &i.bbox_top, &i.bbox_bottom}) io.Integer(*v);
+  i.BoundingBox();
+  for (int32_t* v : {&i.bbox_.left, &i.bbox_.right, &i.bbox_.top, &i.bbox_.bottom}) io.Integer(*v);
+  i.box_stale_ = false;
   for (bool* b : {&i.visible, &i.solid, &i.persistent}) io.Boolean(*b);
   io.Integer(i.object_index);
   for (int32_t& a : i.alarm) io.Integer(a);
@@ -232,6 +233,7 @@ bool CInstance::LoadFromStream(CStream& s) {
   try {
     CSavedFormReader io(s);
     Transfer(io, *this);
+    if (bbox_observer) bbox_observer(*this);
     return true;
   } catch (const EStreamError&) {
     return false;
@@ -248,7 +250,7 @@ void CInstance::SetObjectIndex(int32_t object) {
   solid = o->solid;
   visible = o->visible;
   persistent = o->persistent;
-  UpdateBoundingBox();
+  MarkBoxStale();
 }
 
 void CInstance::SetSpriteIndex(int32_t sprite) {
@@ -256,37 +258,37 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   const CSprite* s = GetSprite(sprite);
   int32_t frames = s ? s->frame_count : 0;
   if (!(std::floor(image_index) < frames)) image_index = 0;
-  UpdateBoundingBox();
+  MarkBoxStale();
 }
 
 void CInstance::SetMaskIndex(int32_t sprite) {
   mask_index = sprite;
-  UpdateBoundingBox();
+  MarkBoxStale();
 }
 
 void CInstance::SetXScale(double value) {
   if (value == image_xscale) return;
   image_xscale = value;
-  UpdateBoundingBox();
+  MarkBoxStale();
 }
 
 void CInstance::SetYScale(double value) {
   if (value == image_yscale) return;
   image_yscale = value;
-  UpdateBoundingBox();
+  MarkBoxStale();
 }
 
 void CInstance::SetImageAngle(double value) {
   if (value == image_angle) return;
   image_angle = value;
-  UpdateBoundingBox();
+  MarkBoxStale();
 }
 
 void CInstance::SetPosition(double new_x, double new_y) {
   if (new_x == x && new_y == y) return;
   x = new_x;
   y = new_y;
-  UpdateBoundingBox();
+  MarkBoxStale();
 }
 
 void CInstance::SetDirection(double value) {
@@ -456,12 +458,18 @@ bool CInstance::StepPath() {
 
 int32_t CInstance::CollisionSprite() const { return mask_index >= 0 ? mask_index : sprite_index; }
 
-const CInstance::RBoxShape& CInstance::BoxShape(const CSprite& sprite) {
+void CInstance::TakeBoxShape() {
   RBoxShape& b = box_shape_;
+  const CSprite* found = CollisionSpriteOf(*this);
+  if (!found) {
+    b.sprite = nullptr;
+    return;
+  }
+  const CSprite& sprite = *found;
   if (b.sprite == &sprite && b.left == sprite.bbox.left && b.top == sprite.bbox.top &&
       b.right == sprite.bbox.right && b.bottom == sprite.bbox.bottom && b.xorigin == sprite.xorigin &&
       b.yorigin == sprite.yorigin && b.xscale == image_xscale && b.yscale == image_yscale && b.angle == image_angle)
-    return b;
+    return;
   b = RBoxShape{};
   b.sprite = &sprite;
   b.left = sprite.bbox.left;
@@ -500,37 +508,49 @@ const CInstance::RBoxShape& CInstance::BoxShape(const CSprite& sprite) {
     b.offset_top = std::min(c * y1, c * y2) - std::max(s * x1, s * x2);
     b.offset_bottom = std::max(c * y1, c * y2) - std::min(s * x1, s * x2);
   }
-  return b;
 }
 
 void CInstance::UpdateBoundingBox() {
-  const CSprite* sprite = CollisionSpriteOf(*this);
-  if (!sprite) {
-    bbox_left = bbox_top = bbox_right = bbox_bottom = kNoBox;
-  } else {
-    const RBoxShape& b = BoxShape(*sprite);
-    int32_t left, top, right, bottom;
-    if (b.whole && RoundedWholeSum(b.whole_left, x, left) && RoundedWholeSum(b.whole_right, x, right) &&
-        RoundedWholeSum(b.whole_top, y, top) && RoundedWholeSum(b.whole_bottom, y, bottom)) {
-      // Whole offsets (an unrotated box at a whole scale): double sums serve
-      // where they are exact, without long double arithmetic.
-      if (right < left) std::swap(left, right);
-      if (bottom < top) std::swap(top, bottom);
-    } else {
-      WorkOutBox(b, left, top, right, bottom);
-    }
-    bbox_left = left;
-    bbox_top = top;
-    bbox_right = right;
-    bbox_bottom = bottom;
-  }
+  MarkBoxStale();
+  RefreshBoundingBox();
+}
+
+// Out of date until read. The broad phase is told only when the box was
+// current, once for a burst of changes.
+void CInstance::MarkBoxStale() {
+  TakeBoxShape();
+  if (box_stale_) return;
+  box_stale_ = true;
   if (bbox_observer) bbox_observer(*this);
 }
 
+// The box for the shape taken by the last setter: what that setter would
+// have worked out, whatever changed in the sprites since.
+void CInstance::RefreshBoundingBox() const {
+  const RBoxShape& b = box_shape_;
+  box_stale_ = false;
+  if (!b.sprite) {
+    bbox_ = {kNoBox, kNoBox, kNoBox, kNoBox};
+    return;
+  }
+  int32_t left, top, right, bottom;
+  if (b.whole && RoundedWholeSum(b.whole_left, x, left) && RoundedWholeSum(b.whole_right, x, right) &&
+      RoundedWholeSum(b.whole_top, y, top) && RoundedWholeSum(b.whole_bottom, y, bottom)) {
+    // Whole offsets (an unrotated box at a whole scale): double sums serve
+    // where they are exact, without long double arithmetic.
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+  } else {
+    WorkOutBox(b, x, y, left, top, right, bottom);
+  }
+  bbox_ = {left, top, right, bottom};
+}
+
 // The edges from the shape's offsets in long double arithmetic, rounded.
-void CInstance::WorkOutBox(const RBoxShape& b, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
+void CInstance::WorkOutBox(const RBoxShape& b, double x, double y, int32_t& left, int32_t& top, int32_t& right,
+                           int32_t& bottom) {
   const Real px = x, py = y;
-  if (image_angle == 0) {
+  if (b.angle == 0) {
     left = RoundEdge(b.offset_left + px);
     right = RoundEdge(b.offset_right + px - 1);
     if (right < left) std::swap(left, right);
@@ -547,7 +567,8 @@ void CInstance::WorkOutBox(const RBoxShape& b, int32_t& left, int32_t& top, int3
 
 bool CInstance::CollidesWithPoint(bool precise, double px, double py) const {
   if (marked_destroyed) return false;
-  if (!(bbox_left <= px && px < double(bbox_right) + 1 && bbox_top <= py && py < double(bbox_bottom) + 1))
+  const RBoundingBox& b = BoundingBox();
+  if (!(b.left <= px && px < double(b.right) + 1 && b.top <= py && py < double(b.bottom) + 1))
     return false;
   if (!precise) return true;
   return SpriteCollidesWithPoint(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt32Clamped(px), RoundToInt32Clamped(py));
@@ -569,7 +590,8 @@ bool CInstance::CollidesWithEllipse(bool precise, double x1, double y1, double x
   const int32_t l = RoundToInt32Clamped(minx), t = RoundToInt32Clamped(miny), r = RoundToInt32Clamped(maxx), b = RoundToInt32Clamped(maxy);
   if (l == r || t == b) return CollidesWithRectangle(precise, x1, y1, x2, y2);
   const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-  const double L = bbox_left, T = bbox_top, R = bbox_right, B = bbox_bottom;
+  const RBoundingBox& box = BoundingBox();
+  const double L = box.left, T = box.top, R = box.right, B = box.bottom;
   bool meets = (cx >= L && cx <= R) || (cy >= T && cy <= B) || PointInEllipse(L, T, l, t, r, b) ||
                PointInEllipse(L, B, l, t, r, b) || PointInEllipse(R, T, l, t, r, b) ||
                PointInEllipse(R, B, l, t, r, b);
@@ -586,7 +608,8 @@ bool CInstance::CollidesWithLine(bool precise, double x1, double y1, double x2, 
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const double left = bbox_left, right1 = double(bbox_right) + 1;
+  const RBoundingBox& box = BoundingBox();
+  const double left = box.left, right1 = double(box.right) + 1;
   if (x1 < left) {
     y1 = y1 + (left - x1) * (y2 - y1) / (x2 - x1);
     x1 = left;
@@ -595,7 +618,7 @@ bool CInstance::CollidesWithLine(bool precise, double x1, double y1, double x2, 
     y2 = y2 + (y2 - y1) * (right1 - x2) / (x2 - x1);
     x2 = right1;
   }
-  const double top = bbox_top, bottom1 = double(bbox_bottom) + 1;
+  const double top = box.top, bottom1 = double(box.bottom) + 1;
   if ((y1 < top && y2 < top) || (y1 >= bottom1 && y2 >= bottom1)) return false;
   if (!precise) return true;
   return SpriteCollidesWithLine(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt32Clamped(x1), RoundToInt32Clamped(y1),
@@ -606,8 +629,9 @@ bool CInstance::CollidesWithInstance(const CInstance& other, bool precise) const
   const CInstance& a = *this;
   const CInstance& b = other;
   if (&a == &b || a.marked_destroyed || b.marked_destroyed) return false;
-  if (int64_t(b.bbox_left) >= int64_t(a.bbox_right) + 1 || int64_t(a.bbox_left) >= int64_t(b.bbox_right) + 1 ||
-      int64_t(b.bbox_top) >= int64_t(a.bbox_bottom) + 1 || int64_t(a.bbox_top) >= int64_t(b.bbox_bottom) + 1)
+  const RBoundingBox &ab = a.BoundingBox(), &bb = b.BoundingBox();
+  if (int64_t(bb.left) >= int64_t(ab.right) + 1 || int64_t(ab.left) >= int64_t(bb.right) + 1 ||
+      int64_t(bb.top) >= int64_t(ab.bottom) + 1 || int64_t(ab.top) >= int64_t(bb.bottom) + 1)
     return false;
   if (!precise) return true;
   const CSprite* sa = CollisionSpriteOf(a);

@@ -7,15 +7,22 @@
 // and the saved form.
 //
 // Every change of position, sprite, mask, scale or angle goes through these
-// setters, so the bounding box (and the room's broad phase, which listens to
-// bounding box changes) always matches the instance. Direction and speed are
-// kept consistent with hspeed and vspeed the same way.
+// setters. Each takes note of what the bounding box depends on apart from
+// the position (the collision sprite's box and origin, the scales and the
+// angle), but the box itself is worked out only when it is read: a step
+// that sets x and then y pays for one box, not two. Every reader goes
+// through BoundingBox(), so none sees a box older than the last setter, and
+// the box read is the one the setter would have worked out then, even when
+// a sprite's data changes in between. The room's broad phase is told when a
+// box goes out of date and reads it anew before it answers. Direction and
+// speed are kept consistent with hspeed and vspeed, eagerly.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/resources/sprite_mask.h"
 #include "script/script_instance.h"
 
 class CStream;
@@ -47,7 +54,7 @@ class CInstance : public CScriptInstance {
   void SaveToStream(CStream& s) const;
   bool LoadFromStream(CStream& s);
 
-  // Setters that recompute the bounding box. SetObjectIndex takes the
+  // Setters that put the bounding box out of date. SetObjectIndex takes the
   // object's sprite, mask, depth and flags; SetSpriteIndex resets
   // image_index to 0 when the new sprite has no such frame. The scale, angle
   // and position setters act only when the value differs; SetPosition leaves
@@ -88,7 +95,15 @@ class CInstance : public CScriptInstance {
   // One step along the path; true when an end was reached.
   bool StepPath();
 
+  // Works the bounding box out now from the current sprite, scales, angle
+  // and position.
   void UpdateBoundingBox();
+  // The bounding box, worked out first when a setter put it out of date.
+  // The only way to read it.
+  const RBoundingBox& BoundingBox() const {
+    if (box_stale_) RefreshBoundingBox();
+    return bbox_;
+  }
   // The sprite whose masks and box the instance collides with: the mask
   // sprite when set, else its own sprite.
   int32_t CollisionSprite() const;
@@ -102,8 +117,9 @@ class CInstance : public CScriptInstance {
   bool CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithInstance(const CInstance& other, bool precise) const;
 
-  // Told of every recomputed or copied bounding box (the current room's
-  // broad phase); none by default.
+  // Told when a bounding box goes out of date after it was read, and of
+  // every copied or loaded box (the current room's broad phase); none by
+  // default.
   using TBoundingBoxObserver = void (*)(CInstance& inst);
   static void SetBoundingBoxObserver(TBoundingBoxObserver observer);
   static TBoundingBoxObserver BoundingBoxObserver();
@@ -111,7 +127,11 @@ class CInstance : public CScriptInstance {
   // The fields every step reads come first, so the passes over all
   // instances touch few cache lines of each; the box shares the first line
   // with the destroyed mark, which is all a box test reads.
-  int32_t bbox_left = -100000, bbox_top = -100000, bbox_right = -100000, bbox_bottom = -100000;
+ private:
+  mutable RBoundingBox bbox_{-100000, -100000, -100000, -100000};
+  mutable bool box_stale_ = false;
+
+ public:
   int32_t sprite_index = -1;
   double image_index = 0;
   double image_speed = 1;
@@ -144,8 +164,15 @@ class CInstance : public CScriptInstance {
     double xscale = 0, yscale = 0, angle = 0;
     long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
   };
-  const RBoxShape& BoxShape(const CSprite& sprite);
-  void WorkOutBox(const RBoxShape& b, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+  // Brings box_shape_ up to date with the collision sprite (its sprite is
+  // null without one), as the box must be worked out at this moment.
+  void TakeBoxShape();
+  void MarkBoxStale();
+  void RefreshBoundingBox() const;
+  static void WorkOutBox(const RBoxShape& b, double x, double y, int32_t& left, int32_t& top, int32_t& right,
+                         int32_t& bottom);
+  template <class IO>
+  friend void Transfer(IO& io, CInstance& inst);
   // Beside the fields a move reads.
   RBoxShape box_shape_;
 

@@ -93,19 +93,16 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
 template <class Search>
 auto AtPlace(CInstance* self, double x, double y, Search search) {
   const double ox = self->x, oy = self->y;
-  // The broad phase is not told of the trial box: the searches never count
-  // self as a collision, so its old box serves, and putting it back tells
-  // the broad phase of any change.
-  const CInstance::TBoundingBoxObserver observer = CInstance::BoundingBoxObserver();
-  CInstance::SetBoundingBoxObserver(nullptr);
   self->SetPosition(x, y);
-  CInstance::SetBoundingBoxObserver(observer);
   auto found = search();
   self->SetPosition(ox, oy);
   return found;
 }
 
-RArea BoxOf(const CInstance& i) { return {i.bbox_left, i.bbox_top, i.bbox_right, i.bbox_bottom}; }
+RArea BoxOf(const CInstance& i) {
+  const RBoundingBox& b = i.BoundingBox();
+  return {b.left, b.top, b.right, b.bottom};
+}
 
 CInstance* FindMeeting(CInstance* self, int32_t obj, bool solid_only) {
   RArea area = BoxOf(*self);
@@ -234,10 +231,11 @@ void MoveInstanceToRandomPlace(CInstance* self, const CRoom& room, double hsnap,
   if (!self) return;
   double xmin = 0, xmax = room.width, ymin = 0, ymax = room.height;
   if (SpriteExists(self->sprite_index) || SpriteExists(self->mask_index)) {
-    xmin = std::nearbyint(self->x - self->bbox_left);
-    xmax = std::nearbyint(room.width + self->x - self->bbox_right);
-    ymin = std::nearbyint(self->y - self->bbox_top);
-    ymax = std::nearbyint(room.height + self->y - self->bbox_bottom);
+    const RBoundingBox& b = self->BoundingBox();
+    xmin = std::nearbyint(self->x - b.left);
+    xmax = std::nearbyint(room.width + self->x - b.right);
+    ymin = std::nearbyint(self->y - b.top);
+    ymax = std::nearbyint(room.height + self->y - b.bottom);
   }
   auto draw = [](double low, double high, double snap) {
     const double span = high - low;

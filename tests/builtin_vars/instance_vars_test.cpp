@@ -103,21 +103,21 @@ TEST_F(InstanceVars, PositionAndImageSettersMoveTheBoundingBox) {
   EXPECT_EQ(self_->xprevious, 0);  // moving does not touch the previous position
 
   Exec("x = 0; y = 0; image_xscale = -1");
-  EXPECT_EQ(self_->bbox_left, -33);
-  EXPECT_EQ(self_->bbox_right, 0);
+  EXPECT_EQ(self_->BoundingBox().left, -33);
+  EXPECT_EQ(self_->BoundingBox().right, 0);
   Exec("image_xscale = 1; image_angle = 45");
-  EXPECT_EQ(self_->bbox_left, 0);
-  EXPECT_EQ(self_->bbox_right, 44);
-  EXPECT_EQ(self_->bbox_top, -22);
-  EXPECT_EQ(self_->bbox_bottom, 22);
+  EXPECT_EQ(self_->BoundingBox().left, 0);
+  EXPECT_EQ(self_->BoundingBox().right, 44);
+  EXPECT_EQ(self_->BoundingBox().top, -22);
+  EXPECT_EQ(self_->BoundingBox().bottom, 22);
   Exec("image_angle = 0; image_yscale = 2");
-  EXPECT_EQ(self_->bbox_bottom, 63);
+  EXPECT_EQ(self_->BoundingBox().bottom, 63);
 
   // A mask that does not exist leaves the box at -100000; -1 falls back to the sprite.
   Exec("mask_index = 99");
-  EXPECT_EQ(self_->bbox_left, -100000);
+  EXPECT_EQ(self_->BoundingBox().left, -100000);
   Exec("mask_index = -1");
-  EXPECT_EQ(self_->bbox_left, 0);
+  EXPECT_EQ(self_->BoundingBox().left, 0);
 }
 
 TEST_F(InstanceVars, SpriteSizesComeFromSpriteIndexAndTheScales) {

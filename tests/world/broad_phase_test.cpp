@@ -189,6 +189,28 @@ TEST_F(BroadPhaseTest, APlaceQueryLeavesSelfAtItsRealBox) {
   }
 }
 
+// Boxes go out of date and are read again in any order between queries:
+// a burst of changes, a place query, a read between two moves.
+TEST_F(BroadPhaseTest, ChangesBetweenQueriesReachTheGrid) {
+  const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0), true);
+  for (int n = 0; n < 100; ++n) Add(obj, n * 20, 0);
+  CInstance* me = Add(obj, 1000, 1000);
+  CInstance* probe = room_->GetInstance(0);
+  EXPECT_FALSE(IsPlaceFree(me, 20, 0));
+  me->SetPosition(2000, 1000);
+  me->SetPosition(2000, 2000);
+  me->SetXScale(4);
+  EXPECT_EQ(FindInstanceAtPlace(probe, obj, 2020, 2000), me);
+  EXPECT_EQ(FindInstanceAtPlace(probe, obj, 1000, 1000), nullptr);
+  EXPECT_TRUE(IsPlaceFree(me, 3000, 3000));
+  me->SetPosition(4000, 4000);
+  EXPECT_EQ(me->BoundingBox().left, 4000);
+  me->SetPosition(5000, 5000);
+  EXPECT_EQ(FindInstanceAtPlace(probe, obj, 5002, 5002), me);
+  EXPECT_EQ(FindInstanceAtPlace(probe, obj, 4002, 4002), nullptr);
+  EXPECT_EQ(FindInstanceAtPlace(probe, obj, 3002, 3002), nullptr);
+}
+
 TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
   const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0), true);
   for (int n = 0; n < 100; ++n) Add(obj, n * 20, 0);

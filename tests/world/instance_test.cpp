@@ -2,6 +2,8 @@
 // tests and path following.
 #include <cmath>
 
+#include "core/resources/sprite.h"
+#include "core/resources/sprite_table.h"
 #include "tests/support/fixtures/world_fixture.h"
 
 namespace {
@@ -91,20 +93,20 @@ TEST_F(InstanceTest, BoundingBoxesFollowScaleAndAngle) {
     i->SetXScale(c.xscale);
     i->SetYScale(c.yscale);
     i->SetImageAngle(c.angle);
-    EXPECT_EQ(i->bbox_left, c.left) << c.xscale << " " << c.angle;
-    EXPECT_EQ(i->bbox_top, c.top) << c.xscale << " " << c.angle;
-    EXPECT_EQ(i->bbox_right, c.right) << c.xscale << " " << c.angle;
-    EXPECT_EQ(i->bbox_bottom, c.bottom) << c.xscale << " " << c.angle;
+    EXPECT_EQ(i->BoundingBox().left, c.left) << c.xscale << " " << c.angle;
+    EXPECT_EQ(i->BoundingBox().top, c.top) << c.xscale << " " << c.angle;
+    EXPECT_EQ(i->BoundingBox().right, c.right) << c.xscale << " " << c.angle;
+    EXPECT_EQ(i->BoundingBox().bottom, c.bottom) << c.xscale << " " << c.angle;
   }
   // Without a collision sprite every edge is -100000 and precise tests fail.
   CInstance* none = Add(AddTestObject(-1), 5, 5);
-  EXPECT_EQ(none->bbox_left, -100000);
-  EXPECT_EQ(none->bbox_bottom, -100000);
+  EXPECT_EQ(none->BoundingBox().left, -100000);
+  EXPECT_EQ(none->BoundingBox().bottom, -100000);
   EXPECT_FALSE(none->CollidesWithPoint(true, -100000, -100000));
   // The mask sprite wins over the own sprite.
   none->SetMaskIndex(spr);
-  EXPECT_EQ(none->bbox_left, 5);
-  EXPECT_EQ(none->bbox_right, 36);
+  EXPECT_EQ(none->BoundingBox().left, 5);
+  EXPECT_EQ(none->BoundingBox().right, 36);
 }
 
 // Edges at fractional positions round halves to even, whether the sums are
@@ -122,11 +124,28 @@ TEST_F(InstanceTest, BoundingBoxEdgesRoundHalvesToEven) {
   for (const Case& c : cases) {
     i->SetXScale(c.xscale);
     i->SetPosition(c.x, 0.5);
-    EXPECT_EQ(i->bbox_left, c.left) << c.x << " " << c.xscale;
-    EXPECT_EQ(i->bbox_right, c.right) << c.x << " " << c.xscale;
-    EXPECT_EQ(i->bbox_top, 0);
-    EXPECT_EQ(i->bbox_bottom, 32);
+    EXPECT_EQ(i->BoundingBox().left, c.left) << c.x << " " << c.xscale;
+    EXPECT_EQ(i->BoundingBox().right, c.right) << c.x << " " << c.xscale;
+    EXPECT_EQ(i->BoundingBox().top, 0);
+    EXPECT_EQ(i->BoundingBox().bottom, 32);
   }
+}
+
+// The box is worked out when read, but from the sprite data the last setter
+// saw: a sprite changed in between counts from the next change on.
+TEST_F(InstanceTest, ABoxReadLateIsTheOneItsSetterSaw) {
+  const int32_t spr = AddTestSprite(8, 8, 0, 0);
+  CInstance* i = Add(AddTestObject(spr), 0, 0);
+  i->SetPosition(10, 0);
+  i->SetPosition(10, 20);
+  GetSprite(spr)->xorigin = 4;
+  EXPECT_EQ(i->BoundingBox(), (RBoundingBox{10, 20, 17, 27}));
+  i->SetPosition(10, 21);
+  EXPECT_EQ(i->BoundingBox(), (RBoundingBox{6, 21, 13, 28}));
+  ASSERT_TRUE(DeleteSprite(spr));
+  EXPECT_EQ(i->BoundingBox(), (RBoundingBox{6, 21, 13, 28}));
+  i->SetPosition(0, 0);
+  EXPECT_EQ(i->BoundingBox(), (RBoundingBox{-100000, -100000, -100000, -100000}));
 }
 
 TEST_F(InstanceTest, BoxTestsAreHalfOpen) {
@@ -297,7 +316,7 @@ TEST_F(InstanceTest, CopiesAndSavedFormsKeepEverything) {
     EXPECT_EQ(copy->x, 12.5);
     EXPECT_EQ(copy->alarm[3], 7);
     EXPECT_EQ(copy->hspeed, a->hspeed);
-    EXPECT_EQ(copy->bbox_left, a->bbox_left);
+    EXPECT_EQ(copy->BoundingBox().left, a->BoundingBox().left);
     EXPECT_EQ(copy->path_xorigin, 99);
     EXPECT_EQ(copy->creation_code, "x = 1;");
     RValue v;

@@ -129,7 +129,7 @@ TEST_F(RoomTest, CopiesKeepIdsAndTheSavedStateRoundTrips) {
   EXPECT_EQ(loaded.GetBack(2)->hspeed, 1.5);
   EXPECT_EQ(Ids(loaded.instances), Ids(room_->instances));
   EXPECT_EQ(Ids(loaded.deactivated), Ids(room_->deactivated));
-  EXPECT_EQ(loaded.GetInstance(0)->bbox_right, a->bbox_right);
+  EXPECT_EQ(loaded.GetInstance(0)->BoundingBox().right, a->BoundingBox().right);
   EXPECT_EQ(loaded.TileCount(), 1);
   EXPECT_EQ(s.Remaining(), 0u);
 

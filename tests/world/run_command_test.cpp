@@ -62,7 +62,7 @@ TEST_F(CommandTest, PlaceTestsSeeSolidityAndPutTheInstanceBack) {
   EXPECT_FALSE(IsPlaceFree(me, 70, 0));
   EXPECT_TRUE(IsPlaceFree(me, 64, 0));  // its box ends at 79, the wall starts at 80
   EXPECT_EQ(me->x, 0);
-  EXPECT_EQ(me->bbox_left, 0);
+  EXPECT_EQ(me->BoundingBox().left, 0);
   EXPECT_TRUE(IsPlaceMeeting(me, ghost_, 30, 0));
   EXPECT_FALSE(IsPlaceMeeting(me, me->id, 0, 0));  // never meets itself
 }

@@ -71,10 +71,6 @@ const RInstanceField kInstanceFields[] = {
     {"gravity", &CInstance::gravity, 0.5},
     {"hspeed", &CInstance::hspeed, 1.25},
     {"vspeed", &CInstance::vspeed, -1.75},
-    {"bbox_left", &CInstance::bbox_left, 1},
-    {"bbox_top", &CInstance::bbox_top, 3},
-    {"bbox_right", &CInstance::bbox_right, 2},
-    {"bbox_bottom", &CInstance::bbox_bottom, 4},
     {"visible", &CInstance::visible, 0},
     {"solid", &CInstance::solid, 1},
     {"persistent", &CInstance::persistent, 1},
@@ -111,6 +107,8 @@ void FillInstance(CInstance& inst, int32_t k) {
 void ExpectSameInstance(const CInstance& want, const CInstance& got, const std::string& where) {
   for (const RInstanceField& f : kInstanceFields) ExpectSame(want, got, f, where);
   for (int32_t a = 0; a < kAlarmCount; ++a) EXPECT_EQ(want.alarm[a], got.alarm[a]) << where << "alarm " << a;
+  // The box comes back as stored, not worked out from the fields.
+  EXPECT_EQ(want.BoundingBox(), got.BoundingBox()) << where << "bounding box";
   RValue w, g;
   ASSERT_TRUE(want.variables.GetValue(100001, 2, w));
   ASSERT_TRUE(got.variables.GetValue(100001, 2, g)) << where << "variable";
@@ -169,6 +167,11 @@ using SavedFormTest = WorldTest;
 
 TEST_F(SavedFormTest, AnInstanceComesBackFieldByField) {
   CInstance fresh(0, 0, 0, -1), saved(0, 0, 0, -1);
+  // A box of four different edges, kept while the fields change under it.
+  saved.SetSpriteIndex(AddTestSprite(4, 2, 0, 0));
+  saved.SetXScale(2);
+  saved.SetPosition(1, 5);
+  ASSERT_EQ(saved.BoundingBox(), (RBoundingBox{1, 5, 8, 6}));
   FillInstance(saved, 0);
   for (const RInstanceField& f : kInstanceFields) ExpectDiffersFromDefault(fresh, saved, f);
 
