@@ -114,6 +114,8 @@ TEST(RichText, MalformedInputGivesWhatCouldBeRead) {
     const std::string data = std::string("{\\rtf1\\ansi\\ansicpg1364 ") + body;
     EXPECT_FALSE(ParseRichText(data).PlainText().empty()) << data;
   }
+  // A byte the code page does not define is skipped, the rest converted.
+  EXPECT_EQ(ParseRichText("{\\rtf1\\ansi\\ansicpg932 a\\'80b\\'82\\'a0}").PlainText(), "ab\xE3\x81\x82");
 }
 
 TEST(RichText, DeepNestingAndHugeInputStayBounded) {
