@@ -19,58 +19,6 @@ bool In(double v, double lo, double hi) { return v >= lo && v <= hi; }  // false
 
 int32_t MsToFrames(double ms, int rate) { return int32_t(std::lround(ms * rate / 1000.0)); }
 
-// A stereo delay memory read at fractional delays (linear interpolation).
-class CDelayLine {
- public:
-  // The line's memory and write position in locals for a block: the
-  // compiler keeps them in registers, where members would be fetched anew
-  // after every store into the caller's samples.
-  struct RCursor {
-    float* buf;
-    size_t mask;
-    size_t write;
-    void Write(float v) {
-      write = (write + 1) & mask;
-      buf[write] = v;
-    }
-    // The value `whole` frames before the last one written, moved `frac` of
-    // the way to the one before it.
-    float ReadAt(size_t whole, float frac) const {
-      const float a = buf[(write - whole) & mask];
-      const float b = buf[(write - whole - 1) & mask];
-      return a + (b - a) * frac;
-    }
-  };
-
-  void Resize(int32_t max_delay) {
-    size_t n = 1;
-    while (n < size_t(max_delay) + 3) n <<= 1;
-    buf_.assign(n, 0.0f);
-    mask_ = n - 1;
-    write_ = 0;
-  }
-  RCursor Cursor() { return {buf_.data(), mask_, write_}; }
-  void Keep(const RCursor& cursor) { write_ = cursor.write; }
-  // The longest delay a read may ask for.
-  double Longest() const { return double(mask_ - 1); }
-
- private:
-  std::vector<float> buf_;
-  size_t mask_ = 0;
-  size_t write_ = 0;
-};
-
-// A delay as the whole frames and the fraction a read interpolates by, the
-// delay held between 0 and `longest`.
-[[gnu::always_inline]] inline void SplitDelay(double delay, double longest, int32_t& whole, float& frac) {
-  // min and max rather than a clamp: the same value, without branches.
-  const double d = std::min(std::max(delay, 0.0), longest);
-  // The memory is far smaller than an int's range: a signed conversion
-  // gives the same whole part at a fraction of an unsigned one's cost.
-  whole = int32_t(d);
-  frac = float(d - double(whole));
-}
-
 // A smooth saturating curve close to tanh (Pade form), clamped to -1 .. 1.
 float SoftClip(float x) {
   // Held to -3 .. 3 without branches: the curve is exactly -1 and 1 there.
@@ -102,6 +50,56 @@ TDouble2 SineOfTurn(TDouble2 q) {
   TDouble2 sum = {0, 0};
   for (double step : kStep) sum = (sum + 1) * (-x2 * step);
   return x * (1 + sum);
+}
+
+using TBits2 = uint64_t __attribute__((vector_size(16)));
+using TMask2 = int64_t __attribute__((vector_size(16)));  // what comparing two TDouble2 gives
+
+template <class To, class From>
+[[gnu::always_inline]] inline To BitCast(From from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
+
+// ln x for each lane's x, a positive normal number, to within about 1e-13:
+// the exponent of x, and the logarithm of its mantissa, taken into
+// sqrt(1/2) .. sqrt(2), from the series of 2 atanh((m - 1) / (m + 1)). The
+// library's logarithm is exact to the last bit but takes a call per value.
+[[gnu::always_inline]] inline TDouble2 NaturalLog(TDouble2 x) {
+  const TBits2 bits = BitCast<TBits2>(x);
+  TDouble2 m = BitCast<TDouble2>((bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000);  // the mantissa, 1 .. 2
+  const TMask2 high = m > 1.4142135623730951;  // all ones where true
+  m = high ? m * 0.5 : m;
+  // The exponent plus 1023 (plus one where the mantissa was halved), put
+  // into the low bits of 2^52, where a whole number is exact.
+  const TBits2 biased = (bits >> 52) + TBits2(high & 1);
+  const TDouble2 exponent = BitCast<TDouble2>(biased | 0x4330000000000000) - (4503599627370496.0 + 1023);
+  const TDouble2 u = (m - 1) / (m + 1), u2 = u * u;
+  // 1 / (2k + 1) for k = 6 .. 1: |u| < 0.172, so the first term left out,
+  // u^15 / 15, is below 1e-13.
+  TDouble2 sum = u2 * (1.0 / 13);
+  for (double term : {1.0 / 11, 1.0 / 9, 1.0 / 7, 1.0 / 5, 1.0 / 3}) sum = (sum + term) * u2;
+  return exponent * 0.6931471805599453 + 2 * u * (1 + sum);
+}
+
+// e^x for each lane's x, to within about 1e-12, x held to -700 .. 700:
+// x = n ln 2 + r with |r| <= ln 2 / 2, e^r from its Taylor series to the
+// 10th power, and 2^n put into the exponent bits.
+[[gnu::always_inline]] inline TDouble2 Exponential(TDouble2 x) {
+  x = x < -700.0 ? -700.0 : x;
+  x = x > 700.0 ? 700.0 : x;
+  // Adding 1.5 * 2^52 rounds to a whole number, which then sits in the low
+  // bits.
+  constexpr double kRound = 6755399441055744.0;
+  const TDouble2 shifted = x * 1.4426950408889634 + kRound, n = shifted - kRound;
+  // ln 2 in two parts, the first with few enough bits that n times it is exact.
+  const TDouble2 r = (x - n * 0.693145751953125) - n * 1.4286068203094173e-06;
+  TDouble2 p = r * (1.0 / 3628800) + 1.0 / 362880;
+  for (double c : {1.0 / 40320, 1.0 / 5040, 1.0 / 720, 1.0 / 120, 1.0 / 24, 1.0 / 6, 1.0 / 2, 1.0, 1.0}) p = p * r + c;
+  // Less the bits of 1.5 * 2^52 itself, the low bits give n.
+  return p * BitCast<TDouble2>((BitCast<TBits2>(shifted) - 0x4338000000000000 + 1023) << 52);
 }
 
 // LFO values in -1 .. 1 at phases p (in cycles, -1 .. 2), one per lane.
@@ -650,10 +648,17 @@ class CI3DL2Reverb : public CSoundEffect {
 
 // Feed-forward peak compressor with look-ahead: the detector hears the input
 // `predelay` before the output does.
+//
+// In chunks, each in three passes: the envelope frame by frame (the only
+// part where a frame waits on the one before); the gain at every eighth
+// frame, all of a chunk's gains at once; and the delayed, scaled output,
+// read from a history that holds the last frames of the input before the
+// chunk, so every read is a plain run of memory.
 class CCompressor : public CSoundEffect {
  public:
-  explicit CCompressor(int rate) : CSoundEffect(EEffectClass::Compressor), rate_(rate) {
-    for (auto& line : lines_) line.Resize(MsToFrames(4, rate) + 1);
+  explicit CCompressor(int rate)
+      : CSoundEffect(EEffectClass::Compressor), rate_(rate), history_(int32_t(4.0 * rate / 1000.0) + 2) {
+    line_.assign(2 * size_t(history_ + kChunk), 0.0f);
     Apply(RCompressorParams{});
   }
   bool SetCompressor(const RCompressorParams& p) override {
@@ -662,58 +667,100 @@ class CCompressor : public CSoundEffect {
     return true;
   }
   void Process(float* lr, int frames) override {
-    int32_t whole;
-    float frac;
-    SplitDelay(delay_, lines_[0].Longest(), whole, frac);
-    CDelayLine::RCursor left = lines_[0].Cursor(), right = lines_[1].Cursor();
-    const double attack = attack_, release = release_, attack_rest = 1 - attack_, release_rest = 1 - release_;
-    double env = env_;
-    float gain = gain_;
-    uint32_t counter = counter_;
-    for (int i = 0; i < frames; ++i) {
-      const float l = lr[2 * i], r = lr[2 * i + 1];
-      const double level = std::max(std::fabs(l), std::fabs(r));
-      // Both ways of following the level are worked out, and the comparison
-      // only picks one: the envelope waits on one product and one sum per
-      // frame. It stays in double precision, with no rounding in that chain.
-      const double rising = attack * env + attack_rest * level, falling = release * env + release_rest * level;
-      env = level > env ? rising : falling;
-      // The gain follows the envelope every 8 frames, which keeps the
-      // logarithms off the per-frame path.
-      if ((counter++ & 7) == 0) gain = GainAt(env);
-      left.Write(l);
-      right.Write(r);
-      lr[2 * i] = left.ReadAt(size_t(whole), frac) * gain;
-      lr[2 * i + 1] = right.ReadAt(size_t(whole), frac) * gain;
+    for (int done = 0; done < frames; done += kChunk) {
+      const int n = std::min(frames - done, kChunk);
+      float* block = lr + 2 * done;
+      double env[kChunk];
+      FollowLevel(block, env, n);
+      // Frame i of the chunk takes a new gain where the count of frames
+      // reaches a multiple of 8; frames before the first such one keep the
+      // last gain.
+      const int first = int((8 - counter_ % 8) % 8);
+      float gains[kChunk / 8 + 1];
+      const int count = first < n ? (n - first + 7) / 8 : 0;
+      FindGains(env, first, count, gains);
+      Delay(block, n, first, gains);
+      if (count > 0) gain_ = gains[count - 1];
+      counter_ += uint32_t(n);
     }
-    lines_[0].Keep(left), lines_[1].Keep(right);
-    env_ = env, gain_ = gain, counter_ = counter;
   }
   int32_t LongestGap() const override { return int32_t(delay_) + 1; }
 
  private:
-  // The output gain for an envelope: the set gain, less the reduction above
-  // the threshold, in decibels. Below the threshold it is the set gain.
-  float GainAt(double env) const {
-    constexpr double kDbPerNeper = 20 / 2.302585092994045684;  // 20 / ln 10
-    const double db = kDbPerNeper * std::log(std::max(env, 1e-9));
-    const double over = db - p_.threshold;
-    if (!(over > 0)) return unreduced_gain_;
-    const double reduction = over * (1 - 1 / p_.ratio);
-    return float(std::exp((p_.gain - reduction) / kDbPerNeper));
+  static constexpr int kChunk = 256;
+
+  // The envelope after each of `n` frames. Both ways of following the level
+  // are worked out, and the comparison only picks one: the envelope waits on
+  // one product and one sum per frame. It stays in double precision, with
+  // no rounding in that chain.
+  void FollowLevel(const float* lr, double* env, int n) {
+    const double attack = attack_, release = release_, attack_rest = 1 - attack_, release_rest = 1 - release_;
+    double e = env_;
+    for (int i = 0; i < n; ++i) {
+      const double level = std::max(std::fabs(lr[2 * i]), std::fabs(lr[2 * i + 1]));
+      const double rising = attack * e + attack_rest * level, falling = release * e + release_rest * level;
+      e = level > e ? rising : falling;
+      env[i] = e;
+    }
+    env_ = e;
   }
+
+  // The output gain at `count` frames from `first`, 8 apart: the set gain,
+  // less the reduction above the threshold, in decibels; below the
+  // threshold the set gain. Eight at a time, with a logarithm and an
+  // exponential of our own.
+  void FindGains(const double* env, int first, int count, float* gains) const {
+    constexpr double kDbPerNeper = 20 / 2.302585092994045684, kNepersPerDb = 2.302585092994045684 / 20;
+    const double slope = 1 - 1 / double(p_.ratio), threshold = p_.threshold, set_gain = p_.gain;
+    const int last = first + 8 * (count - 1);
+    for (int j = 0; j < count; j += 8) {
+      TDouble2 e[4], over[4], gain[4];
+      for (int k = 0; k < 4; ++k) {
+        e[k] = TDouble2{env[std::min(first + 8 * (j + 2 * k), last)], env[std::min(first + 8 * (j + 2 * k + 1), last)]};
+        e[k] = e[k] > 1e-9 ? e[k] : 1e-9;  // also for a NaN envelope
+      }
+      for (int k = 0; k < 4; ++k) over[k] = NaturalLog(e[k]) * kDbPerNeper - threshold;
+      for (int k = 0; k < 4; ++k) gain[k] = Exponential((set_gain - over[k] * slope) * kNepersPerDb);
+      for (int k = 0; k < 4; ++k) gain[k] = over[k] > 0 ? gain[k] : unreduced_;
+      for (int k = 0; k < 8 && j + k < count; ++k) gains[j + k] = float(gain[k / 2][k % 2]);
+    }
+  }
+
+  // Writes the chunk into the history after the frames before it, the
+  // output of each frame from there, and keeps the last frames for the next
+  // chunk.
+  void Delay(float* lr, int n, int first, const float* gains) {
+    const double d = std::min(std::max(delay_, 0.0), double(history_ - 1));
+    const int whole = int(d);
+    const float frac = float(d - whole);
+    float* const line = line_.data();
+    std::memcpy(line + 2 * history_, lr, 2 * size_t(n) * sizeof(float));
+    const float* const newer = line + 2 * (history_ - whole);
+    const float* const older = newer - 2;
+    int from = 0;
+    float gain = gain_;
+    for (int k = 0; from < n; ++k) {
+      const int to = std::min(n, k == 0 ? first : from + 8);
+      if (k > 0) gain = gains[k - 1];
+      for (int j = 2 * from; j < 2 * to; ++j) lr[j] = (newer[j] + (older[j] - newer[j]) * frac) * gain;
+      from = to;
+    }
+    std::memmove(line, line + 2 * n, 2 * size_t(history_) * sizeof(float));
+  }
+
   void Apply(const RCompressorParams& p) {
     p_ = p;
     attack_ = std::exp(-1000.0 / (p.attack * rate_));
     release_ = std::exp(-1000.0 / (p.release * rate_));
     delay_ = p.predelay * rate_ / 1000.0;
-    unreduced_gain_ = float(std::pow(10.0, p.gain / 20.0));
+    unreduced_ = double(float(std::pow(10.0, p.gain / 20.0)));
   }
   int rate_;
+  int32_t history_;  // input frames kept before a chunk: more than the longest delay reads back
   RCompressorParams p_;
-  CDelayLine lines_[2];
+  std::vector<float> line_;  // the history, then room for a chunk, as interleaved frames
   double attack_ = 0, release_ = 0, delay_ = 0;
-  float unreduced_gain_ = 1;
+  double unreduced_ = 1;  // the set gain, as a float holds it
   double env_ = 0;
   float gain_ = 1;
   uint32_t counter_ = 0;
