@@ -670,12 +670,12 @@ class CCompressor : public CSoundEffect {
     for (int done = 0; done < frames; done += kChunk) {
       const int n = std::min(frames - done, kChunk);
       float* block = lr + 2 * done;
-      double env[kChunk];
-      FollowLevel(block, env, n);
       // Frame i of the chunk takes a new gain where the count of frames
       // reaches a multiple of 8; frames before the first such one keep the
       // last gain.
       const int first = int((8 - counter_ % 8) % 8);
+      double env[kChunk];
+      FollowLevel(block, env, n, first);
       float gains[kChunk / 8 + 1];
       const int count = first < n ? (n - first + 7) / 8 : 0;
       FindGains(env, first, count, gains);
@@ -689,19 +689,35 @@ class CCompressor : public CSoundEffect {
  private:
   static constexpr int kChunk = 256;
 
-  // The envelope after each of `n` frames. Both ways of following the level
-  // are worked out, and the comparison only picks one: the envelope waits on
-  // one product and one sum per frame. It stays in double precision, with
-  // no rounding in that chain.
-  void FollowLevel(const float* lr, double* env, int n) {
-    const double attack = attack_, release = release_, attack_rest = 1 - attack_, release_rest = 1 - release_;
+  // The envelope after frame `first` of the chunk and every second frame
+  // from there (`first` may lie past the chunk), into env. Each frame takes
+  // the attack's weights where its level is above the envelope and the
+  // release's elsewhere; the envelope stays in double precision.
+  //
+  // Two frames a step, the second frame's envelope worked out from the one
+  // before the first with the product of both frames' weights: it waits on
+  // one product and one sum per two frames. The first frame's envelope only
+  // decides which weights the second takes, off that path.
+  void FollowLevel(const float* lr, double* env, int n, int first) {
+    const double a = attack_, r = release_, a_rest = 1 - attack_, r_rest = 1 - release_;
+    const double aa = a * a, ar = a * r, rr = r * r;
+    const auto level = [lr](int i) { return double(std::max(std::fabs(lr[2 * i]), std::fabs(lr[2 * i + 1]))); };
+    const auto step = [&](double e, double l) { return l > e ? a * e + a_rest * l : r * e + r_rest * l; };
     double e = env_;
-    for (int i = 0; i < n; ++i) {
-      const double level = std::max(std::fabs(lr[2 * i]), std::fabs(lr[2 * i + 1]));
-      const double rising = attack * e + attack_rest * level, falling = release * e + release_rest * level;
-      e = level > e ? rising : falling;
-      env[i] = e;
+    int i = 0;
+    if (n > 0 && first % 2 == 0) env[0] = e = step(e, level(0)), i = 1;
+    for (; i + 2 <= n; i += 2) {
+      const double l0 = level(i), l1 = level(i + 1);
+      if (l0 > e) {
+        const double e1 = a * e + a_rest * l0;
+        e = l1 > e1 ? aa * e + (a * a_rest * l0 + a_rest * l1) : ar * e + (r * a_rest * l0 + r_rest * l1);
+      } else {
+        const double e1 = r * e + r_rest * l0;
+        e = l1 > e1 ? ar * e + (a * r_rest * l0 + a_rest * l1) : rr * e + (r * r_rest * l0 + r_rest * l1);
+      }
+      env[i + 1] = e;
     }
+    if (i < n) env[i] = e = step(e, level(i));
     env_ = e;
   }
 
