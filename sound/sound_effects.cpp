@@ -281,28 +281,42 @@ class CEcho : public CSoundEffect {
     Apply(p);
     return true;
   }
+  // In runs up to where either side's memory wraps: each side's memory
+  // holds exactly its delay, so within a run every slot is read once and
+  // then written, and no frame waits on another.
   void Process(float* lr, int frames) override {
-    const float mix = p_.wet_dry_mix / 100.0f, fb = p_.feedback / 100.0f;
-    const bool cross = p_.pan_delay != 0;
-    float* buf[2] = {buf_[0].data(), buf_[1].data()};
-    const size_t size[2] = {buf_[0].size(), buf_[1].size()};
-    size_t pos[2] = {pos_[0], pos_[1]};
-    for (int i = 0; i < frames; ++i) {
-      // Each side's oldest value sits just after its last write.
-      for (int s = 0; s < 2; ++s)
-        if (++pos[s] == size[s]) pos[s] = 0;
-      const float y[2] = {buf[0][pos[0]], buf[1][pos[1]]};
+    for (int i = 0; i < frames;) {
+      size_t next[2];
+      int run = frames - i;
       for (int s = 0; s < 2; ++s) {
-        const float x = lr[2 * i + s];
-        buf[s][pos[s]] = x + fb * (cross ? y[1 - s] : y[s]);
-        lr[2 * i + s] = x * (1 - mix) + y[s] * mix;
+        // Each side's oldest value sits just after its last write.
+        next[s] = pos_[s] + 1 == buf_[s].size() ? 0 : pos_[s] + 1;
+        run = int(std::min(size_t(run), buf_[s].size() - next[s]));
       }
+      float* left = buf_[0].data() + next[0];
+      float* right = buf_[1].data() + next[1];
+      if (p_.pan_delay != 0) Run<true>(lr + 2 * i, left, right, run);
+      else Run<false>(lr + 2 * i, left, right, run);
+      for (int s = 0; s < 2; ++s) pos_[s] = next[s] + size_t(run) - 1;
+      i += run;
     }
-    pos_[0] = pos[0], pos_[1] = pos[1];
   }
   int32_t LongestGap() const override { return int32_t(std::max(buf_[0].size(), buf_[1].size())) + 1; }
 
  private:
+  // `n` frames from the slots at `left` and `right`; with `kCross` each
+  // side's echo feeds the other side.
+  template <bool kCross>
+  void Run(float* __restrict lr, float* __restrict left, float* __restrict right, int n) const {
+    const float mix = p_.wet_dry_mix / 100.0f, fb = p_.feedback / 100.0f;
+    for (int j = 0; j < n; ++j) {
+      const float y0 = left[j], y1 = right[j], x0 = lr[2 * j], x1 = lr[2 * j + 1];
+      left[j] = x0 + fb * (kCross ? y1 : y0);
+      right[j] = x1 + fb * (kCross ? y0 : y1);
+      lr[2 * j] = x0 * (1 - mix) + y0 * mix;
+      lr[2 * j + 1] = x1 * (1 - mix) + y1 * mix;
+    }
+  }
   // Each side's memory holds exactly its delay: the value read is the one
   // written `delay` frames earlier.
   void Apply(const REchoParams& p) {

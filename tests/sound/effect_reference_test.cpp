@@ -1,7 +1,8 @@
 // The effects run a block at a time with their state in registers and their
 // memory walked in runs; the straightforward one-frame-at-a-time forms below
-// are what they must still sound like. The reverbs do the same arithmetic in
-// another order of memory accesses: their output is equal to the bit. The
+// are what they must still sound like. The reverbs and the echo do the same
+// arithmetic in another order of memory accesses: their output is equal to
+// the bit. The
 // chorus and flanger find their sweep with their own sine, take each
 // stretch's start from the previous stretch's end and follow it by one
 // product instead of repeated sums, and the compressor finds its gain with
@@ -96,6 +97,30 @@ struct RRefModulatedDelay {
   float last[2] = {0, 0};
   double phase = 0, lfo[2] = {0, 0}, lfo_step[2] = {0, 0};
   int left = 0;
+};
+
+// The echo: each side hears what was written its delay before, and writes
+// its input plus the fed-back echo (the other side's with pan_delay).
+struct RRefEcho {
+  explicit RRefEcho(const REchoParams& params) : p(params) {
+    delay[0] = std::max(Frames(p.left_delay), 1);
+    delay[1] = std::max(Frames(p.right_delay), 1);
+  }
+  void Frame(float* lr) {
+    const float mix = p.wet_dry_mix / 100.0f, fb = p.feedback / 100.0f;
+    float y[2];
+    for (int s = 0; s < 2; ++s) {
+      const size_t n = written[s].size(), d = size_t(delay[s]);
+      y[s] = n >= d ? written[s][n - d] : 0.0f;
+    }
+    for (int s = 0; s < 2; ++s) {
+      written[s].push_back(lr[s] + fb * y[p.pan_delay ? 1 - s : s]);
+      lr[s] = lr[s] * (1 - mix) + y[s] * mix;
+    }
+  }
+  REchoParams p;
+  int32_t delay[2];
+  std::vector<float> written[2];
 };
 
 // The compressor with its gain from base-10 logarithms and powers.
@@ -259,6 +284,16 @@ TEST(EffectReference, ReverbsMatchToTheBit) {
   auto room = MakeSoundEffect(EEffectClass::I3DL2Reverb, kRate);
   RRefReverb ref(1.49, 0.83, 1, 1, float(std::pow(10.0, -800 / 2000.0)));
   EXPECT_EQ(LargestDifference(*room, [&](float* lr) { ref.Frame(lr); }), 0.0);
+}
+
+TEST(EffectReference, EchoMatchesToTheBit) {
+  const REchoParams cases[] = {{}, {30, 70, 1, 7.5f, 1}, {80, 99, 3.3f, 50, 0}, {100, 100, 2000, 40, 1}};
+  for (const auto& p : cases) {
+    auto effect = MakeSoundEffect(EEffectClass::Echo, kRate);
+    ASSERT_TRUE(effect->SetEcho(p));
+    RRefEcho ref(p);
+    EXPECT_EQ(LargestDifference(*effect, [&](float* lr) { ref.Frame(lr); }), 0.0) << p.left_delay;
+  }
 }
 
 TEST(EffectReference, ChorusAndFlangerStayWithinAMillionth) {
