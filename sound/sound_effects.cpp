@@ -13,7 +13,10 @@ constexpr double kPi = 3.14159265358979323846;
 using TDouble2 = double __attribute__((vector_size(16)));
 using TFloat2 = float __attribute__((vector_size(8)));
 using TInt2 = int32_t __attribute__((vector_size(8)));
+using TUInt2 = uint32_t __attribute__((vector_size(8)));
 using TFloat4 = float __attribute__((vector_size(16)));
+using TBits2 = uint64_t __attribute__((vector_size(16)));
+using TMask2 = int64_t __attribute__((vector_size(16)));  // what comparing two TDouble2 gives
 
 bool In(double v, double lo, double hi) { return v >= lo && v <= hi; }  // false for NaN
 
@@ -52,8 +55,6 @@ TDouble2 SineOfTurn(TDouble2 q) {
   return x * (1 + sum);
 }
 
-using TBits2 = uint64_t __attribute__((vector_size(16)));
-using TMask2 = int64_t __attribute__((vector_size(16)));  // what comparing two TDouble2 gives
 
 template <class To, class From>
 [[gnu::always_inline]] inline To BitCast(From from) {
@@ -145,11 +146,11 @@ class CModulatedDelay : public CSoundEffect {
   void Process(float* lr, int frames) override {
     for (int done = 0; done < frames; done += kChunk) {
       const int n = std::min(frames - done, kChunk);
-      TInt2 slot[kChunk];
+      TUInt2 at[kChunk];
       TFloat4 frac[kChunk];  // each side's fraction twice
       TFloat2 wet[kChunk];
-      FindReads(slot, frac, n);
-      RunLine(lr + 2 * done, slot, frac, wet, n);
+      FindReads(at, frac, n);
+      RunLine(lr + 2 * done, at, frac, wet, n);
       // The mix leaves the feedback loop, so single precision serves it.
       const float wet_share = float(p_.wet_dry_mix / 100.0), dry_share = float(1 - p_.wet_dry_mix / 100.0);
       float* out = lr + 2 * done;
@@ -197,30 +198,37 @@ class CModulatedDelay : public CSoundEffect {
     for (int j = 0; j < count; ++j) ends[j] = Lfo(p_.waveform, SidePhases(at[j]));
   }
 
-  // For each of `n` frames and each side: the slot of the newer frame the
-  // read interpolates from, and how far it moves to the older one (lanes 0
-  // and 1 the left side's, 2 and 3 the right's).
-  void FindReads(TInt2* slot, TFloat4* frac, int n) {
+  // For each of `n` frames and each side: where in line_ the two frames the
+  // read interpolates between start (in bytes; the older first), and how
+  // far the read moves from the newer to the older (lanes 0 and 1 the left
+  // side's, 2 and 3 the right's).
+  void FindReads(TUInt2* at, TFloat4* frac, int n) {
     const double base = p_.delay * rate_ / 1000.0, swing = base * p_.depth / 100.0;
     const TDouble2 longest = TDouble2{} + double(mask_ - 1);
+    const TUInt2 mask = TUInt2{} + uint32_t(mask_);
     double from[kChunk / kStretch + 1];
     TDouble2 ends[kChunk / kStretch + 1];
     FindStretchEnds(from, ends, n);
-    int32_t write = write_, stretch = 0;
+    TUInt2 write = TUInt2{} + uint32_t(write_);
+    int stretch = 0;
     for (int k = 0; k < n;) {
       if (lfo_left_ == 0) StartStretch(from[stretch], ends[stretch]), ++stretch;
       const int m = std::min(lfo_left_, n - k);
-      const TDouble2 start = lfo_, slope = lfo_step_;
-      for (int i = 0; i < m; ++i, ++k) {
-        TDouble2 d = base + swing * (start + double(lfo_at_ + i) * slope);
+      // The delay along the stretch: a start and a change per frame.
+      const TDouble2 start = base + swing * lfo_, slope = swing * lfo_step_;
+      TDouble2 t = TDouble2{} + double(lfo_at_);
+      for (int i = 0; i < m; ++i, ++k, t += 1.0) {
+        TDouble2 d = start + t * slope;
         // Held between no delay and the longest the memory keeps.
-        d = d > 0.0 ? d : 0.0;
+        d = d < 0.0 ? 0.0 : d;
         d = d < longest ? d : longest;
         const TInt2 whole = __builtin_convertvector(d, TInt2);
         const TFloat2 f = __builtin_convertvector(d - __builtin_convertvector(whole, TDouble2), TFloat2);
         frac[k] = __builtin_shufflevector(f, f, 0, 0, 1, 1);
-        write = (write + 1) & mask_;
-        slot[k] = (write - whole) & mask_;
+        write = (write + 1) & mask;
+        // The newer frame's slot s is frame s + 1 of line_, after the
+        // repeat slot: the older one starts 8 (s + 1) - 8 bytes in.
+        at[k] = ((write - TUInt2(whole)) & mask) << 3;
       }
       lfo_at_ += m;
       lfo_left_ -= m;
@@ -229,24 +237,26 @@ class CModulatedDelay : public CSoundEffect {
 
   // Writes each frame's input with the fed-back output, then reads the
   // delayed frame of each side: `wet` gets the reads.
-  void RunLine(const float* lr, const TInt2* slot, const TFloat4* frac, TFloat2* wet, int n) {
+  void RunLine(const float* lr, const TUInt2* at, const TFloat4* frac, TFloat2* wet, int n) {
+    const char* const line = reinterpret_cast<const char*>(line_.data());
     float* const ring = line_.data() + 2;  // slot -1 is the repeat of the last slot
     const TDouble2 fb = TDouble2{} + p_.feedback / 100.0;
+    const int32_t mask = mask_;
     int32_t write = write_;
     TFloat2 last = last_;
     for (int k = 0; k < n; ++k) {
-      write = (write + 1) & mask_;
+      write = (write + 1) & mask;
       TFloat2 x;
       std::memcpy(&x, lr + 2 * k, sizeof x);
       const TFloat2 v =
           __builtin_convertvector(__builtin_convertvector(x, TDouble2) + fb * __builtin_convertvector(last, TDouble2),
                                   TFloat2);
       std::memcpy(ring + 2 * write, &v, sizeof v);
-      if (write == mask_) std::memcpy(ring - 2, &v, sizeof v);
+      if (write == mask) std::memcpy(ring - 2, &v, sizeof v);
       // Each load holds the older and the newer frame, both sides of each.
       TFloat4 left, right;
-      std::memcpy(&left, ring + 2 * (slot[k][0] - 1), sizeof left);
-      std::memcpy(&right, ring + 2 * (slot[k][1] - 1), sizeof right);
+      std::memcpy(&left, line + at[k][0], sizeof left);
+      std::memcpy(&right, line + at[k][1], sizeof right);
       // (newer, older) of the left side, then of the right: lanes 0 and 2
       // get the reads.
       const TFloat4 newer = __builtin_shufflevector(left, right, 2, 0, 7, 5);
