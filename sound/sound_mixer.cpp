@@ -534,6 +534,7 @@ void CSoundMixer::MixVoices(CAudioPath& path, float* bus, int frames) {
 void CSoundMixer::ApplyVolume(CAudioPath& path, float* bus, int frames) {
   if (path.fade_left_ == 0) {
     const double gain = path.gain_;
+    if (gain == 1) return;  // full volume leaves every sample as it is
     for (int i = 0; i < 2 * frames; ++i) bus[i] = float(bus[i] * gain);
     return;
   }

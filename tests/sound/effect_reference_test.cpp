@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "sound/sound_effects.h"
@@ -258,9 +259,11 @@ std::vector<float> TestSignal(int frames) {
 // lines wrap), and the largest difference from the reference frame by frame.
 double LargestDifference(CSoundEffect& effect, const std::function<void(float*)>& reference) {
   std::vector<float> ours = TestSignal(20000), theirs = ours;
-  const int sizes[] = {64, 1, 37, 64, 13, 64, 50};
+  // Short blocks as the mixer hands over one at a time, and long ones as it
+  // hands over whole spans, which the effects cut into chunks of their own.
+  const int sizes[] = {64, 1, 37, 64, 13, 1024, 64, 50, 3001, 255};
   for (size_t at = 0, k = 0; at < ours.size() / 2; ++k) {
-    const int n = std::min<int>(sizes[k % 7], int(ours.size() / 2 - at));
+    const int n = std::min<int>(sizes[k % std::size(sizes)], int(ours.size() / 2 - at));
     effect.Process(&ours[2 * at], n);
     at += size_t(n);
   }
