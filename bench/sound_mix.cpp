@@ -1,8 +1,8 @@
 // Mixing cost: 64 looping voices, each on its own path, rendered dry and with
 // the full effect chain. Prints the share of one core that one second of
 // 44.1 kHz output takes, and the chain's cost against the dry mix. The two
-// alternate round by round; each keeps its best, and the spread of the
-// rounds is shown beside it. Prints figures; never fails.
+// alternate round by round; each keeps its best, and the median and spread
+// of the rounds are shown beside it. Prints figures; never fails.
 #include <algorithm>
 #include <ctime>
 #include <cmath>
@@ -73,7 +73,7 @@ double LoadAverage() {
 
 int main() {
   const double seconds = 2;
-  const int rounds = 5;
+  const int rounds = 7;
   std::printf("load average at start: %.2f\n", LoadAverage());
   std::vector<double> dry, chain;
   for (int r = 0; r < rounds; ++r) {
@@ -82,14 +82,17 @@ int main() {
   }
   const double best_dry = *std::min_element(dry.begin(), dry.end());
   const auto [low, high] = std::minmax_element(chain.begin(), chain.end());
+  std::vector<double> sorted = chain;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
   std::vector<double> ratio;
   for (int r = 0; r < rounds; ++r) ratio.push_back(dry[size_t(r)] > 0 ? chain[size_t(r)] / dry[size_t(r)] : 0.0);
   const auto [low_ratio, high_ratio] = std::minmax_element(ratio.begin(), ratio.end());
   std::printf("sound_mix: %d voices, %.0f s of 44.1 kHz stereo, best of %d alternating rounds\n", kVoices, seconds,
               rounds);
   std::printf("  dry mix:      %6.2f %% of one core\n", 100 * best_dry / seconds);
-  std::printf("  full chain:   %6.2f %% of one core (target 12 or less; rounds %.2f .. %.2f)\n", 100 * *low / seconds,
-              100 * *low / seconds, 100 * *high / seconds);
+  std::printf("  full chain:   %6.2f %% of one core (target 12 or less; median %.2f, rounds %.2f .. %.2f)\n",
+              100 * *low / seconds, 100 * median / seconds, 100 * *low / seconds, 100 * *high / seconds);
   std::printf("  chain / dry:  %6.2f x (best against best; rounds %.2f .. %.2f)\n", best_dry > 0 ? *low / best_dry : 0.0,
               *low_ratio, *high_ratio);
   std::printf("load average at end: %.2f\n", LoadAverage());
