@@ -14,6 +14,8 @@ using TDouble2 = double __attribute__((vector_size(16)));
 using TFloat2 = float __attribute__((vector_size(8)));
 using TInt2 = int32_t __attribute__((vector_size(8)));
 using TUInt2 = uint32_t __attribute__((vector_size(8)));
+using TInt4 = int32_t __attribute__((vector_size(16)));
+using TUInt4 = uint32_t __attribute__((vector_size(16)));
 using TFloat4 = float __attribute__((vector_size(16)));
 using TBits2 = uint64_t __attribute__((vector_size(16)));
 using TMask2 = int64_t __attribute__((vector_size(16)));  // what comparing two TDouble2 gives
@@ -164,6 +166,7 @@ class CModulatedDelay : public CSoundEffect {
 
  private:
   static constexpr int kStretch = 16, kChunk = 128;
+  static constexpr double kFixedOne = 4294967296.0;  // one frame of delay in fixed point
 
   // Where one stretch ends, the next begins: its start is the end already
   // found, and `later` is the sweep where it ends (`from` is the phase
@@ -202,33 +205,47 @@ class CModulatedDelay : public CSoundEffect {
   // read interpolates between start (in bytes; the older first), and how
   // far the read moves from the newer to the older (lanes 0 and 1 the left
   // side's, 2 and 3 the right's).
+  //
+  // Along a stretch the delay is a straight line, followed in fixed point
+  // with 32 bits of fraction: one integer sum a frame, whole frames in the
+  // high half and the fraction in the low half, instead of a product, a
+  // clamp and three conversions.
   void FindReads(TUInt2* at, TFloat4* frac, int n) {
     const double base = p_.delay * rate_ / 1000.0, swing = base * p_.depth / 100.0;
     const TDouble2 longest = TDouble2{} + double(mask_ - 1);
-    const TUInt2 mask = TUInt2{} + uint32_t(mask_);
+    const TUInt4 mask = TUInt4{} + uint32_t(mask_);
     double from[kChunk / kStretch + 1];
     TDouble2 ends[kChunk / kStretch + 1];
     FindStretchEnds(from, ends, n);
-    TUInt2 write = TUInt2{} + uint32_t(write_);
+    TUInt4 write = TUInt4{} + uint32_t(write_);  // lanes 2 and 3 count; modulo 2^32, which the mask divides
     int stretch = 0;
     for (int k = 0; k < n;) {
       if (lfo_left_ == 0) StartStretch(from[stretch], ends[stretch]), ++stretch;
       const int m = std::min(lfo_left_, n - k);
-      // The delay along the stretch: a start and a change per frame.
-      const TDouble2 start = base + swing * lfo_, slope = swing * lfo_step_;
-      TDouble2 t = TDouble2{} + double(lfo_at_);
-      for (int i = 0; i < m; ++i, ++k, t += 1.0) {
-        TDouble2 d = start + t * slope;
-        // Held between no delay and the longest the memory keeps.
-        d = d < 0.0 ? 0.0 : d;
-        d = d < longest ? d : longest;
-        const TInt2 whole = __builtin_convertvector(d, TInt2);
-        const TFloat2 f = __builtin_convertvector(d - __builtin_convertvector(whole, TDouble2), TFloat2);
+      // The delay along the stretch: a start, held between no delay and the
+      // longest the memory keeps, and a change per frame.
+      const TDouble2 slope = swing * lfo_step_;
+      TDouble2 start = base + swing * lfo_ + double(lfo_at_) * slope;
+      start = start < 0.0 ? 0.0 : start;
+      start = start < longest ? start : longest;
+      TMask2 delay, step;
+      for (int s = 0; s < 2; ++s) {
+        // Rounding each step may take the line up to half a unit a frame
+        // below its true course: starting kStretch units (under 4e-9 frames)
+        // above it keeps a delay that reaches no delay from going below.
+        delay[s] = int64_t(start[s] * kFixedOne) + kStretch;
+        step[s] = std::llround(slope[s] * kFixedOne);
+      }
+      for (int i = 0; i < m; ++i, ++k, delay += step) {
+        // Both fractions, then both whole parts.
+        const TUInt4 halves = __builtin_shufflevector(BitCast<TUInt4>(delay), BitCast<TUInt4>(delay), 0, 2, 1, 3);
+        const TFloat4 f = __builtin_convertvector(TInt4(halves >> 1), TFloat4) * 0x1p-31f;
         frac[k] = __builtin_shufflevector(f, f, 0, 0, 1, 1);
-        write = (write + 1) & mask;
+        write += 1;
         // The newer frame's slot s is frame s + 1 of line_, after the
         // repeat slot: the older one starts 8 (s + 1) - 8 bytes in.
-        at[k] = ((write - TUInt2(whole)) & mask) << 3;
+        const TUInt4 offsets = ((write - halves) & mask) << 3;
+        at[k] = __builtin_shufflevector(offsets, offsets, 2, 3);
       }
       lfo_at_ += m;
       lfo_left_ -= m;
