@@ -2,13 +2,13 @@
 // memory walked in runs; the straightforward one-frame-at-a-time forms below
 // are what they must still sound like. The reverbs and the echo do the same
 // arithmetic in another order of memory accesses: their output is equal to
-// the bit. The
-// chorus and flanger find their sweep with their own sine, take each
-// stretch's start from the previous stretch's end and follow it by one
-// product instead of repeated sums, and the compressor finds its gain with
-// natural logarithms and keeps its envelope in double precision, and the
-// equalizer and distortion sum their filter's terms in another order:
-// theirs stays within a millionth of the reference.
+// the bit. The chorus and flanger find their sweep with their own sine, take
+// each stretch's start from the previous stretch's end and follow it in
+// fixed point instead of by repeated sums; the compressor finds its gain
+// with its own natural logarithm and exponential and keeps its envelope in
+// double precision, two frames a step; the equalizer and distortion sum
+// their filter's terms in another order: theirs stays within a millionth of
+// the reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
