@@ -230,11 +230,12 @@ class CModulatedDelay : public CSoundEffect {
       start = start < longest ? start : longest;
       TMask2 delay, step;
       for (int s = 0; s < 2; ++s) {
-        // Rounding each step may take the line up to half a unit a frame
-        // below its true course: starting kStretch units (under 4e-9 frames)
-        // above it keeps a delay that reaches no delay from going below.
-        delay[s] = int64_t(start[s] * kFixedOne) + kStretch;
-        step[s] = std::llround(slope[s] * kFixedOne);
+        // Cutting off each step's fraction may take the line up to a unit
+        // a frame below its true course: starting 2 kStretch units (under
+        // 1e-8 frames) above it keeps a delay that reaches no delay from
+        // going below.
+        delay[s] = int64_t(start[s] * kFixedOne) + 2 * kStretch;
+        step[s] = int64_t(slope[s] * kFixedOne);
       }
       for (int i = 0; i < m; ++i, ++k, delay += step) {
         // Both fractions, then both whole parts.
