@@ -254,35 +254,43 @@ class CModulatedDelay : public CSoundEffect {
   }
 
   // Writes each frame's input with the fed-back output, then reads the
-  // delayed frame of each side: `wet` gets the reads.
+  // delayed frame of each side: `wet` gets the reads. In runs up to the
+  // ring's last slot, whose repeat is written where a run ends there: no
+  // read of that frame reaches the repeat (no delay is as long as the ring).
   void RunLine(const float* lr, const TUInt2* at, const TFloat4* frac, TFloat2* wet, int n) {
     const char* const line = reinterpret_cast<const char*>(line_.data());
     float* const ring = line_.data() + 2;  // slot -1 is the repeat of the last slot
     const TDouble2 fb = TDouble2{} + p_.feedback / 100.0;
     const int32_t mask = mask_;
-    int32_t write = write_;
-    TFloat2 last = last_;
-    for (int k = 0; k < n; ++k) {
-      write = (write + 1) & mask;
-      TFloat2 x;
-      std::memcpy(&x, lr + 2 * k, sizeof x);
-      const TFloat2 v =
-          __builtin_convertvector(__builtin_convertvector(x, TDouble2) + fb * __builtin_convertvector(last, TDouble2),
-                                  TFloat2);
-      std::memcpy(ring + 2 * write, &v, sizeof v);
-      if (write == mask) std::memcpy(ring - 2, &v, sizeof v);
-      // Each load holds the older and the newer frame, both sides of each.
-      TFloat4 left, right;
-      std::memcpy(&left, line + at[k][0], sizeof left);
-      std::memcpy(&right, line + at[k][1], sizeof right);
-      // (newer, older) of the left side, then of the right: lanes 0 and 2
-      // get the reads.
-      const TFloat4 newer = __builtin_shufflevector(left, right, 2, 0, 7, 5);
-      const TFloat4 older = __builtin_shufflevector(newer, newer, 1, 0, 3, 2);
-      const TFloat4 read = newer + (older - newer) * frac[k];
-      wet[k] = last = __builtin_shufflevector(read, read, 0, 2);
+    int32_t next = (write_ + 1) & mask;  // the slot written next
+    TFloat2 last = last_, v = {0, 0};
+    for (int k = 0; k < n;) {
+      const int run = std::min(n - k, mask + 1 - next);
+      float* const write = ring + 2 * next;
+      for (int j = 0; j < run; ++j, ++k) {
+        TFloat2 x;
+        std::memcpy(&x, lr + 2 * k, sizeof x);
+        v = __builtin_convertvector(
+            __builtin_convertvector(x, TDouble2) + fb * __builtin_convertvector(last, TDouble2), TFloat2);
+        std::memcpy(write + 2 * j, &v, sizeof v);
+        // Each load holds the older and the newer frame, both sides of each.
+        TFloat4 left, right;
+        std::memcpy(&left, line + at[k][0], sizeof left);
+        std::memcpy(&right, line + at[k][1], sizeof right);
+        // (newer, older) of the left side, then of the right: lanes 0 and 2
+        // get the reads.
+        const TFloat4 newer = __builtin_shufflevector(left, right, 2, 0, 7, 5);
+        const TFloat4 older = __builtin_shufflevector(newer, newer, 1, 0, 3, 2);
+        const TFloat4 read = newer + (older - newer) * frac[k];
+        wet[k] = last = __builtin_shufflevector(read, read, 0, 2);
+      }
+      next += run;
+      if (next > mask) {
+        std::memcpy(ring - 2, &v, sizeof v);
+        next = 0;
+      }
     }
-    write_ = write;
+    write_ = (next - 1) & mask;
     last_ = last;
   }
 
