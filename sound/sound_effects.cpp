@@ -499,18 +499,21 @@ class CReverbCore {
   void Setup(int rate, double seconds, double high_ratio) {
     static const int kCombs[4] = {1116, 1188, 1277, 1356}, kPasses[2] = {556, 441};
     size_t total = 0;
+    block_ = kMaxBlock;  // then held below every line's length
     for (int s = 0; s < 2; ++s) {
       for (int c = 0; c < 4; ++c) {
-        const int len = std::max((kCombs[c] + 23 * s) * rate / 44100, kMaxBlock + 1);
+        const int len = std::max((kCombs[c] + 23 * s) * rate / 44100, kShortestLine);
         comb_[s][c] = {total, len, 0};
         total += size_t(len);
+        block_ = std::min(block_, len - 1);
         gain_[s][c] = float(std::pow(10.0, -3.0 * len / rate / std::max(seconds, 1e-6)));
         filt_[s][c] = 0;
       }
       for (int a = 0; a < 2; ++a) {
-        const int len = std::max((kPasses[a] + 23 * s) * rate / 44100, kMaxBlock + 1);
+        const int len = std::max((kPasses[a] + 23 * s) * rate / 44100, kShortestLine);
         pass_[s][a] = {total, len, 0};
         total += size_t(len);
+        block_ = std::min(block_, len - 1);
       }
     }
     lines_.assign(total, 0.0f);
@@ -520,8 +523,8 @@ class CReverbCore {
   }
   // For each interleaved sample v: x = v * in, then v = x * dry + reverb(x) * wet.
   void Process(float* lr, int frames, float in, float dry, float wet) {
-    for (int done = 0; done < frames; done += kMaxBlock) {
-      const int n = std::min(frames - done, kMaxBlock);
+    for (int done = 0; done < frames; done += block_) {
+      const int n = std::min(frames - done, block_);
       Prefetch(n);
       float* block = lr + 2 * done;
       float x[2][kMaxBlock], sum[2][kMaxBlock];
@@ -536,7 +539,9 @@ class CReverbCore {
   int32_t Longest() const { return longest_; }
 
  private:
-  static constexpr int kMaxBlock = 64;
+  // Blocks of up to kMaxBlock frames, and shorter than every line; a line is
+  // never shorter than kShortestLine.
+  static constexpr int kMaxBlock = 256, kShortestLine = 65;
   struct RLine {
     size_t start;  // first value in lines_
     int length;
@@ -652,6 +657,7 @@ class CReverbCore {
   float filt_[2][4] = {}, gain_[2][4] = {};
   float damp_ = 0;
   int32_t longest_ = 0;
+  int block_ = kShortestLine - 1;
 };
 
 class CWavesReverb : public CSoundEffect {
