@@ -124,7 +124,10 @@ void MoveInstances() {
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
-    if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAhead < r->instances.size()) {
+      PrefetchPositions(r->instances[i + kPrefetchAhead]);
+      PrefetchImage(r->instances[i + kPrefetchAhead]);
+    }
     // Most instances stand still with no friction, gravity or path: the
     // tests below skip calls that would change nothing.
     if (inst->friction != 0 || inst->gravity != 0) inst->ApplyFrictionAndGravity();
@@ -145,7 +148,7 @@ void Animate() {
   int32_t sprite = kNoSpriteLookedUp, frames = 0;
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
-    if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAhead < r->instances.size()) PrefetchImage(r->instances[i + kPrefetchAhead]);
     inst->image_index += inst->image_speed;
     // Neighbours mostly share a sprite, and only an event can change one:
     // the frame count is looked up again after each event.
@@ -155,6 +158,9 @@ void Animate() {
     }
     if (std::floor(inst->image_index) >= frames) {
       inst->image_index -= frames;
+      // Most objects have no animation end event: nothing runs, nothing
+      // changes, and the frame count stays.
+      if (!ObjectHasEvent(inst->object_index, kEventTypeOther, kOtherAnimationEnd)) continue;
       PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherAnimationEnd);
       sprite = kNoSpriteLookedUp;
     }
@@ -166,7 +172,7 @@ void RememberPreviousPositions() {
   if (!r) return;
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count; ++i) {
-    if (i + kPrefetchAhead < count) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAhead < count) PrefetchPositions(r->instances[i + kPrefetchAhead]);
     CInstance* inst = r->instances[i];
     inst->xprevious = inst->x;
     inst->yprevious = inst->y;

@@ -368,7 +368,7 @@ void CRoom::FreeDestroyedInstances() {
   // Most steps destroy nothing: a plain scan costs no buffer.
   bool any = false;
   for (size_t i = 0; i < instances.size() && !any; ++i) {
-    if (i + kPrefetchAhead < instances.size()) PrefetchStepFields(instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAhead < instances.size()) PrefetchMark(instances[i + kPrefetchAhead]);
     any = instances[i]->marked_destroyed;
   }
   if (!any) return;
