@@ -230,6 +230,13 @@ inline void PrefetchMark(const CInstance* inst) { __builtin_prefetch(&inst->mark
 inline void PrefetchPositions(const CInstance* inst) { __builtin_prefetch(&inst->x); }
 // Sprite, object, image, friction, gravity, mask, path and scales.
 inline void PrefetchImage(const CInstance* inst) { __builtin_prefetch(&inst->sprite_index); }
+// The first variables of the instance's own list (the ones its events made
+// first); its fields must be in cache, so it is asked for nearer than they are.
+inline void PrefetchVariables(const CInstance* inst) {
+  const char* first = reinterpret_cast<const char*>(inst->variables.storage());
+  __builtin_prefetch(first);
+  __builtin_prefetch(first + 64);
+}
 // How many instances ahead of the one it works on a pass asks for.
 constexpr size_t kPrefetchAhead = 8;
 
