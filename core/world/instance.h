@@ -117,6 +117,10 @@ class CInstance : public CScriptInstance {
   bool CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithInstance(const CInstance& other, bool precise) const;
 
+  // Marks the instance destroyed (every pass and target skips it from now
+  // on) and notes that a sweep of destroyed instances is due.
+  void MarkDestroyed();
+
   // Told when a bounding box goes out of date after it was read, and of
   // every copied or loaded box (the current room's broad phase); none by
   // default.
@@ -214,6 +218,14 @@ class CInstance : public CScriptInstance {
 
 };
 
+// Whether a room's active list may hold an instance marked destroyed since
+// the last call (which clears the note): noted when an instance is marked,
+// copied or loaded so, when a room becomes current and when an active list
+// takes instances back. Most steps destroy nothing, and their sweep of the
+// room is skipped.
+bool TakeDestroyedInstancesNote();
+void NoteDestroyedInstances();
+
 // Asks for the cache lines of an instance's per-step fields ahead of a pass
 // over many instances that will reach it: such passes wait on memory, not on
 // arithmetic. Changes nothing. PrefetchStepFields asks for every line an
@@ -237,8 +249,11 @@ inline void PrefetchVariables(const CInstance* inst) {
   __builtin_prefetch(first);
   __builtin_prefetch(first + 64);
 }
-// How many instances ahead of the one it works on a pass asks for.
+// How many instances ahead of the one it works on a pass asks for: passes
+// that run events on each, and tight passes that only read or write a few
+// fields (these must ask further ahead to cover the time memory takes).
 constexpr size_t kPrefetchAhead = 8;
+constexpr size_t kPrefetchAheadTight = 32;
 
 // The saved form of an instance, one routine for both directions: io is a
 // CSavedFormWriter or a CSavedFormReader (base/saved_form.h).
