@@ -224,7 +224,7 @@ TRealHandler ChooseReal(const RToken& node) {
         case kWhereGlobal: return RealUserVariable<kWhereGlobal>;
         default: {
           const int32_t slot = ArgumentSlotOf(node.builtin);
-          return slot >= 0 ? kArgumentRealReads[static_cast<size_t>(slot)] : nullptr;
+          return slot >= 0 ? kArgumentRealReads[static_cast<size_t>(slot)] : ChooseBuiltinReal(node);
         }
       }
     case kNodeVariable:

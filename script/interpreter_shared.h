@@ -276,6 +276,9 @@ TNodeHandler ChooseAssignment(const RToken& node);
 // The script argument slot a built-in variable named argument0..argument15
 // reads (the same for self and other); -1 for any other variable.
 int32_t ArgumentSlotOf(const RBuiltinVariable* builtin);
+// The real-only read of a built-in variable of self or other (its getter is
+// a plain read); null for any other node.
+TRealHandler ChooseBuiltinReal(const RToken& node);
 
 // The operators (interpreter_operators.cpp).
 int EvalConstant(RExecContext& ctx, const RToken& node, RValue& value);

@@ -138,6 +138,16 @@ int EvalBuiltinVariable(RExecContext& ctx, const RToken& node, RValue& value) {
   return Missing(ctx, node, 0, value, node.position);
 }
 
+// A built-in variable of self or other read as a real; false, with nothing
+// changed, when it holds none (the general read then reports or converts).
+template <bool OfOther>
+bool RealBuiltinVariable(RExecContext& ctx, const RToken& node, double& out) {
+  RValue value;
+  if (!node.builtin->getter(OfOther ? ctx.other : ctx.self, 0, value) || !value.IsReal()) return false;
+  out = value.real;
+  return true;
+}
+
 // The value assigned becomes the result slot.
 [[gnu::always_inline]] inline void TakeAssignedValue(RValue& result, RValue& value) {
   if (value.IsReal()) SetRealValue(result, value.real);
@@ -384,6 +394,70 @@ int ExecAssignRealToElement(RExecContext& ctx, const RToken& node, RValue& resul
   return AssignUserElementGeneral<W, N, R>(ctx, node, result);
 }
 
+// A real into a built-in variable of self or other that can be set: its
+// current value read through the getter for a compound operator, then the
+// setter, as the general route does (the right side first, a refused store
+// an error at the assignment). Anything else takes the general route.
+template <bool OfOther, int32_t A, int R>
+int ExecAssignRealToBuiltin(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RBuiltinVariable& builtin = *node.children[0].builtin;
+  CInstance* instance = OfOther ? ctx.other : ctx.self;
+  double out;
+  if (RightReal<R>(ctx, node.children[1], out)) [[likely]] {
+    bool ready = true;
+    if constexpr (A != kAssignPlain) {
+      RValue current;
+      ready = builtin.getter(instance, 0, current) && current.IsReal() &&
+              ApplyRealBinary<CompoundOperatorOf(A)>(current.real, out, out);
+    }
+    if (ready) [[likely]] {
+      ++g_script.arguments_epoch;
+      SetRealValue(result, out);
+      if (builtin.setter(instance, 0, result)) return kDone;
+      return Fail(ctx, node.position, "Cannot assign to the variable");
+    }
+  }
+  return ExecAssignment(ctx, node, result);
+}
+
+template <bool OfOther, int32_t A>
+TNodeHandler LeanBuiltinAssignmentFor(int shape) {
+  switch (shape) {
+    case kOperandConstant: return ExecAssignRealToBuiltin<OfOther, A, kOperandConstant>;
+    case kOperandVariable: return ExecAssignRealToBuiltin<OfOther, A, kOperandVariable>;
+    default: return ExecAssignRealToBuiltin<OfOther, A, kOperandReal>;
+  }
+}
+
+template <bool OfOther>
+TNodeHandler LeanBuiltinAssignmentByCode(int32_t code, int shape) {
+  switch (code) {
+    case kAssignPlain: return LeanBuiltinAssignmentFor<OfOther, kAssignPlain>(shape);
+    case 102: return LeanBuiltinAssignmentFor<OfOther, 102>(shape);
+    case 103: return LeanBuiltinAssignmentFor<OfOther, 103>(shape);
+    case 104: return LeanBuiltinAssignmentFor<OfOther, 104>(shape);
+    case 105: return LeanBuiltinAssignmentFor<OfOther, 105>(shape);
+    default: return nullptr;
+  }
+}
+
+// The lean route of an assignment of a right side that may be a real (a
+// real constant, a variable read in place or a real-only subtree) to a
+// settable built-in variable of self or other; null for any other.
+TNodeHandler ChooseLeanBuiltinAssignment(const RToken& node, int shape) {
+  const RToken& variable = node.children[0];
+  const RBuiltinVariable* builtin = variable.builtin;
+  if (variable.kind != kNodeFixedVariable || builtin == nullptr || variable.argument >= 0 ||
+      builtin->getter == nullptr || builtin->setter == nullptr || !builtin->settable)
+    return nullptr;
+  const RToken& right = node.children[1];
+  if (shape == kOperandConstant && !right.value.IsReal()) return nullptr;
+  if (shape != kOperandConstant && shape != kOperandVariable && right.real == nullptr) return nullptr;
+  if (shape != kOperandConstant && shape != kOperandVariable) shape = kOperandReal;
+  return variable.target == kTargetOther ? LeanBuiltinAssignmentByCode<true>(node.index, shape)
+                                         : LeanBuiltinAssignmentByCode<false>(node.index, shape);
+}
+
 template <int32_t A, int R>
 struct HLean {
   template <int W> struct Fixed { static constexpr TNodeHandler handler = ExecAssignRealToVariable<W, A, R>; };
@@ -516,6 +590,13 @@ TNodeHandler ChooseFixedRead(RToken& node) {
   return EvalVariable;
 }
 
+TRealHandler ChooseBuiltinReal(const RToken& node) {
+  if (node.kind != kNodeFixedVariable || node.builtin == nullptr || node.builtin->getter == nullptr ||
+      node.argument >= 0)
+    return nullptr;
+  return node.target == kTargetOther ? RealBuiltinVariable<true> : RealBuiltinVariable<false>;
+}
+
 // A variable with indices and a constant target (set by LinkNode).
 TNodeHandler ChooseElementRead(const RToken& node) {
   if (node.constant_target && node.child_count() == 2) {
@@ -535,6 +616,7 @@ TNodeHandler ChooseAssignment(const RToken& node) {
   if (right.peekable && HasLocalIndex(right))
     shape = right.child_count() == 2 ? kOperandLocalElement1 : kOperandLocalElement2;
   if (TNodeHandler lean = ChooseLeanAssignment(node, shape)) return lean;
+  if (TNodeHandler lean = ChooseLeanBuiltinAssignment(node, shape)) return lean;
   switch (shape) {
     case kOperandConstant: h = ChooseAssignmentFor<kOperandConstant>(variable); break;
     case kOperandVariable: h = ChooseAssignmentFor<kOperandVariable>(variable); break;

@@ -58,6 +58,8 @@ class CVariableList {
   // The variables by slot, for a loop that reads reserved slots itself; the
   // pointer is valid until the list grows past its reserved slots.
   RVariable* slots() { return variables_.data(); }
+  // Where the variables are stored (null when none are), for a prefetch.
+  const RVariable* storage() const { return variables_.data(); }
   // Writes a value, creating the variable, rows and elements that are missing.
   void SetValue(int32_t id, int32_t index, const RValue& value);
   // Reads a value; a missing variable or element fails (or gives real 0 when

@@ -192,6 +192,12 @@ CEvent* FindEvent(int32_t object, int32_t type, int32_t number, int32_t& owner) 
   return nullptr;
 }
 
+bool ObjectHasEvent(int32_t object, int32_t type, int32_t number) {
+  if (InDispatchTable(type, number)) return LookupDispatch(object, type, number) != nullptr;
+  int32_t owner = object;
+  return FindEvent(object, type, number, owner) != nullptr;
+}
+
 void PerformEvent(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number) {
   if (!NoRoomChangePending()) return;
   if (!InDispatchTable(type, number)) return PerformEventByWalk(self, other, object, type, number);

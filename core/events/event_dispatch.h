@@ -27,6 +27,10 @@ constexpr int32_t kActionKindRepeat = 5;
 // ancestors. owner receives the object whose event it is.
 CEvent* FindEvent(int32_t object, int32_t type, int32_t number, int32_t& owner);
 
+// Whether an event of that type and number runs for the object (its own or
+// inherited): what PerformEvent would find.
+bool ObjectHasEvent(int32_t object, int32_t type, int32_t number);
+
 // The event's action when it is its only one: a code action without
 // arguments, for self, that is no question or list control; else nullptr.
 const CAction* SolePlainCodeAction(const CEvent& event);

@@ -54,6 +54,8 @@ int64_t g_steps_run = 0;
 
 void MakeRoomCurrent(CRoom* r) {
   GameState.current_room = r;
+  // The room may hold instances destroyed while it was not current.
+  NoteDestroyedInstances();
   SetCurrentRoomInstances(r ? &r->ScriptInstances() : nullptr);
   UseCollisionGrid(r);
 }
@@ -92,7 +94,7 @@ void EnterCarriedInstances(CRoom& r) {
   for (auto& carried : g_carried) {
     for (int32_t i = 0; i < r.InstanceCount(); ++i) {
       CInstance* inst = r.GetInstance(i);
-      if (inst && inst->id == carried->id) inst->marked_destroyed = true;
+      if (inst && inst->id == carried->id) inst->MarkDestroyed();
     }
     if (CInstance* made = r.AddInstance(carried->object_index, carried->x, carried->y))
       made->Assign(*carried);
@@ -124,7 +126,10 @@ void MoveInstances() {
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
-    if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAheadTight < r->instances.size()) {
+      PrefetchPositions(r->instances[i + kPrefetchAheadTight]);
+      PrefetchImage(r->instances[i + kPrefetchAheadTight]);
+    }
     // Most instances stand still with no friction, gravity or path: the
     // tests below skip calls that would change nothing.
     if (inst->friction != 0 || inst->gravity != 0) inst->ApplyFrictionAndGravity();
@@ -145,7 +150,7 @@ void Animate() {
   int32_t sprite = kNoSpriteLookedUp, frames = 0;
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
     CInstance* inst = r->instances[i];
-    if (i + kPrefetchAhead < r->instances.size()) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAheadTight < r->instances.size()) PrefetchImage(r->instances[i + kPrefetchAheadTight]);
     inst->image_index += inst->image_speed;
     // Neighbours mostly share a sprite, and only an event can change one:
     // the frame count is looked up again after each event.
@@ -155,6 +160,9 @@ void Animate() {
     }
     if (std::floor(inst->image_index) >= frames) {
       inst->image_index -= frames;
+      // Most objects have no animation end event: nothing runs, nothing
+      // changes, and the frame count stays.
+      if (!ObjectHasEvent(inst->object_index, kEventTypeOther, kOtherAnimationEnd)) continue;
       PerformInstanceEvent(inst, inst, kEventTypeOther, kOtherAnimationEnd);
       sprite = kNoSpriteLookedUp;
     }
@@ -166,7 +174,7 @@ void RememberPreviousPositions() {
   if (!r) return;
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count; ++i) {
-    if (i + kPrefetchAhead < count) PrefetchStepFields(r->instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAheadTight < count) PrefetchPositions(r->instances[i + kPrefetchAheadTight]);
     CInstance* inst = r->instances[i];
     inst->xprevious = inst->x;
     inst->yprevious = inst->y;
@@ -321,7 +329,7 @@ void DoGameStep() {
   HandleStepEvents(kStepEnd);
   if (!NoRoomChangePending()) return;
   UpdateAllParticleSystems();
-  if (GameState.current_room) GameState.current_room->FreeDestroyedInstances();
+  if (GameState.current_room && TakeDestroyedInstancesNote()) GameState.current_room->FreeDestroyedInstances();
   if (GameState.automatic_draw) ScreenRedraw();
   if (GameState.current_room) GameState.current_room->ScrollBackgrounds();
   Animate();
@@ -437,7 +445,7 @@ void EndRoom(bool ending) {
     auto copy = std::make_unique<CInstance>(inst->id, inst->x, inst->y, inst->object_index);
     copy->Assign(*inst);
     g_carried.push_back(std::move(copy));
-    inst->marked_destroyed = true;
+    inst->MarkDestroyed();
   }
   if (!r->persistent) FreeLiveRoom(GameState.room);
 }

@@ -21,6 +21,10 @@ void ForEachLiveInstanceOf(int32_t object, F&& visit) {
     if (i + int32_t(kPrefetchAhead) < count)
       if (const CInstance* ahead = room->GetExactObjectInstance(object, i + int32_t(kPrefetchAhead)))
         PrefetchStepFields(ahead);
+    // Events run code on the instance's variables, which live apart from it.
+    if (i + int32_t(kPrefetchAhead / 2) < count)
+      if (const CInstance* near = room->GetExactObjectInstance(object, i + int32_t(kPrefetchAhead / 2)))
+        PrefetchVariables(near);
     CInstance* inst = room->GetExactObjectInstance(object, i);
     if (inst && !inst->marked_destroyed) visit(inst);
   }

@@ -134,7 +134,7 @@ void AdvanceTimeLines() {
   if (!room || GetTimeLineCount() == 0) return;
   const size_t count = room->instances.size();
   for (size_t i = 0; i < count && i < room->instances.size() && NoRoomChangePending(); ++i) {
-    if (i + kPrefetchAhead < room->instances.size()) PrefetchStepFields(room->instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAhead < room->instances.size()) __builtin_prefetch(&room->instances[i + kPrefetchAhead]->timeline_index);
     CInstance* inst = room->instances[i];
     // Only instances with a time line do any work here.
     if (inst->timeline_index >= 0 && !inst->marked_destroyed) AdvanceTimeLine(inst);

@@ -23,6 +23,8 @@ constexpr Real kDegToRad = kPi / 180;
 constexpr int32_t kNoBox = -100000;
 
 CInstance::TBoundingBoxObserver bbox_observer = nullptr;
+// Starts set: the first step of any state sweeps.
+bool destroyed_instances_noted = true;
 
 // Reduces an angle into [0, 360).
 double ReduceAngle(Real value) {
@@ -166,6 +168,7 @@ void CInstance::Assign(const CInstance& from) {
   std::copy(std::begin(from.alarm), std::end(from.alarm), std::begin(alarm));
   variables.Assign(from.variables);
   marked_destroyed = from.marked_destroyed;
+  if (marked_destroyed) NoteDestroyedInstances();
   marked_deactivated = from.marked_deactivated;
   path_index = from.path_index;
   path_position = from.path_position;
@@ -233,6 +236,7 @@ bool CInstance::LoadFromStream(CStream& s) {
   try {
     CSavedFormReader io(s);
     Transfer(io, *this);
+    if (marked_destroyed) NoteDestroyedInstances();
     if (bbox_observer) bbox_observer(*this);
     return true;
   } catch (const EStreamError&) {
@@ -639,6 +643,19 @@ bool CInstance::CollidesWithInstance(const CInstance& other, bool precise) const
   if (!Testable(sa) || !Testable(sb)) return false;
   return SpriteCollidesWithSprite(sa, PlacementOf(a), sb, PlacementOf(b));
 }
+
+void CInstance::MarkDestroyed() {
+  marked_destroyed = true;
+  destroyed_instances_noted = true;
+}
+
+bool TakeDestroyedInstancesNote() {
+  const bool noted = destroyed_instances_noted;
+  destroyed_instances_noted = false;
+  return noted;
+}
+
+void NoteDestroyedInstances() { destroyed_instances_noted = true; }
 
 void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { bbox_observer = observer; }
 CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return bbox_observer; }

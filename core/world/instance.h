@@ -117,6 +117,10 @@ class CInstance : public CScriptInstance {
   bool CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithInstance(const CInstance& other, bool precise) const;
 
+  // Marks the instance destroyed (every pass and target skips it from now
+  // on) and notes that a sweep of destroyed instances is due.
+  void MarkDestroyed();
+
   // Told when a bounding box goes out of date after it was read, and of
   // every copied or loaded box (the current room's broad phase); none by
   // default.
@@ -124,44 +128,48 @@ class CInstance : public CScriptInstance {
   static void SetBoundingBoxObserver(TBoundingBoxObserver observer);
   static TBoundingBoxObserver BoundingBoxObserver();
 
-  // The fields every step reads come first, so the passes over all
-  // instances touch few cache lines of each; the box shares the first line
-  // with the destroyed mark, which is all a box test reads.
+  // The fields every step reads come first, grouped by the passes over all
+  // instances so that each pass touches few cache lines of each (the class
+  // is aligned to a line): the box shares the first line with the destroyed
+  // mark, which is all a box test reads; the second holds what the passes of
+  // positions and motion read, the third what animation and a move's box
+  // bookkeeping read, the fourth the box shape a move compares.
  private:
   mutable RBoundingBox bbox_{-100000, -100000, -100000, -100000};
   mutable bool box_stale_ = false;
 
  public:
-  int32_t sprite_index = -1;
-  double image_index = 0;
-  double image_speed = 1;
   double x = 0, y = 0;
   double xprevious = 0, yprevious = 0;
-  double hspeed = 0, vspeed = 0;
-  double friction = 0;
-  double gravity = 0;
-  int32_t object_index = -1;
-  int32_t mask_index = -1;
-  int32_t path_index = -1;
-  int32_t timeline_index = -1;
   double path_position = 0;
   double path_positionprevious = 0;
+  double hspeed = 0, vspeed = 0;
+
+  int32_t sprite_index = -1;
+  int32_t object_index = -1;
+  double image_index = 0;
+  double image_speed = 1;
+  double friction = 0;
+  double gravity = 0;
+  int32_t mask_index = -1;
+  int32_t path_index = -1;
   double image_xscale = 1;
   double image_yscale = 1;
   double image_angle = 0;
+
  private:
   // The part of the bounding box that does not depend on the position: the
   // edges' offsets from (x, y) for the sprite, origin, box, scale and angle
-  // they were worked out for. A move alone reuses them. What a move at a
-  // whole scale reads comes first.
+  // they were worked out for. A move alone reuses them. What a move compares
+  // comes first, then what a box at a whole scale reads.
   struct RBoxShape {
     const CSprite* sprite = nullptr;
+    int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
+    double xscale = 0, yscale = 0, angle = 0;
     // Unrotated offsets that are small integers: at a whole position the
     // edges are plain sums, with nothing to round.
     bool whole = false;
     int32_t whole_left = 0, whole_top = 0, whole_right = 0, whole_bottom = 0;
-    int32_t left = 0, top = 0, right = 0, bottom = 0, xorigin = 0, yorigin = 0;
-    double xscale = 0, yscale = 0, angle = 0;
     long double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
   };
   // Brings box_shape_ up to date with the collision sprite (its sprite is
@@ -177,6 +185,7 @@ class CInstance : public CScriptInstance {
   RBoxShape box_shape_;
 
  public:
+  int32_t timeline_index = -1;
   double image_alpha = 1;
   uint32_t image_blend = 0xFFFFFF;
   double depth = 0;
@@ -209,17 +218,42 @@ class CInstance : public CScriptInstance {
 
 };
 
+// Whether a room's active list may hold an instance marked destroyed since
+// the last call (which clears the note): noted when an instance is marked,
+// copied or loaded so, when a room becomes current and when an active list
+// takes instances back. Most steps destroy nothing, and their sweep of the
+// room is skipped.
+bool TakeDestroyedInstancesNote();
+void NoteDestroyedInstances();
+
 // Asks for the cache lines of an instance's per-step fields ahead of a pass
 // over many instances that will reach it: such passes wait on memory, not on
-// arithmetic. Changes nothing.
+// arithmetic. Changes nothing. PrefetchStepFields asks for every line an
+// event or a move may read; the others for the line of one pass.
 inline void PrefetchStepFields(const CInstance* inst) {
   __builtin_prefetch(&inst->marked_destroyed);
   __builtin_prefetch(&inst->x);
-  __builtin_prefetch(&inst->path_position);
+  __builtin_prefetch(&inst->sprite_index);
   __builtin_prefetch(&inst->image_angle);
 }
-// How many instances ahead of the one it works on a pass asks for.
+// The destroyed mark.
+inline void PrefetchMark(const CInstance* inst) { __builtin_prefetch(&inst->marked_destroyed); }
+// Positions, previous positions, path positions and speeds.
+inline void PrefetchPositions(const CInstance* inst) { __builtin_prefetch(&inst->x); }
+// Sprite, object, image, friction, gravity, mask, path and scales.
+inline void PrefetchImage(const CInstance* inst) { __builtin_prefetch(&inst->sprite_index); }
+// The first variables of the instance's own list (the ones its events made
+// first); its fields must be in cache, so it is asked for nearer than they are.
+inline void PrefetchVariables(const CInstance* inst) {
+  const char* first = reinterpret_cast<const char*>(inst->variables.storage());
+  __builtin_prefetch(first);
+  __builtin_prefetch(first + 64);
+}
+// How many instances ahead of the one it works on a pass asks for: passes
+// that run events on each, and tight passes that only read or write a few
+// fields (these must ask further ahead to cover the time memory takes).
 constexpr size_t kPrefetchAhead = 8;
+constexpr size_t kPrefetchAheadTight = 32;
 
 // The saved form of an instance, one routine for both directions: io is a
 // CSavedFormWriter or a CSavedFormReader (base/saved_form.h).

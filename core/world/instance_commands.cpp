@@ -369,7 +369,7 @@ CInstance* CreateInstance(int32_t object, double x, double y) {
 void DestroyInstance(CInstance* inst) {
   if (!inst) return;
   PerformInstanceEvent(inst, inst, kEventTypeDestroy, 0);
-  inst->marked_destroyed = true;
+  inst->MarkDestroyed();
 }
 
 void ChangeInstanceObject(CInstance* inst, int32_t object, bool perform) {
@@ -383,7 +383,7 @@ void ChangeInstanceObject(CInstance* inst, int32_t object, bool perform) {
   CInstance* made = room->AddInstance(object, inst->x, inst->y);
   made->Assign(*inst);
   made->SetObjectIndex(object);
-  inst->marked_destroyed = true;
+  inst->MarkDestroyed();
   if (perform) PerformInstanceEvent(made, made, kEventTypeCreate, 0);
 }
 

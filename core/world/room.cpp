@@ -368,7 +368,7 @@ void CRoom::FreeDestroyedInstances() {
   // Most steps destroy nothing: a plain scan costs no buffer.
   bool any = false;
   for (size_t i = 0; i < instances.size() && !any; ++i) {
-    if (i + kPrefetchAhead < instances.size()) PrefetchStepFields(instances[i + kPrefetchAhead]);
+    if (i + kPrefetchAheadTight < instances.size()) PrefetchMark(instances[i + kPrefetchAheadTight]);
     any = instances[i]->marked_destroyed;
   }
   if (!any) return;
@@ -389,6 +389,8 @@ void CRoom::UpdateActivation() {
     return !marked(i);
   });
   if (!leaving && !returning) return;
+  // Instances taken back may have been destroyed while they were off.
+  if (returning) NoteDestroyedInstances();
   std::vector<CInstance*> still_off, active;
   for (CInstance* i : deactivated) (marked(i) ? still_off : instances).push_back(i);
   for (CInstance* i : instances) (marked(i) ? still_off : active).push_back(i);

@@ -171,5 +171,47 @@ TEST_F(InstanceVars, OtherAndTargetsReachTheirOwnInstance) {
   EXPECT_EQ(self_->alarm[2], -1);
 }
 
+// Arithmetic on built-in variables reads through the getters and stores
+// through the setters, so derived values follow; what a real cannot do
+// (a string, a division by 0, a read-only variable) fails as before and
+// stores nothing.
+TEST_F(InstanceVars, ArithmeticOnBuiltinVariablesUsesTheirAccessors) {
+  Exec("x = 3; x += 2; y = 4; y *= x; hspeed = 3; hspeed -= 1; direction = 90; speed = 2; speed /= 4");
+  EXPECT_EQ(self_->x, 5);
+  EXPECT_EQ(self_->y, 20);
+  EXPECT_DOUBLE_EQ(self_->vspeed, -0.5);
+  EXPECT_DOUBLE_EQ(self_->speed, 0.5);
+  Exec("hspeed = 2; vspeed = 0; hspeed -= 1");
+  EXPECT_EQ(self_->speed, 1);
+  EXPECT_EQ(self_->direction, 0);
+  const struct {
+    const char* source;
+    const char* error;
+  } failures[] = {
+      {"x += 'a'", "Wrong type of arguments to +."},
+      {"x /= 0", "Division by 0."},
+      {"instance_count += 1", "Cannot assign to the variable"},
+      {"instance_count = 1", "Cannot assign to the variable"},
+      {"if (room_caption) x = 9", "Expression expected"},
+      {"if (x - room_caption > 0) x = 9", "Wrong type of arguments to -."},
+  };
+  for (const auto& c : failures) {
+    Exec("x = 2; room_caption = 'c'");
+    const RRun run = Run(c.source);
+    EXPECT_FALSE(run.ok) << c.source;
+    EXPECT_NE(run.text.find(c.error), std::string::npos) << c.source << ": " << run.text;
+    EXPECT_EQ(self_->x, 2) << c.source;
+  }
+  // A string built-in takes the general route; conditions read reals.
+  Exec("room_caption = 'a'; room_caption += 'b'; if (x > 1 && y >= 20 || speed < 0) depth = x + y");
+  EXPECT_EQ(Eval("room_caption").Str(), "ab");
+  EXPECT_EQ(self_->depth, 22);
+  // other is the instance that ran the with statement.
+  CInstance* second = room_->AddInstance(object_, 5, 5);
+  Exec("with (" + std::to_string(second->id) + ") { other.x += 10; x -= other.x }");
+  EXPECT_EQ(self_->x, 12);
+  EXPECT_EQ(second->x, -7);
+}
+
 }  // namespace
 }  // namespace varstest

@@ -311,6 +311,26 @@ TEST_F(GameLoop, PersistentInstanceFollowsAndReplacesItsCopy) {
   EXPECT_EQ(starts[0].id, starts[2].id);
 }
 
+// A destroyed instance leaves the room at the end of its step, also when it
+// was deactivated before that end and only comes back in a later step.
+TEST_F(GameLoop, DestroyedInstancesLeaveAtTheEndOfTheStepTheyAreActiveIn) {
+  game_.library_init_code = {"global.log = \"\"; global.s = 0"};
+  ObjectBuilder control, thing;
+  control.On(kStep, 0, Code(R"(
+    global.s += 1;
+    global.log += string(instance_count) + " ";
+    if (global.s == 1) with (thing) if (x == 40) instance_destroy();
+    if (global.s == 2) { with (thing) if (x == 0) instance_destroy(); instance_deactivate_all(true); }
+    if (global.s == 3) instance_activate_all();)"));
+  AddObject("control", control);
+  AddObject("thing", thing);
+  const int32_t r = AddRoom("r");
+  Place(r, 0, 500, 500);
+  for (int32_t x : {0, 40, 80}) Place(r, 1, x, 0);
+  Play(4);
+  EXPECT_EQ(GlobalText("log"), "4 3 1 2 ");
+}
+
 // The pacing at the room's speed, measured on the fake clock.
 TEST_F(GameLoop, StepsArePacedByTheRoomSpeed) {
   struct Case {
