@@ -64,10 +64,71 @@ struct RRowCache {
   return p != nullptr && p->IsReal() ? p : nullptr;
 }
 
+// The arithmetic of the loop's instructions. Under the address sanitizer
+// every inlined copy of it keeps its locals in a frame slot of their own,
+// which made the loop's frame several kilobytes (deep recursion through
+// scripts then ran out of stack before the call limit): there, each is a
+// call instead. A result and whether the operator succeeded (false where it
+// would fail: the tree then reports it).
+#if defined(__SANITIZE_ADDRESS__)
+#define RUNNER_VM_ARITHMETIC [[gnu::noinline]]
+#else
+#define RUNNER_VM_ARITHMETIC [[gnu::always_inline]] inline
+#endif
+struct RResult {
+  double value;
+  bool ok;
+};
+template <int32_t Op>
+RUNNER_VM_ARITHMETIC RResult Binary(double l, double r) {
+  RResult o{0, false};
+  o.ok = ApplyRealBinary<Op>(l, r, o.value);
+  return o;
+}
+RUNNER_VM_ARITHMETIC RResult BinaryDynamic(int32_t op, double l, double r) {
+  RResult o{0, false};
+  o.ok = ApplyRealBinaryDynamic(op, l, r, o.value);
+  return o;
+}
+RUNNER_VM_ARITHMETIC RResult Compound(int32_t assignment, double l, double r) {
+  RResult o{0, false};
+  o.ok = ApplyCompoundReal(assignment, l, r, o.value);
+  return o;
+}
+RUNNER_VM_ARITHMETIC double Sum(double l, double r) { return ExtendedSum(l, r); }
+template <int32_t Op>
+RUNNER_VM_ARITHMETIC bool Compare(double l, double r) {
+  return CompareReals<Op>(l, r);
+}
+#undef RUNNER_VM_ARITHMETIC
+
+[[gnu::noinline]] int StepBudgetExhausted(RExecContext& ctx, const RToken& node) {
+  return Fail(ctx, node.position, "Step budget exhausted.");
+}
+
 // A local's value when it exists and is a real; else null.
 [[gnu::always_inline]] inline RValue* RealLocal(RVariable* slots, int32_t slot, int32_t id) {
   RVariable& v = slots[slot];
   return v.id == id && v.value.IsReal() ? &v.value : nullptr;
+}
+
+// Loads pinned locals into their registers: false when one is missing or is
+// not a plain real (its register is then not to be used).
+[[gnu::noinline]] bool LoadPinned(const std::vector<RPinnedLocal>& set, const RVariable* slots, double* r) {
+  for (const RPinnedLocal& p : set) {
+    const RVariable& v = slots[p.slot];
+    if (v.id != p.id || !IsPlainReal(v.value)) return false;
+    r[p.reg] = v.value.real;
+  }
+  return true;
+}
+
+// Writes the pinned locals that compiled code may have changed back to
+// their slots, where they all still hold plain reals.
+[[gnu::noinline]] void StorePinned(const std::vector<RPinnedLocal>& set, RVariable* slots, const double* r) {
+  for (const RPinnedLocal& p : set) {
+    if (p.written) SetRealValue(slots[p.slot].value, r[p.reg]);
+  }
 }
 
 }  // namespace
@@ -86,6 +147,7 @@ const RBytecode* BytecodeFor(const CCode* code, bool stepped) {
 void FreeBytecodeCache(RBytecodeCache* cache) { delete cache; }
 
 int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
+  const std::vector<RPinnedLocal>* const pin_sets = program.pin_sets.data();
   // At least one register: an instruction may read register 0 unused.
   const size_t registers = static_cast<size_t>(std::max(program.registers(), 1));
   double* const r = static_cast<double*>(__builtin_alloca(sizeof(double) * registers));
@@ -131,6 +193,22 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
       SetRealValue(result, assigned);      \
       assigned_pending = false;            \
     }                                      \
+  } while (0)
+// Before the tree runs anything or the run ends inside a pinned loop: the
+// registers go back to their slots.
+#define STORE_PINNED()                                                \
+  do {                                                                \
+    if (ip->pins >= 0) StorePinned(pin_sets[ip->pins], slots, r);     \
+  } while (0)
+// After the tree ran a statement inside a pinned loop: the locals it names
+// are read back, and when one is no longer a plain real the statement's
+// instruction in the guarded form of the loop carries on.
+#define RELOAD_NAMED()                                                            \
+  do {                                                                            \
+    if (ip->named >= 0) {                                                         \
+      slots = ctx.locals.slots();                                                 \
+      if (!LoadPinned(pin_sets[ip->named], slots, r)) [[unlikely]] ip = code + ip->deopt; \
+    }                                                                             \
   } while (0)
 #define JUMP(to) \
   do {           \
@@ -189,12 +267,14 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   }
 #define BINARY(name, OP)                                                \
   FUSED(name, {                                                         \
-    if (!ApplyRealBinary<OP>(l, rr, r[ip->a])) [[unlikely]] JUMP(ip->fail); \
+    const RResult o_ = Binary<OP>(l, rr);                               \
+    if (!o_.ok) [[unlikely]] JUMP(ip->fail);                            \
+    r[ip->a] = o_.value;                                                \
     ADVANCE();                                                          \
   })
 #define COMPARE_JUMP(name, OP)                                 \
   FUSED(name, {                                                \
-    if (CompareReals<OP>(l, rr) == ip->sense) JUMP(ip->jump);  \
+    if (Compare<OP>(l, rr) == ip->sense) JUMP(ip->jump);       \
     ADVANCE();                                                 \
   })
 
@@ -208,7 +288,7 @@ dispatch:
     if (g_script.step_budget >= 0) {
       if (g_script.step_budget == 0) {
         FLUSH_RESULT();
-        return Fail(ctx, ip->node->position, "Step budget exhausted.");
+        return StepBudgetExhausted(ctx, *ip->node);
       }
       --g_script.step_budget;
     }
@@ -217,29 +297,36 @@ dispatch:
   CASE(Jump) JUMP(ip->jump);
   CASE(Leave) {
     FLUSH_RESULT();
+    STORE_PINNED();
     return ip->x;
   }
   CASE(ExecTree) {
     // Exec counts the statement's step itself.
     FLUSH_RESULT();
+    STORE_PINNED();
     RValue& out = ip->sense ? scratch : result;
     status = Exec(ctx, *ip->node, out);
     if (status == kError) return kError;
+    RELOAD_NAMED();
     FOLLOW(status);
   }
   CASE(ExecRaw) {
     // The tree's route for a statement whose step is already counted.
     FLUSH_RESULT();
+    STORE_PINNED();
     RValue& out = ip->sense ? scratch : result;
     status = ip->node->exec(ctx, *ip->node, out);
     if (status == kError) return kError;
+    RELOAD_NAMED();
     FOLLOW(status);
   }
   CASE(CondTree) {
     FLUSH_RESULT();
+    STORE_PINNED();
     bool holds = false;
     status = EvaluateCondition(ctx, *ip->node, ip->message, holds);
     if (status != kDone) return kError;
+    RELOAD_NAMED();
     slots = ctx.locals.slots();
     ++epoch;
     if (holds == ip->sense) JUMP(ip->jump);
@@ -247,14 +334,76 @@ dispatch:
   }
   CASE(ReturnTree) {
     FLUSH_RESULT();
+    STORE_PINNED();
     if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) return kError;
     return kExitCode;
   }
   CASE(ReturnReal) {
     FLUSH_RESULT();
+    STORE_PINNED();
     SetRealValue(ip->sense ? scratch : result, r[ip->b]);
     return kExitCode;
   }
+  // Pinned locals: checked and loaded at a loop's entry (the loop's guarded
+  // form when one is missing or not a plain real), written back at its end.
+  CASE(Pin) {
+    if (!LoadPinned(pin_sets[ip->x], slots, r)) JUMP(ip->fail);
+    ADVANCE();
+  }
+  CASE(Unpin) {
+    StorePinned(pin_sets[ip->x], slots, r);
+    ADVANCE();
+  }
+  // Assignments to pinned locals: the target is register a.
+  CASE(SetReg) {
+    const double d = r[ip->b];
+    r[ip->a] = d;
+    ASSIGNED(d);
+    ADVANCE();
+  }
+  CASE(AddReg) {
+    const double d = Sum(r[ip->a], r[ip->b]);
+    r[ip->a] = d;
+    ASSIGNED(d);
+    ADVANCE();
+  }
+  CASE(AssignReg) {
+    const RResult o = Compound(ip->x, r[ip->a], r[ip->b]);
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);
+    const double d = o.value;
+    r[ip->a] = d;
+    ASSIGNED(d);
+    ADVANCE();
+  }
+#define BINARY_SET_REG(name, OP)                                                  \
+  CASE(name) {                                                                    \
+    const RResult o = Binary<OP>(r[ip->b], r[ip->c]);                             \
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);                                       \
+    const double d = o.value;                                                     \
+    r[ip->a] = d;                                                                 \
+    ASSIGNED(d);                                                                  \
+    ADVANCE();                                                                    \
+  }
+  BINARY_SET_REG(AddSetReg, kOpPlus)
+  BINARY_SET_REG(SubSetReg, kOpMinus)
+  BINARY_SET_REG(MulSetReg, kOpTimes)
+  BINARY_SET_REG(DivSetReg, kOpDivide)
+  BINARY_SET_REG(ModSetReg, kOpMod)
+#undef BINARY_SET_REG
+  // A for loop's step and test on a pinned counter (register a): b added,
+  // then compared with c; true jumps back to the body.
+#define STEP_AND_TEST_REG(name, OP)                  \
+  CASE(name) {                                       \
+    const double d = Sum(r[ip->a], r[ip->b]);        \
+    r[ip->a] = d;                                    \
+    if (Compare<OP>(d, r[ip->c])) JUMP(ip->jump);    \
+    ADVANCE();                                       \
+  }
+  STEP_AND_TEST_REG(StepLtReg, kOpLess)
+  STEP_AND_TEST_REG(StepLeReg, kOpLessEqual)
+  STEP_AND_TEST_REG(StepGeReg, kOpGreaterEqual)
+  STEP_AND_TEST_REG(StepGtReg, kOpGreater)
+#undef STEP_AND_TEST_REG
   CASE(LocalGet) {
     const RValue* v = RealLocal(slots, ip->x, ip->y);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
@@ -325,7 +474,9 @@ dispatch:
   BINARY(Div, kOpDivide)
   BINARY(Mod, kOpMod)
   CASE(IDiv) {
-    if (!ApplyRealBinary<kOpDiv>(r[ip->b], r[ip->c], r[ip->a])) [[unlikely]] JUMP(ip->fail);
+    const RResult o = Binary<kOpDiv>(r[ip->b], r[ip->c]);
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = o.value;
     ADVANCE();
   }
   BINARY(Lt, kOpLess)
@@ -337,7 +488,9 @@ dispatch:
   BINARY(And, kOpAnd)
   BINARY(Or, kOpOr)
   CASE(BinDyn) {
-    if (!ApplyRealBinaryDynamic(ip->x, r[ip->b], r[ip->c], r[ip->a])) [[unlikely]] JUMP(ip->fail);
+    const RResult o = BinaryDynamic(ip->x, r[ip->b], r[ip->c]);
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = o.value;
     ADVANCE();
   }
   CASE(Neg) {
@@ -360,9 +513,9 @@ dispatch:
   FUSED(name, {                                                \
     RValue* v = RealLocal(slots, ip->x, ip->y);                \
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);             \
-    const double d = ExtendedSum(v->real, l);                  \
+    const double d = Sum(v->real, l);                          \
     SetRealValue(*v, d);                                       \
-    if (CompareReals<OP>(d, rr)) JUMP(ip->jump);               \
+    if (Compare<OP>(d, rr)) JUMP(ip->jump);                    \
     ADVANCE();                                                 \
   })
   STEP_AND_TEST(StepLt, kOpLess)
@@ -375,8 +528,9 @@ dispatch:
   // instructions would, and nothing is written when a guard fails.
 #define BINARY_SET(name, OP)                                             \
   FUSED(name, {                                                          \
-    double d;                                                            \
-    if (!ApplyRealBinary<OP>(l, rr, d)) [[unlikely]] JUMP(ip->fail);     \
+    const RResult o = Binary<OP>(l, rr);                                 \
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);                              \
+    const double d = o.value;                                            \
     RValue* v = RealLocal(slots, ip->x, ip->y);                          \
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);                       \
     SetRealValue(*v, d);                                                 \
@@ -407,15 +561,17 @@ dispatch:
   FUSED(LocalAdd, {
     RValue* v = RealLocal(slots, ip->x, ip->y);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    const double d = ExtendedSum(v->real, l);
+    const double d = Sum(v->real, l);
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
   })
   CASE(LocalAssign) {
     RValue* v = RealLocal(slots, ip->x, ip->y);
-    double d = 0;
-    if (v == nullptr || !ApplyCompoundReal(ip->c, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    const RResult o = Compound(ip->c, v->real, r[ip->b]);
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);
+    const double d = o.value;
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
@@ -424,7 +580,11 @@ dispatch:
     RValue* v = PeekUserVariable(ctx, ip->node->children[0]);
     double d = r[ip->b];
     if (v == nullptr || !v->IsReal()) [[unlikely]] JUMP(ip->fail);
-    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain) {
+      const RResult o = Compound(ip->x, v->real, d);
+      if (!o.ok) [[unlikely]] JUMP(ip->fail);
+      d = o.value;
+    }
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
@@ -434,7 +594,11 @@ dispatch:
     RValue* v = RealElement(ctx, ip->node->children[0], l, 0, false, caches[ip->cache], epoch);
     double d = r[ip->a];
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain) {
+      const RResult o = Compound(ip->x, v->real, d);
+      if (!o.ok) [[unlikely]] JUMP(ip->fail);
+      d = o.value;
+    }
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
@@ -443,7 +607,11 @@ dispatch:
     RValue* v = RealElement(ctx, ip->node->children[0], l, rr, true, caches[ip->cache], epoch);
     double d = r[ip->a];
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain) {
+      const RResult o = Compound(ip->x, v->real, d);
+      if (!o.ok) [[unlikely]] JUMP(ip->fail);
+      d = o.value;
+    }
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
