@@ -119,6 +119,7 @@ class CBytecodeCompiler {
     program->temps = max_temps_;
     program->element_caches = element_caches_;
     program->pinned = pinned_registers_;
+    program->repins = repins_;
     program->pin_sets = std::move(pin_sets_);
     return program;
   }
@@ -391,10 +392,13 @@ class CBytecodeCompiler {
         Step(n);
         PinnedLoop(n, loop, [&](const RLoop&) {
           // The test sits below the body: one jump a round.
-          const int32_t top = NewLabel(), test = NewLabel(), end = NewLabel();
+          const RReentry reentry = std::exchange(reentry_, RReentry{});
+          const int32_t top = NewLabel(), again = NewLabel(), test = NewLabel(), end = NewLabel();
           Emit(kInsJump).jump = test;
           Bind(top);
-          ExecStatement(n.children[1], scratch, RLoop{end, test});
+          ExecStatement(n.children[1], scratch, RLoop{end, again});
+          Bind(again);
+          Reentry(reentry);
           Bind(test);
           Condition(n.children[0], "Boolean expression expected", true, top);
           Bind(end);
@@ -403,10 +407,12 @@ class CBytecodeCompiler {
       case kNodeDo:
         Step(n);
         PinnedLoop(n, loop, [&](const RLoop&) {
+          const RReentry reentry = std::exchange(reentry_, RReentry{});
           const int32_t top = NewLabel(), test = NewLabel(), end = NewLabel();
           Bind(top);
           ExecStatement(n.children[0], scratch, RLoop{end, test});
           Bind(test);
+          Reentry(reentry);
           Condition(n.children[1], "Boolean expression expected", false, top);
           Bind(end);
         });
@@ -417,11 +423,13 @@ class CBytecodeCompiler {
         Step(n);
         ExecStatement(n.children[0], true, loop);
         PinnedLoop(n, loop, [&](const RLoop& outer) {
+          const RReentry reentry = std::exchange(reentry_, RReentry{});
           const int32_t top = NewLabel(), next = NewLabel(), test = NewLabel(), end = NewLabel();
           Emit(kInsJump).jump = test;
           Bind(top);
           ExecStatement(n.children[3], scratch, RLoop{end, next});
           Bind(next);
+          Reentry(reentry);
           if (!StepAndTest(n, outer, top, test, end)) ExecStatement(n.children[2], true, outer);
           Bind(test);
           Condition(n.children[1], "Expression expected", true, top);
@@ -522,11 +530,7 @@ class CBytecodeCompiler {
     // A variable or element is returned as the tree copies it (with any
     // text a real keeps); an operator's value or a constant is a plain real.
     const bool computed = value.kind == kNodeBinary || value.kind == kNodeUnary || value.kind == kNodeConstant;
-    auto tree = [&] {
-      RInstruction& i = Emit(kInsReturnTree, &n);
-      i.sense = scratch;
-      i.pins = pinned_set_;
-    };
+    auto tree = [&] { EmitTreeRun(kInsReturnTree, n).sense = scratch; };
     if (!computed || !CanCompileReal(value)) {
       tree();
       return;
@@ -537,7 +541,6 @@ class CBytecodeCompiler {
     RInstruction& i = Emit(kInsReturnReal, &n);
     i.b = r;
     i.sense = scratch;
-    i.pins = pinned_set_;
     Cold([&] {
       Bind(slow);
       tree();
@@ -651,6 +654,15 @@ class CBytecodeCompiler {
       return;
     }
     const uint16_t v = Real(value, slow);
+    if (n.index >= 103 && n.index <= 105) {
+      // -=, *= and /= as the operator's storing form on the local itself.
+      RInstruction& i = Emit(static_cast<uint16_t>(kInsSubSetReg + (n.index - 103)), &n);
+      i.a = target;
+      i.b = target;
+      i.c = v;
+      i.fail = slow;
+      return;
+    }
     const uint16_t op = n.index == kAssignPlain ? kInsSetReg : n.index == 102 ? kInsAddReg : kInsAssignReg;
     RInstruction& i = Emit(op, &n);
     i.a = target;
@@ -659,11 +671,27 @@ class CBytecodeCompiler {
     i.fail = slow;
   }
 
-  void Leave(int code) {
-    RInstruction& i = Emit(kInsLeave);
-    i.x = code;
-    i.pins = pinned_set_;
+  // Where a loop's rounds meet before its next test: in its guarded form an
+  // instruction that enters the pinned form at the same place once the
+  // locals allow (a local first made in the loop's body), in the pinned
+  // form that place.
+  struct RReentry {
+    int32_t set = -1, label = -1;
+  };
+  void Reentry(const RReentry& reentry) {
+    if (reentry.set < 0) return;
+    if (pinned_set_ >= 0) {
+      Bind(reentry.label);
+      return;
+    }
+    RInstruction& i = Emit(kInsRepin);
+    i.x = reentry.set;
+    i.jump = reentry.label;
+    i.cache = repins_++;
   }
+
+  // The run ends: the locals end with it, so registers need not go back.
+  void Leave(int code) { Emit(kInsLeave).x = code; }
 
   // ---- pinned locals ----
 
@@ -680,7 +708,8 @@ class CBytecodeCompiler {
   // An instruction that runs n through the tree. Outside pinned loops it is
   // where a pinned loop's own instruction for n carries on when the tree
   // turned one of its locals into something else; inside, it writes the
-  // registers back first and reads back the locals n names.
+  // registers of the locals n names back first and reads them back after
+  // (the tree can see no others, and the run's locals end with it).
   RInstruction& EmitTreeRun(uint16_t op, const RToken& n) {
     if (pinned_set_ < 0) {
       const int32_t twin = NewLabel();
@@ -822,12 +851,6 @@ class CBytecodeCompiler {
       emit(outer);
       return;
     }
-    const int32_t guarded = NewLabel(), after = NewLabel();
-    Cold([&] {
-      Bind(guarded);
-      emit(outer);
-      Emit(kInsJump).jump = after;
-    });
     for (RPinnedLocal& p : pins) p.reg = static_cast<uint16_t>(kPinnedFlag | pinned_registers_++);
     if (pinned_registers_ > kMaxPinned) {
       broken_ = true;
@@ -835,6 +858,14 @@ class CBytecodeCompiler {
     }
     const int32_t set = static_cast<int32_t>(pin_sets_.size());
     pin_sets_.push_back(std::move(pins));
+    const RReentry reentry{set, NewLabel()};
+    const int32_t guarded = NewLabel(), after = NewLabel();
+    Cold([&] {
+      Bind(guarded);
+      reentry_ = reentry;
+      emit(outer);
+      Emit(kInsJump).jump = after;
+    });
     RInstruction& pin = Emit(kInsPin);
     pin.x = set;
     pin.fail = guarded;
@@ -851,6 +882,7 @@ class CBytecodeCompiler {
       }
     });
     pinned_set_ = set;
+    reentry_ = reentry;
     emit(leaving);
     pinned_set_ = -1;
     Emit(kInsUnpin).x = set;
@@ -861,6 +893,8 @@ class CBytecodeCompiler {
   int32_t level_ = 0;  // 0: the hot path; 1 and up: cold code, by depth
   bool broken_ = false;
   int32_t pinned_set_ = -1;  // the set of the pinned loop being compiled
+  RReentry reentry_;         // for the loop PinnedLoop is about to emit
+  int32_t repins_ = 0;
   int32_t pinned_registers_ = 0;
   std::vector<std::vector<RPinnedLocal>> pin_sets_;
   // Instructions that run a node through the tree outside pinned loops, by

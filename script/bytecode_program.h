@@ -34,7 +34,7 @@
   RUNNER_BYTECODE_FUSED(X, SubSet) RUNNER_BYTECODE_FUSED(X, MulSet) RUNNER_BYTECODE_FUSED(X, DivSet)         \
   RUNNER_BYTECODE_FUSED(X, ModSet)                                                                            \
   X(Pin) X(Unpin) X(SetReg) X(AddReg) X(AssignReg) X(AddSetReg) X(SubSetReg) X(MulSetReg) X(DivSetReg)        \
-  X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg)
+  X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg) X(Repin)
 
 enum EBytecodeOp : uint16_t {
 #define RUNNER_BYTECODE_ENUM(name) kIns##name,
@@ -59,11 +59,11 @@ struct RInstruction {
   int32_t cache = 0;             // elements: the run's row cache for this instruction
   const char* message = nullptr; // a condition's error text
   const RToken* node = nullptr;  // the node run by the tree or giving positions and variables
-  // Inside a loop that keeps locals in registers: the set written back
-  // before the tree runs anything (or the run ends), the set the tree's
-  // statement names (read back after it), and the same statement's
-  // instruction in the loop's other form, which carries on when one of
-  // those is no longer a plain real.
+  // A statement the tree runs inside a loop that keeps locals in registers:
+  // the loop's set, the set the statement names (written back before it
+  // and read back after it), and the same statement's instruction in the
+  // loop's guarded form, which carries on (the rest of the set written
+  // back) when one of those is no longer a plain real.
   int32_t pins = -1, named = -1, deopt = -1;
 };
 
@@ -83,6 +83,7 @@ struct RBytecode {
   int32_t temps = 0;
   int32_t element_caches = 0;  // row caches a run keeps, one per element instruction
   int32_t pinned = 0;          // registers of pinned locals, after the constants
+  int32_t repins = 0;          // re-entry counters a run keeps, one per guarded loop form
   std::vector<std::vector<RPinnedLocal>> pin_sets;
   int32_t registers() const { return temps + static_cast<int32_t>(constants.size()) + pinned; }
 };

@@ -131,6 +131,15 @@ RUNNER_VM_ARITHMETIC bool Compare(double l, double r) {
   }
 }
 
+// The same for the locals of set that are not in skipped.
+[[gnu::noinline]] void StorePinnedExcept(const std::vector<RPinnedLocal>& set, const std::vector<RPinnedLocal>& skipped,
+                                         RVariable* slots, const double* r) {
+  for (const RPinnedLocal& p : set) {
+    const bool skip = std::any_of(skipped.begin(), skipped.end(), [&](const RPinnedLocal& q) { return q.id == p.id; });
+    if (p.written && !skip) SetRealValue(slots[p.slot].value, r[p.reg]);
+  }
+}
+
 }  // namespace
 
 const RBytecode* BytecodeFor(const CCode* code, bool stepped) {
@@ -161,6 +170,10 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   RRowCache* const caches = static_cast<RRowCache*>(__builtin_alloca(sizeof(RRowCache) * (caches_count + 1)));
   for (size_t k = 0; k < caches_count; ++k) caches[k].epoch = 0;
   uint64_t epoch = 1;
+  // Tries left to enter each loop's pinned form from its guarded form.
+  const size_t repins_count = static_cast<size_t>(program.repins);
+  uint8_t* const repins = static_cast<uint8_t*>(__builtin_alloca(repins_count + 1));
+  std::fill(repins, repins + repins_count, uint8_t{16});
   RValue scratch;
   int status = kDone;
   // The value of the last compiled assignment, held here until something
@@ -194,21 +207,24 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
       assigned_pending = false;            \
     }                                      \
   } while (0)
-// Before the tree runs anything or the run ends inside a pinned loop: the
-// registers go back to their slots.
+// Before the tree runs a statement inside a pinned loop: the registers of
+// the locals it names go back to their slots (it can see no others).
 #define STORE_PINNED()                                                \
   do {                                                                \
-    if (ip->pins >= 0) StorePinned(pin_sets[ip->pins], slots, r);     \
+    if (ip->named >= 0) StorePinned(pin_sets[ip->named], slots, r);   \
   } while (0)
-// After the tree ran a statement inside a pinned loop: the locals it names
-// are read back, and when one is no longer a plain real the statement's
+// After it: those locals are read back, and when one is no longer a plain
+// real, the loop's other registers go back too and the statement's
 // instruction in the guarded form of the loop carries on.
-#define RELOAD_NAMED()                                                            \
-  do {                                                                            \
-    if (ip->named >= 0) {                                                         \
-      slots = ctx.locals.slots();                                                 \
-      if (!LoadPinned(pin_sets[ip->named], slots, r)) [[unlikely]] ip = code + ip->deopt; \
-    }                                                                             \
+#define RELOAD_NAMED()                                                              \
+  do {                                                                              \
+    if (ip->named >= 0) {                                                           \
+      slots = ctx.locals.slots();                                                   \
+      if (!LoadPinned(pin_sets[ip->named], slots, r)) [[unlikely]] {                \
+        StorePinnedExcept(pin_sets[ip->pins], pin_sets[ip->named], slots, r);       \
+        ip = code + ip->deopt;                                                      \
+      }                                                                             \
+    }                                                                               \
   } while (0)
 #define JUMP(to) \
   do {           \
@@ -297,7 +313,6 @@ dispatch:
   CASE(Jump) JUMP(ip->jump);
   CASE(Leave) {
     FLUSH_RESULT();
-    STORE_PINNED();
     return ip->x;
   }
   CASE(ExecTree) {
@@ -340,7 +355,6 @@ dispatch:
   }
   CASE(ReturnReal) {
     FLUSH_RESULT();
-    STORE_PINNED();
     SetRealValue(ip->sense ? scratch : result, r[ip->b]);
     return kExitCode;
   }
@@ -348,6 +362,14 @@ dispatch:
   // form when one is missing or not a plain real), written back at its end.
   CASE(Pin) {
     if (!LoadPinned(pin_sets[ip->x], slots, r)) JUMP(ip->fail);
+    ADVANCE();
+  }
+  CASE(Repin) {
+    uint8_t& tries = repins[ip->cache];
+    if (tries != 0) [[unlikely]] {
+      --tries;
+      if (LoadPinned(pin_sets[ip->x], slots, r)) JUMP(ip->jump);
+    }
     ADVANCE();
   }
   CASE(Unpin) {
