@@ -106,6 +106,26 @@ RUNNER_VM_ARITHMETIC bool Compare(double l, double r) {
   return Fail(ctx, node.position, "Step budget exhausted.");
 }
 
+// A plain assignment of the real d to an element that does not exist, its
+// indices whole numbers in range: stored as the tree stores it, making the
+// variable, row and element (within the element budget). False, with
+// nothing done, when the indices are not such numbers or the element exists
+// (the tree then decides).
+[[gnu::noinline]] bool StoreNewElement(RExecContext& ctx, const RToken& variable, double i, double j, bool two,
+                                       double d) {
+  if (!(i >= 0 && i < kArrayRowSize && i == static_cast<double>(static_cast<int32_t>(i)))) return false;
+  int32_t row = 0, column = static_cast<int32_t>(i);
+  if (two) {
+    if (!(j >= 0 && j < kArrayRowSize && j == static_cast<double>(static_cast<int32_t>(j)))) return false;
+    row = column;
+    column = static_cast<int32_t>(j);
+  }
+  CVariableList& list = ListFor(ctx, variable);
+  if (list.ElementHinted(variable.index, row, column, variable.slot_hint) != nullptr) return false;
+  list.SetValueHinted(variable.index, row * kArrayRowSize + column, RValue(d), variable.slot_hint);
+  return true;
+}
+
 // A local's value when it exists and is a real; else null.
 [[gnu::always_inline]] inline RValue* RealLocal(RVariable* slots, int32_t slot, int32_t id) {
   RVariable& v = slots[slot];
@@ -615,7 +635,15 @@ dispatch:
   FUSED(Elem1Assign, {
     RValue* v = RealElement(ctx, ip->node->children[0], l, 0, false, caches[ip->cache], epoch);
     double d = r[ip->a];
-    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    if (v == nullptr) [[unlikely]] {
+      // An element made by a plain assignment; lists may grow or move.
+      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, 0, false, d))
+        JUMP(ip->fail);
+      slots = ctx.locals.slots();
+      ++epoch;
+      ASSIGNED(d);
+      ADVANCE();
+    }
     if (ip->x != kAssignPlain) {
       const RResult o = Compound(ip->x, v->real, d);
       if (!o.ok) [[unlikely]] JUMP(ip->fail);
@@ -628,7 +656,15 @@ dispatch:
   FUSED(Elem2Assign, {
     RValue* v = RealElement(ctx, ip->node->children[0], l, rr, true, caches[ip->cache], epoch);
     double d = r[ip->a];
-    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    if (v == nullptr) [[unlikely]] {
+      // An element made by a plain assignment; lists may grow or move.
+      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, rr, true, d))
+        JUMP(ip->fail);
+      slots = ctx.locals.slots();
+      ++epoch;
+      ASSIGNED(d);
+      ADVANCE();
+    }
     if (ip->x != kAssignPlain) {
       const RResult o = Compound(ip->x, v->real, d);
       if (!o.ok) [[unlikely]] JUMP(ip->fail);

@@ -46,11 +46,13 @@ class CompiledFormTest : public LangTest {
     EXPECT_TRUE(code.Compile()) << source;
     g_script.compiled_programs = compiled;
     g_script.step_budget = budget;
+    g_script.element_budget = element_budget_;
     RValue result;
     ROutcome outcome;
     outcome.ok = ExecuteCode(self, self_, &code, result);
     g_script.compiled_programs = false;
     g_script.step_budget = -1;
+    g_script.element_budget = -1;
     outcome.error = outcome.ok ? "" : g_errors.code_error_text;
     g_errors.code_error_latched = false;
     outcome.result = std::string(reinterpret_cast<const char*>(&result.real), sizeof result.real) +
@@ -71,6 +73,7 @@ class CompiledFormTest : public LangTest {
 
   // What self's variable t holds when a run starts (unset: nothing).
   std::optional<RValue> preset_;
+  int64_t element_budget_ = -1;
 };
 
 // Each case exercises the fast path and the fall back to the tree within
@@ -177,6 +180,15 @@ TEST_F(CompiledFormTest, CopiesKeepTheTextARealKept) {
            " r = d[1, 1];",
        }) {
     ExpectSame(source);
+  }
+}
+
+// Elements a compiled assignment makes count against the element budget as
+// the tree's do; a refused store leaves the element missing.
+TEST_F(CompiledFormTest, MakesElementsWithinTheSameElementBudget) {
+  for (int64_t budget : {0, 3, 7, 40}) {
+    element_budget_ = budget;
+    ExpectSame("var i; for (i = 0; i < 5; i += 1) { q[i] = i; g[i, i + 1] = i; } r = q[2] + g[2, 3];");
   }
 }
 
