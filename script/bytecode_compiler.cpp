@@ -182,6 +182,17 @@ class CBytecodeCompiler {
     }
   }
 
+  // A modulo by a constant whole divisor (see interp::IsWholeDivisor): the
+  // divisor in register c and as the multiplier of a remainder taken by
+  // multiplying (exact for every 32-bit dividend and divisor).
+  RInstruction& ModWhole(RInstruction& i, double divisor) {
+    i.c = Constant(divisor);
+    const int64_t d = static_cast<int64_t>(divisor);
+    i.divisor = static_cast<uint32_t>(d < 0 ? -d : d);
+    i.magic = UINT64_MAX / i.divisor + 1;
+    return i;
+  }
+
   // An operand of an instruction with local forms: a register, or a local
   // the instruction reads itself.
   struct ROperand {
@@ -266,6 +277,13 @@ class CBytecodeCompiler {
       }
       default: {
         const uint16_t op = BinaryOp(n.index);
+        if (op == kInsMod && interp::IsWholeDivisor(n.children[1])) {
+          const uint16_t l = Real(n.children[0], fail);
+          const uint16_t r = Temp();
+          ModWhole(Emit(kInsModWhole, &n), n.children[1].value.real).a = r;
+          Stream().back().b = l;
+          return r;
+        }
         if (IsFused(op)) {
           const ROperand l = Operand(n.children[0], fail);
           const ROperand rr = Operand(n.children[1], fail);
@@ -645,6 +663,12 @@ class CBytecodeCompiler {
     const RToken& value = n.children[1];
     if (const uint16_t set = StoringForm(n); set != 0) {
       const uint16_t l = Real(value.children[0], slow);
+      if (set == kInsModSet && interp::IsWholeDivisor(value.children[1])) {
+        RInstruction& i = ModWhole(Emit(kInsModWholeSetReg, &value), value.children[1].value.real);
+        i.a = target;
+        i.b = l;
+        return;
+      }
       const uint16_t r = Real(value.children[1], slow);
       RInstruction& i = Emit(static_cast<uint16_t>(kInsAddSetReg + (set - kInsAddSet) / 4), &value);
       i.a = target;

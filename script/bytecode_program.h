@@ -34,7 +34,8 @@
   RUNNER_BYTECODE_FUSED(X, SubSet) RUNNER_BYTECODE_FUSED(X, MulSet) RUNNER_BYTECODE_FUSED(X, DivSet)         \
   RUNNER_BYTECODE_FUSED(X, ModSet)                                                                            \
   X(Pin) X(Unpin) X(SetReg) X(AddReg) X(AssignReg) X(AddSetReg) X(SubSetReg) X(MulSetReg) X(DivSetReg)        \
-  X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg) X(Repin)
+  X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg) X(Repin) X(ModWhole)  \
+  X(ModWholeSetReg)
 
 enum EBytecodeOp : uint16_t {
 #define RUNNER_BYTECODE_ENUM(name) kIns##name,
@@ -65,6 +66,10 @@ struct RInstruction {
   // loop's guarded form, which carries on (the rest of the set written
   // back) when one of those is no longer a plain real.
   int32_t pins = -1, named = -1, deopt = -1;
+  // A modulo by a constant whole number: its size and the multiplier that
+  // takes a remainder by it without a division.
+  uint32_t divisor = 0;
+  uint64_t magic = 0;
 };
 
 // A local that a loop keeps in a register while it runs: checked once at

@@ -100,6 +100,20 @@ template <int32_t Op>
 RUNNER_VM_ARITHMETIC bool Compare(double l, double r) {
   return CompareReals<Op>(l, r);
 }
+// l mod the constant whole divisor of the instruction (register c): for a
+// whole l in the int32 range, the remainder of |l| by multiplying with the
+// instruction's multiplier, signed as l (as ModuloByWhole's 32-bit remainder
+// is); otherwise RealModulo.
+RUNNER_VM_ARITHMETIC double ModuloByConstant(double l, double divisor, uint32_t size, uint64_t magic) {
+  if (IsSmallInteger(l)) [[likely]] {
+    const int32_t a = static_cast<int32_t>(l);
+    const uint32_t u = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+    __extension__ using RWide = unsigned __int128;
+    const auto m = static_cast<int32_t>((static_cast<RWide>(magic * u) * size) >> 64);
+    return static_cast<double>(a < 0 ? -m : m);
+  }
+  return RealModulo(l, divisor);
+}
 #undef RUNNER_VM_ARITHMETIC
 
 [[gnu::noinline]] int StepBudgetExhausted(RExecContext& ctx, const RToken& node) {
@@ -390,6 +404,16 @@ dispatch:
       --tries;
       if (LoadPinned(pin_sets[ip->x], slots, r)) JUMP(ip->jump);
     }
+    ADVANCE();
+  }
+  CASE(ModWhole) {
+    r[ip->a] = ModuloByConstant(r[ip->b], r[ip->c], ip->divisor, ip->magic);
+    ADVANCE();
+  }
+  CASE(ModWholeSetReg) {
+    const double d = ModuloByConstant(r[ip->b], r[ip->c], ip->divisor, ip->magic);
+    r[ip->a] = d;
+    ASSIGNED(d);
     ADVANCE();
   }
   CASE(Unpin) {

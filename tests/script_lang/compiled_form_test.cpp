@@ -157,6 +157,11 @@ const std::vector<std::string> kPrograms = {
     "var i, n; n = 1; i = 0; do { i += 0.5; n *= 1.5; n -= i; n /= 1.25; n = n mod 7; } until (i >= 5 || n == 'z');"
     " r = n;",
     "var i, z, n; z = 2; n = 0; for (i = 0; i < 6; i += 1) { n += 1 / z; z -= 1; n = n mod z; } r = n;",
+    // modulo by constant whole numbers: negative dividends and divisors,
+    // dividends that are not whole or beyond 32 bits, the largest divisors
+    "var i, n, m; n = 0; for (i = -7; i < 8; i += 1.5) { m = i * 1000003 mod 7; n += m; m = i mod -3; n += m * 10;"
+    " n += (i * 2147483647) mod 2147483647 + i mod 1 + (i - 0.25) mod 4 + (i * 300000000) mod -2147483648;"
+    " m = (i * 999) mod 65537; n += m * 100; } r = n;",
 };
 
 TEST_F(CompiledFormTest, GivesWhatTheTreeGives) {
