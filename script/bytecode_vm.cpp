@@ -43,17 +43,27 @@ struct RRowCache {
 // one).
 [[gnu::always_inline]] inline bool IsPlainReal(const RValue& v) { return v.IsReal() && v.Str().empty(); }
 
+// The row and column an element's one index i (row 0) or two indices i
+// and j name, when they are whole numbers in range; else not ok (the tree
+// rounds or reports them). Returned by value: no local's address is taken,
+// which keeps the loop's frame small under the address sanitizer.
+struct RCell {
+  int32_t row, column;
+  bool ok;
+};
+[[gnu::always_inline]] inline RCell WholeIndices(double i, double j, bool two) {
+  if (!(i >= 0 && i < kArrayRowSize && i == static_cast<double>(static_cast<int32_t>(i)))) return {0, 0, false};
+  if (!two) return {0, static_cast<int32_t>(i), true};
+  if (!(j >= 0 && j < kArrayRowSize && j == static_cast<double>(static_cast<int32_t>(j)))) return {0, 0, false};
+  return {static_cast<int32_t>(i), static_cast<int32_t>(j), true};
+}
+
 // An existing real element of a constant-target user variable, its indices
 // whole numbers in range; else null (the tree then decides).
 [[gnu::always_inline]] inline RValue* RealElement(RExecContext& ctx, const RToken& variable, double i, double j,
                                                   bool two, RRowCache& cache, uint64_t epoch) {
-  if (!(i >= 0 && i < kArrayRowSize && i == static_cast<double>(static_cast<int32_t>(i)))) return nullptr;
-  int32_t row = 0, column = static_cast<int32_t>(i);
-  if (two) {
-    if (!(j >= 0 && j < kArrayRowSize && j == static_cast<double>(static_cast<int32_t>(j)))) return nullptr;
-    row = column;
-    column = static_cast<int32_t>(j);
-  }
+  const auto [row, column, ok] = WholeIndices(i, j, two);
+  if (!ok) return nullptr;
   RValue* p;
   if (cache.epoch == epoch && cache.row == row && static_cast<uint32_t>(column) < cache.count && (row | column) != 0)
       [[likely]] {
@@ -127,13 +137,8 @@ RUNNER_VM_ARITHMETIC double ModuloByConstant(double l, double divisor, uint32_t 
 // (the tree then decides).
 [[gnu::noinline]] bool StoreNewElement(RExecContext& ctx, const RToken& variable, double i, double j, bool two,
                                        double d) {
-  if (!(i >= 0 && i < kArrayRowSize && i == static_cast<double>(static_cast<int32_t>(i)))) return false;
-  int32_t row = 0, column = static_cast<int32_t>(i);
-  if (two) {
-    if (!(j >= 0 && j < kArrayRowSize && j == static_cast<double>(static_cast<int32_t>(j)))) return false;
-    row = column;
-    column = static_cast<int32_t>(j);
-  }
+  const auto [row, column, ok] = WholeIndices(i, j, two);
+  if (!ok) return false;
   CVariableList& list = ListFor(ctx, variable);
   if (list.ElementHinted(variable.index, row, column, variable.slot_hint) != nullptr) return false;
   list.SetValueHinted(variable.index, row * kArrayRowSize + column, RValue(d), variable.slot_hint);
