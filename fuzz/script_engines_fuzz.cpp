@@ -58,9 +58,12 @@ class CProgramWriter {
     return kNames[Pick(12)];
   }
   std::string Target() {
-    switch (Pick(6)) {
+    switch (Pick(7)) {
       case 0: return "a[" + Expression(2) + "]";
       case 1: return "b[" + Expression(2) + ", " + Expression(2) + "]";
+      // A variable (a local, when declared) used as an array too: its
+      // element 0 is its plain value.
+      case 2: return "k[" + Expression(2) + "]";
       default: return Name();
     }
   }
@@ -74,7 +77,7 @@ class CProgramWriter {
     switch (Pick(10)) {
       case 0: case 1: return Constant();
       case 2: case 3: return Name();
-      case 4: return "a[" + Expression(depth + 1) + "]";
+      case 4: return (Pick(4) ? "a[" : "k[") + Expression(depth + 1) + "]";
       case 5: return "b[" + Expression(depth + 1) + ", " + Expression(depth + 1) + "]";
       case 6: {
         static const char* const kUnary[] = {"-", "!", "+", "~"};

@@ -4,9 +4,14 @@
 // after the hot path that runs the whole statement or condition through the
 // tree instead, which is sound because a real-only subtree runs no code and
 // changes nothing. Statements it does not translate run through the tree
-// from one instruction.
+// from one instruction. A loop is translated twice: a form that keeps the
+// locals it computes with in registers, entered when they all hold plain
+// reals, and the guarded form beside it for every other case.
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <tuple>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,7 +24,9 @@ namespace {
 using interp::kAssignPlain;
 
 constexpr uint16_t kConstantFlag = 0x8000;  // a register operand naming a constant until finalised
+constexpr uint16_t kPinnedFlag = 0x4000;    // and one naming a pinned local's register
 constexpr int32_t kMaxTemps = 200;
+constexpr int32_t kMaxPinned = 1000;
 
 struct RLoop {
   int32_t brk = -1, cont = -1;  // labels; -1: no enclosing loop (the statement code leaves)
@@ -32,14 +39,14 @@ class CBytecodeCompiler {
   std::unique_ptr<RBytecode> Compile(const RToken& root) {
     for (const RToken& statement : root.children) ExecStatement(statement, false, RLoop{});
     Emit(kInsLeave).x = interp::kDone;
-    if (max_temps_ > kMaxTemps || constants_.size() > 1000) return nullptr;
+    if (broken_ || max_temps_ > kMaxTemps || constants_.size() > 1000 || pinned_registers_ > kMaxPinned) return nullptr;
     return Finish();
   }
 
  private:
   // ---- emitting ----
 
-  std::vector<RInstruction>& Stream() { return cold_mode_ ? cold_ : hot_; }
+  std::vector<RInstruction>& Stream() { return streams_[static_cast<size_t>(level_)]; }
   RInstruction& Emit(uint16_t op, const RToken* node = nullptr) {
     RInstruction& i = Stream().emplace_back();
     i.op = op;
@@ -47,10 +54,10 @@ class CBytecodeCompiler {
     return i;
   }
   int32_t NewLabel() {
-    labels_.push_back({false, -1});
+    labels_.push_back({0, -1});
     return static_cast<int32_t>(labels_.size()) - 1;
   }
-  void Bind(int32_t label) { labels_[static_cast<size_t>(label)] = {cold_mode_, static_cast<int32_t>(Stream().size())}; }
+  void Bind(int32_t label) { labels_[static_cast<size_t>(label)] = {level_, static_cast<int32_t>(Stream().size())}; }
   uint16_t Temp() {
     const uint16_t r = static_cast<uint16_t>(next_temp_++);
     if (next_temp_ > max_temps_) max_temps_ = next_temp_;
@@ -67,37 +74,53 @@ class CBytecodeCompiler {
   // Emits code at the end of the program (the cold path) through f.
   template <class F>
   void Cold(F f) {
-    const bool saved = cold_mode_;
-    cold_mode_ = true;
+    // Each level of cold code goes after the one that branches to it, so a
+    // block emitted while emitting cold code is not placed inside it.
+    if (static_cast<size_t>(++level_) == streams_.size()) streams_.emplace_back();
     f();
-    cold_mode_ = saved;
+    --level_;
   }
 
   std::unique_ptr<RBytecode> Finish() {
     auto program = std::make_unique<RBytecode>();
-    const int32_t hot_size = static_cast<int32_t>(hot_.size());
+    std::vector<int32_t> starts;
+    int32_t size = 0;
+    for (const std::vector<RInstruction>& stream : streams_) {
+      starts.push_back(size);
+      size += static_cast<int32_t>(stream.size());
+    }
     auto resolve = [&](int32_t& label) {
       if (label < 0) return;
-      const auto [cold, at] = labels_[static_cast<size_t>(label)];
-      label = cold ? hot_size + at : at;
+      const auto [level, at] = labels_[static_cast<size_t>(label)];
+      label = starts[static_cast<size_t>(level)] + at;
     };
+    const int32_t constants = static_cast<int32_t>(constants_.size());
     auto operand = [&](uint16_t& r) {
       if (r & kConstantFlag) r = static_cast<uint16_t>(max_temps_ + (r & ~kConstantFlag));
+      else if (r & kPinnedFlag) r = static_cast<uint16_t>(max_temps_ + constants + (r & ~kPinnedFlag));
     };
-    program->code = std::move(hot_);
-    program->code.insert(program->code.end(), cold_.begin(), cold_.end());
+    for (const std::vector<RInstruction>& stream : streams_) {
+      program->code.insert(program->code.end(), stream.begin(), stream.end());
+    }
     for (RInstruction& i : program->code) {
       resolve(i.jump);
       resolve(i.fail);
       resolve(i.brk);
       resolve(i.cont);
+      resolve(i.deopt);
       operand(i.a);  // an element assignment's row may be a constant
       operand(i.b);
       operand(i.c);
     }
+    for (std::vector<RPinnedLocal>& set : pin_sets_) {
+      for (RPinnedLocal& p : set) operand(p.reg);
+    }
     program->constants = std::move(constants_);
     program->temps = max_temps_;
     program->element_caches = element_caches_;
+    program->pinned = pinned_registers_;
+    program->repins = repins_;
+    program->pin_sets = std::move(pin_sets_);
     return program;
   }
 
@@ -159,6 +182,17 @@ class CBytecodeCompiler {
     }
   }
 
+  // A modulo by a constant whole divisor (see interp::IsWholeDivisor): the
+  // divisor in register c and as the multiplier of a remainder taken by
+  // multiplying (exact for every 32-bit dividend and divisor).
+  RInstruction& ModWhole(RInstruction& i, double divisor) {
+    i.c = Constant(divisor);
+    const int64_t d = static_cast<int64_t>(divisor);
+    i.divisor = static_cast<uint32_t>(d < 0 ? -d : d);
+    i.magic = UINT64_MAX / i.divisor + 1;
+    return i;
+  }
+
   // An operand of an instruction with local forms: a register, or a local
   // the instruction reads itself.
   struct ROperand {
@@ -168,7 +202,9 @@ class CBytecodeCompiler {
   };
   ROperand Operand(const RToken& n, int32_t fail) {
     ROperand o;
-    if (n.kind == kNodeFixedVariable && n.where == interp::kWhereLocal) {
+    if (const RPinnedLocal* p = PinOf(n)) {
+      o.reg = p->reg;
+    } else if (n.kind == kNodeFixedVariable && n.where == interp::kWhereLocal) {
       o.local = true;
       o.slot = n.slot_hint;
       o.id = n.index;
@@ -191,7 +227,7 @@ class CBytecodeCompiler {
     i.fail = fail;
     return i;
   }
-  static bool IsFused(uint16_t op) { return op >= kInsElem1Get; }
+  static bool IsFused(uint16_t op) { return op >= kInsElem1Get && op < kInsPin; }
 
   // Emits the computation of a real-only subtree (CanCompileReal) and gives
   // the register holding it; any guard that fails goes to fail. A copy
@@ -201,6 +237,8 @@ class CBytecodeCompiler {
     switch (n.kind) {
       case kNodeConstant: return Constant(n.value.real);
       case kNodeFixedVariable: {
+        // A pinned local holds a plain real, which a copy stores as is.
+        if (const RPinnedLocal* p = PinOf(n)) return p->reg;
         const uint16_t r = Temp();
         RInstruction* i = nullptr;
         if (n.where == interp::kWhereLocal) {
@@ -239,6 +277,13 @@ class CBytecodeCompiler {
       }
       default: {
         const uint16_t op = BinaryOp(n.index);
+        if (op == kInsMod && interp::IsWholeDivisor(n.children[1])) {
+          const uint16_t l = Real(n.children[0], fail);
+          const uint16_t r = Temp();
+          ModWhole(Emit(kInsModWhole, &n), n.children[1].value.real).a = r;
+          Stream().back().b = l;
+          return r;
+        }
         if (IsFused(op)) {
           const ROperand l = Operand(n.children[0], fail);
           const ROperand rr = Operand(n.children[1], fail);
@@ -305,7 +350,7 @@ class CBytecodeCompiler {
   // an error) is reported with the message, as the tree does.
   void Condition(const RToken& n, const char* message, bool sense, int32_t target) {
     auto tree = [&] {
-      RInstruction& i = Emit(kInsCondTree, &n);
+      RInstruction& i = EmitTreeRun(kInsCondTree, n);
       i.message = message;
       i.sense = sense;
       i.jump = target;
@@ -329,7 +374,7 @@ class CBytecodeCompiler {
 
   // A statement the tree runs from one instruction (its step included).
   void TreeStatement(const RToken& n, bool scratch, const RLoop& loop) {
-    RInstruction& i = Emit(kInsExecTree, &n);
+    RInstruction& i = EmitTreeRun(kInsExecTree, n);
     i.sense = scratch;
     i.brk = loop.brk;
     i.cont = loop.cont;
@@ -361,44 +406,54 @@ class CBytecodeCompiler {
         Bind(end);
         return;
       }
-      case kNodeWhile: {
+      case kNodeWhile:
         Step(n);
-        // The test sits below the body: one jump a round.
-        const int32_t top = NewLabel(), test = NewLabel(), end = NewLabel();
-        Emit(kInsJump).jump = test;
-        Bind(top);
-        ExecStatement(n.children[1], scratch, RLoop{end, test});
-        Bind(test);
-        Condition(n.children[0], "Boolean expression expected", true, top);
-        Bind(end);
+        PinnedLoop(n, loop, [&](const RLoop&) {
+          // The test sits below the body: one jump a round.
+          const RReentry reentry = std::exchange(reentry_, RReentry{});
+          const int32_t top = NewLabel(), again = NewLabel(), test = NewLabel(), end = NewLabel();
+          Emit(kInsJump).jump = test;
+          Bind(top);
+          ExecStatement(n.children[1], scratch, RLoop{end, again});
+          Bind(again);
+          Reentry(reentry);
+          Bind(test);
+          Condition(n.children[0], "Boolean expression expected", true, top);
+          Bind(end);
+        });
         return;
-      }
-      case kNodeDo: {
+      case kNodeDo:
         Step(n);
-        const int32_t top = NewLabel(), test = NewLabel(), end = NewLabel();
-        Bind(top);
-        ExecStatement(n.children[0], scratch, RLoop{end, test});
-        Bind(test);
-        Condition(n.children[1], "Boolean expression expected", false, top);
-        Bind(end);
+        PinnedLoop(n, loop, [&](const RLoop&) {
+          const RReentry reentry = std::exchange(reentry_, RReentry{});
+          const int32_t top = NewLabel(), test = NewLabel(), end = NewLabel();
+          Bind(top);
+          ExecStatement(n.children[0], scratch, RLoop{end, test});
+          Bind(test);
+          Reentry(reentry);
+          Condition(n.children[1], "Boolean expression expected", false, top);
+          Bind(end);
+        });
         return;
-      }
-      case kNodeFor: {
+      case kNodeFor:
         // The start and the step write the loop's scratch value, not the
         // result; their break or continue belongs to the enclosing loop.
         Step(n);
-        const int32_t top = NewLabel(), next = NewLabel(), test = NewLabel(), end = NewLabel();
         ExecStatement(n.children[0], true, loop);
-        Emit(kInsJump).jump = test;
-        Bind(top);
-        ExecStatement(n.children[3], scratch, RLoop{end, next});
-        Bind(next);
-        if (!StepAndTest(n, loop, top, test, end)) ExecStatement(n.children[2], true, loop);
-        Bind(test);
-        Condition(n.children[1], "Expression expected", true, top);
-        Bind(end);
+        PinnedLoop(n, loop, [&](const RLoop& outer) {
+          const RReentry reentry = std::exchange(reentry_, RReentry{});
+          const int32_t top = NewLabel(), next = NewLabel(), test = NewLabel(), end = NewLabel();
+          Emit(kInsJump).jump = test;
+          Bind(top);
+          ExecStatement(n.children[3], scratch, RLoop{end, next});
+          Bind(next);
+          Reentry(reentry);
+          if (!StepAndTest(n, outer, top, test, end)) ExecStatement(n.children[2], true, outer);
+          Bind(test);
+          Condition(n.children[1], "Expression expected", true, top);
+          Bind(end);
+        });
         return;
-      }
       case kNodeBreak:
       case kNodeContinue: {
         Step(n);
@@ -407,13 +462,13 @@ class CBytecodeCompiler {
         if (target >= 0) {
           Emit(kInsJump).jump = target;
         } else {
-          Emit(kInsLeave).x = is_break ? interp::kBreakCode : interp::kContinueCode;
+          Leave(is_break ? interp::kBreakCode : interp::kContinueCode);
         }
         return;
       }
       case kNodeExit:
         Step(n);
-        Emit(kInsLeave).x = interp::kExitCode;
+        Leave(interp::kExitCode);
         return;
       case kNodeVar:
       case kNodeEmpty: Step(n); return;
@@ -459,16 +514,26 @@ class CBytecodeCompiler {
     if (bound.kind == kNodeFixedVariable && bound.index == counter.index) return false;
     next_temp_ = 0;
     const int32_t slow = NewLabel();
-    const ROperand amount = Operand(step.children[1], slow);
-    const ROperand limit = Operand(bound, slow);
-    RInstruction& i = EmitFused(base, step, amount, limit, slow);
-    i.x = counter.slot_hint;
-    i.y = counter.index;
-    i.jump = top;
+    if (const RPinnedLocal* p = PinOf(counter)) {
+      const uint16_t amount = Real(step.children[1], slow);
+      const uint16_t limit = Real(bound, slow);
+      RInstruction& i = Emit(static_cast<uint16_t>(kInsStepLtReg + (base - kInsStepLt) / 4), &step);
+      i.a = p->reg;
+      i.b = amount;
+      i.c = limit;
+      i.jump = top;
+    } else {
+      const ROperand amount = Operand(step.children[1], slow);
+      const ROperand limit = Operand(bound, slow);
+      RInstruction& i = EmitFused(base, step, amount, limit, slow);
+      i.x = counter.slot_hint;
+      i.y = counter.index;
+      i.jump = top;
+    }
     Emit(kInsJump).jump = end;
     Cold([&] {
       Bind(slow);
-      RInstruction& tree = Emit(kInsExecRaw, &step);
+      RInstruction& tree = EmitTreeRun(kInsExecRaw, step);
       tree.sense = true;
       tree.brk = loop.brk;
       tree.cont = loop.cont;
@@ -483,8 +548,9 @@ class CBytecodeCompiler {
     // A variable or element is returned as the tree copies it (with any
     // text a real keeps); an operator's value or a constant is a plain real.
     const bool computed = value.kind == kNodeBinary || value.kind == kNodeUnary || value.kind == kNodeConstant;
+    auto tree = [&] { EmitTreeRun(kInsReturnTree, n).sense = scratch; };
     if (!computed || !CanCompileReal(value)) {
-      Emit(kInsReturnTree, &n).sense = scratch;
+      tree();
       return;
     }
     next_temp_ = 0;
@@ -495,7 +561,7 @@ class CBytecodeCompiler {
     i.sense = scratch;
     Cold([&] {
       Bind(slow);
-      Emit(kInsReturnTree, &n).sense = scratch;
+      tree();
     });
   }
 
@@ -550,6 +616,9 @@ class CBytecodeCompiler {
       i.x = n.index;
       i.sense = scratch;
       i.cache = element_caches_++;
+    } else if (const RPinnedLocal* p = PinOf(variable)) {
+      AssignPinned(n, p->reg, slow);
+      Stream().back().sense = scratch;
     } else if (variable.where == interp::kWhereLocal && n.index == 102) {
       // The local in the right-hand place of the operand forms.
       ROperand target;
@@ -580,7 +649,7 @@ class CBytecodeCompiler {
     Bind(after);
     Cold([&] {
       Bind(slow);
-      RInstruction& tree = Emit(kInsExecRaw, &n);
+      RInstruction& tree = EmitTreeRun(kInsExecRaw, n);
       tree.sense = scratch;
       tree.brk = loop.brk;
       tree.cont = loop.cont;
@@ -588,10 +657,275 @@ class CBytecodeCompiler {
     });
   }
 
+  // An assignment to a pinned local, in its register: the value computed
+  // into it directly when it is an operator with a storing form.
+  void AssignPinned(const RToken& n, uint16_t target, int32_t slow) {
+    const RToken& value = n.children[1];
+    if (const uint16_t set = StoringForm(n); set != 0) {
+      const uint16_t l = Real(value.children[0], slow);
+      if (set == kInsModSet && interp::IsWholeDivisor(value.children[1])) {
+        RInstruction& i = ModWhole(Emit(kInsModWholeSetReg, &value), value.children[1].value.real);
+        i.a = target;
+        i.b = l;
+        return;
+      }
+      const uint16_t r = Real(value.children[1], slow);
+      RInstruction& i = Emit(static_cast<uint16_t>(kInsAddSetReg + (set - kInsAddSet) / 4), &value);
+      i.a = target;
+      i.b = l;
+      i.c = r;
+      i.fail = slow;
+      return;
+    }
+    const uint16_t v = Real(value, slow);
+    if (n.index >= 103 && n.index <= 105) {
+      // -=, *= and /= as the operator's storing form on the local itself.
+      RInstruction& i = Emit(static_cast<uint16_t>(kInsSubSetReg + (n.index - 103)), &n);
+      i.a = target;
+      i.b = target;
+      i.c = v;
+      i.fail = slow;
+      return;
+    }
+    const uint16_t op = n.index == kAssignPlain ? kInsSetReg : n.index == 102 ? kInsAddReg : kInsAssignReg;
+    RInstruction& i = Emit(op, &n);
+    i.a = target;
+    i.b = v;
+    i.x = n.index;
+    i.fail = slow;
+  }
+
+  // Where a loop's rounds meet before its next test: in its guarded form an
+  // instruction that enters the pinned form at the same place once the
+  // locals allow (a local first made in the loop's body), in the pinned
+  // form that place.
+  struct RReentry {
+    int32_t set = -1, label = -1;
+  };
+  void Reentry(const RReentry& reentry) {
+    if (reentry.set < 0) return;
+    if (pinned_set_ >= 0) {
+      Bind(reentry.label);
+      return;
+    }
+    RInstruction& i = Emit(kInsRepin);
+    i.x = reentry.set;
+    i.jump = reentry.label;
+    i.cache = repins_++;
+  }
+
+  // The run ends: the locals end with it, so registers need not go back.
+  void Leave(int code) { Emit(kInsLeave).x = code; }
+
+  // ---- pinned locals ----
+
+  // The pinned local a node reads, when the loop being compiled keeps it
+  // in a register.
+  const RPinnedLocal* PinOf(const RToken& n) const {
+    if (pinned_set_ < 0 || n.kind != kNodeFixedVariable || n.where != interp::kWhereLocal) return nullptr;
+    for (const RPinnedLocal& p : pin_sets_[static_cast<size_t>(pinned_set_)]) {
+      if (p.id == n.index) return &p;
+    }
+    return nullptr;
+  }
+
+  // An instruction that runs n through the tree. Outside pinned loops it is
+  // where a pinned loop's own instruction for n carries on when the tree
+  // turned one of its locals into something else; inside, it writes the
+  // registers of the locals n names back first and reads them back after
+  // (the tree can see no others, and the run's locals end with it).
+  RInstruction& EmitTreeRun(uint16_t op, const RToken& n) {
+    if (pinned_set_ < 0) {
+      const int32_t twin = NewLabel();
+      Bind(twin);
+      if (!twins_.emplace(std::pair{&n, op}, twin).second) twins_[{&n, op}] = -1;
+      return Emit(op, &n);
+    }
+    const int32_t named = NamedSet(n);
+    int32_t twin = -1;
+    if (named >= 0) {
+      const auto found = twins_.find({&n, op});
+      twin = found == twins_.end() ? -1 : found->second;
+      if (twin < 0) broken_ = true;
+    }
+    RInstruction& i = Emit(op, &n);
+    i.pins = pinned_set_;
+    i.named = named;
+    i.deopt = twin;
+    return i;
+  }
+
+  // The pinned locals a subtree names (any variable node with their id:
+  // only those can the tree read or change there), as a new set; -1 when
+  // there are none.
+  int32_t NamedSet(const RToken& n) {
+    std::vector<RPinnedLocal> named;
+    const std::vector<RPinnedLocal>& pinned = pin_sets_[static_cast<size_t>(pinned_set_)];
+    auto visit = [&](auto& self, const RToken& t) -> void {
+      if (t.kind == kNodeFixedVariable || t.kind == kNodeVariable) {
+        for (const RPinnedLocal& p : pinned) {
+          if (p.id != t.index) continue;
+          bool seen = false;
+          for (const RPinnedLocal& q : named) seen = seen || q.id == p.id;
+          if (!seen) named.push_back(p);
+        }
+      }
+      for (const RToken& child : t.children) self(self, child);
+    };
+    visit(visit, n);
+    if (named.empty()) return -1;
+    pin_sets_.push_back(std::move(named));
+    return static_cast<int32_t>(pin_sets_.size()) - 1;
+  }
+
+  // The locals a loop's compiled code reads or writes (following the
+  // compiler's choices of what it translates), less any named as an array
+  // or through a computed target anywhere in the loop: an element of a
+  // local at 0, 0 is its plain value, which must stay in its slot.
+  struct RLocalUse {
+    std::vector<RPinnedLocal> used;
+    std::vector<int32_t> excluded;
+    void Add(const RToken& n, bool written) {
+      for (RPinnedLocal& p : used) {
+        if (p.id == n.index) {
+          p.written = p.written || written;
+          return;
+        }
+      }
+      used.push_back({n.slot_hint, n.index, 0, written});
+    }
+  };
+  static void ExpressionLocals(const RToken& n, RLocalUse& use) {
+    if (n.kind == kNodeFixedVariable && n.where == interp::kWhereLocal) use.Add(n, false);
+    for (const RToken& child : n.children) ExpressionLocals(child, use);
+  }
+  static void ConditionLocals(const RToken& n, RLocalUse& use) {
+    if (CanCompileReal(n)) ExpressionLocals(n, use);
+  }
+  static void StatementLocals(const RToken& n, RLocalUse& use) {
+    switch (n.kind) {
+      case kNodeBlock:
+        for (const RToken& child : n.children) StatementLocals(child, use);
+        return;
+      case kNodeIf:
+        ConditionLocals(n.children[0], use);
+        for (size_t k = 1; k < n.children.size(); ++k) StatementLocals(n.children[k], use);
+        return;
+      case kNodeFor:
+        StatementLocals(n.children[0], use);
+        LoopLocals(n, use);
+        return;
+      case kNodeWhile:
+      case kNodeDo: LoopLocals(n, use); return;
+      case kNodeReturn: ConditionLocals(n.children[0], use); return;
+      case kNodeAssign:
+        if (!CanAssign(n)) return;
+        ExpressionLocals(n.children[1], use);
+        if (n.children[0].kind == kNodeFixedVariable) {
+          if (n.children[0].where == interp::kWhereLocal) use.Add(n.children[0], true);
+        } else {
+          ExpressionLocals(n.children[0], use);
+        }
+        return;
+      default: return;
+    }
+  }
+  static void LoopLocals(const RToken& n, RLocalUse& use) {
+    switch (n.kind) {
+      case kNodeWhile:
+        ConditionLocals(n.children[0], use);
+        StatementLocals(n.children[1], use);
+        return;
+      case kNodeDo:
+        StatementLocals(n.children[0], use);
+        ConditionLocals(n.children[1], use);
+        return;
+      default:
+        ConditionLocals(n.children[1], use);
+        StatementLocals(n.children[2], use);
+        StatementLocals(n.children[3], use);
+        return;
+    }
+  }
+  static void ExcludedLocals(const RToken& n, RLocalUse& use) {
+    if (n.kind == kNodeVariable) use.excluded.push_back(n.index);
+    for (const RToken& child : n.children) ExcludedLocals(child, use);
+  }
+
+  // Emits a loop through emit twice when its compiled code uses locals:
+  // first (on the cold path) its guarded form, then the form that keeps
+  // those locals in registers, entered through an instruction that checks
+  // them all and goes to the guarded form when one is missing or not a
+  // plain real, and left through one that writes them back. Loops inside a
+  // pinned loop are part of it. emit gets the labels that leave to the
+  // enclosing loop (a for loop's step may break or continue it): in the
+  // pinned form they write the locals back first.
+  template <class F>
+  void PinnedLoop(const RToken& n, const RLoop& outer, F emit) {
+    RLocalUse use;
+    if (pinned_set_ < 0) {
+      LoopLocals(n, use);
+      ExcludedLocals(n, use);
+    }
+    std::vector<RPinnedLocal> pins;
+    for (const RPinnedLocal& p : use.used) {
+      if (std::find(use.excluded.begin(), use.excluded.end(), p.id) == use.excluded.end()) pins.push_back(p);
+    }
+    if (pins.empty()) {
+      emit(outer);
+      return;
+    }
+    for (RPinnedLocal& p : pins) p.reg = static_cast<uint16_t>(kPinnedFlag | pinned_registers_++);
+    if (pinned_registers_ > kMaxPinned) {
+      broken_ = true;
+      return;
+    }
+    const int32_t set = static_cast<int32_t>(pin_sets_.size());
+    pin_sets_.push_back(std::move(pins));
+    const RReentry reentry{set, NewLabel()};
+    const int32_t guarded = NewLabel(), after = NewLabel();
+    Cold([&] {
+      Bind(guarded);
+      reentry_ = reentry;
+      emit(outer);
+      Emit(kInsJump).jump = after;
+    });
+    RInstruction& pin = Emit(kInsPin);
+    pin.x = set;
+    pin.fail = guarded;
+    RLoop leaving;
+    leaving.brk = NewLabel();
+    leaving.cont = NewLabel();
+    Cold([&] {
+      for (const auto& [label, target, code] : {std::tuple{leaving.brk, outer.brk, interp::kBreakCode},
+                                               std::tuple{leaving.cont, outer.cont, interp::kContinueCode}}) {
+        Bind(label);
+        Emit(kInsUnpin).x = set;
+        if (target >= 0) Emit(kInsJump).jump = target;
+        else Emit(kInsLeave).x = code;
+      }
+    });
+    pinned_set_ = set;
+    reentry_ = reentry;
+    emit(leaving);
+    pinned_set_ = -1;
+    Emit(kInsUnpin).x = set;
+    Bind(after);
+  }
+
   bool stepped_;
-  bool cold_mode_ = false;
-  std::vector<RInstruction> hot_, cold_;
-  std::vector<std::pair<bool, int32_t>> labels_;
+  int32_t level_ = 0;  // 0: the hot path; 1 and up: cold code, by depth
+  bool broken_ = false;
+  int32_t pinned_set_ = -1;  // the set of the pinned loop being compiled
+  RReentry reentry_;         // for the loop PinnedLoop is about to emit
+  int32_t repins_ = 0;
+  int32_t pinned_registers_ = 0;
+  std::vector<std::vector<RPinnedLocal>> pin_sets_;
+  // Instructions that run a node through the tree outside pinned loops, by
+  // node and kind (-1 when not one of a kind).
+  std::map<std::pair<const RToken*, uint16_t>, int32_t> twins_;
+  std::vector<std::vector<RInstruction>> streams_ = std::vector<std::vector<RInstruction>>(1);
+  std::vector<std::pair<int32_t, int32_t>> labels_;
   std::vector<double> constants_;
   int32_t next_temp_ = 0, max_temps_ = 0;
   int32_t element_caches_ = 0;

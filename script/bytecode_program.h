@@ -1,8 +1,9 @@
 // The instructions of the compiled form, shared by its compiler and its
 // loop. Temporaries and constants live in an array of reals (the
 // registers): temporaries first, then the program's constants, copied in
-// when a run starts, so every operator reads two registers. Locals stay in
-// the execution's locals list, read and written in place.
+// when a run starts, so every operator reads two registers, then the locals
+// a loop keeps in registers (see RPinnedLocal). Other locals stay in the
+// execution's locals list, read and written in place.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,10 @@
   RUNNER_BYTECODE_FUSED(X, JumpGt) RUNNER_BYTECODE_FUSED(X, StepLt) RUNNER_BYTECODE_FUSED(X, StepLe)            \
   RUNNER_BYTECODE_FUSED(X, StepGe) RUNNER_BYTECODE_FUSED(X, StepGt) RUNNER_BYTECODE_FUSED(X, AddSet)          \
   RUNNER_BYTECODE_FUSED(X, SubSet) RUNNER_BYTECODE_FUSED(X, MulSet) RUNNER_BYTECODE_FUSED(X, DivSet)         \
-  RUNNER_BYTECODE_FUSED(X, ModSet)
+  RUNNER_BYTECODE_FUSED(X, ModSet)                                                                            \
+  X(Pin) X(Unpin) X(SetReg) X(AddReg) X(AssignReg) X(AddSetReg) X(SubSetReg) X(MulSetReg) X(DivSetReg)        \
+  X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg) X(Repin) X(ModWhole)  \
+  X(ModWholeSetReg)
 
 enum EBytecodeOp : uint16_t {
 #define RUNNER_BYTECODE_ENUM(name) kIns##name,
@@ -56,6 +60,26 @@ struct RInstruction {
   int32_t cache = 0;             // elements: the run's row cache for this instruction
   const char* message = nullptr; // a condition's error text
   const RToken* node = nullptr;  // the node run by the tree or giving positions and variables
+  // A statement the tree runs inside a loop that keeps locals in registers:
+  // the loop's set, the set the statement names (written back before it
+  // and read back after it), and the same statement's instruction in the
+  // loop's guarded form, which carries on (the rest of the set written
+  // back) when one of those is no longer a plain real.
+  int32_t pins = -1, named = -1, deopt = -1;
+  // A modulo by a constant whole number: its size and the multiplier that
+  // takes a remainder by it without a division.
+  uint32_t divisor = 0;
+  uint64_t magic = 0;
+};
+
+// A local that a loop keeps in a register while it runs: checked once at
+// the loop's entry to exist and be a real keeping no text, then read and
+// written in its register with no guard. A statement the tree runs can only
+// change the locals it names, so only those are read back after it.
+struct RPinnedLocal {
+  int32_t slot = 0, id = 0;
+  uint16_t reg = 0;
+  bool written = false;  // compiled code may write it: it goes back to its slot
 };
 
 struct RBytecode {
@@ -63,7 +87,10 @@ struct RBytecode {
   std::vector<double> constants;  // copied to registers temps .. temps + constants - 1
   int32_t temps = 0;
   int32_t element_caches = 0;  // row caches a run keeps, one per element instruction
-  int32_t registers() const { return temps + static_cast<int32_t>(constants.size()); }
+  int32_t pinned = 0;          // registers of pinned locals, after the constants
+  int32_t repins = 0;          // re-entry counters a run keeps, one per guarded loop form
+  std::vector<std::vector<RPinnedLocal>> pin_sets;
+  int32_t registers() const { return temps + static_cast<int32_t>(constants.size()) + pinned; }
 };
 
 struct RBytecodeCache {

@@ -43,17 +43,27 @@ struct RRowCache {
 // one).
 [[gnu::always_inline]] inline bool IsPlainReal(const RValue& v) { return v.IsReal() && v.Str().empty(); }
 
+// The row and column an element's one index i (row 0) or two indices i
+// and j name, when they are whole numbers in range; else not ok (the tree
+// rounds or reports them). Returned by value: no local's address is taken,
+// which keeps the loop's frame small under the address sanitizer.
+struct RCell {
+  int32_t row, column;
+  bool ok;
+};
+[[gnu::always_inline]] inline RCell WholeIndices(double i, double j, bool two) {
+  if (!(i >= 0 && i < kArrayRowSize && i == static_cast<double>(static_cast<int32_t>(i)))) return {0, 0, false};
+  if (!two) return {0, static_cast<int32_t>(i), true};
+  if (!(j >= 0 && j < kArrayRowSize && j == static_cast<double>(static_cast<int32_t>(j)))) return {0, 0, false};
+  return {static_cast<int32_t>(i), static_cast<int32_t>(j), true};
+}
+
 // An existing real element of a constant-target user variable, its indices
 // whole numbers in range; else null (the tree then decides).
 [[gnu::always_inline]] inline RValue* RealElement(RExecContext& ctx, const RToken& variable, double i, double j,
                                                   bool two, RRowCache& cache, uint64_t epoch) {
-  if (!(i >= 0 && i < kArrayRowSize && i == static_cast<double>(static_cast<int32_t>(i)))) return nullptr;
-  int32_t row = 0, column = static_cast<int32_t>(i);
-  if (two) {
-    if (!(j >= 0 && j < kArrayRowSize && j == static_cast<double>(static_cast<int32_t>(j)))) return nullptr;
-    row = column;
-    column = static_cast<int32_t>(j);
-  }
+  const auto [row, column, ok] = WholeIndices(i, j, two);
+  if (!ok) return nullptr;
   RValue* p;
   if (cache.epoch == epoch && cache.row == row && static_cast<uint32_t>(column) < cache.count && (row | column) != 0)
       [[likely]] {
@@ -64,10 +74,109 @@ struct RRowCache {
   return p != nullptr && p->IsReal() ? p : nullptr;
 }
 
+// The arithmetic of the loop's instructions. Under the address sanitizer
+// every inlined copy of it keeps its locals in a frame slot of their own,
+// which made the loop's frame several kilobytes (deep recursion through
+// scripts then ran out of stack before the call limit): there, each is a
+// call instead. A result and whether the operator succeeded (false where it
+// would fail: the tree then reports it).
+#if defined(__SANITIZE_ADDRESS__)
+#define RUNNER_VM_ARITHMETIC [[gnu::noinline]]
+#else
+#define RUNNER_VM_ARITHMETIC [[gnu::always_inline]] inline
+#endif
+struct RResult {
+  double value;
+  bool ok;
+};
+template <int32_t Op>
+RUNNER_VM_ARITHMETIC RResult Binary(double l, double r) {
+  RResult o{0, false};
+  o.ok = ApplyRealBinary<Op>(l, r, o.value);
+  return o;
+}
+RUNNER_VM_ARITHMETIC RResult BinaryDynamic(int32_t op, double l, double r) {
+  RResult o{0, false};
+  o.ok = ApplyRealBinaryDynamic(op, l, r, o.value);
+  return o;
+}
+RUNNER_VM_ARITHMETIC RResult Compound(int32_t assignment, double l, double r) {
+  RResult o{0, false};
+  o.ok = ApplyCompoundReal(assignment, l, r, o.value);
+  return o;
+}
+RUNNER_VM_ARITHMETIC double Sum(double l, double r) { return ExtendedSum(l, r); }
+template <int32_t Op>
+RUNNER_VM_ARITHMETIC bool Compare(double l, double r) {
+  return CompareReals<Op>(l, r);
+}
+// l mod the constant whole divisor of the instruction (register c): for a
+// whole l in the int32 range, the remainder of |l| by multiplying with the
+// instruction's multiplier, signed as l (as ModuloByWhole's 32-bit remainder
+// is); otherwise RealModulo.
+RUNNER_VM_ARITHMETIC double ModuloByConstant(double l, double divisor, uint32_t size, uint64_t magic) {
+  if (IsSmallInteger(l)) [[likely]] {
+    const int32_t a = static_cast<int32_t>(l);
+    const uint32_t u = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+    __extension__ using RWide = unsigned __int128;
+    const auto m = static_cast<int32_t>((static_cast<RWide>(magic * u) * size) >> 64);
+    return static_cast<double>(a < 0 ? -m : m);
+  }
+  return RealModulo(l, divisor);
+}
+#undef RUNNER_VM_ARITHMETIC
+
+[[gnu::noinline]] int StepBudgetExhausted(RExecContext& ctx, const RToken& node) {
+  return Fail(ctx, node.position, "Step budget exhausted.");
+}
+
+// A plain assignment of the real d to an element that does not exist, its
+// indices whole numbers in range: stored as the tree stores it, making the
+// variable, row and element (within the element budget). False, with
+// nothing done, when the indices are not such numbers or the element exists
+// (the tree then decides).
+[[gnu::noinline]] bool StoreNewElement(RExecContext& ctx, const RToken& variable, double i, double j, bool two,
+                                       double d) {
+  const auto [row, column, ok] = WholeIndices(i, j, two);
+  if (!ok) return false;
+  CVariableList& list = ListFor(ctx, variable);
+  if (list.ElementHinted(variable.index, row, column, variable.slot_hint) != nullptr) return false;
+  list.SetValueHinted(variable.index, row * kArrayRowSize + column, RValue(d), variable.slot_hint);
+  return true;
+}
+
 // A local's value when it exists and is a real; else null.
 [[gnu::always_inline]] inline RValue* RealLocal(RVariable* slots, int32_t slot, int32_t id) {
   RVariable& v = slots[slot];
   return v.id == id && v.value.IsReal() ? &v.value : nullptr;
+}
+
+// Loads pinned locals into their registers: false when one is missing or is
+// not a plain real (its register is then not to be used).
+[[gnu::noinline]] bool LoadPinned(const std::vector<RPinnedLocal>& set, const RVariable* slots, double* r) {
+  for (const RPinnedLocal& p : set) {
+    const RVariable& v = slots[p.slot];
+    if (v.id != p.id || !IsPlainReal(v.value)) return false;
+    r[p.reg] = v.value.real;
+  }
+  return true;
+}
+
+// Writes the pinned locals that compiled code may have changed back to
+// their slots, where they all still hold plain reals.
+[[gnu::noinline]] void StorePinned(const std::vector<RPinnedLocal>& set, RVariable* slots, const double* r) {
+  for (const RPinnedLocal& p : set) {
+    if (p.written) SetRealValue(slots[p.slot].value, r[p.reg]);
+  }
+}
+
+// The same for the locals of set that are not in skipped.
+[[gnu::noinline]] void StorePinnedExcept(const std::vector<RPinnedLocal>& set, const std::vector<RPinnedLocal>& skipped,
+                                         RVariable* slots, const double* r) {
+  for (const RPinnedLocal& p : set) {
+    const bool skip = std::any_of(skipped.begin(), skipped.end(), [&](const RPinnedLocal& q) { return q.id == p.id; });
+    if (p.written && !skip) SetRealValue(slots[p.slot].value, r[p.reg]);
+  }
 }
 
 }  // namespace
@@ -86,6 +195,7 @@ const RBytecode* BytecodeFor(const CCode* code, bool stepped) {
 void FreeBytecodeCache(RBytecodeCache* cache) { delete cache; }
 
 int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
+  const std::vector<RPinnedLocal>* const pin_sets = program.pin_sets.data();
   // At least one register: an instruction may read register 0 unused.
   const size_t registers = static_cast<size_t>(std::max(program.registers(), 1));
   double* const r = static_cast<double*>(__builtin_alloca(sizeof(double) * registers));
@@ -99,6 +209,10 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   RRowCache* const caches = static_cast<RRowCache*>(__builtin_alloca(sizeof(RRowCache) * (caches_count + 1)));
   for (size_t k = 0; k < caches_count; ++k) caches[k].epoch = 0;
   uint64_t epoch = 1;
+  // Tries left to enter each loop's pinned form from its guarded form.
+  const size_t repins_count = static_cast<size_t>(program.repins);
+  uint8_t* const repins = static_cast<uint8_t*>(__builtin_alloca(repins_count + 1));
+  std::fill(repins, repins + repins_count, uint8_t{16});
   RValue scratch;
   int status = kDone;
   // The value of the last compiled assignment, held here until something
@@ -131,6 +245,25 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
       SetRealValue(result, assigned);      \
       assigned_pending = false;            \
     }                                      \
+  } while (0)
+// Before the tree runs a statement inside a pinned loop: the registers of
+// the locals it names go back to their slots (it can see no others).
+#define STORE_PINNED()                                                \
+  do {                                                                \
+    if (ip->named >= 0) StorePinned(pin_sets[ip->named], slots, r);   \
+  } while (0)
+// After it: those locals are read back, and when one is no longer a plain
+// real, the loop's other registers go back too and the statement's
+// instruction in the guarded form of the loop carries on.
+#define RELOAD_NAMED()                                                              \
+  do {                                                                              \
+    if (ip->named >= 0) {                                                           \
+      slots = ctx.locals.slots();                                                   \
+      if (!LoadPinned(pin_sets[ip->named], slots, r)) [[unlikely]] {                \
+        StorePinnedExcept(pin_sets[ip->pins], pin_sets[ip->named], slots, r);       \
+        ip = code + ip->deopt;                                                      \
+      }                                                                             \
+    }                                                                               \
   } while (0)
 #define JUMP(to) \
   do {           \
@@ -189,12 +322,14 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   }
 #define BINARY(name, OP)                                                \
   FUSED(name, {                                                         \
-    if (!ApplyRealBinary<OP>(l, rr, r[ip->a])) [[unlikely]] JUMP(ip->fail); \
+    const RResult o_ = Binary<OP>(l, rr);                               \
+    if (!o_.ok) [[unlikely]] JUMP(ip->fail);                            \
+    r[ip->a] = o_.value;                                                \
     ADVANCE();                                                          \
   })
 #define COMPARE_JUMP(name, OP)                                 \
   FUSED(name, {                                                \
-    if (CompareReals<OP>(l, rr) == ip->sense) JUMP(ip->jump);  \
+    if (Compare<OP>(l, rr) == ip->sense) JUMP(ip->jump);       \
     ADVANCE();                                                 \
   })
 
@@ -208,7 +343,7 @@ dispatch:
     if (g_script.step_budget >= 0) {
       if (g_script.step_budget == 0) {
         FLUSH_RESULT();
-        return Fail(ctx, ip->node->position, "Step budget exhausted.");
+        return StepBudgetExhausted(ctx, *ip->node);
       }
       --g_script.step_budget;
     }
@@ -222,24 +357,30 @@ dispatch:
   CASE(ExecTree) {
     // Exec counts the statement's step itself.
     FLUSH_RESULT();
+    STORE_PINNED();
     RValue& out = ip->sense ? scratch : result;
     status = Exec(ctx, *ip->node, out);
     if (status == kError) return kError;
+    RELOAD_NAMED();
     FOLLOW(status);
   }
   CASE(ExecRaw) {
     // The tree's route for a statement whose step is already counted.
     FLUSH_RESULT();
+    STORE_PINNED();
     RValue& out = ip->sense ? scratch : result;
     status = ip->node->exec(ctx, *ip->node, out);
     if (status == kError) return kError;
+    RELOAD_NAMED();
     FOLLOW(status);
   }
   CASE(CondTree) {
     FLUSH_RESULT();
+    STORE_PINNED();
     bool holds = false;
     status = EvaluateCondition(ctx, *ip->node, ip->message, holds);
     if (status != kDone) return kError;
+    RELOAD_NAMED();
     slots = ctx.locals.slots();
     ++epoch;
     if (holds == ip->sense) JUMP(ip->jump);
@@ -247,6 +388,7 @@ dispatch:
   }
   CASE(ReturnTree) {
     FLUSH_RESULT();
+    STORE_PINNED();
     if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) return kError;
     return kExitCode;
   }
@@ -255,6 +397,84 @@ dispatch:
     SetRealValue(ip->sense ? scratch : result, r[ip->b]);
     return kExitCode;
   }
+  // Pinned locals: checked and loaded at a loop's entry (the loop's guarded
+  // form when one is missing or not a plain real), written back at its end.
+  CASE(Pin) {
+    if (!LoadPinned(pin_sets[ip->x], slots, r)) JUMP(ip->fail);
+    ADVANCE();
+  }
+  CASE(Repin) {
+    uint8_t& tries = repins[ip->cache];
+    if (tries != 0) [[unlikely]] {
+      --tries;
+      if (LoadPinned(pin_sets[ip->x], slots, r)) JUMP(ip->jump);
+    }
+    ADVANCE();
+  }
+  CASE(ModWhole) {
+    r[ip->a] = ModuloByConstant(r[ip->b], r[ip->c], ip->divisor, ip->magic);
+    ADVANCE();
+  }
+  CASE(ModWholeSetReg) {
+    const double d = ModuloByConstant(r[ip->b], r[ip->c], ip->divisor, ip->magic);
+    r[ip->a] = d;
+    ASSIGNED(d);
+    ADVANCE();
+  }
+  CASE(Unpin) {
+    StorePinned(pin_sets[ip->x], slots, r);
+    ADVANCE();
+  }
+  // Assignments to pinned locals: the target is register a.
+  CASE(SetReg) {
+    const double d = r[ip->b];
+    r[ip->a] = d;
+    ASSIGNED(d);
+    ADVANCE();
+  }
+  CASE(AddReg) {
+    const double d = Sum(r[ip->a], r[ip->b]);
+    r[ip->a] = d;
+    ASSIGNED(d);
+    ADVANCE();
+  }
+  CASE(AssignReg) {
+    const RResult o = Compound(ip->x, r[ip->a], r[ip->b]);
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);
+    const double d = o.value;
+    r[ip->a] = d;
+    ASSIGNED(d);
+    ADVANCE();
+  }
+#define BINARY_SET_REG(name, OP)                                                  \
+  CASE(name) {                                                                    \
+    const RResult o = Binary<OP>(r[ip->b], r[ip->c]);                             \
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);                                       \
+    const double d = o.value;                                                     \
+    r[ip->a] = d;                                                                 \
+    ASSIGNED(d);                                                                  \
+    ADVANCE();                                                                    \
+  }
+  BINARY_SET_REG(AddSetReg, kOpPlus)
+  BINARY_SET_REG(SubSetReg, kOpMinus)
+  BINARY_SET_REG(MulSetReg, kOpTimes)
+  BINARY_SET_REG(DivSetReg, kOpDivide)
+  BINARY_SET_REG(ModSetReg, kOpMod)
+#undef BINARY_SET_REG
+  // A for loop's step and test on a pinned counter (register a): b added,
+  // then compared with c; true jumps back to the body.
+#define STEP_AND_TEST_REG(name, OP)                  \
+  CASE(name) {                                       \
+    const double d = Sum(r[ip->a], r[ip->b]);        \
+    r[ip->a] = d;                                    \
+    if (Compare<OP>(d, r[ip->c])) JUMP(ip->jump);    \
+    ADVANCE();                                       \
+  }
+  STEP_AND_TEST_REG(StepLtReg, kOpLess)
+  STEP_AND_TEST_REG(StepLeReg, kOpLessEqual)
+  STEP_AND_TEST_REG(StepGeReg, kOpGreaterEqual)
+  STEP_AND_TEST_REG(StepGtReg, kOpGreater)
+#undef STEP_AND_TEST_REG
   CASE(LocalGet) {
     const RValue* v = RealLocal(slots, ip->x, ip->y);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
@@ -325,7 +545,9 @@ dispatch:
   BINARY(Div, kOpDivide)
   BINARY(Mod, kOpMod)
   CASE(IDiv) {
-    if (!ApplyRealBinary<kOpDiv>(r[ip->b], r[ip->c], r[ip->a])) [[unlikely]] JUMP(ip->fail);
+    const RResult o = Binary<kOpDiv>(r[ip->b], r[ip->c]);
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = o.value;
     ADVANCE();
   }
   BINARY(Lt, kOpLess)
@@ -337,7 +559,9 @@ dispatch:
   BINARY(And, kOpAnd)
   BINARY(Or, kOpOr)
   CASE(BinDyn) {
-    if (!ApplyRealBinaryDynamic(ip->x, r[ip->b], r[ip->c], r[ip->a])) [[unlikely]] JUMP(ip->fail);
+    const RResult o = BinaryDynamic(ip->x, r[ip->b], r[ip->c]);
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = o.value;
     ADVANCE();
   }
   CASE(Neg) {
@@ -360,9 +584,9 @@ dispatch:
   FUSED(name, {                                                \
     RValue* v = RealLocal(slots, ip->x, ip->y);                \
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);             \
-    const double d = ExtendedSum(v->real, l);                  \
+    const double d = Sum(v->real, l);                          \
     SetRealValue(*v, d);                                       \
-    if (CompareReals<OP>(d, rr)) JUMP(ip->jump);               \
+    if (Compare<OP>(d, rr)) JUMP(ip->jump);                    \
     ADVANCE();                                                 \
   })
   STEP_AND_TEST(StepLt, kOpLess)
@@ -375,8 +599,9 @@ dispatch:
   // instructions would, and nothing is written when a guard fails.
 #define BINARY_SET(name, OP)                                             \
   FUSED(name, {                                                          \
-    double d;                                                            \
-    if (!ApplyRealBinary<OP>(l, rr, d)) [[unlikely]] JUMP(ip->fail);     \
+    const RResult o = Binary<OP>(l, rr);                                 \
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);                              \
+    const double d = o.value;                                            \
     RValue* v = RealLocal(slots, ip->x, ip->y);                          \
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);                       \
     SetRealValue(*v, d);                                                 \
@@ -407,15 +632,17 @@ dispatch:
   FUSED(LocalAdd, {
     RValue* v = RealLocal(slots, ip->x, ip->y);
     if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    const double d = ExtendedSum(v->real, l);
+    const double d = Sum(v->real, l);
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
   })
   CASE(LocalAssign) {
     RValue* v = RealLocal(slots, ip->x, ip->y);
-    double d = 0;
-    if (v == nullptr || !ApplyCompoundReal(ip->c, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    const RResult o = Compound(ip->c, v->real, r[ip->b]);
+    if (!o.ok) [[unlikely]] JUMP(ip->fail);
+    const double d = o.value;
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
@@ -424,7 +651,11 @@ dispatch:
     RValue* v = PeekUserVariable(ctx, ip->node->children[0]);
     double d = r[ip->b];
     if (v == nullptr || !v->IsReal()) [[unlikely]] JUMP(ip->fail);
-    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->b], d)) [[unlikely]] JUMP(ip->fail);
+    if (ip->x != kAssignPlain) {
+      const RResult o = Compound(ip->x, v->real, d);
+      if (!o.ok) [[unlikely]] JUMP(ip->fail);
+      d = o.value;
+    }
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
@@ -433,8 +664,20 @@ dispatch:
   FUSED(Elem1Assign, {
     RValue* v = RealElement(ctx, ip->node->children[0], l, 0, false, caches[ip->cache], epoch);
     double d = r[ip->a];
-    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
+    if (v == nullptr) [[unlikely]] {
+      // An element made by a plain assignment; lists may grow or move.
+      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, 0, false, d))
+        JUMP(ip->fail);
+      slots = ctx.locals.slots();
+      ++epoch;
+      ASSIGNED(d);
+      ADVANCE();
+    }
+    if (ip->x != kAssignPlain) {
+      const RResult o = Compound(ip->x, v->real, d);
+      if (!o.ok) [[unlikely]] JUMP(ip->fail);
+      d = o.value;
+    }
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();
@@ -442,8 +685,20 @@ dispatch:
   FUSED(Elem2Assign, {
     RValue* v = RealElement(ctx, ip->node->children[0], l, rr, true, caches[ip->cache], epoch);
     double d = r[ip->a];
-    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    if (ip->x != kAssignPlain && !ApplyCompoundReal(ip->x, v->real, r[ip->a], d)) [[unlikely]] JUMP(ip->fail);
+    if (v == nullptr) [[unlikely]] {
+      // An element made by a plain assignment; lists may grow or move.
+      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, rr, true, d))
+        JUMP(ip->fail);
+      slots = ctx.locals.slots();
+      ++epoch;
+      ASSIGNED(d);
+      ADVANCE();
+    }
+    if (ip->x != kAssignPlain) {
+      const RResult o = Compound(ip->x, v->real, d);
+      if (!o.ok) [[unlikely]] JUMP(ip->fail);
+      d = o.value;
+    }
     SetRealValue(*v, d);
     ASSIGNED(d);
     ADVANCE();

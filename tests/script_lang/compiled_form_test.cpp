@@ -11,6 +11,7 @@
 
 #include "base/stream.h"
 #include "script/bytecode.h"
+#include "script/script_table.h"
 #include "script/script_state.h"
 #include "script/variable_list.h"
 #include "script/variable_names.h"
@@ -45,11 +46,13 @@ class CompiledFormTest : public LangTest {
     EXPECT_TRUE(code.Compile()) << source;
     g_script.compiled_programs = compiled;
     g_script.step_budget = budget;
+    g_script.element_budget = element_budget_;
     RValue result;
     ROutcome outcome;
     outcome.ok = ExecuteCode(self, self_, &code, result);
     g_script.compiled_programs = false;
     g_script.step_budget = -1;
+    g_script.element_budget = -1;
     outcome.error = outcome.ok ? "" : g_errors.code_error_text;
     g_errors.code_error_latched = false;
     outcome.result = std::string(reinterpret_cast<const char*>(&result.real), sizeof result.real) +
@@ -70,6 +73,7 @@ class CompiledFormTest : public LangTest {
 
   // What self's variable t holds when a run starts (unset: nothing).
   std::optional<RValue> preset_;
+  int64_t element_budget_ = -1;
 };
 
 // Each case exercises the fast path and the fall back to the tree within
@@ -131,6 +135,33 @@ const std::vector<std::string> kPrograms = {
     "var i, n; n = 0; i = 0; while (!(i >= 6 || n > 9) && (i < 20 && 1)) { i += 1; n += i; } r = n;",
     "var i, z; z = 0; for (i = 0; i < 3; i += 1) if (i > 9 && i / z > 1) r = 1;",
     "var i; for (i = 0; i < 3; i += 1) if (i < 9 || nothere) r = i;",
+    // locals kept in registers through a loop: the tree's statements read
+    // and change them between compiled ones (turning one into a string
+    // part-way, in a nested loop and in a condition), a local made only
+    // inside the loop, one used as an array whose element 0 is its value,
+    // and leaving by exit, return, and a for step that breaks or continues
+    // the enclosing loop
+    "var i, a, n; a = 1; n = 0; for (i = 0; i < 9; i += 1) { a += i; repeat (1) n += a; if (i == 5) repeat (1) a = 'x';"
+    " if (i > 5) { a = i; } n += i * 2; } r = n + a;",
+    "var i, j, a, n; a = 0; n = 0; for (i = 0; i < 4; i += 1) for (j = 0; j < 4; j += 1) { a += j;"
+    " if (test_three(a, 1, 2) > 6) n += 1; with (self) if (i == 2 && j == 1) a = 'ab'; n += 1; a = i * 2 + j; }"
+    " r = n;",
+    "var i, t, n; n = 0; for (i = 0; i < 5; i += 1) { if (i > 1) n += t; t = i * 2; } r = n;",
+    "var i, a, n; a = 5; n = 0; for (i = 0; i < 5; i += 1) { a += 1; a[0] += i; a[1] = a; n += a + a[1]; } r = n;",
+    "var i, j, n; n = 0; for (i = 0; i < 6; i += 1) { for (j = 0; j < 3; { j += 1; if (i == 4) break;"
+    " if (i == 2) continue; }) n += j; n += 10; } r = n;",
+    "var i, j, n; n = 0; for (i = 0; i < 5; i += 1) { for (j = 0; j < 9; j += 1) { if (j == i && i == 3) exit;"
+    " n += j; } } r = n;",
+    "var i, n; n = 0; for (i = 0; i < 5; i += 1) { n += i; if (n > 5) return n * i; } r = 1;",
+    "var i, n; n = 0; i = 0; while (i < 9) { i += 1; if (i == 4) return i + n; n += i; }",
+    "var i, n; n = 1; i = 0; do { i += 0.5; n *= 1.5; n -= i; n /= 1.25; n = n mod 7; } until (i >= 5 || n == 'z');"
+    " r = n;",
+    "var i, z, n; z = 2; n = 0; for (i = 0; i < 6; i += 1) { n += 1 / z; z -= 1; n = n mod z; } r = n;",
+    // modulo by constant whole numbers: negative dividends and divisors,
+    // dividends that are not whole or beyond 32 bits, the largest divisors
+    "var i, n, m; n = 0; for (i = -7; i < 8; i += 1.5) { m = i * 1000003 mod 7; n += m; m = i mod -3; n += m * 10;"
+    " n += (i * 2147483647) mod 2147483647 + i mod 1 + (i - 0.25) mod 4 + (i * 300000000) mod -2147483648;"
+    " m = (i * 999) mod 65537; n += m * 100; } r = n;",
 };
 
 TEST_F(CompiledFormTest, GivesWhatTheTreeGives) {
@@ -157,6 +188,15 @@ TEST_F(CompiledFormTest, CopiesKeepTheTextARealKept) {
   }
 }
 
+// Elements a compiled assignment makes count against the element budget as
+// the tree's do; a refused store leaves the element missing.
+TEST_F(CompiledFormTest, MakesElementsWithinTheSameElementBudget) {
+  for (int64_t budget : {0, 3, 7, 40}) {
+    element_budget_ = budget;
+    ExpectSame("var i; for (i = 0; i < 5; i += 1) { q[i] = i; g[i, i + 1] = i; } r = q[2] + g[2, 3];");
+  }
+}
+
 TEST_F(CompiledFormTest, StopsAtTheSameStatementUnderAStepBudget) {
   const std::string source =
       "var i, j, n; n = 0; for (i = 0; i < 6; i += 1) { j = i; while (j > 0) { j -= 2; if (j == 1) break; n += j; }"
@@ -173,6 +213,31 @@ TEST_F(CompiledFormTest, MakesAFormWithAndWithoutAStepBudget) {
   CCode straight("var a; a = 1; repeat (3) a += 1; if (a > 2) return a * 2;", false);
   ASSERT_TRUE(straight.Compile());
   EXPECT_EQ(BytecodeFor(&straight, false), nullptr);
+}
+
+// A script with a loop calling itself to the deepest nesting allowed: the
+// compiled form's frame is small enough for every level to fit the stack.
+TEST_F(CompiledFormTest, ScriptsWithLoopsRecurseToTheCallLimit) {
+  CStream slot;
+  slot.WriteBoolean(true);
+  slot.WriteString("deep");
+  slot.WriteInteger(800);
+  slot.WriteString("var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i; depth += 1; if (depth < " +
+                   std::to_string(kMaxScriptDepth - 1) + ") deep(); sum += s;");
+  CStream section;
+  section.WriteInteger(800);
+  section.WriteInteger(1);
+  section.WriteCompressedStream(slot);
+  section.SetPosition(0);
+  ASSERT_TRUE(LoadScripts(section));
+  ASSERT_TRUE(CompileScripts()) << g_errors.code_error_text;
+  g_script.compiled_programs = true;
+  const langtest::RRun run = Run("depth = 0; sum = 0; deep();");
+  g_script.compiled_programs = false;
+  FreeScripts();
+  EXPECT_TRUE(run.ok) << run.text;
+  EXPECT_EQ(Real("depth"), kMaxScriptDepth - 1);
+  EXPECT_EQ(Real("sum"), 3 * (kMaxScriptDepth - 1));
 }
 
 }  // namespace
