@@ -58,6 +58,9 @@ std::vector<std::unique_ptr<CVariableList>> locals_by_depth;
   while (locals_by_depth.size() <= level) locals_by_depth.push_back(std::make_unique<CVariableList>());
 }
 
+// Out of line: the clearing loop would crowd the registers of every call.
+[[gnu::noinline]] void ClearLocals(CVariableList& list) { list.Clear(); }
+
 class CLocalsScope {
  public:
   explicit CLocalsScope(const std::vector<int32_t>& ids) {
@@ -67,7 +70,7 @@ class CLocalsScope {
     if (!ids.empty()) list_->Reserve(ids);
   }
   ~CLocalsScope() {
-    if (list_->count() != 0) list_->Clear();
+    if (list_->count() != 0) ClearLocals(*list_);
   }
   CLocalsScope(const CLocalsScope&) = delete;
   CLocalsScope& operator=(const CLocalsScope&) = delete;
@@ -81,6 +84,17 @@ bool StackExhausted() {
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
   return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > g_script.stack_budget;
 }
+
+// Keeps the depth of nested executions and the stack base of the outermost.
+class CExecutionScope {
+ public:
+  CExecutionScope() {
+    if (execution_depth++ == 0) stack_base = static_cast<const char*>(__builtin_frame_address(0));
+  }
+  ~CExecutionScope() {
+    if (--execution_depth == 0) stack_base = nullptr;
+  }
+};
 
 // Inlined into each entry and into the script call, so a script call costs
 // one function frame.
@@ -97,6 +111,35 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 
 // ---- calls ----
 
+[[gnu::always_inline]] inline int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result);
+
+// ExecuteCodeInside as a call of its own, for the rare codes a script call
+// does not run itself.
+[[gnu::noinline]] bool ExecuteCodeOutOfLine(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  return ExecuteCodeInside(self, other, code, result);
+}
+
+// ExecuteCodeInside for the body of a called script: a program whose root
+// block's statements run here, so a call costs one function frame.
+[[gnu::always_inline]] inline bool RunCalledScript(CInstance* self, CInstance* other, const CCode* code,
+                                                   RValue& result) {
+  if (!code->compiled() || code->kind() != kCodeProgram || self == nullptr || other == nullptr) [[unlikely]]
+    return ExecuteCodeOutOfLine(self, other, code, result);
+  g_errors.code_error_latched = false;
+  CExecutionScope scope;
+  CLocalsScope locals(code->local_ids());
+  RExecContext ctx{self, other, code, locals.list()};
+  if (StackExhausted()) [[unlikely]] return Fail(ctx, 0, "Recursion too deep.") == kDone;
+  const RToken& root = code->root();
+  if (root.kind != kNodeBlock || g_script.compiled_programs) [[unlikely]]
+    return ExecuteProgram(ctx, root, result) != kError;
+  for (const RToken& statement : root.children) {
+    const int status = Exec(ctx, statement, result);
+    if (status != kDone) return status != kError;
+  }
+  return true;
+}
+
 // A script called from code, run with the call's argument array as its
 // script arguments; the rare cases (no script or code, too deep) go through
 // RunScriptFromCode, which reports them.
@@ -108,7 +151,7 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
   RValue* const callers = g_script.arguments;
   g_script.arguments = args;
   ++g_script.call_depth;
-  const bool ok = ExecuteCodeInside(ctx.self, ctx.other, code, result);
+  const bool ok = RunCalledScript(ctx.self, ctx.other, code, result);
   --g_script.call_depth;
   g_script.arguments = callers;
   if (!ok) [[unlikely]] {
@@ -119,7 +162,8 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 }
 
 // A call of a script: each argument evaluated into the next argument array
-// (a real-only one straight into its slot), then the script run on it.
+// (a script argument copied straight from the caller's array, a real-only
+// one straight into its slot), then the script run on it.
 int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
   CArgumentArray array;
   RValue* args = array.values();
@@ -129,7 +173,8 @@ int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
   for (int32_t i = 0; i < argc; ++i) {
     const RToken& child = children[i];
     double d;
-    if (child.real != nullptr && child.real(ctx, child, d)) SetRealValue(args[i], d);
+    if (child.argument >= 0) CopyValue(args[i], g_script.arguments[child.argument]);
+    else if (child.real != nullptr && child.real(ctx, child, d)) SetRealValue(args[i], d);
     else if (Eval(ctx, child, args[i]) != kDone) return kError;
   }
   // The script writes slots past the count only through outside code (a
@@ -363,17 +408,6 @@ int ExecGlobalvar(RExecContext&, const RToken& node, RValue&) {
   }
   return Fail(ctx, root.position, "This is not a program.");
 }
-
-// Keeps the depth of nested executions and the stack base of the outermost.
-class CExecutionScope {
- public:
-  CExecutionScope() {
-    if (execution_depth++ == 0) stack_base = static_cast<const char*>(__builtin_frame_address(0));
-  }
-  ~CExecutionScope() {
-    if (--execution_depth == 0) stack_base = nullptr;
-  }
-};
 
 // The slot of a local variable in each execution's locals: its place in
 // local_ids, appended when first met.

@@ -225,6 +225,7 @@ TEST_F(FastPathTest, NumberedArgumentsReadTheArgumentArray) {
       {"kinds", "return test_kinds(argument0, argument1, argument15);"},
       {"less", "if (argument0 < 2) return 1; return 0;"},
       {"deep", "if (argument0 <= 0) return argument1; return deep(argument0 - 1, argument1 + argument0);"},
+      {"pass", "return kinds(argument1, argument0, argument15) + test_kinds(argument0, argument1);"},
   });
   RValue result;
   RValue reals[2] = {RValue(3.0), RValue(4.0)};
@@ -241,6 +242,24 @@ TEST_F(FastPathTest, NumberedArgumentsReadTheArgumentArray) {
   RValue deep_args[2] = {RValue(5.0), RValue(0.0)};
   ASSERT_TRUE(RunScript(3, self_, self_, 2, deep_args, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 15);
+  // Arguments passed on by name are copies: the caller keeps its own.
+  ASSERT_TRUE(RunScript(4, self_, self_, 2, mixed, result)) << g_errors.code_error_text;
+  EXPECT_EQ(result.Str(), "10001");
+}
+
+TEST_F(FastPathTest, CallsFromCodeFollowTheScriptTableAcrossReloads) {
+  LoadScriptTable({{"one", "return 1;"}, {"two", "return 2;"}});
+  CCode code("r = two();", false);
+  ASSERT_TRUE(code.Compile()) << g_errors.code_error_text;
+  RValue result;
+  ASSERT_TRUE(ExecuteCode(self_, self_, &code, result)) << g_errors.code_error_text;
+  EXPECT_EQ(Real("r"), 2);
+  LoadScriptTable({{"uno", "return 10;"}, {"dos", "return 20;"}});
+  ASSERT_TRUE(ExecuteCode(self_, self_, &code, result)) << g_errors.code_error_text;
+  EXPECT_EQ(Real("r"), 20) << "the call runs the script now at its index";
+  FreeScripts();
+  EXPECT_FALSE(ExecuteCode(self_, self_, &code, result)) << "a call of a script no longer loaded fails";
+  EXPECT_EQ(Real("r"), 20);
 }
 
 TEST_F(FastPathTest, ArgumentsWrittenByOutsideCodeAreSeenByTheNextCall) {
