@@ -168,8 +168,11 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
   RExecContext ctx{self, other, code, locals.list()};
   if (StackExhausted(&ctx)) [[unlikely]] return Fail(ctx, 0, "Recursion too deep.") == kDone;
   const RToken& root = code->root();
-  if (root.kind != kNodeBlock || g_script.compiled_programs) [[unlikely]]
-    return ExecuteProgram(ctx, root, result) != kError;
+  if (root.kind != kNodeBlock) [[unlikely]] return ExecuteProgram(ctx, root, result) != kError;
+  if (g_script.compiled_programs) [[unlikely]] {
+    if (const RBytecode* program = BytecodeFor(code, g_script.step_budget >= 0))
+      return RunBytecode(ctx, *program, result) != kError;
+  }
   for (const RToken& statement : root.children) {
     const int status = Exec(ctx, statement, result);
     if (status != kDone) return status != kError;
