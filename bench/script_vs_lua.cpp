@@ -79,12 +79,15 @@ void LoadBenchScripts() {
   if (FindBuiltinVariable("argument2") < 0) RegisterVariable("argument2", ArgumentGetter2, nullptr, false);
   CStream section;
   section.WriteInteger(800);
-  section.WriteInteger(2);
+  section.WriteInteger(4);
   WriteBenchScript(section, "fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
   WriteBenchScript(section, "tak",
                    "if (argument1 >= argument0) return argument2;"
                    " return tak(tak(argument0 - 1, argument1, argument2), tak(argument1 - 1, argument2, argument0),"
                    " tak(argument2 - 1, argument0, argument1));");
+  WriteBenchScript(section, "vec_get", "return global.va[argument0] + global.vb[argument0];");
+  WriteBenchScript(section, "vec_sum",
+                   "var i, s; s = 0; for (i = 0; i < argument0; i += 1) s += vec_get(i) * argument1; return s;");
   section.SetPosition(0);
   if (!LoadScripts(section) || !CompileScripts()) std::fprintf(stderr, "scripts failed: %s\n", g_errors.code_error_text.c_str());
 }
@@ -235,6 +238,14 @@ std::vector<RProgram> Programs() {
   p.push_back({"tak 18 12 6 (script calls, three arguments)", "r = tak(18, 12, 6);",
                "local function tak(x, y, z) if y >= x then return z end "
                "return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y)) end return tak(18, 12, 6)",
+               nullptr, ""});
+  p.push_back({"nested script calls, arrays in global",
+               "var k, s; for (k = 0; k < 100; k += 1) { global.va[k] = k; global.vb[k] = k * 2; } s = 0;"
+               " for (k = 0; k < 2000; k += 1) s += vec_sum(100, k mod 3); r = s;",
+               "va, vb = {}, {} for k = 0, 99 do va[k] = k vb[k] = k * 2 end "
+               "local function vec_get(i) return va[i] + vb[i] end "
+               "local function vec_sum(n, m) local s = 0 for i = 0, n - 1 do s = s + vec_get(i) * m end return s end "
+               "local s = 0 for k = 0, 1999 do s = s + vec_sum(100, k % 3) end return s",
                nullptr, ""});
   p.push_back({"matrix multiply 60x60, a[i, j]",
                "var i, j, k, s; for (i = 0; i < 60; i += 1) for (j = 0; j < 60; j += 1) { a[i, j] = (i * j) mod 7 + 1;"

@@ -9,14 +9,23 @@
 
 #include "script/script_state.h"
 
-// Takes the array of the next nesting level; every slot holds the unset
-// value (real 0, empty string). Giving it back resets the slots marked used.
+// Takes the array of the next nesting level. Giving it back resets the
+// slots marked used to the unset value (real 0, empty string).
 class CArgumentArray {
  public:
-  CArgumentArray() {
+  // Every slot holds the unset value.
+  CArgumentArray() : CArgumentArray(0) {}
+  // The slots from `count` on hold the unset value; the ones below hold
+  // reals without text, for the caller to fill.
+  explicit CArgumentArray(int32_t count) {
     RArgumentPool& pool = g_script.argument_pool;
     if (pool.depth == pool.arrays.size()) [[unlikely]] pool.Grow();
-    values_ = pool.arrays[pool.depth++]->values;
+    RArgumentPool::RValues& array = *pool.arrays[pool.depth++];
+    values_ = array.values;
+    if (array.dirty > count) [[unlikely]] {
+      for (int32_t i = count; i < array.dirty; ++i) values_[i].real = 0.0;
+    }
+    array.dirty = count;
   }
   ~CArgumentArray() {
     for (int32_t i = 0; i < used_; ++i) RArgumentPool::Reset(values_[i]);
@@ -26,8 +35,9 @@ class CArgumentArray {
   CArgumentArray& operator=(const CArgumentArray&) = delete;
 
   RValue* values() const { return values_; }
-  // Slots 0 .. n-1 may hold values.
+  // Slots 0 .. n-1 may hold texts (or any value, for UseAll).
   void Use(int32_t n) { used_ = n; }
+  int32_t used() const { return used_; }
   // Any slot may hold a value (a script ran with the array and code outside
   // the interpreter may have written any argument).
   void UseAll() { used_ = kScriptArgumentCount; }

@@ -24,6 +24,21 @@
 
 namespace interp {
 
+namespace {
+
+// A condition evaluated as a value. Out of line: its value and error text
+// would give every statement that tests a condition a larger frame.
+[[gnu::noinline]] int EvaluateGeneralCondition(RExecContext& ctx, const RToken& node, const char* message,
+                                               bool& holds) {
+  RValue v;
+  if (Eval(ctx, node, v) != kDone) return kError;
+  if (!v.IsReal()) return Fail(ctx, node.position, message);
+  holds = IsTrue(v);
+  return kDone;
+}
+
+}  // namespace
+
 // A condition: a real, true at 0.5 or more; a string is an error.
 int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds) {
   double d = 0;
@@ -31,11 +46,7 @@ int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message
     holds = d >= 0.5;
     return kDone;
   }
-  RValue v;
-  if (Eval(ctx, node, v) != kDone) return kError;
-  if (!v.IsReal()) return Fail(ctx, node.position, message);
-  holds = IsTrue(v);
-  return kDone;
+  return EvaluateGeneralCondition(ctx, node, message, holds);
 }
 
 int Fail(const RExecContext& ctx, int32_t position, const std::string& message) {
@@ -45,9 +56,11 @@ int Fail(const RExecContext& ctx, int32_t position, const std::string& message) 
 
 namespace {
 
-// Depth of nested executions and where the outermost one's stack began.
+// Depth of nested executions and the lowest stack address they may reach:
+// the stack budget below the outermost one's frame, read when it starts
+// (none while no execution runs).
 int execution_depth = 0;
-const char* stack_base = nullptr;
+const char* stack_limit = nullptr;
 
 // The locals list of each nesting level reached so far: an execution takes
 // its level's list and empties it when it ends, so a call allocates nothing
@@ -58,29 +71,65 @@ std::vector<std::unique_ptr<CVariableList>> locals_by_depth;
   while (locals_by_depth.size() <= level) locals_by_depth.push_back(std::make_unique<CVariableList>());
 }
 
+// Out of line: the clearing loop would crowd the registers of every call.
+[[gnu::noinline]] void ClearLocals(CVariableList& list) { list.Clear(); }
+
+// The locals of every execution that cannot touch them: always empty.
+CVariableList no_locals;
+
 class CLocalsScope {
  public:
-  explicit CLocalsScope(const std::vector<int32_t>& ids) {
-    const size_t level = static_cast<size_t>(execution_depth);
-    if (locals_by_depth.size() <= level) [[unlikely]] AddLocalsLevels(level);
-    list_ = locals_by_depth[level].get();
-    if (!ids.empty()) list_->Reserve(ids);
-  }
+  explicit CLocalsScope(const std::vector<int32_t>& ids) : list_(TakeLevel(ids)) {}
+  // The level's list only for a code that may touch its locals.
+  explicit CLocalsScope(const CCode* code)
+      : list_(code->reaches_locals() ? TakeLevel(code->local_ids()) : &no_locals) {}
   ~CLocalsScope() {
-    if (list_->count() != 0) list_->Clear();
+    if (!list_->empty()) ClearLocals(*list_);
   }
   CLocalsScope(const CLocalsScope&) = delete;
   CLocalsScope& operator=(const CLocalsScope&) = delete;
   CVariableList& list() const { return *list_; }
 
  private:
+  static CVariableList* TakeLevel(const std::vector<int32_t>& ids) {
+    const size_t level = static_cast<size_t>(execution_depth);
+    if (locals_by_depth.size() <= level) [[unlikely]] AddLocalsLevels(level);
+    CVariableList* list = locals_by_depth[level].get();
+    if (!ids.empty()) list->Reserve(ids);
+    return list;
+  }
+
   CVariableList* list_;
 };
 
-bool StackExhausted() {
-  const char* here = static_cast<const char*>(__builtin_frame_address(0));
-  return stack_base != nullptr && here < stack_base && static_cast<size_t>(stack_base - here) > g_script.stack_budget;
+// Whether a local of the running execution lies beyond the limit. The local
+// stands for the frame: reading the frame address itself would make every
+// frame that checks keep a frame pointer, one register fewer on the call path.
+bool StackExhausted(const void* local) { return static_cast<const char*>(local) < stack_limit; }
+
+[[gnu::noinline]] void StartOutermostExecution(const char* base) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(base);
+  stack_limit = address > g_script.stack_budget ? base - g_script.stack_budget : nullptr;
 }
+
+// Keeps the depth of nested executions and the stack bound of the outermost.
+class CExecutionScope {
+ public:
+  CExecutionScope() {
+    if (execution_depth++ == 0) StartOutermostExecution(static_cast<const char*>(__builtin_frame_address(0)));
+  }
+  ~CExecutionScope() {
+    if (--execution_depth == 0) stack_limit = nullptr;
+  }
+};
+
+// The same for an execution that is known to run inside another (a script
+// called from code), whose bound is set.
+class CNestedExecutionScope {
+ public:
+  CNestedExecutionScope() { ++execution_depth; }
+  ~CNestedExecutionScope() { --execution_depth; }
+};
 
 // Inlined into each entry and into the script call, so a script call costs
 // one function frame.
@@ -97,6 +146,40 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 
 // ---- calls ----
 
+[[gnu::always_inline]] inline int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result);
+
+// ExecuteCodeInside as a call of its own, for the rare codes a script call
+// does not run itself.
+[[gnu::noinline]] bool ExecuteCodeOutOfLine(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  return ExecuteCodeInside(self, other, code, result);
+}
+
+// ExecuteCodeInside for the body of a called script: a program whose root
+// block's statements run here, so a call costs one function frame. A
+// script's code is a program, and a call from code runs with the caller's
+// self and other, which the outermost execution checked and `with` only
+// replaces by instances it found.
+[[gnu::always_inline]] inline bool RunCalledScript(CInstance* self, CInstance* other, const CCode* code,
+                                                   RValue& result) {
+  if (!code->compiled()) [[unlikely]] return ExecuteCodeOutOfLine(self, other, code, result);
+  g_errors.code_error_latched = false;
+  CNestedExecutionScope scope;
+  CLocalsScope locals(code);
+  RExecContext ctx{self, other, code, locals.list()};
+  if (StackExhausted(&ctx)) [[unlikely]] return Fail(ctx, 0, "Recursion too deep.") == kDone;
+  const RToken& root = code->root();
+  if (root.kind != kNodeBlock) [[unlikely]] return ExecuteProgram(ctx, root, result) != kError;
+  if (g_script.compiled_programs) [[unlikely]] {
+    if (const RBytecode* program = BytecodeFor(code, g_script.step_budget >= 0))
+      return RunBytecode(ctx, *program, result) != kError;
+  }
+  for (const RToken& statement : root.children) {
+    const int status = Exec(ctx, statement, result);
+    if (status != kDone) return status != kError;
+  }
+  return true;
+}
+
 // A script called from code, run with the call's argument array as its
 // script arguments; the rare cases (no script or code, too deep) go through
 // RunScriptFromCode, which reports them.
@@ -108,7 +191,7 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
   RValue* const callers = g_script.arguments;
   g_script.arguments = args;
   ++g_script.call_depth;
-  const bool ok = ExecuteCodeInside(ctx.self, ctx.other, code, result);
+  const bool ok = RunCalledScript(ctx.self, ctx.other, code, result);
   --g_script.call_depth;
   g_script.arguments = callers;
   if (!ok) [[unlikely]] {
@@ -119,35 +202,48 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 }
 
 // A call of a script: each argument evaluated into the next argument array
-// (a real-only one straight into its slot), then the script run on it.
+// (a script argument copied straight from the caller's array, a real-only
+// one straight into its slot), then the script run on it. Only the slots
+// left holding a text need a reset afterwards; the others keep plain reals.
 int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
-  CArgumentArray array;
-  RValue* args = array.values();
   const int32_t argc = node.child_count();
+  CArgumentArray array(argc);
+  RValue* args = array.values();
   const RToken* children = node.children.data();
-  array.Use(argc);
   for (int32_t i = 0; i < argc; ++i) {
     const RToken& child = children[i];
+    RValue& slot = args[i];
     double d;
-    if (child.real != nullptr && child.real(ctx, child, d)) SetRealValue(args[i], d);
-    else if (Eval(ctx, child, args[i]) != kDone) return kError;
+    if (child.argument >= 0) {
+      CopyValue(slot, g_script.arguments[child.argument]);
+      if (slot.HoldsText()) [[unlikely]] array.Use(i + 1);
+    } else if (child.real != nullptr && child.real(ctx, child, d)) {
+      slot.real = d;  // the slot holds no text
+    } else {
+      const int32_t used = array.used();
+      array.Use(i + 1);
+      slot.real = 0.0;  // evaluated from the unset value
+      if (Eval(ctx, child, slot) != kDone) return kError;
+      if (!slot.HoldsText()) array.Use(used);
+    }
   }
   // The script writes slots past the count only through outside code (a
   // variable setter, a built-in), which moves the epoch; then every slot is
   // reset afterwards.
   const uint64_t epoch = g_script.arguments_epoch;
   const bool ok = CallScript(ctx, node.index - kScriptFunctionIdBase, args, result);
-  if (g_script.arguments_epoch != epoch) array.UseAll();
+  if (g_script.arguments_epoch != epoch) [[unlikely]] array.UseAll();
   return ok ? kDone : kError;
 }
 
 int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
-  CArgumentArray array;
-  RValue* args = array.values();
   const int32_t argc = node.child_count();
+  CArgumentArray array(argc);
+  RValue* args = array.values();
   const RToken* children = node.children.data();
   for (int32_t i = 0; i < argc; ++i) {
     array.Use(i + 1);
+    args[i].real = 0.0;  // evaluated from the unset value
     if (Eval(ctx, children[i], args[i]) != kDone) return kError;
   }
   const int32_t id = node.index;
@@ -364,17 +460,6 @@ int ExecGlobalvar(RExecContext&, const RToken& node, RValue&) {
   return Fail(ctx, root.position, "This is not a program.");
 }
 
-// Keeps the depth of nested executions and the stack base of the outermost.
-class CExecutionScope {
- public:
-  CExecutionScope() {
-    if (execution_depth++ == 0) stack_base = static_cast<const char*>(__builtin_frame_address(0));
-  }
-  ~CExecutionScope() {
-    if (--execution_depth == 0) stack_base = nullptr;
-  }
-};
-
 // The slot of a local variable in each execution's locals: its place in
 // local_ids, appended when first met.
 int32_t LocalSlot(std::vector<int32_t>& local_ids, int32_t id) {
@@ -383,6 +468,16 @@ int32_t LocalSlot(std::vector<int32_t>& local_ids, int32_t id) {
   }
   local_ids.push_back(id);
   return static_cast<int32_t>(local_ids.size()) - 1;
+}
+
+// Whether a variable of the tree may be a local that the local ids do not
+// name: its target is computed (or local).
+bool ReachesLocalsBesideSlots(const RToken& node) {
+  if (node.kind == kNodeVariable && (!node.constant_target || node.target == kTargetLocal)) return true;
+  for (const RToken& child : node.children) {
+    if (ReachesLocalsBesideSlots(child)) return true;
+  }
+  return false;
 }
 
 void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
@@ -480,7 +575,7 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
   CExecutionScope scope;
   CLocalsScope locals(code->local_ids());
   RExecContext ctx{self, other, code, locals.list()};
-  if (StackExhausted()) return Fail(ctx, 0, "Recursion too deep.") == kDone;
+  if (StackExhausted(&ctx)) return Fail(ctx, 0, "Recursion too deep.") == kDone;
   int status = code->kind() == kCodeExpression ? Eval(ctx, code->root(), result)
                                                : ExecuteProgram(ctx, code->root(), result);
   return status != kError;
@@ -491,9 +586,10 @@ void LinkNode(RToken& node, std::vector<int32_t>& local_ids) {
 
 using namespace interp;
 
-void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
+bool LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
   local_ids.clear();
   LinkNode(root, local_ids);
+  return !local_ids.empty() || ReachesLocalsBesideSlots(root);
 }
 
 

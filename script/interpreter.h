@@ -31,5 +31,7 @@ bool RunScriptFromCode(int32_t index, CInstance* self, CInstance* other, RValue*
 // Chooses every node's handlers once the tree is final (after the optimiser);
 // CCode::Compile calls it.
 // Each local variable gets a slot: its id is appended to local_ids and
-// every node naming it keeps the slot as its hint.
-void LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids);
+// every node naming it keeps the slot as its hint. True when running the
+// tree may touch the locals (a local is named, or a variable's target is
+// computed and may turn out to be local).
+bool LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids);

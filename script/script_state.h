@@ -22,18 +22,18 @@
 
 // Argument arrays for calls: one array of 16 values per nesting level,
 // reused from call to call (see CArgumentArray in script/arguments.h).
+// Between uses every slot of an array holds a real without text, and the
+// slots from its dirty count on hold the unset value.
 struct RArgumentPool {
   struct RValues {
     RValue values[kScriptArgumentCount];
+    int32_t dirty = 0;
   };
   std::vector<std::unique_ptr<RValues>> arrays;
   size_t depth = 0;  // the level in use
   void Grow();
   // Gives a slot back the unset value.
-  static void Reset(RValue& v) {
-    if (v.IsString()) [[unlikely]] v.SetReal(0.0);
-    else v.real = 0.0;
-  }
+  static void Reset(RValue& v) { v.SetReal(0.0); }
 };
 
 struct ScriptState;

@@ -26,6 +26,8 @@ constinit ScriptTable script_table;
 
 ScriptTable& Table() { return script_table; }
 
+void UpdateSlots() { g_script_slots = {script_table.scripts.data(), script_table.scripts.size()}; }
+
 
 // Reads one slot's compressed block: the exists flag, then name and record.
 bool LoadScriptSlot(CStream& s, size_t slot) {
@@ -41,9 +43,12 @@ bool LoadScriptSlot(CStream& s, size_t slot) {
 
 }  // namespace
 
+constinit RScriptSlots g_script_slots;
+
 void FreeScripts() {
   Table().scripts.clear();
   Table().names.clear();
+  UpdateSlots();
 }
 
 bool LoadScripts(CStream& s) {
@@ -56,6 +61,7 @@ bool LoadScripts(CStream& s) {
   auto& table = Table();
   table.scripts.resize(static_cast<size_t>(count));
   table.names.resize(static_cast<size_t>(count));
+  UpdateSlots();
   for (size_t slot = 0; slot < table.scripts.size(); ++slot) {
     if (!LoadScriptSlot(s, slot)) return false;
   }
@@ -139,11 +145,6 @@ namespace {
 }
 
 }  // namespace
-
-const CCode* CompiledScriptCode(int32_t index) {
-  const CScript* script = GetScript(index);
-  return script != nullptr ? script->code.get() : nullptr;
-}
 
 void NameScriptInError(int32_t index) {
   g_errors.code_error_text = "In script " + GetScriptName(index) + ":" + "\r" + g_errors.code_error_text;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/stream.h"
+#include "script/script.h"
 
-class CScript;
 class CCode;
 class CInstance;
 struct RValue;
@@ -38,5 +38,19 @@ constexpr int32_t kMaxScriptDepth = 512;
 // under way is g_script.call_depth): the code of a script (null when there
 // is no script or no code) and the prefix every failing level adds to the
 // error text.
-const CCode* CompiledScriptCode(int32_t index);
+inline const CCode* CompiledScriptCode(int32_t index);
 void NameScriptInError(int32_t index);
+
+// The table's slots as a plain view, kept in step by loading and freeing,
+// so a call from code finds its script's code without a function call.
+struct RScriptSlots {
+  const std::unique_ptr<CScript>* data = nullptr;
+  size_t count = 0;
+};
+extern constinit RScriptSlots g_script_slots;
+
+inline const CCode* CompiledScriptCode(int32_t index) {
+  if (static_cast<uint32_t>(index) >= g_script_slots.count) return nullptr;
+  const CScript* script = g_script_slots.data[index].get();
+  return script != nullptr ? script->code.get() : nullptr;
+}

@@ -138,7 +138,7 @@ bool CCode::Compile() {
     constant_ = root_.value;
     kind_ = kCodeConstant;
   }
-  LinkCodeTree(root_, local_ids_);
+  reaches_locals_ = LinkCodeTree(root_, local_ids_);
   compiled_ = true;
   return true;
 }

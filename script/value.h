@@ -65,6 +65,8 @@ struct RValue {
 
   bool IsReal() const { return block_ == nullptr || Tagged(block_); }
   bool IsString() const { return block_ != nullptr && !Tagged(block_); }
+  // Whether the value holds a text at all: a string, or a real keeping one.
+  bool HoldsText() const { return block_ != nullptr; }
   // The string part: the text of a string, empty for a real unless it kept
   // its text.
   const std::string& Str() const { return block_ != nullptr ? Untag(block_)->text : EmptyStringBlock().text; }
@@ -258,6 +260,9 @@ class CCode {
   // The ids of the local variables the code uses, in the order of their
   // slots in each execution's locals.
   const std::vector<int32_t>& local_ids() const { return local_ids_; }
+  // Whether running the code may touch its locals at all: it names some, or
+  // reads or writes a variable whose target is computed.
+  bool reaches_locals() const { return reaches_locals_; }
   // Where the compiled form of the program is kept once made
   // (script/bytecode.h).
   RBytecodeCache*& bytecode_cache() const { return bytecode_; }
@@ -269,5 +274,6 @@ class CCode {
   RToken root_;
   RValue constant_;
   std::vector<int32_t> local_ids_;
+  bool reaches_locals_ = true;
   mutable RBytecodeCache* bytecode_ = nullptr;
 };

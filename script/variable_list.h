@@ -29,6 +29,7 @@ class CVariableList {
   CVariableList& operator=(CVariableList&& other) noexcept = default;
 
   int32_t count() const { return static_cast<int32_t>(variables_.size()); }
+  bool empty() const { return variables_.empty(); }
   const RVariable& variable(int32_t slot) const { return variables_[static_cast<size_t>(slot)]; }
 
   void Clear() {

@@ -225,6 +225,8 @@ TEST_F(FastPathTest, NumberedArgumentsReadTheArgumentArray) {
       {"kinds", "return test_kinds(argument0, argument1, argument15);"},
       {"less", "if (argument0 < 2) return 1; return 0;"},
       {"deep", "if (argument0 <= 0) return argument1; return deep(argument0 - 1, argument1 + argument0);"},
+      {"pass", "return kinds(argument1, argument0, argument15) + test_kinds(argument0, argument1);"},
+      {"spread", "return argument0 + argument1 * 10 + argument15 * 100;"},
   });
   RValue result;
   RValue reals[2] = {RValue(3.0), RValue(4.0)};
@@ -241,6 +243,33 @@ TEST_F(FastPathTest, NumberedArgumentsReadTheArgumentArray) {
   RValue deep_args[2] = {RValue(5.0), RValue(0.0)};
   ASSERT_TRUE(RunScript(3, self_, self_, 2, deep_args, result)) << g_errors.code_error_text;
   EXPECT_EQ(result.real, 15);
+  // Arguments passed on by name are copies: the caller keeps its own.
+  ASSERT_TRUE(RunScript(4, self_, self_, 2, mixed, result)) << g_errors.code_error_text;
+  EXPECT_EQ(result.Str(), "10001");
+  // A call with fewer arguments than the one before it at the same depth
+  // sees the rest unset, reals and texts alike.
+  Exec("a = spread(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16); b = spread(4);"
+       "c = kinds('s', 's', 's'); d = kinds(1); e = spread(spread(1, 2, 3), 'x' == 'x');");
+  EXPECT_EQ(Real("a"), 1621);
+  EXPECT_EQ(Real("b"), 4);
+  EXPECT_EQ(Var("c").Str(), "110");
+  EXPECT_EQ(Var("d").Str(), "000");
+  EXPECT_EQ(Real("e"), 31);
+}
+
+TEST_F(FastPathTest, CallsFromCodeFollowTheScriptTableAcrossReloads) {
+  LoadScriptTable({{"one", "return 1;"}, {"two", "return 2;"}});
+  CCode code("r = two();", false);
+  ASSERT_TRUE(code.Compile()) << g_errors.code_error_text;
+  RValue result;
+  ASSERT_TRUE(ExecuteCode(self_, self_, &code, result)) << g_errors.code_error_text;
+  EXPECT_EQ(Real("r"), 2);
+  LoadScriptTable({{"uno", "return 10;"}, {"dos", "return 20;"}});
+  ASSERT_TRUE(ExecuteCode(self_, self_, &code, result)) << g_errors.code_error_text;
+  EXPECT_EQ(Real("r"), 20) << "the call runs the script now at its index";
+  FreeScripts();
+  EXPECT_FALSE(ExecuteCode(self_, self_, &code, result)) << "a call of a script no longer loaded fails";
+  EXPECT_EQ(Real("r"), 20);
 }
 
 TEST_F(FastPathTest, ArgumentsWrittenByOutsideCodeAreSeenByTheNextCall) {
@@ -507,6 +536,19 @@ TEST_F(FastPathTest, LocalsKeepTheirOwnSlotsInEveryExecution) {
   }
   // Locals never reach the instance.
   EXPECT_TRUE(Var("a").missing);
+
+  // Scripts that name no local but reach them through a computed target
+  // each have a list of their own, apart from their caller's.
+  LoadScriptTable({
+      {"outer", "t = local; t.v = 4; w = inner(); return t.v * 10 + w;"},
+      {"inner", "t = local; t.v = 9; return t.v;"},
+      {"peek", "t = local; return t.v;"},
+  });
+  Exec("x = outer();");
+  EXPECT_EQ(Real("x"), 49);
+  const langtest::RRun peek = Run("t = local; t.v = 1; x = peek();");
+  EXPECT_FALSE(peek.ok);
+  EXPECT_EQ(peek.message, "Unknown variable v");
 }
 
 }  // namespace
