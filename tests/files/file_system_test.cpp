@@ -208,8 +208,12 @@ TEST_F(FileSystem, SecureModeRefusals) {
       } else if (std::string(c.name) != "export_include_file_location") {
         EXPECT_TRUE(got.empty()) << c.name << ": " << (got.empty() ? "" : got[0]);
       }
-      if (*c.made) EXPECT_EQ(Exists(c.made), !refused) << c.name << " " << c.made;
-      if (std::string(c.name) == "file_delete") EXPECT_EQ(Exists("d/victim.txt"), refused);
+      if (*c.made) {
+        EXPECT_EQ(Exists(c.made), !refused) << c.name << " " << c.made;
+      }
+      if (std::string(c.name) == "file_delete") {
+        EXPECT_EQ(Exists("d/victim.txt"), refused);
+      }
     }
   }
 }

@@ -283,8 +283,9 @@ TEST_F(TextFiles, SecureModeRefusesWritingOutsideTheGameFolder) {
     RValue r = Call(c.name, c.args);
     Messages expected = *c.message ? Messages{c.message} : Messages{};
     EXPECT_EQ(TakeMessages(), expected) << c.name;
-    if (*c.message && c.name != std::string("file_open_write") && c.name != std::string("file_open_append"))
+    if (*c.message && c.name != std::string("file_open_write") && c.name != std::string("file_open_append")) {
       EXPECT_EQ(r.real, -1) << c.name;
+    }
   }
   EXPECT_EQ(Read("save/a.txt"), "keep");
   // A binary file opened for reading under a path cannot be rewritten, nor

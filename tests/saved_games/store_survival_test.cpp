@@ -153,7 +153,9 @@ class StoreSurvival : public PackedGame {
       std::string a, b;
       EXPECT_TRUE(platform::IniReadValue(ini, "s", "a", a)) << run;
       // b is written after a: the file holds a's newer value or both equal.
-      if (platform::IniReadValue(ini, "s", "b", b)) EXPECT_TRUE(a == b || std::stoi(a) == std::stoi(b) + 1) << run;
+      if (platform::IniReadValue(ini, "s", "b", b)) {
+        EXPECT_TRUE(a == b || std::stoi(a) == std::stoi(b) + 1) << run;
+      }
     }
     const fs::path store = dir_ / "config" / "vantrel" / "HKEY_CURRENT_USER.reg";
     if (fs::exists(store)) {
