@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/resources/object_table.h"
 #include "core/world/instance.h"
 
 namespace {
@@ -9,20 +10,25 @@ namespace {
 // Cells of 64 x 64 pixels; a box spanning more than 16 x 16 cells is kept
 // apart and offered to every query.
 constexpr int kCellShift = 6;
-constexpr int64_t kMaxSpan = 16;
+constexpr int32_t kMaxSpan = 16;
 // The array part covers at most this many cells.
 constexpr int64_t kMaxDenseCells = int64_t(1) << 20;
 
 }  // namespace
 
 CCollisionGrid::RCells CCollisionGrid::CellsOf(const RBoundingBox& b) {
-  return {int64_t(b.left) >> kCellShift, int64_t(b.top) >> kCellShift, int64_t(b.right) >> kCellShift,
-          int64_t(b.bottom) >> kCellShift};
+  return {b.left >> kCellShift, b.top >> kCellShift, b.right >> kCellShift, b.bottom >> kCellShift};
 }
 
-bool CCollisionGrid::Huge(const RCells& c) { return c.x1 - c.x0 >= kMaxSpan || c.y1 - c.y0 >= kMaxSpan; }
+bool CCollisionGrid::Huge(const RCells& c) {
+  return int64_t(c.x1) - c.x0 >= kMaxSpan || int64_t(c.y1) - c.y0 >= kMaxSpan;
+}
 
-std::vector<int32_t>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
+CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
+  return {slot, inst->object_index, inst->BoundingBox(), inst};
+}
+
+std::vector<CCollisionGrid::REntry>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
   const int64_t dx = cx - dense_x0_, dy = cy - dense_y0_;
   if (dx >= 0 && dy >= 0 && dx < dense_w_ && dy < dense_h_) return &dense_[size_t(dy * dense_w_ + dx)];
   if (make) return &cells_[Key(cx, cy)];
@@ -40,25 +46,32 @@ int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
              : -1;
 }
 
-void CCollisionGrid::Enter(int32_t slot, const RCells& c) {
+namespace {
+
+template <class Entries>
+auto EntryAt(Entries& v, int32_t slot) {
+  return std::lower_bound(v.begin(), v.end(), slot, [](const auto& e, int32_t s) { return e.slot < s; });
+}
+
+}  // namespace
+
+// Each cell keeps its entries by ascending slot, so a query that meets one
+// cell needs no sorting.
+void CCollisionGrid::Enter(const REntry& e, const RCells& c) {
+  auto put = [&e](std::vector<REntry>& v) { v.insert(EntryAt(v, e.slot), e); };
   if (Huge(c)) {
-    huge_.insert(std::upper_bound(huge_.begin(), huge_.end(), slot), slot);
+    put(huge_);
     return;
   }
-  // Each cell keeps its slots in ascending order, so a query that meets one
-  // cell needs no sorting.
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx) {
-      std::vector<int32_t>& v = *Cell(cx, cy, true);
-      v.insert(std::upper_bound(v.begin(), v.end(), slot), slot);
-    }
+    for (int64_t cx = c.x0; cx <= c.x1; ++cx) put(*Cell(cx, cy, true));
 }
 
 void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
-  auto drop = [slot](std::vector<int32_t>* v) {
+  auto drop = [slot](std::vector<REntry>* v) {
     if (!v) return;
-    auto it = std::lower_bound(v->begin(), v->end(), slot);
-    if (it != v->end() && *it == slot) v->erase(it);
+    auto it = EntryAt(*v, slot);
+    if (it != v->end() && it->slot == slot) v->erase(it);
   };
   if (Huge(c)) {
     drop(&huge_);
@@ -66,6 +79,21 @@ void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
   }
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
     for (int64_t cx = c.x0; cx <= c.x1; ++cx) drop(Cell(cx, cy, false));
+}
+
+// The entry stays under the same cells: only its record changes.
+void CCollisionGrid::Rewrite(const REntry& e, const RCells& c) {
+  auto write = [&e](std::vector<REntry>* v) {
+    if (!v) return;
+    auto it = EntryAt(*v, e.slot);
+    if (it != v->end() && it->slot == e.slot) *it = e;
+  };
+  if (Huge(c)) {
+    write(&huge_);
+    return;
+  }
+  for (int64_t cy = c.y0; cy <= c.y1; ++cy)
+    for (int64_t cx = c.x0; cx <= c.x1; ++cx) write(Cell(cx, cy, false));
 }
 
 void CCollisionGrid::Build() {
@@ -76,10 +104,10 @@ void CCollisionGrid::Build() {
   for (size_t i = 0; i < n; ++i) {
     registered_[i] = CellsOf((*active_)[i]->BoundingBox());
     if (Huge(registered_[i])) continue;
-    x0 = std::min(x0, registered_[i].x0);
-    y0 = std::min(y0, registered_[i].y0);
-    x1 = std::max(x1, registered_[i].x1);
-    y1 = std::max(y1, registered_[i].y1);
+    x0 = std::min<int64_t>(x0, registered_[i].x0);
+    y0 = std::min<int64_t>(y0, registered_[i].y0);
+    x1 = std::max<int64_t>(x1, registered_[i].x1);
+    y1 = std::max<int64_t>(y1, registered_[i].y1);
   }
   dense_.clear();
   dense_w_ = dense_h_ = 0;
@@ -96,15 +124,11 @@ void CCollisionGrid::Build() {
   }
   cells_.clear();
   huge_.clear();
-  std::vector<RCells> cells = std::move(registered_);
-  registered_.clear();
-  boxes_.resize(n);
   stale_.clear();
   for (size_t i = 0; i < n; ++i) {
-    boxes_[i] = (*active_)[i]->BoundingBox();
-    (*active_)[i]->grid_slot = int32_t(i);
-    registered_.push_back(cells[i]);
-    Enter(int32_t(i), cells[i]);
+    CInstance* inst = (*active_)[i];
+    inst->grid_slot = int32_t(i);
+    Enter(EntryOf(int32_t(i), inst), registered_[i]);
   }
   built_ = true;
 }
@@ -113,9 +137,9 @@ void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
   const int32_t slot = int32_t(registered_.size());
   inst->grid_slot = slot;
-  boxes_.push_back(inst->BoundingBox());
-  registered_.push_back(CellsOf(boxes_.back()));
-  Enter(slot, registered_.back());
+  const REntry e = EntryOf(slot, inst);
+  registered_.push_back(CellsOf(e.box));
+  Enter(e, registered_.back());
 }
 
 void CCollisionGrid::Moved(CInstance& inst) {
@@ -134,60 +158,77 @@ void CCollisionGrid::ReadStaleBoxes() {
   const size_t n = std::min(registered_.size(), active_->size());
   for (int32_t slot : stale_) {
     if (size_t(slot) >= n) continue;
-    const RBoundingBox& box = (*active_)[size_t(slot)]->BoundingBox();
-    boxes_[size_t(slot)] = box;
-    const RCells now = CellsOf(box);
+    const REntry e = EntryOf(slot, (*active_)[size_t(slot)]);
+    const RCells now = CellsOf(e.box);
     RCells& was = registered_[size_t(slot)];
-    if (now == was) continue;
+    if (now == was) {
+      Rewrite(e, now);
+      continue;
+    }
     Leave(slot, was);
     was = now;
-    Enter(slot, now);
+    Enter(e, now);
   }
   stale_.clear();
 }
 
-void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, std::vector<int32_t>& out) {
-  out.clear();
-  if (!built_)
-    Build();
-  else
-    ReadStaleBoxes();
-  if (right < left || bottom < top) return;
-  const RBoundingBox* boxes = boxes_.data();
-  auto meets = [&](int32_t slot) {
-    const RBoundingBox& b = boxes[size_t(slot)];
+template <class Wanted>
+void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
+                             std::vector<RHit>& out) {
+  auto meets = [&](const RBoundingBox& b) {
     return (b.left <= right) & (left <= b.right) & (b.top <= bottom) & (top <= b.bottom);
   };
-  for (int32_t slot : huge_)
-    if (meets(slot)) out.push_back(slot);
   const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
   const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
   // A query area larger than the cells in use: every slot.
   if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
-    out.clear();
-    for (int32_t i = 0; i < int32_t(boxes_.size()); ++i)
-      if (meets(i)) out.push_back(i);
+    const size_t n = std::min(registered_.size(), active_->size());
+    for (size_t i = 0; i < n; ++i) {
+      CInstance* inst = (*active_)[i];
+      if (meets(inst->BoundingBox()) && wanted(inst->object_index)) out.push_back({int32_t(i), inst});
+    }
     return;
   }
-  int cells_met = out.empty() ? 0 : 1;
+  for (const REntry& e : huge_)
+    if (meets(e.box) && wanted(e.object)) out.push_back({e.slot, e.inst});
+  int lists_met = out.empty() ? 0 : 1;
   for (int64_t cy = y0; cy <= y1; ++cy)
-    for (int64_t cx = x0; cx <= x1; ++cx)
-      if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
-        // Every slot is written and kept only when its box meets: whether a
-        // box meets is as good as random, so a branch on it mispredicts.
-        const size_t before = out.size();
-        out.resize(before + cell->size());
-        int32_t* to = out.data() + before;
-        for (int32_t slot : *cell) {
-          *to = slot;
-          to += meets(slot);
-        }
-        out.resize(size_t(to - out.data()));
-        if (out.size() > before) ++cells_met;
+    for (int64_t cx = x0; cx <= x1; ++cx) {
+      const std::vector<REntry>* cell = Cell(cx, cy, false);
+      if (!cell) continue;
+      const size_t before = out.size();
+      for (const REntry& e : *cell) {
+        // A box entered under several cells the query meets is taken in the
+        // first of them only.
+        const bool first = (std::max<int64_t>(e.box.left >> kCellShift, x0) == cx) &
+                           (std::max<int64_t>(e.box.top >> kCellShift, y0) == cy);
+        if ((meets(e.box) & first) && wanted(e.object)) out.push_back({e.slot, e.inst});
       }
-  // Each cell's slots ascend; only slots from several lists need merging.
-  if (cells_met > 1) {
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+      if (out.size() > before) ++lists_met;
+    }
+  // Each list keeps its slots ascending; only slots from several need sorting.
+  if (lists_met > 1)
+    std::sort(out.begin(), out.end(), [](const RHit& a, const RHit& b) { return a.slot < b.slot; });
+}
+
+void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
+                           int32_t object, std::vector<RHit>& out) {
+  out.clear();
+  if (!built_)
+    Build();
+  else if (!stale_.empty())
+    ReadStaleBoxes();
+  if (right < left || bottom < top) return;
+  switch (which) {
+    case EObjects::kAll:
+      Collect(left, top, right, bottom, [](int32_t) { return true; }, out);
+      break;
+    case EObjects::kExact:
+      Collect(left, top, right, bottom, [object](int32_t o) { return o == object; }, out);
+      break;
+    case EObjects::kFamily:
+      Collect(left, top, right, bottom, [object](int32_t o) { return o == object || ObjectIsAncestor(object, o); },
+              out);
+      break;
   }
 }

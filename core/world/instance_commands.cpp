@@ -64,28 +64,25 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
       if (passes(i)) return i;
     return nullptr;
   }
-  static std::vector<int32_t> slots;
+  // The tests run no game code, so the vectors can be kept between queries.
+  static std::vector<CCollisionGrid::RHit> hits;
   UseCollisionGrid(room);
-  room->CollisionGrid().Query(area->left, area->top, area->right, area->bottom, slots);
+  CCollisionGrid& grid = room->CollisionGrid();
   if (obj == kTargetAll) {
-    for (int32_t s : slots)
-      if (passes(room->instances[size_t(s)])) return room->instances[size_t(s)];
+    grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kAll, -1, hits);
+    for (const CCollisionGrid::RHit& h : hits)
+      if (passes(h.inst)) return h.inst;
     return nullptr;
   }
   // The object's list keeps its own order, which a depth sort of the active
-  // list does not follow. The tests run no game code, so the vectors can be
-  // kept between queries.
-  static std::vector<CInstance*> members;
-  members.clear();
-  for (int32_t s : slots) {
-    CInstance* i = room->instances[size_t(s)];
-    if (ObjectIsAncestor(obj, i->object_index)) members.push_back(i);
-  }
-  std::sort(members.begin(), members.end(), [room](const CInstance* a, const CInstance* b) {
-    return room->ListOrderKey(a) < room->ListOrderKey(b);
-  });
-  for (CInstance* i : members)
-    if (passes(i)) return i;
+  // list does not follow.
+  grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kFamily, obj, hits);
+  if (hits.size() > 1)
+    std::sort(hits.begin(), hits.end(), [room](const CCollisionGrid::RHit& a, const CCollisionGrid::RHit& b) {
+      return room->ListOrderKey(a.inst) < room->ListOrderKey(b.inst);
+    });
+  for (const CCollisionGrid::RHit& h : hits)
+    if (passes(h.inst)) return h.inst;
   return nullptr;
 }
 
