@@ -28,7 +28,7 @@ CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
   return {slot, inst->object_index, inst->BoundingBox(), inst};
 }
 
-std::vector<CCollisionGrid::REntry>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
+std::vector<int32_t>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
   const int64_t dx = cx - dense_x0_, dy = cy - dense_y0_;
   if (dx >= 0 && dy >= 0 && dx < dense_w_ && dy < dense_h_) return &dense_[size_t(dy * dense_w_ + dx)];
   if (make) return &cells_[Key(cx, cy)];
@@ -46,19 +46,10 @@ int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
              : -1;
 }
 
-namespace {
-
-template <class Entries>
-auto EntryAt(Entries& v, int32_t slot) {
-  return std::lower_bound(v.begin(), v.end(), slot, [](const auto& e, int32_t s) { return e.slot < s; });
-}
-
-}  // namespace
-
-// Each cell keeps its entries by ascending slot, so a query that meets one
+// Each cell keeps its slots in ascending order, so a query that meets one
 // cell needs no sorting.
-void CCollisionGrid::Enter(const REntry& e, const RCells& c) {
-  auto put = [&e](std::vector<REntry>& v) { v.insert(EntryAt(v, e.slot), e); };
+void CCollisionGrid::Enter(int32_t slot, const RCells& c) {
+  auto put = [slot](std::vector<int32_t>& v) { v.insert(std::upper_bound(v.begin(), v.end(), slot), slot); };
   if (Huge(c)) {
     put(huge_);
     return;
@@ -68,10 +59,10 @@ void CCollisionGrid::Enter(const REntry& e, const RCells& c) {
 }
 
 void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
-  auto drop = [slot](std::vector<REntry>* v) {
+  auto drop = [slot](std::vector<int32_t>* v) {
     if (!v) return;
-    auto it = EntryAt(*v, slot);
-    if (it != v->end() && it->slot == slot) v->erase(it);
+    auto it = std::lower_bound(v->begin(), v->end(), slot);
+    if (it != v->end() && *it == slot) v->erase(it);
   };
   if (Huge(c)) {
     drop(&huge_);
@@ -81,28 +72,17 @@ void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
     for (int64_t cx = c.x0; cx <= c.x1; ++cx) drop(Cell(cx, cy, false));
 }
 
-// The entry stays under the same cells: only its record changes.
-void CCollisionGrid::Rewrite(const REntry& e, const RCells& c) {
-  auto write = [&e](std::vector<REntry>* v) {
-    if (!v) return;
-    auto it = EntryAt(*v, e.slot);
-    if (it != v->end() && it->slot == e.slot) *it = e;
-  };
-  if (Huge(c)) {
-    write(&huge_);
-    return;
-  }
-  for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx) write(Cell(cx, cy, false));
-}
-
 void CCollisionGrid::Build() {
   const size_t n = active_->size();
+  entries_.resize(n);
   registered_.resize(n);
   // The array covers the instances' cells with a margin for what moves.
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   for (size_t i = 0; i < n; ++i) {
-    registered_[i] = CellsOf((*active_)[i]->BoundingBox());
+    CInstance* inst = (*active_)[i];
+    inst->grid_slot = int32_t(i);
+    entries_[i] = EntryOf(int32_t(i), inst);
+    registered_[i] = CellsOf(entries_[i].box);
     if (Huge(registered_[i])) continue;
     x0 = std::min<int64_t>(x0, registered_[i].x0);
     y0 = std::min<int64_t>(y0, registered_[i].y0);
@@ -125,11 +105,7 @@ void CCollisionGrid::Build() {
   cells_.clear();
   huge_.clear();
   stale_.clear();
-  for (size_t i = 0; i < n; ++i) {
-    CInstance* inst = (*active_)[i];
-    inst->grid_slot = int32_t(i);
-    Enter(EntryOf(int32_t(i), inst), registered_[i]);
-  }
+  for (size_t i = 0; i < n; ++i) Enter(int32_t(i), registered_[i]);
   built_ = true;
 }
 
@@ -137,9 +113,9 @@ void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
   const int32_t slot = int32_t(registered_.size());
   inst->grid_slot = slot;
-  const REntry e = EntryOf(slot, inst);
-  registered_.push_back(CellsOf(e.box));
-  Enter(e, registered_.back());
+  entries_.push_back(EntryOf(slot, inst));
+  registered_.push_back(CellsOf(entries_.back().box));
+  Enter(slot, registered_.back());
 }
 
 void CCollisionGrid::Moved(CInstance& inst) {
@@ -156,18 +132,20 @@ void CCollisionGrid::Moved(CInstance& inst) {
 // marked more than once, and rereading a box that did not change is harmless.
 void CCollisionGrid::ReadStaleBoxes() {
   const size_t n = std::min(registered_.size(), active_->size());
-  for (int32_t slot : stale_) {
+  // After a pass that moved everything, the instances wait in memory.
+  for (size_t k = 0; k < stale_.size(); ++k) {
+    if (k + kPrefetchAhead < stale_.size() && size_t(stale_[k + kPrefetchAhead]) < n)
+      PrefetchStepFields((*active_)[size_t(stale_[k + kPrefetchAhead])]);
+    const int32_t slot = stale_[k];
     if (size_t(slot) >= n) continue;
-    const REntry e = EntryOf(slot, (*active_)[size_t(slot)]);
+    REntry& e = entries_[size_t(slot)];
+    e = EntryOf(slot, (*active_)[size_t(slot)]);
     const RCells now = CellsOf(e.box);
     RCells& was = registered_[size_t(slot)];
-    if (now == was) {
-      Rewrite(e, now);
-      continue;
-    }
+    if (now == was) continue;
     Leave(slot, was);
     was = now;
-    Enter(e, now);
+    Enter(slot, now);
   }
   stale_.clear();
 }
@@ -175,29 +153,41 @@ void CCollisionGrid::ReadStaleBoxes() {
 template <class Wanted>
 void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
                              std::vector<RHit>& out) {
-  auto meets = [&](const RBoundingBox& b) {
-    return (b.left <= right) & (left <= b.right) & (b.top <= bottom) & (top <= b.bottom);
-  };
   const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
   const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
+  // Boxes are 32-bit: the area clamped to that range meets the same boxes.
+  auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const int32_t l = clamp(left), t = clamp(top), r = clamp(right), b = clamp(bottom);
+  auto meets = [=](const RBoundingBox& e) {
+    return (e.left <= r) & (l <= e.right) & (e.top <= b) & (t <= e.bottom);
+  };
+  const REntry* entries = entries_.data();
   // A query area larger than the cells in use: every slot.
   if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
-    const size_t n = std::min(registered_.size(), active_->size());
-    for (size_t i = 0; i < n; ++i) {
-      CInstance* inst = (*active_)[i];
-      if (meets(inst->BoundingBox()) && wanted(inst->object_index)) out.push_back({int32_t(i), inst});
-    }
+    for (const REntry& e : entries_)
+      if (meets(e.box) && wanted(e.object)) out.push_back({e.slot, e.inst});
     return;
   }
-  for (const REntry& e : huge_)
-    if (meets(e.box) && wanted(e.object)) out.push_back({e.slot, e.inst});
+  for (int32_t slot : huge_)
+    if (const REntry& e = entries[slot]; meets(e.box) && wanted(e.object)) out.push_back({e.slot, e.inst});
+  // One cell, the common case: its slots ascend and none repeats.
+  if (x0 == x1 && y0 == y1) {
+    const std::vector<int32_t>* cell = Cell(x0, y0, false);
+    const bool merge = !out.empty();
+    if (cell)
+      for (int32_t slot : *cell)
+        if (const REntry& e = entries[slot]; meets(e.box) && wanted(e.object)) out.push_back({e.slot, e.inst});
+    if (merge) std::sort(out.begin(), out.end(), [](const RHit& a, const RHit& b) { return a.slot < b.slot; });
+    return;
+  }
   int lists_met = out.empty() ? 0 : 1;
   for (int64_t cy = y0; cy <= y1; ++cy)
     for (int64_t cx = x0; cx <= x1; ++cx) {
-      const std::vector<REntry>* cell = Cell(cx, cy, false);
+      const std::vector<int32_t>* cell = Cell(cx, cy, false);
       if (!cell) continue;
       const size_t before = out.size();
-      for (const REntry& e : *cell) {
+      for (int32_t slot : *cell) {
+        const REntry& e = entries[slot];
         // A box entered under several cells the query meets is taken in the
         // first of them only.
         const bool first = (std::max<int64_t>(e.box.left >> kCellShift, x0) == cx) &

@@ -2,11 +2,10 @@
 // which every active instance is entered under the cells its bounding box
 // covers. A query gives the instances whose boxes meet a box, in the order
 // of the active list, so the first collision found is the one a walk over
-// the whole list would find. Each cell keeps its instances' boxes and object
-// indices beside their slots, so a query sorts out the instances merely
-// near it, or of another object, reading one short array per cell and none
-// of the instances themselves: at scale, a query's time goes to cache
-// misses, not to arithmetic.
+// the whole list would find. The boxes and object indices are kept beside
+// the cells in one array by slot, so a query sorts out the instances merely
+// near it, or of another object, without reading the instances themselves,
+// and a move rewrites one record, not every cell the instance is under.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +45,7 @@ class CCollisionGrid {
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
 
  private:
-  // A cell's record of an instance: what a query tests, and the instance.
+  // A slot's record: what a query tests, and the instance.
   struct REntry {
     int32_t slot;
     int32_t object;
@@ -62,13 +61,12 @@ class CCollisionGrid {
   static REntry EntryOf(int32_t slot, CInstance* inst);
   void ReadStaleBoxes();
   void Build();
-  void Enter(const REntry& e, const RCells& cells);
+  void Enter(int32_t slot, const RCells& cells);
   void Leave(int32_t slot, const RCells& cells);
-  void Rewrite(const REntry& e, const RCells& cells);
   static uint64_t Key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); }
   // The list of a cell; cells over the area the instances covered when the
   // grid was built sit in one array, the rest in a map.
-  std::vector<REntry>* Cell(int64_t cx, int64_t cy, bool make);
+  std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
   template <class Wanted>
   void Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<RHit>& out);
@@ -76,12 +74,13 @@ class CCollisionGrid {
   const std::vector<CInstance*>* active_;
   bool built_ = false;
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
-  std::vector<std::vector<REntry>> dense_;
-  std::unordered_map<uint64_t, std::vector<REntry>> cells_;
-  // Per slot, the cells it is entered under.
+  std::vector<std::vector<int32_t>> dense_;
+  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+  // Per slot, its record and the cells it is entered under.
+  std::vector<REntry> entries_;
   std::vector<RCells> registered_;
   // Slots whose boxes went out of date since the last query.
   std::vector<int32_t> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
-  std::vector<REntry> huge_;
+  std::vector<int32_t> huge_;
 };
