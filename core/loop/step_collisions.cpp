@@ -61,7 +61,7 @@ int32_t PositionInList(const CRoom& room, int32_t b, const CInstance* q) {
 // list whose boxes meet p's box now, in list order. The list is ordered by
 // the room's list keys, so the positions bound a range of keys.
 void GridCandidates(CRoom& room, const CInstance& p, int32_t b, int32_t after, int32_t end,
-                    std::vector<CCollisionGrid::RHit>& found, std::vector<std::pair<uint64_t, CInstance*>>& candidates) {
+                    std::vector<int32_t>& found, std::vector<std::pair<uint64_t, CInstance*>>& candidates) {
   found.clear();
   candidates.clear();
   const int32_t last = std::min(end, room.CountExactObjectInstances(b)) - 1;
@@ -71,8 +71,8 @@ void GridCandidates(CRoom& room, const CInstance& p, int32_t b, int32_t after, i
   UseCollisionGrid(&room);
   const RBoundingBox& box = p.BoundingBox();
   room.CollisionGrid().Query(box.left, box.top, box.right, box.bottom, CCollisionGrid::EObjects::kExact, b, found);
-  for (const CCollisionGrid::RHit& hit : found) {
-    CInstance* q = hit.inst;
+  for (int32_t slot : found) {
+    CInstance* q = room.CollisionGrid().At(slot);
     if (q->object_index != b) continue;
     const uint64_t key = room.ListOrderKey(q);
     if ((after < 0 || key > low) && key <= high) candidates.emplace_back(key, q);
@@ -85,7 +85,7 @@ void GridCandidates(CRoom& room, const CInstance& p, int32_t b, int32_t after, i
 // create or destroy anything, so after each collision the candidates are
 // asked for again from the position reached.
 void CollideThroughGrid(CRoom& room, CInstance& p, int32_t b, int32_t first, int32_t end,
-                        std::vector<CCollisionGrid::RHit>& found, std::vector<std::pair<uint64_t, CInstance*>>& candidates) {
+                        std::vector<int32_t>& found, std::vector<std::pair<uint64_t, CInstance*>>& candidates) {
   int32_t reached = first - 1;
   bool again = true;
   while (again) {
@@ -105,7 +105,7 @@ void CollideThroughGrid(CRoom& room, CInstance& p, int32_t b, int32_t first, int
 void CollidePair(CRoom& room, int32_t a, int32_t b) {
   const int32_t count_a = room.CountExactObjectInstances(a);
   const bool use_grid = BroadPhaseEnabled() && room.CountExactObjectInstances(b) > kGridThreshold;
-  std::vector<CCollisionGrid::RHit> found;
+  std::vector<int32_t> found;
   std::vector<std::pair<uint64_t, CInstance*>> candidates;
   for (int32_t i = 0; i < count_a && NoRoomChangePending(); ++i) {
     CInstance* p = room.GetExactObjectInstance(a, i);

@@ -229,20 +229,6 @@ struct REllipse {
     const double v = (double(Y) - cy) / ry;
     return u * u + v * v <= 1;
   }
-  // The rows of column X inside the ellipse, within from..to; empty (lo >
-  // hi) when none. The test grows with the distance from the centre row, so
-  // the rows inside are one run: an estimate a little wider than the run is
-  // narrowed by the test itself.
-  void Rows(int64_t X, int64_t from, int64_t to, int64_t& lo, int64_t& hi) const {
-    const double u = U(X);
-    lo = 1, hi = 0;
-    if (!(u * u <= 1)) return;
-    const double half = ry * std::sqrt(1 - u * u);
-    lo = std::max<int64_t>(from, int64_t(std::floor(cy - half)) - 2);
-    hi = std::min<int64_t>(to, int64_t(std::ceil(cy + half)) + 2);
-    while (lo <= hi && !Inside(u, lo)) ++lo;
-    while (hi >= lo && !Inside(u, hi)) --hi;
-  }
 };
 
 }  // namespace
@@ -276,11 +262,13 @@ bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at,
   const REllipse e(rect);
   RBoundingBox r = Clip(rect, box);
   if (p.Offsets()) {
+    // The mask byte first: it is cheaper than the ellipse's test.
     for (int64_t X = r.left; X <= r.right; ++X) {
       const RColumnRun run = ColumnRun(*this, at, X);
-      int64_t lo, hi;
-      e.Rows(X, std::max<int64_t>(r.top, run.top), std::min<int64_t>(r.bottom, run.bottom), lo, hi);
-      if (lo <= hi && AnySolid(run, lo, hi)) return true;
+      const double u = e.U(X);
+      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
+      for (int64_t Y = lo; Y <= hi; ++Y)
+        if (run.bits[Y - run.top] && e.Inside(u, Y)) return true;
     }
     return false;
   }

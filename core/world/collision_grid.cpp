@@ -150,59 +150,54 @@ void CCollisionGrid::ReadStaleBoxes() {
   stale_.clear();
 }
 
+// Whether a box meets the query and its object is wanted is as good as
+// random from one entry to the next, so the lists are filtered without
+// branching on it: every slot is written, and kept by advancing the end.
 template <class Wanted>
 void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
-                             std::vector<RHit>& out) {
+                             std::vector<int32_t>& out) {
   const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
   const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
   // Boxes are 32-bit: the area clamped to that range meets the same boxes.
   auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   const int32_t l = clamp(left), t = clamp(top), r = clamp(right), b = clamp(bottom);
-  auto meets = [=](const RBoundingBox& e) {
-    return (e.left <= r) & (l <= e.right) & (e.top <= b) & (t <= e.bottom);
-  };
   const REntry* entries = entries_.data();
+  auto keep = [=](int32_t slot) {
+    const REntry& e = entries[slot];
+    return ((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom)) && wanted(e.object);
+  };
+  // Appends the kept slots of a list in its order; true when it kept any.
+  auto take = [&](const std::vector<int32_t>& slots) {
+    const size_t before = out.size();
+    out.resize(before + slots.size());
+    int32_t* to = out.data() + before;
+    for (int32_t slot : slots) {
+      *to = slot;
+      to += keep(slot);
+    }
+    out.resize(size_t(to - out.data()));
+    return out.size() > before;
+  };
   // A query area larger than the cells in use: every slot.
   if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
-    for (const REntry& e : entries_)
-      if (meets(e.box) && wanted(e.object)) out.push_back({e.slot, e.inst});
+    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot)
+      if (keep(slot)) out.push_back(slot);
     return;
   }
-  for (int32_t slot : huge_)
-    if (const REntry& e = entries[slot]; meets(e.box) && wanted(e.object)) out.push_back({e.slot, e.inst});
-  // One cell, the common case: its slots ascend and none repeats.
-  if (x0 == x1 && y0 == y1) {
-    const std::vector<int32_t>* cell = Cell(x0, y0, false);
-    const bool merge = !out.empty();
-    if (cell)
-      for (int32_t slot : *cell)
-        if (const REntry& e = entries[slot]; meets(e.box) && wanted(e.object)) out.push_back({e.slot, e.inst});
-    if (merge) std::sort(out.begin(), out.end(), [](const RHit& a, const RHit& b) { return a.slot < b.slot; });
-    return;
-  }
-  int lists_met = out.empty() ? 0 : 1;
+  int lists_met = take(huge_) ? 1 : 0;
   for (int64_t cy = y0; cy <= y1; ++cy)
-    for (int64_t cx = x0; cx <= x1; ++cx) {
-      const std::vector<int32_t>* cell = Cell(cx, cy, false);
-      if (!cell) continue;
-      const size_t before = out.size();
-      for (int32_t slot : *cell) {
-        const REntry& e = entries[slot];
-        // A box entered under several cells the query meets is taken in the
-        // first of them only.
-        const bool first = (std::max<int64_t>(e.box.left >> kCellShift, x0) == cx) &
-                           (std::max<int64_t>(e.box.top >> kCellShift, y0) == cy);
-        if ((meets(e.box) & first) && wanted(e.object)) out.push_back({e.slot, e.inst});
-      }
-      if (out.size() > before) ++lists_met;
-    }
-  // Each list keeps its slots ascending; only slots from several need sorting.
-  if (lists_met > 1)
-    std::sort(out.begin(), out.end(), [](const RHit& a, const RHit& b) { return a.slot < b.slot; });
+    for (int64_t cx = x0; cx <= x1; ++cx)
+      if (const std::vector<int32_t>* cell = Cell(cx, cy, false)) lists_met += take(*cell);
+  // Each list keeps its slots ascending; only slots from several need
+  // merging, and a box under several cells appears in each.
+  if (lists_met > 1) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
 }
 
 void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
-                           int32_t object, std::vector<RHit>& out) {
+                           int32_t object, std::vector<int32_t>& out) {
   out.clear();
   if (!built_)
     Build();

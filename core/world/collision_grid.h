@@ -34,14 +34,12 @@ class CCollisionGrid {
   // object is the instance's as it was when its box was last read, which
   // every change of object is followed by.
   enum class EObjects { kAll, kExact, kFamily };
-  struct RHit {
-    int32_t slot;
-    CInstance* inst;
-  };
-  // The instances whose boxes meet the inclusive box, by ascending slot
-  // (their index in the active list), without repeats.
+  // The slots (indices in the active list) of the instances whose boxes
+  // meet the inclusive box, ascending and without repeats.
   void Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
-             std::vector<RHit>& out);
+             std::vector<int32_t>& out);
+  // The instance in a slot a query gave, until the grid next changes.
+  CInstance* At(int32_t slot) const { return entries_[size_t(slot)].inst; }
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
 
  private:
@@ -69,7 +67,7 @@ class CCollisionGrid {
   std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
   template <class Wanted>
-  void Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<RHit>& out);
+  void Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<int32_t>& out);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;

@@ -65,24 +65,27 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
     return nullptr;
   }
   // The tests run no game code, so the vectors can be kept between queries.
-  static std::vector<CCollisionGrid::RHit> hits;
+  static std::vector<int32_t> slots;
+  static std::vector<CInstance*> members;
   UseCollisionGrid(room);
   CCollisionGrid& grid = room->CollisionGrid();
   if (obj == kTargetAll) {
-    grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kAll, -1, hits);
-    for (const CCollisionGrid::RHit& h : hits)
-      if (passes(h.inst)) return h.inst;
+    grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kAll, -1, slots);
+    for (int32_t s : slots)
+      if (passes(grid.At(s))) return grid.At(s);
     return nullptr;
   }
   // The object's list keeps its own order, which a depth sort of the active
   // list does not follow.
-  grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kFamily, obj, hits);
-  if (hits.size() > 1)
-    std::sort(hits.begin(), hits.end(), [room](const CCollisionGrid::RHit& a, const CCollisionGrid::RHit& b) {
-      return room->ListOrderKey(a.inst) < room->ListOrderKey(b.inst);
+  grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kFamily, obj, slots);
+  members.clear();
+  for (int32_t s : slots) members.push_back(grid.At(s));
+  if (members.size() > 1)
+    std::sort(members.begin(), members.end(), [room](const CInstance* a, const CInstance* b) {
+      return room->ListOrderKey(a) < room->ListOrderKey(b);
     });
-  for (const CCollisionGrid::RHit& h : hits)
-    if (passes(h.inst)) return h.inst;
+  for (CInstance* i : members)
+    if (passes(i)) return i;
   return nullptr;
 }
 
