@@ -164,7 +164,7 @@ void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
   const REntry* entries = entries_.data();
   auto keep = [=](int32_t slot) {
     const REntry& e = entries[slot];
-    return ((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom)) && wanted(e.object);
+    return wanted((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom), e.object);
   };
   // Appends the kept slots of a list in its order; true when it kept any.
   auto take = [&](const std::vector<int32_t>& slots) {
@@ -206,14 +206,21 @@ void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bot
   if (right < left || bottom < top) return;
   switch (which) {
     case EObjects::kAll:
-      Collect(left, top, right, bottom, [](int32_t) { return true; }, out);
+      Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
       break;
     case EObjects::kExact:
-      Collect(left, top, right, bottom, [object](int32_t o) { return o == object; }, out);
+      Collect(left, top, right, bottom, [object](bool meets, int32_t o) { return meets & (o == object); }, out);
       break;
     case EObjects::kFamily:
-      Collect(left, top, right, bottom, [object](int32_t o) { return o == object || ObjectIsAncestor(object, o); },
-              out);
+      // The parents are asked only of the few whose boxes meet, in a pass
+      // of their own, so the scan of the cells stays free of branches.
+      Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
+      out.erase(std::remove_if(out.begin(), out.end(),
+                               [this, object](int32_t slot) {
+                                 const int32_t o = entries_[size_t(slot)].object;
+                                 return o != object && !ObjectIsAncestor(object, o);
+                               }),
+                out.end());
       break;
   }
 }
