@@ -216,6 +216,21 @@ bool AnySolid(const RColumnRun& run, int64_t from, int64_t to) {
   return false;
 }
 
+// The inscribed ellipse's test of one room pixel, as every path asks it.
+struct REllipse {
+  double cx, cy, rx, ry;
+  explicit REllipse(const RBoundingBox& rect)
+      : cx((double(rect.left) + rect.right) / 2),
+        cy((double(rect.top) + rect.bottom) / 2),
+        rx((double(rect.right) - rect.left) / 2),
+        ry((double(rect.bottom) - rect.top) / 2) {}
+  double U(int64_t X) const { return (double(X) - cx) / rx; }
+  bool Inside(double u, int64_t Y) const {
+    const double v = (double(Y) - cy) / ry;
+    return u * u + v * v <= 1;
+  }
+};
+
 }  // namespace
 
 bool TMask::ContainsPoint(const RBoundingBox&, const RMaskPlacement& at, int32_t px, int32_t py) const {
@@ -244,14 +259,24 @@ bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& a
 bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
   if (bits.empty()) return false;
   Placer p(*this, at);
-  double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
-  double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+  const REllipse e(rect);
   RBoundingBox r = Clip(rect, box);
-  for (int64_t X = r.left; X <= r.right; ++X)
-    for (int64_t Y = r.top; Y <= r.bottom; ++Y) {
-      double u = (double(X) - cx) / rx, v = (double(Y) - cy) / ry;
-      if (u * u + v * v <= 1 && p.Hit(int32_t(X), int32_t(Y))) return true;
+  if (p.Offsets()) {
+    // The mask byte first: it is cheaper than the ellipse's test.
+    for (int64_t X = r.left; X <= r.right; ++X) {
+      const RColumnRun run = ColumnRun(*this, at, X);
+      const double u = e.U(X);
+      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
+      for (int64_t Y = lo; Y <= hi; ++Y)
+        if (run.bits[Y - run.top] && e.Inside(u, Y)) return true;
     }
+    return false;
+  }
+  for (int64_t X = r.left; X <= r.right; ++X) {
+    const double u = e.U(X);
+    for (int64_t Y = r.top; Y <= r.bottom; ++Y)
+      if (e.Inside(u, Y) && p.Hit(int32_t(X), int32_t(Y))) return true;
+  }
   return false;
 }
 
