@@ -181,7 +181,7 @@ REventPass RunEventPass(int n, bool broad, int steps) {
 }
 
 struct RCheck {
-  const char* name;
+  std::string name;
   std::function<uintptr_t(CInstance*)> check;
 };
 
@@ -194,9 +194,13 @@ int main(int argc, char** argv) {
   const bool events_only = argc > 1 && std::string(argv[1]).starts_with("events");
   // "events_grid": the event pass through the broad phase alone.
   const bool events_grid_only = argc > 1 && std::string(argv[1]) == "events_grid";
-  // A second argument measures that many instances alone.
+  // A second argument measures that many instances alone; a third runs only
+  // the checks whose names hold it.
   std::vector<int> counts = {1000, 10000};
   if (argc > 2) counts = {std::max(1, std::atoi(argv[2]))};
+  const std::string only = argc > 3 ? argv[3] : "";
+  // A fourth sets the steps of each timed round (for slow profilers).
+  const int steps_asked = argc > 4 ? std::max(1, std::atoi(argv[4])) : 0;
   const RCheck checks[] = {
       {"(moving alone)", [](CInstance*) { return uintptr_t(0); }},
       {"place_meeting(all)",
@@ -230,6 +234,7 @@ int main(int argc, char** argv) {
     if (events_only) break;
     for (bool precise : {false, true}) {
       for (const RCheck& c : checks) {
+        if (&c != &checks[0] && c.name.find(only) == std::string::npos) continue;
         World w = MakeWorld(n, precise);
         const RAgreement agree = grid_only ? RAgreement{} : CompareSides(w, n >= 10000 ? 2 : 5, c.check);
         all_different += agree.different;
@@ -237,13 +242,15 @@ int main(int argc, char** argv) {
         StepMs(w, 1, c.check);  // warm up: the grid is built
         // The quickest of three rounds: the machine may be busy.
         double grid = 1e30;
-        for (int round = 0; round < 3; ++round) grid = std::min(grid, StepMs(w, n >= 10000 ? 20 : 50, c.check));
+        // Profiling runs ten times as many steps.
+        const int steps = steps_asked ? steps_asked : (n >= 10000 ? 20 : 50) * (grid_only ? 10 : 1);
+        for (int round = 0; round < 3; ++round) grid = std::min(grid, StepMs(w, steps, c.check));
         SetBroadPhaseEnabled(false);
         const double walk = grid_only ? 0 : StepMs(w, n >= 10000 ? 2 : 10, c.check);
         if (&c == &checks[0]) moving_grid = grid, moving_walk = walk;
         const double net = (walk - moving_walk) / std::max(grid - moving_grid, 1e-6);
         std::printf("%-6d %-8s %-26s %10.3f %10.3f %7.1fx %7.1fx %10lld %10lld %9lld\n", n,
-                    precise ? "precise" : "box", c.name, grid, walk, walk / grid, &c == &checks[0] ? 1.0 : net,
+                    precise ? "precise" : "box", c.name.c_str(), grid, walk, walk / grid, &c == &checks[0] ? 1.0 : net,
                     (long long)agree.grid_hits, (long long)agree.walk_hits, (long long)agree.different);
         UseCollisionGrid(nullptr);
         GameState.current_room = nullptr;
@@ -255,6 +262,7 @@ int main(int argc, char** argv) {
   std::printf("\n%-6s %-26s %10s %10s %8s %12s %12s %7s\n", "count", "pass", "grid ms", "walk ms", "ratio",
               "grid events", "walk events", "same");
   for (int n : counts) {
+    if (std::string("collision events").find(only) == std::string::npos) break;
     const int steps = n >= 10000 ? 3 : 10;
     const REventPass grid = RunEventPass(n, true, steps);
     if (events_grid_only) {

@@ -70,10 +70,10 @@ void GridCandidates(CRoom& room, const CInstance& p, int32_t b, int32_t after, i
   const uint64_t high = room.ListOrderKey(room.GetExactObjectInstance(b, last));
   UseCollisionGrid(&room);
   const RBoundingBox& box = p.BoundingBox();
-  room.CollisionGrid().Query(box.left, box.top, box.right, box.bottom, found);
-  for (int32_t index : found) {
-    CInstance* q = room.GetInstance(index);
-    if (!q || q->object_index != b) continue;
+  room.CollisionGrid().Query(box.left, box.top, box.right, box.bottom, CCollisionGrid::EObjects::kExact, b, found);
+  for (int32_t slot : found) {
+    CInstance* q = room.CollisionGrid().At(slot);
+    if (q->object_index != b) continue;
     const uint64_t key = room.ListOrderKey(q);
     if ((after < 0 || key > low) && key <= high) candidates.emplace_back(key, q);
   }

@@ -146,6 +146,9 @@ class Placer {
     }
   }
 
+  // Unscaled and unturned: room pixels map to mask pixels by whole offsets.
+  bool Offsets() const { return mode_ == kOffsets; }
+
   bool Hit(int32_t X, int32_t Y) const {
     if (mode_ == kOffsets) {
       int64_t mx = int64_t(X) - at_.x + at_.xorigin, my = int64_t(Y) - at_.y + at_.yorigin;
@@ -186,6 +189,48 @@ RBoundingBox Clip(const RBoundingBox& a, const RBoundingBox& b) {
           std::min(a.bottom, b.bottom)};
 }
 
+// Under whole offsets a room column is one run of a mask column: the room
+// rows top..bottom of column X lie on the mask, the first at bits. Empty
+// (top > bottom) where the column misses the mask. The tests below read
+// runs instead of asking pixel by pixel: same pixels, same answers.
+struct RColumnRun {
+  const uint8_t* bits = nullptr;
+  int64_t top = 1, bottom = 0;
+};
+
+RColumnRun ColumnRun(const TMask& m, const RMaskPlacement& at, int64_t X) {
+  RColumnRun run;
+  const int64_t mx = X - at.x + at.xorigin;
+  if (mx < 0 || mx >= m.width) return run;
+  run.top = int64_t(at.y) - at.yorigin;
+  run.bottom = run.top + m.height - 1;
+  run.bits = m.bits.data() + size_t(mx) * size_t(m.height);
+  return run;
+}
+
+// Whether any byte of the run's rows from..to (within the run) is solid.
+bool AnySolid(const RColumnRun& run, int64_t from, int64_t to) {
+  const uint8_t* b = run.bits + (from - run.top);
+  for (int64_t n = to - from; n >= 0; --n, ++b)
+    if (*b) return true;
+  return false;
+}
+
+// The inscribed ellipse's test of one room pixel, as every path asks it.
+struct REllipse {
+  double cx, cy, rx, ry;
+  explicit REllipse(const RBoundingBox& rect)
+      : cx((double(rect.left) + rect.right) / 2),
+        cy((double(rect.top) + rect.bottom) / 2),
+        rx((double(rect.right) - rect.left) / 2),
+        ry((double(rect.bottom) - rect.top) / 2) {}
+  double U(int64_t X) const { return (double(X) - cx) / rx; }
+  bool Inside(double u, int64_t Y) const {
+    const double v = (double(Y) - cy) / ry;
+    return u * u + v * v <= 1;
+  }
+};
+
 }  // namespace
 
 bool TMask::ContainsPoint(const RBoundingBox&, const RMaskPlacement& at, int32_t px, int32_t py) const {
@@ -197,6 +242,14 @@ bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& a
   if (bits.empty()) return false;
   Placer p(*this, at);
   RBoundingBox r = Clip(rect, box);
+  if (p.Offsets()) {
+    for (int64_t X = r.left; X <= r.right; ++X) {
+      const RColumnRun run = ColumnRun(*this, at, X);
+      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
+      if (lo <= hi && AnySolid(run, lo, hi)) return true;
+    }
+    return false;
+  }
   for (int64_t X = r.left; X <= r.right; ++X)
     for (int64_t Y = r.top; Y <= r.bottom; ++Y)
       if (p.Hit(int32_t(X), int32_t(Y))) return true;
@@ -206,14 +259,24 @@ bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& a
 bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
   if (bits.empty()) return false;
   Placer p(*this, at);
-  double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
-  double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+  const REllipse e(rect);
   RBoundingBox r = Clip(rect, box);
-  for (int64_t X = r.left; X <= r.right; ++X)
-    for (int64_t Y = r.top; Y <= r.bottom; ++Y) {
-      double u = (double(X) - cx) / rx, v = (double(Y) - cy) / ry;
-      if (u * u + v * v <= 1 && p.Hit(int32_t(X), int32_t(Y))) return true;
+  if (p.Offsets()) {
+    // The mask byte first: it is cheaper than the ellipse's test.
+    for (int64_t X = r.left; X <= r.right; ++X) {
+      const RColumnRun run = ColumnRun(*this, at, X);
+      const double u = e.U(X);
+      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
+      for (int64_t Y = lo; Y <= hi; ++Y)
+        if (run.bits[Y - run.top] && e.Inside(u, Y)) return true;
     }
+    return false;
+  }
+  for (int64_t X = r.left; X <= r.right; ++X) {
+    const double u = e.U(X);
+    for (int64_t Y = r.top; Y <= r.bottom; ++Y)
+      if (e.Inside(u, Y) && p.Hit(int32_t(X), int32_t(Y))) return true;
+  }
   return false;
 }
 
@@ -247,6 +310,19 @@ bool TMask::CollidesWithMask(const RBoundingBox& box, const RMaskPlacement& at, 
   if (!other || bits.empty() || other->bits.empty()) return false;
   Placer p1(*this, at), p2(*other, other_at);
   RBoundingBox r = Clip(box, other_box);
+  if (p1.Offsets() && p2.Offsets()) {
+    for (int64_t X = r.left; X <= r.right; ++X) {
+      const RColumnRun a = ColumnRun(*this, at, X), b = ColumnRun(*other, other_at, X);
+      const int64_t lo = std::max({int64_t(r.top), a.top, b.top});
+      const int64_t hi = std::min({int64_t(r.bottom), a.bottom, b.bottom});
+      if (lo > hi) continue;
+      const uint8_t* pa = a.bits + (lo - a.top);
+      const uint8_t* pb = b.bits + (lo - b.top);
+      for (int64_t n = hi - lo; n >= 0; --n)
+        if ((*pa++ != 0) & (*pb++ != 0)) return true;
+    }
+    return false;
+  }
   for (int64_t X = r.left; X <= r.right; ++X)
     for (int64_t Y = r.top; Y <= r.bottom; ++Y)
       if (p1.Hit(int32_t(X), int32_t(Y)) && p2.Hit(int32_t(X), int32_t(Y))) return true;

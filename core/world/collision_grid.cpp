@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/resources/object_table.h"
 #include "core/world/instance.h"
 
 namespace {
@@ -9,18 +10,23 @@ namespace {
 // Cells of 64 x 64 pixels; a box spanning more than 16 x 16 cells is kept
 // apart and offered to every query.
 constexpr int kCellShift = 6;
-constexpr int64_t kMaxSpan = 16;
+constexpr int32_t kMaxSpan = 16;
 // The array part covers at most this many cells.
 constexpr int64_t kMaxDenseCells = int64_t(1) << 20;
 
 }  // namespace
 
 CCollisionGrid::RCells CCollisionGrid::CellsOf(const RBoundingBox& b) {
-  return {int64_t(b.left) >> kCellShift, int64_t(b.top) >> kCellShift, int64_t(b.right) >> kCellShift,
-          int64_t(b.bottom) >> kCellShift};
+  return {b.left >> kCellShift, b.top >> kCellShift, b.right >> kCellShift, b.bottom >> kCellShift};
 }
 
-bool CCollisionGrid::Huge(const RCells& c) { return c.x1 - c.x0 >= kMaxSpan || c.y1 - c.y0 >= kMaxSpan; }
+bool CCollisionGrid::Huge(const RCells& c) {
+  return int64_t(c.x1) - c.x0 >= kMaxSpan || int64_t(c.y1) - c.y0 >= kMaxSpan;
+}
+
+CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
+  return {slot, inst->object_index, inst->BoundingBox(), inst};
+}
 
 std::vector<int32_t>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
   const int64_t dx = cx - dense_x0_, dy = cy - dense_y0_;
@@ -40,18 +46,16 @@ int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
              : -1;
 }
 
+// Each cell keeps its slots in ascending order, so a query that meets one
+// cell needs no sorting.
 void CCollisionGrid::Enter(int32_t slot, const RCells& c) {
+  auto put = [slot](std::vector<int32_t>& v) { v.insert(std::upper_bound(v.begin(), v.end(), slot), slot); };
   if (Huge(c)) {
-    huge_.insert(std::upper_bound(huge_.begin(), huge_.end(), slot), slot);
+    put(huge_);
     return;
   }
-  // Each cell keeps its slots in ascending order, so a query that meets one
-  // cell needs no sorting.
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx) {
-      std::vector<int32_t>& v = *Cell(cx, cy, true);
-      v.insert(std::upper_bound(v.begin(), v.end(), slot), slot);
-    }
+    for (int64_t cx = c.x0; cx <= c.x1; ++cx) put(*Cell(cx, cy, true));
 }
 
 void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
@@ -70,16 +74,20 @@ void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
 
 void CCollisionGrid::Build() {
   const size_t n = active_->size();
+  entries_.resize(n);
   registered_.resize(n);
   // The array covers the instances' cells with a margin for what moves.
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   for (size_t i = 0; i < n; ++i) {
-    registered_[i] = CellsOf((*active_)[i]->BoundingBox());
+    CInstance* inst = (*active_)[i];
+    inst->grid_slot = int32_t(i);
+    entries_[i] = EntryOf(int32_t(i), inst);
+    registered_[i] = CellsOf(entries_[i].box);
     if (Huge(registered_[i])) continue;
-    x0 = std::min(x0, registered_[i].x0);
-    y0 = std::min(y0, registered_[i].y0);
-    x1 = std::max(x1, registered_[i].x1);
-    y1 = std::max(y1, registered_[i].y1);
+    x0 = std::min<int64_t>(x0, registered_[i].x0);
+    y0 = std::min<int64_t>(y0, registered_[i].y0);
+    x1 = std::max<int64_t>(x1, registered_[i].x1);
+    y1 = std::max<int64_t>(y1, registered_[i].y1);
   }
   dense_.clear();
   dense_w_ = dense_h_ = 0;
@@ -96,16 +104,8 @@ void CCollisionGrid::Build() {
   }
   cells_.clear();
   huge_.clear();
-  std::vector<RCells> cells = std::move(registered_);
-  registered_.clear();
-  boxes_.resize(n);
   stale_.clear();
-  for (size_t i = 0; i < n; ++i) {
-    boxes_[i] = (*active_)[i]->BoundingBox();
-    (*active_)[i]->grid_slot = int32_t(i);
-    registered_.push_back(cells[i]);
-    Enter(int32_t(i), cells[i]);
-  }
+  for (size_t i = 0; i < n; ++i) Enter(int32_t(i), registered_[i]);
   built_ = true;
 }
 
@@ -113,8 +113,8 @@ void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
   const int32_t slot = int32_t(registered_.size());
   inst->grid_slot = slot;
-  boxes_.push_back(inst->BoundingBox());
-  registered_.push_back(CellsOf(boxes_.back()));
+  entries_.push_back(EntryOf(slot, inst));
+  registered_.push_back(CellsOf(entries_.back().box));
   Enter(slot, registered_.back());
 }
 
@@ -132,11 +132,15 @@ void CCollisionGrid::Moved(CInstance& inst) {
 // marked more than once, and rereading a box that did not change is harmless.
 void CCollisionGrid::ReadStaleBoxes() {
   const size_t n = std::min(registered_.size(), active_->size());
-  for (int32_t slot : stale_) {
+  // After a pass that moved everything, the instances wait in memory.
+  for (size_t k = 0; k < stale_.size(); ++k) {
+    if (k + kPrefetchAhead < stale_.size() && size_t(stale_[k + kPrefetchAhead]) < n)
+      PrefetchStepFields((*active_)[size_t(stale_[k + kPrefetchAhead])]);
+    const int32_t slot = stale_[k];
     if (size_t(slot) >= n) continue;
-    const RBoundingBox& box = (*active_)[size_t(slot)]->BoundingBox();
-    boxes_[size_t(slot)] = box;
-    const RCells now = CellsOf(box);
+    REntry& e = entries_[size_t(slot)];
+    e = EntryOf(slot, (*active_)[size_t(slot)]);
+    const RCells now = CellsOf(e.box);
     RCells& was = registered_[size_t(slot)];
     if (now == was) continue;
     Leave(slot, was);
@@ -146,48 +150,77 @@ void CCollisionGrid::ReadStaleBoxes() {
   stale_.clear();
 }
 
-void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, std::vector<int32_t>& out) {
+// Whether a box meets the query and its object is wanted is as good as
+// random from one entry to the next, so the lists are filtered without
+// branching on it: every slot is written, and kept by advancing the end.
+template <class Wanted>
+void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
+                             std::vector<int32_t>& out) {
+  const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
+  const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
+  // Boxes are 32-bit: the area clamped to that range meets the same boxes.
+  auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const int32_t l = clamp(left), t = clamp(top), r = clamp(right), b = clamp(bottom);
+  const REntry* entries = entries_.data();
+  auto keep = [=](int32_t slot) {
+    const REntry& e = entries[slot];
+    return wanted((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom), e.object);
+  };
+  // Appends the kept slots of a list in its order; true when it kept any.
+  auto take = [&](const std::vector<int32_t>& slots) {
+    const size_t before = out.size();
+    out.resize(before + slots.size());
+    int32_t* to = out.data() + before;
+    for (int32_t slot : slots) {
+      *to = slot;
+      to += keep(slot);
+    }
+    out.resize(size_t(to - out.data()));
+    return out.size() > before;
+  };
+  // A query area larger than the cells in use: every slot.
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
+    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot)
+      if (keep(slot)) out.push_back(slot);
+    return;
+  }
+  int lists_met = take(huge_) ? 1 : 0;
+  for (int64_t cy = y0; cy <= y1; ++cy)
+    for (int64_t cx = x0; cx <= x1; ++cx)
+      if (const std::vector<int32_t>* cell = Cell(cx, cy, false)) lists_met += take(*cell);
+  // Each list keeps its slots ascending; only slots from several need
+  // merging, and a box under several cells appears in each.
+  if (lists_met > 1) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+}
+
+void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
+                           int32_t object, std::vector<int32_t>& out) {
   out.clear();
   if (!built_)
     Build();
-  else
+  else if (!stale_.empty())
     ReadStaleBoxes();
   if (right < left || bottom < top) return;
-  const RBoundingBox* boxes = boxes_.data();
-  auto meets = [&](int32_t slot) {
-    const RBoundingBox& b = boxes[size_t(slot)];
-    return (b.left <= right) & (left <= b.right) & (b.top <= bottom) & (top <= b.bottom);
-  };
-  for (int32_t slot : huge_)
-    if (meets(slot)) out.push_back(slot);
-  const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
-  const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
-  // A query area larger than the cells in use: every slot.
-  if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
-    out.clear();
-    for (int32_t i = 0; i < int32_t(boxes_.size()); ++i)
-      if (meets(i)) out.push_back(i);
-    return;
-  }
-  int cells_met = out.empty() ? 0 : 1;
-  for (int64_t cy = y0; cy <= y1; ++cy)
-    for (int64_t cx = x0; cx <= x1; ++cx)
-      if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
-        // Every slot is written and kept only when its box meets: whether a
-        // box meets is as good as random, so a branch on it mispredicts.
-        const size_t before = out.size();
-        out.resize(before + cell->size());
-        int32_t* to = out.data() + before;
-        for (int32_t slot : *cell) {
-          *to = slot;
-          to += meets(slot);
-        }
-        out.resize(size_t(to - out.data()));
-        if (out.size() > before) ++cells_met;
-      }
-  // Each cell's slots ascend; only slots from several lists need merging.
-  if (cells_met > 1) {
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+  switch (which) {
+    case EObjects::kAll:
+      Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
+      break;
+    case EObjects::kExact:
+      Collect(left, top, right, bottom, [object](bool meets, int32_t o) { return meets & (o == object); }, out);
+      break;
+    case EObjects::kFamily:
+      // The parents are asked only of the few whose boxes meet, in a pass
+      // of their own, so the scan of the cells stays free of branches.
+      Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
+      out.erase(std::remove_if(out.begin(), out.end(),
+                               [this, object](int32_t slot) {
+                                 const int32_t o = entries_[size_t(slot)].object;
+                                 return o != object && !ObjectIsAncestor(object, o);
+                               }),
+                out.end());
+      break;
   }
 }

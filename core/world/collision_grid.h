@@ -2,9 +2,10 @@
 // which every active instance is entered under the cells its bounding box
 // covers. A query gives the instances whose boxes meet a box, in the order
 // of the active list, so the first collision found is the one a walk over
-// the whole list would find. The boxes are kept beside the cells in one
-// array, so a query sorts out the instances merely near it without reading
-// the instances themselves.
+// the whole list would find. The boxes and object indices are kept beside
+// the cells in one array by slot, so a query sorts out the instances merely
+// near it, or of another object, without reading the instances themselves,
+// and a move rewrites one record, not every cell the instance is under.
 #pragma once
 
 #include <cstdint>
@@ -24,22 +25,39 @@ class CCollisionGrid {
   void Invalidate() { built_ = false; }
   // An instance was appended to the active list.
   void Appended(CInstance* inst);
-  // An instance's bounding box went out of date: read anew before the next
-  // query answers.
+  // An instance's bounding box or object went out of date: read anew before
+  // the next query answers.
   void Moved(CInstance& inst);
-  // The indices in the active list of the instances whose boxes meet the
-  // inclusive box, ascending and without repeats.
-  void Query(int64_t left, int64_t top, int64_t right, int64_t bottom, std::vector<int32_t>& out);
+
+  // What a query keeps besides the box test: every instance, those of
+  // exactly one object, or those of an object and its descendants. The
+  // object is the instance's as it was when its box was last read, which
+  // every change of object is followed by.
+  enum class EObjects { kAll, kExact, kFamily };
+  // The slots (indices in the active list) of the instances whose boxes
+  // meet the inclusive box, ascending and without repeats.
+  void Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
+             std::vector<int32_t>& out);
+  // The instance in a slot a query gave, until the grid next changes.
+  CInstance* At(int32_t slot) const { return entries_[size_t(slot)].inst; }
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
 
  private:
+  // A slot's record: what a query tests, and the instance.
+  struct REntry {
+    int32_t slot;
+    int32_t object;
+    RBoundingBox box;
+    CInstance* inst;
+  };
   struct RCells {
-    int64_t x0, y0, x1, y1;
+    int32_t x0, y0, x1, y1;
     bool operator==(const RCells&) const = default;
   };
   static RCells CellsOf(const RBoundingBox& box);
-  void ReadStaleBoxes();
   static bool Huge(const RCells& c);
+  static REntry EntryOf(int32_t slot, CInstance* inst);
+  void ReadStaleBoxes();
   void Build();
   void Enter(int32_t slot, const RCells& cells);
   void Leave(int32_t slot, const RCells& cells);
@@ -48,14 +66,17 @@ class CCollisionGrid {
   // grid was built sit in one array, the rest in a map.
   std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
+  template <class Wanted>
+  void Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<int32_t>& out);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
   std::vector<std::vector<int32_t>> dense_;
   std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+  // Per slot, its record and the cells it is entered under.
+  std::vector<REntry> entries_;
   std::vector<RCells> registered_;
-  std::vector<RBoundingBox> boxes_;
   // Slots whose boxes went out of date since the last query.
   std::vector<int32_t> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.

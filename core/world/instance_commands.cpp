@@ -64,26 +64,26 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
       if (passes(i)) return i;
     return nullptr;
   }
+  // The tests run no game code, so the vectors can be kept between queries.
   static std::vector<int32_t> slots;
+  static std::vector<CInstance*> members;
   UseCollisionGrid(room);
-  room->CollisionGrid().Query(area->left, area->top, area->right, area->bottom, slots);
+  CCollisionGrid& grid = room->CollisionGrid();
   if (obj == kTargetAll) {
+    grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kAll, -1, slots);
     for (int32_t s : slots)
-      if (passes(room->instances[size_t(s)])) return room->instances[size_t(s)];
+      if (passes(grid.At(s))) return grid.At(s);
     return nullptr;
   }
   // The object's list keeps its own order, which a depth sort of the active
-  // list does not follow. The tests run no game code, so the vectors can be
-  // kept between queries.
-  static std::vector<CInstance*> members;
+  // list does not follow.
+  grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kFamily, obj, slots);
   members.clear();
-  for (int32_t s : slots) {
-    CInstance* i = room->instances[size_t(s)];
-    if (ObjectIsAncestor(obj, i->object_index)) members.push_back(i);
-  }
-  std::sort(members.begin(), members.end(), [room](const CInstance* a, const CInstance* b) {
-    return room->ListOrderKey(a) < room->ListOrderKey(b);
-  });
+  for (int32_t s : slots) members.push_back(grid.At(s));
+  if (members.size() > 1)
+    std::sort(members.begin(), members.end(), [room](const CInstance* a, const CInstance* b) {
+      return room->ListOrderKey(a) < room->ListOrderKey(b);
+    });
   for (CInstance* i : members)
     if (passes(i)) return i;
   return nullptr;

@@ -2,6 +2,8 @@
 // and the shape tests that walk them.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/resources/sprite_mask.h"
 
 namespace {
@@ -87,6 +89,63 @@ TEST(MaskPlacement, MaskAgainstMask) {
   EXPECT_FALSE(a.CollidesWithMask({0, 0, 3, 3}, pa, nullptr, {3, 3, 6, 6}, pb));
   // Boxes that do not overlap examine nothing.
   EXPECT_FALSE(a.CollidesWithMask({0, 0, 3, 3}, pa, &b, {10, 10, 12, 12}, pb));
+}
+
+// Unscaled, unturned masks are read a column run at a time; each test must
+// still answer what asking every room pixel of the area answers, for
+// placements that leave the owner box partly off the mask and areas that
+// reach past either.
+TEST(MaskPlacement, WholeOffsetRunsAnswerAsEveryPixelDoes) {
+  std::mt19937 rng(11);
+  auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto random_mask = [&](int w, int h) {
+    TMask m;
+    m.Allocate(w, h);
+    const int density = in(2, 60);
+    for (int x = 0; x < w; ++x)
+      for (int y = 0; y < h; ++y) m.SetBit(x, y, in(0, 99) < density);
+    m.bbox = {0, 0, w - 1, h - 1};
+    return m;
+  };
+  // Somewhere around the mask's pixels in the room, past its edges at times.
+  auto random_box = [&](const RMaskPlacement& at) {
+    const int l = at.x - at.xorigin + in(-8, 8), t = at.y - at.yorigin + in(-8, 8);
+    return RBoundingBox{l, t, l + in(0, 24), t + in(0, 24)};
+  };
+  int hits[3] = {0, 0, 0};
+  for (int round = 0; round < 400; ++round) {
+    const TMask m = random_mask(in(1, 20), in(1, 20));
+    const RMaskPlacement at{in(-5, 5), in(-5, 5), in(-3, 10), in(-3, 10), 1, 1, 0};
+    const RBoundingBox box = random_box(at), rect = random_box(at);
+    bool rect_hit = false, ellipse_hit = false;
+    const double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
+    const double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+    for (int X = std::max(box.left, rect.left); X <= std::min(box.right, rect.right); ++X)
+      for (int Y = std::max(box.top, rect.top); Y <= std::min(box.bottom, rect.bottom); ++Y) {
+        if (!m.ContainsPoint(box, at, X, Y)) continue;
+        rect_hit = true;
+        const double u = (X - cx) / rx, v = (Y - cy) / ry;
+        ellipse_hit |= u * u + v * v <= 1;
+      }
+    EXPECT_EQ(m.IntersectsRectangle(box, at, rect), rect_hit) << round;
+    if (rect.left < rect.right && rect.top < rect.bottom)
+      EXPECT_EQ(m.IntersectsEllipse(box, at, rect), ellipse_hit) << round;
+    const TMask other = random_mask(in(1, 20), in(1, 20));
+    const int32_t xo = in(-3, 10), yo = in(-3, 10);
+    const RMaskPlacement other_at{at.x - at.xorigin + xo + in(-4, 4), at.y - at.yorigin + yo + in(-4, 4), xo, yo, 1, 1, 0};
+    const RBoundingBox other_box = random_box(other_at);
+    bool both = false;
+    for (int X = std::max(box.left, other_box.left); X <= std::min(box.right, other_box.right); ++X)
+      for (int Y = std::max(box.top, other_box.top); Y <= std::min(box.bottom, other_box.bottom); ++Y)
+        both |= m.ContainsPoint(box, at, X, Y) && other.ContainsPoint(other_box, other_at, X, Y);
+    EXPECT_EQ(m.CollidesWithMask(box, at, &other, other_box, other_at), both) << round;
+    hits[0] += rect_hit, hits[1] += ellipse_hit, hits[2] += both;
+  }
+  // Both answers occur often enough to mean something.
+  for (int h : hits) {
+    EXPECT_GT(h, 40);
+    EXPECT_LT(h, 360);
+  }
 }
 
 }  // namespace
