@@ -128,8 +128,9 @@ TEST(MaskPlacement, WholeOffsetRunsAnswerAsEveryPixelDoes) {
         ellipse_hit |= u * u + v * v <= 1;
       }
     EXPECT_EQ(m.IntersectsRectangle(box, at, rect), rect_hit) << round;
-    if (rect.left < rect.right && rect.top < rect.bottom)
+    if (rect.left < rect.right && rect.top < rect.bottom) {
       EXPECT_EQ(m.IntersectsEllipse(box, at, rect), ellipse_hit) << round;
+    }
     const TMask other = random_mask(in(1, 20), in(1, 20));
     const int32_t xo = in(-3, 10), yo = in(-3, 10);
     const RMaskPlacement other_at{at.x - at.xorigin + xo + in(-4, 4), at.y - at.yorigin + yo + in(-4, 4), xo, yo, 1, 1, 0};
