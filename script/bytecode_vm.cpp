@@ -563,22 +563,6 @@ dispatch:
     r[ip->a] = v->real;
     ADVANCE();
   })
-  // An element whose one index is register b modulo a constant whole
-  // divisor (see ModWhole): the index computed and used in one step.
-  CASE(Elem1GetMod) {
-    const auto [row, column, ok] = ModuloCell(r[ip->b], r[ip->c], ip->divisor, ip->magic);
-    const RValue* v = ok ? RealElementAt(ctx, *ip->node, row, column, caches[ip->cache], epoch) : nullptr;
-    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
-    r[ip->a] = v->real;
-    ADVANCE();
-  }
-  CASE(Elem1CopyMod) {
-    const auto [row, column, ok] = ModuloCell(r[ip->b], r[ip->c], ip->divisor, ip->magic);
-    const RValue* v = ok ? RealElementAt(ctx, *ip->node, row, column, caches[ip->cache], epoch) : nullptr;
-    if (v == nullptr || !IsPlainReal(*v)) [[unlikely]] JUMP(ip->fail);
-    r[ip->a] = v->real;
-    ADVANCE();
-  }
   BINARY(Add, kOpPlus)
   BINARY(Sub, kOpMinus)
   BINARY(Mul, kOpTimes)
@@ -743,6 +727,22 @@ dispatch:
     ASSIGNED(d);
     ADVANCE();
   })
+  // An element whose one index is register b modulo a constant whole
+  // divisor (see ModWhole): the index computed and used in one step.
+  CASE(Elem1GetMod) {
+    const auto [row, column, ok] = ModuloCell(r[ip->b], r[ip->c], ip->divisor, ip->magic);
+    const RValue* v = ok ? RealElementAt(ctx, *ip->node, row, column, caches[ip->cache], epoch) : nullptr;
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  }
+  CASE(Elem1CopyMod) {
+    const auto [row, column, ok] = ModuloCell(r[ip->b], r[ip->c], ip->divisor, ip->magic);
+    const RValue* v = ok ? RealElementAt(ctx, *ip->node, row, column, caches[ip->cache], epoch) : nullptr;
+    if (v == nullptr || !IsPlainReal(*v)) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  }
 #if !defined(__GNUC__)
   default: break;
   }
