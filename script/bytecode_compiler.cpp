@@ -256,6 +256,18 @@ class CBytecodeCompiler {
         return r;
       }
       case kNodeVariable: {
+        const RToken& index = n.children[1];
+        if (n.child_count() == 2 && index.kind == kNodeBinary && index.index == kOpMod &&
+            interp::IsWholeDivisor(index.children[1])) {
+          const uint16_t dividend = Real(index.children[0], fail);
+          const uint16_t r = Temp();
+          RInstruction& i = ModWhole(Emit(copy ? kInsElem1CopyMod : kInsElem1GetMod, &n), index.children[1].value.real);
+          i.a = r;
+          i.b = dividend;
+          i.fail = fail;
+          i.cache = element_caches_++;
+          return r;
+        }
         const ROperand row = Operand(n.children[1], fail);
         const ROperand column = n.child_count() == 3 ? Operand(n.children[2], fail) : ROperand{};
         const uint16_t r = Temp();

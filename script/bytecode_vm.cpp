@@ -24,6 +24,7 @@ struct RRowCache {
   int32_t row;
   uint32_t count;
   RValue* cells;
+  std::vector<RValue>* line;
 };
 
 // The element at row and column found through the lists (the plain value
@@ -34,7 +35,7 @@ struct RRowCache {
   if ((row | column) == 0) return list.ElementHinted(variable.index, 0, 0, variable.slot_hint);
   std::vector<RValue>* const line = list.RowHinted(variable.index, row, variable.slot_hint);
   if (line == nullptr) return nullptr;
-  cache = {epoch, row, static_cast<uint32_t>(line->size()), line->data()};
+  cache = {epoch, row, static_cast<uint32_t>(line->size()), line->data(), line};
   return static_cast<size_t>(column) < line->size() ? line->data() + column : nullptr;
 }
 
@@ -58,20 +59,25 @@ struct RCell {
   return {static_cast<int32_t>(i), static_cast<int32_t>(j), true};
 }
 
-// An existing real element of a constant-target user variable, its indices
-// whole numbers in range; else null (the tree then decides).
-[[gnu::always_inline]] inline RValue* RealElement(RExecContext& ctx, const RToken& variable, double i, double j,
-                                                  bool two, RRowCache& cache, uint64_t epoch) {
-  const auto [row, column, ok] = WholeIndices(i, j, two);
-  if (!ok) return nullptr;
+// The existing real element at a row and column in range of a
+// constant-target user variable; else null (the tree then decides).
+[[gnu::always_inline]] inline RValue* RealElementAt(RExecContext& ctx, const RToken& variable, int32_t row,
+                                                    int32_t column, RRowCache& cache, uint64_t epoch) {
   RValue* p;
-  if (cache.epoch == epoch && cache.row == row && static_cast<uint32_t>(column) < cache.count && (row | column) != 0)
-      [[likely]] {
-    p = cache.cells + column;
+  if (cache.epoch == epoch && cache.row == row && (row | column) != 0) [[likely]] {
+    // The kept row is the whole row: a column past its end does not exist.
+    p = static_cast<uint32_t>(column) < cache.count ? cache.cells + column : nullptr;
   } else {
     p = FindElement(ctx, variable, row, column, cache, epoch);
   }
   return p != nullptr && p->IsReal() ? p : nullptr;
+}
+
+// The same for indices i (and j) that must be whole numbers in range.
+[[gnu::always_inline]] inline RValue* RealElement(RExecContext& ctx, const RToken& variable, double i, double j,
+                                                  bool two, RRowCache& cache, uint64_t epoch) {
+  const auto [row, column, ok] = WholeIndices(i, j, two);
+  return ok ? RealElementAt(ctx, variable, row, column, cache, epoch) : nullptr;
 }
 
 // The arithmetic of the loop's instructions. Under the address sanitizer
@@ -114,15 +120,25 @@ RUNNER_VM_ARITHMETIC bool Compare(double l, double r) {
 // whole l in the int32 range, the remainder of |l| by multiplying with the
 // instruction's multiplier, signed as l (as ModuloByWhole's 32-bit remainder
 // is); otherwise RealModulo.
+[[gnu::always_inline]] inline int32_t RemainderByConstant(int32_t a, uint32_t size, uint64_t magic) {
+  const uint32_t u = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+  __extension__ using RWide = unsigned __int128;
+  const auto m = static_cast<int32_t>((static_cast<RWide>(magic * u) * size) >> 64);
+  return a < 0 ? -m : m;
+}
 RUNNER_VM_ARITHMETIC double ModuloByConstant(double l, double divisor, uint32_t size, uint64_t magic) {
-  if (IsSmallInteger(l)) [[likely]] {
-    const int32_t a = static_cast<int32_t>(l);
-    const uint32_t u = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
-    __extension__ using RWide = unsigned __int128;
-    const auto m = static_cast<int32_t>((static_cast<RWide>(magic * u) * size) >> 64);
-    return static_cast<double>(a < 0 ? -m : m);
-  }
+  if (IsSmallInteger(l)) [[likely]] return static_cast<double>(RemainderByConstant(static_cast<int32_t>(l), size, magic));
   return RealModulo(l, divisor);
+}
+// The cell an element's one index, l mod that divisor, names (as
+// WholeIndices of ModuloByConstant's result, without the trip through a
+// real for a whole l).
+RUNNER_VM_ARITHMETIC RCell ModuloCell(double l, double divisor, uint32_t size, uint64_t magic) {
+  if (IsSmallInteger(l)) [[likely]] {
+    const int32_t m = RemainderByConstant(static_cast<int32_t>(l), size, magic);
+    return {0, m, m >= 0 && m < kArrayRowSize};
+  }
+  return WholeIndices(RealModulo(l, divisor), 0, false);
 }
 #undef RUNNER_VM_ARITHMETIC
 
@@ -132,13 +148,21 @@ RUNNER_VM_ARITHMETIC double ModuloByConstant(double l, double divisor, uint32_t 
 
 // A plain assignment of the real d to an element that does not exist, its
 // indices whole numbers in range: stored as the tree stores it, making the
-// variable, row and element (within the element budget). False, with
-// nothing done, when the indices are not such numbers or the element exists
-// (the tree then decides).
+// variable, row and element (within the element budget). The caller then
+// begins a new epoch (lists and rows may have moved). An element just past
+// the end of the row the cache keeps is appended to it, and the cache keeps
+// the row for that next epoch. False, with nothing done, when the indices are not such numbers or
+// the element exists (the tree then decides).
 [[gnu::noinline]] bool StoreNewElement(RExecContext& ctx, const RToken& variable, double i, double j, bool two,
-                                       double d) {
+                                       double d, RRowCache& cache, uint64_t epoch) {
   const auto [row, column, ok] = WholeIndices(i, j, two);
   if (!ok) return false;
+  if (cache.epoch == epoch && cache.row == row && (row | column) != 0 &&
+      static_cast<uint32_t>(column) == cache.count && g_script.element_budget < 0) {
+    cache.line->push_back(RValue(d));
+    cache = {epoch + 1, row, static_cast<uint32_t>(cache.line->size()), cache.line->data(), cache.line};
+    return true;
+  }
   CVariableList& list = ListFor(ctx, variable);
   if (list.ElementHinted(variable.index, row, column, variable.slot_hint) != nullptr) return false;
   list.SetValueHinted(variable.index, row * kArrayRowSize + column, RValue(d), variable.slot_hint);
@@ -666,7 +690,7 @@ dispatch:
     double d = r[ip->a];
     if (v == nullptr) [[unlikely]] {
       // An element made by a plain assignment; lists may grow or move.
-      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, 0, false, d))
+      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, 0, false, d, caches[ip->cache], epoch))
         JUMP(ip->fail);
       slots = ctx.locals.slots();
       ++epoch;
@@ -687,7 +711,7 @@ dispatch:
     double d = r[ip->a];
     if (v == nullptr) [[unlikely]] {
       // An element made by a plain assignment; lists may grow or move.
-      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, rr, true, d))
+      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, rr, true, d, caches[ip->cache], epoch))
         JUMP(ip->fail);
       slots = ctx.locals.slots();
       ++epoch;
@@ -703,6 +727,22 @@ dispatch:
     ASSIGNED(d);
     ADVANCE();
   })
+  // An element whose one index is register b modulo a constant whole
+  // divisor (see ModWhole): the index computed and used in one step.
+  CASE(Elem1GetMod) {
+    const auto [row, column, ok] = ModuloCell(r[ip->b], r[ip->c], ip->divisor, ip->magic);
+    const RValue* v = ok ? RealElementAt(ctx, *ip->node, row, column, caches[ip->cache], epoch) : nullptr;
+    if (v == nullptr) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  }
+  CASE(Elem1CopyMod) {
+    const auto [row, column, ok] = ModuloCell(r[ip->b], r[ip->c], ip->divisor, ip->magic);
+    const RValue* v = ok ? RealElementAt(ctx, *ip->node, row, column, caches[ip->cache], epoch) : nullptr;
+    if (v == nullptr || !IsPlainReal(*v)) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = v->real;
+    ADVANCE();
+  }
 #if !defined(__GNUC__)
   default: break;
   }

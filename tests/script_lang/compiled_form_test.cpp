@@ -162,6 +162,14 @@ const std::vector<std::string> kPrograms = {
     "var i, n, m; n = 0; for (i = -7; i < 8; i += 1.5) { m = i * 1000003 mod 7; n += m; m = i mod -3; n += m * 10;"
     " n += (i * 2147483647) mod 2147483647 + i mod 1 + (i - 0.25) mod 4 + (i * 300000000) mod -2147483648;"
     " m = (i * 999) mod 65537; n += m * 100; } r = n;",
+    // elements indexed by a modulo: appends past the end of a row other
+    // reads keep, index 0 as the plain value, a string cell copied, indices
+    // to round, beyond the row, negative and negative zero
+    "var i, n, v; for (i = 0; i < 6; i += 1) m[i] = i * 3; m = 7; m[4] = 'x'; n = 0; for (i = 0; i < 200; i += 1)"
+    " { m[i + 6] = i; n += m[i mod 4] + m[i + 5]; } for (i = 0; i < 9; i += 0.5) { n += m[i mod 3]; v = m[i mod 6]; }"
+    " r = n + v; r = m[(i + 33000) mod 40000];",
+    "var i, n; for (i = 0; i < 4; i += 1) k[i] = i + 1; k = 9; n = 0; for (i = 2; i > -3; i -= 1)"
+    " n += k[(i * 4 - 8) mod 4] * 10 + k[(i - 1) mod 4]; r = n;",
 };
 
 TEST_F(CompiledFormTest, GivesWhatTheTreeGives) {
