@@ -685,48 +685,32 @@ dispatch:
     ADVANCE();
   }
   // The value is register a; l the index (or the row), rr the column.
-  FUSED(Elem1Assign, {
-    RValue* v = RealElement(ctx, ip->node->children[0], l, 0, false, caches[ip->cache], epoch);
-    double d = r[ip->a];
-    if (v == nullptr) [[unlikely]] {
-      // An element made by a plain assignment; lists may grow or move.
-      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, 0, false, d, caches[ip->cache], epoch))
-        JUMP(ip->fail);
-      slots = ctx.locals.slots();
-      ++epoch;
-      ASSIGNED(d);
-      ADVANCE();
-    }
-    if (ip->x != kAssignPlain) {
-      const RResult o = Compound(ip->x, v->real, d);
-      if (!o.ok) [[unlikely]] JUMP(ip->fail);
-      d = o.value;
-    }
-    SetRealValue(*v, d);
-    ASSIGNED(d);
-    ADVANCE();
-  })
-  FUSED(Elem2Assign, {
-    RValue* v = RealElement(ctx, ip->node->children[0], l, rr, true, caches[ip->cache], epoch);
-    double d = r[ip->a];
-    if (v == nullptr) [[unlikely]] {
-      // An element made by a plain assignment; lists may grow or move.
-      if (ip->x != kAssignPlain || !StoreNewElement(ctx, ip->node->children[0], l, rr, true, d, caches[ip->cache], epoch))
-        JUMP(ip->fail);
-      slots = ctx.locals.slots();
-      ++epoch;
-      ASSIGNED(d);
-      ADVANCE();
-    }
-    if (ip->x != kAssignPlain) {
-      const RResult o = Compound(ip->x, v->real, d);
-      if (!o.ok) [[unlikely]] JUMP(ip->fail);
-      d = o.value;
-    }
-    SetRealValue(*v, d);
-    ASSIGNED(d);
-    ADVANCE();
-  })
+#define ELEMENT_ASSIGN(column, two)                                                                          \
+  {                                                                                                          \
+    RValue* v = RealElement(ctx, ip->node->children[0], l, column, two, caches[ip->cache], epoch);           \
+    double d = r[ip->a];                                                                                     \
+    if (v == nullptr) [[unlikely]] {                                                                         \
+      /* An element made by a plain assignment; lists may grow or move. */                                  \
+      if (ip->x != kAssignPlain ||                                                                           \
+          !StoreNewElement(ctx, ip->node->children[0], l, column, two, d, caches[ip->cache], epoch))         \
+        JUMP(ip->fail);                                                                                      \
+      slots = ctx.locals.slots();                                                                            \
+      ++epoch;                                                                                               \
+      ASSIGNED(d);                                                                                           \
+      ADVANCE();                                                                                             \
+    }                                                                                                        \
+    if (ip->x != kAssignPlain) {                                                                             \
+      const RResult o = Compound(ip->x, v->real, d);                                                         \
+      if (!o.ok) [[unlikely]] JUMP(ip->fail);                                                                \
+      d = o.value;                                                                                           \
+    }                                                                                                        \
+    SetRealValue(*v, d);                                                                                     \
+    ASSIGNED(d);                                                                                             \
+    ADVANCE();                                                                                               \
+  }
+  FUSED(Elem1Assign, ELEMENT_ASSIGN(0, false))
+  FUSED(Elem2Assign, ELEMENT_ASSIGN(rr, true))
+#undef ELEMENT_ASSIGN
   // An element whose one index is register b modulo a constant whole
   // divisor (see ModWhole): the index computed and used in one step.
   CASE(Elem1GetMod) {
