@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
               "grid events", "walk events", "same");
   for (int n : counts) {
     if (std::string("collision events").find(only) == std::string::npos) break;
-    const int steps = n >= 10000 ? 3 : 10;
+    const int steps = steps_asked ? steps_asked : n >= 10000 ? 3 : 10;
     const REventPass grid = RunEventPass(n, true, steps);
     if (events_grid_only) {
       std::printf("%-6d %-26s %10.3f\n", n, "collision events", RunEventPass(n, true, steps * 20).ms);

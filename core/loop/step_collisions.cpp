@@ -42,77 +42,139 @@ void Collide(CInstance& p, CInstance& q) {
 // Below this many instances of the other object its list is walked directly.
 constexpr int32_t kGridThreshold = 32;
 
-// The position of q in the exact list of its object b, or -1. Every object
-// list is kept in the room's list-order keys, so a binary search finds it.
-int32_t PositionInList(const CRoom& room, int32_t b, const CInstance* q) {
-  const uint64_t key = room.ListOrderKey(q);
-  int32_t lo = 0, hi = room.CountExactObjectInstances(b);
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (room.ListOrderKey(room.GetExactObjectInstance(b, mid)) < key)
-      lo = mid + 1;
-    else
-      hi = mid;
+// An instance of the other object whose box meets p's, with its list key.
+struct RCandidate {
+  uint64_t key;
+  CInstance* inst;
+};
+
+// What the pass reuses from one instance to the next.
+struct RScratch {
+  std::vector<int32_t> found;
+  std::vector<RCandidate> candidates;
+};
+
+// The position of q, whose list key is `key`, in an object list between lo
+// and hi inclusive, or -1. The list is ordered by the room's list keys,
+// which are handed out one after another, so a key mostly sits near where
+// a straight line between the keys at the ends of the range puts it: the
+// search reads there first, then steps away from it by doubling strides
+// until it passes the key, then halves what is left. Every list read may
+// wait on memory, so the few reads near the guess beat halving the whole
+// list; uneven keys cost at most about twice the halving.
+int32_t PositionInList(const CRoom& room, const std::vector<CInstance*>& list, int32_t lo, int32_t hi, uint64_t key,
+                       const CInstance* q) {
+  auto key_at = [&](int32_t i) { return room.ListOrderKey(list[size_t(i)]); };
+  auto found = [&](int32_t i) { return list[size_t(i)] == q ? i : -1; };
+  const uint64_t klo = key_at(lo), khi = key_at(hi);
+  if (key == klo) return found(lo);
+  if (key == khi) return found(hi);
+  if (key < klo || key > khi || hi - lo < 2) return -1;
+  // Here key lies strictly between the keys at lo and hi.
+  const double share = double(key - klo) / double(khi - klo);
+  const int32_t guess = std::clamp(lo + int32_t(share * double(hi - lo)), lo + 1, hi - 1);
+  const uint64_t k = key_at(guess);
+  if (k == key) return found(guess);
+  if (k < key) {
+    lo = guess;
+    for (int32_t stride = 1; lo + stride < hi; stride *= 2) {
+      const uint64_t ks = key_at(lo + stride);
+      if (ks == key) return found(lo + stride);
+      if (ks > key) {
+        hi = lo + stride;
+        break;
+      }
+      lo += stride;
+    }
+  } else {
+    hi = guess;
+    for (int32_t stride = 1; hi - stride > lo; stride *= 2) {
+      const uint64_t ks = key_at(hi - stride);
+      if (ks == key) return found(hi - stride);
+      if (ks < key) {
+        lo = hi - stride;
+        break;
+      }
+      hi -= stride;
+    }
   }
-  return room.GetExactObjectInstance(b, lo) == q ? lo : -1;
+  while (hi - lo > 1) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const uint64_t km = key_at(mid);
+    if (km == key) return found(mid);
+    (km < key ? lo : hi) = mid;
+  }
+  return -1;
 }
 
-// The instances of b at the positions after `after` and below `end` of its
+// The instances of b at the positions after `after` up to `last` of its
 // list whose boxes meet p's box now, in list order. The list is ordered by
 // the room's list keys, so the positions bound a range of keys.
-void GridCandidates(CRoom& room, const CInstance& p, int32_t b, int32_t after, int32_t end,
-                    std::vector<int32_t>& found, std::vector<std::pair<uint64_t, CInstance*>>& candidates) {
-  found.clear();
-  candidates.clear();
-  const int32_t last = std::min(end, room.CountExactObjectInstances(b)) - 1;
+void GridCandidates(CRoom& room, const CInstance& p, int32_t b, const std::vector<CInstance*>& list, int32_t after,
+                    int32_t last, RScratch& s) {
+  s.candidates.clear();
   if (last <= after) return;
-  const uint64_t low = after >= 0 ? room.ListOrderKey(room.GetExactObjectInstance(b, after)) : 0;
-  const uint64_t high = room.ListOrderKey(room.GetExactObjectInstance(b, last));
+  const uint64_t low = after >= 0 ? room.ListOrderKey(list[size_t(after)]) : 0;
+  const uint64_t high = room.ListOrderKey(list[size_t(last)]);
   UseCollisionGrid(&room);
+  CCollisionGrid& grid = room.CollisionGrid();
   const RBoundingBox& box = p.BoundingBox();
-  room.CollisionGrid().Query(box.left, box.top, box.right, box.bottom, CCollisionGrid::EObjects::kExact, b, found);
-  for (int32_t slot : found) {
-    CInstance* q = room.CollisionGrid().At(slot);
+  grid.Query(box.left, box.top, box.right, box.bottom, CCollisionGrid::EObjects::kExact, b, s.found);
+  // Each candidate is read here and again by the collision test; asking for
+  // all of them first lets their loads overlap.
+  for (size_t k = 0; k < s.found.size() && k < 16; ++k) {
+    const CInstance* q = grid.At(s.found[k]);
+    PrefetchStepFields(q);
+    __builtin_prefetch(&q->list_key);
+  }
+  for (int32_t slot : s.found) {
+    CInstance* q = grid.At(slot);
     if (q->object_index != b) continue;
     const uint64_t key = room.ListOrderKey(q);
-    if ((after < 0 || key > low) && key <= high) candidates.emplace_back(key, q);
+    if ((after < 0 || key > low) && key <= high) s.candidates.push_back({key, q});
   }
-  std::sort(candidates.begin(), candidates.end());
+  // The grid gives the active list's order, which is the list order until
+  // instances are sorted by depth.
+  auto by_key = [](const RCandidate& x, const RCandidate& y) { return x.key < y.key; };
+  if (!std::is_sorted(s.candidates.begin(), s.candidates.end(), by_key))
+    std::sort(s.candidates.begin(), s.candidates.end(), by_key);
 }
 
 // Walks the positions first..end of b's list for p, as the plain walk does,
 // but visits only the instances whose boxes meet p's. Events may move,
 // create or destroy anything, so after each collision the candidates are
 // asked for again from the position reached.
-void CollideThroughGrid(CRoom& room, CInstance& p, int32_t b, int32_t first, int32_t end,
-                        std::vector<int32_t>& found, std::vector<std::pair<uint64_t, CInstance*>>& candidates) {
+void CollideThroughGrid(CRoom& room, CInstance& p, int32_t b, int32_t first, int32_t end, RScratch& s) {
   int32_t reached = first - 1;
   bool again = true;
   while (again) {
     again = false;
-    GridCandidates(room, p, b, reached, end, found, candidates);
-    for (const auto& [key, q] : candidates) {
+    const std::vector<CInstance*>& list = room.ExactObjectInstances(b);
+    const int32_t last = std::min(end, int32_t(list.size())) - 1;
+    GridCandidates(room, p, b, list, reached, last, s);
+    for (const RCandidate& c : s.candidates) {
       if (!NoRoomChangePending() || p.marked_destroyed) return;
-      if (!p.CollidesWithInstance(*q, true)) continue;
-      reached = PositionInList(room, b, q);
-      Collide(p, *q);
+      if (!p.CollidesWithInstance(*c.inst, true)) continue;
+      reached = PositionInList(room, list, std::max(reached, 0), last, c.key, c.inst);
+      Collide(p, *c.inst);
       again = reached >= 0;
       break;
     }
   }
 }
 
-void CollidePair(CRoom& room, int32_t a, int32_t b) {
+void CollidePair(CRoom& room, int32_t a, int32_t b, RScratch& s) {
   const int32_t count_a = room.CountExactObjectInstances(a);
   const bool use_grid = BroadPhaseEnabled() && room.CountExactObjectInstances(b) > kGridThreshold;
-  std::vector<int32_t> found;
-  std::vector<std::pair<uint64_t, CInstance*>> candidates;
   for (int32_t i = 0; i < count_a && NoRoomChangePending(); ++i) {
+    if (i + int32_t(kPrefetchAhead) < count_a)
+      if (const CInstance* ahead = room.GetExactObjectInstance(a, i + int32_t(kPrefetchAhead)))
+        PrefetchStepFields(ahead);
     CInstance* p = room.GetExactObjectInstance(a, i);
     if (!p || p->marked_destroyed) continue;
     const int32_t count_b = room.CountExactObjectInstances(b);
     if (use_grid) {
-      CollideThroughGrid(room, *p, b, a == b ? i : 0, count_b, found, candidates);
+      CollideThroughGrid(room, *p, b, a == b ? i : 0, count_b, s);
       continue;
     }
     for (int32_t j = a == b ? i : 0; j < count_b && NoRoomChangePending(); ++j) {
@@ -129,8 +191,9 @@ void CollidePair(CRoom& room, int32_t a, int32_t b) {
 void HandleCollisionEvents() {
   CRoom* room = GameState.current_room;
   if (!room) return;
+  RScratch scratch;
   for (const auto& [a, b] : CollisionPairs()) {
     if (!NoRoomChangePending()) return;
-    CollidePair(*room, a, b);
+    CollidePair(*room, a, b, scratch);
   }
 }

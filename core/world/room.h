@@ -105,6 +105,12 @@ class CRoom {
   void ClearInstances();
   int32_t CountExactObjectInstances(int32_t object) const;
   CInstance* GetExactObjectInstance(int32_t object, int32_t i) const;
+  // The same list whole (empty for an object without one); good until the
+  // lists next change.
+  const std::vector<CInstance*>& ExactObjectInstances(int32_t object) const {
+    static const std::vector<CInstance*> none;
+    return object >= 0 && size_t(object) < object_lists_.size() ? object_lists_[size_t(object)] : none;
+  }
   // The object's instances and those of its descendants.
   int32_t CountObjectInstances(int32_t object) const;
   CInstance* GetObjectInstance(int32_t object, int32_t i) const;
