@@ -164,13 +164,15 @@ REventPass RunEventPass(int n, bool broad, int steps) {
   SetEventTrace(TraceEvent);
   g_events = 0;
   g_event_hash = 0;
-  // Only the pass is timed: the movement both sides share is left out.
+  // Only the pass is timed: the movement both sides share is left out. A
+  // first step goes untimed on both sides: the grid is built in it, as the
+  // query rows build it before they time.
   Clock::duration pass{};
-  for (int s = 0; s < steps; ++s) {
+  for (int s = -1; s < steps; ++s) {
     MoveAll(w);
     const auto t0 = Clock::now();
     HandleCollisionEvents();
-    pass += Clock::now() - t0;
+    if (s >= 0) pass += Clock::now() - t0;
   }
   const double ms = std::chrono::duration<double, std::milli>(pass).count() / steps;
   SetEventTrace(nullptr);
@@ -263,7 +265,7 @@ int main(int argc, char** argv) {
               "grid events", "walk events", "same");
   for (int n : counts) {
     if (std::string("collision events").find(only) == std::string::npos) break;
-    const int steps = steps_asked ? steps_asked : n >= 10000 ? 3 : 10;
+    const int steps = steps_asked ? steps_asked : n >= 10000 ? 5 : 40;
     const REventPass grid = RunEventPass(n, true, steps);
     if (events_grid_only) {
       std::printf("%-6d %-26s %10.3f\n", n, "collision events", RunEventPass(n, true, steps * 20).ms);

@@ -3,9 +3,18 @@
 // phase, while the events move, create and destroy instances.
 #include "tests/support/fixtures/loop_fixture.h"
 
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "core/events/event.h"
+#include "core/events/event_dispatch.h"
+#include "core/events/event_types.h"
+#include "core/events/object_lists.h"
+#include "core/loop/step_collisions.h"
 #include "core/world/instance_commands.h"
+#include "tests/support/fixtures/world_fixture.h"
 
 namespace looptest {
 namespace {
@@ -67,3 +76,75 @@ TEST_F(CollisionEvents, BroadPhaseGivesThePlainWalksEventsInItsOrder) {
 
 }  // namespace
 }  // namespace looptest
+
+// The same, over layouts of the lists in a world of solid and loose
+// instances: the other object's instances in uneven runs between a third
+// object's, which spreads their list keys unevenly, and the active list
+// sorted by depth away from the object lists' order.
+namespace {
+
+std::vector<int64_t> g_fired;
+void RecordFired(const CInstance* self, int32_t, int32_t, int32_t number) {
+  g_fired.push_back(int64_t(self->id) * 8 + number);
+}
+
+using CollisionPassLayouts = WorldTest;
+
+TEST_F(CollisionPassLayouts, BroadPhaseGivesThePlainWalksEventsAndPositions) {
+  const int32_t disc = AddTestSprite(16, 16, 8, 8, [](int32_t x, int32_t y) {
+    return (x - 8) * (x - 8) + (y - 8) * (y - 8) <= 64;
+  });
+  const int32_t solid = AddTestObject(disc, true), loose = AddTestObject(disc, false);
+  const int32_t filler = AddTestObject(disc, false);
+  for (auto [self, other] : {std::pair{solid, loose}, {loose, loose}})
+    GetObject(self)->GetOrAddEvent(kEventTypeCollision, other)->AddCodeAction("");
+  BuildEventObjectLists();
+  SetEventTrace(RecordFired);
+  struct RLayout {
+    const char* name;
+    int32_t longest_run;  // of loose or filler instances in a row
+    bool sorted_by_depth;
+  };
+  for (const RLayout& layout : {RLayout{"even", 1, false}, {"runs", 60, false}, {"runs, depth order", 60, true}}) {
+    SCOPED_TRACE(layout.name);
+    auto run = [&](bool broad) {
+      room_->ClearInstances();
+      GameState.LastInstanceId = 100000;
+      std::mt19937 rng{7};
+      auto coord = [&] { return std::uniform_real_distribution<double>(0, 400)(rng); };
+      bool loose_run = true;
+      for (int n = 0; n < 900; loose_run = !loose_run) {
+        const int32_t run_of = loose_run ? loose : filler;
+        for (int k = int(rng() % uint32_t(layout.longest_run)); k >= 0 && n < 900; --k, ++n) {
+          CInstance* i = Add(n % 9 == 0 ? solid : run_of, coord(), coord());
+          i->SetDirection(double(rng() % 360));
+          i->SetSpeed(3);
+          i->depth = layout.sorted_by_depth ? double(rng() % 7) : 0;
+        }
+      }
+      room_->SortInstancesByDepth();
+      SetBroadPhaseEnabled(broad);
+      g_fired.clear();
+      for (int step = 0; step < 2; ++step) {
+        for (CInstance* i : room_->instances) {
+          i->xprevious = i->x;
+          i->yprevious = i->y;
+          i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+        }
+        HandleCollisionEvents();
+      }
+      for (CInstance* i : room_->instances) {
+        g_fired.push_back(std::llround(i->x * 1000));
+        g_fired.push_back(std::llround(i->y * 1000));
+      }
+      return g_fired;
+    };
+    const std::vector<int64_t> walk = run(false);
+    EXPECT_GT(walk.size(), size_t(2 * 900) + 200);  // collisions happened
+    EXPECT_EQ(run(true), walk);
+  }
+  SetEventTrace(nullptr);
+  SetBroadPhaseEnabled(true);
+}
+
+}  // namespace
