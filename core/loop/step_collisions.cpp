@@ -167,12 +167,13 @@ void CollidePair(CRoom& room, int32_t a, int32_t b, RScratch& s) {
   const int32_t count_a = room.CountExactObjectInstances(a);
   const bool use_grid = BroadPhaseEnabled() && room.CountExactObjectInstances(b) > kGridThreshold;
   for (int32_t i = 0; i < count_a && NoRoomChangePending(); ++i) {
-    if (i + int32_t(kPrefetchAhead) < count_a)
-      if (const CInstance* ahead = room.GetExactObjectInstance(a, i + int32_t(kPrefetchAhead)))
-        PrefetchStepFields(ahead);
-    CInstance* p = room.GetExactObjectInstance(a, i);
+    // Events may add to the lists or build them anew: each is asked for again.
+    const std::vector<CInstance*>& list_a = room.ExactObjectInstances(a);
+    if (size_t(i) >= list_a.size()) continue;
+    if (size_t(i) + kPrefetchAhead < list_a.size()) PrefetchStepFields(list_a[size_t(i) + kPrefetchAhead]);
+    CInstance* p = list_a[size_t(i)];
     if (!p || p->marked_destroyed) continue;
-    const int32_t count_b = room.CountExactObjectInstances(b);
+    const int32_t count_b = int32_t(room.ExactObjectInstances(b).size());
     if (use_grid) {
       CollideThroughGrid(room, *p, b, a == b ? i : 0, count_b, s);
       continue;
