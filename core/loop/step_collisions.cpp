@@ -72,7 +72,7 @@ int32_t PositionInList(const CRoom& room, const std::vector<CInstance*>& list, i
   if (key < klo || key > khi || hi - lo < 2) return -1;
   // Here key lies strictly between the keys at lo and hi.
   const double share = double(key - klo) / double(khi - klo);
-  const int32_t guess = std::clamp(lo + int32_t(share * double(hi - lo)), lo + 1, hi - 1);
+  const int32_t guess = std::clamp(lo + int32_t(share * double(hi - lo) + 0.5), lo + 1, hi - 1);
   const uint64_t k = key_at(guess);
   if (k == key) return found(guess);
   if (k < key) {
