@@ -77,10 +77,12 @@ TEST_F(CollisionEvents, BroadPhaseGivesThePlainWalksEventsInItsOrder) {
 }  // namespace
 }  // namespace looptest
 
-// The same, over layouts of the lists in a world of solid and loose
-// instances: the other object's instances in uneven runs between a third
-// object's, which spreads their list keys unevenly, and the active list
-// sorted by depth away from the object lists' order.
+// Through the broad phase the pass fires the plain walk's events in its
+// order and leaves every instance where the walk leaves it, over layouts of
+// the lists in a crowd of solid and loose instances: the other object's
+// instances in uneven runs between a third object's, which spreads their
+// list keys unevenly, and the active list sorted by depth away from the
+// object lists' order.
 namespace {
 
 std::vector<int64_t> g_fired;
