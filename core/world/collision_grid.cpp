@@ -142,7 +142,9 @@ void CCollisionGrid::ReadStaleBoxes() {
     e = EntryOf(slot, (*active_)[size_t(slot)]);
     const RCells now = CellsOf(e.box);
     RCells& was = registered_[size_t(slot)];
-    if (now == was) continue;
+    // A box that stays within the cells it is entered under stays there:
+    // being under one cell more costs a query less than leaving it.
+    if (!Huge(was) && was.x0 <= now.x0 && now.x1 <= was.x1 && was.y0 <= now.y0 && now.y1 <= was.y1) continue;
     Leave(slot, was);
     was = now;
     Enter(slot, now);
@@ -166,32 +168,51 @@ void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
     const REntry& e = entries[slot];
     return wanted((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom), e.object);
   };
-  // Appends the kept slots of a list in its order; true when it kept any.
-  auto take = [&](const std::vector<int32_t>& slots) {
-    const size_t before = out.size();
-    out.resize(before + slots.size());
-    int32_t* to = out.data() + before;
-    for (int32_t slot : slots) {
-      *to = slot;
-      to += keep(slot);
-    }
-    out.resize(size_t(to - out.data()));
-    return out.size() > before;
-  };
   // A query area larger than the cells in use: every slot.
-  if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
+  const int64_t w = x1 - x0 + 1, h = y1 - y0 + 1, most = int64_t(CellCount()) + 64;
+  if (w > most || h > most || w * h > most) {
     for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot)
       if (keep(slot)) out.push_back(slot);
     return;
   }
-  int lists_met = take(huge_) ? 1 : 0;
+  // The lists met, then room for all their slots at once.
+  lists_.clear();
+  size_t total = huge_.size();
+  if (!huge_.empty()) lists_.push_back(&huge_);
   for (int64_t cy = y0; cy <= y1; ++cy)
     for (int64_t cx = x0; cx <= x1; ++cx)
-      if (const std::vector<int32_t>* cell = Cell(cx, cy, false)) lists_met += take(*cell);
+      if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+        lists_.push_back(cell);
+        total += cell->size();
+      }
+  out.resize(total);
+  int32_t* to = out.data();
+  int lists_kept = 0;
+  for (const std::vector<int32_t>* list : lists_) {
+    const int32_t* from = to;
+    for (int32_t slot : *list) {
+      *to = slot;
+      to += keep(slot);
+    }
+    lists_kept += to != from;
+  }
+  const size_t kept = size_t(to - out.data());
+  out.resize(kept);
   // Each list keeps its slots ascending; only slots from several need
-  // merging, and a box under several cells appears in each.
-  if (lists_met > 1) {
-    std::sort(out.begin(), out.end());
+  // merging, and a box under several cells appears in each. What is kept
+  // is mostly a few slots: sorted in place.
+  if (lists_kept > 1) {
+    int32_t* v = out.data();
+    if (kept > 16) {
+      std::sort(v, v + kept);
+    } else {
+      for (size_t k = 1; k < kept; ++k) {
+        const int32_t s = v[k];
+        size_t j = k;
+        for (; j > 0 && v[j - 1] > s; --j) v[j] = v[j - 1];
+        v[j] = s;
+      }
+    }
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }
 }

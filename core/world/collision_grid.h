@@ -40,6 +40,8 @@ class CCollisionGrid {
              std::vector<int32_t>& out);
   // The instance in a slot a query gave, until the grid next changes.
   CInstance* At(int32_t slot) const { return entries_[size_t(slot)].inst; }
+  // Its box as the query read it, which the instance holds until it changes.
+  const RBoundingBox& Box(int32_t slot) const { return entries_[size_t(slot)].box; }
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
 
  private:
@@ -81,4 +83,6 @@ class CCollisionGrid {
   std::vector<int32_t> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
   std::vector<int32_t> huge_;
+  // The lists a query meets, kept between queries.
+  std::vector<const std::vector<int32_t>*> lists_;
 };
