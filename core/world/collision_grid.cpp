@@ -142,9 +142,7 @@ void CCollisionGrid::ReadStaleBoxes() {
     e = EntryOf(slot, (*active_)[size_t(slot)]);
     const RCells now = CellsOf(e.box);
     RCells& was = registered_[size_t(slot)];
-    // A box that stays within the cells it is entered under stays there:
-    // being under one cell more costs a query less than leaving it.
-    if (!Huge(was) && was.x0 <= now.x0 && now.x1 <= was.x1 && was.y0 <= now.y0 && now.y1 <= was.y1) continue;
+    if (now == was) continue;
     Leave(slot, was);
     was = now;
     Enter(slot, now);

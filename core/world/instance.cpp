@@ -69,6 +69,21 @@ bool RoundedWholeSum(int32_t n, double v, int32_t& out) {
   return true;
 }
 
+// The position rounded (halves to even), when every whole offset within
+// kWholeLimit added to it rounds to that offset plus it: the position lies
+// within kWholeLimit and clearly less than a half from its nearest integer,
+// so no sum, exact or rounded in long double (off by far less than the
+// margin), comes near a tie. Then one rounding serves every edge of a box.
+bool RoundedClearOfHalf(double v, int32_t& out) {
+  if (!(v >= -kWholeLimit && v <= kWholeLimit)) return false;
+  constexpr double kTwoTo52 = 4503599627370496.0, kNearHalf = 0.5 - 1.0 / (1 << 30);
+  const double r = v >= 0 ? (v + kTwoTo52) - kTwoTo52 : (v - kTwoTo52) + kTwoTo52;
+  // Exact: r is the integer nearest v.
+  if (!(std::fabs(v - r) < kNearHalf)) return false;
+  out = int32_t(r);
+  return true;
+}
+
 const CSprite* CollisionSpriteOf(const CInstance& inst) { return GetSprite(inst.CollisionSprite()); }
 
 bool Testable(const CSprite* s) { return s && s->frame_count > 0; }
@@ -553,8 +568,15 @@ void CInstance::RefreshBoundingBox() const {
 
 RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
   if (!b.sprite) return {kNoBox, kNoBox, kNoBox, kNoBox};
-  int32_t left, top, right, bottom;
-  if (b.whole && RoundedWholeSum(b.whole_left, x, left) && RoundedWholeSum(b.whole_right, x, right) &&
+  int32_t left, top, right, bottom, rx, ry;
+  if (b.whole && RoundedClearOfHalf(x, rx) && RoundedClearOfHalf(y, ry)) {
+    left = b.whole_left + rx;
+    right = b.whole_right + rx;
+    top = b.whole_top + ry;
+    bottom = b.whole_bottom + ry;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+  } else if (b.whole && RoundedWholeSum(b.whole_left, x, left) && RoundedWholeSum(b.whole_right, x, right) &&
       RoundedWholeSum(b.whole_top, y, top) && RoundedWholeSum(b.whole_bottom, y, bottom)) {
     // Whole offsets (an unrotated box at a whole scale): double sums serve
     // where they are exact, without long double arithmetic.
