@@ -24,6 +24,10 @@ bool CCollisionGrid::Huge(const RCells& c) {
   return int64_t(c.x1) - c.x0 >= kMaxSpan || int64_t(c.y1) - c.y0 >= kMaxSpan;
 }
 
+bool CCollisionGrid::Under(const RCells& c, int64_t cx, int64_t cy) {
+  return c.x0 <= cx && cx <= c.x1 && c.y0 <= cy && cy <= c.y1;
+}
+
 CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
   return {slot, inst->object_index, inst->BoundingBox(), inst};
 }
@@ -48,17 +52,19 @@ int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
 
 // Each cell keeps its slots in ascending order, so a query that meets one
 // cell needs no sorting.
-void CCollisionGrid::Enter(int32_t slot, const RCells& c) {
+void CCollisionGrid::Enter(int32_t slot, const RCells& c, const RCells* keep) {
   auto put = [slot](std::vector<int32_t>& v) { v.insert(std::upper_bound(v.begin(), v.end(), slot), slot); };
   if (Huge(c)) {
     put(huge_);
     return;
   }
+  if (keep && Huge(*keep)) keep = nullptr;
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx) put(*Cell(cx, cy, true));
+    for (int64_t cx = c.x0; cx <= c.x1; ++cx)
+      if (!keep || !Under(*keep, cx, cy)) put(*Cell(cx, cy, true));
 }
 
-void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
+void CCollisionGrid::Leave(int32_t slot, const RCells& c, const RCells* keep) {
   auto drop = [slot](std::vector<int32_t>* v) {
     if (!v) return;
     auto it = std::lower_bound(v->begin(), v->end(), slot);
@@ -68,8 +74,10 @@ void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
     drop(&huge_);
     return;
   }
+  if (keep && Huge(*keep)) keep = nullptr;
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx) drop(Cell(cx, cy, false));
+    for (int64_t cx = c.x0; cx <= c.x1; ++cx)
+      if (!keep || !Under(*keep, cx, cy)) drop(Cell(cx, cy, false));
 }
 
 void CCollisionGrid::Build() {
@@ -143,9 +151,10 @@ void CCollisionGrid::ReadStaleBoxes() {
     const RCells now = CellsOf(e.box);
     RCells& was = registered_[size_t(slot)];
     if (now == was) continue;
-    Leave(slot, was);
+    // A move mostly shifts a box by a cell: the cells under both keep it.
+    Leave(slot, was, &now);
+    Enter(slot, now, &was);
     was = now;
-    Enter(slot, now);
   }
   stale_.clear();
 }

@@ -58,11 +58,14 @@ class CCollisionGrid {
   };
   static RCells CellsOf(const RBoundingBox& box);
   static bool Huge(const RCells& c);
+  static bool Under(const RCells& c, int64_t cx, int64_t cy);
   static REntry EntryOf(int32_t slot, CInstance* inst);
   void ReadStaleBoxes();
   void Build();
-  void Enter(int32_t slot, const RCells& cells);
-  void Leave(int32_t slot, const RCells& cells);
+  // Both pass over the cells also under keep (when given and neither
+  // spans too many), where the slot stays.
+  void Enter(int32_t slot, const RCells& cells, const RCells* keep = nullptr);
+  void Leave(int32_t slot, const RCells& cells, const RCells* keep = nullptr);
   static uint64_t Key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); }
   // The list of a cell; cells over the area the instances covered when the
   // grid was built sit in one array, the rest in a map.
