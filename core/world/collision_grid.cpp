@@ -163,7 +163,7 @@ void CCollisionGrid::ReadStaleBoxes() {
 // random from one entry to the next, so the lists are filtered without
 // branching on it: every slot is written, and kept by advancing the end.
 template <class Wanted>
-void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
+bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
                              std::vector<int32_t>& out) {
   const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
   const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
@@ -180,7 +180,7 @@ void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
   if (w > most || h > most || w * h > most) {
     for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot)
       if (keep(slot)) out.push_back(slot);
-    return;
+    return false;
   }
   // The lists met, then room for all their slots at once.
   lists_.clear();
@@ -203,52 +203,57 @@ void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
     }
     lists_kept += to != from;
   }
-  const size_t kept = size_t(to - out.data());
-  out.resize(kept);
-  // Each list keeps its slots ascending; only slots from several need
-  // merging, and a box under several cells appears in each. What is kept
-  // is mostly a few slots: sorted in place.
-  if (lists_kept > 1) {
-    int32_t* v = out.data();
-    if (kept > 16) {
-      std::sort(v, v + kept);
-    } else {
-      for (size_t k = 1; k < kept; ++k) {
-        const int32_t s = v[k];
-        size_t j = k;
-        for (; j > 0 && v[j - 1] > s; --j) v[j] = v[j - 1];
-        v[j] = s;
-      }
-    }
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-  }
+  out.resize(size_t(to - out.data()));
+  return lists_kept > 1;
 }
 
+// Each list keeps its slots ascending; only slots from several need
+// merging, and a box under several cells appears in each. What is kept is
+// mostly a few slots: sorted in place.
 void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
                            int32_t object, std::vector<int32_t>& out) {
+  if (!Candidates(left, top, right, bottom, which, object, out)) return;
+  int32_t* v = out.data();
+  const size_t kept = out.size();
+  if (kept > 16) {
+    std::sort(v, v + kept);
+  } else {
+    for (size_t k = 1; k < kept; ++k) {
+      const int32_t s = v[k];
+      size_t j = k;
+      for (; j > 0 && v[j - 1] > s; --j) v[j] = v[j - 1];
+      v[j] = s;
+    }
+  }
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+bool CCollisionGrid::Candidates(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
+                                int32_t object, std::vector<int32_t>& out) {
   out.clear();
   if (!built_)
     Build();
   else if (!stale_.empty())
     ReadStaleBoxes();
-  if (right < left || bottom < top) return;
+  if (right < left || bottom < top) return false;
   switch (which) {
     case EObjects::kAll:
-      Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
-      break;
+      return Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
     case EObjects::kExact:
-      Collect(left, top, right, bottom, [object](bool meets, int32_t o) { return meets & (o == object); }, out);
-      break;
-    case EObjects::kFamily:
+      return Collect(left, top, right, bottom, [object](bool meets, int32_t o) { return meets & (o == object); },
+                     out);
+    case EObjects::kFamily: {
       // The parents are asked only of the few whose boxes meet, in a pass
       // of their own, so the scan of the cells stays free of branches.
-      Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
+      const bool several = Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
       out.erase(std::remove_if(out.begin(), out.end(),
                                [this, object](int32_t slot) {
                                  const int32_t o = entries_[size_t(slot)].object;
                                  return o != object && !ObjectIsAncestor(object, o);
                                }),
                 out.end());
-      break;
+      return several;
+    }
   }
+  return false;
 }

@@ -38,6 +38,11 @@ class CCollisionGrid {
   // meet the inclusive box, ascending and without repeats.
   void Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
              std::vector<int32_t>& out);
+  // The same slots in no particular order, a slot possibly more than once,
+  // for a caller that takes the least first and stops early; true when they
+  // may be out of order.
+  bool Candidates(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
+                  std::vector<int32_t>& out);
   // The instance in a slot a query gave, until the grid next changes.
   CInstance* At(int32_t slot) const { return entries_[size_t(slot)].inst; }
   // Its box as the query read it, which the instance holds until it changes.
@@ -72,7 +77,7 @@ class CCollisionGrid {
   std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
   template <class Wanted>
-  void Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<int32_t>& out);
+  bool Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<int32_t>& out);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;

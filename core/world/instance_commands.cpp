@@ -52,17 +52,6 @@ bool AreaOf(double minx, double miny, double maxx, double maxy, RArea& area) {
 // Any box: the area alone decides.
 constexpr auto kAnyBox = [](const RBoundingBox&) { return true; };
 
-// Sorts a few slots by the list order of their instances.
-void SortByListOrder(const CRoom& room, const CCollisionGrid& grid, int32_t* slots, size_t n) {
-  for (size_t k = 1; k < n; ++k) {
-    const int32_t s = slots[k];
-    const uint64_t key = room.ListOrderKey(grid.At(s));
-    size_t j = k;
-    for (; j > 0 && room.ListOrderKey(grid.At(slots[j - 1])) > key; --j) slots[j] = slots[j - 1];
-    slots[j] = s;
-  }
-}
-
 // The first instance of the target, in list order, that is not destroyed,
 // is not self when notme, and passes the test. With an area, the room's
 // broad phase narrows the candidates of long lists to those whose boxes lie
@@ -87,8 +76,9 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
       if (passes(i)) return i;
     return nullptr;
   }
-  // The tests run no game code, so the vector can be kept between queries.
+  // The tests run no game code, so the vectors can be kept between queries.
   static std::vector<int32_t> slots;
+  static std::vector<uint64_t> keys;
   UseCollisionGrid(room);
   CCollisionGrid& grid = room->CollisionGrid();
   // An object none of whose descendants has instances here: its list holds
@@ -97,16 +87,41 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
                      : size_t(room->CountExactObjectInstances(obj)) == list->size()
                          ? CCollisionGrid::EObjects::kExact
                          : CCollisionGrid::EObjects::kFamily;
-  grid.Query(area->left, area->top, area->right, area->bottom, which, obj, slots);
+  const bool unordered = grid.Candidates(area->left, area->top, area->right, area->bottom, which, obj, slots);
   size_t n = 0;
   for (int32_t s : slots)
     if (box_test(grid.Box(s))) slots[n++] = s;
   // The object's list keeps its own order, which a depth sort of the active
   // list does not follow.
-  if (!all && n > 1) SortByListOrder(*room, grid, slots.data(), n);
-  for (size_t k = 0; k < n; ++k)
-    if (passes(grid.At(slots[k]))) return grid.At(slots[k]);
-  return nullptr;
+  if (all) {
+    if (!unordered) {
+      for (size_t k = 0; k < n; ++k)
+        if (passes(grid.At(slots[k]))) return grid.At(slots[k]);
+      return nullptr;
+    }
+    keys.assign(slots.begin(), slots.begin() + std::ptrdiff_t(n));
+  } else {
+    keys.resize(n);
+    for (size_t k = 0; k < n; ++k) keys[k] = room->ListOrderKey(grid.At(slots[k]));
+  }
+  // The candidates in list order (ties of keys, which a list cannot hold,
+  // by slot), each once (a box under several cells comes once from each):
+  // the least not yet tried, until one passes. The first mostly does, so
+  // this costs less than sorting them.
+  auto before = [&](uint64_t key_a, int32_t slot_a, size_t b) {
+    return key_a < keys[b] || (key_a == keys[b] && slot_a < slots[b]);
+  };
+  uint64_t tried_key = 0;
+  int32_t tried_slot = -1;
+  for (bool first = true;; first = false) {
+    size_t best = n;
+    for (size_t k = 0; k < n; ++k)
+      if ((first || before(tried_key, tried_slot, k)) && (best == n || before(keys[k], slots[k], best))) best = k;
+    if (best == n) return nullptr;
+    tried_key = keys[best];
+    tried_slot = slots[best];
+    if (passes(grid.At(tried_slot))) return grid.At(tried_slot);
+  }
 }
 
 // The first instance of the target (solid ones only when asked) that self
