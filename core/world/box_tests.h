@@ -35,23 +35,23 @@ inline bool BoxMeetsRectangle(const RBoundingBox& b, double minx, double miny, d
   return minx < double(b.right) + 1 && maxx >= b.left && miny < double(b.bottom) + 1 && maxy >= b.top;
 }
 
-inline bool PointInEllipse(double px, double py, double l, double t, double r, double b) {
-  double u = (px - (l + r) / 2) / ((r - l) / 2);
-  double v = (py - (t + b) / 2) / ((b - t) / 2);
-  return u * u + v * v <= 1;
-}
-
 // The ellipse inscribed in the rectangle (minx, miny)-(maxx, maxy), whose
 // corners round to l, t, r, b with l < r and t < b: a box meeting the
 // rectangle meets the ellipse when it spans the centre's column or row or
-// has a corner inside.
+// has a corner inside. A corner's test adds the squares of its offsets from
+// the centre, in half widths and half heights; the sum, rounded, grows with
+// each square, so some corner is inside exactly when the smaller squares
+// of the two columns and of the two rows are.
 inline bool BoxMeetsEllipse(const RBoundingBox& box, double minx, double miny, double maxx, double maxy, int32_t l,
                             int32_t t, int32_t r, int32_t b) {
   if (!BoxMeetsRectangle(box, minx, miny, maxx, maxy)) return false;
   const double cx = (minx + maxx) / 2, cy = (miny + maxy) / 2;
   const double L = box.left, T = box.top, R = box.right, B = box.bottom;
-  return (cx >= L && cx <= R) || (cy >= T && cy <= B) || PointInEllipse(L, T, l, t, r, b) ||
-         PointInEllipse(L, B, l, t, r, b) || PointInEllipse(R, T, l, t, r, b) || PointInEllipse(R, B, l, t, r, b);
+  if ((cx >= L && cx <= R) || (cy >= T && cy <= B)) return true;
+  const double ex = (double(l) + r) / 2, ey = (double(t) + b) / 2;
+  const double hx = (double(r) - l) / 2, hy = (double(b) - t) / 2;
+  const double ul = (L - ex) / hx, ur = (R - ex) / hx, vt = (T - ey) / hy, vb = (B - ey) / hy;
+  return std::min(ul * ul, ur * ur) + std::min(vt * vt, vb * vb) <= 1;
 }
 
 // The segment clipped to the box's columns (x1 <= x2 afterwards) when it
