@@ -191,17 +191,12 @@ CInstance* FindCollisionInRectangle(CInstance* self, int32_t obj, bool precise, 
                   [&](CInstance& i) { return i.CollidesWithRectangle(precise, x1, y1, x2, y2); });
 }
 
+// The ellipse's own box test costs about what reading a near instance does,
+// so only the area sorts its candidates.
 CInstance* FindCollisionInEllipse(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                   double x2, double y2) {
-  const double minx = std::min(x1, x2), maxx = std::max(x1, x2), miny = std::min(y1, y2), maxy = std::max(y1, y2);
-  const int32_t l = RoundCoordinate(minx), t = RoundCoordinate(miny), r = RoundCoordinate(maxx),
-                b = RoundCoordinate(maxy);
-  // A flat ellipse is tested as its rectangle.
-  const bool flat = l == r || t == b;
-  return WalkNear(
-      self, obj, notme, x1, y1, x2, y2,
-      [&](const RBoundingBox& box) { return flat || BoxMeetsEllipse(box, minx, miny, maxx, maxy, l, t, r, b); },
-      [&](CInstance& i) { return i.CollidesWithEllipse(precise, x1, y1, x2, y2); });
+  return WalkNear(self, obj, notme, x1, y1, x2, y2, kAnyBox,
+                  [&](CInstance& i) { return i.CollidesWithEllipse(precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindCollisionOnLine(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
