@@ -91,8 +91,8 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
   size_t n = 0;
   for (int32_t s : slots)
     if (box_test(grid.Box(s))) slots[n++] = s;
-  // The object's list keeps its own order, which a depth sort of the active
-  // list does not follow.
+  // The active list's order is the slots'; an object's list keeps its own
+  // order, which a depth sort of the active list does not follow.
   if (all) {
     if (!unordered) {
       for (size_t k = 0; k < n; ++k)
@@ -104,10 +104,10 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
     keys.resize(n);
     for (size_t k = 0; k < n; ++k) keys[k] = room->ListOrderKey(grid.At(slots[k]));
   }
-  // The candidates in list order (ties of keys, which a list cannot hold,
-  // by slot), each once (a box under several cells comes once from each):
-  // the least not yet tried, until one passes. The first mostly does, so
-  // this costs less than sorting them.
+  // The candidates in list order (equal keys, of instances whose keys
+  // lapsed, by slot), each once (a box under several cells comes once from
+  // each): the least not yet tried, until one passes. The first mostly
+  // does, so this costs less than sorting them.
   auto before = [&](uint64_t key_a, int32_t slot_a, size_t b) {
     return key_a < keys[b] || (key_a == keys[b] && slot_a < slots[b]);
   };
