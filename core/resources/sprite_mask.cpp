@@ -280,10 +280,53 @@ bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at,
   return false;
 }
 
+namespace {
+
+// The segment's test of one room pixel for an unscaled, unturned mask, with
+// the answers of the turned mapping (whose turn by nothing multiplies by one
+// and adds a zero): the whole coordinate maps to the mask by its offset, the
+// other is offset and rounded in long double as there, and placed on the
+// mask by comparisons instead of a floor.
+bool LineHitsUnturned(const TMask& m, int64_t mx, Real v, bool x_whole) {
+  if (x_whole) {
+    if (mx < 0 || mx >= m.width || !(v >= 0 && v < m.height)) return false;
+    return m.bits[size_t(mx) * size_t(m.height) + size_t(int64_t(v))] != 0;
+  }
+  // Here mx is the whole row and v the column.
+  if (mx < 0 || mx >= m.height || !(v >= 0 && v < m.width)) return false;
+  return m.bits[size_t(int64_t(v)) * size_t(m.height) + size_t(mx)] != 0;
+}
+
+}  // namespace
+
 bool TMask::IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, int32_t x1, int32_t y1, int32_t x2,
                            int32_t y2) const {
   if (bits.empty()) return false;
   if (x1 == x2 || y1 == y2) return IntersectsRectangle(box, at, {x1, std::min(y1, y2), x2, std::max(y1, y2)});
+  if (at.angle == 0 && at.xscale == 1 && at.yscale == 1) {
+    if (std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1)) {
+      if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      Real k = Real(int64_t(y2) - y1) / Real(int64_t(x2) - x1);
+      for (int64_t X = std::max(x1, box.left); X <= std::min(x2, box.right); ++X) {
+        const Real dy = Real(X - x1) * k + y1 - at.y;
+        if (LineHitsUnturned(*this, X - at.x + at.xorigin, dy + at.yorigin, true)) return true;
+      }
+    } else {
+      if (y2 < y1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      Real k = Real(int64_t(x2) - x1) / Real(int64_t(y2) - y1);
+      for (int64_t Y = std::max(y1, box.top); Y <= std::min(y2, box.bottom); ++Y) {
+        const Real dx = Real(Y - y1) * k + x1 - at.x;
+        if (LineHitsUnturned(*this, Y - at.y + at.yorigin, dx + at.xorigin, false)) return true;
+      }
+    }
+    return false;
+  }
   Placer p(*this, at, true);
   if (std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1)) {
     if (x2 < x1) {

@@ -24,6 +24,10 @@ bool CCollisionGrid::Huge(const RCells& c) {
   return int64_t(c.x1) - c.x0 >= kMaxSpan || int64_t(c.y1) - c.y0 >= kMaxSpan;
 }
 
+bool CCollisionGrid::Under(const RCells& c, int64_t cx, int64_t cy) {
+  return c.x0 <= cx && cx <= c.x1 && c.y0 <= cy && cy <= c.y1;
+}
+
 CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
   return {slot, inst->object_index, inst->BoundingBox(), inst};
 }
@@ -48,17 +52,19 @@ int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
 
 // Each cell keeps its slots in ascending order, so a query that meets one
 // cell needs no sorting.
-void CCollisionGrid::Enter(int32_t slot, const RCells& c) {
+void CCollisionGrid::Enter(int32_t slot, const RCells& c, const RCells* keep) {
   auto put = [slot](std::vector<int32_t>& v) { v.insert(std::upper_bound(v.begin(), v.end(), slot), slot); };
   if (Huge(c)) {
     put(huge_);
     return;
   }
+  if (keep && Huge(*keep)) keep = nullptr;
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx) put(*Cell(cx, cy, true));
+    for (int64_t cx = c.x0; cx <= c.x1; ++cx)
+      if (!keep || !Under(*keep, cx, cy)) put(*Cell(cx, cy, true));
 }
 
-void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
+void CCollisionGrid::Leave(int32_t slot, const RCells& c, const RCells* keep) {
   auto drop = [slot](std::vector<int32_t>* v) {
     if (!v) return;
     auto it = std::lower_bound(v->begin(), v->end(), slot);
@@ -68,8 +74,10 @@ void CCollisionGrid::Leave(int32_t slot, const RCells& c) {
     drop(&huge_);
     return;
   }
+  if (keep && Huge(*keep)) keep = nullptr;
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
-    for (int64_t cx = c.x0; cx <= c.x1; ++cx) drop(Cell(cx, cy, false));
+    for (int64_t cx = c.x0; cx <= c.x1; ++cx)
+      if (!keep || !Under(*keep, cx, cy)) drop(Cell(cx, cy, false));
 }
 
 void CCollisionGrid::Build() {
@@ -143,9 +151,10 @@ void CCollisionGrid::ReadStaleBoxes() {
     const RCells now = CellsOf(e.box);
     RCells& was = registered_[size_t(slot)];
     if (now == was) continue;
-    Leave(slot, was);
+    // A move mostly shifts a box by a cell: the cells under both keep it.
+    Leave(slot, was, &now);
+    Enter(slot, now, &was);
     was = now;
-    Enter(slot, now);
   }
   stale_.clear();
 }
@@ -154,7 +163,7 @@ void CCollisionGrid::ReadStaleBoxes() {
 // random from one entry to the next, so the lists are filtered without
 // branching on it: every slot is written, and kept by advancing the end.
 template <class Wanted>
-void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
+bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
                              std::vector<int32_t>& out) {
   const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
   const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
@@ -166,61 +175,85 @@ void CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
     const REntry& e = entries[slot];
     return wanted((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom), e.object);
   };
-  // Appends the kept slots of a list in its order; true when it kept any.
-  auto take = [&](const std::vector<int32_t>& slots) {
-    const size_t before = out.size();
-    out.resize(before + slots.size());
-    int32_t* to = out.data() + before;
-    for (int32_t slot : slots) {
+  // A query area larger than the cells in use: every slot.
+  const int64_t w = x1 - x0 + 1, h = y1 - y0 + 1, most = int64_t(CellCount()) + 64;
+  if (w > most || h > most || w * h > most) {
+    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot)
+      if (keep(slot)) out.push_back(slot);
+    return false;
+  }
+  // The lists met, then room for all their slots at once.
+  lists_.clear();
+  size_t total = huge_.size();
+  if (!huge_.empty()) lists_.push_back(&huge_);
+  for (int64_t cy = y0; cy <= y1; ++cy)
+    for (int64_t cx = x0; cx <= x1; ++cx)
+      if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+        lists_.push_back(cell);
+        total += cell->size();
+      }
+  out.resize(total);
+  int32_t* to = out.data();
+  int lists_kept = 0;
+  for (const std::vector<int32_t>* list : lists_) {
+    const int32_t* from = to;
+    for (int32_t slot : *list) {
       *to = slot;
       to += keep(slot);
     }
-    out.resize(size_t(to - out.data()));
-    return out.size() > before;
-  };
-  // A query area larger than the cells in use: every slot.
-  if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(CellCount()) + 64) {
-    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot)
-      if (keep(slot)) out.push_back(slot);
-    return;
+    lists_kept += to != from;
   }
-  int lists_met = take(huge_) ? 1 : 0;
-  for (int64_t cy = y0; cy <= y1; ++cy)
-    for (int64_t cx = x0; cx <= x1; ++cx)
-      if (const std::vector<int32_t>* cell = Cell(cx, cy, false)) lists_met += take(*cell);
-  // Each list keeps its slots ascending; only slots from several need
-  // merging, and a box under several cells appears in each.
-  if (lists_met > 1) {
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-  }
+  out.resize(size_t(to - out.data()));
+  return lists_kept > 1;
 }
 
+// Each list keeps its slots ascending; only slots from several need
+// merging, and a box under several cells appears in each. What is kept is
+// mostly a few slots: sorted in place.
 void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
                            int32_t object, std::vector<int32_t>& out) {
+  if (!Candidates(left, top, right, bottom, which, object, out)) return;
+  int32_t* v = out.data();
+  const size_t kept = out.size();
+  if (kept > 16) {
+    std::sort(v, v + kept);
+  } else {
+    for (size_t k = 1; k < kept; ++k) {
+      const int32_t s = v[k];
+      size_t j = k;
+      for (; j > 0 && v[j - 1] > s; --j) v[j] = v[j - 1];
+      v[j] = s;
+    }
+  }
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+bool CCollisionGrid::Candidates(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
+                                int32_t object, std::vector<int32_t>& out) {
   out.clear();
   if (!built_)
     Build();
   else if (!stale_.empty())
     ReadStaleBoxes();
-  if (right < left || bottom < top) return;
+  if (right < left || bottom < top) return false;
   switch (which) {
     case EObjects::kAll:
-      Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
-      break;
+      return Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
     case EObjects::kExact:
-      Collect(left, top, right, bottom, [object](bool meets, int32_t o) { return meets & (o == object); }, out);
-      break;
-    case EObjects::kFamily:
+      return Collect(left, top, right, bottom, [object](bool meets, int32_t o) { return meets & (o == object); },
+                     out);
+    case EObjects::kFamily: {
       // The parents are asked only of the few whose boxes meet, in a pass
       // of their own, so the scan of the cells stays free of branches.
-      Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
+      const bool several = Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
       out.erase(std::remove_if(out.begin(), out.end(),
                                [this, object](int32_t slot) {
                                  const int32_t o = entries_[size_t(slot)].object;
                                  return o != object && !ObjectIsAncestor(object, o);
                                }),
                 out.end());
-      break;
+      return several;
+    }
   }
+  return false;
 }

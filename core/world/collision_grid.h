@@ -38,8 +38,15 @@ class CCollisionGrid {
   // meet the inclusive box, ascending and without repeats.
   void Query(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
              std::vector<int32_t>& out);
+  // The same slots in no particular order, a slot possibly more than once,
+  // for a caller that takes the least first and stops early; true when they
+  // may be out of order.
+  bool Candidates(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
+                  std::vector<int32_t>& out);
   // The instance in a slot a query gave, until the grid next changes.
   CInstance* At(int32_t slot) const { return entries_[size_t(slot)].inst; }
+  // Its box as the query read it, which the instance holds until it changes.
+  const RBoundingBox& Box(int32_t slot) const { return entries_[size_t(slot)].box; }
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
 
  private:
@@ -56,18 +63,21 @@ class CCollisionGrid {
   };
   static RCells CellsOf(const RBoundingBox& box);
   static bool Huge(const RCells& c);
+  static bool Under(const RCells& c, int64_t cx, int64_t cy);
   static REntry EntryOf(int32_t slot, CInstance* inst);
   void ReadStaleBoxes();
   void Build();
-  void Enter(int32_t slot, const RCells& cells);
-  void Leave(int32_t slot, const RCells& cells);
+  // Both pass over the cells also under keep (when given and neither
+  // spans too many), where the slot stays.
+  void Enter(int32_t slot, const RCells& cells, const RCells* keep = nullptr);
+  void Leave(int32_t slot, const RCells& cells, const RCells* keep = nullptr);
   static uint64_t Key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); }
   // The list of a cell; cells over the area the instances covered when the
   // grid was built sit in one array, the rest in a map.
   std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
   template <class Wanted>
-  void Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<int32_t>& out);
+  bool Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<int32_t>& out);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;
@@ -81,4 +91,6 @@ class CCollisionGrid {
   std::vector<int32_t> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
   std::vector<int32_t> huge_;
+  // The lists a query meets, kept between queries.
+  std::vector<const std::vector<int32_t>*> lists_;
 };

@@ -11,6 +11,7 @@
 #include "core/resources/path_table.h"
 #include "base/saved_form.h"
 #include "core/resources/sprite.h"
+#include "core/world/box_tests.h"
 #include "core/world/sprite_collision.h"
 #include "core/resources/sprite_table.h"
 #include "base/stream.h"
@@ -68,32 +69,57 @@ bool RoundedWholeSum(int32_t n, double v, int32_t& out) {
   return true;
 }
 
+// The position rounded (halves to even), when every whole offset within
+// kWholeLimit added to it rounds to that offset plus it: the position lies
+// within kWholeLimit and clearly less than a half from its nearest integer,
+// so no sum, exact or rounded in long double (off by far less than the
+// margin), comes near a tie. Then one rounding serves every edge of a box.
+bool RoundedClearOfHalf(double v, int32_t& out) {
+  if (!(v >= -kWholeLimit && v <= kWholeLimit)) return false;
+  constexpr double kTwoTo52 = 4503599627370496.0, kNearHalf = 0.5 - 1.0 / (1 << 30);
+  const double r = v >= 0 ? (v + kTwoTo52) - kTwoTo52 : (v - kTwoTo52) + kTwoTo52;
+  // Exact: r is the integer nearest v.
+  if (!(std::fabs(v - r) < kNearHalf)) return false;
+  out = int32_t(r);
+  return true;
+}
+
 const CSprite* CollisionSpriteOf(const CInstance& inst) { return GetSprite(inst.CollisionSprite()); }
 
 bool Testable(const CSprite* s) { return s && s->frame_count > 0; }
 
-RSpritePlacement PlacementOf(const CInstance& inst) {
+// Where an instance stands for a test between two instances: its own place
+// or the one a place query tries, and its box there.
+struct RStand {
+  double x, y;
+  RBoundingBox box;
+};
+
+RSpritePlacement PlacementOf(const CInstance& inst, const RStand& at) {
   RSpritePlacement p;
-  p.frame = FloorToInt32Clamped(inst.image_index);
-  p.box = inst.BoundingBox();
-  p.x = RoundToInt32Clamped(inst.x);
-  p.y = RoundToInt32Clamped(inst.y);
+  p.frame = FloorCoordinate(inst.image_index);
+  p.box = at.box;
+  p.x = RoundCoordinate(at.x);
+  p.y = RoundCoordinate(at.y);
   p.xscale = inst.image_xscale;
   p.yscale = inst.image_yscale;
   p.angle = inst.image_angle;
   return p;
 }
 
-// The half-open box test of a rectangle with ordered corners.
-bool BoxMeetsRectangle(const CInstance& inst, double minx, double miny, double maxx, double maxy) {
-  const RBoundingBox& b = inst.BoundingBox();
-  return minx < double(b.right) + 1 && maxx >= b.left && miny < double(b.bottom) + 1 && maxy >= b.top;
-}
+RSpritePlacement PlacementOf(const CInstance& inst) { return PlacementOf(inst, {inst.x, inst.y, inst.BoundingBox()}); }
 
-bool PointInEllipse(double px, double py, double l, double t, double r, double b) {
-  double u = (px - (l + r) / 2) / ((r - l) / 2);
-  double v = (py - (t + b) / 2) / ((b - t) / 2);
-  return u * u + v * v <= 1;
+// Two distinct instances, neither destroyed, standing where given.
+bool InstancesCollide(const CInstance& a, const RStand& as, const CInstance& b, const RStand& bs, bool precise) {
+  const RBoundingBox &ab = as.box, &bb = bs.box;
+  if (int64_t(bb.left) >= int64_t(ab.right) + 1 || int64_t(ab.left) >= int64_t(bb.right) + 1 ||
+      int64_t(bb.top) >= int64_t(ab.bottom) + 1 || int64_t(ab.top) >= int64_t(bb.bottom) + 1)
+    return false;
+  if (!precise) return true;
+  const CSprite* sa = CollisionSpriteOf(a);
+  const CSprite* sb = CollisionSpriteOf(b);
+  if (!Testable(sa) || !Testable(sb)) return false;
+  return SpriteCollidesWithSprite(sa, PlacementOf(a, as), sb, PlacementOf(b, bs));
 }
 
 // Within 0.0001 of an integer: that integer (halves to even).
@@ -160,6 +186,7 @@ void CInstance::Assign(const CInstance& from) {
   vspeed = from.vspeed;
   bbox_ = from.BoundingBox();
   box_stale_ = false;
+  box_from_shape_ = from.box_from_shape_;
   box_shape_ = from.box_shape_;
   visible = from.visible;
   solid = from.solid;
@@ -203,6 +230,7 @@ void Transfer(IO& io, CInstance& i) {
   i.BoundingBox();
   for (int32_t* v : {&i.bbox_.left, &i.bbox_.right, &i.bbox_.top, &i.bbox_.bottom}) io.Integer(*v);
   i.box_stale_ = false;
+  if constexpr (IO::kReading) i.box_from_shape_ = false;
   for (bool* b : {&i.visible, &i.solid, &i.persistent}) io.Boolean(*b);
   io.Integer(i.object_index);
   for (int32_t& a : i.alarm) io.Integer(a);
@@ -462,18 +490,19 @@ bool CInstance::StepPath() {
 
 int32_t CInstance::CollisionSprite() const { return mask_index >= 0 ? mask_index : sprite_index; }
 
-void CInstance::TakeBoxShape() {
+bool CInstance::TakeBoxShape() {
   RBoxShape& b = box_shape_;
   const CSprite* found = CollisionSpriteOf(*this);
   if (!found) {
+    const bool changed = b.sprite != nullptr;
     b.sprite = nullptr;
-    return;
+    return changed;
   }
   const CSprite& sprite = *found;
   if (b.sprite == &sprite && b.left == sprite.bbox.left && b.top == sprite.bbox.top &&
       b.right == sprite.bbox.right && b.bottom == sprite.bbox.bottom && b.xorigin == sprite.xorigin &&
       b.yorigin == sprite.yorigin && b.xscale == image_xscale && b.yscale == image_yscale && b.angle == image_angle)
-    return;
+    return false;
   b = RBoxShape{};
   b.sprite = &sprite;
   b.left = sprite.bbox.left;
@@ -512,6 +541,7 @@ void CInstance::TakeBoxShape() {
     b.offset_top = std::min(c * y1, c * y2) - std::max(s * x1, s * x2);
     b.offset_bottom = std::max(c * y1, c * y2) - std::min(s * x1, s * x2);
   }
+  return true;
 }
 
 void CInstance::UpdateBoundingBox() {
@@ -531,14 +561,22 @@ void CInstance::MarkBoxStale() {
 // The box for the shape taken by the last setter: what that setter would
 // have worked out, whatever changed in the sprites since.
 void CInstance::RefreshBoundingBox() const {
-  const RBoxShape& b = box_shape_;
   box_stale_ = false;
-  if (!b.sprite) {
-    bbox_ = {kNoBox, kNoBox, kNoBox, kNoBox};
-    return;
-  }
-  int32_t left, top, right, bottom;
-  if (b.whole && RoundedWholeSum(b.whole_left, x, left) && RoundedWholeSum(b.whole_right, x, right) &&
+  box_from_shape_ = true;
+  bbox_ = BoxFromShape(box_shape_, x, y);
+}
+
+RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
+  if (!b.sprite) return {kNoBox, kNoBox, kNoBox, kNoBox};
+  int32_t left, top, right, bottom, rx, ry;
+  if (b.whole && RoundedClearOfHalf(x, rx) && RoundedClearOfHalf(y, ry)) {
+    left = b.whole_left + rx;
+    right = b.whole_right + rx;
+    top = b.whole_top + ry;
+    bottom = b.whole_bottom + ry;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+  } else if (b.whole && RoundedWholeSum(b.whole_left, x, left) && RoundedWholeSum(b.whole_right, x, right) &&
       RoundedWholeSum(b.whole_top, y, top) && RoundedWholeSum(b.whole_bottom, y, bottom)) {
     // Whole offsets (an unrotated box at a whole scale): double sums serve
     // where they are exact, without long double arithmetic.
@@ -547,7 +585,20 @@ void CInstance::RefreshBoundingBox() const {
   } else {
     WorkOutBox(b, x, y, left, top, right, bottom);
   }
-  bbox_ = {left, top, right, bottom};
+  return {left, top, right, bottom};
+}
+
+RBoundingBox CInstance::BoundingBoxAt(double at_x, double at_y) {
+  // The test a move makes: to where it stands, it changes nothing.
+  if (at_x == x && at_y == y) return BoundingBox();
+  // The way back leaves the box at (x, y) to be worked out from the shape
+  // taken now, which differs from the box held only when the shape changed
+  // or the box held was copied or loaded.
+  if ((TakeBoxShape() || !box_from_shape_) && !box_stale_) {
+    box_stale_ = true;
+    if (bbox_observer) bbox_observer(*this);
+  }
+  return BoxFromShape(box_shape_, at_x, at_y);
 }
 
 // The edges from the shape's offsets in long double arithmetic, rounded.
@@ -575,73 +626,46 @@ bool CInstance::CollidesWithPoint(bool precise, double px, double py) const {
   if (!(b.left <= px && px < double(b.right) + 1 && b.top <= py && py < double(b.bottom) + 1))
     return false;
   if (!precise) return true;
-  return SpriteCollidesWithPoint(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt32Clamped(px), RoundToInt32Clamped(py));
+  return SpriteCollidesWithPoint(CollisionSpriteOf(*this), PlacementOf(*this), RoundCoordinate(px), RoundCoordinate(py));
 }
 
 bool CInstance::CollidesWithRectangle(bool precise, double x1, double y1, double x2, double y2) const {
   if (marked_destroyed) return false;
   double minx = std::min(x1, x2), maxx = std::max(x1, x2), miny = std::min(y1, y2), maxy = std::max(y1, y2);
-  if (!BoxMeetsRectangle(*this, minx, miny, maxx, maxy)) return false;
+  if (!BoxMeetsRectangle(BoundingBox(), minx, miny, maxx, maxy)) return false;
   if (!precise) return true;
   return SpriteCollidesWithRectangle(CollisionSpriteOf(*this), PlacementOf(*this),
-                                     {RoundToInt32Clamped(minx), RoundToInt32Clamped(miny), RoundToInt32Clamped(maxx), RoundToInt32Clamped(maxy)});
+                                     {RoundCoordinate(minx), RoundCoordinate(miny), RoundCoordinate(maxx), RoundCoordinate(maxy)});
 }
 
 bool CInstance::CollidesWithEllipse(bool precise, double x1, double y1, double x2, double y2) const {
   if (marked_destroyed) return false;
   double minx = std::min(x1, x2), maxx = std::max(x1, x2), miny = std::min(y1, y2), maxy = std::max(y1, y2);
-  if (!BoxMeetsRectangle(*this, minx, miny, maxx, maxy)) return false;
-  const int32_t l = RoundToInt32Clamped(minx), t = RoundToInt32Clamped(miny), r = RoundToInt32Clamped(maxx), b = RoundToInt32Clamped(maxy);
+  if (!BoxMeetsRectangle(BoundingBox(), minx, miny, maxx, maxy)) return false;
+  const int32_t l = RoundCoordinate(minx), t = RoundCoordinate(miny), r = RoundCoordinate(maxx), b = RoundCoordinate(maxy);
   if (l == r || t == b) return CollidesWithRectangle(precise, x1, y1, x2, y2);
-  const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-  const RBoundingBox& box = BoundingBox();
-  const double L = box.left, T = box.top, R = box.right, B = box.bottom;
-  bool meets = (cx >= L && cx <= R) || (cy >= T && cy <= B) || PointInEllipse(L, T, l, t, r, b) ||
-               PointInEllipse(L, B, l, t, r, b) || PointInEllipse(R, T, l, t, r, b) ||
-               PointInEllipse(R, B, l, t, r, b);
-  if (!meets) return false;
+  if (!BoxMeetsEllipse(BoundingBox(), minx, miny, maxx, maxy, l, t, r, b)) return false;
   if (!precise) return true;
   return SpriteCollidesWithEllipse(CollisionSpriteOf(*this), PlacementOf(*this), {l, t, r, b});
 }
 
 bool CInstance::CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const {
   if (marked_destroyed) return false;
-  if (!BoxMeetsRectangle(*this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
-    return false;
-  if (x2 < x1) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  const RBoundingBox& box = BoundingBox();
-  const double left = box.left, right1 = double(box.right) + 1;
-  if (x1 < left) {
-    y1 = y1 + (left - x1) * (y2 - y1) / (x2 - x1);
-    x1 = left;
-  }
-  if (x2 > right1) {
-    y2 = y2 + (y2 - y1) * (right1 - x2) / (x2 - x1);
-    x2 = right1;
-  }
-  const double top = box.top, bottom1 = double(box.bottom) + 1;
-  if ((y1 < top && y2 < top) || (y1 >= bottom1 && y2 >= bottom1)) return false;
+  if (!ClipLineToBox(BoundingBox(), x1, y1, x2, y2)) return false;
   if (!precise) return true;
-  return SpriteCollidesWithLine(CollisionSpriteOf(*this), PlacementOf(*this), RoundToInt32Clamped(x1), RoundToInt32Clamped(y1),
-                                RoundToInt32Clamped(x2), RoundToInt32Clamped(y2));
+  return SpriteCollidesWithLine(CollisionSpriteOf(*this), PlacementOf(*this), RoundCoordinate(x1), RoundCoordinate(y1),
+                                RoundCoordinate(x2), RoundCoordinate(y2));
 }
 
 bool CInstance::CollidesWithInstance(const CInstance& other, bool precise) const {
-  const CInstance& a = *this;
-  const CInstance& b = other;
-  if (&a == &b || a.marked_destroyed || b.marked_destroyed) return false;
-  const RBoundingBox &ab = a.BoundingBox(), &bb = b.BoundingBox();
-  if (int64_t(bb.left) >= int64_t(ab.right) + 1 || int64_t(ab.left) >= int64_t(bb.right) + 1 ||
-      int64_t(bb.top) >= int64_t(ab.bottom) + 1 || int64_t(ab.top) >= int64_t(bb.bottom) + 1)
-    return false;
-  if (!precise) return true;
-  const CSprite* sa = CollisionSpriteOf(a);
-  const CSprite* sb = CollisionSpriteOf(b);
-  if (!Testable(sa) || !Testable(sb)) return false;
-  return SpriteCollidesWithSprite(sa, PlacementOf(a), sb, PlacementOf(b));
+  if (&other == this || marked_destroyed || other.marked_destroyed) return false;
+  return InstancesCollide(*this, {x, y, BoundingBox()}, other, {other.x, other.y, other.BoundingBox()}, precise);
+}
+
+bool CInstance::CollidesWithInstanceAt(const CInstance& other, bool precise, double other_x, double other_y,
+                                       const RBoundingBox& other_box) const {
+  if (&other == this || marked_destroyed || other.marked_destroyed) return false;
+  return InstancesCollide(*this, {x, y, BoundingBox()}, other, {other_x, other_y, other_box}, precise);
 }
 
 void CInstance::MarkDestroyed() {

@@ -116,6 +116,17 @@ class CInstance : public CScriptInstance {
   bool CollidesWithEllipse(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithInstance(const CInstance& other, bool precise) const;
+  // The same test with the other instance standing at (other_x, other_y),
+  // other_box being its box there (see BoundingBoxAt): a place query tries
+  // an instance at a place without moving it.
+  bool CollidesWithInstanceAt(const CInstance& other, bool precise, double other_x, double other_y,
+                              const RBoundingBox& other_box) const;
+  // The box a move to (at_x, at_y) would give, worked out without moving.
+  // Moving there and back takes the collision sprite's shape anew and puts
+  // the box at the instance's own place out of date when that changes it;
+  // so does this, and the answer is the box the move would read. At its own
+  // place, its box as it stands.
+  RBoundingBox BoundingBoxAt(double at_x, double at_y);
 
   // Marks the instance destroyed (every pass and target skips it from now
   // on) and notes that a sweep of destroyed instances is due.
@@ -137,6 +148,8 @@ class CInstance : public CScriptInstance {
  private:
   mutable RBoundingBox bbox_{-100000, -100000, -100000, -100000};
   mutable bool box_stale_ = false;
+  // The box was worked out from box_shape_ at (x, y), not copied or loaded.
+  mutable bool box_from_shape_ = false;
 
  public:
   double x = 0, y = 0;
@@ -174,9 +187,11 @@ class CInstance : public CScriptInstance {
   };
   // Brings box_shape_ up to date with the collision sprite (its sprite is
   // null without one), as the box must be worked out at this moment.
-  void TakeBoxShape();
+  // True when the shape changed.
+  bool TakeBoxShape();
   void MarkBoxStale();
   void RefreshBoundingBox() const;
+  static RBoundingBox BoxFromShape(const RBoxShape& b, double x, double y);
   static void WorkOutBox(const RBoxShape& b, double x, double y, int32_t& left, int32_t& top, int32_t& right,
                          int32_t& bottom);
   template <class IO>

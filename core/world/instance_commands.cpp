@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/world/box_tests.h"
 #include "core/world/collision_grid.h"
 #include "core/events/event_dispatch.h"
 #include "core/events/event_types.h"
@@ -33,22 +34,32 @@ struct RArea {
   int64_t left, top, right, bottom;
 };
 
+// Floor of a value below 1e12 in magnitude, without the library call.
+int64_t FloorOf(double v) {
+  const int64_t t = int64_t(v);
+  return double(t) > v ? t - 1 : t;
+}
+
 bool AreaOf(double minx, double miny, double maxx, double maxy, RArea& area) {
   constexpr double kLimit = 1e12;
   if (!(std::fabs(minx) < kLimit && std::fabs(miny) < kLimit && std::fabs(maxx) < kLimit &&
         std::fabs(maxy) < kLimit))
     return false;
-  area = {int64_t(std::floor(minx)), int64_t(std::floor(miny)), int64_t(std::floor(maxx)),
-          int64_t(std::floor(maxy))};
+  area = {FloorOf(minx), FloorOf(miny), FloorOf(maxx), FloorOf(maxy)};
   return true;
 }
+
+// Any box: the area alone decides.
+constexpr auto kAnyBox = [](const RBoundingBox&) { return true; };
 
 // The first instance of the target, in list order, that is not destroyed,
 // is not self when notme, and passes the test. With an area, the room's
 // broad phase narrows the candidates of long lists to those whose boxes lie
-// near it, taken in the same order.
-template <class Test>
-CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Test test) {
+// near it, taken in the same order, and of those reads only the instances
+// whose boxes pass box_test: the part of the test that reads nothing but
+// the box, which the test then makes again.
+template <class BoxTest, class Test>
+CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, BoxTest box_test, Test test) {
   CRoom* room = CurrentLiveRoom();
   if (!room) return nullptr;
   auto passes = [&](CInstance* i) { return !i->marked_destroyed && !(notme && i == self) && test(*i); };
@@ -57,7 +68,8 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
       if (i->id == obj && passes(i)) return i;
     return nullptr;
   }
-  const std::vector<CInstance*>* list = obj == kTargetAll ? &room->instances : room->ObjectInstanceList(obj);
+  const bool all = obj == kTargetAll;
+  const std::vector<CInstance*>* list = all ? &room->instances : room->ObjectInstanceList(obj);
   if (!list) return nullptr;
   if (!area || !broad_phase || list->size() <= kBroadPhaseThreshold) {
     for (CInstance* i : *list)
@@ -66,48 +78,61 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Tes
   }
   // The tests run no game code, so the vectors can be kept between queries.
   static std::vector<int32_t> slots;
-  static std::vector<CInstance*> members;
+  static std::vector<uint64_t> keys;
   UseCollisionGrid(room);
   CCollisionGrid& grid = room->CollisionGrid();
-  if (obj == kTargetAll) {
-    grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kAll, -1, slots);
-    for (int32_t s : slots)
-      if (passes(grid.At(s))) return grid.At(s);
-    return nullptr;
+  // An object none of whose descendants has instances here: its list holds
+  // its own instances alone.
+  const auto which = all ? CCollisionGrid::EObjects::kAll
+                     : size_t(room->CountExactObjectInstances(obj)) == list->size()
+                         ? CCollisionGrid::EObjects::kExact
+                         : CCollisionGrid::EObjects::kFamily;
+  const bool unordered = grid.Candidates(area->left, area->top, area->right, area->bottom, which, obj, slots);
+  size_t n = 0;
+  for (int32_t s : slots)
+    if (box_test(grid.Box(s))) slots[n++] = s;
+  // The active list's order is the slots'; an object's list keeps its own
+  // order, which a depth sort of the active list does not follow.
+  if (all) {
+    if (!unordered) {
+      for (size_t k = 0; k < n; ++k)
+        if (passes(grid.At(slots[k]))) return grid.At(slots[k]);
+      return nullptr;
+    }
+    keys.assign(slots.begin(), slots.begin() + std::ptrdiff_t(n));
+  } else {
+    keys.resize(n);
+    for (size_t k = 0; k < n; ++k) keys[k] = room->ListOrderKey(grid.At(slots[k]));
   }
-  // The object's list keeps its own order, which a depth sort of the active
-  // list does not follow.
-  grid.Query(area->left, area->top, area->right, area->bottom, CCollisionGrid::EObjects::kFamily, obj, slots);
-  members.clear();
-  for (int32_t s : slots) members.push_back(grid.At(s));
-  if (members.size() > 1)
-    std::sort(members.begin(), members.end(), [room](const CInstance* a, const CInstance* b) {
-      return room->ListOrderKey(a) < room->ListOrderKey(b);
-    });
-  for (CInstance* i : members)
-    if (passes(i)) return i;
-  return nullptr;
+  // The candidates in list order (equal keys, of instances whose keys
+  // lapsed, by slot), each once (a box under several cells comes once from
+  // each): the least not yet tried, until one passes. The first mostly
+  // does, so this costs less than sorting them.
+  auto before = [&](uint64_t key_a, int32_t slot_a, size_t b) {
+    return key_a < keys[b] || (key_a == keys[b] && slot_a < slots[b]);
+  };
+  uint64_t tried_key = 0;
+  int32_t tried_slot = -1;
+  for (bool first = true;; first = false) {
+    size_t best = n;
+    for (size_t k = 0; k < n; ++k)
+      if ((first || before(tried_key, tried_slot, k)) && (best == n || before(keys[k], slots[k], best))) best = k;
+    if (best == n) return nullptr;
+    tried_key = keys[best];
+    tried_slot = slots[best];
+    if (passes(grid.At(tried_slot))) return grid.At(tried_slot);
+  }
 }
 
-// Runs the search with self moved to (x, y), then puts it back.
-template <class Search>
-auto AtPlace(CInstance* self, double x, double y, Search search) {
-  const double ox = self->x, oy = self->y;
-  self->SetPosition(x, y);
-  auto found = search();
-  self->SetPosition(ox, oy);
-  return found;
-}
-
-RArea BoxOf(const CInstance& i) {
-  const RBoundingBox& b = i.BoundingBox();
-  return {b.left, b.top, b.right, b.bottom};
-}
-
-CInstance* FindMeeting(CInstance* self, int32_t obj, bool solid_only) {
-  RArea area = BoxOf(*self);
-  return Walk(self, obj, false, &area, [&](CInstance& other) {
-    return (!solid_only || other.solid) && other.CollidesWithInstance(*self, true);
+// The first instance of the target (solid ones only when asked) that self
+// meets when tried at (x, y). Self is not moved there: its box there is
+// worked out as the move would, and self itself never counts.
+CInstance* FindMeetingAt(CInstance* self, int32_t obj, bool solid_only, double x, double y) {
+  const RBoundingBox box = self->BoundingBoxAt(x, y);
+  if (self->marked_destroyed) return nullptr;
+  const RArea area{box.left, box.top, box.right, box.bottom};
+  return Walk(self, obj, true, &area, kAnyBox, [&](CInstance& other) {
+    return (!solid_only || other.solid) && other.CollidesWithInstanceAt(*self, true, x, y, box);
   });
 }
 
@@ -146,34 +171,43 @@ bool BroadPhaseEnabled() { return broad_phase; }
 
 // Walk with the area spanned by two corners (in any order) as the broad
 // phase's hint; corners too far out to bound walk the whole list.
-template <class Test>
-CInstance* WalkNear(CInstance* self, int32_t obj, bool notme, double x1, double y1, double x2, double y2, Test test) {
+// The area meets the same boxes as a point or a rectangle does.
+template <class BoxTest, class Test>
+CInstance* WalkNear(CInstance* self, int32_t obj, bool notme, double x1, double y1, double x2, double y2,
+                    BoxTest box_test, Test test) {
   RArea area;
   bool bounded = AreaOf(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), area);
-  return Walk(self, obj, notme, bounded ? &area : nullptr, test);
+  return Walk(self, obj, notme, bounded ? &area : nullptr, box_test, test);
 }
 
 CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool notme, double x, double y) {
-  return WalkNear(self, obj, notme, x, y, x, y,
+  return WalkNear(self, obj, notme, x, y, x, y, kAnyBox,
                   [&](CInstance& i) { return i.CollidesWithPoint(precise, x, y); });
 }
 
 CInstance* FindCollisionInRectangle(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                     double x2, double y2) {
-  return WalkNear(self, obj, notme, x1, y1, x2, y2,
+  return WalkNear(self, obj, notme, x1, y1, x2, y2, kAnyBox,
                   [&](CInstance& i) { return i.CollidesWithRectangle(precise, x1, y1, x2, y2); });
 }
 
+// The ellipse's own box test costs about what reading a near instance does,
+// so only the area sorts its candidates.
 CInstance* FindCollisionInEllipse(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                   double x2, double y2) {
-  return WalkNear(self, obj, notme, x1, y1, x2, y2,
+  return WalkNear(self, obj, notme, x1, y1, x2, y2, kAnyBox,
                   [&](CInstance& i) { return i.CollidesWithEllipse(precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindCollisionOnLine(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                double x2, double y2) {
-  return WalkNear(self, obj, notme, x1, y1, x2, y2,
-                  [&](CInstance& i) { return i.CollidesWithLine(precise, x1, y1, x2, y2); });
+  return WalkNear(
+      self, obj, notme, x1, y1, x2, y2,
+      [&](const RBoundingBox& box) {
+        double a = x1, b = y1, c = x2, d = y2;
+        return ClipLineToBox(box, a, b, c, d);
+      },
+      [&](CInstance& i) { return i.CollidesWithLine(precise, x1, y1, x2, y2); });
 }
 
 CInstance* FindInstanceAtPosition(int32_t obj, double x, double y) {
@@ -206,7 +240,7 @@ CInstance* FindFurthestInstance(double x, double y, int32_t obj) {
 
 CInstance* FindInstanceAtPlace(CInstance* self, int32_t obj, double x, double y) {
   if (!self) return nullptr;
-  return AtPlace(self, x, y, [&] { return FindMeeting(self, obj, false); });
+  return FindMeetingAt(self, obj, false, x, y);
 }
 
 bool IsPlaceMeeting(CInstance* self, int32_t obj, double x, double y) {
@@ -215,12 +249,12 @@ bool IsPlaceMeeting(CInstance* self, int32_t obj, double x, double y) {
 
 bool IsPlaceEmpty(CInstance* self, double x, double y) {
   if (!self) return true;
-  return AtPlace(self, x, y, [&] { return FindMeeting(self, kTargetAll, false) == nullptr; });
+  return FindMeetingAt(self, kTargetAll, false, x, y) == nullptr;
 }
 
 bool IsPlaceFree(CInstance* self, double x, double y) {
   if (!self) return true;
-  return AtPlace(self, x, y, [&] { return FindMeeting(self, kTargetAll, true) == nullptr; });
+  return FindMeetingAt(self, kTargetAll, true, x, y) == nullptr;
 }
 
 bool IsPlaceClear(CInstance* self, bool all, double x, double y) {

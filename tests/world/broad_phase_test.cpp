@@ -8,6 +8,7 @@
 #include "core/events/event_types.h"
 #include "core/events/object_lists.h"
 #include "core/loop/step_collisions.h"
+#include "base/stream.h"
 #include "core/world/collision_grid.h"
 #include "tests/support/fixtures/world_fixture.h"
 
@@ -187,6 +188,93 @@ TEST_F(BroadPhaseTest, APlaceQueryLeavesSelfAtItsRealBox) {
     EXPECT_EQ(FindInstanceAtPlace(probe, obj, 1002, 1002), me);
     EXPECT_EQ(FindInstanceAtPlace(probe, obj, 3002, 3002), nullptr);
   }
+}
+
+// A place query answers what moving self there and testing would answer,
+// with self turned, scaled and at positions whose edges round at halves,
+// through the grid and the plain walk; self stays where it was, box and all.
+TEST_F(BroadPhaseTest, APlaceQueryAnswersAsMovingSelfThere) {
+  const int32_t ring = AddTestSprite(24, 24, 11, 12, [](int32_t x, int32_t y) {
+    const int dx = x - 12, dy = y - 12;
+    return dx * dx + dy * dy <= 144 && dx * dx + dy * dy >= 64;
+  });
+  const int32_t solid = AddTestObject(ring, true), loose = AddTestObject(AddTestSprite(7, 9, 3, 4), false);
+  std::mt19937 rng(3);
+  auto coord = [&] { return double(std::uniform_int_distribution<int>(0, 400)(rng)) / 2; };
+  for (int n = 0; n < 80; ++n) Add(n % 3 ? loose : solid, coord(), coord());
+  CInstance* self = room_->GetInstance(5);
+  auto by_moving = [&](int32_t obj, double x, double y, bool solid_only) -> CInstance* {
+    const double ox = self->x, oy = self->y;
+    self->SetPosition(x, y);
+    CInstance* found = nullptr;
+    for (CInstance* i : obj == kTargetAll ? room_->instances : *room_->ObjectInstanceList(obj))
+      if (!found && !i->marked_destroyed && (!solid_only || i->solid) && i->CollidesWithInstance(*self, true))
+        found = i;
+    self->SetPosition(ox, oy);
+    return found;
+  };
+  struct Shape {
+    double xscale, yscale, angle;
+  } shapes[] = {{1, 1, 0}, {-1.5, 0.75, 0}, {1, 1, 30}, {2.5, 1, 200}};
+  int met = 0;
+  for (const Shape& shape : shapes)
+    for (bool broad : {true, false}) {
+      SetBroadPhaseEnabled(broad);
+      self->SetXScale(shape.xscale);
+      self->SetYScale(shape.yscale);
+      self->SetImageAngle(shape.angle);
+      for (int k = 0; k < 150; ++k) {
+        const double x = coord() + (k % 4) * 0.25, y = coord() + (k % 3) * 0.5;
+        const RBoundingBox box = self->BoundingBox();
+        const double sx = self->x, sy = self->y;
+        CInstance* expected = by_moving(kTargetAll, x, y, false);
+        met += expected != nullptr;
+        ASSERT_EQ(FindInstanceAtPlace(self, kTargetAll, x, y), expected) << x << "," << y;
+        EXPECT_EQ(FindInstanceAtPlace(self, solid, x, y), by_moving(solid, x, y, false));
+        EXPECT_EQ(IsPlaceFree(self, x, y), by_moving(kTargetAll, x, y, true) == nullptr);
+        EXPECT_EQ(IsPlaceEmpty(self, x, y), expected == nullptr);
+        EXPECT_EQ(self->x, sx);
+        EXPECT_EQ(self->y, sy);
+        EXPECT_EQ(self->BoundingBox(), box);
+      }
+    }
+  SetBroadPhaseEnabled(true);
+  EXPECT_GT(met, 100);
+  // A destroyed self meets nothing, wherever it is tried.
+  self->marked_destroyed = true;
+  EXPECT_TRUE(IsPlaceEmpty(self, room_->GetInstance(0)->x, room_->GetInstance(0)->y));
+}
+
+// Trying a place, like moving there and back, takes the sprite's box anew:
+// a sprite changed since the last move counts at the place tried and from
+// then on at self's own place, and so does a loaded box that the sprite no
+// longer gives. At self's own place nothing moves, and the box held stays.
+TEST_F(BroadPhaseTest, APlaceTriedTakesTheSpritesBoxAnew) {
+  const int32_t spr = AddTestSprite(8, 8, 0, 0);
+  const int32_t obj = AddTestObject(spr, true);
+  for (int n = 0; n < 40; ++n) Add(obj, n * 20, 500);
+  CInstance* wall = Add(obj, 100, 100);
+  CInstance* me = Add(obj, 0, 0);
+  GetSprite(spr)->xorigin = 4;
+  EXPECT_EQ(FindInstanceAtPlace(me, obj, 0, 0), nullptr);
+  EXPECT_EQ(me->BoundingBox(), (RBoundingBox{0, 0, 7, 7}));
+  // At (96, 100) the old box would reach the wall, the new one does not.
+  EXPECT_EQ(FindInstanceAtPlace(me, obj, 96, 100), nullptr);
+  EXPECT_EQ(me->BoundingBox(), (RBoundingBox{-4, 0, 3, 7}));
+  EXPECT_EQ(FindInstanceAtPlace(me, obj, 96 + 8, 100), wall);
+  // The saved box was worked out with the old origin; the loading instance
+  // has already taken the new one.
+  CStream saved;
+  me->SaveToStream(saved);
+  saved.SetPosition(0);
+  GetSprite(spr)->xorigin = 0;
+  CInstance* loaded = Add(obj, 0, 0);
+  ASSERT_TRUE(loaded->LoadFromStream(saved));
+  EXPECT_EQ(loaded->BoundingBox(), (RBoundingBox{-4, 0, 3, 7}));
+  EXPECT_FALSE(IsPlaceFree(loaded, 0, 0));  // me is there
+  EXPECT_EQ(loaded->BoundingBox(), (RBoundingBox{-4, 0, 3, 7}));
+  EXPECT_TRUE(IsPlaceFree(loaded, 300, 300));
+  EXPECT_EQ(loaded->BoundingBox(), (RBoundingBox{0, 0, 7, 7}));
 }
 
 // Boxes go out of date and are read again in any order between queries:

@@ -120,6 +120,8 @@ TEST_F(InstanceTest, BoundingBoxEdgesRoundHalvesToEven) {
       {0.5, 1, 0, 32},   {1.5, 1, 2, 32},    {-0.5, 1, 0, 30},     {-1.5, 1, -2, 30},
       {2.4999999, 1, 2, 33}, {0.1, 1, 0, 31}, {1e-300, 1, 0, 31}, {-1e-300, 1, 0, 31},
       {0.25, 0.7, 0, 22}, {1e9 + 0.5, 1, 1000000000, 1000000032},
+      // A hair below a half, and a position beyond the short way's range.
+      {0.5 - 0x1p-40, 1, 0, 31}, {-0.5 + 0x1p-40, 1, 0, 31}, {536870912.25, 1, 536870912, 536870943},
   };
   for (const Case& c : cases) {
     i->SetXScale(c.xscale);

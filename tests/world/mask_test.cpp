@@ -2,6 +2,8 @@
 // and the shape tests that walk them.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 
 #include "core/resources/sprite_mask.h"
@@ -147,6 +149,50 @@ TEST(MaskPlacement, WholeOffsetRunsAnswerAsEveryPixelDoes) {
     EXPECT_GT(h, 40);
     EXPECT_LT(h, 360);
   }
+}
+
+// An unscaled, unturned mask answers a segment as the general mapping does
+// when it turns by nothing: each sampled height, worked out in long double,
+// lands on the same mask pixel, heights that come out whole or a hair
+// below included (short segments make many).
+TEST(MaskPlacement, UnturnedSegmentsAnswerAsTheTurnedMapping) {
+  using Real = long double;
+  std::mt19937 rng(5);
+  auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int hits = 0;
+  for (int round = 0; round < 2000; ++round) {
+    TMask m;
+    m.Allocate(in(1, 12), in(1, 12));
+    for (int x = 0; x < m.width; ++x)
+      for (int y = 0; y < m.height; ++y) m.SetBit(x, y, in(0, 99) < 30);
+    const RMaskPlacement at{in(-3, 3), in(-3, 3), in(-2, 8), in(-2, 8), 1, 1, 0};
+    const RBoundingBox box{in(-12, 0), in(-12, 0), in(0, 12), in(0, 12)};
+    const int32_t x1 = in(-14, 14), y1 = in(-14, 14), x2 = in(-14, 14), y2 = in(-14, 14);
+    const Real s = std::sin(Real(-0.0)), c = std::cos(Real(-0.0));
+    auto sample = [&](Real X, Real Y) {
+      const Real dx = X - at.x, dy = Y - at.y;
+      const Real mx = std::floor((dx * c + dy * s) / at.xscale + at.xorigin);
+      const Real my = std::floor((dy * c - dx * s) / at.yscale + at.yorigin);
+      return mx >= 0 && my >= 0 && mx < m.width && my < m.height && m.Bit(int32_t(mx), int32_t(my));
+    };
+    bool expected = false;
+    if (x1 == x2 || y1 == y2) continue;  // the rectangle's test
+    if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
+      const auto [ax, ay, bx, by] = x1 < x2 ? std::array{x1, y1, x2, y2} : std::array{x2, y2, x1, y1};
+      const Real k = Real(by - ay) / Real(bx - ax);
+      for (int64_t X = std::max(ax, box.left); X <= std::min(bx, box.right); ++X)
+        expected |= sample(Real(X), Real(X - ax) * k + ay);
+    } else {
+      const auto [ax, ay, bx, by] = y1 < y2 ? std::array{x1, y1, x2, y2} : std::array{x2, y2, x1, y1};
+      const Real k = Real(bx - ax) / Real(by - ay);
+      for (int64_t Y = std::max(ay, box.top); Y <= std::min(by, box.bottom); ++Y)
+        expected |= sample(Real(Y - ay) * k + ax, Real(Y));
+    }
+    EXPECT_EQ(m.IntersectsLine(box, at, x1, y1, x2, y2), expected)
+        << round << ": " << x1 << "," << y1 << " " << x2 << "," << y2;
+    hits += expected;
+  }
+  EXPECT_GT(hits, 250);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The first half of the collision tests of a shape against an instance: the
+// shape against the instance's bounding box alone, which the box test of an
+// instance runs before its mask is looked at. They read nothing but the box,
+// so the broad phase runs them on the boxes it keeps beside its cells and
+// reads only the instances that pass. The box is the half-open area
+// left <= x < right + 1, top <= y < bottom + 1.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/rounding.h"
+#include "core/resources/sprite_mask.h"
+
+// RoundToInt32Clamped and FloorToInt32Clamped of a double without the
+// library calls, which were a large part of a query's cost. Within the
+// int32 range, adding and taking away 2^52 rounds a double to an integer
+// exactly once (halves to even, as nearbyintl does), and a truncated value
+// above a negative one is one too high. Values beyond the range, and NaN,
+// take the library's way.
+inline int32_t RoundCoordinate(double v) {
+  constexpr double kBound = 2147483647.0, kTwoTo52 = 4503599627370496.0;
+  if (!(v > -kBound && v < kBound)) return RoundToInt32Clamped(v);
+  return int32_t(v >= 0 ? (v + kTwoTo52) - kTwoTo52 : (v - kTwoTo52) + kTwoTo52);
+}
+inline int32_t FloorCoordinate(double v) {
+  constexpr double kBound = 2147483647.0;
+  if (!(v > -kBound && v < kBound)) return FloorToInt32Clamped(v);
+  const int32_t t = int32_t(v);
+  return double(t) > v ? t - 1 : t;
+}
+
+// A rectangle with ordered corners.
+inline bool BoxMeetsRectangle(const RBoundingBox& b, double minx, double miny, double maxx, double maxy) {
+  return minx < double(b.right) + 1 && maxx >= b.left && miny < double(b.bottom) + 1 && maxy >= b.top;
+}
+
+// The ellipse inscribed in the rectangle (minx, miny)-(maxx, maxy), whose
+// corners round to l, t, r, b with l < r and t < b: a box meeting the
+// rectangle meets the ellipse when it spans the centre's column or row or
+// has a corner inside. A corner's test adds the squares of its offsets from
+// the centre, in half widths and half heights; the sum, rounded, grows with
+// each square, so some corner is inside exactly when the smaller squares
+// of the two columns and of the two rows are.
+inline bool BoxMeetsEllipse(const RBoundingBox& box, double minx, double miny, double maxx, double maxy, int32_t l,
+                            int32_t t, int32_t r, int32_t b) {
+  if (!BoxMeetsRectangle(box, minx, miny, maxx, maxy)) return false;
+  const double cx = (minx + maxx) / 2, cy = (miny + maxy) / 2;
+  const double L = box.left, T = box.top, R = box.right, B = box.bottom;
+  if ((cx >= L && cx <= R) || (cy >= T && cy <= B)) return true;
+  const double ex = (double(l) + r) / 2, ey = (double(t) + b) / 2;
+  const double hx = (double(r) - l) / 2, hy = (double(b) - t) / 2;
+  const double ul = (L - ex) / hx, ur = (R - ex) / hx, vt = (T - ey) / hy, vb = (B - ey) / hy;
+  return std::min(ul * ul, ur * ur) + std::min(vt * vt, vb * vb) <= 1;
+}
+
+// The segment clipped to the box's columns (x1 <= x2 afterwards) when it
+// meets the box; false otherwise.
+inline bool ClipLineToBox(const RBoundingBox& box, double& x1, double& y1, double& x2, double& y2) {
+  if (!BoxMeetsRectangle(box, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
+    return false;
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const double left = box.left, right1 = double(box.right) + 1;
+  if (x1 < left) {
+    y1 = y1 + (left - x1) * (y2 - y1) / (x2 - x1);
+    x1 = left;
+  }
+  if (x2 > right1) {
+    y2 = y2 + (y2 - y1) * (right1 - x2) / (x2 - x1);
+    x2 = right1;
+  }
+  const double top = box.top, bottom1 = double(box.bottom) + 1;
+  return !((y1 < top && y2 < top) || (y1 >= bottom1 && y2 >= bottom1));
+}
