@@ -329,23 +329,34 @@ CInstance* CRoom::GetObjectInstance(int32_t object, int32_t i) const {
   return (*list)[size_t(i)];
 }
 
+// The exact lists follow the active list as it is now, and so do the list
+// keys, which every object list is ordered by.
 void CRoom::RebuildObjectLists() {
   object_lists_.clear();
   Resize(object_lists_);
+  ClearListKeys();
+  next_list_key_ = 0;
   for (CInstance* inst : instances) {
+    GiveListKey(inst);
     const int32_t o = inst->object_index;
     if (o >= 0 && o < int32_t(object_lists_.size())) object_lists_[size_t(o)].push_back(inst);
   }
 }
 
+// The descendant lists are built in the order the exact lists keep, not in
+// the active list's: after a depth sort the two differ, and a new parent at
+// run time must not reorder one kind of list against the other.
 void CRoom::RebuildDescendantLists() {
   descendant_lists_.clear();
   Resize(descendant_lists_);
-  ClearListKeys();
-  next_list_key_ = 0;
+  const auto by_key = [this](const CInstance* a, const CInstance* b) { return ListOrderKey(a) < ListOrderKey(b); };
+  std::vector<CInstance*> sorted;
+  if (!std::is_sorted(instances.begin(), instances.end(), by_key)) {
+    sorted = instances;
+    std::stable_sort(sorted.begin(), sorted.end(), by_key);
+  }
   const int32_t count = int32_t(descendant_lists_.size());
-  for (CInstance* inst : instances) {
-    GiveListKey(inst);
+  for (CInstance* inst : sorted.empty() ? instances : sorted) {
     int32_t o = inst->object_index;
     for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
       descendant_lists_[size_t(o)].push_back(inst);

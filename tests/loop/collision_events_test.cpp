@@ -106,8 +106,10 @@ TEST_F(CollisionPassLayouts, BroadPhaseGivesThePlainWalksEventsAndPositions) {
     const char* name;
     int32_t longest_run;  // of loose or filler instances in a row
     bool sorted_by_depth;
+    bool lists_rebuilt;  // as a new parent at run time rebuilds them
   };
-  for (const RLayout& layout : {RLayout{"even", 1, false}, {"runs", 60, false}, {"runs, depth order", 60, true}}) {
+  for (const RLayout& layout : {RLayout{"even", 1, false, false}, {"runs", 60, false, false},
+                                {"runs, depth order", 60, true, false}, {"runs, depth order, new parent", 60, true, true}}) {
     SCOPED_TRACE(layout.name);
     auto run = [&](bool broad) {
       room_->ClearInstances();
@@ -125,6 +127,7 @@ TEST_F(CollisionPassLayouts, BroadPhaseGivesThePlainWalksEventsAndPositions) {
         }
       }
       room_->SortInstancesByDepth();
+      if (layout.lists_rebuilt) room_->RebuildDescendantLists();
       SetBroadPhaseEnabled(broad);
       g_fired.clear();
       for (int step = 0; step < 2; ++step) {
