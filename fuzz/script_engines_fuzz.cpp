@@ -1,10 +1,11 @@
 // Runs each generated program twice, walking its tree and in its compiled
 // form, from the same fresh state, and stops on the first difference in
 // the outcome, the error text, the result or the variables left behind in
-// self, other and the global scope. The bytes choose a program from a
-// small grammar that favours loops, branches, locals, arrays and the
-// values that make the compiled form leave its fast paths (strings,
-// missing variables, indices that need rounding, division by zero).
+// self, other, the global scope and the script arguments. The bytes choose
+// a program from a small grammar that favours loops, branches, locals,
+// arrays and the values that make the compiled form leave its fast paths
+// (strings, missing variables, indices that need rounding, division by
+// zero).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/script_instance.h"
+#include "script/script_state.h"
 #include "script/value.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
@@ -54,8 +56,9 @@ class CProgramWriter {
   int Pick(int k) { return Byte() % k; }
 
   std::string Name() {
-    static const char* const kNames[] = {"i", "j", "k", "s", "t", "p", "q", "u", "x", "global.g", "self.p", "other.q"};
-    return kNames[Pick(12)];
+    static const char* const kNames[] = {"i", "j", "k", "s", "t", "p", "q", "u", "x", "global.g", "self.p",
+                                         "other.q", "argument0", "argument1"};
+    return kNames[Pick(14)];
   }
   std::string Target() {
     switch (Pick(7)) {
@@ -177,6 +180,7 @@ ROutcome RunIn(const std::string& source, bool compiled, bool zero) {
   g_script.random_seed = 1;
   g_errors.code_error_latched = false;
   g_errors.code_error_text.clear();
+  for (RValue& argument : g_script.outermost_arguments) argument = RValue();
   ROutcome outcome;
   // Programs without a loop are left to the tree; an empty loop first makes
   // every program run compiled.
@@ -187,6 +191,7 @@ ROutcome RunIn(const std::string& source, bool compiled, bool zero) {
     outcome.error = outcome.ok ? "" : g_errors.code_error_text;
     outcome.result = Bytes(result);
     outcome.variables = Saved(VariablesOf(&self)) + "|" + Saved(VariablesOf(&other)) + "|" + Saved(GlobalVariables());
+    for (const RValue& argument : g_script.outermost_arguments) outcome.variables += "|" + Bytes(argument);
   }
   SetCurrentRoomInstances(nullptr);
   g_script.compiled_programs = false;

@@ -47,8 +47,9 @@ struct ScriptState {
   // "Step budget exhausted." (negative: no limit). Only the fuzzer sets it.
   int64_t step_budget = -1;
   // Programs run in their compiled form (script/bytecode.h) instead of by
-  // walking their tree; both give the same results.
-  bool compiled_programs = false;
+  // walking their tree; both give the same results. Off only where the two
+  // are compared.
+  bool compiled_programs = true;
   // Stack that nested executions may use before a run fails with "Recursion
   // too deep." instead of overflowing the stack.
   size_t stack_budget = size_t{4} << 20;
