@@ -137,8 +137,10 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 
 [[gnu::always_inline]] inline double ExtendedSum(double l, double r) {
   const double s = l + r;
-  if (SumFitsExtended(l, r)) [[likely]] return s;
-  if (SumIsExact(l, r, s)) [[likely]] return s;
+  // One branch on both quick tests (a branch on each mispredicts where
+  // their outcomes mix): whole numbers mostly pass the first, reals of like
+  // size the second.
+  if (SumIsExact(l, r, s) | SumFitsExtended(l, r)) [[likely]] return s;
   if (SumRoundsOnce(l, r, s)) [[likely]] return s;
   return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
 }
