@@ -137,10 +137,12 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 
 [[gnu::always_inline]] inline double ExtendedSum(double l, double r) {
   const double s = l + r;
-  // One branch on both quick tests (a branch on each mispredicts where
-  // their outcomes mix): whole numbers mostly pass the first, reals of like
-  // size the second.
-  if (SumIsExact(l, r, s) | SumFitsExtended(l, r)) [[likely]] return s;
+  // Whole numbers mostly pass the first quick test, reals of like size the
+  // second, which then costs whole numbers nothing (taking both on one
+  // branch made the fractal a third faster but loops over whole numbers a
+  // sixth slower).
+  if (SumIsExact(l, r, s)) [[likely]] return s;
+  if (SumFitsExtended(l, r)) [[likely]] return s;
   if (SumRoundsOnce(l, r, s)) [[likely]] return s;
   return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
 }
