@@ -3,6 +3,7 @@
 // conversion half lives in function_string.cpp; both register here.
 #include "functions/function_math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -17,17 +18,6 @@ namespace {
 
 using Real = long double;
 constexpr Real kPi = std::numbers::pi_v<long double>;
-
-// Stores a computed value, or reports the message when the computation left
-// the range of a 64-bit real (overflow) or of its function (invalid).
-void SetCheckedResult(RValue& result, Real value, const char* message) {
-  double stored = static_cast<double>(value);
-  if (!std::isfinite(stored)) {
-    ShowRuntimeError(message, false);
-    return;
-  }
-  SetResultReal(result, stored);
-}
 
 // Within 0.0001 of an integer: that integer (halves to even).
 double SnapToInteger(Real value) {
@@ -87,142 +77,130 @@ bool F_randomize(CInstance*, CInstance*, int, RValue*, RValue&) {
   return true;
 }
 
-bool F_abs(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, std::fabs(ArgReal(args, 0)));
+// ---- built-ins with a real form ----
+// Each computes a real from its arguments' reals alone: its real form (see
+// TRealFunction) is the computation, false where the handler reports an
+// error, and the handler applies it to the arguments it was given.
+
+// Stores the real form's value for the first count arguments' reals, or
+// reports message where the form fails (the result is then left as it is).
+bool ApplyRealForm(TRealFunction form, int count, const RValue* args, RValue& result, const char* message) {
+  double reals[kMaxCallArguments];
+  count = std::min(count, kMaxCallArguments);
+  for (int i = 0; i < count; ++i) reals[i] = ArgReal(args, i);
+  double value = 0;
+  if (form(reals, count, value)) SetResultReal(result, value);
+  else ShowRuntimeError(message, false);
   return true;
 }
 
-bool F_round(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, static_cast<double>(ArgInt64(args, 0)));
+// A computed value that must stay within the range of a 64-bit real
+// (overflow) and of its function (invalid).
+bool Checked(Real value, double& out) {
+  out = static_cast<double>(value);
+  return std::isfinite(out);
+}
+
+bool AbsOf(const double* a, int, double& out) {
+  out = std::fabs(a[0]);
   return true;
 }
 
-bool F_floor(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, FloorToLow32(ArgReal(args, 0)));
+bool RoundOf(const double* a, int, double& out) {
+  out = static_cast<double>(RoundToInt64(a[0]));
   return true;
 }
 
-bool F_ceil(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, CeilToLow32(ArgReal(args, 0)));
+bool FloorOf(const double* a, int, double& out) {
+  out = FloorToLow32(a[0]);
   return true;
 }
 
-bool F_sign(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  double x = ArgReal(args, 0);
-  SetResultReal(result, x <= -1e-13 ? -1.0 : (x < 1e-13 ? 0.0 : 1.0));
+bool CeilOf(const double* a, int, double& out) {
+  out = CeilToLow32(a[0]);
   return true;
 }
 
-bool F_frac(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real x = ArgReal(args, 0);
-  SetResultReal(result, static_cast<double>(x - std::trunc(x)));
+bool SignOf(const double* a, int, double& out) {
+  const double x = a[0];
+  out = x <= -1e-13 ? -1.0 : (x < 1e-13 ? 0.0 : 1.0);
   return true;
 }
 
-bool F_sqrt(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real x = ArgReal(args, 0);
-  if (x < 0) {
-    ShowRuntimeError("Cannot apply sqrt to negative number.", false);
-    return true;
-  }
-  SetResultReal(result, static_cast<double>(std::sqrt(x)));
+bool FracOf(const double* a, int, double& out) {
+  const Real x = a[0];
+  out = static_cast<double>(x - std::trunc(x));
   return true;
 }
 
-bool F_sqr(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real x = ArgReal(args, 0);
-  SetResultReal(result, static_cast<double>(x * x));
+bool SqrtOf(const double* a, int, double& out) {
+  const Real x = a[0];
+  if (x < 0) return false;
+  out = static_cast<double>(std::sqrt(x));
   return true;
 }
 
-bool F_exp(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetCheckedResult(result, std::exp(static_cast<Real>(ArgReal(args, 0))), "Error in function exp().");
+bool SqrOf(const double* a, int, double& out) {
+  const Real x = a[0];
+  out = static_cast<double>(x * x);
   return true;
 }
+
+bool ExpOf(const double* a, int, double& out) { return Checked(std::exp(static_cast<Real>(a[0])), out); }
 
 // Logarithms fail for 0 (division by zero) and negative numbers (invalid).
 template <Real (*Log)(Real)>
-void SetLogarithm(RValue& result, Real x, const char* message) {
-  if (!(x > 0)) {
-    ShowRuntimeError(message, false);
-    return;
-  }
-  SetCheckedResult(result, Log(x), message);
+bool LogarithmOf(const double* a, int, double& out) {
+  const Real x = a[0];
+  return x > 0 && Checked(Log(x), out);
 }
 
 Real NaturalLog(Real x) { return std::log(x); }
 Real BinaryLog(Real x) { return std::log2(x); }
 Real DecimalLog(Real x) { return std::log10(x); }
 
-bool F_ln(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetLogarithm<NaturalLog>(result, ArgReal(args, 0), "Error in function ln().");
+bool SinOf(const double* a, int, double& out) {
+  out = static_cast<double>(std::sin(static_cast<Real>(a[0])));
   return true;
 }
 
-bool F_log2(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetLogarithm<BinaryLog>(result, ArgReal(args, 0), "Error in function log2().");
+bool CosOf(const double* a, int, double& out) {
+  out = static_cast<double>(std::cos(static_cast<Real>(a[0])));
   return true;
 }
 
-bool F_log10(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetLogarithm<DecimalLog>(result, ArgReal(args, 0), "Error in function log10().");
+bool TanOf(const double* a, int, double& out) {
+  out = static_cast<double>(std::tan(static_cast<Real>(a[0])));
   return true;
 }
 
-bool F_sin(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, static_cast<double>(std::sin(static_cast<Real>(ArgReal(args, 0)))));
+bool ArcsinOf(const double* a, int, double& out) {
+  const Real x = a[0];
+  if (!(x >= -1 && x <= 1)) return false;
+  out = static_cast<double>(std::asin(x));
   return true;
 }
 
-bool F_cos(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, static_cast<double>(std::cos(static_cast<Real>(ArgReal(args, 0)))));
+bool ArccosOf(const double* a, int, double& out) {
+  const Real x = a[0];
+  if (!(x >= -1 && x <= 1)) return false;
+  out = static_cast<double>(std::acos(x));
   return true;
 }
 
-bool F_tan(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, static_cast<double>(std::tan(static_cast<Real>(ArgReal(args, 0)))));
+bool ArctanOf(const double* a, int, double& out) { return Checked(std::atan(static_cast<Real>(a[0])), out); }
+
+bool Arctan2Of(const double* a, int, double& out) {
+  return Checked(std::atan2(static_cast<Real>(a[0]), static_cast<Real>(a[1])), out);
+}
+
+bool DegtoradOf(const double* a, int, double& out) {
+  out = static_cast<double>(a[0] * kPi / 180);
   return true;
 }
 
-bool F_arcsin(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real x = ArgReal(args, 0);
-  if (!(x >= -1 && x <= 1)) {
-    ShowRuntimeError("Error in function arcsin().", false);
-    return true;
-  }
-  SetResultReal(result, static_cast<double>(std::asin(x)));
-  return true;
-}
-
-bool F_arccos(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real x = ArgReal(args, 0);
-  if (!(x >= -1 && x <= 1)) {
-    ShowRuntimeError("Error in function arccos().", false);
-    return true;
-  }
-  SetResultReal(result, static_cast<double>(std::acos(x)));
-  return true;
-}
-
-bool F_arctan(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetCheckedResult(result, std::atan(static_cast<Real>(ArgReal(args, 0))), "Error in function arctan().");
-  return true;
-}
-
-bool F_arctan2(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real y = ArgReal(args, 0);
-  Real x = ArgReal(args, 1);
-  SetCheckedResult(result, std::atan2(y, x), "Error in function arctan2().");
-  return true;
-}
-
-bool F_degtorad(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, static_cast<double>(ArgReal(args, 0) * kPi / 180));
-  return true;
-}
-
-bool F_radtodeg(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, static_cast<double>(ArgReal(args, 0) * 180 / kPi));
+bool RadtodegOf(const double* a, int, double& out) {
+  out = static_cast<double>(a[0] * 180 / kPi);
   return true;
 }
 
@@ -239,41 +217,115 @@ Real IntegerPower(Real x, int64_t n) {
   return n < 0 ? 1 / product : product;
 }
 
-bool F_power(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  const char* message = "Error in function power().";
-  Real x = ArgReal(args, 0);
-  Real n = ArgReal(args, 1);
+bool PowerOf(const double* a, int, double& out) {
+  const Real x = a[0];
+  const Real n = a[1];
   if (n == std::trunc(n) && std::fabs(n) <= 2147483647.0L) {
-    if (n < 0 && x == 0) {
-      ShowRuntimeError(message, false);
-      return true;
-    }
-    SetCheckedResult(result, IntegerPower(x, static_cast<int64_t>(n)), message);
-    return true;
+    if (n < 0 && x == 0) return false;
+    return Checked(IntegerPower(x, static_cast<int64_t>(n)), out);
   }
   if (x == 0) {
-    SetResultReal(result, 0.0);
+    out = 0.0;
     return true;
   }
-  if (x < 0) {
-    ShowRuntimeError(message, false);
-    return true;
+  if (x < 0) return false;
+  return Checked(std::exp2(n * std::log2(x)), out);
+}
+
+bool LognOf(const double* a, int, double& out) {
+  const Real n = a[0];
+  const Real x = a[1];
+  if (!(n > 0) || !(x > 0) || n == 1) return false;
+  return Checked(std::log2(x) / std::log2(n), out);
+}
+
+// The extreme of reals as the general extreme finds it (equal values never
+// replace); 0 for no arguments.
+template <bool WantLarger>
+bool ExtremeOf(const double* a, int argc, double& out) {
+  out = argc > 0 ? a[0] : 0.0;
+  for (int i = 1; i < argc; ++i) {
+    if (WantLarger ? a[i] > out : a[i] < out) out = a[i];
   }
-  SetCheckedResult(result, std::exp2(n * std::log2(x)), message);
   return true;
 }
 
-bool F_logn(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  const char* message = "Error in function logn().";
-  Real n = ArgReal(args, 0);
-  Real x = ArgReal(args, 1);
-  if (!(n > 0) || !(x > 0) || n == 1) {
-    ShowRuntimeError(message, false);
+bool MeanOf(const double* a, int argc, double& out) {
+  if (argc <= 0) {
+    out = 0.0;
     return true;
   }
-  SetCheckedResult(result, std::log2(x) / std::log2(n), message);
+  Real sum = 0;
+  for (int i = 0; i < argc; ++i) sum += a[i];
+  out = static_cast<double>(sum / argc);
   return true;
 }
+
+bool PointDistanceOf(const double* a, int, double& out) {
+  const Real dx = static_cast<Real>(a[2]) - a[0];
+  const Real dy = static_cast<Real>(a[3]) - a[1];
+  out = static_cast<double>(std::sqrt(dx * dx + dy * dy));
+  return true;
+}
+
+bool PointDirectionOf(const double* a, int, double& out) {
+  const Real dx = static_cast<Real>(a[2]) - a[0];
+  const Real dy = static_cast<Real>(a[3]) - a[1];
+  if (dx == 0) {
+    out = dy > 0 ? 270.0 : (dy < 0 ? 90.0 : 0.0);
+    return true;
+  }
+  const Real angle = std::atan2(dy, dx) * 180 / kPi;
+  out = static_cast<double>(angle > 0 ? 360 - angle : -angle);
+  return true;
+}
+
+bool LengthdirXOf(const double* a, int, double& out) {
+  const Real angle = a[1] * kPi / 180;
+  out = SnapToInteger(a[0] * std::cos(angle));
+  return true;
+}
+
+bool LengthdirYOf(const double* a, int, double& out) {
+  const Real angle = a[1] * kPi / 180;
+  out = SnapToInteger(-a[0] * std::sin(angle));
+  return true;
+}
+
+// The handler of a fixed-count built-in with a real form and, where the
+// form can fail, the error it reports.
+#define RUNNER_REAL_HANDLER(name, form, count, message)                            \
+  bool name(CInstance*, CInstance*, int, RValue* args, RValue& result) {            \
+    return ApplyRealForm(form, count, args, result, message);                       \
+  }
+RUNNER_REAL_HANDLER(F_abs, AbsOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_round, RoundOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_floor, FloorOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_ceil, CeilOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_sign, SignOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_frac, FracOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_sqrt, SqrtOf, 1, "Cannot apply sqrt to negative number.")
+RUNNER_REAL_HANDLER(F_sqr, SqrOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_exp, ExpOf, 1, "Error in function exp().")
+RUNNER_REAL_HANDLER(F_ln, LogarithmOf<NaturalLog>, 1, "Error in function ln().")
+RUNNER_REAL_HANDLER(F_log2, LogarithmOf<BinaryLog>, 1, "Error in function log2().")
+RUNNER_REAL_HANDLER(F_log10, LogarithmOf<DecimalLog>, 1, "Error in function log10().")
+RUNNER_REAL_HANDLER(F_sin, SinOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_cos, CosOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_tan, TanOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_arcsin, ArcsinOf, 1, "Error in function arcsin().")
+RUNNER_REAL_HANDLER(F_arccos, ArccosOf, 1, "Error in function arccos().")
+RUNNER_REAL_HANDLER(F_arctan, ArctanOf, 1, "Error in function arctan().")
+RUNNER_REAL_HANDLER(F_arctan2, Arctan2Of, 2, "Error in function arctan2().")
+RUNNER_REAL_HANDLER(F_degtorad, DegtoradOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_radtodeg, RadtodegOf, 1, nullptr)
+RUNNER_REAL_HANDLER(F_power, PowerOf, 2, "Error in function power().")
+RUNNER_REAL_HANDLER(F_logn, LognOf, 2, "Error in function logn().")
+RUNNER_REAL_HANDLER(F_point_distance, PointDistanceOf, 4, nullptr)
+RUNNER_REAL_HANDLER(F_point_direction, PointDirectionOf, 4, nullptr)
+RUNNER_REAL_HANDLER(F_lengthdir_x, LengthdirXOf, 2, nullptr)
+RUNNER_REAL_HANDLER(F_lengthdir_y, LengthdirYOf, 2, nullptr)
+#undef RUNNER_REAL_HANDLER
 
 // Whether candidate replaces the current extreme: reals by their real part,
 // strings by byte order; equal values never replace.
@@ -318,34 +370,42 @@ bool F_max3(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 }
 
 bool F_mean(CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
-  if (argc <= 0) {
-    SetResultReal(result, 0.0);
-    return true;
-  }
-  Real sum = 0;
-  for (int i = 0; i < argc; ++i) sum += args[i].real;
-  SetResultReal(result, static_cast<double>(sum / argc));
-  return true;
+  return ApplyRealForm(MeanOf, argc, args, result, nullptr);
 }
 
+// The first of argc values (their reals given by real_at) with fewer than
+// half of them below it and at least half not above it; -1 when none is.
+template <class F>
+int MedianIndex(int argc, F real_at) {
+  const Real half = static_cast<Real>(argc) / 2;
+  for (int i = 0; i < argc; ++i) {
+    int less = 0;
+    int not_more = 0;
+    for (int j = 0; j < argc; ++j) {
+      if (real_at(j) < real_at(i)) ++less;
+      if (real_at(j) <= real_at(i)) ++not_more;
+    }
+    if (less < half && not_more >= half) return i;
+  }
+  return -1;
+}
+
+// The median value whole (a text it holds included); 0 for no arguments.
 bool F_median(CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
   if (argc <= 0) {
     SetResultReal(result, 0.0);
     return true;
   }
-  Real half = static_cast<Real>(argc) / 2;
-  for (int i = 0; i < argc; ++i) {
-    int less = 0;
-    int not_more = 0;
-    for (int j = 0; j < argc; ++j) {
-      if (args[j].real < args[i].real) ++less;
-      if (args[j].real <= args[i].real) ++not_more;
-    }
-    if (less < half && not_more >= half) {
-      result = args[i];
-      return true;
-    }
-  }
+  const int i = MedianIndex(argc, [&](int k) { return args[k].real; });
+  if (i >= 0) result = args[i];
+  return true;
+}
+
+// For reals; none is found only where a value is not a number, and the
+// result stays the 0 a call starts from.
+bool MedianOf(const double* a, int argc, double& out) {
+  const int i = MedianIndex(argc, [&](int k) { return a[k]; });
+  out = i >= 0 ? a[i] : 0.0;
   return true;
 }
 
@@ -356,37 +416,6 @@ bool F_choose(CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
   }
   int32_t pick = RandomBelowUnsigned(static_cast<uint32_t>(argc));
   result = args[pick];
-  return true;
-}
-
-bool F_point_distance(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real dx = static_cast<Real>(ArgReal(args, 2)) - ArgReal(args, 0);
-  Real dy = static_cast<Real>(ArgReal(args, 3)) - ArgReal(args, 1);
-  SetResultReal(result, static_cast<double>(std::sqrt(dx * dx + dy * dy)));
-  return true;
-}
-
-bool F_point_direction(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real dx = static_cast<Real>(ArgReal(args, 2)) - ArgReal(args, 0);
-  Real dy = static_cast<Real>(ArgReal(args, 3)) - ArgReal(args, 1);
-  if (dx == 0) {
-    SetResultReal(result, dy > 0 ? 270.0 : (dy < 0 ? 90.0 : 0.0));
-    return true;
-  }
-  Real a = std::atan2(dy, dx) * 180 / kPi;
-  SetResultReal(result, static_cast<double>(a > 0 ? 360 - a : -a));
-  return true;
-}
-
-bool F_lengthdir_x(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real angle = ArgReal(args, 1) * kPi / 180;
-  SetResultReal(result, SnapToInteger(ArgReal(args, 0) * std::cos(angle)));
-  return true;
-}
-
-bool F_lengthdir_y(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  Real angle = ArgReal(args, 1) * kPi / 180;
-  SetResultReal(result, SnapToInteger(-ArgReal(args, 0) * std::sin(angle)));
   return true;
 }
 
@@ -402,39 +431,39 @@ void RegisterMathFunctions() {
   RegisterFunction("random_set_seed", F_random_set_seed, 1);
   RegisterFunction("random_get_seed", F_random_get_seed, 0);
   RegisterFunction("randomize", F_randomize, 0);
-  RegisterFunction("abs", F_abs, 1);
-  RegisterFunction("round", F_round, 1);
-  RegisterFunction("floor", F_floor, 1);
-  RegisterFunction("ceil", F_ceil, 1);
-  RegisterFunction("sign", F_sign, 1);
-  RegisterFunction("frac", F_frac, 1);
-  RegisterFunction("sqrt", F_sqrt, 1);
-  RegisterFunction("sqr", F_sqr, 1);
-  RegisterFunction("exp", F_exp, 1);
-  RegisterFunction("ln", F_ln, 1);
-  RegisterFunction("log2", F_log2, 1);
-  RegisterFunction("log10", F_log10, 1);
-  RegisterFunction("sin", F_sin, 1);
-  RegisterFunction("cos", F_cos, 1);
-  RegisterFunction("tan", F_tan, 1);
-  RegisterFunction("arcsin", F_arcsin, 1);
-  RegisterFunction("arccos", F_arccos, 1);
-  RegisterFunction("arctan", F_arctan, 1);
-  RegisterFunction("arctan2", F_arctan2, 2);
-  RegisterFunction("degtorad", F_degtorad, 1);
-  RegisterFunction("radtodeg", F_radtodeg, 1);
-  RegisterFunction("power", F_power, 2);
-  RegisterFunction("logn", F_logn, 2);
-  RegisterFunction("min", F_min, -1);
-  RegisterFunction("max", F_max, -1);
-  RegisterFunction("min3", F_min3, 3);
-  RegisterFunction("max3", F_max3, 3);
-  RegisterFunction("mean", F_mean, -1);
-  RegisterFunction("median", F_median, -1);
+  RegisterFunction("abs", F_abs, 1, AbsOf);
+  RegisterFunction("round", F_round, 1, RoundOf);
+  RegisterFunction("floor", F_floor, 1, FloorOf);
+  RegisterFunction("ceil", F_ceil, 1, CeilOf);
+  RegisterFunction("sign", F_sign, 1, SignOf);
+  RegisterFunction("frac", F_frac, 1, FracOf);
+  RegisterFunction("sqrt", F_sqrt, 1, SqrtOf);
+  RegisterFunction("sqr", F_sqr, 1, SqrOf);
+  RegisterFunction("exp", F_exp, 1, ExpOf);
+  RegisterFunction("ln", F_ln, 1, LogarithmOf<NaturalLog>);
+  RegisterFunction("log2", F_log2, 1, LogarithmOf<BinaryLog>);
+  RegisterFunction("log10", F_log10, 1, LogarithmOf<DecimalLog>);
+  RegisterFunction("sin", F_sin, 1, SinOf);
+  RegisterFunction("cos", F_cos, 1, CosOf);
+  RegisterFunction("tan", F_tan, 1, TanOf);
+  RegisterFunction("arcsin", F_arcsin, 1, ArcsinOf);
+  RegisterFunction("arccos", F_arccos, 1, ArccosOf);
+  RegisterFunction("arctan", F_arctan, 1, ArctanOf);
+  RegisterFunction("arctan2", F_arctan2, 2, Arctan2Of);
+  RegisterFunction("degtorad", F_degtorad, 1, DegtoradOf);
+  RegisterFunction("radtodeg", F_radtodeg, 1, RadtodegOf);
+  RegisterFunction("power", F_power, 2, PowerOf);
+  RegisterFunction("logn", F_logn, 2, LognOf);
+  RegisterFunction("min", F_min, -1, ExtremeOf<false>);
+  RegisterFunction("max", F_max, -1, ExtremeOf<true>);
+  RegisterFunction("min3", F_min3, 3, ExtremeOf<false>);
+  RegisterFunction("max3", F_max3, 3, ExtremeOf<true>);
+  RegisterFunction("mean", F_mean, -1, MeanOf);
+  RegisterFunction("median", F_median, -1, MedianOf);
   RegisterFunction("choose", F_choose, -1);
   RegisterStringFunctions();
-  RegisterFunction("point_distance", F_point_distance, 4);
-  RegisterFunction("point_direction", F_point_direction, 4);
-  RegisterFunction("lengthdir_x", F_lengthdir_x, 2);
-  RegisterFunction("lengthdir_y", F_lengthdir_y, 2);
+  RegisterFunction("point_distance", F_point_distance, 4, PointDistanceOf);
+  RegisterFunction("point_direction", F_point_direction, 4, PointDirectionOf);
+  RegisterFunction("lengthdir_x", F_lengthdir_x, 2, LengthdirXOf);
+  RegisterFunction("lengthdir_y", F_lengthdir_y, 2, LengthdirYOf);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/stream.h"
@@ -87,8 +88,16 @@ class CProgramWriter {
         return std::string(kUnary[Pick(4)]) + "(" + Expression(depth + 1) + ")";
       }
       case 7: {
-        static const char* const kCalls[] = {"abs(", "string_length(", "sqrt(", "floor("};
-        return std::string(kCalls[Pick(4)]) + Expression(depth + 1) + ")";
+        // Built-ins, most of them computing a real from reals (with errors
+        // for some arguments), by name and argument count.
+        static const std::pair<const char*, int> kCalls[] = {
+            {"abs", 1},   {"string_length", 1}, {"sqrt", 1},   {"floor", 1}, {"ln", 1},      {"sign", 1},
+            {"round", 1}, {"frac", 1},          {"exp", 1},    {"arcsin", 1}, {"power", 2},  {"logn", 2},
+            {"min", 2},   {"max", 3},           {"median", 3}, {"arctan2", 2}, {"point_distance", 4}};
+        const auto& [name, count] = kCalls[Pick(17)];
+        std::string call = std::string(name) + "(";
+        for (int k = 0; k < count; ++k) call += (k > 0 ? ", " : "") + Expression(depth + 1);
+        return call + ")";
       }
       default: {
         static const char* const kBinary[] = {"+", "-", "*", "/", "div", "mod", "<", "<=", "==", "!=", ">=",
@@ -151,7 +160,14 @@ struct ROutcome {
   std::string error;
   std::string result;
   std::string variables;
+  std::string reports;  // the run-time errors reported, in order
 };
+
+// The run-time errors reported during a run, in place of the error window.
+std::string& Reports() {
+  static std::string reports;
+  return reports;
+}
 
 // A value as bytes: its real's bits and its text.
 std::string Bytes(const RValue& v) {
@@ -187,7 +203,9 @@ ROutcome RunIn(const std::string& source, bool compiled, bool zero) {
   CCode code("var loop_; for (loop_ = 0; loop_ < 1; loop_ += 1) {} " + source, false);
   if (code.Compile()) {
     RValue result;
+    Reports().clear();
     outcome.ok = ExecuteCode(&self, &other, &code, result);
+    outcome.reports = Reports();
     outcome.error = outcome.ok ? "" : g_errors.code_error_text;
     outcome.result = Bytes(result);
     outcome.variables = Saved(VariablesOf(&self)) + "|" + Saved(VariablesOf(&other)) + "|" + Saved(GlobalVariables());
@@ -211,7 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InstallGameScriptHost();
     RegisterAllFunctions();
     g_script.max_string_length = 1 << 12;
-    SetErrorOutput({ErrorOutput().settings, [](const std::string&, bool) { return false; }});
+    SetErrorOutput({[] { return RErrorSettings{}; }, [](const std::string& text, bool) {
+                      Reports() += text + "|";
+                      return false;
+                    }});
   }
   if (size == 0) return 0;
   const bool zero = (data[0] & 1) != 0;
@@ -219,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ROutcome tree = RunIn(source, false, zero);
   const ROutcome compiled = RunIn(source, true, zero);
   if (tree.ok != compiled.ok || tree.error != compiled.error || tree.result != compiled.result ||
-      tree.variables != compiled.variables) {
+      tree.variables != compiled.variables || tree.reports != compiled.reports) {
     std::fprintf(stderr, "engines differ (uninitialised zero %d) on:\n%s\ntree: %d %s\ncompiled: %d %s\n", zero,
                  source.c_str(), tree.ok, tree.error.c_str(), compiled.ok, compiled.error.c_str());
     std::abort();

@@ -115,6 +115,10 @@ class CBytecodeCompiler {
     for (std::vector<RPinnedLocal>& set : pin_sets_) {
       for (RPinnedLocal& p : set) operand(p.reg);
     }
+    for (RRealCall& call : calls_) {
+      for (int32_t k = 0; k < call.argc; ++k) operand(call.args[k]);
+    }
+    program->calls = std::move(calls_);
     program->constants = std::move(constants_);
     program->temps = max_temps_;
     program->element_caches = element_caches_;
@@ -135,15 +139,43 @@ class CBytecodeCompiler {
     return true;
   }
 
+  // The real form of a call's built-in, when it has one (see TRealFunction)
+  // and the call's arguments are all real-only: such a call runs no code.
+  static TRealFunction RealCallForm(const RToken& n) {
+    if (n.index < 0 || n.index >= kScriptFunctionIdBase || n.child_count() > kMaxCallArguments) return nullptr;
+    const RBuiltinFunction* function = GetBuiltinFunction(n.index);
+    if (function == nullptr || function->real == nullptr) return nullptr;
+    for (const RToken& argument : n.children) {
+      if (!CanCompileReal(argument)) return nullptr;
+    }
+    return function->real;
+  }
+
+  struct RHasRealOperator {
+    template <int32_t Op>
+    static bool For() { return true; }
+    static bool Other() { return false; }
+  };
+
   // Whether a subtree is real-only and of a shape the registers compute.
+  // The tree marks such subtrees (node.real) but for calls of built-ins
+  // with a real form, which the registers compute too: an operator over
+  // them is real-only when its operator has a real form.
   static bool CanCompileReal(const RToken& n) {
+    switch (n.kind) {
+      case kNodeCall: return RealCallForm(n) != nullptr;
+      case kNodeUnary:
+        return (n.index == kOpNot || n.index == kOpMinus || n.index == kOpPlus) && CanCompileReal(n.children[0]);
+      case kNodeBinary:
+        return ByBinaryOperator<RHasRealOperator>(n.index) && CanCompileReal(n.children[0]) &&
+               CanCompileReal(n.children[1]);
+      default: break;
+    }
     if (n.real == nullptr) return false;
     switch (n.kind) {
       case kNodeConstant: return n.value.IsReal();
       case kNodeFixedVariable: return n.where >= 0 || n.argument >= 0;
       case kNodeVariable: return IsRealElement(n);
-      case kNodeUnary: return CanCompileReal(n.children[0]);
-      case kNodeBinary: return CanCompileReal(n.children[0]) && CanCompileReal(n.children[1]);
       default: return false;
     }
   }
@@ -276,6 +308,21 @@ class CBytecodeCompiler {
         RInstruction& i = EmitFused(op, n, row, column, fail);
         i.a = r;
         i.cache = element_caches_++;
+        return r;
+      }
+      case kNodeCall: {
+        // The arguments read as copies: a built-in may give one back whole,
+        // and its form sees reals alone.
+        RRealCall call;
+        call.form = RealCallForm(n);
+        call.argc = n.child_count();
+        for (int32_t k = 0; k < call.argc; ++k) call.args[k] = Real(n.children[static_cast<size_t>(k)], fail, true);
+        const uint16_t r = Temp();
+        RInstruction& i = Emit(kInsCallReal, &n);
+        i.a = r;
+        i.x = static_cast<int32_t>(calls_.size());
+        i.fail = fail;
+        calls_.push_back(call);
         return r;
       }
       case kNodeUnary: {
@@ -558,8 +605,10 @@ class CBytecodeCompiler {
   void Return(const RToken& n, bool scratch) {
     const RToken& value = n.children[0];
     // A variable or element is returned as the tree copies it (with any
-    // text a real keeps); an operator's value or a constant is a plain real.
-    const bool computed = value.kind == kNodeBinary || value.kind == kNodeUnary || value.kind == kNodeConstant;
+    // text a real keeps); an operator's or call's value or a constant is a
+    // plain real.
+    const bool computed = value.kind == kNodeBinary || value.kind == kNodeUnary || value.kind == kNodeConstant ||
+                          value.kind == kNodeCall;
     auto tree = [&] { EmitTreeRun(kInsReturnTree, n).sense = scratch; };
     if (!computed || !CanCompileReal(value)) {
       tree();
@@ -939,6 +988,7 @@ class CBytecodeCompiler {
   std::vector<std::vector<RInstruction>> streams_ = std::vector<std::vector<RInstruction>>(1);
   std::vector<std::pair<int32_t, int32_t>> labels_;
   std::vector<double> constants_;
+  std::vector<RRealCall> calls_;
   int32_t next_temp_ = 0, max_temps_ = 0;
   int32_t element_caches_ = 0;
 };

@@ -140,6 +140,13 @@ RUNNER_VM_ARITHMETIC RCell ModuloCell(double l, double divisor, uint32_t size, u
   }
   return WholeIndices(RealModulo(l, divisor), 0, false);
 }
+// A built-in's real form on the registers of a call's arguments: false
+// where the built-in would report an error (the tree then makes the call).
+RUNNER_VM_ARITHMETIC bool CallRealForm(const RRealCall& call, const double* r, double& out) {
+  double args[kMaxCallArguments];
+  for (int32_t k = 0; k < call.argc; ++k) args[k] = r[call.args[k]];
+  return call.form(args, call.argc, out);
+}
 #undef RUNNER_VM_ARITHMETIC
 
 [[gnu::noinline]] int StepBudgetExhausted(RExecContext& ctx, const RToken& node) {
@@ -220,6 +227,7 @@ void FreeBytecodeCache(RBytecodeCache* cache) { delete cache; }
 
 int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   const std::vector<RPinnedLocal>* const pin_sets = program.pin_sets.data();
+  const RRealCall* const calls = program.calls.data();
   // At least one register: an instruction may read register 0 unused.
   const size_t registers = static_cast<size_t>(std::max(program.registers(), 1));
   double* const r = static_cast<double*>(__builtin_alloca(sizeof(double) * registers));
@@ -725,6 +733,12 @@ dispatch:
     const RValue* v = ok ? RealElementAt(ctx, *ip->node, row, column, caches[ip->cache], epoch) : nullptr;
     if (v == nullptr || !IsPlainReal(*v)) [[unlikely]] JUMP(ip->fail);
     r[ip->a] = v->real;
+    ADVANCE();
+  }
+  CASE(CallReal) {
+    double d;
+    if (!CallRealForm(calls[ip->x], r, d)) [[unlikely]] JUMP(ip->fail);
+    r[ip->a] = d;
     ADVANCE();
   }
 #if !defined(__GNUC__)

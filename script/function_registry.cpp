@@ -22,13 +22,15 @@ std::vector<RBuiltinFunction>& Registry() {
 
 }  // namespace
 
-void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count) {
+void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count,
+                      TRealFunction real) {
   auto& registry = Registry();
   if (registry.size() == registry.capacity()) registry.reserve(registry.capacity() + kRegistryGrowth);
   RBuiltinFunction entry;
   entry.name = name.substr(0, kMaxFunctionNameLength);
   entry.handler = handler;
   entry.argument_count = argument_count;
+  entry.real = real;
   registry.push_back(std::move(entry));
 }
 

@@ -14,15 +14,24 @@ constexpr int32_t kExtensionFunctionIdBase = 500000;
 // The most arguments a call passes.
 constexpr int32_t kMaxCallArguments = 16;
 
+// The real form of a built-in that computes a real from real arguments and
+// nothing else (it reads and changes no state): its value for argc reals,
+// or false where the built-in reports an error instead (the caller then
+// leaves the call to the handler, which reports it). Code compiled to
+// registers calls it without making values.
+using TRealFunction = bool (*)(const double* args, int argc, double& result);
+
 struct RBuiltinFunction {
   std::string name;
   TFunctionHandler handler = nullptr;
   int32_t argument_count = 0;  // -1: any number from 0 to 16
+  TRealFunction real = nullptr;  // set for built-ins of the kind above
 };
 
 // Appends an entry; its index is the function id. Only the families'
 // registration calls it, from the program's start-up.
-void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count);
+void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count,
+                      TRealFunction real = nullptr);
 // One row of a family's table of functions, registered in table order.
 struct RFunctionRow {
   const char* name;

@@ -124,9 +124,25 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
   return std::fabs(e) < bound;
 }
 
+// Whether the exact sum of a and b fits the 64-bit extended mantissa, so
+// that the extended sum is exact: with exponent fields at most 10 apart,
+// both are whole multiples of the smaller one's ulp below 2^63 and 2^53
+// of it, so their sum is one below 2^64 of it (a subnormal's field of 0
+// stands for 1, which only narrows the gap). Two infinities or NaNs are
+// left out: the routes may pick different NaNs.
+[[gnu::always_inline]] inline bool SumFitsExtended(double a, double b) {
+  const uint64_t ea = (std::bit_cast<uint64_t>(a) >> 52) & 0x7FF, eb = (std::bit_cast<uint64_t>(b) >> 52) & 0x7FF;
+  return ea - eb + 10 <= 20 && ea != 0x7FF;
+}
+
 [[gnu::always_inline]] inline double ExtendedSum(double l, double r) {
   const double s = l + r;
+  // Whole numbers mostly pass the first quick test, reals of like size the
+  // second, which then costs whole numbers nothing (taking both on one
+  // branch made the fractal a third faster but loops over whole numbers a
+  // sixth slower).
   if (SumIsExact(l, r, s)) [[likely]] return s;
+  if (SumFitsExtended(l, r)) [[likely]] return s;
   if (SumRoundsOnce(l, r, s)) [[likely]] return s;
   return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
 }
@@ -137,7 +153,11 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 // first 11 are the ones the extended mantissa keeps. The extended rounding
 // can land halfway between doubles only when those 11 bits read 10000000000
 // or 01111111111 (all others leave it on the side of the exact product).
-// Subnormal operands and results near the ends of the range are left out.
+// Those bits lie in the low 64 bits of the product, from bit 41 when it has
+// 105 bits and from bit 42 when it has 106: both places are tested, which
+// spares the upper half (a product only the other place fails takes the
+// slow route needlessly, about one in a thousand). Subnormal operands and
+// results near the ends of the range are left out.
 [[gnu::always_inline]] inline bool ProductRoundsOnce(double a, double b, double p) {
   constexpr uint64_t kExponent = uint64_t{0x7FF} << 52, kFraction = (uint64_t{1} << 52) - 1,
                      kHidden = uint64_t{1} << 52;
@@ -145,11 +165,10 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
   if (!(size >= 0x1p-960 && size <= 0x1p960)) return false;
   const uint64_t ba = std::bit_cast<uint64_t>(a), bb = std::bit_cast<uint64_t>(b);
   if ((ba & kExponent) == 0 || (bb & kExponent) == 0) return false;
-  __extension__ using RWide = unsigned __int128;
-  const RWide m = static_cast<RWide>((ba & kFraction) | kHidden) * ((bb & kFraction) | kHidden);
-  const int shift = (m >> 105) != 0 ? 42 : 41;  // the dropped bits are the low 53 or 52
-  const uint32_t kept = static_cast<uint32_t>(m >> shift) & 0x7FF;
-  return kept != 0x400 && kept != 0x3FF;
+  const uint64_t low = ((ba & kFraction) | kHidden) * ((bb & kFraction) | kHidden);
+  // k + 1 has bits 0x7FE equal to 0x400 just for k 0x3FF and 0x400.
+  const uint64_t from41 = ((low >> 41) + 1) & 0x7FE, from42 = ((low >> 42) + 1) & 0x7FE;
+  return from41 != 0x400 && from42 != 0x400;
 }
 
 // A product whose exact value fits the 64-bit extended mantissa is exact in

@@ -1,7 +1,8 @@
 // Programs run in their compiled form must do exactly what the tree walker
 // does: the same outcome, error text, result and variables left behind,
 // under a step budget at every count, with missing variables read as 0 or
-// as errors. Each case runs both ways from the same fresh state.
+// as errors, and the same run-time errors reported. Each case runs both ways
+// from the same fresh state.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,12 +11,14 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "functions/function_families.h"
 #include "script/bytecode.h"
 #include "script/script_table.h"
 #include "script/script_state.h"
 #include "script/variable_list.h"
 #include "script/variable_names.h"
 #include "tests/support/fixtures/lang_fixture.h"
+#include "tests/support/fixtures/scripted_error_form.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ struct ROutcome {
   std::string error;
   std::string result;     // the result's bits and text
   std::string variables;  // self's and the global variables, saved
+  std::string reports;    // the run-time errors reported, in order
 };
 
 std::string Saved(const CVariableList& list) {
@@ -36,6 +40,11 @@ std::string Saved(const CVariableList& list) {
 
 class CompiledFormTest : public LangTest {
  protected:
+  void SetUp() override {
+    LangTest::SetUp();
+    RegisterAllFunctions();
+  }
+
   // Programs without a loop are left to the tree; an empty loop first
   // makes every case run compiled.
   ROutcome RunAs(const std::string& source, bool compiled, int64_t budget = -1) {
@@ -49,7 +58,9 @@ class CompiledFormTest : public LangTest {
     g_script.element_budget = element_budget_;
     RValue result;
     ROutcome outcome;
+    ScriptedErrorForm reporter({}, false);
     outcome.ok = ExecuteCode(self, self_, &code, result);
+    for (const ScriptedErrorForm::Call& call : reporter.Calls()) outcome.reports += call.text + "|";
     g_script.compiled_programs = false;
     g_script.step_budget = -1;
     g_script.element_budget = -1;
@@ -69,6 +80,7 @@ class CompiledFormTest : public LangTest {
     EXPECT_EQ(tree.error, compiled.error);
     EXPECT_EQ(tree.result, compiled.result);
     EXPECT_EQ(tree.variables, compiled.variables);
+    EXPECT_EQ(tree.reports, compiled.reports);
   }
 
   // What self's variable t holds when a run starts (unset: nothing).
@@ -191,9 +203,50 @@ TEST_F(CompiledFormTest, CopiesKeepTheTextARealKept) {
            "var i, k; k = t; for (i = 0; i < 3; i += 1) { d[i] = 1; d[i + 0] = k; d[i * 1] = t; } r = d[1];",
            "var i; d[0, 0] = 1; d[1, 1] = 2; for (i = 0; i < 2; i += 1) { d[0, i] = t; d[1, i + 0] = d[0, i]; }"
            " r = d[1, 1];",
+           // built-ins that give an argument back whole
+           "var i; for (i = 0; i < 2; i += 1) { d[i] = min(t, 9); e = median(1, t, 9); f = max(t, i) + 1; } r = e;",
        }) {
     ExpectSame(source);
   }
+}
+
+// Built-ins that compute a real from reals are called from compiled code;
+// bad arguments (strings, values out of their range) leave the call to the
+// built-in, which reports its error once and gives 0, and the statement
+// goes on or fails as the tree's does.
+TEST_F(CompiledFormTest, CallsOfRealBuiltinsGiveWhatTheTreeGives) {
+  const std::vector<std::string> good = {
+      "var i, n; n = 0; for (i = -3; i < 4; i += 0.75) { n += abs(i) + sqr(i) + sign(i) + frac(i) + round(i)"
+      " + floor(i) + ceil(i); n += sin(i) * cos(i) + tan(i) + arctan(i) + arctan2(i, 2) + exp(i) + degtorad(i)"
+      " - radtodeg(i); n += min(i, 1, n) + max(i, 2) + min() + min3(i, 0, 1) + max3(1, i, 0) + mean(i, 1, 2)"
+      " + median(i, 3, 0, 2) + median(); n += point_distance(0, 0, i, 1) + point_direction(i, 0, 1, 2)"
+      " + point_direction(i, 0, i, 2) + lengthdir_x(i, 30) + lengthdir_y(3, i * 90); } r = n;",
+      // in conditions, a return, a loop that keeps its locals in registers
+      "var i, d; d = 0; for (i = 0; i < 9; i += 1) { d = sqrt(i * i + d); if (abs(d - 4) < 1) continue;"
+      " if (floor(d) == 7 || !sign(d)) break; } return power(d, 2) + floor(d * 1000);",
+  };
+  const std::vector<std::string> bad = {
+      "var i, n; n = 0; for (i = -2; i < 3; i += 1) { n += sqrt(i) + ln(i) + log2(i) + log10(i) + arcsin(i)"
+      " + arccos(i / 2) + power(i, -1) + power(i, 0.5) + logn(i, 2) + logn(2, i) + exp(i * 400); } r = n;",
+      // a string (its real part 0 to the built-in) or a missing variable as
+      // an argument
+      "var i, s; s = 'ab'; for (i = 0; i < 3; i += 1) { q = sqrt(s) + abs(i); m = max(s, 'b', i); n = min(i, s); }",
+      "var i; for (i = 0; i < 3; i += 1) r = abs(i) + floor(nothere);",
+      // both sides of && are evaluated: the failing call after a left side
+      // that decides alone is still made
+      "var i; for (i = 0; i < 3; i += 1) if (i > 9 && sqrt(i - 5) > 1) r = 1;",
+      // the 0 a failed call gives, divided by
+      "var i; for (i = 1; i > -2; i -= 1) r = 1 / sqrt(i);",
+  };
+  for (const std::string& source : good) {
+    ExpectSame(source);
+    EXPECT_EQ(RunAs(source, true).reports, "") << source;
+  }
+  for (const std::string& source : bad) ExpectSame(source);
+  // Reports are compared: the first row makes some.
+  EXPECT_NE(RunAs(bad[0], true).reports, "");
+  Settings.uninitialised_zero = true;
+  ExpectSame(bad[2]);
 }
 
 // Elements a compiled assignment makes count against the element budget as

@@ -7,6 +7,8 @@
 // by a constant whole divisor against the general operator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -53,6 +55,9 @@ std::vector<std::pair<double, double>> EdgePairs() {
       {std::numeric_limits<double>::infinity(), 1},
       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
       {123456789.123, 0.000000001},
+      // exponents 11 apart: the exact sum 2^64 + 2049 needs 65 bits, and
+      // the 64-bit step makes it a double tie
+      {18446744073709551616.0 - 4503599627370496.0, 4503599627370496.0 + 2049},
   };
   // b a power of two below a, nudged by an ulp each way: every distance
   // from exact sums to double and 64-bit ties.
@@ -107,6 +112,46 @@ TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesOnRandomReals) {
     if (!SameBits(ExtendedSum(l, r), X87Sum(l, r))) ++wrong_sums;
     const double product = static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
     if (!SameBits(ExtendedProduct(l, r), product)) ++wrong_products;
+  }
+  EXPECT_EQ(wrong_sums, 0);
+  EXPECT_EQ(wrong_products, 0);
+}
+
+// The places where the quick tests decide: sums of operands whose exponents
+// are 9 to 12 apart (either side of the widest gap taken as exact), with
+// subnormals and near the top of the range; products of full mantissas (about
+// one in a thousand has dropped bits near a halfway point, at either length
+// of the mantissas' product) and of operands near the ends of the range.
+TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesWhereTheQuickTestsDecide) {
+  uint64_t state = 0x2545F4914F6CDD1Du;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  // A real of the given exponent field (0: subnormal) and a random full
+  // fraction and sign.
+  auto real = [&](uint64_t field) {
+    return std::bit_cast<double>((next() & 0x800FFFFFFFFFFFFFu) | (field << 52));
+  };
+  auto same = [](double a, double b) { return SameBits(a, b) || (std::isnan(a) && std::isnan(b)); };
+  int wrong_sums = 0, wrong_products = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    const uint64_t base = (i % 4 == 0) ? next() % 24 : (i % 4 == 1) ? 0x7F0 + next() % 15 : 0x3F0 + next() % 32;
+    const uint64_t gap = 9 + next() % 4;
+    const double l = real(base + gap), r = real(base);
+    if (!same(ExtendedSum(l, r), X87Sum(l, r)) || !same(ExtendedSum(r, l), X87Sum(r, l))) ++wrong_sums;
+    // Products whose exponent field would be near 0 (subnormal), near 1023
+    // or near the top (overflow), from operands of any size, subnormal too.
+    const int64_t a_field = static_cast<int64_t>(next() % 2047);
+    const int64_t target = (i % 3 == 0) ? static_cast<int64_t>(next() % 160) - 80
+                           : (i % 3 == 1) ? 1023 + static_cast<int64_t>(next() % 128) - 64
+                                          : 2047 - static_cast<int64_t>(next() % 160) + 40;
+    const int64_t b_field = std::clamp<int64_t>(target + 1023 - a_field, 0, 2046);
+    const double a = real(static_cast<uint64_t>(a_field)), b = real(static_cast<uint64_t>(b_field));
+    const double product = static_cast<double>(static_cast<long double>(a) * static_cast<long double>(b));
+    if (!same(ExtendedProduct(a, b), product)) ++wrong_products;
   }
   EXPECT_EQ(wrong_sums, 0);
   EXPECT_EQ(wrong_products, 0);
