@@ -18,5 +18,8 @@ const struct RBytecode* BytecodeFor(const CCode* code, bool stepped);
 // Runs a compiled program: a statement result code as the tree's block
 // gives (kError after recording the error).
 int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result);
+// Whether a program holds a loop the compiled form runs itself; a program
+// without one runs each statement at most once, and the tree runs it faster.
+bool HasCompiledLoop(const RToken& root);
 // Frees what BytecodeFor kept for a code.
 void FreeBytecodeCache(RBytecodeCache* cache);

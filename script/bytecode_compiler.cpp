@@ -993,8 +993,9 @@ class CBytecodeCompiler {
   int32_t element_caches_ = 0;
 };
 
-// Whether a while, do or for loop is among the statements (the loops the
-// compiled form runs itself).
+}  // namespace
+
+// The while, do and for loops are the ones the compiled form runs itself.
 bool HasCompiledLoop(const RToken& n) {
   if (n.kind == kNodeWhile || n.kind == kNodeDo || n.kind == kNodeFor) return true;
   for (const RToken& child : n.children) {
@@ -1002,8 +1003,6 @@ bool HasCompiledLoop(const RToken& n) {
   }
   return false;
 }
-
-}  // namespace
 
 std::unique_ptr<RBytecode> CompileBytecode(const RToken& root, bool stepped) {
   // A program without such a loop runs each statement at most once, so

@@ -169,7 +169,7 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
   if (StackExhausted(&ctx)) [[unlikely]] return Fail(ctx, 0, "Recursion too deep.") == kDone;
   const RToken& root = code->root();
   if (root.kind != kNodeBlock) [[unlikely]] return ExecuteProgram(ctx, root, result) != kError;
-  if (g_script.compiled_programs) [[unlikely]] {
+  if (g_script.compiled_programs && code->may_have_bytecode()) {
     if (const RBytecode* program = BytecodeFor(code, g_script.step_budget >= 0))
       return RunBytecode(ctx, *program, result) != kError;
   }
@@ -451,7 +451,7 @@ int ExecGlobalvar(RExecContext&, const RToken& node, RValue&) {
 [[gnu::always_inline]] inline int ExecuteProgram(RExecContext& ctx, const RToken& root, RValue& result) {
   if (root.kind == kNodeEmptyProgram) return kDone;
   if (root.kind == kNodeBlock) {
-    if (g_script.compiled_programs) {
+    if (g_script.compiled_programs && ctx.code->may_have_bytecode()) {
       if (const RBytecode* program = BytecodeFor(ctx.code, g_script.step_budget >= 0))
         return RunBytecode(ctx, *program, result);
     }

@@ -139,6 +139,7 @@ bool CCode::Compile() {
     kind_ = kCodeConstant;
   }
   reaches_locals_ = LinkCodeTree(root_, local_ids_);
+  may_have_bytecode_ = root_.kind == kNodeBlock && HasCompiledLoop(root_);
   compiled_ = true;
   return true;
 }

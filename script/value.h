@@ -266,6 +266,8 @@ class CCode {
   // Where the compiled form of the program is kept once made
   // (script/bytecode.h).
   RBytecodeCache*& bytecode_cache() const { return bytecode_; }
+  // Whether the program has a compiled form to look for: one with a loop.
+  bool may_have_bytecode() const { return may_have_bytecode_; }
 
  private:
   int32_t kind_;
@@ -275,5 +277,6 @@ class CCode {
   RValue constant_;
   std::vector<int32_t> local_ids_;
   bool reaches_locals_ = true;
+  bool may_have_bytecode_ = false;
   mutable RBytecodeCache* bytecode_ = nullptr;
 };
