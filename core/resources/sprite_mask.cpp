@@ -304,28 +304,24 @@ bool TMask::IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, in
   if (bits.empty()) return false;
   if (x1 == x2 || y1 == y2) return IntersectsRectangle(box, at, {x1, std::min(y1, y2), x2, std::max(y1, y2)});
   if (at.angle == 0 && at.xscale == 1 && at.yscale == 1) {
-    if (std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1)) {
-      if (x2 < x1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
+    // One whole step along the major axis a, the minor coordinate b found
+    // on the line; for a steep line a is y and b is x.
+    const auto walk = [&](int32_t a1, int32_t b1, int32_t a2, int32_t b2, int32_t low, int32_t high, int32_t at_a,
+                          int32_t at_b, int32_t origin_a, int32_t origin_b, bool x_major) {
+      if (a2 < a1) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
       }
-      Real k = Real(int64_t(y2) - y1) / Real(int64_t(x2) - x1);
-      for (int64_t X = std::max(x1, box.left); X <= std::min(x2, box.right); ++X) {
-        const Real dy = Real(X - x1) * k + y1 - at.y;
-        if (LineHitsUnturned(*this, X - at.x + at.xorigin, dy + at.yorigin, true)) return true;
+      const Real k = Real(int64_t(b2) - b1) / Real(int64_t(a2) - a1);
+      for (int64_t A = std::max(a1, low); A <= std::min(a2, high); ++A) {
+        const Real d = Real(A - a1) * k + b1 - at_b;
+        if (LineHitsUnturned(*this, A - at_a + origin_a, d + origin_b, x_major)) return true;
       }
-    } else {
-      if (y2 < y1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      Real k = Real(int64_t(x2) - x1) / Real(int64_t(y2) - y1);
-      for (int64_t Y = std::max(y1, box.top); Y <= std::min(y2, box.bottom); ++Y) {
-        const Real dx = Real(Y - y1) * k + x1 - at.x;
-        if (LineHitsUnturned(*this, Y - at.y + at.yorigin, dx + at.xorigin, false)) return true;
-      }
-    }
-    return false;
+      return false;
+    };
+    if (std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1))
+      return walk(x1, y1, x2, y2, box.left, box.right, at.x, at.y, at.xorigin, at.yorigin, true);
+    return walk(y1, x1, y2, x2, box.top, box.bottom, at.y, at.x, at.yorigin, at.xorigin, false);
   }
   Placer p(*this, at, true);
   if (std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1)) {

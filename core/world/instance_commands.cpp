@@ -104,10 +104,11 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
     keys.resize(n);
     for (size_t k = 0; k < n; ++k) keys[k] = room->ListOrderKey(grid.At(slots[k]));
   }
-  // The candidates in list order (equal keys, of instances whose keys
-  // lapsed, by slot), each once (a box under several cells comes once from
-  // each): the least not yet tried, until one passes. The first mostly
-  // does, so this costs less than sorting them.
+  // The candidates are tried in list order (equal keys, of instances whose
+  // keys lapsed, by slot), each once although a box under several cells
+  // comes once from each: the least not yet tried, until one passes.
+  // Usually the first candidate passes, so picking the least each time
+  // costs less than sorting them all.
   auto before = [&](uint64_t key_a, int32_t slot_a, size_t b) {
     return key_a < keys[b] || (key_a == keys[b] && slot_a < slots[b]);
   };
