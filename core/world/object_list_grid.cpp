@@ -1,0 +1,238 @@
+#include "core/world/object_list_grid.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/world/instance.h"
+
+namespace {
+
+// Cells of 64 x 64 pixels at first; a box spanning 16 cells or more either
+// way is loose.
+constexpr int32_t kFirstShift = 6;
+constexpr int32_t kMaxShift = 24;
+constexpr int64_t kMaxSpan = 16;
+// A query meeting more cells than this reads the boxes of its range instead.
+constexpr int64_t kMostCellsRead = 64;
+// The cells of the area are at most four per position, plus a few.
+int64_t MostCells(size_t positions) { return 4 * int64_t(positions) + 1024; }
+// Chained entries beyond this many enter every position anew.
+size_t MostMoved(size_t positions) { return 64 + positions; }
+
+bool Meets(const RBoundingBox& e, const RBoundingBox& q) {
+  return e.left <= q.right && q.left <= e.right && e.top <= q.bottom && q.top <= e.bottom;
+}
+
+bool Ordered(const RBoundingBox& b) { return b.left <= b.right && b.top <= b.bottom; }
+
+size_t HashOf(const CInstance* inst, uint32_t bits) {
+  return size_t((uint64_t(reinterpret_cast<uintptr_t>(inst)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+}  // namespace
+
+int32_t CObjectListGrid::CellOf(const RBoundingBox& b) const {
+  const int64_t cx = int64_t(b.left >> shift_) - area_x0_, cy = int64_t(b.top >> shift_) - area_y0_;
+  if (cx < 0 || cy < 0 || cx >= area_w_ || cy >= area_h_ || !Ordered(b) ||
+      int64_t(b.right) - b.left >= (kMaxSpan << shift_) || int64_t(b.bottom) - b.top >= (kMaxSpan << shift_))
+    return -1;
+  return int32_t(cy * area_w_ + cx);
+}
+
+void CObjectListGrid::Build(const std::vector<CInstance*>& list) {
+  const size_t n = list.size();
+  insts_ = list;
+  boxes_.resize(n);
+  // A box nothing meets for a missing instance.
+  const RBoundingBox none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (size_t j = 0; j < n; ++j) {
+    if (j + kPrefetchAhead < n && list[j + kPrefetchAhead]) PrefetchStepFields(list[j + kPrefetchAhead]);
+    boxes_[j] = list[j] ? list[j]->BoundingBox() : none;
+  }
+  slot_bits_ = 4;
+  while ((size_t(1) << slot_bits_) < 2 * n) ++slot_bits_;
+  slots_.assign(size_t(1) << slot_bits_, -1);
+  for (size_t j = 0; j < n; ++j) Hash(int32_t(j));
+  EnterAll();
+}
+
+void CObjectListGrid::Hash(int32_t j) {
+  const size_t mask = slots_.size() - 1;
+  size_t h = HashOf(insts_[size_t(j)], slot_bits_);
+  while (slots_[h] >= 0) h = (h + 1) & mask;
+  slots_[h] = j;
+}
+
+int32_t CObjectListGrid::PositionOf(const CInstance* inst) const {
+  if (slots_.empty()) return -1;
+  const size_t mask = slots_.size() - 1;
+  for (size_t h = HashOf(inst, slot_bits_);; h = (h + 1) & mask) {
+    const int32_t j = slots_[h];
+    if (j < 0 || insts_[size_t(j)] == inst) return j;
+  }
+}
+
+// The area covers the boxes' corners with a margin of two cells for what
+// moves. A few boxes far from the rest (instances without a sprite have
+// their box far off) would make it huge: past the cell budget it covers the
+// middle corners only, in cells made larger until it fits, and the rest
+// are loose.
+void CObjectListGrid::ChooseArea() {
+  int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+  for (const RBoundingBox& b : boxes_) {
+    if (!Ordered(b)) continue;
+    left = std::min<int64_t>(left, b.left);
+    top = std::min<int64_t>(top, b.top);
+    right = std::max<int64_t>(right, b.left);
+    bottom = std::max<int64_t>(bottom, b.top);
+  }
+  shift_ = kFirstShift;
+  area_w_ = area_h_ = 0;
+  if (left > right) return;
+  const int64_t most = MostCells(boxes_.size());
+  auto cells = [&](int32_t shift) {
+    return ((right >> shift) - (left >> shift) + 5) * ((bottom >> shift) - (top >> shift) + 5);
+  };
+  if (cells(shift_) > most) {
+    std::vector<int32_t> xs, ys;
+    for (const RBoundingBox& b : boxes_) {
+      if (!Ordered(b)) continue;
+      xs.push_back(b.left);
+      ys.push_back(b.top);
+    }
+    const size_t lo = xs.size() / 50, hi = xs.size() - 1 - xs.size() / 50;
+    auto at = [](std::vector<int32_t>& v, size_t k) {
+      std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
+      return int64_t(v[k]);
+    };
+    left = at(xs, lo), right = at(xs, hi), top = at(ys, lo), bottom = at(ys, hi);
+    while (shift_ < kMaxShift && cells(shift_) > most) ++shift_;
+  }
+  area_x0_ = int32_t((left >> shift_) - 2);
+  area_y0_ = int32_t((top >> shift_) - 2);
+  area_w_ = int32_t((right >> shift_) - (left >> shift_) + 5);
+  area_h_ = int32_t((bottom >> shift_) - (top >> shift_) + 5);
+}
+
+// Counts the positions of each cell, then writes them cell by cell in
+// position order.
+void CObjectListGrid::EnterAll() {
+  ChooseArea();
+  const size_t n = boxes_.size();
+  cell_of_.resize(n);
+  listed_loose_.assign(n, 0);
+  loose_.clear();
+  std::vector<int32_t>& start = start_;
+  start.assign(size_t(int64_t(area_w_) * area_h_) + 1, 0);
+  int32_t reach_x = 0, reach_y = 0;
+  for (size_t j = 0; j < n; ++j) {
+    const RBoundingBox& b = boxes_[j];
+    const int32_t cell = cell_of_[j] = CellOf(b);
+    if (cell < 0) {
+      listed_loose_[j] = 1;
+      loose_.push_back(int32_t(j));
+      continue;
+    }
+    ++start[size_t(cell) + 1];
+    reach_x = std::max(reach_x, b.right - b.left);
+    reach_y = std::max(reach_y, b.bottom - b.top);
+  }
+  reach_x_ = reach_x;
+  reach_y_ = reach_y;
+  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  entries_.resize(size_t(start.back()));
+  // Each cell's next free entry, kept in start shifted down by one cell,
+  // which leaves start as it was once every position is written.
+  int32_t* entries = entries_.data();
+  for (size_t j = 0; j < n; ++j)
+    if (const int32_t cell = cell_of_[j]; cell >= 0) entries[start[size_t(cell)]++] = int32_t(j);
+  for (size_t k = start.size() - 1; k > 0; --k) start[k] = start[k - 1];
+  start[0] = 0;
+  moved_head_.assign(start.size() - 1, -1);
+  moved_.clear();
+}
+
+void CObjectListGrid::Reenter(int32_t j) {
+  if (moved_.size() > MostMoved(boxes_.size())) {
+    EnterAll();
+    return;
+  }
+  const RBoundingBox& b = boxes_[size_t(j)];
+  const int32_t cell = cell_of_[size_t(j)] = CellOf(b);
+  if (cell < 0) {
+    if (!listed_loose_[size_t(j)]) loose_.push_back(j);
+    listed_loose_[size_t(j)] = 1;
+    return;
+  }
+  reach_x_ = std::max(reach_x_, b.right - b.left);
+  reach_y_ = std::max(reach_y_, b.bottom - b.top);
+  moved_.push_back({j, moved_head_[size_t(cell)]});
+  moved_head_[size_t(cell)] = int32_t(moved_.size() - 1);
+}
+
+void CObjectListGrid::Reread(int32_t j, CInstance* inst) {
+  const RBoundingBox box = inst->BoundingBox();
+  if (j == Size()) {
+    insts_.push_back(inst);
+    boxes_.push_back(box);
+    cell_of_.push_back(-1);
+    listed_loose_.push_back(0);
+    if (2 * insts_.size() > slots_.size()) {
+      ++slot_bits_;
+      slots_.assign(size_t(1) << slot_bits_, -1);
+      for (int32_t k = 0; k < Size(); ++k) Hash(k);
+    } else {
+      Hash(j);
+    }
+    Reenter(j);
+    return;
+  }
+  boxes_[size_t(j)] = box;
+  // The same cell, and no wider than what queries reach for: nothing more.
+  const int32_t cell = cell_of_[size_t(j)];
+  if (cell < 0 || cell != CellOf(box) || box.right - box.left > reach_x_ || box.bottom - box.top > reach_y_)
+    Reenter(j);
+}
+
+// The cells whose positions' boxes may meet the query's: from those its
+// box's left and top edges less the reach, to those of its right and
+// bottom edges. Answers from one cell's range come in order; from several,
+// or from a chain, they are sorted and a position met twice kept once.
+void CObjectListGrid::Query(const RBoundingBox& box, int32_t after, int32_t last, std::vector<int32_t>& out) const {
+  out.clear();
+  last = std::min(last, Size() - 1);
+  if (last <= after) return;
+  const int32_t first = std::max(after + 1, 0);
+  const int64_t x0 = std::max<int64_t>((int64_t(box.left) - reach_x_) >> shift_, area_x0_);
+  const int64_t y0 = std::max<int64_t>((int64_t(box.top) - reach_y_) >> shift_, area_y0_);
+  const int64_t x1 = std::min<int64_t>(box.right >> shift_, int64_t(area_x0_) + area_w_ - 1);
+  const int64_t y1 = std::min<int64_t>(box.bottom >> shift_, int64_t(area_y0_) + area_h_ - 1);
+  if (x0 <= x1 && y0 <= y1 && (x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsRead) {
+    for (int32_t j = first; j <= last; ++j)
+      if (Meets(boxes_[size_t(j)], box)) out.push_back(j);
+    return;
+  }
+  const RBoundingBox* boxes = boxes_.data();
+  const int32_t* cell_of = cell_of_.data();
+  auto take = [&](int32_t j, int32_t cell) {
+    if (j >= first && j <= last && cell_of[j] == cell && Meets(boxes[j], box)) out.push_back(j);
+  };
+  int sources = 0;
+  for (int64_t cy = y0; cy <= y1; ++cy)
+    for (int64_t cx = x0; cx <= x1; ++cx) {
+      const int32_t cell = int32_t((cy - area_y0_) * area_w_ + (cx - area_x0_));
+      const size_t before = out.size();
+      for (int32_t k = start_[size_t(cell)]; k < start_[size_t(cell) + 1]; ++k) take(entries_[size_t(k)], cell);
+      sources += out.size() != before;
+      const size_t chained = out.size();
+      for (int32_t k = moved_head_[size_t(cell)]; k >= 0; k = moved_[size_t(k)].next) take(moved_[size_t(k)].position, cell);
+      sources += out.size() != chained ? 2 : 0;
+    }
+  const size_t before = out.size();
+  for (int32_t j : loose_) take(j, -1);
+  sources += out.size() != before;
+  if (sources > 1) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+}

@@ -1,0 +1,71 @@
+// A broad phase over one object's list for a walk that meets many instances
+// with it, such as the collision event pass: the box of every position of
+// the list, and the positions entered under uniform cells in one flat
+// array, so that a query reads a few small arrays, never the instances, and
+// answers in list positions, in list order. It holds the boxes as it read
+// them: its user rereads a position whose box changed and the positions
+// appended to the list since.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/resources/sprite_mask.h"
+
+class CInstance;
+
+class CObjectListGrid {
+ public:
+  // Takes the list and the box of each of its instances (reading a box
+  // makes it current, so the box observer reports its next change).
+  void Build(const std::vector<CInstance*>& list);
+  // The positions it holds.
+  int32_t Size() const { return int32_t(insts_.size()); }
+  // The position of an instance it holds, or -1.
+  int32_t PositionOf(const CInstance* inst) const;
+  // Reads the box of the instance at position j anew; j == Size() takes an
+  // instance appended to the list.
+  void Reread(int32_t j, CInstance* inst);
+  // The positions after `after` up to `last` whose boxes meet the inclusive
+  // box, ascending.
+  void Query(const RBoundingBox& box, int32_t after, int32_t last, std::vector<int32_t>& out) const;
+
+ private:
+  // The cell a box is entered under: the one of its top left corner, or -1
+  // for a box outside the area or spanning too many cells, which is loose:
+  // every query tests it.
+  int32_t CellOf(const RBoundingBox& b) const;
+  // Chooses the area and the cell size from the boxes and enters every
+  // position anew.
+  void EnterAll();
+  void ChooseArea();
+  // Enters a position whose cell changed under its cell now.
+  void Reenter(int32_t j);
+  void Hash(int32_t j);
+
+  std::vector<CInstance*> insts_;
+  std::vector<RBoundingBox> boxes_;
+  // Per position, the cell it is entered under now. A position also stays
+  // in the range or chain of a cell it left, where a query passes over it.
+  std::vector<int32_t> cell_of_;
+  std::vector<int32_t> loose_;
+  std::vector<uint8_t> listed_loose_;
+  // The area in cells, and the widest and tallest box entered under a
+  // cell, by which a query reaches to the cells left of and above its box.
+  int32_t shift_ = 6;
+  int32_t area_x0_ = 0, area_y0_ = 0, area_w_ = 0, area_h_ = 0;
+  int32_t reach_x_ = 0, reach_y_ = 0;
+  // Per cell the range of `entries_` holding its positions in ascending
+  // order, as entered by EnterAll.
+  std::vector<int32_t> start_;
+  std::vector<int32_t> entries_;
+  // Positions entered since: per cell the first of a chain of nodes.
+  struct RNode {
+    int32_t position, next;
+  };
+  std::vector<int32_t> moved_head_;
+  std::vector<RNode> moved_;
+  // Open addressing from instance to position.
+  std::vector<int32_t> slots_;
+  uint32_t slot_bits_ = 0;
+};
