@@ -19,9 +19,8 @@ int64_t MostCells(size_t positions) { return 4 * int64_t(positions) + 1024; }
 // Chained entries beyond this many enter every position anew.
 size_t MostMoved(size_t positions) { return 64 + positions; }
 
-bool Meets(const RBoundingBox& e, const RBoundingBox& q) {
-  return e.left <= q.right && q.left <= e.right && e.top <= q.bottom && q.top <= e.bottom;
-}
+// A box nothing meets (but a query over every coordinate).
+constexpr RBoundingBox kNowhere{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 
 bool Ordered(const RBoundingBox& b) { return b.left <= b.right && b.top <= b.bottom; }
 
@@ -43,11 +42,9 @@ void CObjectListGrid::Build(const std::vector<CInstance*>& list) {
   const size_t n = list.size();
   insts_ = list;
   boxes_.resize(n);
-  // A box nothing meets for a missing instance.
-  const RBoundingBox none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (size_t j = 0; j < n; ++j) {
     if (j + kPrefetchAhead < n && list[j + kPrefetchAhead]) PrefetchStepFields(list[j + kPrefetchAhead]);
-    boxes_[j] = list[j] ? list[j]->BoundingBox() : none;
+    boxes_[j] = list[j] ? list[j]->BoundingBox() : kNowhere;
   }
   slot_bits_ = 4;
   while ((size_t(1) << slot_bits_) < 2 * n) ++slot_bits_;
@@ -120,6 +117,7 @@ void CObjectListGrid::EnterAll() {
   ChooseArea();
   const size_t n = boxes_.size();
   cell_of_.resize(n);
+  entry_of_.assign(n, -1);
   listed_loose_.assign(n, 0);
   loose_.clear();
   std::vector<int32_t>& start = start_;
@@ -143,9 +141,12 @@ void CObjectListGrid::EnterAll() {
   entries_.resize(size_t(start.back()));
   // Each cell's next free entry, kept in start shifted down by one cell,
   // which leaves start as it was once every position is written.
-  int32_t* entries = entries_.data();
+  REntry* entries = entries_.data();
   for (size_t j = 0; j < n; ++j)
-    if (const int32_t cell = cell_of_[j]; cell >= 0) entries[start[size_t(cell)]++] = int32_t(j);
+    if (const int32_t cell = cell_of_[j]; cell >= 0) {
+      const int32_t k = entry_of_[j] = start[size_t(cell)]++;
+      entries[k] = {int32_t(j), boxes_[j]};
+    }
   for (size_t k = start.size() - 1; k > 0; --k) start[k] = start[k - 1];
   start[0] = 0;
   moved_head_.assign(start.size() - 1, -1);
@@ -156,6 +157,11 @@ void CObjectListGrid::Reenter(int32_t j) {
   if (moved_.size() > MostMoved(boxes_.size())) {
     EnterAll();
     return;
+  }
+  // Its entry under the cell it left answers no more.
+  if (int32_t& k = entry_of_[size_t(j)]; k >= 0) {
+    entries_[size_t(k)].box = kNowhere;
+    k = -1;
   }
   const RBoundingBox& b = boxes_[size_t(j)];
   const int32_t cell = cell_of_[size_t(j)] = CellOf(b);
@@ -176,6 +182,7 @@ void CObjectListGrid::Reread(int32_t j, CInstance* inst) {
     insts_.push_back(inst);
     boxes_.push_back(box);
     cell_of_.push_back(-1);
+    entry_of_.push_back(-1);
     listed_loose_.push_back(0);
     if (2 * insts_.size() > slots_.size()) {
       ++slot_bits_;
@@ -192,46 +199,67 @@ void CObjectListGrid::Reread(int32_t j, CInstance* inst) {
   const int32_t cell = cell_of_[size_t(j)];
   if (cell < 0 || cell != CellOf(box) || box.right - box.left > reach_x_ || box.bottom - box.top > reach_y_)
     Reenter(j);
+  else if (const int32_t k = entry_of_[size_t(j)]; k >= 0)
+    entries_[size_t(k)].box = box;
 }
 
-// The cells whose positions' boxes may meet the query's: from those its
+// The cells whose positions' boxes may meet the query's: from those of its
 // box's left and top edges less the reach, to those of its right and
-// bottom edges. Answers from one cell's range come in order; from several,
-// or from a chain, they are sorted and a position met twice kept once.
+// bottom edges. The cells of a row are one range of entries. Whether a box
+// meets the query's is as good as random from one entry to the next, so
+// the ranges are filtered without branching on it: every position is
+// written, and kept by advancing the end. A position may also sit where it
+// was entered before it moved, and answers from several cells come out of
+// order: more than one answer is sorted and a position met twice kept once.
 void CObjectListGrid::Query(const RBoundingBox& box, int32_t after, int32_t last, std::vector<int32_t>& out) const {
   out.clear();
   last = std::min(last, Size() - 1);
   if (last <= after) return;
   const int32_t first = std::max(after + 1, 0);
+  const uint32_t range = uint32_t(last - first);
+  const RBoundingBox* boxes = boxes_.data();
+  auto keep_at = [&](int32_t j, const RBoundingBox& e) {
+    return (uint32_t(j - first) <= range) & (e.left <= box.right) & (box.left <= e.right) & (e.top <= box.bottom) &
+           (box.top <= e.bottom);
+  };
+  auto keep = [&](int32_t j) { return keep_at(j, boxes[j]); };
   const int64_t x0 = std::max<int64_t>((int64_t(box.left) - reach_x_) >> shift_, area_x0_);
   const int64_t y0 = std::max<int64_t>((int64_t(box.top) - reach_y_) >> shift_, area_y0_);
   const int64_t x1 = std::min<int64_t>(box.right >> shift_, int64_t(area_x0_) + area_w_ - 1);
   const int64_t y1 = std::min<int64_t>(box.bottom >> shift_, int64_t(area_y0_) + area_h_ - 1);
   if (x0 <= x1 && y0 <= y1 && (x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsRead) {
     for (int32_t j = first; j <= last; ++j)
-      if (Meets(boxes_[size_t(j)], box)) out.push_back(j);
+      if (keep(j)) out.push_back(j);
     return;
   }
-  const RBoundingBox* boxes = boxes_.data();
-  const int32_t* cell_of = cell_of_.data();
-  auto take = [&](int32_t j, int32_t cell) {
-    if (j >= first && j <= last && cell_of[j] == cell && Meets(boxes[j], box)) out.push_back(j);
-  };
-  int sources = 0;
-  for (int64_t cy = y0; cy <= y1; ++cy)
-    for (int64_t cx = x0; cx <= x1; ++cx) {
-      const int32_t cell = int32_t((cy - area_y0_) * area_w_ + (cx - area_x0_));
-      const size_t before = out.size();
-      for (int32_t k = start_[size_t(cell)]; k < start_[size_t(cell) + 1]; ++k) take(entries_[size_t(k)], cell);
-      sources += out.size() != before;
-      const size_t chained = out.size();
-      for (int32_t k = moved_head_[size_t(cell)]; k >= 0; k = moved_[size_t(k)].next) take(moved_[size_t(k)].position, cell);
-      sources += out.size() != chained ? 2 : 0;
+  const int32_t* start = start_.data();
+  size_t total = loose_.size();
+  for (int64_t cy = y0; cy <= y1 && x0 <= x1; ++cy) {
+    const int64_t row = (cy - area_y0_) * area_w_ - area_x0_;
+    total += size_t(start[row + x1 + 1] - start[row + x0]);
+  }
+  out.resize(total);
+  int32_t* to = out.data();
+  for (int64_t cy = y0; cy <= y1 && x0 <= x1; ++cy) {
+    const int64_t row = (cy - area_y0_) * area_w_ - area_x0_;
+    for (const REntry *k = entries_.data() + start[row + x0], *end = entries_.data() + start[row + x1 + 1]; k != end;
+         ++k) {
+      *to = k->position;
+      to += keep_at(k->position, k->box);
     }
-  const size_t before = out.size();
-  for (int32_t j : loose_) take(j, -1);
-  sources += out.size() != before;
-  if (sources > 1) {
+  }
+  for (int32_t j : loose_) {
+    *to = j;
+    to += keep(j);
+  }
+  out.resize(size_t(to - out.data()));
+  if (!moved_.empty())
+    for (int64_t cy = y0; cy <= y1; ++cy)
+      for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int32_t k = moved_head_[size_t((cy - area_y0_) * area_w_ + (cx - area_x0_))]; k >= 0;
+             k = moved_[size_t(k)].next)
+          if (keep(moved_[size_t(k)].position)) out.push_back(moved_[size_t(k)].position);
+  if (out.size() > 1) {
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }

@@ -46,7 +46,8 @@ class CObjectListGrid {
   std::vector<CInstance*> insts_;
   std::vector<RBoundingBox> boxes_;
   // Per position, the cell it is entered under now. A position also stays
-  // in the range or chain of a cell it left, where a query passes over it.
+  // in the chain of a cell it left, and a loose one that entered a cell
+  // again stays listed loose: a query may meet it twice.
   std::vector<int32_t> cell_of_;
   std::vector<int32_t> loose_;
   std::vector<uint8_t> listed_loose_;
@@ -56,9 +57,16 @@ class CObjectListGrid {
   int32_t area_x0_ = 0, area_y0_ = 0, area_w_ = 0, area_h_ = 0;
   int32_t reach_x_ = 0, reach_y_ = 0;
   // Per cell the range of `entries_` holding its positions in ascending
-  // order, as entered by EnterAll.
+  // order with their boxes, as entered by EnterAll, and per position its
+  // entry there while it stays under that cell (its box kept there too, so
+  // a query reads one array), else -1.
+  struct REntry {
+    int32_t position;
+    RBoundingBox box;
+  };
   std::vector<int32_t> start_;
-  std::vector<int32_t> entries_;
+  std::vector<REntry> entries_;
+  std::vector<int32_t> entry_of_;
   // Positions entered since: per cell the first of a chain of nodes.
   struct RNode {
     int32_t position, next;
