@@ -58,6 +58,10 @@ struct RScratch {
   int32_t list_grid_object = -1;
   uint64_t list_grid_generation = 0;
   bool list_grid_off = false;
+  // The two instances of the last collision and their positions in the
+  // grid's list (-1: not in it), which spare the look-up of most moves.
+  const CInstance* collided[2] = {nullptr, nullptr};
+  int32_t collided_at[2] = {-1, -1};
 };
 
 // The instances whose boxes went out of date while the pass ran. The pass
@@ -223,18 +227,26 @@ bool SyncListGrid(CRoom& room, int32_t b, RScratch& s) {
     grid.Build(list);
     s.list_grid_object = b;
     s.list_grid_generation = room.ListGeneration();
+    s.collided[0] = s.collided[1] = nullptr;
     return true;
   }
-  for (CInstance* inst : g_moves.moved)
-    if (const int32_t j = grid.PositionOf(inst); j >= 0) grid.Reread(j, inst);
+  for (CInstance* inst : g_moves.moved) {
+    const int32_t j = inst == s.collided[0]   ? s.collided_at[0]
+                      : inst == s.collided[1] ? s.collided_at[1]
+                                              : grid.PositionOf(inst);
+    if (j >= 0) grid.Reread(j, inst);
+  }
   g_moves.moved.clear();
+  s.collided[0] = s.collided[1] = nullptr;
   for (int32_t j = grid.Size(); j < int32_t(list.size()); ++j) grid.Reread(j, list[size_t(j)]);
   return true;
 }
 
 // The walk of CollideThroughGrid over the list grid, which answers in list
-// positions: a collision's position is where the walk goes on from.
-void CollideThroughListGrid(CRoom& room, CInstance& p, int32_t b, int32_t first, int32_t end, RScratch& s) {
+// positions: a collision's position is where the walk goes on from. p is
+// at `own` in b's list, or -1 when of another object.
+void CollideThroughListGrid(CRoom& room, CInstance& p, int32_t own, int32_t b, int32_t first, int32_t end,
+                            RScratch& s) {
   int32_t reached = first - 1;
   bool again = true;
   while (again) {
@@ -251,6 +263,8 @@ void CollideThroughListGrid(CRoom& room, CInstance& p, int32_t b, int32_t first,
       CInstance* q = list[size_t(j)];
       if (!q || !p.CollidesWithInstance(*q, true)) continue;
       reached = j;
+      s.collided[0] = &p, s.collided_at[0] = own;
+      s.collided[1] = q, s.collided_at[1] = j;
       Collide(p, *q);
       again = true;
       break;
@@ -279,7 +293,7 @@ void CollidePair(CRoom& room, int32_t a, int32_t b, RScratch& s) {
     if (!p || p->marked_destroyed) continue;
     const int32_t count_b = int32_t(room.ExactObjectInstances(b).size());
     if (use_list_grid) {
-      CollideThroughListGrid(room, *p, b, a == b ? i : 0, count_b, s);
+      CollideThroughListGrid(room, *p, a == b ? i : -1, b, a == b ? i : 0, count_b, s);
       continue;
     }
     if (use_grid) {
