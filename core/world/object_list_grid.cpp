@@ -197,7 +197,8 @@ void CObjectListGrid::Reread(int32_t j, CInstance* inst) {
   boxes_[size_t(j)] = box;
   // The same cell, and no wider than what queries reach for: nothing more.
   const int32_t cell = cell_of_[size_t(j)];
-  if (cell < 0 || cell != CellOf(box) || box.right - box.left > reach_x_ || box.bottom - box.top > reach_y_)
+  if (cell < 0 || cell != CellOf(box) || int64_t(box.right) - box.left > reach_x_ ||
+      int64_t(box.bottom) - box.top > reach_y_)
     Reenter(j);
   else if (const int32_t k = entry_of_[size_t(j)]; k >= 0)
     entries_[size_t(k)].box = box;

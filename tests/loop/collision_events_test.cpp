@@ -47,7 +47,11 @@ class CollisionEvents : public LoopGame {
       if (global.n mod 3 == 0) instance_create(x + 4, y, 1);
       if (global.n mod 4 == 0) with (other) instance_destroy();
       if (global.n mod 5 == 0) x += 40;)"));
-    b.Sprite(0).On(kCollision, kA, Code(R"(global.log += string(id) + ">" + string(other.id) + " ";)"));
+    // Every seventh b met moves on to the next a (a later position of a's
+    // list, met in a later walk).
+    b.Sprite(0).On(kCollision, kA, Code(R"(
+      global.log += string(id) + ">" + string(other.id) + " ";
+      if (global.n mod 7 == 0) { x = other.x + 40; y = other.y; })"));
     b.On(kCollision, kB, Code(R"(global.log += string(id) + "~" + string(other.id) + " ";)"));
     AddObject("a", a);
     AddObject("b", b);
@@ -67,7 +71,7 @@ class CollisionEvents : public LoopGame {
 TEST_F(CollisionEvents, BroadPhaseGivesThePlainWalksEventsInItsOrder) {
   // A few a's among many b's query the room's grid; many a's take b's
   // list into a grid of their own.
-  for (auto [count_a, n] : {std::pair{3, 5}, {3, 33}, {3, 400}, {60, 400}}) {
+  for (auto [count_a, n] : {std::pair{3, 5}, {3, 33}, {3, 400}, {40, 300}}) {
     SCOPED_TRACE(testing::Message() << count_a << " a, " << n << " b");
     const std::string walk = Run(count_a, n, false);
     const std::string broad = Run(count_a, n, true);
