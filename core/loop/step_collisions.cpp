@@ -257,8 +257,7 @@ void CollideThroughListGrid(CRoom& room, CInstance& p, int32_t own, int32_t b, i
     }
     const std::vector<CInstance*>& list = room.ExactObjectInstances(b);
     const int32_t last = std::min(end, int32_t(list.size())) - 1;
-    s.list_grid.Query(p.BoundingBox(), reached, last, s.found);
-    for (int32_t j : s.found) {
+    for (int32_t j : s.list_grid.Query(p.BoundingBox(), reached, last)) {
       if (!NoRoomChangePending() || p.marked_destroyed) return;
       CInstance* q = list[size_t(j)];
       if (!q || !p.CollidesWithInstance(*q, true)) continue;

@@ -46,11 +46,16 @@ void CObjectListGrid::Build(const std::vector<CInstance*>& list) {
     if (j + kPrefetchAhead < n && list[j + kPrefetchAhead]) PrefetchStepFields(list[j + kPrefetchAhead]);
     boxes_[j] = list[j] ? list[j]->BoundingBox() : kNowhere;
   }
-  slot_bits_ = 4;
-  while ((size_t(1) << slot_bits_) < 2 * n) ++slot_bits_;
-  slots_.assign(size_t(1) << slot_bits_, -1);
-  for (size_t j = 0; j < n; ++j) Hash(int32_t(j));
+  hashed_ = false;
   EnterAll();
+}
+
+void CObjectListGrid::HashAll() {
+  slot_bits_ = 4;
+  while ((size_t(1) << slot_bits_) < 2 * insts_.size()) ++slot_bits_;
+  slots_.assign(size_t(1) << slot_bits_, -1);
+  for (int32_t j = 0; j < Size(); ++j) Hash(j);
+  hashed_ = true;
 }
 
 void CObjectListGrid::Hash(int32_t j) {
@@ -60,8 +65,8 @@ void CObjectListGrid::Hash(int32_t j) {
   slots_[h] = j;
 }
 
-int32_t CObjectListGrid::PositionOf(const CInstance* inst) const {
-  if (slots_.empty()) return -1;
+int32_t CObjectListGrid::PositionOf(const CInstance* inst) {
+  if (!hashed_) HashAll();
   const size_t mask = slots_.size() - 1;
   for (size_t h = HashOf(inst, slot_bits_);; h = (h + 1) & mask) {
     const int32_t j = slots_[h];
@@ -184,13 +189,10 @@ void CObjectListGrid::Reread(int32_t j, CInstance* inst) {
     cell_of_.push_back(-1);
     entry_of_.push_back(-1);
     listed_loose_.push_back(0);
-    if (2 * insts_.size() > slots_.size()) {
-      ++slot_bits_;
-      slots_.assign(size_t(1) << slot_bits_, -1);
-      for (int32_t k = 0; k < Size(); ++k) Hash(k);
-    } else {
+    if (hashed_ && 2 * insts_.size() > slots_.size())
+      HashAll();
+    else if (hashed_)
       Hash(j);
-    }
     Reenter(j);
     return;
   }
@@ -212,10 +214,9 @@ void CObjectListGrid::Reread(int32_t j, CInstance* inst) {
 // written, and kept by advancing the end. A position may also sit where it
 // was entered before it moved, and answers from several cells come out of
 // order: more than one answer is sorted and a position met twice kept once.
-void CObjectListGrid::Query(const RBoundingBox& box, int32_t after, int32_t last, std::vector<int32_t>& out) const {
-  out.clear();
+std::span<const int32_t> CObjectListGrid::Query(const RBoundingBox& box, int32_t after, int32_t last) {
   last = std::min(last, Size() - 1);
-  if (last <= after) return;
+  if (last <= after) return {};
   const int32_t first = std::max(after + 1, 0);
   const uint32_t range = uint32_t(last - first);
   const RBoundingBox* boxes = boxes_.data();
@@ -229,9 +230,13 @@ void CObjectListGrid::Query(const RBoundingBox& box, int32_t after, int32_t last
   const int64_t x1 = std::min<int64_t>(box.right >> shift_, int64_t(area_x0_) + area_w_ - 1);
   const int64_t y1 = std::min<int64_t>(box.bottom >> shift_, int64_t(area_y0_) + area_h_ - 1);
   if (x0 <= x1 && y0 <= y1 && (x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsRead) {
-    for (int32_t j = first; j <= last; ++j)
-      if (keep(j)) out.push_back(j);
-    return;
+    if (found_.size() < size_t(last - first + 1)) found_.resize(size_t(last - first + 1));
+    int32_t* to = found_.data();
+    for (int32_t j = first; j <= last; ++j) {
+      *to = j;
+      to += keep(j);
+    }
+    return {found_.data(), size_t(to - found_.data())};
   }
   const int32_t* start = start_.data();
   size_t total = loose_.size();
@@ -239,8 +244,11 @@ void CObjectListGrid::Query(const RBoundingBox& box, int32_t after, int32_t last
     const int64_t row = (cy - area_y0_) * area_w_ - area_x0_;
     total += size_t(start[row + x1 + 1] - start[row + x0]);
   }
-  out.resize(total);
-  int32_t* to = out.data();
+  // Room for every entry the rows hold, every loose position and every
+  // chained entry.
+  if (found_.size() < total + moved_.size()) found_.resize(total + moved_.size());
+  int32_t* const out = found_.data();
+  int32_t* to = out;
   for (int64_t cy = y0; cy <= y1 && x0 <= x1; ++cy) {
     const int64_t row = (cy - area_y0_) * area_w_ - area_x0_;
     for (const REntry *k = entries_.data() + start[row + x0], *end = entries_.data() + start[row + x1 + 1]; k != end;
@@ -253,15 +261,17 @@ void CObjectListGrid::Query(const RBoundingBox& box, int32_t after, int32_t last
     *to = j;
     to += keep(j);
   }
-  out.resize(size_t(to - out.data()));
   if (!moved_.empty())
     for (int64_t cy = y0; cy <= y1; ++cy)
       for (int64_t cx = x0; cx <= x1; ++cx)
         for (int32_t k = moved_head_[size_t((cy - area_y0_) * area_w_ + (cx - area_x0_))]; k >= 0;
-             k = moved_[size_t(k)].next)
-          if (keep(moved_[size_t(k)].position)) out.push_back(moved_[size_t(k)].position);
-  if (out.size() > 1) {
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+             k = moved_[size_t(k)].next) {
+          *to = moved_[size_t(k)].position;
+          to += keep(*to);
+        }
+  if (to - out > 1) {
+    std::sort(out, to);
+    to = std::unique(out, to);
   }
+  return {out, size_t(to - out)};
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/resources/sprite_mask.h"
@@ -22,13 +23,13 @@ class CObjectListGrid {
   // The positions it holds.
   int32_t Size() const { return int32_t(insts_.size()); }
   // The position of an instance it holds, or -1.
-  int32_t PositionOf(const CInstance* inst) const;
+  int32_t PositionOf(const CInstance* inst);
   // Reads the box of the instance at position j anew; j == Size() takes an
   // instance appended to the list.
   void Reread(int32_t j, CInstance* inst);
   // The positions after `after` up to `last` whose boxes meet the inclusive
-  // box, ascending.
-  void Query(const RBoundingBox& box, int32_t after, int32_t last, std::vector<int32_t>& out) const;
+  // box, ascending; good until the next call.
+  std::span<const int32_t> Query(const RBoundingBox& box, int32_t after, int32_t last);
 
  private:
   // The cell a box is entered under: the one of its top left corner, or -1
@@ -42,6 +43,7 @@ class CObjectListGrid {
   // Enters a position whose cell changed under its cell now.
   void Reenter(int32_t j);
   void Hash(int32_t j);
+  void HashAll();
 
   std::vector<CInstance*> insts_;
   std::vector<RBoundingBox> boxes_;
@@ -73,7 +75,10 @@ class CObjectListGrid {
   };
   std::vector<int32_t> moved_head_;
   std::vector<RNode> moved_;
-  // Open addressing from instance to position.
+  // Open addressing from instance to position, made on the first look-up.
   std::vector<int32_t> slots_;
   uint32_t slot_bits_ = 0;
+  bool hashed_ = false;
+  // What a query answers, never shrunk.
+  std::vector<int32_t> found_;
 };
