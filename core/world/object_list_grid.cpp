@@ -30,12 +30,12 @@ size_t HashOf(const CInstance* inst, uint32_t bits) {
 
 }  // namespace
 
-int32_t CObjectListGrid::CellOf(const RBoundingBox& b) const {
-  const int64_t cx = int64_t(b.left >> shift_) - area_x0_, cy = int64_t(b.top >> shift_) - area_y0_;
-  if (cx < 0 || cy < 0 || cx >= area_w_ || cy >= area_h_ || !Ordered(b) ||
-      int64_t(b.right) - b.left >= (kMaxSpan << shift_) || int64_t(b.bottom) - b.top >= (kMaxSpan << shift_))
+int32_t CObjectListGrid::RArea::CellOf(const RBoundingBox& b) const {
+  const int64_t cx = int64_t(b.left >> shift) - x0, cy = int64_t(b.top >> shift) - y0;
+  if (cx < 0 || cy < 0 || cx >= w || cy >= h || !Ordered(b) || int64_t(b.right) - b.left >= (kMaxSpan << shift) ||
+      int64_t(b.bottom) - b.top >= (kMaxSpan << shift))
     return -1;
-  return int32_t(cy * area_w_ + cx);
+  return int32_t(cy * w + cx);
 }
 
 void CObjectListGrid::Build(const std::vector<CInstance*>& list) {
@@ -88,14 +88,14 @@ void CObjectListGrid::ChooseArea() {
     right = std::max<int64_t>(right, b.left);
     bottom = std::max<int64_t>(bottom, b.top);
   }
-  shift_ = kFirstShift;
-  area_w_ = area_h_ = 0;
+  area_.shift = kFirstShift;
+  area_.w = area_.h = 0;
   if (left > right) return;
   const int64_t most = MostCells(boxes_.size());
   auto cells = [&](int32_t shift) {
     return ((right >> shift) - (left >> shift) + 5) * ((bottom >> shift) - (top >> shift) + 5);
   };
-  if (cells(shift_) > most) {
+  if (cells(area_.shift) > most) {
     std::vector<int32_t> xs, ys;
     for (const RBoundingBox& b : boxes_) {
       if (!Ordered(b)) continue;
@@ -108,53 +108,58 @@ void CObjectListGrid::ChooseArea() {
       return int64_t(v[k]);
     };
     left = at(xs, lo), right = at(xs, hi), top = at(ys, lo), bottom = at(ys, hi);
-    while (shift_ < kMaxShift && cells(shift_) > most) ++shift_;
+    while (area_.shift < kMaxShift && cells(area_.shift) > most) ++area_.shift;
   }
-  area_x0_ = int32_t((left >> shift_) - 2);
-  area_y0_ = int32_t((top >> shift_) - 2);
-  area_w_ = int32_t((right >> shift_) - (left >> shift_) + 5);
-  area_h_ = int32_t((bottom >> shift_) - (top >> shift_) + 5);
+  area_.x0 = int32_t((left >> area_.shift) - 2);
+  area_.y0 = int32_t((top >> area_.shift) - 2);
+  area_.w = int32_t((right >> area_.shift) - (left >> area_.shift) + 5);
+  area_.h = int32_t((bottom >> area_.shift) - (top >> area_.shift) + 5);
 }
 
 // Counts the positions of each cell, then writes them cell by cell in
 // position order.
 void CObjectListGrid::EnterAll() {
   ChooseArea();
+  const RArea area = area_;
   const size_t n = boxes_.size();
   cell_of_.resize(n);
   entry_of_.assign(n, -1);
   listed_loose_.assign(n, 0);
   loose_.clear();
-  std::vector<int32_t>& start = start_;
-  start.assign(size_t(int64_t(area_w_) * area_h_) + 1, 0);
+  start_.assign(size_t(int64_t(area.w) * area.h) + 1, 0);
+  const RBoundingBox* boxes = boxes_.data();
+  int32_t* cell_of = cell_of_.data();
+  int32_t* start = start_.data();
   int32_t reach_x = 0, reach_y = 0;
   for (size_t j = 0; j < n; ++j) {
-    const RBoundingBox& b = boxes_[j];
-    const int32_t cell = cell_of_[j] = CellOf(b);
+    const RBoundingBox& b = boxes[j];
+    const int32_t cell = cell_of[j] = area.CellOf(b);
     if (cell < 0) {
       listed_loose_[j] = 1;
       loose_.push_back(int32_t(j));
       continue;
     }
-    ++start[size_t(cell) + 1];
+    ++start[cell + 1];
     reach_x = std::max(reach_x, b.right - b.left);
     reach_y = std::max(reach_y, b.bottom - b.top);
   }
   reach_x_ = reach_x;
   reach_y_ = reach_y;
-  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  entries_.resize(size_t(start.back()));
+  const size_t cells = start_.size() - 1;
+  for (size_t k = 0; k < cells; ++k) start[k + 1] += start[k];
+  entries_.resize(size_t(start[cells]));
   // Each cell's next free entry, kept in start shifted down by one cell,
   // which leaves start as it was once every position is written.
   REntry* entries = entries_.data();
+  int32_t* entry_of = entry_of_.data();
   for (size_t j = 0; j < n; ++j)
-    if (const int32_t cell = cell_of_[j]; cell >= 0) {
-      const int32_t k = entry_of_[j] = start[size_t(cell)]++;
-      entries[k] = {int32_t(j), boxes_[j]};
+    if (const int32_t cell = cell_of[j]; cell >= 0) {
+      const int32_t k = entry_of[j] = start[cell]++;
+      entries[k] = {int32_t(j), boxes[j]};
     }
-  for (size_t k = start.size() - 1; k > 0; --k) start[k] = start[k - 1];
+  for (size_t k = cells; k > 0; --k) start[k] = start[k - 1];
   start[0] = 0;
-  moved_head_.assign(start.size() - 1, -1);
+  moved_head_.assign(cells, -1);
   moved_.clear();
 }
 
@@ -225,10 +230,10 @@ std::span<const int32_t> CObjectListGrid::Query(const RBoundingBox& box, int32_t
            (box.top <= e.bottom);
   };
   auto keep = [&](int32_t j) { return keep_at(j, boxes[j]); };
-  const int64_t x0 = std::max<int64_t>((int64_t(box.left) - reach_x_) >> shift_, area_x0_);
-  const int64_t y0 = std::max<int64_t>((int64_t(box.top) - reach_y_) >> shift_, area_y0_);
-  const int64_t x1 = std::min<int64_t>(box.right >> shift_, int64_t(area_x0_) + area_w_ - 1);
-  const int64_t y1 = std::min<int64_t>(box.bottom >> shift_, int64_t(area_y0_) + area_h_ - 1);
+  const int64_t x0 = std::max<int64_t>((int64_t(box.left) - reach_x_) >> area_.shift, area_.x0);
+  const int64_t y0 = std::max<int64_t>((int64_t(box.top) - reach_y_) >> area_.shift, area_.y0);
+  const int64_t x1 = std::min<int64_t>(box.right >> area_.shift, int64_t(area_.x0) + area_.w - 1);
+  const int64_t y1 = std::min<int64_t>(box.bottom >> area_.shift, int64_t(area_.y0) + area_.h - 1);
   if (x0 <= x1 && y0 <= y1 && (x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsRead) {
     if (found_.size() < size_t(last - first + 1)) found_.resize(size_t(last - first + 1));
     int32_t* to = found_.data();
@@ -241,7 +246,7 @@ std::span<const int32_t> CObjectListGrid::Query(const RBoundingBox& box, int32_t
   const int32_t* start = start_.data();
   size_t total = loose_.size();
   for (int64_t cy = y0; cy <= y1 && x0 <= x1; ++cy) {
-    const int64_t row = (cy - area_y0_) * area_w_ - area_x0_;
+    const int64_t row = (cy - area_.y0) * area_.w - area_.x0;
     total += size_t(start[row + x1 + 1] - start[row + x0]);
   }
   // Room for every entry the rows hold, every loose position and every
@@ -250,7 +255,7 @@ std::span<const int32_t> CObjectListGrid::Query(const RBoundingBox& box, int32_t
   int32_t* const out = found_.data();
   int32_t* to = out;
   for (int64_t cy = y0; cy <= y1 && x0 <= x1; ++cy) {
-    const int64_t row = (cy - area_y0_) * area_w_ - area_x0_;
+    const int64_t row = (cy - area_.y0) * area_.w - area_.x0;
     for (const REntry *k = entries_.data() + start[row + x0], *end = entries_.data() + start[row + x1 + 1]; k != end;
          ++k) {
       *to = k->position;
@@ -264,7 +269,7 @@ std::span<const int32_t> CObjectListGrid::Query(const RBoundingBox& box, int32_t
   if (!moved_.empty())
     for (int64_t cy = y0; cy <= y1; ++cy)
       for (int64_t cx = x0; cx <= x1; ++cx)
-        for (int32_t k = moved_head_[size_t((cy - area_y0_) * area_w_ + (cx - area_x0_))]; k >= 0;
+        for (int32_t k = moved_head_[size_t((cy - area_.y0) * area_.w + (cx - area_.x0))]; k >= 0;
              k = moved_[size_t(k)].next) {
           *to = moved_[size_t(k)].position;
           to += keep(*to);

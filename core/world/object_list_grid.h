@@ -32,10 +32,16 @@ class CObjectListGrid {
   std::span<const int32_t> Query(const RBoundingBox& box, int32_t after, int32_t last);
 
  private:
-  // The cell a box is entered under: the one of its top left corner, or -1
-  // for a box outside the area or spanning too many cells, which is loose:
-  // every query tests it.
-  int32_t CellOf(const RBoundingBox& b) const;
+  // The area in cells and their size.
+  struct RArea {
+    int32_t shift = 6;
+    int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+    // The cell a box is entered under: the one of its top left corner, or
+    // -1 for a box outside the area or spanning too many cells, which is
+    // loose: every query tests it.
+    int32_t CellOf(const RBoundingBox& b) const;
+  };
+  int32_t CellOf(const RBoundingBox& b) const { return area_.CellOf(b); }
   // Chooses the area and the cell size from the boxes and enters every
   // position anew.
   void EnterAll();
@@ -53,10 +59,9 @@ class CObjectListGrid {
   std::vector<int32_t> cell_of_;
   std::vector<int32_t> loose_;
   std::vector<uint8_t> listed_loose_;
-  // The area in cells, and the widest and tallest box entered under a
-  // cell, by which a query reaches to the cells left of and above its box.
-  int32_t shift_ = 6;
-  int32_t area_x0_ = 0, area_y0_ = 0, area_w_ = 0, area_h_ = 0;
+  // The area, and the widest and tallest box entered under a cell, by
+  // which a query reaches to the cells left of and above its box.
+  RArea area_;
   int32_t reach_x_ = 0, reach_y_ = 0;
   // Per cell the range of `entries_` holding its positions in ascending
   // order with their boxes, as entered by EnterAll, and per position its
