@@ -58,8 +58,9 @@ struct RScratch {
   int32_t list_grid_object = -1;
   uint64_t list_grid_generation = 0;
   bool list_grid_off = false;
-  // The two instances of the last collision and their positions in the
-  // grid's list (-1: not in it), which spare the look-up of most moves.
+  // The two instances of the last collision and where they were in the
+  // grid's list (-1: p of another object, never in it), which spare the
+  // look-up of most moves.
   const CInstance* collided[2] = {nullptr, nullptr};
   int32_t collided_at[2] = {-1, -1};
 };
@@ -231,9 +232,9 @@ bool SyncListGrid(CRoom& room, int32_t b, RScratch& s) {
     return true;
   }
   for (CInstance* inst : g_moves.moved) {
-    const int32_t j = inst == s.collided[0]   ? s.collided_at[0]
-                      : inst == s.collided[1] ? s.collided_at[1]
-                                              : grid.PositionOf(inst);
+    const bool known = inst == s.collided[0] || inst == s.collided[1];
+    const int32_t at = inst == s.collided[0] ? s.collided_at[0] : s.collided_at[1];
+    const int32_t j = known && at < 0 ? -1 : grid.PositionOf(inst, known ? at : -1);
     if (j >= 0) grid.Reread(j, inst);
   }
   g_moves.moved.clear();

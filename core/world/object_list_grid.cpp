@@ -65,7 +65,8 @@ void CObjectListGrid::Hash(int32_t j) {
   slots_[h] = j;
 }
 
-int32_t CObjectListGrid::PositionOf(const CInstance* inst) {
+int32_t CObjectListGrid::PositionOf(const CInstance* inst, int32_t guess) {
+  if (guess >= 0 && guess < Size() && insts_[size_t(guess)] == inst) return guess;
   if (!hashed_) HashAll();
   const size_t mask = slots_.size() - 1;
   for (size_t h = HashOf(inst, slot_bits_);; h = (h + 1) & mask) {

@@ -22,8 +22,8 @@ class CObjectListGrid {
   void Build(const std::vector<CInstance*>& list);
   // The positions it holds.
   int32_t Size() const { return int32_t(insts_.size()); }
-  // The position of an instance it holds, or -1.
-  int32_t PositionOf(const CInstance* inst);
+  // The position of an instance it holds, or -1; `guess` is tried first.
+  int32_t PositionOf(const CInstance* inst, int32_t guess = -1);
   // Reads the box of the instance at position j anew; j == Size() takes an
   // instance appended to the list.
   void Reread(int32_t j, CInstance* inst);
