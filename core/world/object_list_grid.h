@@ -74,7 +74,8 @@ class CObjectListGrid {
   std::vector<int32_t> start_;
   std::vector<REntry> entries_;
   std::vector<int32_t> entry_of_;
-  // Positions entered since: per cell the first of a chain of nodes.
+  // Positions that moved into another cell since EnterAll: per cell the
+  // first of a chain of nodes.
   struct RNode {
     int32_t position, next;
   };
