@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/world/collision_grid.h"
+#include "core/world/object_list_grid.h"
 #include "core/world/instance.h"
 #include "core/world/instance_commands.h"
 #include "core/resources/object.h"
@@ -48,10 +49,55 @@ struct RCandidate {
   CInstance* inst;
 };
 
-// What the pass reuses from one instance to the next.
+// What the pass reuses from one instance to the next: with the list grid,
+// the object it was built for and the lists' generation then.
 struct RScratch {
   std::vector<int32_t> found;
   std::vector<RCandidate> candidates;
+  CObjectListGrid list_grid;
+  int32_t list_grid_object = -1;
+  uint64_t list_grid_generation = 0;
+  bool list_grid_off = false;
+  // The two instances of the last collision and where they were in the
+  // grid's list (-1: p of another object, never in it), which spare the
+  // look-up of most moves.
+  const CInstance* collided[2] = {nullptr, nullptr};
+  int32_t collided_at[2] = {-1, -1};
+};
+
+// The instances whose boxes went out of date while the pass ran. The pass
+// puts this observer before the one it found and hands every report on.
+struct RMoveLog {
+  std::vector<CInstance*> moved;
+  bool overflowed = false;
+  CInstance::TBoundingBoxObserver next = nullptr;
+};
+RMoveLog g_moves;
+constexpr size_t kMostLoggedMoves = 4096;
+
+void LogMove(CInstance& inst) {
+  if (g_moves.moved.size() < kMostLoggedMoves)
+    g_moves.moved.push_back(&inst);
+  else
+    g_moves.overflowed = true;
+  if (g_moves.next) g_moves.next(inst);
+}
+
+void StartMoveLog() {
+  const CInstance::TBoundingBoxObserver found = CInstance::BoundingBoxObserver();
+  if (found != LogMove) g_moves.next = found;
+  CInstance::SetBoundingBoxObserver(LogMove);
+  g_moves.moved.clear();
+  g_moves.overflowed = false;
+}
+
+// Puts back the observer the pass found when the list grid put its own
+// first, unless an event installed another since.
+struct RMoveLogScope {
+  ~RMoveLogScope() {
+    if (CInstance::BoundingBoxObserver() == LogMove) CInstance::SetBoundingBoxObserver(g_moves.next);
+    g_moves.moved.clear();
+  }
 };
 
 // The position of q, whose list key is `key`, in an object list between lo
@@ -163,9 +209,81 @@ void CollideThroughGrid(CRoom& room, CInstance& p, int32_t b, int32_t first, int
   }
 }
 
+// Brings the list grid up to date with b's list as it is now: rereads the
+// boxes reported moved and takes what was appended. Built anew for another
+// object or when the lists were built anew. False when it can no longer
+// hear of moves: a collision query in an event put the room's observer
+// back, and the room's grid serves the rest of the pass.
+bool SyncListGrid(CRoom& room, int32_t b, RScratch& s) {
+  const std::vector<CInstance*>& list = room.ExactObjectInstances(b);
+  CObjectListGrid& grid = s.list_grid;
+  if (s.list_grid_object >= 0 && CInstance::BoundingBoxObserver() != LogMove) {
+    s.list_grid_object = -1;
+    s.list_grid_off = true;
+  }
+  if (s.list_grid_off) return false;
+  if (s.list_grid_object != b || s.list_grid_generation != room.ListGeneration() ||
+      grid.Size() > int32_t(list.size()) || g_moves.overflowed) {
+    StartMoveLog();
+    grid.Build(list);
+    s.list_grid_object = b;
+    s.list_grid_generation = room.ListGeneration();
+    s.collided[0] = s.collided[1] = nullptr;
+    return true;
+  }
+  for (CInstance* inst : g_moves.moved) {
+    const bool known = inst == s.collided[0] || inst == s.collided[1];
+    const int32_t at = inst == s.collided[0] ? s.collided_at[0] : s.collided_at[1];
+    const int32_t j = known && at < 0 ? -1 : grid.PositionOf(inst, known ? at : -1);
+    if (j >= 0) grid.Reread(j, inst);
+  }
+  g_moves.moved.clear();
+  s.collided[0] = s.collided[1] = nullptr;
+  for (int32_t j = grid.Size(); j < int32_t(list.size()); ++j) grid.Reread(j, list[size_t(j)]);
+  return true;
+}
+
+// The walk of CollideThroughGrid over the list grid, which answers in list
+// positions: a collision's position is where the walk goes on from. p is
+// at `own` in b's list, or -1 when of another object.
+void CollideThroughListGrid(CRoom& room, CInstance& p, int32_t own, int32_t b, int32_t first, int32_t end,
+                            RScratch& s) {
+  int32_t reached = first - 1;
+  bool again = true;
+  while (again) {
+    again = false;
+    if (!SyncListGrid(room, b, s)) {
+      CollideThroughGrid(room, p, b, reached + 1, end, s);
+      return;
+    }
+    const std::vector<CInstance*>& list = room.ExactObjectInstances(b);
+    const int32_t last = std::min(end, int32_t(list.size())) - 1;
+    for (int32_t j : s.list_grid.Query(p.BoundingBox(), reached, last)) {
+      if (!NoRoomChangePending() || p.marked_destroyed) return;
+      CInstance* q = list[size_t(j)];
+      if (!q || !p.CollidesWithInstance(*q, true)) continue;
+      reached = j;
+      s.collided[0] = &p, s.collided_at[0] = own;
+      s.collided[1] = q, s.collided_at[1] = j;
+      Collide(p, *q);
+      again = true;
+      break;
+    }
+  }
+}
+
+// The list grid reads every box of b's list once a pass: worth it when
+// enough of a's instances query it.
+bool UseListGrid(int32_t count_a, int32_t count_b) { return 8 * int64_t(count_a) >= count_b; }
+
 void CollidePair(CRoom& room, int32_t a, int32_t b, RScratch& s) {
   const int32_t count_a = room.CountExactObjectInstances(a);
   const bool use_grid = BroadPhaseEnabled() && room.CountExactObjectInstances(b) > kGridThreshold;
+  const bool use_list_grid =
+      use_grid && !s.list_grid_off && UseListGrid(count_a, room.CountExactObjectInstances(b));
+  // A pair walked another way since may have put the room's observer back:
+  // the grid is built anew then.
+  if (CInstance::BoundingBoxObserver() != LogMove) s.list_grid_object = -1;
   for (int32_t i = 0; i < count_a && NoRoomChangePending(); ++i) {
     // Events may add to the lists or build them anew: each is asked for again.
     const std::vector<CInstance*>& list_a = room.ExactObjectInstances(a);
@@ -174,6 +292,10 @@ void CollidePair(CRoom& room, int32_t a, int32_t b, RScratch& s) {
     CInstance* p = list_a[size_t(i)];
     if (!p || p->marked_destroyed) continue;
     const int32_t count_b = int32_t(room.ExactObjectInstances(b).size());
+    if (use_list_grid) {
+      CollideThroughListGrid(room, *p, a == b ? i : -1, b, a == b ? i : 0, count_b, s);
+      continue;
+    }
     if (use_grid) {
       CollideThroughGrid(room, *p, b, a == b ? i : 0, count_b, s);
       continue;
@@ -192,7 +314,11 @@ void CollidePair(CRoom& room, int32_t a, int32_t b, RScratch& s) {
 void HandleCollisionEvents() {
   CRoom* room = GameState.current_room;
   if (!room) return;
-  RScratch scratch;
+  // Kept from step to step for its buffers; the list grid is built anew.
+  static RScratch scratch;
+  scratch.list_grid_object = -1;
+  scratch.list_grid_off = false;
+  RMoveLogScope log;
   for (const auto& [a, b] : CollisionPairs()) {
     if (!NoRoomChangePending()) return;
     CollidePair(*room, a, b, scratch);

@@ -120,6 +120,9 @@ class CRoom {
   // Orders the instances as the object lists hold them: every object list
   // is built in one common order, so one key per instance serves them all.
   uint64_t ListOrderKey(const CInstance* inst) const;
+  // Changes whenever the exact object lists are built anew; between changes
+  // they only grow at their ends.
+  uint64_t ListGeneration() const { return list_generation_; }
   // Stable, larger depths first; nothing when already in order.
   void SortInstancesByDepth();
   void FreeDestroyedInstances();

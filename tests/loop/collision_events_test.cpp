@@ -24,9 +24,9 @@ constexpr int32_t kA = 0, kB = 1;
 
 class CollisionEvents : public LoopGame {
  protected:
-  // Three instances of a over the first three of n instances of b, 40 pixels
+  // `count_a` instances of a over the first of n instances of b, 40 pixels
   // apart; every collision event is logged as "self>other".
-  std::string Run(int32_t n, bool broad_phase) {
+  std::string Run(int32_t count_a, int32_t n, bool broad_phase) {
     TearDown();
     game_ = GameDesc();
     SetUp();
@@ -34,23 +34,31 @@ class CollisionEvents : public LoopGame {
     game_.sprites.push_back(WEntry<CSprite>{true, "square", SquareSprite(16)});
     ObjectBuilder a, b;
     // The first collision brings the last b onto this a (a later position
-    // of b's list, met in the same walk); later ones create a b beside it,
-    // destroy the other and move this a on to the next b.
+    // of b's list, met in the same walk), the second takes the other out of
+    // the room's lists (which builds every list anew), the ninth makes a
+    // collision query; later ones create a b beside it, destroy the other
+    // and move this a on to the next b.
     a.Sprite(0).On(kCollision, kB, Code(R"(
       global.log += string(id) + ">" + string(other.id) + " ";
       global.n += 1;
       if (global.n == 1) with (instance_find(1, instance_number(1) - 1)) { x = other.x; y = other.y; }
+      if (global.n == 2) instance_deactivate_object(other);
+      if (global.n == 9) global.log += string(place_free(x, y)) + " ";
       if (global.n mod 3 == 0) instance_create(x + 4, y, 1);
       if (global.n mod 4 == 0) with (other) instance_destroy();
       if (global.n mod 5 == 0) x += 40;)"));
-    b.Sprite(0).On(kCollision, kA, Code(R"(global.log += string(id) + ">" + string(other.id) + " ";)"));
+    // Every seventh b met moves on to the next a (a later position of a's
+    // list, met in a later walk).
+    b.Sprite(0).On(kCollision, kA, Code(R"(
+      global.log += string(id) + ">" + string(other.id) + " ";
+      if (global.n mod 7 == 0) { x = other.x + 40; y = other.y; })"));
     b.On(kCollision, kB, Code(R"(global.log += string(id) + "~" + string(other.id) + " ";)"));
     AddObject("a", a);
     AddObject("b", b);
     const int32_t r = AddRoom("r");
-    for (int32_t k = 0; k < 3; ++k) Place(r, kA, 40 * k, 0);
+    for (int32_t k = 0; k < count_a; ++k) Place(r, kA, 40 * (k % 50), 40 * (k / 50));
     for (int32_t k = 0; k < n; ++k) Place(r, kB, 40 * (k % 50), 40 * (k / 50));
-    first_a_ = game_.last_instance_id - n - 2;
+    first_a_ = game_.last_instance_id - n - count_a + 1;
     last_b_ = game_.last_instance_id;
     SetBroadPhaseEnabled(broad_phase);
     Play(3);
@@ -61,13 +69,15 @@ class CollisionEvents : public LoopGame {
 };
 
 TEST_F(CollisionEvents, BroadPhaseGivesThePlainWalksEventsInItsOrder) {
-  for (int32_t n : {5, 33, 400}) {
-    SCOPED_TRACE(n);
-    const std::string walk = Run(n, false);
-    const std::string broad = Run(n, true);
+  // A few a's among many b's query the room's grid; many a's take b's
+  // list into a grid of their own.
+  for (auto [count_a, n] : {std::pair{3, 5}, {3, 33}, {3, 400}, {40, 300}}) {
+    SCOPED_TRACE(testing::Message() << count_a << " a, " << n << " b");
+    const std::string walk = Run(count_a, n, false);
+    const std::string broad = Run(count_a, n, true);
     EXPECT_EQ(broad, walk);
     // The b moved onto the first a by the first event is met in that walk.
-    const std::string a0 = std::to_string(first_a_), b0 = std::to_string(first_a_ + 3);
+    const std::string a0 = std::to_string(first_a_), b0 = std::to_string(first_a_ + count_a);
     const std::string start = a0 + ">" + b0 + " " + b0 + ">" + a0 + " " + a0 + ">" + std::to_string(last_b_) + " ";
     EXPECT_EQ(walk.rfind(start, 0), 0u) << walk;
   }
