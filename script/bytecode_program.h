@@ -36,7 +36,9 @@
   RUNNER_BYTECODE_FUSED(X, ModSet)                                                                            \
   X(Pin) X(Unpin) X(SetReg) X(AddReg) X(AssignReg) X(AddSetReg) X(SubSetReg) X(MulSetReg) X(DivSetReg)        \
   X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg) X(Repin) X(ModWhole)  \
-  X(ModWholeSetReg) X(Elem1GetMod) X(Elem1CopyMod) X(CallReal)
+  X(ModWholeSetReg) X(Elem1GetMod) X(Elem1CopyMod) X(CallReal)                                               \
+  X(AddFrac) X(SubFrac) X(MulFrac) X(MulExact) X(AddSetRegFrac) X(SubSetRegFrac) X(MulSetRegFrac)            \
+  X(RepeatTree) X(RepeatSet) X(RepeatNext) X(SwitchTree) X(SwitchCase)
 
 enum EBytecodeOp : uint16_t {
 #define RUNNER_BYTECODE_ENUM(name) kIns##name,

@@ -5,6 +5,7 @@
 // address is fetched again after anything the tree runs (which may grow the
 // list).
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "script/bytecode.h"
@@ -112,6 +113,8 @@ RUNNER_VM_ARITHMETIC RResult Compound(int32_t assignment, double l, double r) {
   return o;
 }
 RUNNER_VM_ARITHMETIC double Sum(double l, double r) { return ExtendedSum(l, r); }
+RUNNER_VM_ARITHMETIC double SumOfFractions(double l, double r) { return ExtendedSumOfFractions(l, r); }
+RUNNER_VM_ARITHMETIC double ProductOfFractions(double l, double r) { return ExtendedProductOfFractions(l, r); }
 template <int32_t Op>
 RUNNER_VM_ARITHMETIC bool Compare(double l, double r) {
   return CompareReals<Op>(l, r);
@@ -741,6 +744,78 @@ dispatch:
     r[ip->a] = d;
     ADVANCE();
   }
+  // Sums and products the compiler expects to see reals with fractional
+  // parts (their quick tests in that order), and products by a constant
+  // that makes every product exact in extended precision: on registers,
+  // and none of them can fail.
+  CASE(AddFrac) {
+    r[ip->a] = SumOfFractions(r[ip->b], r[ip->c]);
+    ADVANCE();
+  }
+  CASE(SubFrac) {
+    r[ip->a] = SumOfFractions(r[ip->b], -r[ip->c]);
+    ADVANCE();
+  }
+  CASE(MulFrac) {
+    r[ip->a] = ProductOfFractions(r[ip->b], r[ip->c]);
+    ADVANCE();
+  }
+  CASE(MulExact) {
+    r[ip->a] = r[ip->b] * r[ip->c];
+    ADVANCE();
+  }
+#define FRACTIONS_SET_REG(name, value)  \
+  CASE(name) {                          \
+    const double d = (value);           \
+    r[ip->a] = d;                       \
+    ASSIGNED(d);                        \
+    ADVANCE();                          \
+  }
+  FRACTIONS_SET_REG(AddSetRegFrac, SumOfFractions(r[ip->b], r[ip->c]))
+  FRACTIONS_SET_REG(SubSetRegFrac, SumOfFractions(r[ip->b], -r[ip->c]))
+  FRACTIONS_SET_REG(MulSetRegFrac, ProductOfFractions(r[ip->b], r[ip->c]))
+#undef FRACTIONS_SET_REG
+  // A repeat: its count, rounded, in register a (the rounds left), then
+  // a round each while one is left.
+  CASE(RepeatTree) {
+    FLUSH_RESULT();
+    STORE_PINNED();
+    double count = 0;
+    if (EvaluateRepeatCount(ctx, *ip->node, count) != kDone) return kError;
+    RELOAD_NAMED();
+    slots = ctx.locals.slots();
+    ++epoch;
+    r[ip->a] = count;
+    ADVANCE();
+  }
+  CASE(RepeatSet) {
+    r[ip->a] = std::nearbyint(r[ip->b]);
+    ADVANCE();
+  }
+  CASE(RepeatNext) {
+    double& left = r[ip->a];
+    if (left > 0) {
+      left -= 1;
+      JUMP(ip->jump);
+    }
+    ADVANCE();
+  }
+  // A switch: the tree picks the case; the x instructions after this one
+  // are its table (child index, label); no match jumps past the switch.
+  CASE(SwitchTree) {
+    FLUSH_RESULT();
+    STORE_PINNED();
+    int32_t start = -1;
+    if (SelectSwitchStart(ctx, *ip->node, start) != kDone) return kError;
+    RELOAD_NAMED();
+    slots = ctx.locals.slots();
+    ++epoch;
+    for (int32_t k = 1; start >= 0 && k <= ip->x; ++k) {
+      if (ip[k].x == start) JUMP(ip[k].jump);
+    }
+    JUMP(ip->jump);
+  }
+  CASE(SwitchCase) JUMP(ip->jump);  // only read as a table
 #if !defined(__GNUC__)
   default: break;
   }

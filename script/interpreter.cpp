@@ -317,11 +317,22 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   }
 }
 
+}  // namespace
+
+int EvaluateRepeatCount(RExecContext& ctx, const RToken& node, double& count) {
+  RValue value;
+  if (Eval(ctx, node.children[0], value) != kDone) return kError;
+  if (!value.IsReal()) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
+  count = std::nearbyint(value.real);
+  return kDone;
+}
+
+namespace {
+
 int ExecRepeat(RExecContext& ctx, const RToken& node, RValue& result) {
-  RValue count;
-  if (Eval(ctx, node.children[0], count) != kDone) return kError;
-  if (!count.IsReal()) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
-  long double n = nearbyintl(static_cast<long double>(count.real));
+  double count = 0;
+  if (EvaluateRepeatCount(ctx, node, count) != kDone) return kError;
+  const long double n = count;
   for (long double i = 0; i < n; i += 1) {
     int code = Exec(ctx, node.children[1], result);
     if (code == kBreakCode) return kDone;
@@ -404,11 +415,13 @@ bool SameSwitchValue(const RValue& v, const RValue& c) {
   return v.IsReal() ? v.real == c.real : v.Str() == c.Str();
 }
 
-int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
+}  // namespace
+
+int SelectSwitchStart(RExecContext& ctx, const RToken& node, int32_t& start) {
   RValue v;
   if (Eval(ctx, node.children[0], v) != kDone) return kError;
   const int32_t count = node.child_count();
-  int32_t start = -1;
+  start = -1;
   for (int32_t i = 1; i < count && start < 0; ++i) {
     const RToken& child = node.children[static_cast<size_t>(i)];
     if (child.kind == kNodeDefault) {
@@ -419,7 +432,16 @@ int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
       if (SameSwitchValue(v, c)) start = i;
     }
   }
+  return kDone;
+}
+
+namespace {
+
+int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
+  int32_t start = -1;
+  if (SelectSwitchStart(ctx, node, start) != kDone) return kError;
   if (start < 0) return kDone;
+  const int32_t count = node.child_count();
   for (int32_t i = start + 1; i < count; ++i) {
     const RToken& child = node.children[static_cast<size_t>(i)];
     if (child.kind == kNodeCase || child.kind == kNodeDefault) continue;

@@ -266,6 +266,14 @@ inline int OperandShape(const RToken& node) {
 // message.
 int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds);
 
+// A repeat statement's count, rounded to a whole number (halves to even);
+// kError after reporting one that is no number.
+int EvaluateRepeatCount(RExecContext& ctx, const RToken& node, double& count);
+// Where a switch statement's run starts: the child index of the first case
+// whose value matches or the first default, whichever comes first (the
+// case values evaluated in order up to it); -1 for none.
+int SelectSwitchStart(RExecContext& ctx, const RToken& node, int32_t& start);
+
 // The handler of a for loop (interpreter_loops.cpp).
 TNodeHandler ChooseFor(const RToken& node);
 
