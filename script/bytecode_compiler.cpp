@@ -121,6 +121,7 @@ class CBytecodeCompiler {
       for (int32_t k = 0; k < call.argc; ++k) operand(call.args[k]);
     }
     program->calls = std::move(calls_);
+    program->with_runs = static_cast<int32_t>(with_runs_.size());
     program->constants = std::move(constants_);
     program->temps = max_temps_;
     program->element_caches = element_caches_;
@@ -632,6 +633,10 @@ class CBytecodeCompiler {
         Step(n);
         Switch(n, scratch, loop);
         return;
+      case kNodeWith:
+        Step(n);
+        With(n, scratch, loop);
+        return;
       case kNodeVar:
       case kNodeEmpty: Step(n); return;
       case kNodeReturn: Step(n); Return(n, scratch); return;
@@ -719,6 +724,35 @@ class CBytecodeCompiler {
       ExecStatement(n.children[static_cast<size_t>(k)], scratch, RLoop{end, loop.cont});
     }
     Bind(end);
+  }
+
+  // A with: the tree evaluates the target, then the body runs once for
+  // each instance found (as that instance, the previous self as other),
+  // self and other restored after each round. Over several instances,
+  // break leaves the with and continue goes to the next instance; over
+  // one, break leaves the enclosing loop too and continue only the with.
+  void With(const RToken& n, bool scratch, const RLoop& loop) {
+    const auto [found, added] = with_runs_.emplace(&n, static_cast<int32_t>(with_runs_.size()));
+    const int32_t run = found->second;
+    const int32_t top = NewLabel(), next = NewLabel(), broken = NewLabel(), end = NewLabel();
+    RInstruction& start = EmitTreeRun(kInsWithStart, n);
+    start.x = run;
+    start.jump = end;
+    Bind(top);
+    ExecStatement(n.children[1], scratch, RLoop{broken, next});
+    Bind(next);
+    RInstruction& round = Emit(kInsWithNext, &n);
+    round.x = run;
+    round.jump = top;
+    Bind(end);
+    Cold([&] {
+      Bind(broken);
+      RInstruction& leave = Emit(kInsWithBreak, &n);
+      leave.x = run;
+      leave.jump = end;
+      if (loop.brk >= 0) Emit(kInsJump).jump = loop.brk;
+      else Leave(interp::kBreakCode);
+    });
   }
 
   // A for loop whose step adds a constant or a local to a local and whose
@@ -1066,6 +1100,7 @@ class CBytecodeCompiler {
       case kNodeSwitch:
         for (size_t k = 1; k < n.children.size(); ++k) StatementLocals(n.children[k], use);
         return;
+      case kNodeWith: StatementLocals(n.children[1], use); return;
       case kNodeReturn: ConditionLocals(n.children[0], use); return;
       case kNodeAssign:
         if (!CanAssign(n)) return;
@@ -1179,6 +1214,7 @@ class CBytecodeCompiler {
   std::vector<RRealCall> calls_;
   std::map<int32_t, EKind> local_kinds_;  // by variable id
   std::map<const RToken*, uint16_t> statement_registers_;
+  std::map<const RToken*, int32_t> with_runs_;  // the same run in both forms of a loop
   int32_t next_temp_ = 0, max_temps_ = 0;
   int32_t element_caches_ = 0;
 };

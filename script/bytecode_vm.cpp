@@ -228,7 +228,9 @@ const RBytecode* BytecodeFor(const CCode* code, bool stepped) {
 
 void FreeBytecodeCache(RBytecodeCache* cache) { delete cache; }
 
-int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
+namespace {
+
+int RunInstructions(RExecContext& ctx, const RBytecode& program, RValue& result) {
   const std::vector<RPinnedLocal>* const pin_sets = program.pin_sets.data();
   const RRealCall* const calls = program.calls.data();
   // At least one register: an instruction may read register 0 unused.
@@ -248,6 +250,9 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   const size_t repins_count = static_cast<size_t>(program.repins);
   uint8_t* const repins = static_cast<uint8_t*>(__builtin_alloca(repins_count + 1));
   std::fill(repins, repins + repins_count, uint8_t{16});
+  // The with statements' runs, each set when its statement starts.
+  RWithRun* const with_runs =
+      static_cast<RWithRun*>(__builtin_alloca(sizeof(RWithRun) * (static_cast<size_t>(program.with_runs) + 1)));
   RValue scratch;
   int status = kDone;
   // The value of the last compiled assignment, held here until something
@@ -816,9 +821,63 @@ dispatch:
     JUMP(ip->jump);
   }
   CASE(SwitchCase) JUMP(ip->jump);  // only read as a table
+  // A with statement (run x): its first instance, or past its end (jump)
+  // when it has none; each round's end restores self and other and goes
+  // on to the next one; a break restores them and leaves the with when it
+  // runs over several instances, else goes on to the enclosing loop's
+  // break. Rows found are another instance's once self changes.
+  CASE(WithStart) {
+    FLUSH_RESULT();
+    STORE_PINNED();
+    RWithRun& run = with_runs[ip->x];
+    if (BeginWith(ctx, *ip->node, run) != kDone) return kError;
+    RELOAD_NAMED();
+    slots = ctx.locals.slots();
+    ++epoch;
+    CInstance* const instance = NextWithInstance(run);
+    if (instance == nullptr) JUMP(ip->jump);
+    ctx.other = run.self;
+    ctx.self = instance;
+    ADVANCE();
+  }
+  CASE(WithNext) {
+    RWithRun& run = with_runs[ip->x];
+    ctx.self = run.self;
+    ctx.other = run.other;
+    ++epoch;
+    if (run.many) {
+      if (CInstance* const instance = NextWithInstance(run)) {
+        ctx.other = run.self;
+        ctx.self = instance;
+        JUMP(ip->jump);
+      }
+    }
+    ADVANCE();
+  }
+  CASE(WithBreak) {
+    const RWithRun& run = with_runs[ip->x];
+    ctx.self = run.self;
+    ctx.other = run.other;
+    ++epoch;
+    if (run.many) JUMP(ip->jump);
+    ADVANCE();
+  }
 #if !defined(__GNUC__)
   default: break;
   }
 #endif
   return kError;
+}
+
+}  // namespace
+
+// A run that ends inside a with statement (an exit, a return, an error)
+// leaves self and other as they were when it started, as the tree does.
+int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
+  CInstance* const self = ctx.self;
+  CInstance* const other = ctx.other;
+  const int code = RunInstructions(ctx, program, result);
+  ctx.self = self;
+  ctx.other = other;
+  return code;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -353,6 +354,67 @@ TEST_F(CompiledFormTest, RepeatAndSwitchGiveWhatTheTreeGives) {
   for (int64_t budget = 0; budget < 60; budget += 3) {
     ExpectSame(programs[0], budget);
     ExpectSame(programs[4], budget);
+  }
+}
+
+// With statements run in the compiled form, each program run both ways in
+// a fresh room of four instances of three objects (the first is self, the
+// second other): all, an object's instances, one instance by id, self,
+// other, noone and targets that are errors; break and continue over one
+// instance and over several; exit, return and errors inside the body;
+// nested withs; an instance destroyed before its round; loops inside.
+TEST_F(CompiledFormTest, WithGivesWhatTheTreeGives) {
+  auto run = [&](const std::string& source, bool compiled, int64_t budget) {
+    CRoomInstances room;
+    std::vector<std::unique_ptr<CInstance>> instances;
+    for (int32_t k = 0; k < 4; ++k) {
+      instances.push_back(std::make_unique<CInstance>(100101 + k, 0, 0, k == 0 ? 0 : k == 3 ? 2 : 1));
+      room.Add(instances.back().get());
+      instances.back()->variables.SetValue(GetUserVariableId("k"), 0, RValue(static_cast<double>(k)));
+    }
+    SetCurrentRoomInstances(&room);
+    InitGlobalVariables();
+    CCode code("var loop_; for (loop_ = 0; loop_ < 1; loop_ += 1) {} " + source, false);
+    EXPECT_TRUE(code.Compile()) << source;
+    g_script.compiled_programs = compiled;
+    g_script.step_budget = budget;
+    ScriptedErrorForm reporter({}, false);
+    RValue result;
+    const bool ok = ExecuteCode(instances[0].get(), instances[1].get(), &code, result);
+    g_script.compiled_programs = false;
+    g_script.step_budget = -1;
+    std::string outcome = (ok ? "ok" : g_errors.code_error_text) + "|";
+    g_errors.code_error_latched = false;
+    for (const ScriptedErrorForm::Call& call : reporter.Calls()) outcome += call.text + "|";
+    outcome += std::string(reinterpret_cast<const char*>(&result.real), sizeof result.real) + result.Str();
+    for (const auto& instance : instances) outcome += "|" + Saved(instance->variables) + (instance->marked_destroyed ? "d" : "");
+    outcome += "|" + Saved(GlobalVariables());
+    SetCurrentRoomInstances(&room_);
+    return outcome;
+  };
+  const std::vector<std::string> programs = {
+      "var i, n; n = 0; for (i = 0; i < 3; i += 1) { with (all) { n += 1; x = n + k; if (n == 5) continue;"
+      " if (n > 9) break; n += 0.5; } } r = n;",
+      "var i, n; n = 0; with (all) x = 0; for (i = 0; i < 4; i += 1) { with (1) { x += i; n += k; }"
+      " with (self) { if (i == 2) break; n += 10; } n += 100; } r = n;",
+      "var i, n; n = 0; with (all) x = 0; for (i = 0; i < 3; i += 1) { with (other) { continue; n = -5; }"
+      " with (100103) { x += 1; n += x; } with (noone) n = -1; with (100999) n = -2; n += 1; } r = n;",
+      "var n; n = 0; with (all) { if (k == 1) with (100103) instance_destroy(); with (other) y = k; n += k + 1; }"
+      " r = n;",
+      "var j, n; n = 0; with (all) { for (j = 0; j < 3; j += 1) { n += j * k; if (n > 12) exit; } z = n; } r = n;",
+      "var i; for (i = 0; i < 3; i += 1) with (1) if (k == 2) return i * 10 + k;",
+      "var i; with (self) { r = 1; break; } r = 2;",
+      // each instance's own array: rows found in one round are not the next's
+      "var i, n; n = 0; with (all) { w[0] = k; w[1] = k * 2; w[1, 1] = k * 3; } for (i = 0; i < 2; i += 1)"
+      " with (all) { n += w[1] + w[1, 1] + other.w[1]; w[1] += 1; } r = n;",
+      "var i; for (i = 0; i < 2; i += 1) with ('a') r = 1;",
+      "var i; for (i = 0; i < 2; i += 1) with (global) r = 1;",
+      "var i; for (i = 0; i < 2; i += 1) with (all) { r = k; q += nothere; }",
+  };
+  for (const std::string& source : programs) EXPECT_EQ(run(source, false, -1), run(source, true, -1)) << source;
+  for (int64_t budget = 0; budget < 50; budget += 2) {
+    EXPECT_EQ(run(programs[0], false, budget), run(programs[0], true, budget)) << budget;
+    EXPECT_EQ(run(programs[7], false, budget), run(programs[7], true, budget)) << budget;
   }
 }
 
