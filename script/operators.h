@@ -152,7 +152,7 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
 // exponent test: both on one branch.
 [[gnu::always_inline]] inline double ExtendedSumOfFractions(double l, double r) {
   const double s = l + r;
-  if (SumIsExact(l, r, s) | SumFitsExtended(l, r)) [[likely]] return s;
+  if (static_cast<int>(SumIsExact(l, r, s)) | static_cast<int>(SumFitsExtended(l, r))) [[likely]] return s;
   if (SumRoundsOnce(l, r, s)) [[likely]] return s;
   return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
 }
