@@ -142,9 +142,18 @@ class CProgramWriter {
       case 9: return Pick(2) ? "break; " : "continue; ";
       case 10: return Pick(4) ? "exit; " : "return " + Expression(0) + "; ";
       case 11: return "repeat (" + Expression(1) + ") " + Statement(depth + 1);
-      case 12: return "switch (" + Expression(1) + ") { case 1: " + Statement(depth + 1) + " break; default: " +
-                      Statement(depth + 1) + "} ";
-      case 13: return "with (" + std::string(Pick(2) ? "other" : "all") + ") " + Statement(depth + 1);
+      case 12: {
+        // A case that may fall through, a string case, a default before
+        // a case.
+        std::string text = "switch (" + Expression(1) + ") { case 1: " + Statement(depth + 1);
+        if (Pick(2)) text += " break;";
+        text += " case 'ab': " + Statement(depth + 1) + " default: " + Statement(depth + 1);
+        return text + (Pick(2) ? " case 2: " + Statement(depth + 1) : "") + "} ";
+      }
+      case 13: {
+        static const char* const kTargets[] = {"other", "all", "self", "0", "1", "100002", "noone"};
+        return "with (" + std::string(kTargets[Pick(7)]) + ") " + Statement(depth + 1);
+      }
       case 14: return ";";
       default: return "var " + std::string(Pick(2) ? "j" : "u") + "; ";
     }

@@ -9,6 +9,7 @@
 // reals, and the guarded form beside it for every other case.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 #include <map>
@@ -37,6 +38,7 @@ class CBytecodeCompiler {
   explicit CBytecodeCompiler(bool stepped) : stepped_(stepped) {}
 
   std::unique_ptr<RBytecode> Compile(const RToken& root) {
+    InferLocalKinds(root);
     for (const RToken& statement : root.children) ExecStatement(statement, false, RLoop{});
     Emit(kInsLeave).x = interp::kDone;
     if (broken_ || max_temps_ > kMaxTemps || constants_.size() > 1000 || pinned_registers_ > kMaxPinned) return nullptr;
@@ -119,6 +121,7 @@ class CBytecodeCompiler {
       for (int32_t k = 0; k < call.argc; ++k) operand(call.args[k]);
     }
     program->calls = std::move(calls_);
+    program->with_runs = static_cast<int32_t>(with_runs_.size());
     program->constants = std::move(constants_);
     program->temps = max_temps_;
     program->element_caches = element_caches_;
@@ -126,6 +129,92 @@ class CBytecodeCompiler {
     program->repins = repins_;
     program->pin_sets = std::move(pin_sets_);
     return program;
+  }
+
+  // ---- what kind of reals operands hold ----
+
+  // The order of a sum's or product's quick tests is chosen from what its
+  // operands are expected to hold: whole numbers (loop counters, whole
+  // constants and what whole arithmetic makes of them) pass the exactness
+  // tests first, reals with fractional parts the others. Every order gives
+  // the same bits, so a wrong guess only costs time. Ordered so that the
+  // kind of a mix is the larger one: a fraction anywhere makes a fraction.
+  enum EKind : uint8_t { kKindNone, kKindWhole, kKindUnknown, kKindFraction };
+
+  EKind KindOf(const RToken& n) const {
+    switch (n.kind) {
+      case kNodeConstant:
+        if (!n.value.IsReal()) return kKindUnknown;
+        return n.value.real == std::trunc(n.value.real) ? kKindWhole : kKindFraction;
+      case kNodeFixedVariable: {
+        if (n.where != interp::kWhereLocal) return kKindUnknown;
+        const auto found = local_kinds_.find(n.index);
+        return found == local_kinds_.end() ? kKindNone : found->second;
+      }
+      case kNodeUnary: return n.index == kOpNot ? kKindWhole : KindOf(n.children[0]);
+      case kNodeBinary:
+        switch (n.index) {
+          case kOpPlus:
+          case kOpMinus:
+          case kOpTimes:
+          case kOpMod: return std::max(KindOf(n.children[0]), KindOf(n.children[1]));
+          case kOpDivide: return kKindFraction;
+          default: return kKindWhole;  // comparisons, logic, div and bits give whole numbers
+        }
+      default: return kKindUnknown;
+    }
+  }
+
+  // The kind of every local, from all the assignments to it anywhere in
+  // the program (the order of statements aside), until nothing changes.
+  void InferLocalKinds(const RToken& root) {
+    bool changed = true;
+    auto visit = [&](auto& self, const RToken& n) -> void {
+      if (n.kind == kNodeAssign && n.children[0].kind == kNodeFixedVariable &&
+          n.children[0].where == interp::kWhereLocal) {
+        const EKind value = KindOf(n.children[1]);
+        EKind kind = kKindWhole;  // the bit operators' compound assignments
+        if (n.index == kAssignPlain) kind = value;
+        else if (n.index >= 102 && n.index <= 104) kind = std::max(KindOf(n.children[0]), value);
+        else if (n.index == 105) kind = kKindFraction;
+        EKind& known = local_kinds_[n.children[0].index];
+        if (kind > known) {
+          known = kind;
+          changed = true;
+        }
+      }
+      for (const RToken& child : n.children) self(self, child);
+    };
+    for (int pass = 0; changed && pass < 8; ++pass) {
+      changed = false;
+      visit(visit, root);
+    }
+  }
+
+  // Whether a sum, difference or product takes the tests that suit
+  // fractional parts: a sum with one such operand is mostly inexact, but a
+  // product needs two (a whole factor's short mantissa passes the width
+  // test at once, and the rounding test often misreads its product).
+  bool OfFractions(const RToken& n) const {
+    if (n.index != kOpTimes) return KindOf(n) == kKindFraction;
+    return KindOf(n.children[0]) == kKindFraction && KindOf(n.children[1]) == kKindFraction;
+  }
+
+  // The register form of a sum, difference or product chosen for its
+  // operands (see EKind), or 0 for the general one: a product by a
+  // constant whose mantissa is short enough needs no test at all.
+  uint16_t RegisterForm(const RToken& n) const {
+    auto exact_factor = [](const RToken& c) {
+      return c.kind == kNodeConstant && c.value.IsReal() && ProductByIsExact(c.value.real);
+    };
+    if (n.index == kOpTimes && (exact_factor(n.children[0]) || exact_factor(n.children[1]))) return kInsMulExact;
+    if (!OfFractions(n)) return 0;
+    switch (n.index) {
+      case kOpPlus: return kInsAddFrac;
+      case kOpMinus: return kInsSubFrac;
+      case kOpTimes: return kInsMulFrac;
+      default: return 0;
+    }
   }
 
   // ---- real-only expressions ----
@@ -347,6 +436,13 @@ class CBytecodeCompiler {
           const ROperand l = Operand(n.children[0], fail);
           const ROperand rr = Operand(n.children[1], fail);
           const uint16_t r = Temp();
+          if (const uint16_t form = RegisterForm(n); form != 0 && !l.local && !rr.local) {
+            RInstruction& i = Emit(form, &n);
+            i.a = r;
+            i.b = l.reg;
+            i.c = rr.reg;
+            return r;
+          }
           EmitFused(op, n, l, rr, fail).a = r;
           return r;
         }
@@ -529,6 +625,18 @@ class CBytecodeCompiler {
         Step(n);
         Leave(interp::kExitCode);
         return;
+      case kNodeRepeat:
+        Step(n);
+        Repeat(n, scratch);
+        return;
+      case kNodeSwitch:
+        Step(n);
+        Switch(n, scratch, loop);
+        return;
+      case kNodeWith:
+        Step(n);
+        With(n, scratch, loop);
+        return;
       case kNodeVar:
       case kNodeEmpty: Step(n); return;
       case kNodeReturn: Step(n); Return(n, scratch); return;
@@ -540,6 +648,111 @@ class CBytecodeCompiler {
       default: break;
     }
     TreeStatement(n, scratch, loop);
+  }
+
+  // A register of a statement's own (a repeat's count), the same in both
+  // forms of a loop around it, so that a round that leaves the pinned form
+  // for the guarded one carries on with it.
+  uint16_t StatementRegister(const RToken& n) {
+    const auto [found, added] = statement_registers_.emplace(&n, 0);
+    if (added) found->second = static_cast<uint16_t>(kPinnedFlag | pinned_registers_++);
+    if (pinned_registers_ > kMaxPinned) broken_ = true;
+    return found->second;
+  }
+
+  // A repeat: its count rounded into its register (by the tree when the
+  // count is not real-only or a read fails), then the body while rounds
+  // are left; break leaves it and continue goes to the next round.
+  void Repeat(const RToken& n, bool scratch) {
+    const uint16_t left = StatementRegister(n);
+    const RToken& count = n.children[0];
+    const int32_t counted = NewLabel();
+    auto tree = [&] { EmitTreeRun(kInsRepeatTree, n).a = left; };
+    if (CanCompileReal(count)) {
+      next_temp_ = 0;
+      const int32_t slow = NewLabel();
+      const uint16_t value = Real(count, slow);
+      RInstruction& i = Emit(kInsRepeatSet, &n);
+      i.a = left;
+      i.b = value;
+      Cold([&] {
+        Bind(slow);
+        tree();
+        Emit(kInsJump).jump = counted;
+      });
+    } else {
+      tree();
+    }
+    Bind(counted);
+    const int32_t top = NewLabel(), next = NewLabel(), end = NewLabel();
+    Emit(kInsJump).jump = next;
+    Bind(top);
+    ExecStatement(n.children[1], scratch, RLoop{end, next});
+    Bind(next);
+    RInstruction& i = Emit(kInsRepeatNext, &n);
+    i.a = left;
+    i.jump = top;
+    Bind(end);
+  }
+
+  // A switch: the tree evaluates the value and the cases up to the one
+  // that matches, and the instruction jumps through the table of case
+  // labels after it; the statements follow in order, so a case without a
+  // break falls through to the next. Break leaves the switch, continue
+  // belongs to the enclosing loop.
+  void Switch(const RToken& n, bool scratch, const RLoop& loop) {
+    const int32_t end = NewLabel();
+    std::vector<std::pair<int32_t, int32_t>> entries;  // child index, label
+    for (int32_t k = 1; k < n.child_count(); ++k) {
+      const RToken& child = n.children[static_cast<size_t>(k)];
+      if (child.kind == kNodeCase || child.kind == kNodeDefault) entries.emplace_back(k, NewLabel());
+    }
+    RInstruction& select = EmitTreeRun(kInsSwitchTree, n);
+    select.x = static_cast<int32_t>(entries.size());
+    select.jump = end;
+    for (const auto& [index, label] : entries) {
+      RInstruction& entry = Emit(kInsSwitchCase, &n);
+      entry.x = index;
+      entry.jump = label;
+    }
+    size_t next_entry = 0;
+    for (int32_t k = 1; k < n.child_count(); ++k) {
+      if (next_entry < entries.size() && entries[next_entry].first == k) {
+        Bind(entries[next_entry++].second);
+        continue;
+      }
+      ExecStatement(n.children[static_cast<size_t>(k)], scratch, RLoop{end, loop.cont});
+    }
+    Bind(end);
+  }
+
+  // A with: the tree evaluates the target, then the body runs once for
+  // each instance found (as that instance, the previous self as other),
+  // self and other restored after each round. Over several instances,
+  // break leaves the with and continue goes to the next instance; over
+  // one, break leaves the enclosing loop too and continue only the with.
+  void With(const RToken& n, bool scratch, const RLoop& loop) {
+    const auto [found, added] = with_runs_.emplace(&n, static_cast<int32_t>(with_runs_.size()));
+    const int32_t run = found->second;
+    const int32_t top = NewLabel(), next = NewLabel(), broken = NewLabel(), end = NewLabel();
+    RInstruction& start = EmitTreeRun(kInsWithStart, n);
+    start.x = run;
+    start.jump = end;
+    Bind(top);
+    ExecStatement(n.children[1], scratch, RLoop{broken, next});
+    Bind(next);
+    RInstruction& round = Emit(kInsWithNext, &n);
+    round.x = run;
+    round.jump = top;
+    Bind(end);
+    Cold([&] {
+      Bind(broken);
+      RInstruction& leave = Emit(kInsWithBreak, &n);
+      leave.x = run;
+      leave.jump = end;
+      if (loop.brk >= 0) Emit(kInsJump).jump = loop.brk;
+      else Leave(interp::kBreakCode);
+    });
   }
 
   // A for loop whose step adds a constant or a local to a local and whose
@@ -731,7 +944,9 @@ class CBytecodeCompiler {
         return;
       }
       const uint16_t r = Real(value.children[1], slow);
-      RInstruction& i = Emit(static_cast<uint16_t>(kInsAddSetReg + (set - kInsAddSet) / 4), &value);
+      const bool fractions = set != kInsDivSet && set != kInsModSet && OfFractions(value);
+      RInstruction& i = Emit(static_cast<uint16_t>(fractions ? kInsAddSetRegFrac + (set - kInsAddSet) / 4
+                                                             : kInsAddSetReg + (set - kInsAddSet) / 4), &value);
       i.a = target;
       i.b = l;
       i.c = r;
@@ -878,6 +1093,14 @@ class CBytecodeCompiler {
         return;
       case kNodeWhile:
       case kNodeDo: LoopLocals(n, use); return;
+      case kNodeRepeat:
+        ConditionLocals(n.children[0], use);
+        StatementLocals(n.children[1], use);
+        return;
+      case kNodeSwitch:
+        for (size_t k = 1; k < n.children.size(); ++k) StatementLocals(n.children[k], use);
+        return;
+      case kNodeWith: StatementLocals(n.children[1], use); return;
       case kNodeReturn: ConditionLocals(n.children[0], use); return;
       case kNodeAssign:
         if (!CanAssign(n)) return;
@@ -989,6 +1212,9 @@ class CBytecodeCompiler {
   std::vector<std::pair<int32_t, int32_t>> labels_;
   std::vector<double> constants_;
   std::vector<RRealCall> calls_;
+  std::map<int32_t, EKind> local_kinds_;  // by variable id
+  std::map<const RToken*, uint16_t> statement_registers_;
+  std::map<const RToken*, int32_t> with_runs_;  // the same run in both forms of a loop
   int32_t next_temp_ = 0, max_temps_ = 0;
   int32_t element_caches_ = 0;
 };

@@ -36,7 +36,9 @@
   RUNNER_BYTECODE_FUSED(X, ModSet)                                                                            \
   X(Pin) X(Unpin) X(SetReg) X(AddReg) X(AssignReg) X(AddSetReg) X(SubSetReg) X(MulSetReg) X(DivSetReg)        \
   X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg) X(Repin) X(ModWhole)  \
-  X(ModWholeSetReg) X(Elem1GetMod) X(Elem1CopyMod) X(CallReal)
+  X(ModWholeSetReg) X(Elem1GetMod) X(Elem1CopyMod) X(CallReal)                                               \
+  X(AddFrac) X(SubFrac) X(MulFrac) X(MulExact) X(AddSetRegFrac) X(SubSetRegFrac) X(MulSetRegFrac)            \
+  X(RepeatTree) X(RepeatSet) X(RepeatNext) X(SwitchTree) X(SwitchCase) X(WithStart) X(WithNext) X(WithBreak)
 
 enum EBytecodeOp : uint16_t {
 #define RUNNER_BYTECODE_ENUM(name) kIns##name,
@@ -100,6 +102,7 @@ struct RBytecode {
   int32_t repins = 0;          // re-entry counters a run keeps, one per guarded loop form
   std::vector<std::vector<RPinnedLocal>> pin_sets;
   std::vector<RRealCall> calls;  // one per CallReal instruction (its x)
+  int32_t with_runs = 0;         // with statements, each with its run (see RWithRun)
   int32_t registers() const { return temps + static_cast<int32_t>(constants.size()) + pinned; }
 };
 

@@ -5,6 +5,7 @@
 // address is fetched again after anything the tree runs (which may grow the
 // list).
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "script/bytecode.h"
@@ -112,6 +113,8 @@ RUNNER_VM_ARITHMETIC RResult Compound(int32_t assignment, double l, double r) {
   return o;
 }
 RUNNER_VM_ARITHMETIC double Sum(double l, double r) { return ExtendedSum(l, r); }
+RUNNER_VM_ARITHMETIC double SumOfFractions(double l, double r) { return ExtendedSumOfFractions(l, r); }
+RUNNER_VM_ARITHMETIC double ProductOfFractions(double l, double r) { return ExtendedProductOfFractions(l, r); }
 template <int32_t Op>
 RUNNER_VM_ARITHMETIC bool Compare(double l, double r) {
   return CompareReals<Op>(l, r);
@@ -225,7 +228,9 @@ const RBytecode* BytecodeFor(const CCode* code, bool stepped) {
 
 void FreeBytecodeCache(RBytecodeCache* cache) { delete cache; }
 
-int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
+namespace {
+
+int RunInstructions(RExecContext& ctx, const RBytecode& program, RValue& result) {
   const std::vector<RPinnedLocal>* const pin_sets = program.pin_sets.data();
   const RRealCall* const calls = program.calls.data();
   // At least one register: an instruction may read register 0 unused.
@@ -245,6 +250,9 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   const size_t repins_count = static_cast<size_t>(program.repins);
   uint8_t* const repins = static_cast<uint8_t*>(__builtin_alloca(repins_count + 1));
   std::fill(repins, repins + repins_count, uint8_t{16});
+  // The with statements' runs, each set when its statement starts.
+  RWithRun* const with_runs =
+      static_cast<RWithRun*>(__builtin_alloca(sizeof(RWithRun) * (static_cast<size_t>(program.with_runs) + 1)));
   RValue scratch;
   int status = kDone;
   // The value of the last compiled assignment, held here until something
@@ -741,9 +749,135 @@ dispatch:
     r[ip->a] = d;
     ADVANCE();
   }
+  // Sums and products the compiler expects to see reals with fractional
+  // parts (their quick tests in that order), and products by a constant
+  // that makes every product exact in extended precision: on registers,
+  // and none of them can fail.
+  CASE(AddFrac) {
+    r[ip->a] = SumOfFractions(r[ip->b], r[ip->c]);
+    ADVANCE();
+  }
+  CASE(SubFrac) {
+    r[ip->a] = SumOfFractions(r[ip->b], -r[ip->c]);
+    ADVANCE();
+  }
+  CASE(MulFrac) {
+    r[ip->a] = ProductOfFractions(r[ip->b], r[ip->c]);
+    ADVANCE();
+  }
+  CASE(MulExact) {
+    r[ip->a] = r[ip->b] * r[ip->c];
+    ADVANCE();
+  }
+#define FRACTIONS_SET_REG(name, value)  \
+  CASE(name) {                          \
+    const double d = (value);           \
+    r[ip->a] = d;                       \
+    ASSIGNED(d);                        \
+    ADVANCE();                          \
+  }
+  FRACTIONS_SET_REG(AddSetRegFrac, SumOfFractions(r[ip->b], r[ip->c]))
+  FRACTIONS_SET_REG(SubSetRegFrac, SumOfFractions(r[ip->b], -r[ip->c]))
+  FRACTIONS_SET_REG(MulSetRegFrac, ProductOfFractions(r[ip->b], r[ip->c]))
+#undef FRACTIONS_SET_REG
+  // A repeat: its count, rounded, in register a (the rounds left), then
+  // a round each while one is left.
+  CASE(RepeatTree) {
+    FLUSH_RESULT();
+    STORE_PINNED();
+    double count = 0;
+    if (EvaluateRepeatCount(ctx, *ip->node, count) != kDone) return kError;
+    RELOAD_NAMED();
+    slots = ctx.locals.slots();
+    ++epoch;
+    r[ip->a] = count;
+    ADVANCE();
+  }
+  CASE(RepeatSet) {
+    r[ip->a] = std::nearbyint(r[ip->b]);
+    ADVANCE();
+  }
+  CASE(RepeatNext) {
+    double& left = r[ip->a];
+    if (left > 0) {
+      left -= 1;
+      JUMP(ip->jump);
+    }
+    ADVANCE();
+  }
+  // A switch: the tree picks the case; the x instructions after this one
+  // are its table (child index, label); no match jumps past the switch.
+  CASE(SwitchTree) {
+    FLUSH_RESULT();
+    STORE_PINNED();
+    int32_t start = -1;
+    if (SelectSwitchStart(ctx, *ip->node, start) != kDone) return kError;
+    RELOAD_NAMED();
+    slots = ctx.locals.slots();
+    ++epoch;
+    for (int32_t k = 1; start >= 0 && k <= ip->x; ++k) {
+      if (ip[k].x == start) JUMP(ip[k].jump);
+    }
+    JUMP(ip->jump);
+  }
+  CASE(SwitchCase) JUMP(ip->jump);  // only read as a table
+  // A with statement (run x): its first instance, or past its end (jump)
+  // when it has none; each round's end restores self and other and goes
+  // on to the next one; a break restores them and leaves the with when it
+  // runs over several instances, else goes on to the enclosing loop's
+  // break. Rows found are another instance's once self changes.
+  CASE(WithStart) {
+    FLUSH_RESULT();
+    STORE_PINNED();
+    RWithRun& run = with_runs[ip->x];
+    if (BeginWith(ctx, *ip->node, run) != kDone) return kError;
+    RELOAD_NAMED();
+    slots = ctx.locals.slots();
+    ++epoch;
+    CInstance* const instance = NextWithInstance(run);
+    if (instance == nullptr) JUMP(ip->jump);
+    ctx.other = run.self;
+    ctx.self = instance;
+    ADVANCE();
+  }
+  CASE(WithNext) {
+    RWithRun& run = with_runs[ip->x];
+    ctx.self = run.self;
+    ctx.other = run.other;
+    ++epoch;
+    if (run.many) {
+      if (CInstance* const instance = NextWithInstance(run)) {
+        ctx.other = run.self;
+        ctx.self = instance;
+        JUMP(ip->jump);
+      }
+    }
+    ADVANCE();
+  }
+  CASE(WithBreak) {
+    const RWithRun& run = with_runs[ip->x];
+    ctx.self = run.self;
+    ctx.other = run.other;
+    ++epoch;
+    if (run.many) JUMP(ip->jump);
+    ADVANCE();
+  }
 #if !defined(__GNUC__)
   default: break;
   }
 #endif
   return kError;
+}
+
+}  // namespace
+
+// A run that ends inside a with statement (an exit, a return, an error)
+// leaves self and other as they were when it started, as the tree does.
+int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
+  CInstance* const self = ctx.self;
+  CInstance* const other = ctx.other;
+  const int code = RunInstructions(ctx, program, result);
+  ctx.self = self;
+  ctx.other = other;
+  return code;
 }

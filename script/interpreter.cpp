@@ -317,11 +317,22 @@ int ExecDoUntil(RExecContext& ctx, const RToken& node, RValue& result) {
   }
 }
 
+}  // namespace
+
+int EvaluateRepeatCount(RExecContext& ctx, const RToken& node, double& count) {
+  RValue value;
+  if (Eval(ctx, node.children[0], value) != kDone) return kError;
+  if (!value.IsReal()) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
+  count = std::nearbyint(value.real);
+  return kDone;
+}
+
+namespace {
+
 int ExecRepeat(RExecContext& ctx, const RToken& node, RValue& result) {
-  RValue count;
-  if (Eval(ctx, node.children[0], count) != kDone) return kError;
-  if (!count.IsReal()) return Fail(ctx, node.children[0].position, "Repeat count must be a number");
-  long double n = nearbyintl(static_cast<long double>(count.real));
+  double count = 0;
+  if (EvaluateRepeatCount(ctx, node, count) != kDone) return kError;
+  const long double n = count;
   for (long double i = 0; i < n; i += 1) {
     int code = Exec(ctx, node.children[1], result);
     if (code == kBreakCode) return kDone;
@@ -354,47 +365,65 @@ bool ContinueWithLoop(int& code) {
   return false;
 }
 
-int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
+}  // namespace
+
+int BeginWith(RExecContext& ctx, const RToken& node, RWithRun& run) {
   const RToken& target_node = node.children[0];
-  const RToken& body = node.children[1];
   RValue t;
   if (Eval(ctx, target_node, t) != kDone) return kError;
   if (!t.IsReal()) return Fail(ctx, target_node.position, "Object id expected");
-  const int32_t target = RoundTarget(t.real);
+  run = RWithRun{ctx.self, ctx.other, RoundTarget(t.real), 0, 0, false};
   const RScriptHost& host = ScriptHost();
-  int code = kDone;
-  switch (target) {
-    case kTargetSelf:
-    case kTargetPlain: code = ExecuteWithInstance(ctx, ctx.self, body, result); break;
-    case kTargetOther: code = ExecuteWithInstance(ctx, ctx.other, body, result); break;
-    case kTargetNoone: break;
+  switch (run.target) {
     case kTargetGlobal: return Fail(ctx, target_node.position, "Cannot use global in with statement.");
     case kTargetLocal: return Fail(ctx, target_node.position, "Cannot use local in with statement.");
-    case kTargetAll: {
-      const int32_t n = host.instance_count();
-      for (int32_t i = 0; i < n; ++i) {
-        CInstance* instance = host.instance_at(i);
-        if (instance == nullptr || ScriptRecordOf(instance)->marked_destroyed) continue;
-        code = ExecuteWithInstance(ctx, instance, body, result);
-        if (!ContinueWithLoop(code)) break;
-      }
+    case kTargetAll:
+      run.many = true;
+      run.count = host.instance_count();
       break;
-    }
     default:
-      if (target >= kUserVariableIdBase) {
-        CInstance* instance = host.find_instance(target);
-        if (instance != nullptr && !ScriptRecordOf(instance)->marked_destroyed)
-          code = ExecuteWithInstance(ctx, instance, body, result);
-      } else if (target >= 0) {
-        const int32_t n = host.object_instance_count(target);
-        for (int32_t i = 0; i < n; ++i) {
-          CInstance* instance = host.object_instance_at(target, i);
-          if (instance == nullptr || ScriptRecordOf(instance)->marked_destroyed) continue;
-          code = ExecuteWithInstance(ctx, instance, body, result);
-          if (!ContinueWithLoop(code)) break;
-        }
+      if (run.target >= 0 && run.target < kUserVariableIdBase) {
+        run.many = true;
+        run.count = host.object_instance_count(run.target);
       }
       break;
+  }
+  return kDone;
+}
+
+CInstance* NextWithInstance(RWithRun& run) {
+  const RScriptHost& host = ScriptHost();
+  if (!run.many) {
+    if (run.next++ > 0) return nullptr;
+    switch (run.target) {
+      case kTargetSelf:
+      case kTargetPlain: return run.self;
+      case kTargetOther: return run.other;
+      default: {
+        if (run.target < kUserVariableIdBase) return nullptr;
+        CInstance* instance = host.find_instance(run.target);
+        return instance != nullptr && !ScriptRecordOf(instance)->marked_destroyed ? instance : nullptr;
+      }
+    }
+  }
+  while (run.next < run.count) {
+    CInstance* instance =
+        run.target == kTargetAll ? host.instance_at(run.next) : host.object_instance_at(run.target, run.next);
+    ++run.next;
+    if (instance != nullptr && !ScriptRecordOf(instance)->marked_destroyed) return instance;
+  }
+  return nullptr;
+}
+
+namespace {
+
+int ExecWith(RExecContext& ctx, const RToken& node, RValue& result) {
+  RWithRun run;
+  if (BeginWith(ctx, node, run) != kDone) return kError;
+  int code = kDone;
+  while (CInstance* instance = NextWithInstance(run)) {
+    code = ExecuteWithInstance(ctx, instance, node.children[1], result);
+    if (!run.many || !ContinueWithLoop(code)) break;
   }
   return code == kContinueCode ? kDone : code;
 }
@@ -404,11 +433,13 @@ bool SameSwitchValue(const RValue& v, const RValue& c) {
   return v.IsReal() ? v.real == c.real : v.Str() == c.Str();
 }
 
-int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
+}  // namespace
+
+int SelectSwitchStart(RExecContext& ctx, const RToken& node, int32_t& start) {
   RValue v;
   if (Eval(ctx, node.children[0], v) != kDone) return kError;
   const int32_t count = node.child_count();
-  int32_t start = -1;
+  start = -1;
   for (int32_t i = 1; i < count && start < 0; ++i) {
     const RToken& child = node.children[static_cast<size_t>(i)];
     if (child.kind == kNodeDefault) {
@@ -419,7 +450,16 @@ int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
       if (SameSwitchValue(v, c)) start = i;
     }
   }
+  return kDone;
+}
+
+namespace {
+
+int ExecSwitch(RExecContext& ctx, const RToken& node, RValue& result) {
+  int32_t start = -1;
+  if (SelectSwitchStart(ctx, node, start) != kDone) return kError;
   if (start < 0) return kDone;
+  const int32_t count = node.child_count();
   for (int32_t i = start + 1; i < count; ++i) {
     const RToken& child = node.children[static_cast<size_t>(i)];
     if (child.kind == kNodeCase || child.kind == kNodeDefault) continue;

@@ -266,6 +266,29 @@ inline int OperandShape(const RToken& node) {
 // message.
 int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds);
 
+// A repeat statement's count, rounded to a whole number (halves to even);
+// kError after reporting one that is no number.
+int EvaluateRepeatCount(RExecContext& ctx, const RToken& node, double& count);
+// Where a switch statement's run starts: the child index of the first case
+// whose value matches or the first default, whichever comes first (the
+// case values evaluated in order up to it); -1 for none.
+int SelectSwitchStart(RExecContext& ctx, const RToken& node, int32_t& start);
+
+// A with statement's run over its instances: whom it runs for (many: all
+// or an object's instances, counted when it starts; else at most one), the
+// next place to look and the self and other to restore after each round.
+struct RWithRun {
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  int32_t target = 0, next = 0, count = 0;
+  bool many = false;
+};
+// Evaluates a with statement's target; kError after reporting a bad one.
+int BeginWith(RExecContext& ctx, const RToken& node, RWithRun& run);
+// The next instance its body runs for (instances destroyed meanwhile
+// skipped); null when none is left.
+CInstance* NextWithInstance(RWithRun& run);
+
 // The handler of a for loop (interpreter_loops.cpp).
 TNodeHandler ChooseFor(const RToken& node);
 

@@ -147,6 +147,16 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
   return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
 }
 
+// The same sum with the quick tests in the order that suits reals with
+// fractional parts, which mostly fail the exactness test and pass the
+// exponent test: both on one branch.
+[[gnu::always_inline]] inline double ExtendedSumOfFractions(double l, double r) {
+  const double s = l + r;
+  if (static_cast<int>(SumIsExact(l, r, s)) | static_cast<int>(SumFitsExtended(l, r))) [[likely]] return s;
+  if (SumRoundsOnce(l, r, s)) [[likely]] return s;
+  return static_cast<double>(static_cast<long double>(l) + static_cast<long double>(r));
+}
+
 // Whether the double product p of a and b is also the extended product
 // rounded to double. The exact product of the two 53-bit mantissas (an
 // integer of 105 or 106 bits) shows the bits the double drops; of those, the
@@ -179,6 +189,20 @@ inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483
   if (ProductRoundsOnce(l, r, p)) [[likely]] return p;
   return static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
 }
+
+// The same product with the rounding test first: two reals with fractional
+// parts mostly have full mantissas, which the width test never passes.
+[[gnu::always_inline]] inline double ExtendedProductOfFractions(double l, double r) {
+  const double p = l * r;
+  if (ProductRoundsOnce(l, r, p)) [[likely]] return p;
+  if (MantissaWidth(l) + MantissaWidth(r) <= 64) return p;
+  return static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
+}
+
+// Whether every product by the constant c is exact in extended precision
+// (its mantissa and any other fit the 64-bit one), so that the double
+// product is the extended product rounded to double.
+inline bool ProductByIsExact(double c) { return MantissaWidth(c) <= 11; }
 
 // The smallest double above kCompareEpsilon (which no double equals), so a
 // double difference d compares with the extended epsilon through it:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -299,6 +300,122 @@ TEST_F(CompiledFormTest, ScriptsWithLoopsRecurseToTheCallLimit) {
   EXPECT_TRUE(run.ok) << run.text;
   EXPECT_EQ(Real("depth"), kMaxScriptDepth - 1);
   EXPECT_EQ(Real("sum"), 3 * (kMaxScriptDepth - 1));
+}
+
+// Loops over locals with fractional parts, whose sums and products take
+// the tests that suit them, and products by short constants, which take
+// none: the same bits as the tree's, at the rounding edges (sums a 2^-53
+// apart, ties after the 64-bit step), through subnormals and overflow, and
+// when a statement the tree runs changes a local's type.
+TEST_F(CompiledFormTest, FractionalArithmeticGivesTheTreesBits) {
+  for (const char* source : {
+           "var x, y, xt, i, n; x = 0; y = 0; n = 0; for (i = 0; i < 300; i += 1) { xt = x * x - y * y - 0.7454;"
+           " y = 2 * x * y + 0.113; x = xt; n += x * 1000000000000000 - y; } r = n;",
+           "var a, b, c, i, n; a = 1; b = power(2, -53) + power(2, -105); n = 0; for (i = 0; i < 60; i += 1)"
+           " { c = a + b; n = n * 0.5 + (c - a); a = a * 1.5 - c * 0.3; b = b * 0.75 - power(2, -60 - i); } r = n;",
+           "var x, y, i; x = power(2, -1070) * 3; y = power(10, 300); for (i = 0; i < 40; i += 1)"
+           " { x = 0.5 * x + 2047 * x * 0.125; y = y * 1024 - 0.5 * y; } r = x + y * 0; s = y;",
+           "var x, y, i, n; x = 0.1; y = 0.3; n = 0; for (i = 0; i < 20; i += 1) { n += x * y + y * y;"
+           " if (i == 9) { with (self) x = 'a'; n += string_length(x); x = 0.7; } y = y * 1.0000001 - x * x; } r = n;",
+       }) {
+    ExpectSame(source);
+  }
+}
+
+// Repeat and switch statements run in the compiled form, with the loops
+// inside them: a count rounded halves to even, not a number, or changed by
+// the body; fall-through, a default met before the matching case, string
+// cases, case values evaluated only up to the match (their reports show
+// it); break and continue at every depth; a statement the tree runs that
+// turns a local of a loop kept in registers into a string; and the same
+// steps under a budget.
+TEST_F(CompiledFormTest, RepeatAndSwitchGiveWhatTheTreeGives) {
+  const std::vector<std::string> programs = {
+      "var i, n, c; n = 0; for (i = 0; i < 6; i += 1) { c = i - 0.5; repeat (c) { n += 1; if (n mod 4 == 0) continue;"
+      " n += 10; repeat (2.5) n += 100; } repeat (c * 2) { c = 0; n += 1000; if (n > 9000) break; } } r = n;",
+      "var i, n; n = 0; for (i = 0; i < 3; i += 1) repeat (i + 0.5) { var j; for (j = 0; j < 3; j += 1) {"
+      " if (j == 2) break; n += j; } } repeat (3.5) n += 1; r = n;",
+      "var i; for (i = 0; i < 3; i += 1) repeat ('ab') r = 1;", "var i; for (i = 0; i < 3; i += 1) repeat (nothere) r = 1;",
+      "var i, n, s; n = 0; for (i = 0; i < 5; i += 1) { switch (i) { case 0: n += 1; case 1: n += 10; break;"
+      " default: n += 100; case 3: n += 1000; continue; case 4: n += 10000; } n += 0.5; } r = n;",
+      "var i, n; n = 0; s = 'b'; for (i = 0; i < 3; i += 1) { switch (s) { case 'a': n += 1; break; case 1: n += 2;"
+      " case 'b': n += 3; s = 'c'; break; } switch (i + 1) { case sqrt(i - 1) + 2: n += 5; break;"
+      " case floor(-1) + 3: n -= 1; default: repeat (2) { if (n > 8) exit; n += 1; } } } r = n;",
+      "var i, x, n; x = 1; n = 0; for (i = 0; i < 4; i += 1) { switch (i) { case 2: with (self) x = 'a';"
+      " n += string_length(x); x = 2; break; default: n += x * 2; } repeat (1) n += x; } r = n;",
+      "var i; for (i = 0; i < 3; i += 1) switch (nothere) { case 1: r = 1; }",
+      "var i; for (i = 0; i < 3; i += 1) { switch (i) { case 1: return i * 7; } }",
+  };
+  for (const std::string& source : programs) ExpectSame(source);
+  Settings.uninitialised_zero = true;
+  ExpectSame(programs[3]);
+  ExpectSame(programs[7]);
+  Settings.uninitialised_zero = false;
+  for (int64_t budget = 0; budget < 60; budget += 3) {
+    ExpectSame(programs[0], budget);
+    ExpectSame(programs[4], budget);
+  }
+}
+
+// With statements run in the compiled form, each program run both ways in
+// a fresh room of four instances of three objects (the first is self, the
+// second other): all, an object's instances, one instance by id, self,
+// other, noone and targets that are errors; break and continue over one
+// instance and over several; exit, return and errors inside the body;
+// nested withs; an instance destroyed before its round; loops inside.
+TEST_F(CompiledFormTest, WithGivesWhatTheTreeGives) {
+  auto run = [&](const std::string& source, bool compiled, int64_t budget) {
+    CRoomInstances room;
+    std::vector<std::unique_ptr<CInstance>> instances;
+    for (int32_t k = 0; k < 4; ++k) {
+      instances.push_back(std::make_unique<CInstance>(100101 + k, 0, 0, k == 0 ? 0 : k == 3 ? 2 : 1));
+      room.Add(instances.back().get());
+      instances.back()->variables.SetValue(GetUserVariableId("k"), 0, RValue(static_cast<double>(k)));
+    }
+    SetCurrentRoomInstances(&room);
+    InitGlobalVariables();
+    CCode code("var loop_; for (loop_ = 0; loop_ < 1; loop_ += 1) {} " + source, false);
+    EXPECT_TRUE(code.Compile()) << source;
+    g_script.compiled_programs = compiled;
+    g_script.step_budget = budget;
+    ScriptedErrorForm reporter({}, false);
+    RValue result;
+    const bool ok = ExecuteCode(instances[0].get(), instances[1].get(), &code, result);
+    g_script.compiled_programs = false;
+    g_script.step_budget = -1;
+    std::string outcome = (ok ? "ok" : g_errors.code_error_text) + "|";
+    g_errors.code_error_latched = false;
+    for (const ScriptedErrorForm::Call& call : reporter.Calls()) outcome += call.text + "|";
+    outcome += std::string(reinterpret_cast<const char*>(&result.real), sizeof result.real) + result.Str();
+    for (const auto& instance : instances) outcome += "|" + Saved(instance->variables) + (instance->marked_destroyed ? "d" : "");
+    outcome += "|" + Saved(GlobalVariables());
+    SetCurrentRoomInstances(&room_);
+    return outcome;
+  };
+  const std::vector<std::string> programs = {
+      "var i, n; n = 0; for (i = 0; i < 3; i += 1) { with (all) { n += 1; x = n + k; if (n == 5) continue;"
+      " if (n > 9) break; n += 0.5; } } r = n;",
+      "var i, n; n = 0; with (all) x = 0; for (i = 0; i < 4; i += 1) { with (1) { x += i; n += k; }"
+      " with (self) { if (i == 2) break; n += 10; } n += 100; } r = n;",
+      "var i, n; n = 0; with (all) x = 0; for (i = 0; i < 3; i += 1) { with (other) { continue; n = -5; }"
+      " with (100103) { x += 1; n += x; } with (noone) n = -1; with (100999) n = -2; n += 1; } r = n;",
+      "var n; n = 0; with (all) { if (k == 1) with (100103) instance_destroy(); with (other) y = k; n += k + 1; }"
+      " r = n;",
+      "var j, n; n = 0; with (all) { for (j = 0; j < 3; j += 1) { n += j * k; if (n > 12) exit; } z = n; } r = n;",
+      "var i; for (i = 0; i < 3; i += 1) with (1) if (k == 2) return i * 10 + k;",
+      "var i; with (self) { r = 1; break; } r = 2;",
+      // each instance's own array: rows found in one round are not the next's
+      "var i, n; n = 0; with (all) { w[0] = k; w[1] = k * 2; w[1, 1] = k * 3; } for (i = 0; i < 2; i += 1)"
+      " with (all) { n += w[1] + w[1, 1] + other.w[1]; w[1] += 1; } r = n;",
+      "var i; for (i = 0; i < 2; i += 1) with ('a') r = 1;",
+      "var i; for (i = 0; i < 2; i += 1) with (global) r = 1;",
+      "var i; for (i = 0; i < 2; i += 1) with (all) { r = k; q += nothere; }",
+  };
+  for (const std::string& source : programs) EXPECT_EQ(run(source, false, -1), run(source, true, -1)) << source;
+  for (int64_t budget = 0; budget < 50; budget += 2) {
+    EXPECT_EQ(run(programs[0], false, budget), run(programs[0], true, budget)) << budget;
+    EXPECT_EQ(run(programs[7], false, budget), run(programs[7], true, budget)) << budget;
+  }
 }
 
 }  // namespace

@@ -78,12 +78,13 @@ TEST(LoopArithmetic, SumsEqualTheExtendedSumAtTheRoundingEdges) {
   for (const auto& [a, b] : EdgePairs()) {
     for (const auto& [l, r] : {std::pair{a, b}, std::pair{b, a}}) {
       const double expected = X87Sum(l, r);
-      const double got = ExtendedSum(l, r);
-      if (std::isnan(expected)) {
-        EXPECT_TRUE(std::isnan(got)) << l << " + " << r;
-        continue;
+      for (const double got : {ExtendedSum(l, r), ExtendedSumOfFractions(l, r)}) {
+        if (std::isnan(expected)) {
+          EXPECT_TRUE(std::isnan(got)) << l << " + " << r;
+          continue;
+        }
+        EXPECT_TRUE(SameBits(got, expected)) << std::hexfloat << l << " + " << r << ": " << got << " vs " << expected;
       }
-      EXPECT_TRUE(SameBits(got, expected)) << std::hexfloat << l << " + " << r << ": " << got << " vs " << expected;
     }
   }
 }
@@ -109,9 +110,11 @@ TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesOnRandomReals) {
   int wrong_sums = 0, wrong_products = 0;
   for (int i = 0; i < 300000; ++i) {
     const double l = real(), r = real();
-    if (!SameBits(ExtendedSum(l, r), X87Sum(l, r))) ++wrong_sums;
+    const double sum = X87Sum(l, r);
+    if (!SameBits(ExtendedSum(l, r), sum) || !SameBits(ExtendedSumOfFractions(l, r), sum)) ++wrong_sums;
     const double product = static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
-    if (!SameBits(ExtendedProduct(l, r), product)) ++wrong_products;
+    if (!SameBits(ExtendedProduct(l, r), product) || !SameBits(ExtendedProductOfFractions(l, r), product))
+      ++wrong_products;
   }
   EXPECT_EQ(wrong_sums, 0);
   EXPECT_EQ(wrong_products, 0);
@@ -142,6 +145,8 @@ TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesWhereTheQuickTestsDecide
     const uint64_t gap = 9 + next() % 4;
     const double l = real(base + gap), r = real(base);
     if (!same(ExtendedSum(l, r), X87Sum(l, r)) || !same(ExtendedSum(r, l), X87Sum(r, l))) ++wrong_sums;
+    if (!same(ExtendedSumOfFractions(l, r), X87Sum(l, r)) || !same(ExtendedSumOfFractions(r, l), X87Sum(r, l)))
+      ++wrong_sums;
     // Products whose exponent field would be near 0 (subnormal), near 1023
     // or near the top (overflow), from operands of any size, subnormal too.
     const int64_t a_field = static_cast<int64_t>(next() % 2047);
@@ -151,7 +156,7 @@ TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesWhereTheQuickTestsDecide
     const int64_t b_field = std::clamp<int64_t>(target + 1023 - a_field, 0, 2046);
     const double a = real(static_cast<uint64_t>(a_field)), b = real(static_cast<uint64_t>(b_field));
     const double product = static_cast<double>(static_cast<long double>(a) * static_cast<long double>(b));
-    if (!same(ExtendedProduct(a, b), product)) ++wrong_products;
+    if (!same(ExtendedProduct(a, b), product) || !same(ExtendedProductOfFractions(a, b), product)) ++wrong_products;
   }
   EXPECT_EQ(wrong_sums, 0);
   EXPECT_EQ(wrong_products, 0);
@@ -167,9 +172,42 @@ TEST(LoopArithmetic, ProductsEqualTheExtendedProductAtTheEdges) {
   };
   for (const auto& [l, r] : pairs) {
     const double expected = static_cast<double>(static_cast<long double>(l) * static_cast<long double>(r));
-    const double got = ExtendedProduct(l, r);
-    EXPECT_TRUE(SameBits(got, expected) || (std::isnan(got) && std::isnan(expected))) << std::hexfloat << l << " * " << r;
+    for (const double got : {ExtendedProduct(l, r), ExtendedProductOfFractions(l, r)}) {
+      EXPECT_TRUE(SameBits(got, expected) || (std::isnan(got) && std::isnan(expected))) << std::hexfloat << l << " * " << r;
+    }
   }
+}
+
+// A constant the compiler takes as an exact factor gives the extended
+// product as the bare double product, with any other real: full mantissas
+// at every exponent, subnormals, overflow and underflow included. The
+// widest such mantissa is 11 bits; 12 is not taken.
+TEST(LoopArithmetic, ProductsByShortConstantsAreTheExtendedProducts) {
+  uint64_t state = 0x6A09E667F3BCC909u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  EXPECT_TRUE(ProductByIsExact(2047));
+  EXPECT_TRUE(ProductByIsExact(-0.5));
+  EXPECT_TRUE(ProductByIsExact(0));
+  EXPECT_FALSE(ProductByIsExact(4095));
+  EXPECT_FALSE(ProductByIsExact(0.1));
+  int wrong = 0, taken = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const int width = 1 + static_cast<int>(next() % 12);
+    const uint64_t mantissa = (next() >> (64 - width)) | (uint64_t{1} << (width - 1));
+    const double c = std::ldexp(static_cast<double>(mantissa), static_cast<int>(next() % 40) - 20 - width);
+    const double x = std::bit_cast<double>(next() & ~(uint64_t{0x7FF} << 52) | ((next() % 2047) << 52));
+    if (!ProductByIsExact(c)) continue;
+    ++taken;
+    const double product = static_cast<double>(static_cast<long double>(c) * static_cast<long double>(x));
+    if (!SameBits(c * x, product) || !SameBits(x * c, product)) ++wrong;
+  }
+  EXPECT_GT(taken, 200000);
+  EXPECT_EQ(wrong, 0);
 }
 
 class LoopRouteTest : public LangTest {
