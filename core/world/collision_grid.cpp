@@ -29,7 +29,16 @@ bool CCollisionGrid::Under(const RCells& c, int64_t cx, int64_t cy) {
 }
 
 CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
-  return {slot, inst->object_index, inst->BoundingBox(), inst};
+  return {slot, inst->object_index, inst->BoundingBoxValue(), inst};
+}
+
+// The room keys its instances in the active list's order when it builds
+// its object lists and gives each appended instance the next key, so keys
+// of one generation rising with the slots stay in list order until the
+// active list changes other than by appending, which rebuilds the grid.
+// Keys that lapsed together are all equal, which orders by slot too.
+bool CCollisionGrid::KeyedAfter(const CInstance& later, const CInstance& earlier) {
+  return later.list_generation == earlier.list_generation && later.list_key > earlier.list_key;
 }
 
 std::vector<int32_t>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
@@ -86,8 +95,10 @@ void CCollisionGrid::Build() {
   registered_.resize(n);
   // The array covers the instances' cells with a margin for what moves.
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  in_list_order_ = true;
   for (size_t i = 0; i < n; ++i) {
     CInstance* inst = (*active_)[i];
+    if (i > 0 && !KeyedAfter(*inst, *(*active_)[i - 1])) in_list_order_ = false;
     inst->grid_slot = int32_t(i);
     entries_[i] = EntryOf(int32_t(i), inst);
     registered_[i] = CellsOf(entries_[i].box);
@@ -120,6 +131,7 @@ void CCollisionGrid::Build() {
 void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
   const int32_t slot = int32_t(registered_.size());
+  if (slot > 0 && !KeyedAfter(*inst, *entries_.back().inst)) in_list_order_ = false;
   inst->grid_slot = slot;
   entries_.push_back(EntryOf(slot, inst));
   registered_.push_back(CellsOf(entries_.back().box));
@@ -159,6 +171,18 @@ void CCollisionGrid::ReadStaleBoxes() {
   stale_.clear();
 }
 
+const std::vector<int32_t>* CCollisionGrid::LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom,
+                                                     EObjects which) {
+  static const std::vector<int32_t> none;
+  if (which == EObjects::kFamily || !huge_.empty() || right < left || bottom < top || left < INT32_MIN ||
+      top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
+    return nullptr;
+  const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
+  if (cx != right >> kCellShift || cy != bottom >> kCellShift) return nullptr;
+  const std::vector<int32_t>* cell = Cell(cx, cy, false);
+  return cell ? cell : &none;
+}
+
 // Whether a box meets the query and its object is wanted is as good as
 // random from one entry to the next, so the lists are filtered without
 // branching on it: every slot is written, and kept by advancing the end.
@@ -189,6 +213,8 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
   for (int64_t cy = y0; cy <= y1; ++cy)
     for (int64_t cx = x0; cx <= x1; ++cx)
       if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+        // The slots of every list met are asked for before any is read.
+        __builtin_prefetch(cell->data());
         lists_.push_back(cell);
         total += cell->size();
       }

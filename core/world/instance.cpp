@@ -560,10 +560,12 @@ void CInstance::MarkBoxStale() {
 
 // The box for the shape taken by the last setter: what that setter would
 // have worked out, whatever changed in the sprites since.
-void CInstance::RefreshBoundingBox() const {
+RBoundingBox CInstance::RefreshBoundingBox() const {
   box_stale_ = false;
   box_from_shape_ = true;
-  bbox_ = BoxFromShape(box_shape_, x, y);
+  const RBoundingBox box = BoxFromShape(box_shape_, x, y);
+  bbox_ = box;
+  return box;
 }
 
 RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
@@ -590,7 +592,7 @@ RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
 
 RBoundingBox CInstance::BoundingBoxAt(double at_x, double at_y) {
   // The test a move makes: to where it stands, it changes nothing.
-  if (at_x == x && at_y == y) return BoundingBox();
+  if (at_x == x && at_y == y) return BoundingBoxValue();
   // The way back leaves the box at (x, y) to be worked out from the shape
   // taken now, which differs from the box held only when the shape changed
   // or the box held was copied or loaded.
