@@ -29,7 +29,7 @@ bool CCollisionGrid::Under(const RCells& c, int64_t cx, int64_t cy) {
 }
 
 CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
-  return {slot, inst->object_index, inst->BoundingBoxValue(), inst};
+  return {slot, inst->object_index, inst->BoundingBox(), inst};
 }
 
 // The room keys its instances in the active list's order when it builds
@@ -158,9 +158,12 @@ void CCollisionGrid::ReadStaleBoxes() {
       PrefetchStepFields((*active_)[size_t(stale_[k + kPrefetchAhead])]);
     const int32_t slot = stale_[k];
     if (size_t(slot) >= n) continue;
+    const CInstance* inst = (*active_)[size_t(slot)];
+    const RBoundingBox box = inst->BoundingBox();
     REntry& e = entries_[size_t(slot)];
-    e = EntryOf(slot, (*active_)[size_t(slot)]);
-    const RCells now = CellsOf(e.box);
+    e.object = inst->object_index;
+    e.box = box;
+    const RCells now = CellsOf(box);
     RCells& was = registered_[size_t(slot)];
     if (now == was) continue;
     // A move mostly shifts a box by a cell: the cells under both keep it.

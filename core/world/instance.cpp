@@ -560,12 +560,10 @@ void CInstance::MarkBoxStale() {
 
 // The box for the shape taken by the last setter: what that setter would
 // have worked out, whatever changed in the sprites since.
-RBoundingBox CInstance::RefreshBoundingBox() const {
+void CInstance::RefreshBoundingBox() const {
   box_stale_ = false;
   box_from_shape_ = true;
-  const RBoundingBox box = BoxFromShape(box_shape_, x, y);
-  bbox_ = box;
-  return box;
+  bbox_ = BoxFromShape(box_shape_, x, y);
 }
 
 RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
@@ -592,7 +590,7 @@ RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
 
 RBoundingBox CInstance::BoundingBoxAt(double at_x, double at_y) {
   // The test a move makes: to where it stands, it changes nothing.
-  if (at_x == x && at_y == y) return BoundingBoxValue();
+  if (at_x == x && at_y == y) return BoundingBox();
   // The way back leaves the box at (x, y) to be worked out from the shape
   // taken now, which differs from the box held only when the shape changed
   // or the box held was copied or loaded.

@@ -104,9 +104,6 @@ class CInstance : public CScriptInstance {
     if (box_stale_) RefreshBoundingBox();
     return bbox_;
   }
-  // The same box as a value: a reader that has it worked out now takes it
-  // as it was made, not from memory the last stores have not yet reached.
-  RBoundingBox BoundingBoxValue() const { return box_stale_ ? RefreshBoundingBox() : bbox_; }
   // The sprite whose masks and box the instance collides with: the mask
   // sprite when set, else its own sprite.
   int32_t CollisionSprite() const;
@@ -193,7 +190,7 @@ class CInstance : public CScriptInstance {
   // True when the shape changed.
   bool TakeBoxShape();
   void MarkBoxStale();
-  RBoundingBox RefreshBoundingBox() const;
+  void RefreshBoundingBox() const;
   static RBoundingBox BoxFromShape(const RBoxShape& b, double x, double y);
   static void WorkOutBox(const RBoxShape& b, double x, double y, int32_t& left, int32_t& top, int32_t& right,
                          int32_t& bottom);
