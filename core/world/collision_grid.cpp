@@ -190,8 +190,7 @@ const std::vector<int32_t>* CCollisionGrid::LoneCell(int64_t left, int64_t top, 
 // random from one entry to the next, so the lists are filtered without
 // branching on it: every slot is written, and kept by advancing the end.
 template <class Wanted>
-bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
-                             std::vector<int32_t>& out) {
+bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, size_t& kept) {
   const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
   const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
   // Boxes are 32-bit: the area clamped to that range meets the same boxes.
@@ -202,11 +201,20 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
     const REntry& e = entries[slot];
     return wanted((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom), e.object);
   };
+  // The buffer only grows, so it is written without being cleared first.
+  auto room_for = [this](size_t total) {
+    if (found_.size() < total) found_.resize(total);
+    return found_.data();
+  };
   // A query area larger than the cells in use: every slot.
   const int64_t w = x1 - x0 + 1, h = y1 - y0 + 1, most = int64_t(CellCount()) + 64;
   if (w > most || h > most || w * h > most) {
-    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot)
-      if (keep(slot)) out.push_back(slot);
+    int32_t* to = room_for(entries_.size());
+    kept = 0;
+    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot) {
+      to[kept] = slot;
+      kept += keep(slot);
+    }
     return false;
   }
   // The lists met, then room for all their slots at once.
@@ -221,8 +229,8 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
         lists_.push_back(cell);
         total += cell->size();
       }
-  out.resize(total);
-  int32_t* to = out.data();
+  int32_t* const start = room_for(total);
+  int32_t* to = start;
   int lists_kept = 0;
   for (const std::vector<int32_t>* list : lists_) {
     const int32_t* from = to;
@@ -232,7 +240,7 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
     }
     lists_kept += to != from;
   }
-  out.resize(size_t(to - out.data()));
+  kept = size_t(to - start);
   return lists_kept > 1;
 }
 
@@ -259,28 +267,33 @@ void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bot
 
 bool CCollisionGrid::Candidates(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
                                 int32_t object, std::vector<int32_t>& out) {
-  out.clear();
-  if (!built_)
-    Build();
-  else if (!stale_.empty())
-    ReadStaleBoxes();
+  size_t kept = 0;
+  const bool unordered = Gather(left, top, right, bottom, which, object, kept);
+  out.assign(found_.begin(), found_.begin() + std::ptrdiff_t(kept));
+  return unordered;
+}
+
+bool CCollisionGrid::Gather(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
+                            int32_t object, size_t& kept) {
+  kept = 0;
+  Refresh();
   if (right < left || bottom < top) return false;
   switch (which) {
     case EObjects::kAll:
-      return Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
+      return Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, kept);
     case EObjects::kExact:
       return Collect(left, top, right, bottom, [object](bool meets, int32_t o) { return meets & (o == object); },
-                     out);
+                     kept);
     case EObjects::kFamily: {
       // The parents are asked only of the few whose boxes meet, in a pass
       // of their own, so the scan of the cells stays free of branches.
-      const bool several = Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
-      out.erase(std::remove_if(out.begin(), out.end(),
-                               [this, object](int32_t slot) {
-                                 const int32_t o = entries_[size_t(slot)].object;
-                                 return o != object && !ObjectIsAncestor(object, o);
-                               }),
-                out.end());
+      const bool several = Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, kept);
+      kept = size_t(std::remove_if(found_.begin(), found_.begin() + std::ptrdiff_t(kept),
+                                   [this, object](int32_t slot) {
+                                     const int32_t o = entries_[size_t(slot)].object;
+                                     return o != object && !ObjectIsAncestor(object, o);
+                                   }) -
+                    found_.begin());
       return several;
     }
   }

@@ -75,11 +75,12 @@ class CCollisionGrid {
       }
       return -1;
     }
-    const bool unordered = Candidates(left, top, right, bottom, which, object, found_);
+    size_t gathered = 0;
+    const bool unordered = Gather(left, top, right, bottom, which, object, gathered);
     size_t n = 0;
-    for (const int32_t slot : found_)
-      if (keep(entries_[size_t(slot)].box)) found_[n++] = slot;
-    for (size_t k = 0; k < n && k < 8; ++k) ahead(entries_[size_t(found_[k])].inst);
+    for (size_t k = 0; k < gathered; ++k)
+      if (keep(entries_[size_t(found_[k])].box)) found_[n++] = found_[k];
+    for (size_t k = 0; k < n && k < 2; ++k) ahead(entries_[size_t(found_[k])].inst);
     if (!unordered) {
       for (size_t k = 0; k < n; ++k)
         if (accept(entries_[size_t(found_[k])].inst)) return found_[k];
@@ -140,8 +141,11 @@ class CCollisionGrid {
   // grid was built sit in one array, the rest in a map.
   std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
+  // Both leave the slots kept at the start of found_.
   template <class Wanted>
-  bool Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<int32_t>& out);
+  bool Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, size_t& kept);
+  bool Gather(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
+              size_t& kept);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;
@@ -156,7 +160,8 @@ class CCollisionGrid {
   std::vector<int32_t> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
   std::vector<int32_t> huge_;
-  // The lists a query meets, and its candidates, kept between queries.
+  // The lists a query meets, and its candidates (the buffer only grows),
+  // kept between queries.
   std::vector<const std::vector<int32_t>*> lists_;
   std::vector<int32_t> found_;
 };
