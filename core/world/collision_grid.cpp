@@ -11,8 +11,8 @@ namespace {
 // apart and offered to every query.
 constexpr int kCellShift = 6;
 constexpr int32_t kMaxSpan = 16;
-// The array part covers at most this many cells.
-constexpr int64_t kMaxDenseCells = int64_t(1) << 20;
+// The array part covers at most this many cells (of a cache line each).
+constexpr int64_t kMaxDenseCells = int64_t(1) << 18;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ bool CCollisionGrid::KeyedAfter(const CInstance& later, const CInstance& earlier
   return later.list_generation == earlier.list_generation && later.list_key > earlier.list_key;
 }
 
-std::vector<int32_t>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
+CCollisionGrid::TSlots* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
   const int64_t dx = cx - dense_x0_, dy = cy - dense_y0_;
   if (dx >= 0 && dy >= 0 && dx < dense_w_ && dy < dense_h_) return &dense_[size_t(dy * dense_w_ + dx)];
   if (make) return &cells_[Key(cx, cy)];
@@ -59,34 +59,59 @@ int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
              : -1;
 }
 
+// A slot is mostly appended (the grid is built in slot order) or put among
+// a few: the search runs from the end.
+void CCollisionGrid::TSlots::Insert(int32_t slot) {
+  if (size_ == capacity_) {
+    auto grown = std::make_unique<int32_t[]>(size_t(capacity_) * 2);
+    std::copy(begin(), end(), grown.get());
+    spill_ = std::move(grown);
+    capacity_ *= 2;
+  }
+  int32_t* v = spill_ ? spill_.get() : inline_;
+  int32_t k = size_;
+  for (; k > 0 && v[k - 1] > slot; --k) v[k] = v[k - 1];
+  v[k] = slot;
+  ++size_;
+}
+
+void CCollisionGrid::TSlots::Erase(int32_t slot) {
+  int32_t* v = spill_ ? spill_.get() : inline_;
+  int32_t* at = std::lower_bound(v, v + size_, slot);
+  if (at == v + size_ || *at != slot) return;
+  std::copy(at + 1, v + size_, at);
+  --size_;
+}
+
+void CCollisionGrid::TSlots::Clear() {
+  spill_.reset();
+  size_ = 0;
+  capacity_ = kInline;
+}
+
 // Each cell keeps its slots in ascending order, so a query that meets one
 // cell needs no sorting.
 void CCollisionGrid::Enter(int32_t slot, const RCells& c, const RCells* keep) {
-  auto put = [slot](std::vector<int32_t>& v) { v.insert(std::upper_bound(v.begin(), v.end(), slot), slot); };
   if (Huge(c)) {
-    put(huge_);
+    huge_.Insert(slot);
     return;
   }
   if (keep && Huge(*keep)) keep = nullptr;
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
     for (int64_t cx = c.x0; cx <= c.x1; ++cx)
-      if (!keep || !Under(*keep, cx, cy)) put(*Cell(cx, cy, true));
+      if (!keep || !Under(*keep, cx, cy)) Cell(cx, cy, true)->Insert(slot);
 }
 
 void CCollisionGrid::Leave(int32_t slot, const RCells& c, const RCells* keep) {
-  auto drop = [slot](std::vector<int32_t>* v) {
-    if (!v) return;
-    auto it = std::lower_bound(v->begin(), v->end(), slot);
-    if (it != v->end() && *it == slot) v->erase(it);
-  };
   if (Huge(c)) {
-    drop(&huge_);
+    huge_.Erase(slot);
     return;
   }
   if (keep && Huge(*keep)) keep = nullptr;
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
     for (int64_t cx = c.x0; cx <= c.x1; ++cx)
-      if (!keep || !Under(*keep, cx, cy)) drop(Cell(cx, cy, false));
+      if (!keep || !Under(*keep, cx, cy))
+        if (TSlots* cell = Cell(cx, cy, false)) cell->Erase(slot);
 }
 
 void CCollisionGrid::Build() {
@@ -122,7 +147,7 @@ void CCollisionGrid::Build() {
     }
   }
   cells_.clear();
-  huge_.clear();
+  huge_.Clear();
   stale_.clear();
   for (size_t i = 0; i < n; ++i) Enter(int32_t(i), registered_[i]);
   built_ = true;
@@ -174,15 +199,15 @@ void CCollisionGrid::ReadStaleBoxes() {
   stale_.clear();
 }
 
-const std::vector<int32_t>* CCollisionGrid::LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom,
-                                                     EObjects which) {
-  static const std::vector<int32_t> none;
+const CCollisionGrid::TSlots* CCollisionGrid::LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom,
+                                                       EObjects which) {
+  static const TSlots none;
   if (which == EObjects::kFamily || !huge_.empty() || right < left || bottom < top || left < INT32_MIN ||
       top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
     return nullptr;
   const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
   if (cx != right >> kCellShift || cy != bottom >> kCellShift) return nullptr;
-  const std::vector<int32_t>* cell = Cell(cx, cy, false);
+  const TSlots* cell = Cell(cx, cy, false);
   return cell ? cell : &none;
 }
 
@@ -223,7 +248,7 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
   if (!huge_.empty()) lists_.push_back(&huge_);
   for (int64_t cy = y0; cy <= y1; ++cy)
     for (int64_t cx = x0; cx <= x1; ++cx)
-      if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+      if (const TSlots* cell = Cell(cx, cy, false); cell && !cell->empty()) {
         // The slots of every list met are asked for before any is read.
         __builtin_prefetch(cell->data());
         lists_.push_back(cell);
@@ -232,7 +257,7 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
   int32_t* const start = room_for(total);
   int32_t* to = start;
   int lists_kept = 0;
-  for (const std::vector<int32_t>* list : lists_) {
+  for (const TSlots* list : lists_) {
     const int32_t* from = to;
     for (int32_t slot : *list) {
       *to = slot;

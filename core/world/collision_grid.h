@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -62,7 +63,7 @@ class CCollisionGrid {
   int32_t First(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object, Keep keep,
                 Ahead ahead, Accept accept) {
     Refresh();
-    if (const std::vector<int32_t>* cell = LoneCell(left, top, right, bottom, which)) {
+    if (const TSlots* cell = LoneCell(left, top, right, bottom, which)) {
       // The area lies under one cell: its edges fit the boxes' 32 bits.
       const int32_t l = int32_t(left), t = int32_t(top), r = int32_t(right), b = int32_t(bottom);
       const bool any = which == EObjects::kAll;
@@ -109,6 +110,27 @@ class CCollisionGrid {
   bool InListOrder() const { return built_ && in_list_order_; }
 
  private:
+  // A cell's slots, ascending. The first few are kept in the cell itself,
+  // which fills one cache line, so a query reads a cell and its slots with
+  // one miss; more move to the heap.
+  class alignas(64) TSlots {
+   public:
+    const int32_t* begin() const { return spill_ ? spill_.get() : inline_; }
+    const int32_t* end() const { return begin() + size_; }
+    const int32_t* data() const { return begin(); }
+    size_t size() const { return size_t(size_); }
+    bool empty() const { return size_ == 0; }
+    void Insert(int32_t slot);
+    void Erase(int32_t slot);
+    void Clear();
+
+   private:
+    static constexpr int32_t kInline = 12;
+    int32_t size_ = 0;
+    int32_t capacity_ = kInline;
+    std::unique_ptr<int32_t[]> spill_;
+    int32_t inline_[kInline] = {};
+  };
   // A slot's record: what a query tests, and the instance.
   struct REntry {
     int32_t slot;
@@ -128,7 +150,7 @@ class CCollisionGrid {
   // the cell has none), when no other list can hold its candidates (none
   // is huge) and the object filter needs no look-up of parents; the area's
   // edges are then within 32 bits.
-  const std::vector<int32_t>* LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which);
+  const TSlots* LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which);
   static bool KeyedAfter(const CInstance& later, const CInstance& earlier);
   void ReadStaleBoxes();
   void Build();
@@ -139,7 +161,7 @@ class CCollisionGrid {
   static uint64_t Key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); }
   // The list of a cell; cells over the area the instances covered when the
   // grid was built sit in one array, the rest in a map.
-  std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
+  TSlots* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
   // Both leave the slots kept at the start of found_.
   template <class Wanted>
@@ -151,17 +173,17 @@ class CCollisionGrid {
   bool built_ = false;
   bool in_list_order_ = false;
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
-  std::vector<std::vector<int32_t>> dense_;
-  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+  std::vector<TSlots> dense_;
+  std::unordered_map<uint64_t, TSlots> cells_;
   // Per slot, its record and the cells it is entered under.
   std::vector<REntry> entries_;
   std::vector<RCells> registered_;
   // Slots whose boxes went out of date since the last query.
   std::vector<int32_t> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
-  std::vector<int32_t> huge_;
+  TSlots huge_;
   // The lists a query meets, and its candidates (the buffer only grows),
   // kept between queries.
-  std::vector<const std::vector<int32_t>*> lists_;
+  std::vector<const TSlots*> lists_;
   std::vector<int32_t> found_;
 };
