@@ -62,7 +62,8 @@ template <class BoxTest, class Test>
 CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, BoxTest box_test, Test test) {
   CRoom* room = CurrentLiveRoom();
   if (!room) return nullptr;
-  auto passes = [&](CInstance* i) { return !i->marked_destroyed && !(notme && i == self) && test(*i); };
+  // Self is told apart before anything of the instance is read.
+  auto passes = [&](CInstance* i) { return !(notme && i == self) && !i->marked_destroyed && test(*i); };
   if (obj >= kFirstInstanceId) {
     for (CInstance* i : room->instances)
       if (i->id == obj && passes(i)) return i;
