@@ -55,10 +55,10 @@ class CCollisionGrid {
   // The least slot whose box meets the inclusive box, whose object is wanted
   // and whose box keep takes, that accept takes when given its instance;
   // -1 when none does. The candidates are tried in ascending order, each
-  // once; ahead is given those kept before any is accepted, so that their
-  // instances can be asked for together. A query under one cell reads that
-  // cell's list alone, ascending already; others gather the candidates of
-  // every list met first.
+  // once. A query under one cell reads that cell's list alone, ascending
+  // already; others gather the candidates of every list met first and give
+  // the first two kept to ahead, which may ask for their instances before
+  // accept reads them (more would crowd out the misses of the first).
   template <class Keep, class Ahead, class Accept>
   int32_t First(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object, Keep keep,
                 Ahead ahead, Accept accept) {

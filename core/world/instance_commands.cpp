@@ -100,9 +100,6 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
   size_t n = 0;
   for (int32_t s : slots)
     if (box_test(grid.Box(s))) slots[n++] = s;
-  // Those that remain are read next: their lines are asked for together
-  // rather than one miss after another.
-  for (size_t k = 0; k < n && k < kPrefetchAhead; ++k) PrefetchStepFields(grid.At(slots[k]));
   keys.resize(n);
   for (size_t k = 0; k < n; ++k) keys[k] = room->ListOrderKey(grid.At(slots[k]));
   // The candidates are tried in list order (equal keys, of instances whose
