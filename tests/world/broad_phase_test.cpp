@@ -217,6 +217,32 @@ TEST_F(BroadPhaseTest, EachTargetAnswersInItsOwnListsOrder) {
   SetBroadPhaseEnabled(true);
 }
 
+// Many instances stacked in one cell, more than a cell holds in place:
+// they leave it one by one and come back, and each query finds the first
+// still there, as the walk does.
+TEST_F(BroadPhaseTest, ACrowdedCellKeepsItsOrderAsInstancesLeaveAndReturn) {
+  const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0));
+  std::vector<CInstance*> stack;
+  for (int n = 0; n < 60; ++n) stack.push_back(Add(obj, 100, 100));
+  auto first_at_stack = [&] {
+    CInstance* grid = FindCollisionInRectangle(nullptr, obj, false, false, 98, 98, 102, 102);
+    SetBroadPhaseEnabled(false);
+    EXPECT_EQ(FindCollisionInRectangle(nullptr, obj, false, false, 98, 98, 102, 102), grid);
+    EXPECT_EQ(FindCollisionAtPoint(nullptr, kTargetAll, true, false, 101, 101), grid);
+    SetBroadPhaseEnabled(true);
+    return grid;
+  };
+  for (size_t k = 0; k < stack.size(); k += 7) {
+    EXPECT_EQ(first_at_stack(), stack[k]);
+    for (size_t j = k; j < k + 7 && j < stack.size(); ++j) stack[j]->SetPosition(900, 900);
+  }
+  EXPECT_EQ(first_at_stack(), nullptr);
+  for (size_t k = stack.size(); k-- > 0;) {
+    stack[k]->SetPosition(100, 100);
+    if (k % 9 == 0) EXPECT_EQ(first_at_stack(), stack[k]);
+  }
+}
+
 // A place query tries self at another position; whether or not the grid is
 // built during the query, it must hold self's real box afterwards.
 TEST_F(BroadPhaseTest, APlaceQueryLeavesSelfAtItsRealBox) {
