@@ -11,8 +11,8 @@ namespace {
 // apart and offered to every query.
 constexpr int kCellShift = 6;
 constexpr int32_t kMaxSpan = 16;
-// The array part covers at most this many cells.
-constexpr int64_t kMaxDenseCells = int64_t(1) << 20;
+// The array part covers at most this many cells (of a cache line each).
+constexpr int64_t kMaxDenseCells = int64_t(1) << 18;
 
 }  // namespace
 
@@ -32,7 +32,16 @@ CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
   return {slot, inst->object_index, inst->BoundingBox(), inst};
 }
 
-std::vector<int32_t>* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
+// The room keys its instances in the active list's order when it builds
+// its object lists and gives each appended instance the next key, so keys
+// of one generation rising with the slots stay in list order until the
+// active list changes other than by appending, which rebuilds the grid.
+// Keys that lapsed together are all equal, which orders by slot too.
+bool CCollisionGrid::KeyedAfter(const CInstance& later, const CInstance& earlier) {
+  return later.list_generation == earlier.list_generation && later.list_key > earlier.list_key;
+}
+
+CCollisionGrid::TSlots* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) {
   const int64_t dx = cx - dense_x0_, dy = cy - dense_y0_;
   if (dx >= 0 && dy >= 0 && dx < dense_w_ && dy < dense_h_) return &dense_[size_t(dy * dense_w_ + dx)];
   if (make) return &cells_[Key(cx, cy)];
@@ -50,34 +59,59 @@ int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
              : -1;
 }
 
+// A slot is mostly appended (the grid is built in slot order) or put among
+// a few: the search runs from the end.
+void CCollisionGrid::TSlots::Insert(int32_t slot) {
+  if (size_ == capacity_) {
+    auto grown = std::make_unique<int32_t[]>(size_t(capacity_) * 2);
+    std::copy(begin(), end(), grown.get());
+    spill_ = std::move(grown);
+    capacity_ *= 2;
+  }
+  int32_t* v = spill_ ? spill_.get() : inline_;
+  int32_t k = size_;
+  for (; k > 0 && v[k - 1] > slot; --k) v[k] = v[k - 1];
+  v[k] = slot;
+  ++size_;
+}
+
+void CCollisionGrid::TSlots::Erase(int32_t slot) {
+  int32_t* v = spill_ ? spill_.get() : inline_;
+  int32_t* at = std::lower_bound(v, v + size_, slot);
+  if (at == v + size_ || *at != slot) return;
+  std::copy(at + 1, v + size_, at);
+  --size_;
+}
+
+void CCollisionGrid::TSlots::Clear() {
+  spill_.reset();
+  size_ = 0;
+  capacity_ = kInline;
+}
+
 // Each cell keeps its slots in ascending order, so a query that meets one
 // cell needs no sorting.
 void CCollisionGrid::Enter(int32_t slot, const RCells& c, const RCells* keep) {
-  auto put = [slot](std::vector<int32_t>& v) { v.insert(std::upper_bound(v.begin(), v.end(), slot), slot); };
   if (Huge(c)) {
-    put(huge_);
+    huge_.Insert(slot);
     return;
   }
   if (keep && Huge(*keep)) keep = nullptr;
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
     for (int64_t cx = c.x0; cx <= c.x1; ++cx)
-      if (!keep || !Under(*keep, cx, cy)) put(*Cell(cx, cy, true));
+      if (!keep || !Under(*keep, cx, cy)) Cell(cx, cy, true)->Insert(slot);
 }
 
 void CCollisionGrid::Leave(int32_t slot, const RCells& c, const RCells* keep) {
-  auto drop = [slot](std::vector<int32_t>* v) {
-    if (!v) return;
-    auto it = std::lower_bound(v->begin(), v->end(), slot);
-    if (it != v->end() && *it == slot) v->erase(it);
-  };
   if (Huge(c)) {
-    drop(&huge_);
+    huge_.Erase(slot);
     return;
   }
   if (keep && Huge(*keep)) keep = nullptr;
   for (int64_t cy = c.y0; cy <= c.y1; ++cy)
     for (int64_t cx = c.x0; cx <= c.x1; ++cx)
-      if (!keep || !Under(*keep, cx, cy)) drop(Cell(cx, cy, false));
+      if (!keep || !Under(*keep, cx, cy))
+        if (TSlots* cell = Cell(cx, cy, false)) cell->Erase(slot);
 }
 
 void CCollisionGrid::Build() {
@@ -86,8 +120,10 @@ void CCollisionGrid::Build() {
   registered_.resize(n);
   // The array covers the instances' cells with a margin for what moves.
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  in_list_order_ = true;
   for (size_t i = 0; i < n; ++i) {
     CInstance* inst = (*active_)[i];
+    if (i > 0 && !KeyedAfter(*inst, *(*active_)[i - 1])) in_list_order_ = false;
     inst->grid_slot = int32_t(i);
     entries_[i] = EntryOf(int32_t(i), inst);
     registered_[i] = CellsOf(entries_[i].box);
@@ -111,7 +147,7 @@ void CCollisionGrid::Build() {
     }
   }
   cells_.clear();
-  huge_.clear();
+  huge_.Clear();
   stale_.clear();
   for (size_t i = 0; i < n; ++i) Enter(int32_t(i), registered_[i]);
   built_ = true;
@@ -120,6 +156,7 @@ void CCollisionGrid::Build() {
 void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
   const int32_t slot = int32_t(registered_.size());
+  if (slot > 0 && !KeyedAfter(*inst, *entries_.back().inst)) in_list_order_ = false;
   inst->grid_slot = slot;
   entries_.push_back(EntryOf(slot, inst));
   registered_.push_back(CellsOf(entries_.back().box));
@@ -146,9 +183,12 @@ void CCollisionGrid::ReadStaleBoxes() {
       PrefetchStepFields((*active_)[size_t(stale_[k + kPrefetchAhead])]);
     const int32_t slot = stale_[k];
     if (size_t(slot) >= n) continue;
+    const CInstance* inst = (*active_)[size_t(slot)];
+    const RBoundingBox box = inst->BoundingBox();
     REntry& e = entries_[size_t(slot)];
-    e = EntryOf(slot, (*active_)[size_t(slot)]);
-    const RCells now = CellsOf(e.box);
+    e.object = inst->object_index;
+    e.box = box;
+    const RCells now = CellsOf(box);
     RCells& was = registered_[size_t(slot)];
     if (now == was) continue;
     // A move mostly shifts a box by a cell: the cells under both keep it.
@@ -159,12 +199,23 @@ void CCollisionGrid::ReadStaleBoxes() {
   stale_.clear();
 }
 
+const CCollisionGrid::TSlots* CCollisionGrid::LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom,
+                                                       EObjects which) {
+  static const TSlots none;
+  if (which == EObjects::kFamily || !huge_.empty() || right < left || bottom < top || left < INT32_MIN ||
+      top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
+    return nullptr;
+  const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
+  if (cx != right >> kCellShift || cy != bottom >> kCellShift) return nullptr;
+  const TSlots* cell = Cell(cx, cy, false);
+  return cell ? cell : &none;
+}
+
 // Whether a box meets the query and its object is wanted is as good as
 // random from one entry to the next, so the lists are filtered without
 // branching on it: every slot is written, and kept by advancing the end.
 template <class Wanted>
-bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted,
-                             std::vector<int32_t>& out) {
+bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, size_t& kept) {
   const int64_t x0 = left >> kCellShift, y0 = top >> kCellShift;
   const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
   // Boxes are 32-bit: the area clamped to that range meets the same boxes.
@@ -175,11 +226,20 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
     const REntry& e = entries[slot];
     return wanted((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom), e.object);
   };
+  // The buffer only grows, so it is written without being cleared first.
+  auto room_for = [this](size_t total) {
+    if (found_.size() < total) found_.resize(total);
+    return found_.data();
+  };
   // A query area larger than the cells in use: every slot.
   const int64_t w = x1 - x0 + 1, h = y1 - y0 + 1, most = int64_t(CellCount()) + 64;
   if (w > most || h > most || w * h > most) {
-    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot)
-      if (keep(slot)) out.push_back(slot);
+    int32_t* to = room_for(entries_.size());
+    kept = 0;
+    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot) {
+      to[kept] = slot;
+      kept += keep(slot);
+    }
     return false;
   }
   // The lists met, then room for all their slots at once.
@@ -188,14 +248,16 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
   if (!huge_.empty()) lists_.push_back(&huge_);
   for (int64_t cy = y0; cy <= y1; ++cy)
     for (int64_t cx = x0; cx <= x1; ++cx)
-      if (const std::vector<int32_t>* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+      if (const TSlots* cell = Cell(cx, cy, false); cell && !cell->empty()) {
+        // The slots of every list met are asked for before any is read.
+        __builtin_prefetch(cell->data());
         lists_.push_back(cell);
         total += cell->size();
       }
-  out.resize(total);
-  int32_t* to = out.data();
+  int32_t* const start = room_for(total);
+  int32_t* to = start;
   int lists_kept = 0;
-  for (const std::vector<int32_t>* list : lists_) {
+  for (const TSlots* list : lists_) {
     const int32_t* from = to;
     for (int32_t slot : *list) {
       *to = slot;
@@ -203,7 +265,7 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
     }
     lists_kept += to != from;
   }
-  out.resize(size_t(to - out.data()));
+  kept = size_t(to - start);
   return lists_kept > 1;
 }
 
@@ -230,28 +292,33 @@ void CCollisionGrid::Query(int64_t left, int64_t top, int64_t right, int64_t bot
 
 bool CCollisionGrid::Candidates(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
                                 int32_t object, std::vector<int32_t>& out) {
-  out.clear();
-  if (!built_)
-    Build();
-  else if (!stale_.empty())
-    ReadStaleBoxes();
+  size_t kept = 0;
+  const bool unordered = Gather(left, top, right, bottom, which, object, kept);
+  out.assign(found_.begin(), found_.begin() + std::ptrdiff_t(kept));
+  return unordered;
+}
+
+bool CCollisionGrid::Gather(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
+                            int32_t object, size_t& kept) {
+  kept = 0;
+  Refresh();
   if (right < left || bottom < top) return false;
   switch (which) {
     case EObjects::kAll:
-      return Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
+      return Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, kept);
     case EObjects::kExact:
       return Collect(left, top, right, bottom, [object](bool meets, int32_t o) { return meets & (o == object); },
-                     out);
+                     kept);
     case EObjects::kFamily: {
       // The parents are asked only of the few whose boxes meet, in a pass
       // of their own, so the scan of the cells stays free of branches.
-      const bool several = Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, out);
-      out.erase(std::remove_if(out.begin(), out.end(),
-                               [this, object](int32_t slot) {
-                                 const int32_t o = entries_[size_t(slot)].object;
-                                 return o != object && !ObjectIsAncestor(object, o);
-                               }),
-                out.end());
+      const bool several = Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, kept);
+      kept = size_t(std::remove_if(found_.begin(), found_.begin() + std::ptrdiff_t(kept),
+                                   [this, object](int32_t slot) {
+                                     const int32_t o = entries_[size_t(slot)].object;
+                                     return o != object && !ObjectIsAncestor(object, o);
+                                   }) -
+                    found_.begin());
       return several;
     }
   }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -43,13 +44,93 @@ class CCollisionGrid {
   // may be out of order.
   bool Candidates(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
                   std::vector<int32_t>& out);
+  // Reads what went out of date (or builds the grid): a query does so
+  // first, and InListOrder holds from then on until the list changes.
+  void Refresh() {
+    if (!built_)
+      Build();
+    else if (!stale_.empty())
+      ReadStaleBoxes();
+  }
+  // The least slot whose box meets the inclusive box, whose object is wanted
+  // and whose box keep takes, that accept takes when given its instance;
+  // -1 when none does. The candidates are tried in ascending order, each
+  // once. A query under one cell reads that cell's list alone, ascending
+  // already; others gather the candidates of every list met first and give
+  // the first two kept to ahead, which may ask for their instances before
+  // accept reads them (more would crowd out the misses of the first).
+  template <class Keep, class Ahead, class Accept>
+  int32_t First(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object, Keep keep,
+                Ahead ahead, Accept accept) {
+    Refresh();
+    if (const TSlots* cell = LoneCell(left, top, right, bottom, which)) {
+      // The area lies under one cell: its edges fit the boxes' 32 bits.
+      const int32_t l = int32_t(left), t = int32_t(top), r = int32_t(right), b = int32_t(bottom);
+      const bool any = which == EObjects::kAll;
+      for (const int32_t slot : *cell) {
+        const REntry& e = entries_[size_t(slot)];
+        if (((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom) &
+             (any | (e.object == object))) &&
+            keep(e.box) && accept(e.inst))
+          return slot;
+      }
+      return -1;
+    }
+    size_t gathered = 0;
+    const bool unordered = Gather(left, top, right, bottom, which, object, gathered);
+    size_t n = 0;
+    for (size_t k = 0; k < gathered; ++k)
+      if (keep(entries_[size_t(found_[k])].box)) found_[n++] = found_[k];
+    for (size_t k = 0; k < n && k < 2; ++k) ahead(entries_[size_t(found_[k])].inst);
+    if (!unordered) {
+      for (size_t k = 0; k < n; ++k)
+        if (accept(entries_[size_t(found_[k])].inst)) return found_[k];
+      return -1;
+    }
+    // A box under several cells comes once from each. Usually the first
+    // candidate is accepted, so picking the least not yet tried each time
+    // costs less than sorting them all.
+    for (int32_t tried = -1;;) {
+      int32_t least = INT32_MAX;
+      for (size_t k = 0; k < n; ++k)
+        if (found_[k] > tried && found_[k] < least) least = found_[k];
+      if (least == INT32_MAX) return -1;
+      if (accept(entries_[size_t(least)].inst)) return least;
+      tried = least;
+    }
+  }
   // The instance in a slot a query gave, until the grid next changes.
   CInstance* At(int32_t slot) const { return entries_[size_t(slot)].inst; }
   // Its box as the query read it, which the instance holds until it changes.
   const RBoundingBox& Box(int32_t slot) const { return entries_[size_t(slot)].box; }
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
+  // Whether the slots run in the order every object list keeps (true
+  // unless a sort or a change of lists moved the active list away from
+  // it): an object's instances are then taken by slot, without their keys.
+  bool InListOrder() const { return built_ && in_list_order_; }
 
  private:
+  // A cell's slots, ascending. The first few are kept in the cell itself,
+  // which fills one cache line, so a query reads a cell and its slots with
+  // one miss; more move to the heap.
+  class alignas(64) TSlots {
+   public:
+    const int32_t* begin() const { return spill_ ? spill_.get() : inline_; }
+    const int32_t* end() const { return begin() + size_; }
+    const int32_t* data() const { return begin(); }
+    size_t size() const { return size_t(size_); }
+    bool empty() const { return size_ == 0; }
+    void Insert(int32_t slot);
+    void Erase(int32_t slot);
+    void Clear();
+
+   private:
+    static constexpr int32_t kInline = 12;
+    int32_t size_ = 0;
+    int32_t capacity_ = kInline;
+    std::unique_ptr<int32_t[]> spill_;
+    int32_t inline_[kInline] = {};
+  };
   // A slot's record: what a query tests, and the instance.
   struct REntry {
     int32_t slot;
@@ -65,6 +146,12 @@ class CCollisionGrid {
   static bool Huge(const RCells& c);
   static bool Under(const RCells& c, int64_t cx, int64_t cy);
   static REntry EntryOf(int32_t slot, CInstance* inst);
+  // The list of the one cell a query's area lies under (an empty one when
+  // the cell has none), when no other list can hold its candidates (none
+  // is huge) and the object filter needs no look-up of parents; the area's
+  // edges are then within 32 bits.
+  const TSlots* LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which);
+  static bool KeyedAfter(const CInstance& later, const CInstance& earlier);
   void ReadStaleBoxes();
   void Build();
   // Both pass over the cells also under keep (when given and neither
@@ -74,23 +161,29 @@ class CCollisionGrid {
   static uint64_t Key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); }
   // The list of a cell; cells over the area the instances covered when the
   // grid was built sit in one array, the rest in a map.
-  std::vector<int32_t>* Cell(int64_t cx, int64_t cy, bool make);
+  TSlots* Cell(int64_t cx, int64_t cy, bool make);
   int32_t SlotOf(const CInstance& inst) const;
+  // Both leave the slots kept at the start of found_.
   template <class Wanted>
-  bool Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, std::vector<int32_t>& out);
+  bool Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, size_t& kept);
+  bool Gather(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
+              size_t& kept);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;
+  bool in_list_order_ = false;
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
-  std::vector<std::vector<int32_t>> dense_;
-  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+  std::vector<TSlots> dense_;
+  std::unordered_map<uint64_t, TSlots> cells_;
   // Per slot, its record and the cells it is entered under.
   std::vector<REntry> entries_;
   std::vector<RCells> registered_;
   // Slots whose boxes went out of date since the last query.
   std::vector<int32_t> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
-  std::vector<int32_t> huge_;
-  // The lists a query meets, kept between queries.
-  std::vector<const std::vector<int32_t>*> lists_;
+  TSlots huge_;
+  // The lists a query meets, and its candidates (the buffer only grows),
+  // kept between queries.
+  std::vector<const TSlots*> lists_;
+  std::vector<int32_t> found_;
 };

@@ -62,7 +62,8 @@ template <class BoxTest, class Test>
 CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, BoxTest box_test, Test test) {
   CRoom* room = CurrentLiveRoom();
   if (!room) return nullptr;
-  auto passes = [&](CInstance* i) { return !i->marked_destroyed && !(notme && i == self) && test(*i); };
+  // Self is told apart before anything of the instance is read.
+  auto passes = [&](CInstance* i) { return !(notme && i == self) && !i->marked_destroyed && test(*i); };
   if (obj >= kFirstInstanceId) {
     for (CInstance* i : room->instances)
       if (i->id == obj && passes(i)) return i;
@@ -87,23 +88,20 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
                      : size_t(room->CountExactObjectInstances(obj)) == list->size()
                          ? CCollisionGrid::EObjects::kExact
                          : CCollisionGrid::EObjects::kFamily;
-  const bool unordered = grid.Candidates(area->left, area->top, area->right, area->bottom, which, obj, slots);
+  grid.Refresh();
+  // The active list's order is the slots'; an object's list keeps its own
+  // order, which is the slots' too unless a depth sort moved the active list.
+  if (all || grid.InListOrder()) {
+    const int32_t slot = grid.First(area->left, area->top, area->right, area->bottom, which, obj, box_test,
+                                    PrefetchStepFields, passes);
+    return slot >= 0 ? grid.At(slot) : nullptr;
+  }
+  grid.Candidates(area->left, area->top, area->right, area->bottom, which, obj, slots);
   size_t n = 0;
   for (int32_t s : slots)
     if (box_test(grid.Box(s))) slots[n++] = s;
-  // The active list's order is the slots'; an object's list keeps its own
-  // order, which a depth sort of the active list does not follow.
-  if (all) {
-    if (!unordered) {
-      for (size_t k = 0; k < n; ++k)
-        if (passes(grid.At(slots[k]))) return grid.At(slots[k]);
-      return nullptr;
-    }
-    keys.assign(slots.begin(), slots.begin() + std::ptrdiff_t(n));
-  } else {
-    keys.resize(n);
-    for (size_t k = 0; k < n; ++k) keys[k] = room->ListOrderKey(grid.At(slots[k]));
-  }
+  keys.resize(n);
+  for (size_t k = 0; k < n; ++k) keys[k] = room->ListOrderKey(grid.At(slots[k]));
   // The candidates are tried in list order (equal keys, of instances whose
   // keys lapsed, by slot), each once although a box under several cells
   // comes once from each: the least not yet tried, until one passes.

@@ -175,6 +175,74 @@ TEST_F(BroadPhaseTest, CollisionPassFiresThePlainWalksEventsAtScale) {
   SetBroadPhaseEnabled(true);
 }
 
+// Two instances of an object and its child stacked at one spot, the
+// deeper one created last: a depth sort puts it first in the active list
+// while the object lists keep the order of creation. Each target answers
+// with the first in its own list, through the grid as through the walk,
+// and again once the lists are rebuilt in the sorted order.
+TEST_F(BroadPhaseTest, EachTargetAnswersInItsOwnListsOrder) {
+  const int32_t spr = AddTestSprite(8, 8, 0, 0);
+  const int32_t parent = AddTestObject(spr), child = AddTestObject(spr, false, parent);
+  for (int n = 0; n < 40; ++n) Add(n % 2 ? parent : child, 100 + n * 20, 100);
+  CInstance* probe = room_->GetInstance(0);
+  CInstance* first = Add(parent, 500, 500);
+  CInstance* second = Add(child, 500, 500);
+  CInstance* third = Add(parent, 500, 500);
+  second->depth = 5;
+  third->depth = 10;
+  room_->SortInstancesByDepth();
+  struct Case {
+    int32_t target;
+    CInstance* in_object_order;
+    CInstance* in_sorted_order;
+  } cases[] = {{kTargetAll, third, third}, {parent, first, third}, {child, second, second}};
+  for (bool rebuilt : {false, true}) {
+    if (rebuilt) {
+      room_->RebuildObjectLists();
+      room_->RebuildDescendantLists();
+      room_->CollisionGrid().Invalidate();
+    }
+    for (const Case& c : cases) {
+      CInstance* expected = rebuilt ? c.in_sorted_order : c.in_object_order;
+      for (bool broad : {true, false}) {
+        SetBroadPhaseEnabled(broad);
+        SCOPED_TRACE(testing::Message() << "target " << c.target << (broad ? " grid" : " walk")
+                                        << (rebuilt ? " rebuilt" : ""));
+        EXPECT_EQ(FindCollisionAtPoint(nullptr, c.target, true, false, 503, 503), expected);
+        EXPECT_EQ(FindCollisionInRectangle(nullptr, c.target, false, false, 470, 470, 540, 540), expected);
+        EXPECT_EQ(FindInstanceAtPlace(probe, c.target, 502, 502), expected);
+      }
+    }
+  }
+  SetBroadPhaseEnabled(true);
+}
+
+// Many instances stacked in one cell, more than a cell holds in place:
+// they leave it one by one and come back, and each query finds the first
+// still there, as the walk does.
+TEST_F(BroadPhaseTest, ACrowdedCellKeepsItsOrderAsInstancesLeaveAndReturn) {
+  const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0));
+  std::vector<CInstance*> stack;
+  for (int n = 0; n < 60; ++n) stack.push_back(Add(obj, 100, 100));
+  auto first_at_stack = [&] {
+    CInstance* grid = FindCollisionInRectangle(nullptr, obj, false, false, 98, 98, 102, 102);
+    SetBroadPhaseEnabled(false);
+    EXPECT_EQ(FindCollisionInRectangle(nullptr, obj, false, false, 98, 98, 102, 102), grid);
+    EXPECT_EQ(FindCollisionAtPoint(nullptr, kTargetAll, true, false, 101, 101), grid);
+    SetBroadPhaseEnabled(true);
+    return grid;
+  };
+  for (size_t k = 0; k < stack.size(); k += 7) {
+    EXPECT_EQ(first_at_stack(), stack[k]);
+    for (size_t j = k; j < k + 7 && j < stack.size(); ++j) stack[j]->SetPosition(900, 900);
+  }
+  EXPECT_EQ(first_at_stack(), nullptr);
+  for (size_t k = stack.size(); k-- > 0;) {
+    stack[k]->SetPosition(100, 100);
+    if (k % 9 == 0) EXPECT_EQ(first_at_stack(), stack[k]);
+  }
+}
+
 // A place query tries self at another position; whether or not the grid is
 // built during the query, it must hold self's real box afterwards.
 TEST_F(BroadPhaseTest, APlaceQueryLeavesSelfAtItsRealBox) {
