@@ -223,8 +223,6 @@ void UseCollisionGrid(CRoom* room) {
 
 CRoom* CollisionGridRoom() { return grid_room; }
 
-CCollisionGrid& CRoom::CollisionGrid() { return *grid_; }
-
 void CRoom::FreeInstances() {
   for (CInstance* i : instances) delete i;
   for (CInstance* i : deactivated) delete i;
@@ -303,19 +301,9 @@ void CRoom::ClearInstances() {
   ActiveListChanged();
 }
 
-int32_t CRoom::CountExactObjectInstances(int32_t object) const {
-  if (object < 0 || object >= int32_t(object_lists_.size())) return 0;
-  return int32_t(object_lists_[size_t(object)].size());
-}
-
 CInstance* CRoom::GetExactObjectInstance(int32_t object, int32_t i) const {
   if (i < 0 || i >= CountExactObjectInstances(object)) return nullptr;
   return object_lists_[size_t(object)][size_t(i)];
-}
-
-const std::vector<CInstance*>* CRoom::ObjectInstanceList(int32_t object) const {
-  if (object < 0 || object >= int32_t(descendant_lists_.size())) return nullptr;
-  return &descendant_lists_[size_t(object)];
 }
 
 int32_t CRoom::CountObjectInstances(int32_t object) const {

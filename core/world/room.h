@@ -103,7 +103,9 @@ class CRoom {
   // A new instance with the next id, entered in every list; no event runs.
   CInstance* AddInstance(int32_t object, double x, double y);
   void ClearInstances();
-  int32_t CountExactObjectInstances(int32_t object) const;
+  int32_t CountExactObjectInstances(int32_t object) const {
+    return object >= 0 && size_t(object) < object_lists_.size() ? int32_t(object_lists_[size_t(object)].size()) : 0;
+  }
   CInstance* GetExactObjectInstance(int32_t object, int32_t i) const;
   // The same list whole (empty for an object without one); good until the
   // lists next change.
@@ -114,7 +116,9 @@ class CRoom {
   // The object's instances and those of its descendants.
   int32_t CountObjectInstances(int32_t object) const;
   CInstance* GetObjectInstance(int32_t object, int32_t i) const;
-  const std::vector<CInstance*>* ObjectInstanceList(int32_t object) const;
+  const std::vector<CInstance*>* ObjectInstanceList(int32_t object) const {
+    return object >= 0 && size_t(object) < descendant_lists_.size() ? &descendant_lists_[size_t(object)] : nullptr;
+  }
   void RebuildObjectLists();
   void RebuildDescendantLists();
   // Orders the instances as the object lists hold them: every object list
@@ -133,7 +137,7 @@ class CRoom {
   CRoomInstances& ScriptInstances() { return *script_instances_; }
   // The broad phase over the active list; kept in step while this room is
   // the one whose instances move (see UseCollisionGrid).
-  CCollisionGrid& CollisionGrid();
+  CCollisionGrid& CollisionGrid() { return *grid_; }
 
   // Tiles.
   int32_t TileCount() const { return int32_t(tiles.size()); }
