@@ -246,6 +246,7 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   uint8_t* const repins = static_cast<uint8_t*>(__builtin_alloca(repins_count + 1));
   std::fill(repins, repins + repins_count, uint8_t{16});
   RValue scratch;
+  RValue call_value;  // the value of the last script call made here
   int status = kDone;
   // The value of the last compiled assignment, held here until something
   // could see the result slot (the tree, or the end of the run): the slot
@@ -739,6 +740,38 @@ dispatch:
     double d;
     if (!CallRealForm(calls[ip->x], r, d)) [[unlikely]] JUMP(ip->fail);
     r[ip->a] = d;
+    ADVANCE();
+  }
+  // A script call on the argument registers, its value into register a when
+  // it is a real (keeping no text, for a copy: sense); any other value goes
+  // to the statement's replay (jump), which hands it to the tree. A script
+  // cannot reach its caller's locals, so pinned registers stay as they are;
+  // it may grow or move any other list or row.
+  CASE(CallScript) {
+    status = RunScriptCallOnReals(ctx, *ip->node, r, calls[ip->x].args, call_value);
+    if (status == kError) [[unlikely]] {
+      FLUSH_RESULT();
+      return kError;
+    }
+    slots = ctx.locals.slots();
+    ++epoch;
+    if (!call_value.IsReal() || (ip->sense && !IsPlainReal(call_value))) [[unlikely]] JUMP(ip->jump);
+    r[ip->a] = call_value.real;
+    ADVANCE();
+  }
+  // A script called as a statement: it writes the result slot as it runs.
+  CASE(CallScriptExec) {
+    FLUSH_RESULT();
+    status = RunScriptCallOnReals(ctx, *ip->node, r, calls[ip->x].args, ip->sense ? scratch : result);
+    if (status == kError) [[unlikely]] return kError;
+    slots = ctx.locals.slots();
+    ++epoch;
+    ADVANCE();
+  }
+  // The replay of a statement whose script call compiled code made: the
+  // tree's next evaluation of the call node (node) takes its value.
+  CASE(Inject) {
+    InjectCallValue(*ip->node, call_value);
     ADVANCE();
   }
 #if !defined(__GNUC__)

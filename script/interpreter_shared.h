@@ -266,6 +266,16 @@ inline int OperandShape(const RToken& node) {
 // message.
 int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message, bool& holds);
 
+// A script call (node) from compiled code, its arguments the reals in the
+// registers r[args[k]]: run as the tree's call runs, its value in result;
+// kDone or kError.
+int RunScriptCallOnReals(RExecContext& ctx, const RToken& node, const double* r, const uint16_t* args,
+                         RValue& result);
+// Gives the script call node the value in place of making the call the next
+// time the tree evaluates it (value is moved from): compiled code made the
+// call and hands the rest of the statement to the tree.
+void InjectCallValue(const RToken& node, RValue& value);
+
 // The handler of a for loop (interpreter_loops.cpp).
 TNodeHandler ChooseFor(const RToken& node);
 
