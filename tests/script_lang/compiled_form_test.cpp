@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/stream.h"
@@ -247,6 +248,112 @@ TEST_F(CompiledFormTest, CallsOfRealBuiltinsGiveWhatTheTreeGives) {
   EXPECT_NE(RunAs(bad[0], true).reports, "");
   Settings.uninitialised_zero = true;
   ExpectSame(bad[2]);
+}
+
+// argument0..15 are read straight from the arguments by name; argument[k]
+// through its getter and setter.
+template <int... N>
+void RegisterArgumentNames(std::integer_sequence<int, N...>) {
+  auto one = [](const std::string& name, TVariableGetter getter) {
+    if (FindBuiltinVariable(name) < 0) RegisterVariable(name, getter, nullptr, false);
+  };
+  (one("argument" + std::to_string(N),
+       [](CInstance*, int32_t, RValue& v) { CopyValue(v, g_script.arguments[N]); return true; }),
+   ...);
+  if (FindBuiltinVariable("argument") >= 0) return;
+  RegisterVariable(
+      "argument",
+      [](CInstance*, int32_t index, RValue& v) { CopyValue(v, g_script.arguments[index & 15]); return true; },
+      [](CInstance*, int32_t index, const RValue& v) { CopyValue(g_script.arguments[index & 15], v); return true; },
+      true);
+}
+
+// The scripts the call cases use: with and without a loop (run compiled
+// and on the tree), giving a string, a real or nothing, failing, leaving by
+// exit, changing global variables and arrays, recursing.
+void LoadScripts(const std::vector<std::pair<std::string, std::string>>& scripts) {
+  CStream section;
+  section.WriteInteger(800);
+  section.WriteInteger(static_cast<int32_t>(scripts.size()));
+  for (const auto& [name, source] : scripts) {
+    CStream slot;
+    slot.WriteBoolean(true);
+    slot.WriteString(name);
+    slot.WriteInteger(800);
+    slot.WriteString(source);
+    section.WriteCompressedStream(slot);
+  }
+  section.SetPosition(0);
+  RegisterArgumentNames(std::make_integer_sequence<int, kScriptArgumentCount>());
+  ASSERT_TRUE(LoadScripts(section));
+  ASSERT_TRUE(CompileScripts()) << g_errors.code_error_text;
+}
+
+const std::vector<std::pair<std::string, std::string>> kCallScripts = {
+    {"add3", "return argument0 + argument1 * 2 + argument[2];"},
+    {"looped", "var i, s; s = 0; for (i = 0; i < argument0; i += 1) s += i; return s;"},
+    {"text_or_real", "if (argument0 > 2) return 'big'; return argument0;"},
+    {"fails", "if (argument0 == 3) return nothere + 1; return argument0;"},
+    {"bump", "global.calls += 1; a[argument0] = argument0 * 10; a[argument0 + 1] = 1; return global.calls;"},
+    {"exits", "global.calls += 1; if (argument0 > 1) exit; return 7;"},
+    {"rec", "var i, s; if (argument0 <= 0) return 1; s = 0; for (i = 0; i < 2; i += 1) s += rec(argument0 - 1);"
+            " return s + argument0;"},
+    {"ident", "return argument0;"},
+    {"sixteen", "return argument0 + argument7 * 2 + argument15 * 3 + argument[argument0];"},
+};
+
+// Scripts called inside compiled loops: their values into compiled
+// arithmetic, as statements, in returns; values that are no real, a guard
+// failing after the call (the call is made once: global.calls counts),
+// errors and exit inside the script, reads before the call that the script
+// changes, arrays the script grows between compiled reads, recursion.
+const std::vector<std::string> kCallPrograms = {
+    "var i, n; n = 0; for (i = 0; i < 6; i += 1) { n += add3(i, i * 2, 1) * 2; n -= looped(i) + i; } r = n;",
+    "var i, n, a; a = 1; n = 0; for (i = 0; i < 9; i += 1) { a += i; n += looped(a mod 4) + a; ident(n); } r = n;",
+    "var i, n, s; s = ''; for (i = 0; i < 5; i += 1) { n = text_or_real(i); if (i >= 2) s += text_or_real(i + 1); }"
+    " r = s; q = n;",
+    "var i, n; n = 0; global.calls = 0; for (i = 0; i < 5; i += 1) n += text_or_real(i) * 2;",
+    "var i, n; global.calls = 0; global.g = 2; n = 0; for (i = 0; i < 6; i += 1) { if (i == 3) global.g = 'x';"
+    " n += bump(i) * global.g; }",
+    "var i, n; n = 0; for (i = 0; i < 6; i += 1) n += fails(i); r = n;",
+    "var i; for (i = 0; i < 6; i += 1) { fails(i); }",
+    "var i, n; global.calls = 0; n = 0; for (i = 0; i < 4; i += 1) { exits(i); n += exits(i) + 1; r = n; }",
+    "var i, n; global.calls = 1; n = 0; for (i = 0; i < 4; i += 1) n += global.calls + bump(i); r = n;",
+    "var i; global.calls = 0; a[0] = 1; for (i = 0; i < 5; i += 1) a[i + 2] = bump(i) + a[i] + a[i + 1]; r = a[5];",
+    "var i; r = 0; for (i = 0; i < 3; i += 1) r += rec(i + 2);",
+    "var i; for (i = 0; i < 5; i += 1) if (i == 3) return text_or_real(i); r = 1;",
+    "var i; for (i = 0; i < 5; i += 1) if (i == 3) return looped(i) * 2 + ident(i);",
+    "var i, n; n = 0; for (i = 0; i < 3; i += 1) n += sixteen(i, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, i);"
+    " r = n;",
+    // arguments that are no plain real leave the statement to the tree
+    "var i, n; n = 0; for (i = 0; i < 4; i += 1) { n += add3(i, nothere, 1); } r = n;",
+    "var i, k; k = 1; for (i = 0; i < 4; i += 1) { if (i == 2) k = 'k'; r = ident(k) + ident(i); }",
+};
+
+TEST_F(CompiledFormTest, ScriptCallsInCompiledLoopsGiveWhatTheTreeGives) {
+  LoadScripts(kCallScripts);
+  for (const std::string& source : kCallPrograms) ExpectSame(source);
+  Settings.uninitialised_zero = true;
+  for (const std::string& source : kCallPrograms) ExpectSame(source);
+  for (int64_t budget = 0; budget < 60; budget += 3) ExpectSame(kCallPrograms[4], budget);
+  for (int64_t budget = 0; budget < 120; budget += 7) ExpectSame(kCallPrograms[10], budget);
+  FreeScripts();
+}
+
+// A script's value kept whole: returned and passed on with the text its
+// real kept, and stored as a plain real.
+TEST_F(CompiledFormTest, ScriptCallsPassAndReturnTheTextARealKept) {
+  LoadScripts(kCallScripts);
+  RValue kept("kept");
+  kept.SetRealKeepingText(5);
+  preset_ = kept;
+  for (const char* source : {
+           "var i; for (i = 0; i < 2; i += 1) { d[i] = ident(t); e = ident(t) + i; ident(t); } r = d[1];",
+           "var i; for (i = 0; i < 2; i += 1) if (i == 1) return ident(t);",
+       }) {
+    ExpectSame(source);
+  }
+  FreeScripts();
 }
 
 // Elements a compiled assignment makes count against the element budget as
