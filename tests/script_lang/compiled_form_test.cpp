@@ -254,11 +254,12 @@ TEST_F(CompiledFormTest, CallsOfRealBuiltinsGiveWhatTheTreeGives) {
 // through its getter and setter.
 template <int... N>
 void RegisterArgumentNames(std::integer_sequence<int, N...>) {
-  auto one = [](const std::string& name, TVariableGetter getter) {
-    if (FindBuiltinVariable(name) < 0) RegisterVariable(name, getter, nullptr, false);
+  auto one = [](const std::string& name, TVariableGetter getter, TVariableSetter setter) {
+    if (FindBuiltinVariable(name) < 0) RegisterVariable(name, getter, setter, true);
   };
   (one("argument" + std::to_string(N),
-       [](CInstance*, int32_t, RValue& v) { CopyValue(v, g_script.arguments[N]); return true; }),
+       [](CInstance*, int32_t, RValue& v) { CopyValue(v, g_script.arguments[N]); return true; },
+       [](CInstance*, int32_t, const RValue& v) { CopyValue(g_script.arguments[N], v); return true; }),
    ...);
   if (FindBuiltinVariable("argument") >= 0) return;
   RegisterVariable(
