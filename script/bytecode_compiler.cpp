@@ -198,10 +198,13 @@ class CBytecodeCompiler {
     for (size_t k = n.kind == kNodeVariable ? 1 : 0; k < n.children.size(); ++k) CallOrder(n.children[k], order);
   }
   // The same for an assignment: an element's indices come first, then the
-  // right side; a variable is found after it.
+  // right side; the variable or element is found after it.
   static bool CallsInOrder(const RToken& assignment) {
     RCallOrder order;
-    if (assignment.children[0].kind == kNodeVariable) CallOrder(assignment.children[0], order);
+    const RToken& target = assignment.children[0];
+    if (target.kind == kNodeVariable) {
+      for (size_t k = 1; k < target.children.size(); ++k) CallOrder(target.children[k], order);
+    }
     CallOrder(assignment.children[1], order);
     return order.ok;
   }

@@ -403,7 +403,12 @@ dispatch:
     STORE_PINNED();
     RValue& out = ip->sense ? scratch : result;
     status = ip->node->exec(ctx, *ip->node, out);
-    if (status == kError) return kError;
+    if (status == kError) [[unlikely]] {
+      // A replay that failed before it reached its call leaves no value
+      // waiting for a later run of the call node.
+      DropInjectedCall();
+      return kError;
+    }
     RELOAD_NAMED();
     FOLLOW(status);
   }
@@ -422,7 +427,10 @@ dispatch:
   CASE(ReturnTree) {
     FLUSH_RESULT();
     STORE_PINNED();
-    if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) return kError;
+    if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) [[unlikely]] {
+      DropInjectedCall();
+      return kError;
+    }
     return kExitCode;
   }
   CASE(ReturnReal) {

@@ -267,6 +267,12 @@ void InjectCallValue(const RToken& node, RValue& value) {
   injected_value = std::move(value);
 }
 
+void DropInjectedCall() {
+  if (injected_call == nullptr) return;
+  injected_call = nullptr;
+  injected_value.SetReal(0.0);
+}
+
 namespace {
 
 int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {

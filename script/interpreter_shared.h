@@ -275,6 +275,8 @@ int RunScriptCallOnReals(RExecContext& ctx, const RToken& node, const double* r,
 // time the tree evaluates it (value is moved from): compiled code made the
 // call and hands the rest of the statement to the tree.
 void InjectCallValue(const RToken& node, RValue& value);
+// Forgets a value InjectCallValue gave that no evaluation took.
+void DropInjectedCall();
 
 // The handler of a for loop (interpreter_loops.cpp).
 TNodeHandler ChooseFor(const RToken& node);

@@ -326,6 +326,8 @@ const std::vector<std::string> kCallPrograms = {
     "var i; for (i = 0; i < 5; i += 1) if (i == 3) return looped(i) * 2 + ident(i);",
     "var i, n; n = 0; for (i = 0; i < 3; i += 1) n += sixteen(i, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, i);"
     " r = n;",
+    // an element's indices come before the call; one that fails after it
+    "var i; for (i = 2; i > -3; i -= 1) { a[i + 1] = ident(i) * 2; a[i] = ident(i) + 1; }",
     // arguments that are no plain real leave the statement to the tree
     "var i, n; n = 0; for (i = 0; i < 4; i += 1) { n += add3(i, nothere, 1); } r = n;",
     "var i, k; k = 1; for (i = 0; i < 4; i += 1) { if (i == 2) k = 'k'; r = ident(k) + ident(i); }",
@@ -338,6 +340,27 @@ TEST_F(CompiledFormTest, ScriptCallsInCompiledLoopsGiveWhatTheTreeGives) {
   for (const std::string& source : kCallPrograms) ExpectSame(source);
   for (int64_t budget = 0; budget < 60; budget += 3) ExpectSame(kCallPrograms[4], budget);
   for (int64_t budget = 0; budget < 120; budget += 7) ExpectSame(kCallPrograms[10], budget);
+  FreeScripts();
+}
+
+// A replay that fails before it reaches its call (at an index) leaves no
+// value behind for the next evaluation of the call, here on the tree.
+TEST_F(CompiledFormTest, AFailedReplayLeavesNoCallValueBehind) {
+  LoadScripts(kCallScripts);
+  CCode code("var i, k; k = t; for (i = 0; i < 1; i += 1) d[k] = ident(t) + 1;", false);
+  ASSERT_TRUE(code.Compile());
+  CInstance* self = AddInstance(0);
+  RValue ignored;
+  self->variables.SetValue(GetUserVariableId("t"), 0, RValue(-1.0));
+  g_script.compiled_programs = true;
+  EXPECT_FALSE(ExecuteCode(self, self, &code, ignored));
+  g_script.compiled_programs = false;
+  g_errors.code_error_latched = false;
+  self->variables.SetValue(GetUserVariableId("t"), 0, RValue(0.0));
+  EXPECT_TRUE(ExecuteCode(self, self, &code, ignored)) << g_errors.code_error_text;
+  RValue d;
+  self->variables.GetValue(GetUserVariableId("d"), 0, d);
+  EXPECT_EQ(d.real, 1);
   FreeScripts();
 }
 
