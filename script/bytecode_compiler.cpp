@@ -182,18 +182,19 @@ class CBytecodeCompiler {
   // and a script cannot reach its caller's locals or arguments.
   struct RCallOrder {
     int32_t calls = 0;
+    bool changeable_read = false;  // before any call
     bool ok = true;
   };
   static void CallOrder(const RToken& n, RCallOrder& order) {
     if (IsScriptCall(n)) {
       // Its arguments are not evaluated again: the tree takes the value.
       for (const RToken& argument : n.children) order.ok = order.ok && !HasScriptCall(argument);
-      order.ok = order.ok && ++order.calls == 1;
+      order.ok = order.ok && ++order.calls == 1 && !order.changeable_read;
       return;
     }
     if (order.calls == 0 && (n.kind == kNodeFixedVariable || n.kind == kNodeVariable) &&
         n.where != interp::kWhereLocal && n.argument < 0)
-      order.ok = false;
+      order.changeable_read = true;
     // A variable's first child is its constant target.
     for (size_t k = n.kind == kNodeVariable ? 1 : 0; k < n.children.size(); ++k) CallOrder(n.children[k], order);
   }
