@@ -303,7 +303,7 @@ class CBytecodeCompiler {
     ROperand o;
     if (const RPinnedLocal* p = PinOf(n)) {
       o.reg = p->reg;
-    } else if (n.kind == kNodeFixedVariable && n.where == interp::kWhereLocal) {
+    } else if (n.kind == kNodeFixedVariable && n.where == interp::kWhereLocal && !reads_in_order_) {
       o.local = true;
       o.slot = n.slot_hint;
       o.id = n.index;
@@ -769,12 +769,14 @@ class CBytecodeCompiler {
     }
     next_temp_ = 0;
     const int32_t slow = NewLabel();
+    reads_in_order_ = HasScriptCall(value);
     // A script's value returned is its whole value.
     const uint16_t r = Real(value, slow, value.kind == kNodeCall);
     RInstruction& i = Emit(kInsReturnReal, &n);
     i.b = r;
     i.sense = scratch;
     Replayed(slow);
+    reads_in_order_ = false;
     Cold([&] {
       EmitReplay();
       Bind(slow);
@@ -821,12 +823,19 @@ class CBytecodeCompiler {
   void Assign(const RToken& n, bool scratch, const RLoop& loop) {
     const RToken& variable = n.children[0];
     next_temp_ = 0;
+    reads_in_order_ = HasScriptCall(n);
     const int32_t slow = NewLabel(), after = NewLabel();
     const bool element = variable.kind == kNodeVariable;
     if (element) {
       // Indices first, as operands of the store; the value in register a.
-      const ROperand row = Operand(variable.children[1], slow);
-      const ROperand column = variable.child_count() == 3 ? Operand(variable.children[2], slow) : ROperand{};
+      // With a script call in the statement, each index is computed and
+      // checked where the tree resolves it, before anything after it: the
+      // tree reports a bad index before it makes a later call.
+      const bool calls = reads_in_order_;
+      const ROperand row = calls ? CheckedIndex(variable.children[1], slow) : Operand(variable.children[1], slow);
+      const ROperand column = variable.child_count() < 3 ? ROperand{}
+                              : calls                    ? CheckedIndex(variable.children[2], slow)
+                                                         : Operand(variable.children[2], slow);
       const uint16_t value = Real(n.children[1], slow, CopiesWhole(n));
       RInstruction& i = EmitFused(variable.child_count() == 3 ? kInsElem2Assign : kInsElem1Assign, n, row, column, slow);
       i.a = value;
@@ -865,6 +874,7 @@ class CBytecodeCompiler {
     }
     Bind(after);
     Replayed(slow);
+    reads_in_order_ = false;
     Cold([&] {
       EmitReplay();
       Bind(slow);
@@ -874,6 +884,17 @@ class CBytecodeCompiler {
       tree.cont = loop.cont;
       Emit(kInsJump).jump = after;
     });
+  }
+
+  // An element index in a register, checked to be a whole number in range
+  // (else the guard fails: the tree rounds or reports it).
+  ROperand CheckedIndex(const RToken& n, int32_t fail) {
+    ROperand o;
+    o.reg = Real(n, fail);
+    RInstruction& i = Emit(kInsIndexGuard, &n);
+    i.b = o.reg;
+    i.fail = fail;
+    return o;
   }
 
   // An assignment to a pinned local, in its register: the value computed
@@ -1153,6 +1174,10 @@ class CBytecodeCompiler {
   // The script call of the statement being emitted (its instruction's
   // place in the stream; -1: none), then its replay label and node.
   int32_t call_at_ = -1;
+  // In a statement with a script call, every local is read where the tree
+  // reads it, not by the operator using it: one missing before the call
+  // must stop the statement before the call is made.
+  bool reads_in_order_ = false;
   std::pair<int32_t, const RToken*> replay_{-1, nullptr};
   int32_t next_temp_ = 0, max_temps_ = 0;
   int32_t element_caches_ = 0;

@@ -36,7 +36,7 @@
   RUNNER_BYTECODE_FUSED(X, ModSet)                                                                            \
   X(Pin) X(Unpin) X(SetReg) X(AddReg) X(AssignReg) X(AddSetReg) X(SubSetReg) X(MulSetReg) X(DivSetReg)        \
   X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg) X(Repin) X(ModWhole)  \
-  X(ModWholeSetReg) X(Elem1GetMod) X(Elem1CopyMod) X(CallReal) X(CallScript) X(CallScriptExec) X(Inject)
+  X(ModWholeSetReg) X(Elem1GetMod) X(Elem1CopyMod) X(CallReal) X(CallScript) X(CallScriptExec) X(Inject) X(IndexGuard)
 
 enum EBytecodeOp : uint16_t {
 #define RUNNER_BYTECODE_ENUM(name) kIns##name,

@@ -776,6 +776,11 @@ dispatch:
     ++epoch;
     ADVANCE();
   }
+  // An element index (register b) that must be a whole number in range.
+  CASE(IndexGuard) {
+    if (!WholeIndices(r[ip->b], 0, false).ok) [[unlikely]] JUMP(ip->fail);
+    ADVANCE();
+  }
   // The replay of a statement whose script call compiled code made: the
   // tree's next evaluation of the call node (node) takes its value.
   CASE(Inject) {

@@ -326,8 +326,15 @@ const std::vector<std::string> kCallPrograms = {
     "var i; for (i = 0; i < 5; i += 1) if (i == 3) return looped(i) * 2 + ident(i);",
     "var i, n; n = 0; for (i = 0; i < 3; i += 1) n += sixteen(i, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, i);"
     " r = n;",
-    // an element's indices come before the call; one that fails after it
+    // an element's indices come before the call, a local read before it is
+    // read before it: a bad index or a missing local stops the statement
+    // before the call (global.calls counts); an index the call gives fails
+    // after it
     "var i; for (i = 2; i > -3; i -= 1) { a[i + 1] = ident(i) * 2; a[i] = ident(i) + 1; }",
+    "var i, k; global.calls = 0; for (i = 0; i < 3; i += 1) { b[0, 31999 + i] = bump(i); }",
+    "var i, k; global.calls = 0; k = 1; for (i = 0; i < 3; i += 1) { if (i == 2) k = 'k'; b[k, 0] = bump(i); }",
+    "var i, k, n; global.calls = 0; n = 0; for (i = 0; i < 3; i += 1) { n += k * bump(i); k = i; }",
+    "var i; global.calls = 0; for (i = 0; i < 3; i += 1) { b[1, bump(i) - 2] = i; }",
     // arguments that are no plain real leave the statement to the tree
     "var i, n; n = 0; for (i = 0; i < 4; i += 1) { n += add3(i, nothere, 1); } r = n;",
     "var i, k; k = 1; for (i = 0; i < 4; i += 1) { if (i == 2) k = 'k'; r = ident(k) + ident(i); }",
