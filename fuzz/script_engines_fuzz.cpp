@@ -18,6 +18,7 @@
 
 #include "base/stream.h"
 #include "core/loading/game_settings.h"
+#include "core/variables/builtin_variables.h"
 #include "core/variables/script_host.h"
 #include "core/world/instance.h"
 #include "core/world/room_instances.h"
@@ -275,6 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prepared = true;
     InstallGameScriptHost();
     RegisterAllFunctions();
+    RegisterBuiltinVariables();  // argument0 .. argument15 and argument[] among them
     g_script.max_string_length = 1 << 12;
     LoadFuzzScripts();
     SetErrorOutput({[] { return RErrorSettings{}; }, [](const std::string& text, bool) {

@@ -247,6 +247,7 @@ int RunBytecode(RExecContext& ctx, const RBytecode& program, RValue& result) {
   std::fill(repins, repins + repins_count, uint8_t{16});
   RValue scratch;
   RValue call_value;  // the value of the last script call made here
+  bool call_failed = false;
   int status = kDone;
   // The value of the last compiled assignment, held here until something
   // could see the result slot (the tree, or the end of the run): the slot
@@ -751,16 +752,17 @@ dispatch:
     ADVANCE();
   }
   // A script call on the argument registers, its value into register a when
-  // it is a real (keeping no text, for a copy: sense); any other value goes
-  // to the statement's replay (jump), which hands it to the tree. A script
+  // it is a real (keeping no text, for a copy: sense); any other value, or
+  // a failure, goes to the statement's replay (jump), which hands it to the
+  // tree. A script
   // cannot reach its caller's locals, so pinned registers stay as they are;
   // it may grow or move any other list or row.
   CASE(CallScript) {
     status = RunScriptCallOnReals(ctx, *ip->node, r, calls[ip->x].args, call_value);
-    if (status == kError) [[unlikely]] {
-      FLUSH_RESULT();
-      return kError;
-    }
+    call_failed = status == kError;
+    // A failed call goes to the replay too: the tree may have evaluated
+    // parts of the statement into the result slot before it.
+    if (call_failed) [[unlikely]] JUMP(ip->jump);
     slots = ctx.locals.slots();
     ++epoch;
     if (!call_value.IsReal() || (ip->sense && !IsPlainReal(call_value))) [[unlikely]] JUMP(ip->jump);
@@ -784,7 +786,7 @@ dispatch:
   // The replay of a statement whose script call compiled code made: the
   // tree's next evaluation of the call node (node) takes its value.
   CASE(Inject) {
-    InjectCallValue(*ip->node, call_value);
+    InjectCallValue(*ip->node, call_value, call_failed);
     ADVANCE();
   }
 #if !defined(__GNUC__)

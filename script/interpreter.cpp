@@ -205,11 +205,12 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
 // place of the call (see InjectCallValue); null when none waits.
 const RToken* injected_call = nullptr;
 RValue injected_value;
+bool injected_failure = false;  // the call failed (its error recorded)
 
 [[gnu::noinline]] int TakeInjectedValue(RValue& result) {
   injected_call = nullptr;
   result = std::move(injected_value);
-  return kDone;
+  return injected_failure ? kError : kDone;
 }
 
 // A call of a script: each argument evaluated into the next argument array
@@ -262,9 +263,10 @@ int RunScriptCallOnReals(RExecContext& ctx, const RToken& node, const double* r,
   return ok ? kDone : kError;
 }
 
-void InjectCallValue(const RToken& node, RValue& value) {
+void InjectCallValue(const RToken& node, RValue& value, bool failed) {
   injected_call = &node;
   injected_value = std::move(value);
+  injected_failure = failed;
 }
 
 void DropInjectedCall() {

@@ -272,9 +272,10 @@ int EvaluateCondition(RExecContext& ctx, const RToken& node, const char* message
 int RunScriptCallOnReals(RExecContext& ctx, const RToken& node, const double* r, const uint16_t* args,
                          RValue& result);
 // Gives the script call node the value in place of making the call the next
-// time the tree evaluates it (value is moved from): compiled code made the
-// call and hands the rest of the statement to the tree.
-void InjectCallValue(const RToken& node, RValue& value);
+// time the tree evaluates it (value is moved from), and its failure when it
+// failed (the error already recorded): compiled code made the call and hands
+// the rest of the statement to the tree.
+void InjectCallValue(const RToken& node, RValue& value, bool failed);
 // Forgets a value InjectCallValue gave that no evaluation took.
 void DropInjectedCall();
 

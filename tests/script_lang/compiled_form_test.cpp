@@ -317,6 +317,7 @@ const std::vector<std::string> kCallPrograms = {
     "var i, n; global.calls = 0; global.g = 2; n = 0; for (i = 0; i < 6; i += 1) { if (i == 3) global.g = 'x';"
     " n += bump(i) * global.g; }",
     "var i, n; n = 0; for (i = 0; i < 6; i += 1) n += fails(i); r = n;",
+    "var i; r = 5; for (i = 0; i < 3; i += 1) if (i == 2) return (-(i + 1) && 1) * fails(i + 1);",
     "var i; for (i = 0; i < 6; i += 1) { fails(i); }",
     "var i, n; global.calls = 0; n = 0; for (i = 0; i < 4; i += 1) { exits(i); n += exits(i) + 1; r = n; }",
     "var i, n; global.calls = 1; n = 0; for (i = 0; i < 4; i += 1) n += global.calls + bump(i); r = n;",
