@@ -754,9 +754,8 @@ dispatch:
   // A script call on the argument registers, its value into register a when
   // it is a real (keeping no text, for a copy: sense); any other value, or
   // a failure, goes to the statement's replay (jump), which hands it to the
-  // tree. A script
-  // cannot reach its caller's locals, so pinned registers stay as they are;
-  // it may grow or move any other list or row.
+  // tree. A script cannot reach its caller's locals, so pinned registers
+  // stay as they are; it may grow or move any other list or row.
   CASE(CallScript) {
     status = RunScriptCallOnReals(ctx, *ip->node, r, calls[ip->x].args, call_value);
     call_failed = status == kError;
