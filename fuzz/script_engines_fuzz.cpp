@@ -3,20 +3,22 @@
 // the outcome, the error text, the result or the variables left behind in
 // self, other, the global scope and the script arguments. The bytes choose
 // a program from a small grammar that favours loops, branches, locals,
-// arrays and the values that make the compiled form leave its fast paths
-// (strings, missing variables, indices that need rounding, division by
-// zero).
+// arrays, calls of scripts and the values that make the compiled form leave
+// its fast paths (strings, missing variables, indices that need rounding,
+// division by zero, scripts that give strings, fail or exit).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/stream.h"
 #include "core/loading/game_settings.h"
+#include "core/variables/builtin_variables.h"
 #include "core/variables/script_host.h"
 #include "core/world/instance.h"
 #include "core/world/room_instances.h"
@@ -24,6 +26,7 @@
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/script_instance.h"
+#include "script/script_table.h"
 #include "script/script_state.h"
 #include "script/value.h"
 #include "script/variable_list.h"
@@ -78,8 +81,9 @@ class CProgramWriter {
   }
   std::string Expression(int depth) {
     if (depth > 3) return Pick(2) ? Constant() : Name();
-    switch (Pick(10)) {
+    switch (Pick(11)) {
       case 0: case 1: return Constant();
+      case 10: return ScriptCall(depth);
       case 2: case 3: return Name();
       case 4: return (Pick(4) ? "a[" : "k[") + Expression(depth + 1) + "]";
       case 5: return "b[" + Expression(depth + 1) + ", " + Expression(depth + 1) + "]";
@@ -106,6 +110,17 @@ class CProgramWriter {
       }
     }
   }
+  // A call of one of the scripts LoadFuzzScripts gives, by name and
+  // argument count.
+  std::string ScriptCall(int depth) {
+    static const std::pair<const char*, int> kScripts[] = {{"fz_add", 2},  {"fz_loop", 1}, {"fz_side", 1},
+                                                           {"fz_text", 1}, {"fz_exit", 1}, {"fz_rec", 1},
+                                                           {"fz_none", 0}, {"fz_arg", 2}};
+    const auto& [name, count] = kScripts[Pick(8)];
+    std::string call = std::string(name) + "(";
+    for (int k = 0; k < count; ++k) call += (k > 0 ? ", " : "") + Expression(depth + 1);
+    return call + ")";
+  }
   std::string Block(int depth) {
     std::string text = "{ ";
     const int n = Pick(4);
@@ -114,7 +129,7 @@ class CProgramWriter {
   }
   std::string Statement(int depth) {
     if (depth > 3) return Target() + " = " + Expression(2) + "; ";
-    switch (Pick(16)) {
+    switch (Pick(17)) {
       case 0: case 1: case 2: {
         static const char* const kAssign[] = {" = ", " += ", " -= ", " *= ", " /= ", " |= "};
         return Target() + kAssign[Pick(6)] + Expression(0) + "; ";
@@ -155,6 +170,7 @@ class CProgramWriter {
         return "with (" + std::string(kTargets[Pick(7)]) + ") " + Statement(depth + 1);
       }
       case 14: return ";";
+      case 15: return ScriptCall(1) + "; ";
       default: return "var " + std::string(Pick(2) ? "j" : "u") + "; ";
     }
   }
@@ -163,6 +179,38 @@ class CProgramWriter {
   size_t size_;
   size_t pos_ = 0;
 };
+
+// The scripts programs call: on the tree and compiled (with a loop), giving
+// reals, texts or nothing, failing, leaving by exit, changing the caller's
+// instance and global variables, recursing, writing their own arguments.
+void LoadFuzzScripts() {
+  static const std::pair<const char*, const char*> kScripts[] = {
+      {"fz_add", "return argument0 + argument1;"},
+      {"fz_loop", "var i, s; s = 0; for (i = 0; i < argument0 && i < 20; i += 1) s += i; return s;"},
+      {"fz_side", "global.g += 1; a[1] = argument0; s = argument0; return global.g;"},
+      {"fz_text", "if (argument0 > 1) return 'ab'; return argument0;"},
+      {"fz_exit", "if (argument0) exit; return 3;"},
+      {"fz_rec", "if (argument0 < 2 || argument0 > 8) return 1; return fz_rec(argument0 - 1) + fz_rec(argument0 - 2);"},
+      {"fz_none", ""},
+      {"fz_arg", "var i; for (i = 0; i < 2; i += 1) argument0 += argument[1]; return argument0;"},
+  };
+  CStream section;
+  section.WriteInteger(800);
+  section.WriteInteger(static_cast<int32_t>(std::size(kScripts)));
+  for (const auto& [name, source] : kScripts) {
+    CStream slot;
+    slot.WriteBoolean(true);
+    slot.WriteString(name);
+    slot.WriteInteger(800);
+    slot.WriteString(source);
+    section.WriteCompressedStream(slot);
+  }
+  section.SetPosition(0);
+  if (!LoadScripts(section) || !CompileScripts()) {
+    std::fprintf(stderr, "fuzz scripts failed: %s\n", g_errors.code_error_text.c_str());
+    std::abort();
+  }
+}
 
 struct ROutcome {
   bool ok = false;
@@ -237,7 +285,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prepared = true;
     InstallGameScriptHost();
     RegisterAllFunctions();
+    RegisterBuiltinVariables();  // argument0 .. argument15 and argument[] among them
     g_script.max_string_length = 1 << 12;
+    LoadFuzzScripts();
     SetErrorOutput({[] { return RErrorSettings{}; }, [](const std::string& text, bool) {
                       Reports() += text + "|";
                       return false;

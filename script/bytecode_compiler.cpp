@@ -240,6 +240,73 @@ class CBytecodeCompiler {
     return function->real;
   }
 
+  // A call of a script whose arguments are all real-only: compiled as an
+  // instruction that passes the argument registers and runs the script as
+  // the tree's call does. Its value is a real only when the script gives
+  // one, so the statement holding it has a route for the other values (see
+  // CallOrder).
+  static bool IsScriptCall(const RToken& n) {
+    if (n.kind != kNodeCall || n.index < kScriptFunctionIdBase || n.index >= kExtensionFunctionIdBase ||
+        n.child_count() > kMaxCallArguments)
+      return false;
+    for (const RToken& argument : n.children) {
+      if (!CanCompileReal(argument)) return false;
+    }
+    return true;
+  }
+
+  static bool HasScriptCall(const RToken& n) {
+    if (IsScriptCall(n)) return true;
+    for (const RToken& child : n.children) {
+      if (HasScriptCall(child)) return true;
+    }
+    return false;
+  }
+
+  // Whether a statement's script calls can run from compiled code: at most
+  // one, and nothing read before it (in the tree's order) that a script
+  // could change. When the call gives no real, or a guard after it fails,
+  // the tree runs the statement again with the call's value given (see
+  // kInsInject): what it reads again before the call must read the same,
+  // and a script cannot reach its caller's locals or arguments.
+  struct RCallOrder {
+    int32_t calls = 0;
+    bool changeable_read = false;  // before any call
+    bool ok = true;
+  };
+  static void CallOrder(const RToken& n, RCallOrder& order) {
+    if (IsScriptCall(n)) {
+      // Its arguments are not evaluated again: the tree takes the value.
+      for (const RToken& argument : n.children) order.ok = order.ok && !HasScriptCall(argument);
+      order.ok = order.ok && ++order.calls == 1 && !order.changeable_read;
+      return;
+    }
+    if (order.calls == 0 && (n.kind == kNodeFixedVariable || n.kind == kNodeVariable) &&
+        n.where != interp::kWhereLocal && n.argument < 0)
+      order.changeable_read = true;
+    // A variable's first child is its constant target.
+    for (size_t k = n.kind == kNodeVariable ? 1 : 0; k < n.children.size(); ++k) CallOrder(n.children[k], order);
+  }
+  // The same for an assignment: an element's indices come first, then the
+  // right side; the variable or element is found after it.
+  static bool CallsInOrder(const RToken& assignment) {
+    RCallOrder order;
+    const RToken& target = assignment.children[0];
+    if (target.kind == kNodeVariable) {
+      for (size_t k = 1; k < target.children.size(); ++k) CallOrder(target.children[k], order);
+    }
+    CallOrder(assignment.children[1], order);
+    return order.ok;
+  }
+  static bool CallsInOrderOf(const RToken& expression) {
+    RCallOrder order;
+    CallOrder(expression, order);
+    return order.ok;
+  }
+  // A condition compiles without script calls: its jumps and cold paths
+  // evaluate parts of it more than once.
+  static bool CanCompileCondition(const RToken& n) { return CanCompileReal(n) && !HasScriptCall(n); }
+
   struct RHasRealOperator {
     template <int32_t Op>
     static bool For() { return true; }
@@ -252,7 +319,7 @@ class CBytecodeCompiler {
   // them is real-only when its operator has a real form.
   static bool CanCompileReal(const RToken& n) {
     switch (n.kind) {
-      case kNodeCall: return RealCallForm(n) != nullptr;
+      case kNodeCall: return RealCallForm(n) != nullptr || IsScriptCall(n);
       case kNodeUnary:
         return (n.index == kOpNot || n.index == kOpMinus || n.index == kOpPlus) && CanCompileReal(n.children[0]);
       case kNodeBinary:
@@ -325,7 +392,7 @@ class CBytecodeCompiler {
     ROperand o;
     if (const RPinnedLocal* p = PinOf(n)) {
       o.reg = p->reg;
-    } else if (n.kind == kNodeFixedVariable && n.where == interp::kWhereLocal) {
+    } else if (n.kind == kNodeFixedVariable && n.where == interp::kWhereLocal && !reads_in_order_) {
       o.local = true;
       o.slot = n.slot_hint;
       o.id = n.index;
@@ -400,6 +467,7 @@ class CBytecodeCompiler {
         return r;
       }
       case kNodeCall: {
+        if (IsScriptCall(n)) return ScriptCall(n, fail, copy);
         // The arguments read as copies: a built-in may give one back whole,
         // and its form sees reals alone.
         RRealCall call;
@@ -460,6 +528,61 @@ class CBytecodeCompiler {
     }
   }
 
+  // The arguments of a script call into registers, in order, read as
+  // copies (the tree passes a variable's value whole); gives the call's
+  // entry in calls_.
+  int32_t ScriptCallArguments(const RToken& n, int32_t fail) {
+    RRealCall call;
+    call.argc = n.child_count();
+    for (int32_t k = 0; k < call.argc; ++k) call.args[k] = Real(n.children[static_cast<size_t>(k)], fail, true);
+    calls_.push_back(call);
+    return static_cast<int32_t>(calls_.size()) - 1;
+  }
+
+  // A script call whose value goes on in registers: it goes there when it
+  // is a real (one keeping no text, for a copy); else the instruction goes
+  // to the statement's replay (see Replayed), as does every guard emitted
+  // after it.
+  uint16_t ScriptCall(const RToken& n, int32_t fail, bool copy) {
+    const int32_t entry = ScriptCallArguments(n, fail);
+    const uint16_t r = Temp();
+    RInstruction& i = Emit(kInsCallScript, &n);
+    i.a = r;
+    i.x = entry;
+    i.sense = copy;
+    call_at_ = static_cast<int32_t>(Stream().size()) - 1;
+    return r;
+  }
+
+  // After a statement's hot path is emitted: when it made a script call,
+  // the call's other values and the guards that fail after it go to a
+  // replay, which gives the tree the call's value and runs the statement
+  // (its slow route, emitted by the caller right after) without calling
+  // again. Nothing was stored yet, and what it reads before the call reads
+  // the same (see CallOrder). Gives whether there was a call; must be
+  // followed in cold code by the statement's slow route.
+  bool Replayed(int32_t slow) {
+    if (call_at_ < 0) return false;
+    std::vector<RInstruction>& stream = Stream();
+    const int32_t replay = NewLabel();
+    RInstruction& call = stream[static_cast<size_t>(call_at_)];
+    call.jump = replay;
+    const RToken* node = call.node;
+    for (size_t k = static_cast<size_t>(call_at_) + 1; k < stream.size(); ++k) {
+      if (stream[k].fail == slow) stream[k].fail = replay;
+    }
+    call_at_ = -1;
+    replay_ = {replay, node};
+    return true;
+  }
+  // Emits the replay's injection at the start of a statement's slow route.
+  void EmitReplay() {
+    if (replay_.first < 0) return;
+    Bind(replay_.first);
+    Emit(kInsInject, replay_.second);
+    replay_ = {-1, nullptr};
+  }
+
   // ---- conditions ----
 
   // Jumps to target when the real-only condition's truth equals sense; a
@@ -510,7 +633,7 @@ class CBytecodeCompiler {
       i.sense = sense;
       i.jump = target;
     };
-    if (!CanCompileReal(n)) {
+    if (!CanCompileCondition(n)) {
       tree();
       return;
     }
@@ -645,6 +768,11 @@ class CBytecodeCompiler {
         Step(n);
         Assign(n, scratch, loop);
         return;
+      case kNodeCall:
+        if (!IsScriptCall(n) || HasScriptCallArgument(n)) break;
+        Step(n);
+        CallStatement(n, scratch);
+        return;
       default: break;
     }
     TreeStatement(n, scratch, loop);
@@ -755,6 +883,31 @@ class CBytecodeCompiler {
     });
   }
 
+  static bool HasScriptCallArgument(const RToken& n) {
+    for (const RToken& argument : n.children) {
+      if (HasScriptCall(argument)) return true;
+    }
+    return false;
+  }
+
+  // A script called as a statement: its value is the statement's result
+  // (the script writes it as it runs). A failed guard among the arguments
+  // leaves the call to the tree.
+  void CallStatement(const RToken& n, bool scratch) {
+    next_temp_ = 0;
+    const int32_t slow = NewLabel(), after = NewLabel();
+    const int32_t entry = ScriptCallArguments(n, slow);
+    RInstruction& i = Emit(kInsCallScriptExec, &n);
+    i.x = entry;
+    i.sense = scratch;
+    Bind(after);
+    Cold([&] {
+      Bind(slow);
+      EmitTreeRun(kInsExecRaw, n).sense = scratch;
+      Emit(kInsJump).jump = after;
+    });
+  }
+
   // A for loop whose step adds a constant or a local to a local and whose
   // condition compares that local with a constant or another local: the
   // step, the test and the jump back as one instruction (then a jump past
@@ -823,17 +976,22 @@ class CBytecodeCompiler {
     const bool computed = value.kind == kNodeBinary || value.kind == kNodeUnary || value.kind == kNodeConstant ||
                           value.kind == kNodeCall;
     auto tree = [&] { EmitTreeRun(kInsReturnTree, n).sense = scratch; };
-    if (!computed || !CanCompileReal(value)) {
+    if (!computed || !CanCompileReal(value) || !CallsInOrderOf(value)) {
       tree();
       return;
     }
     next_temp_ = 0;
     const int32_t slow = NewLabel();
-    const uint16_t r = Real(value, slow);
+    reads_in_order_ = HasScriptCall(value);
+    // A script's value returned is its whole value.
+    const uint16_t r = Real(value, slow, value.kind == kNodeCall);
     RInstruction& i = Emit(kInsReturnReal, &n);
     i.b = r;
     i.sense = scratch;
+    Replayed(slow);
+    reads_in_order_ = false;
     Cold([&] {
+      EmitReplay();
       Bind(slow);
       tree();
     });
@@ -843,7 +1001,7 @@ class CBytecodeCompiler {
   // element with real-only indices, of a constant target.
   static bool CanAssign(const RToken& n) {
     const RToken& variable = n.children[0];
-    if (!CanCompileReal(n.children[1])) return false;
+    if (!CanCompileReal(n.children[1]) || !CallsInOrder(n)) return false;
     if (variable.kind == kNodeFixedVariable) return variable.where >= 0;
     return IsRealElement(variable);
   }
@@ -878,12 +1036,19 @@ class CBytecodeCompiler {
   void Assign(const RToken& n, bool scratch, const RLoop& loop) {
     const RToken& variable = n.children[0];
     next_temp_ = 0;
+    reads_in_order_ = HasScriptCall(n);
     const int32_t slow = NewLabel(), after = NewLabel();
     const bool element = variable.kind == kNodeVariable;
     if (element) {
       // Indices first, as operands of the store; the value in register a.
-      const ROperand row = Operand(variable.children[1], slow);
-      const ROperand column = variable.child_count() == 3 ? Operand(variable.children[2], slow) : ROperand{};
+      // With a script call in the statement, each index is computed and
+      // checked where the tree resolves it, before anything after it: the
+      // tree reports a bad index before it makes a later call.
+      const bool calls = reads_in_order_;
+      const ROperand row = calls ? CheckedIndex(variable.children[1], slow) : Operand(variable.children[1], slow);
+      const ROperand column = variable.child_count() < 3 ? ROperand{}
+                              : calls                    ? CheckedIndex(variable.children[2], slow)
+                                                         : Operand(variable.children[2], slow);
       const uint16_t value = Real(n.children[1], slow, CopiesWhole(n));
       RInstruction& i = EmitFused(variable.child_count() == 3 ? kInsElem2Assign : kInsElem1Assign, n, row, column, slow);
       i.a = value;
@@ -921,7 +1086,10 @@ class CBytecodeCompiler {
       i.fail = slow;
     }
     Bind(after);
+    Replayed(slow);
+    reads_in_order_ = false;
     Cold([&] {
+      EmitReplay();
       Bind(slow);
       RInstruction& tree = EmitTreeRun(kInsExecRaw, n);
       tree.sense = scratch;
@@ -929,6 +1097,17 @@ class CBytecodeCompiler {
       tree.cont = loop.cont;
       Emit(kInsJump).jump = after;
     });
+  }
+
+  // An element index in a register, checked to be a whole number in range
+  // (else the guard fails: the tree rounds or reports it).
+  ROperand CheckedIndex(const RToken& n, int32_t fail) {
+    ROperand o;
+    o.reg = Real(n, fail);
+    RInstruction& i = Emit(kInsIndexGuard, &n);
+    i.b = o.reg;
+    i.fail = fail;
+    return o;
   }
 
   // An assignment to a pinned local, in its register: the value computed
@@ -1076,7 +1255,7 @@ class CBytecodeCompiler {
     for (const RToken& child : n.children) ExpressionLocals(child, use);
   }
   static void ConditionLocals(const RToken& n, RLocalUse& use) {
-    if (CanCompileReal(n)) ExpressionLocals(n, use);
+    if (CanCompileCondition(n)) ExpressionLocals(n, use);
   }
   static void StatementLocals(const RToken& n, RLocalUse& use) {
     switch (n.kind) {
@@ -1102,6 +1281,9 @@ class CBytecodeCompiler {
         return;
       case kNodeWith: StatementLocals(n.children[1], use); return;
       case kNodeReturn: ConditionLocals(n.children[0], use); return;
+      case kNodeCall:
+        if (IsScriptCall(n) && !HasScriptCallArgument(n)) ExpressionLocals(n, use);
+        return;
       case kNodeAssign:
         if (!CanAssign(n)) return;
         ExpressionLocals(n.children[1], use);
@@ -1215,6 +1397,14 @@ class CBytecodeCompiler {
   std::map<int32_t, EKind> local_kinds_;  // by variable id
   std::map<const RToken*, uint16_t> statement_registers_;
   std::map<const RToken*, int32_t> with_runs_;  // the same run in both forms of a loop
+  // The script call of the statement being emitted (its instruction's
+  // place in the stream; -1: none), then its replay label and node.
+  int32_t call_at_ = -1;
+  // In a statement with a script call, every local is read where the tree
+  // reads it, not by the operator using it: one missing before the call
+  // must stop the statement before the call is made.
+  bool reads_in_order_ = false;
+  std::pair<int32_t, const RToken*> replay_{-1, nullptr};
   int32_t next_temp_ = 0, max_temps_ = 0;
   int32_t element_caches_ = 0;
 };

@@ -38,7 +38,8 @@
   X(ModSetReg) X(StepLtReg) X(StepLeReg) X(StepGeReg) X(StepGtReg) X(Repin) X(ModWhole)  \
   X(ModWholeSetReg) X(Elem1GetMod) X(Elem1CopyMod) X(CallReal)                                               \
   X(AddFrac) X(SubFrac) X(MulFrac) X(MulExact) X(AddSetRegFrac) X(SubSetRegFrac) X(MulSetRegFrac)            \
-  X(RepeatTree) X(RepeatSet) X(RepeatNext) X(SwitchTree) X(SwitchCase) X(WithStart) X(WithNext) X(WithBreak)
+  X(RepeatTree) X(RepeatSet) X(RepeatNext) X(SwitchTree) X(SwitchCase) X(WithStart) X(WithNext) X(WithBreak) \
+  X(CallScript) X(CallScriptExec) X(Inject) X(IndexGuard)
 
 enum EBytecodeOp : uint16_t {
 #define RUNNER_BYTECODE_ENUM(name) kIns##name,
@@ -85,8 +86,8 @@ struct RPinnedLocal {
   bool written = false;  // compiled code may write it: it goes back to its slot
 };
 
-// A call of a built-in's real form (see TRealFunction): the registers its
-// arguments are in, in order.
+// A call of a built-in's real form (see TRealFunction), or of a script
+// (no form): the registers its arguments are in, in order.
 struct RRealCall {
   TRealFunction form = nullptr;
   int32_t argc = 0;
@@ -101,7 +102,7 @@ struct RBytecode {
   int32_t pinned = 0;          // registers of pinned locals, after the constants
   int32_t repins = 0;          // re-entry counters a run keeps, one per guarded loop form
   std::vector<std::vector<RPinnedLocal>> pin_sets;
-  std::vector<RRealCall> calls;  // one per CallReal instruction (its x)
+  std::vector<RRealCall> calls;  // one per CallReal or CallScript instruction (its x)
   int32_t with_runs = 0;         // with statements, each with its run (see RWithRun)
   int32_t registers() const { return temps + static_cast<int32_t>(constants.size()) + pinned; }
 };

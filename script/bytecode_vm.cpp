@@ -254,6 +254,8 @@ int RunInstructions(RExecContext& ctx, const RBytecode& program, RValue& result)
   RWithRun* const with_runs =
       static_cast<RWithRun*>(__builtin_alloca(sizeof(RWithRun) * (static_cast<size_t>(program.with_runs) + 1)));
   RValue scratch;
+  RValue call_value;  // the value of the last script call made here
+  bool call_failed = false;
   int status = kDone;
   // The value of the last compiled assignment, held here until something
   // could see the result slot (the tree, or the end of the run): the slot
@@ -410,7 +412,12 @@ dispatch:
     STORE_PINNED();
     RValue& out = ip->sense ? scratch : result;
     status = ip->node->exec(ctx, *ip->node, out);
-    if (status == kError) return kError;
+    if (status == kError) [[unlikely]] {
+      // A replay that failed before it reached its call leaves no value
+      // waiting for a later run of the call node.
+      DropInjectedCall();
+      return kError;
+    }
     RELOAD_NAMED();
     FOLLOW(status);
   }
@@ -429,7 +436,10 @@ dispatch:
   CASE(ReturnTree) {
     FLUSH_RESULT();
     STORE_PINNED();
-    if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) return kError;
+    if (Eval(ctx, ip->node->children[0], ip->sense ? scratch : result) != kDone) [[unlikely]] {
+      DropInjectedCall();
+      return kError;
+    }
     return kExitCode;
   }
   CASE(ReturnReal) {
@@ -860,6 +870,43 @@ dispatch:
     ctx.other = run.other;
     ++epoch;
     if (run.many) JUMP(ip->jump);
+    ADVANCE();
+  }
+  // A script call on the argument registers, its value into register a when
+  // it is a real (keeping no text, for a copy: sense); any other value, or
+  // a failure, goes to the statement's replay (jump), which hands it to the
+  // tree. A script cannot reach its caller's locals, so pinned registers
+  // stay as they are; it may grow or move any other list or row.
+  CASE(CallScript) {
+    status = RunScriptCallOnReals(ctx, *ip->node, r, calls[ip->x].args, call_value);
+    call_failed = status == kError;
+    // A failed call goes to the replay too: the tree may have evaluated
+    // parts of the statement into the result slot before it.
+    if (call_failed) [[unlikely]] JUMP(ip->jump);
+    slots = ctx.locals.slots();
+    ++epoch;
+    if (!call_value.IsReal() || (ip->sense && !IsPlainReal(call_value))) [[unlikely]] JUMP(ip->jump);
+    r[ip->a] = call_value.real;
+    ADVANCE();
+  }
+  // A script called as a statement: it writes the result slot as it runs.
+  CASE(CallScriptExec) {
+    FLUSH_RESULT();
+    status = RunScriptCallOnReals(ctx, *ip->node, r, calls[ip->x].args, ip->sense ? scratch : result);
+    if (status == kError) [[unlikely]] return kError;
+    slots = ctx.locals.slots();
+    ++epoch;
+    ADVANCE();
+  }
+  // An element index (register b) that must be a whole number in range.
+  CASE(IndexGuard) {
+    if (!WholeIndices(r[ip->b], 0, false).ok) [[unlikely]] JUMP(ip->fail);
+    ADVANCE();
+  }
+  // The replay of a statement whose script call compiled code made: the
+  // tree's next evaluation of the call node (node) takes its value.
+  CASE(Inject) {
+    InjectCallValue(*ip->node, call_value, call_failed);
     ADVANCE();
   }
 #if !defined(__GNUC__)

@@ -201,11 +201,24 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
   return ok;
 }
 
+// A script call's value made by compiled code, for the tree to take in
+// place of the call (see InjectCallValue); null when none waits.
+const RToken* injected_call = nullptr;
+RValue injected_value;
+bool injected_failure = false;  // the call failed (its error recorded)
+
+[[gnu::noinline]] int TakeInjectedValue(RValue& result) {
+  injected_call = nullptr;
+  result = std::move(injected_value);
+  return injected_failure ? kError : kDone;
+}
+
 // A call of a script: each argument evaluated into the next argument array
 // (a script argument copied straight from the caller's array, a real-only
 // one straight into its slot), then the script run on it. Only the slots
 // left holding a text need a reset afterwards; the others keep plain reals.
 int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
+  if (injected_call == &node) [[unlikely]] return TakeInjectedValue(result);
   const int32_t argc = node.child_count();
   CArgumentArray array(argc);
   RValue* args = array.values();
@@ -235,6 +248,34 @@ int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
   if (g_script.arguments_epoch != epoch) [[unlikely]] array.UseAll();
   return ok ? kDone : kError;
 }
+
+}  // namespace
+
+int RunScriptCallOnReals(RExecContext& ctx, const RToken& node, const double* r, const uint16_t* args,
+                         RValue& result) {
+  const int32_t argc = node.child_count();
+  CArgumentArray array(argc);
+  RValue* values = array.values();
+  for (int32_t i = 0; i < argc; ++i) values[i].real = r[args[i]];  // the slots hold no text
+  const uint64_t epoch = g_script.arguments_epoch;
+  const bool ok = CallScript(ctx, node.index - kScriptFunctionIdBase, values, result);
+  if (g_script.arguments_epoch != epoch) [[unlikely]] array.UseAll();
+  return ok ? kDone : kError;
+}
+
+void InjectCallValue(const RToken& node, RValue& value, bool failed) {
+  injected_call = &node;
+  injected_value = std::move(value);
+  injected_failure = failed;
+}
+
+void DropInjectedCall() {
+  if (injected_call == nullptr) return;
+  injected_call = nullptr;
+  injected_value.SetReal(0.0);
+}
+
+namespace {
 
 int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   const int32_t argc = node.child_count();

@@ -289,6 +289,19 @@ int BeginWith(RExecContext& ctx, const RToken& node, RWithRun& run);
 // skipped); null when none is left.
 CInstance* NextWithInstance(RWithRun& run);
 
+// A script call (node) from compiled code, its arguments the reals in the
+// registers r[args[k]]: run as the tree's call runs, its value in result;
+// kDone or kError.
+int RunScriptCallOnReals(RExecContext& ctx, const RToken& node, const double* r, const uint16_t* args,
+                         RValue& result);
+// Gives the script call node the value in place of making the call the next
+// time the tree evaluates it (value is moved from), and its failure when it
+// failed (the error already recorded): compiled code made the call and hands
+// the rest of the statement to the tree.
+void InjectCallValue(const RToken& node, RValue& value, bool failed);
+// Forgets a value InjectCallValue gave that no evaluation took.
+void DropInjectedCall();
+
 // The handler of a for loop (interpreter_loops.cpp).
 TNodeHandler ChooseFor(const RToken& node);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/stream.h"
@@ -248,6 +249,144 @@ TEST_F(CompiledFormTest, CallsOfRealBuiltinsGiveWhatTheTreeGives) {
   EXPECT_NE(RunAs(bad[0], true).reports, "");
   Settings.uninitialised_zero = true;
   ExpectSame(bad[2]);
+}
+
+// argument0..15 are read straight from the arguments by name; argument[k]
+// through its getter and setter.
+template <int... N>
+void RegisterArgumentNames(std::integer_sequence<int, N...>) {
+  auto one = [](const std::string& name, TVariableGetter getter, TVariableSetter setter) {
+    if (FindBuiltinVariable(name) < 0) RegisterVariable(name, getter, setter, true);
+  };
+  (one("argument" + std::to_string(N),
+       [](CInstance*, int32_t, RValue& v) { CopyValue(v, g_script.arguments[N]); return true; },
+       [](CInstance*, int32_t, const RValue& v) { CopyValue(g_script.arguments[N], v); return true; }),
+   ...);
+  if (FindBuiltinVariable("argument") >= 0) return;
+  RegisterVariable(
+      "argument",
+      [](CInstance*, int32_t index, RValue& v) { CopyValue(v, g_script.arguments[index & 15]); return true; },
+      [](CInstance*, int32_t index, const RValue& v) { CopyValue(g_script.arguments[index & 15], v); return true; },
+      true);
+}
+
+// The scripts the call cases use: with and without a loop (run compiled
+// and on the tree), giving a string, a real or nothing, failing, leaving by
+// exit, changing global variables and arrays, recursing.
+void LoadScripts(const std::vector<std::pair<std::string, std::string>>& scripts) {
+  CStream section;
+  section.WriteInteger(800);
+  section.WriteInteger(static_cast<int32_t>(scripts.size()));
+  for (const auto& [name, source] : scripts) {
+    CStream slot;
+    slot.WriteBoolean(true);
+    slot.WriteString(name);
+    slot.WriteInteger(800);
+    slot.WriteString(source);
+    section.WriteCompressedStream(slot);
+  }
+  section.SetPosition(0);
+  RegisterArgumentNames(std::make_integer_sequence<int, kScriptArgumentCount>());
+  ASSERT_TRUE(LoadScripts(section));
+  ASSERT_TRUE(CompileScripts()) << g_errors.code_error_text;
+}
+
+const std::vector<std::pair<std::string, std::string>> kCallScripts = {
+    {"add3", "return argument0 + argument1 * 2 + argument[2];"},
+    {"looped", "var i, s; s = 0; for (i = 0; i < argument0; i += 1) s += i; return s;"},
+    {"text_or_real", "if (argument0 > 2) return 'big'; return argument0;"},
+    {"fails", "if (argument0 == 3) return nothere + 1; return argument0;"},
+    {"bump", "global.calls += 1; a[argument0] = argument0 * 10; a[argument0 + 1] = 1; return global.calls;"},
+    {"exits", "global.calls += 1; if (argument0 > 1) exit; return 7;"},
+    {"rec", "var i, s; if (argument0 <= 0) return 1; s = 0; for (i = 0; i < 2; i += 1) s += rec(argument0 - 1);"
+            " return s + argument0;"},
+    {"ident", "return argument0;"},
+    {"sixteen", "return argument0 + argument7 * 2 + argument15 * 3 + argument[argument0];"},
+};
+
+// Scripts called inside compiled loops: their values into compiled
+// arithmetic, as statements, in returns; values that are no real, a guard
+// failing after the call (the call is made once: global.calls counts),
+// errors and exit inside the script, reads before the call that the script
+// changes, arrays the script grows between compiled reads, recursion.
+const std::vector<std::string> kCallPrograms = {
+    "var i, n; n = 0; for (i = 0; i < 6; i += 1) { n += add3(i, i * 2, 1) * 2; n -= looped(i) + i; } r = n;",
+    "var i, n, a; a = 1; n = 0; for (i = 0; i < 9; i += 1) { a += i; n += looped(a mod 4) + a; ident(n); } r = n;",
+    "var i, n, s; s = ''; for (i = 0; i < 5; i += 1) { n = text_or_real(i); if (i >= 2) s += text_or_real(i + 1); }"
+    " r = s; q = n;",
+    "var i, n; n = 0; global.calls = 0; for (i = 0; i < 5; i += 1) n += text_or_real(i) * 2;",
+    "var i, n; global.calls = 0; global.g = 2; n = 0; for (i = 0; i < 6; i += 1) { if (i == 3) global.g = 'x';"
+    " n += bump(i) * global.g; }",
+    "var i, n; n = 0; for (i = 0; i < 6; i += 1) n += fails(i); r = n;",
+    "var i; r = 5; for (i = 0; i < 3; i += 1) if (i == 2) return (-(i + 1) && 1) * fails(i + 1);",
+    "var i; for (i = 0; i < 6; i += 1) { fails(i); }",
+    "var i, n; global.calls = 0; n = 0; for (i = 0; i < 4; i += 1) { exits(i); n += exits(i) + 1; r = n; }",
+    "var i, n; global.calls = 1; n = 0; for (i = 0; i < 4; i += 1) n += global.calls + bump(i); r = n;",
+    "var i; global.calls = 0; a[0] = 1; for (i = 0; i < 5; i += 1) a[i + 2] = bump(i) + a[i] + a[i + 1]; r = a[5];",
+    "var i; r = 0; for (i = 0; i < 3; i += 1) r += rec(i + 2);",
+    "var i; for (i = 0; i < 5; i += 1) if (i == 3) return text_or_real(i); r = 1;",
+    "var i; for (i = 0; i < 5; i += 1) if (i == 3) return looped(i) * 2 + ident(i);",
+    "var i, n; n = 0; for (i = 0; i < 3; i += 1) n += sixteen(i, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, i);"
+    " r = n;",
+    // an element's indices come before the call, a local read before it is
+    // read before it: a bad index or a missing local stops the statement
+    // before the call (global.calls counts); an index the call gives fails
+    // after it
+    "var i; for (i = 2; i > -3; i -= 1) { a[i + 1] = ident(i) * 2; a[i] = ident(i) + 1; }",
+    "var i, k; global.calls = 0; for (i = 0; i < 3; i += 1) { b[0, 31999 + i] = bump(i); }",
+    "var i, k; global.calls = 0; k = 1; for (i = 0; i < 3; i += 1) { if (i == 2) k = 'k'; b[k, 0] = bump(i); }",
+    "var i, k, n; global.calls = 0; n = 0; for (i = 0; i < 3; i += 1) { n += k * bump(i); k = i; }",
+    "var i; global.calls = 0; for (i = 0; i < 3; i += 1) { b[1, bump(i) - 2] = i; }",
+    // arguments that are no plain real leave the statement to the tree
+    "var i, n; n = 0; for (i = 0; i < 4; i += 1) { n += add3(i, nothere, 1); } r = n;",
+    "var i, k; k = 1; for (i = 0; i < 4; i += 1) { if (i == 2) k = 'k'; r = ident(k) + ident(i); }",
+};
+
+TEST_F(CompiledFormTest, ScriptCallsInCompiledLoopsGiveWhatTheTreeGives) {
+  LoadScripts(kCallScripts);
+  for (const std::string& source : kCallPrograms) ExpectSame(source);
+  Settings.uninitialised_zero = true;
+  for (const std::string& source : kCallPrograms) ExpectSame(source);
+  for (int64_t budget = 0; budget < 60; budget += 3) ExpectSame(kCallPrograms[4], budget);
+  for (int64_t budget = 0; budget < 120; budget += 7) ExpectSame(kCallPrograms[10], budget);
+  FreeScripts();
+}
+
+// A replay that fails before it reaches its call (at an index) leaves no
+// value behind for the next evaluation of the call, here on the tree.
+TEST_F(CompiledFormTest, AFailedReplayLeavesNoCallValueBehind) {
+  LoadScripts(kCallScripts);
+  CCode code("var i, k; k = t; for (i = 0; i < 1; i += 1) d[k] = ident(t) + 1;", false);
+  ASSERT_TRUE(code.Compile());
+  CInstance* self = AddInstance(0);
+  RValue ignored;
+  self->variables.SetValue(GetUserVariableId("t"), 0, RValue(-1.0));
+  g_script.compiled_programs = true;
+  EXPECT_FALSE(ExecuteCode(self, self, &code, ignored));
+  g_script.compiled_programs = false;
+  g_errors.code_error_latched = false;
+  self->variables.SetValue(GetUserVariableId("t"), 0, RValue(0.0));
+  EXPECT_TRUE(ExecuteCode(self, self, &code, ignored)) << g_errors.code_error_text;
+  RValue d;
+  self->variables.GetValue(GetUserVariableId("d"), 0, d);
+  EXPECT_EQ(d.real, 1);
+  FreeScripts();
+}
+
+// A script's value kept whole: returned and passed on with the text its
+// real kept, and stored as a plain real.
+TEST_F(CompiledFormTest, ScriptCallsPassAndReturnTheTextARealKept) {
+  LoadScripts(kCallScripts);
+  RValue kept("kept");
+  kept.SetRealKeepingText(5);
+  preset_ = kept;
+  for (const char* source : {
+           "var i; for (i = 0; i < 2; i += 1) { d[i] = ident(t); e = ident(t) + i; ident(t); } r = d[1];",
+           "var i; for (i = 0; i < 2; i += 1) if (i == 1) return ident(t);",
+       }) {
+    ExpectSame(source);
+  }
+  FreeScripts();
 }
 
 // Elements a compiled assignment makes count against the element budget as
