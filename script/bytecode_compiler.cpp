@@ -789,14 +789,15 @@ class CBytecodeCompiler {
   }
 
   // A repeat: its count rounded into its register (by the tree when the
-  // count is not real-only or a read fails), then the body while rounds
+  // count is not real-only, calls a script, as a condition may not, or a
+  // read fails), then the body while rounds
   // are left; break leaves it and continue goes to the next round.
   void Repeat(const RToken& n, bool scratch) {
     const uint16_t left = StatementRegister(n);
     const RToken& count = n.children[0];
     const int32_t counted = NewLabel();
     auto tree = [&] { EmitTreeRun(kInsRepeatTree, n).a = left; };
-    if (CanCompileReal(count)) {
+    if (CanCompileCondition(count)) {
       next_temp_ = 0;
       const int32_t slow = NewLabel();
       const uint16_t value = Real(count, slow);

@@ -340,6 +340,10 @@ const std::vector<std::string> kCallPrograms = {
     // arguments that are no plain real leave the statement to the tree
     "var i, n; n = 0; for (i = 0; i < 4; i += 1) { n += add3(i, nothere, 1); } r = n;",
     "var i, k; k = 1; for (i = 0; i < 4; i += 1) { if (i == 2) k = 'k'; r = ident(k) + ident(i); }",
+    // a count, like a condition, is no statement of its own: the tree
+    // makes its calls
+    "var i, n; n = 0; for (i = 0; i < 4; i += 1) repeat (ident(i) + 1) { n += 1; if (i == 3) break; } r = n;",
+    "var n; n = 0; repeat (text_or_real(ident(3))) break; repeat (ident(add3(1, 1, 1))) n += 1; r = n;",
 };
 
 TEST_F(CompiledFormTest, ScriptCallsInCompiledLoopsGiveWhatTheTreeGives) {
