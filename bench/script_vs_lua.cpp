@@ -31,6 +31,7 @@
 #include "script/variable_names.h"
 #include "script/script_table.h"
 #include "script/variables.h"
+#include "tests/support/section_writers.h"
 
 namespace {
 
@@ -63,32 +64,21 @@ bool ArgumentGetter0(CInstance*, int32_t, RValue& v) { v = g_script.arguments[0]
 bool ArgumentGetter1(CInstance*, int32_t, RValue& v) { v = g_script.arguments[1]; return true; }
 bool ArgumentGetter2(CInstance*, int32_t, RValue& v) { v = g_script.arguments[2]; return true; }
 
-void WriteBenchScript(CStream& section, const std::string& name, const std::string& source) {
-  CStream slot;
-  slot.WriteBoolean(true);
-  slot.WriteString(name);
-  slot.WriteInteger(800);
-  slot.WriteString(source);
-  section.WriteCompressedStream(slot);
-}
-
 // The scripts the programs call, loaded through the script table.
 void LoadBenchScripts() {
   if (FindBuiltinVariable("argument0") < 0) RegisterVariable("argument0", ArgumentGetter0, nullptr, false);
   if (FindBuiltinVariable("argument1") < 0) RegisterVariable("argument1", ArgumentGetter1, nullptr, false);
   if (FindBuiltinVariable("argument2") < 0) RegisterVariable("argument2", ArgumentGetter2, nullptr, false);
   CStream section;
-  section.WriteInteger(800);
-  section.WriteInteger(4);
-  WriteBenchScript(section, "fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
-  WriteBenchScript(section, "tak",
-                   "if (argument1 >= argument0) return argument2;"
-                   " return tak(tak(argument0 - 1, argument1, argument2), tak(argument1 - 1, argument2, argument0),"
-                   " tak(argument2 - 1, argument0, argument1));");
-  WriteBenchScript(section, "vec_get", "return global.va[argument0] + global.vb[argument0];");
-  WriteBenchScript(section, "vec_sum",
-                   "var i, s; s = 0; for (i = 0; i < argument0; i += 1) s += vec_get(i) * argument1; return s;");
-  section.SetPosition(0);
+  WriteScriptSources(
+      section,
+      {{"fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);"},
+       {"tak",
+        "if (argument1 >= argument0) return argument2;"
+        " return tak(tak(argument0 - 1, argument1, argument2), tak(argument1 - 1, argument2, argument0),"
+        " tak(argument2 - 1, argument0, argument1));"},
+       {"vec_get", "return global.va[argument0] + global.vb[argument0];"},
+       {"vec_sum", "var i, s; s = 0; for (i = 0; i < argument0; i += 1) s += vec_get(i) * argument1; return s;"}});
   if (!LoadScripts(section) || !CompileScripts()) std::fprintf(stderr, "scripts failed: %s\n", g_errors.code_error_text.c_str());
 }
 

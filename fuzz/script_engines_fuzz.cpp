@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "script/value.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "tests/support/section_writers.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ class CProgramWriter {
 // reals, texts or nothing, failing, leaving by exit, changing the caller's
 // instance and global variables, recursing, writing their own arguments.
 void LoadFuzzScripts() {
-  static const std::pair<const char*, const char*> kScripts[] = {
+  static const std::vector<std::pair<std::string, std::string>> kScripts = {
       {"fz_add", "return argument0 + argument1;"},
       {"fz_loop", "var i, s; s = 0; for (i = 0; i < argument0 && i < 20; i += 1) s += i; return s;"},
       {"fz_side", "global.g += 1; a[1] = argument0; s = argument0; return global.g;"},
@@ -195,17 +195,7 @@ void LoadFuzzScripts() {
       {"fz_arg", "var i; for (i = 0; i < 2; i += 1) argument0 += argument[1]; return argument0;"},
   };
   CStream section;
-  section.WriteInteger(800);
-  section.WriteInteger(static_cast<int32_t>(std::size(kScripts)));
-  for (const auto& [name, source] : kScripts) {
-    CStream slot;
-    slot.WriteBoolean(true);
-    slot.WriteString(name);
-    slot.WriteInteger(800);
-    slot.WriteString(source);
-    section.WriteCompressedStream(slot);
-  }
-  section.SetPosition(0);
+  WriteScriptSources(section, kScripts);
   if (!LoadScripts(section) || !CompileScripts()) {
     std::fprintf(stderr, "fuzz scripts failed: %s\n", g_errors.code_error_text.c_str());
     std::abort();

@@ -21,6 +21,7 @@
 #include "script/variable_names.h"
 #include "tests/support/fixtures/lang_fixture.h"
 #include "tests/support/fixtures/scripted_error_form.h"
+#include "tests/support/section_writers.h"
 
 namespace {
 
@@ -275,17 +276,7 @@ void RegisterArgumentNames(std::integer_sequence<int, N...>) {
 // exit, changing global variables and arrays, recursing.
 void LoadScripts(const std::vector<std::pair<std::string, std::string>>& scripts) {
   CStream section;
-  section.WriteInteger(800);
-  section.WriteInteger(static_cast<int32_t>(scripts.size()));
-  for (const auto& [name, source] : scripts) {
-    CStream slot;
-    slot.WriteBoolean(true);
-    slot.WriteString(name);
-    slot.WriteInteger(800);
-    slot.WriteString(source);
-    section.WriteCompressedStream(slot);
-  }
-  section.SetPosition(0);
+  WriteScriptSources(section, scripts);
   RegisterArgumentNames(std::make_integer_sequence<int, kScriptArgumentCount>());
   ASSERT_TRUE(LoadScripts(section));
   ASSERT_TRUE(CompileScripts()) << g_errors.code_error_text;

@@ -10,6 +10,7 @@
 #include "script/operators.h"
 #include "script/script_table.h"
 #include "tests/support/fixtures/lang_fixture.h"
+#include "tests/support/section_writers.h"
 
 using langtest::LangTest;
 
@@ -70,17 +71,7 @@ class FastPathTest : public LangTest {
   // Loads and compiles scripts given as (name, source).
   void LoadScriptTable(const std::vector<std::pair<std::string, std::string>>& scripts) {
     CStream section;
-    section.WriteInteger(800);
-    section.WriteInteger(static_cast<int32_t>(scripts.size()));
-    for (const auto& [name, source] : scripts) {
-      CStream slot;
-      slot.WriteBoolean(true);
-      slot.WriteString(name);
-      slot.WriteInteger(800);
-      slot.WriteString(source);
-      section.WriteCompressedStream(slot);
-    }
-    section.SetPosition(0);
+    WriteScriptSources(section, scripts);
     ASSERT_TRUE(LoadScripts(section));
     ASSERT_TRUE(CompileScripts()) << g_errors.code_error_text;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/stream.h"
@@ -55,6 +56,9 @@ void WriteSpritesSection(CStream& s, const std::vector<WEntry<CSprite>>& sprites
 void WriteBackgroundsSection(CStream& s, const std::vector<WEntry<CBackground>>& backgrounds);
 void WritePathsSection(CStream& s, const std::vector<WEntry<CPath>>& paths);
 void WriteScriptsSection(CStream& s, const std::vector<WEntry<CScript>>& scripts);
+// The same section for scripts given as (name, source), read back from its
+// start: for tests, fuzz targets and benchmarks that load scripts alone.
+void WriteScriptSources(CStream& s, const std::vector<std::pair<std::string, std::string>>& scripts);
 void WriteFontsSection(CStream& s, const std::vector<WEntry<CFont>>& fonts);
 void WriteTimeLinesSection(CStream& s, const std::vector<WEntry<CTimeLine>>& timelines);
 void WriteObjectsSection(CStream& s, const std::vector<WEntry<CObject>>& objects);

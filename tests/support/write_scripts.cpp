@@ -16,3 +16,17 @@ void WriteScriptsSection(CStream& s, const std::vector<WEntry<CScript>>& scripts
     s.WriteCompressedStream(block);
   }
 }
+
+void WriteScriptSources(CStream& s, const std::vector<std::pair<std::string, std::string>>& scripts) {
+  s.WriteInteger(800);
+  s.WriteInteger(static_cast<int32_t>(scripts.size()));
+  for (const auto& [name, source] : scripts) {
+    CStream block;
+    block.WriteBoolean(true);
+    block.WriteString(name);
+    block.WriteInteger(800);
+    block.WriteString(source);
+    s.WriteCompressedStream(block);
+  }
+  s.SetPosition(0);
+}
