@@ -87,9 +87,10 @@ class CCollisionGrid {
         if (accept(entries_[size_t(found_[k])].inst)) return found_[k];
       return -1;
     }
-    // A box under several cells comes once from each. Usually the first
-    // candidate is accepted, so picking the least not yet tried each time
-    // costs less than sorting them all.
+    // A box under several cells comes once from each. Each round takes the
+    // least slot above the one tested last, so every slot is tested once,
+    // in order; the first is usually accepted, which makes this cheaper
+    // than sorting them all.
     for (int32_t tried = -1;;) {
       int32_t least = INT32_MAX;
       for (size_t k = 0; k < n; ++k)

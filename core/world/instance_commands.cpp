@@ -102,10 +102,10 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
     if (box_test(grid.Box(s))) slots[n++] = s;
   keys.resize(n);
   for (size_t k = 0; k < n; ++k) keys[k] = room->ListOrderKey(grid.At(slots[k]));
-  // The candidates are tried in list order (equal keys, of instances whose
+  // The candidates are tested in list order (equal keys, of instances whose
   // keys lapsed, by slot), each once although a box under several cells
-  // comes once from each: the least not yet tried, until one passes.
-  // Usually the first candidate passes, so picking the least each time
+  // comes once from each: each round takes the least candidate after the
+  // one tested last, until one passes. Usually the first passes, so this
   // costs less than sorting them all.
   auto before = [&](uint64_t key_a, int32_t slot_a, size_t b) {
     return key_a < keys[b] || (key_a == keys[b] && slot_a < slots[b]);

@@ -29,6 +29,17 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 double X87Sum(double a, double b) { return static_cast<double>(static_cast<long double>(a) + static_cast<long double>(b)); }
 
+// A xorshift generator of 64-bit values from a seed: the random tests
+// repeat exactly from run to run.
+auto XorShift(uint64_t state) {
+  return [state]() mutable {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+}
+
 // Pairs whose double sum is inexact or sits at a rounding edge: halfway
 // cases, ties that the 64-bit step rounds differently, cancellation, huge
 // and tiny magnitudes, infinities.
@@ -93,13 +104,7 @@ TEST(LoopArithmetic, SumsEqualTheExtendedSumAtTheRoundingEdges) {
 // ones give structured dropped bits, so many land near the halfway points
 // after the 64-bit step) and random exponents, against the x87 operation.
 TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesOnRandomReals) {
-  uint64_t state = 0x9E3779B97F4A7C15u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  auto next = XorShift(0x9E3779B97F4A7C15u);
   auto real = [&] {
     const int width = 1 + static_cast<int>(next() % 53);
     const uint64_t mantissa = (next() >> (64 - width)) | (uint64_t{1} << (width - 1));
@@ -126,13 +131,7 @@ TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesOnRandomReals) {
 // one in a thousand has dropped bits near a halfway point, at either length
 // of the mantissas' product) and of operands near the ends of the range.
 TEST(LoopArithmetic, SumsAndProductsEqualTheExtendedOnesWhereTheQuickTestsDecide) {
-  uint64_t state = 0x2545F4914F6CDD1Du;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  auto next = XorShift(0x2545F4914F6CDD1Du);
   // A real of the given exponent field (0: subnormal) and a random full
   // fraction and sign.
   auto real = [&](uint64_t field) {
@@ -183,13 +182,7 @@ TEST(LoopArithmetic, ProductsEqualTheExtendedProductAtTheEdges) {
 // at every exponent, subnormals, overflow and underflow included. The
 // widest such mantissa is 11 bits; 12 is not taken.
 TEST(LoopArithmetic, ProductsByShortConstantsAreTheExtendedProducts) {
-  uint64_t state = 0x6A09E667F3BCC909u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  auto next = XorShift(0x6A09E667F3BCC909u);
   EXPECT_TRUE(ProductByIsExact(2047));
   EXPECT_TRUE(ProductByIsExact(-0.5));
   EXPECT_TRUE(ProductByIsExact(0));
