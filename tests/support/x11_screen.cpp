@@ -40,20 +40,30 @@ std::string Quoted(const std::string& s) {
 }  // namespace
 
 std::string XvfbScript(const std::string& inner, const std::string& folder, const std::string& screen) {
+  // A server that reported its number can still refuse clients: one that is
+  // shutting down beside it may unlink the socket of the same number. So the
+  // script asks the server for its root window and starts a new one when it
+  // does not answer.
   return "log=" + Quoted(folder + "/xvfb.log") + "; number=" + Quoted(folder + "/xvfb.display") +
          "\n"
-         "rm -f \"$number\"\n"
-         "Xvfb -displayfd 3 -screen 0 " + Quoted(screen) + " -nolisten tcp 3> \"$number\" > \"$log\" 2>&1 &\n"
-         "xvfb=$!\n"
-         "trap 'kill $xvfb 2> /dev/null; wait $xvfb 2> /dev/null' EXIT\n"
-         "i=0\n"
-         "until [ -s \"$number\" ]; do\n"
-         "  if ! kill -0 $xvfb 2> /dev/null || [ $i -gt 2400 ]; then\n"
-         "    echo \"Xvfb gave no display:\" >&2; cat \"$log\" >&2; exit 93\n"
-         "  fi\n"
-         "  i=$((i+1)); sleep 0.05\n"
+         "xvfb=\n"
+         "trap '[ -z \"$xvfb\" ] || { kill $xvfb 2> /dev/null; wait $xvfb 2> /dev/null; }' EXIT\n"
+         "for try in 1 2 3 4 5; do\n"
+         "  rm -f \"$number\"\n"
+         "  Xvfb -displayfd 3 -screen 0 " + Quoted(screen) + " -nolisten tcp 3> \"$number\" > \"$log\" 2>&1 &\n"
+         "  xvfb=$!\n"
+         "  i=0\n"
+         "  until [ -s \"$number\" ]; do\n"
+         "    if ! kill -0 $xvfb 2> /dev/null || [ $i -gt 2400 ]; then\n"
+         "      echo \"Xvfb gave no display:\" >&2; cat \"$log\" >&2; exit 93\n"
+         "    fi\n"
+         "    i=$((i+1)); sleep 0.05\n"
+         "  done\n"
+         "  DISPLAY=:$(head -n 1 \"$number\"); export DISPLAY\n"
+         "  xwininfo -root > /dev/null 2>&1 && break\n"
+         "  kill $xvfb 2> /dev/null; wait $xvfb 2> /dev/null; xvfb=\n"
          "done\n"
-         "DISPLAY=:$(head -n 1 \"$number\"); export DISPLAY\n"
+         "[ -n \"$xvfb\" ] || { echo \"Xvfb on $DISPLAY accepts no client:\" >&2; cat \"$log\" >&2; exit 93; }\n"
          "(\n" + inner + "\n)\n"
          "status=$?\n"
          "[ $status -eq 0 ] || { echo \"--- Xvfb on $DISPLAY:\" >&2; cat \"$log\" >&2; }\n"
