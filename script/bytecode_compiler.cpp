@@ -13,6 +13,7 @@
 #include <cstring>
 #include <tuple>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr uint16_t kConstantFlag = 0x8000;  // a register operand naming a const
 constexpr uint16_t kPinnedFlag = 0x4000;    // and one naming a pinned local's register
 constexpr int32_t kMaxTemps = 200;
 constexpr int32_t kMaxPinned = 1000;
+constexpr size_t kMaxConstants = 1000;
 
 struct RLoop {
   int32_t brk = -1, cont = -1;  // labels; -1: no enclosing loop (the statement code leaves)
@@ -39,14 +41,26 @@ class CBytecodeCompiler {
 
   std::unique_ptr<RBytecode> Compile(const RToken& root) {
     InferLocalKinds(root);
+    Reserve(streams_[0]);
     for (const RToken& statement : root.children) ExecStatement(statement, false, RLoop{});
     Emit(kInsLeave).x = interp::kDone;
-    if (broken_ || max_temps_ > kMaxTemps || constants_.size() > 1000 || pinned_registers_ > kMaxPinned) return nullptr;
+    if (OverLimits()) return nullptr;
     return Finish();
   }
 
  private:
+  // Whether the program needs more than the compiled form has: it is then
+  // left to the tree. Every count only grows while compiling.
+  bool OverLimits() const {
+    return broken_ || max_temps_ > kMaxTemps || constants_.size() > kMaxConstants || pinned_registers_ > kMaxPinned;
+  }
+
   // ---- emitting ----
+
+  // Room for a stream's instructions from the size of the tree (each level
+  // holds about one instruction per node or fewer), so that a large program
+  // does not copy its instructions over and over while they grow.
+  void Reserve(std::vector<RInstruction>& stream) const { stream.reserve(tree_nodes_ + tree_nodes_ / 4 + 16); }
 
   std::vector<RInstruction>& Stream() { return streams_[static_cast<size_t>(level_)]; }
   RInstruction& Emit(uint16_t op, const RToken* node = nullptr) {
@@ -66,11 +80,9 @@ class CBytecodeCompiler {
     return r;
   }
   uint16_t Constant(double d) {
-    for (size_t i = 0; i < constants_.size(); ++i) {
-      if (std::bit_cast<uint64_t>(constants_[i]) == std::bit_cast<uint64_t>(d)) return static_cast<uint16_t>(kConstantFlag | i);
-    }
-    constants_.push_back(d);
-    return static_cast<uint16_t>(kConstantFlag | (constants_.size() - 1));
+    const auto [found, added] = constant_index_.emplace(std::bit_cast<uint64_t>(d), constants_.size());
+    if (added) constants_.push_back(d);
+    return static_cast<uint16_t>(kConstantFlag | found->second);
   }
 
   // Emits code at the end of the program (the cold path) through f.
@@ -78,7 +90,7 @@ class CBytecodeCompiler {
   void Cold(F f) {
     // Each level of cold code goes after the one that branches to it, so a
     // block emitted while emitting cold code is not placed inside it.
-    if (static_cast<size_t>(++level_) == streams_.size()) streams_.emplace_back();
+    if (static_cast<size_t>(++level_) == streams_.size()) Reserve(streams_.emplace_back());
     f();
     --level_;
   }
@@ -101,6 +113,7 @@ class CBytecodeCompiler {
       if (r & kConstantFlag) r = static_cast<uint16_t>(max_temps_ + (r & ~kConstantFlag));
       else if (r & kPinnedFlag) r = static_cast<uint16_t>(max_temps_ + constants + (r & ~kPinnedFlag));
     };
+    program->code.reserve(static_cast<size_t>(size));
     for (const std::vector<RInstruction>& stream : streams_) {
       program->code.insert(program->code.end(), stream.begin(), stream.end());
     }
@@ -167,11 +180,23 @@ class CBytecodeCompiler {
 
   // The kind of every local, from all the assignments to it anywhere in
   // the program (the order of statements aside), until nothing changes.
+  // One walk finds the assignments to locals, in the tree's order, and
+  // counts the nodes; the passes then go over those assignments alone.
   void InferLocalKinds(const RToken& root) {
-    bool changed = true;
+    std::vector<const RToken*> assignments;
     auto visit = [&](auto& self, const RToken& n) -> void {
+      ++tree_nodes_;
       if (n.kind == kNodeAssign && n.children[0].kind == kNodeFixedVariable &&
-          n.children[0].where == interp::kWhereLocal) {
+          n.children[0].where == interp::kWhereLocal)
+        assignments.push_back(&n);
+      for (const RToken& child : n.children) self(self, child);
+    };
+    visit(visit, root);
+    bool changed = true;
+    for (int pass = 0; changed && pass < 8; ++pass) {
+      changed = false;
+      for (const RToken* assignment : assignments) {
+        const RToken& n = *assignment;
         const EKind value = KindOf(n.children[1]);
         EKind kind = kKindWhole;  // the bit operators' compound assignments
         if (n.index == kAssignPlain) kind = value;
@@ -183,11 +208,6 @@ class CBytecodeCompiler {
           changed = true;
         }
       }
-      for (const RToken& child : n.children) self(self, child);
-    };
-    for (int pass = 0; changed && pass < 8; ++pass) {
-      changed = false;
-      visit(visit, root);
     }
   }
 
@@ -664,6 +684,8 @@ class CBytecodeCompiler {
 
   // A statement run as the tree's Exec runs it: its step, then it.
   void ExecStatement(const RToken& n, bool scratch, const RLoop& loop) {
+    // Past a limit nothing is made: the rest need not be translated.
+    if (OverLimits()) return;
     switch (n.kind) {
       case kNodeBlock:
         Step(n);
@@ -1390,12 +1412,19 @@ class CBytecodeCompiler {
   std::vector<std::vector<RPinnedLocal>> pin_sets_;
   // Instructions that run a node through the tree outside pinned loops, by
   // node and kind (-1 when not one of a kind).
-  std::map<std::pair<const RToken*, uint16_t>, int32_t> twins_;
+  struct RTwinHash {
+    size_t operator()(const std::pair<const RToken*, uint16_t>& k) const {
+      return std::hash<const void*>()(k.first) ^ (static_cast<size_t>(k.second) << 48);
+    }
+  };
+  std::unordered_map<std::pair<const RToken*, uint16_t>, int32_t, RTwinHash> twins_;
   std::vector<std::vector<RInstruction>> streams_ = std::vector<std::vector<RInstruction>>(1);
   std::vector<std::pair<int32_t, int32_t>> labels_;
   std::vector<double> constants_;
+  std::unordered_map<uint64_t, size_t> constant_index_;  // by the bits of the constant
+  size_t tree_nodes_ = 0;
   std::vector<RRealCall> calls_;
-  std::map<int32_t, EKind> local_kinds_;  // by variable id
+  std::unordered_map<int32_t, EKind> local_kinds_;  // by variable id
   std::map<const RToken*, uint16_t> statement_registers_;
   std::map<const RToken*, int32_t> with_runs_;  // the same run in both forms of a loop
   // The script call of the statement being emitted (its instruction's

@@ -1,6 +1,7 @@
 #include "script/lexer.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "script/error_report.h"
 #include "script/value.h"
@@ -12,7 +13,12 @@ struct RSymbol {
   int32_t kind;
 };
 
-constexpr RSymbol kKeywords[] = {
+struct RKeyword {
+  std::string_view text;
+  int32_t kind;
+};
+
+constexpr RKeyword kKeywords[] = {
     {"begin", 11}, {"end", 12},       {"if", 13},       {"then", 14},     {"else", 15},
     {"while", 16}, {"do", 17},        {"for", 18},      {"until", 19},    {"repeat", 20},
     {"exit", 21},  {"break", 22},     {"continue", 23}, {"with", 24},     {"return", 25},
@@ -70,28 +76,55 @@ void MakeToken1(RToken1& token, int32_t kind, std::string text, int32_t position
   token.position = position;
 }
 
+void MakeSymbolToken(RToken1& token, int32_t kind, std::string_view text, int32_t position) {
+  token.kind = kind;
+  token.text.assign(text);
+  token.position = position;
+}
+
+// Whether c starts any two-character symbol: most symbols are looked up
+// in the table of one-character ones alone.
+bool MayStartTwoCharSymbol(char c) {
+  switch (c) {
+    case ':': case '+': case '-': case '*': case '/': case '&': case '|': case '<': case '=': case '!': case '>':
+    case '^': return true;
+    default: return false;
+  }
+}
+
+bool IsNameCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+
+// The scanners below read the text through c_str(): the NUL after its last
+// character ends every name and number, so they need no bounds checks.
 void ReadNameToken(const std::string& text, int32_t& p, RToken1& token) {
+  const char* const s = text.c_str();
   int32_t start = p;
   ++p;
-  while (IsLetter(At(text, p)) || IsDigit(At(text, p)) || At(text, p) == '_') ++p;
-  std::string name = text.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(p - start));
+  while (IsNameCharacter(s[p - 1])) ++p;
+  const std::string_view name(text.data() + start - 1, static_cast<size_t>(p - start));
   int32_t kind = kTokName;
-  for (const RSymbol& k : kKeywords) {
-    if (name == k.text) {
-      kind = k.kind;
-      break;
+  // Keywords are lower case and at most nine letters: most names skip the table.
+  if (name.size() <= 9 && name[0] >= 'a' && name[0] <= 'y') {
+    for (const RKeyword& k : kKeywords) {
+      if (name == k.text) {
+        kind = k.kind;
+        break;
+      }
     }
   }
-  MakeToken1(token, kind, std::move(name), start);
+  token.kind = kind;
+  token.text.assign(name);
+  token.position = start;
 }
 
 void ReadNumberToken(const std::string& text, int32_t& p, RToken1& token) {
+  const char* const s = text.c_str();
   int32_t start = p;
-  if (At(text, p) == '$') {
+  if (s[p - 1] == '$') {
     ++p;
-    while (IsHexDigit(At(text, p))) ++p;
+    while (IsHexDigit(s[p - 1])) ++p;
   } else {
-    while (IsDigit(At(text, p)) || At(text, p) == '.') ++p;
+    while (IsDigit(s[p - 1]) || s[p - 1] == '.') ++p;
   }
   MakeToken1(token, kTokNumber, text.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(p - start)),
              start);
@@ -111,9 +144,10 @@ void ReadStringToken(const std::string& text, int32_t& p, RToken1& token) {
 
 bool ReadTwoCharSymbol(const std::string& text, int32_t& p, RToken1& token) {
   char a = At(text, p), b = At(text, p + 1);
+  if (!MayStartTwoCharSymbol(a)) return false;
   for (const RSymbol& s : kTwoCharSymbols) {
     if (s.text[0] == a && s.text[1] == b) {
-      MakeToken1(token, s.kind, s.text, p);
+      MakeSymbolToken(token, s.kind, std::string_view(s.text, 2), p);
       p += 2;
       return true;
     }
@@ -124,7 +158,7 @@ bool ReadTwoCharSymbol(const std::string& text, int32_t& p, RToken1& token) {
 bool ReadOneCharSymbol(const std::string& text, int32_t& p, RToken1& token) {
   int32_t kind = OneCharSymbolKind(At(text, p));
   if (kind == kTokBad) return false;
-  MakeToken1(token, kind, std::string(1, At(text, p)), p);
+  MakeSymbolToken(token, kind, std::string_view(text.data() + p - 1, 1), p);
   ++p;
   return true;
 }
@@ -134,7 +168,8 @@ bool ReadOneCharSymbol(const std::string& text, int32_t& p, RToken1& token) {
 void NextToken(const std::string& text, int32_t& p, RToken1& token) {
   const int32_t length = static_cast<int32_t>(text.size());
   for (;;) {
-    while (p <= length && static_cast<unsigned char>(At(text, p)) <= 32) ++p;
+    if (p < 1) p = 1;  // positions start at 1: nothing before the text is read
+    while (p <= length && static_cast<unsigned char>(text[static_cast<size_t>(p) - 1]) <= 32) ++p;
     if (p > length) {
       MakeToken1(token, kTokEnd, std::string(), p);
       return;
@@ -159,29 +194,42 @@ void NextToken(const std::string& text, int32_t& p, RToken1& token) {
   if (c == '\'' || c == '"') return ReadStringToken(text, p, token);
   if (ReadTwoCharSymbol(text, p, token)) return;
   if (ReadOneCharSymbol(text, p, token)) return;
-  MakeToken1(token, kTokBad, std::string(1, c), p);
+  MakeSymbolToken(token, kTokBad, std::string_view(text.data() + p - 1, 1), p);
   ++p;
 }
 
-bool TokenizeSource(const CCode* code, const std::string& source, RTokenList1& tokens) {
+namespace {
+
+// Tokenizes a text that already ends in the three padding spaces.
+bool TokenizePadded(const CCode* code, const std::string& text, RTokenList1& tokens) {
   g_errors.code_error_latched = false;
   tokens.clear();
-  std::string text = source + "   ";
+  // Code has about a token for every two or three characters: reserving
+  // that many saves growing a list of thousands of tokens step by step
+  // (what a long code's list does not use is never touched).
+  tokens.reserve(text.size() / 2 + 8);
   int32_t p = 1;
   for (;;) {
-    RToken1 token;
+    RToken1& token = tokens.emplace_back();
     NextToken(text, p, token);
     if (token.kind == kTokBad) {
       BuildCompileErrorText(code, token.position, "Unexpected symbol.");
+      tokens.pop_back();
       return false;
     }
-    tokens.push_back(std::move(token));
-    if (tokens.back().kind == kTokEnd) return true;
+    if (token.kind == kTokEnd) return true;
   }
 }
 
+}  // namespace
+
+bool TokenizeSource(const CCode* code, const std::string& source, RTokenList1& tokens) {
+  return TokenizePadded(code, source + "   ", tokens);
+}
+
 bool Tokenize(const CCode* code, RTokenList1& tokens) {
-  std::string source;
-  code->GetSource(source);
-  return TokenizeSource(code, source, tokens);
+  std::string text;
+  code->GetSource(text);
+  text.append("   ");
+  return TokenizePadded(code, text, tokens);
 }

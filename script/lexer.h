@@ -19,8 +19,8 @@ enum : int32_t {
 
 struct RToken1 {
   int32_t kind = -1;
-  std::string text;
   int32_t position = 0;
+  std::string text;
 };
 
 using RTokenList1 = std::vector<RToken1>;

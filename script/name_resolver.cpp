@@ -1,5 +1,8 @@
 #include "script/name_resolver.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "script/error_report.h"
 #include "script/function_registry.h"
 #include "script/variable_names.h"
@@ -53,6 +56,43 @@ void ResolveIdentifierToken(const RToken1& in, RToken2& out) {
   }
 }
 
+// What names resolved to earlier in the same code: a name comes back many
+// times, and resolving it searches the resources, constants, built-in
+// variables and functions by name. Nothing those tables hold changes while
+// one code is resolved, so each name is resolved once as a call and once as
+// a variable at most. Keys view the token texts, which outlive the cache.
+class CResolvedNames {
+ public:
+  // The token for a name, from the cache or resolved now; false after an
+  // error was recorded.
+  bool Resolve(const CCode* code, const RToken1& in, bool call, RToken2& out) {
+    auto& known = call ? calls_ : variables_;
+    const auto found = known.find(in.text);
+    if (found != known.end()) {
+      out.kind = found->second.kind;
+      out.index = found->second.index;
+      out.value = found->second.value;
+      return true;
+    }
+    if (call) {
+      ResolveFunctionToken(code, in, out);
+    } else {
+      ResolveIdentifierToken(in, out);
+    }
+    if (g_errors.code_error_latched) return false;
+    known.emplace(in.text, RResolved{out.kind, out.index, out.value});
+    return true;
+  }
+
+ private:
+  struct RResolved {
+    int32_t kind;
+    int32_t index;
+    RValue value;
+  };
+  std::unordered_map<std::string_view, RResolved> calls_, variables_;
+};
+
 }  // namespace
 
 double ConvertNumberText(const std::string& text) {
@@ -82,17 +122,14 @@ double ConvertNumberText(const std::string& text) {
 bool ResolveNames(const CCode* code, const RTokenList1& tokens, RTokenList2& out) {
   g_errors.code_error_latched = false;
   out.assign(tokens.size(), RToken2());
+  CResolvedNames names;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const RToken1& in = tokens[i];
     RToken2& token = out[i];
     token.position = in.position;
     switch (in.kind) {
       case kTokName:
-        if (i + 1 < tokens.size() && tokens[i + 1].kind == 106) {
-          ResolveFunctionToken(code, in, token);
-        } else {
-          ResolveIdentifierToken(in, token);
-        }
+        if (!names.Resolve(code, in, i + 1 < tokens.size() && tokens[i + 1].kind == 106, token)) return false;
         break;
       case kTokNumber:
         token.kind = kTok2Constant;

@@ -28,6 +28,7 @@ bool IsLocalName(int32_t id) {
 }
 
 void MarkLocalVariable(RToken& node) {
+  if (node.children.empty()) return;
   RToken& target = node.children[0];
   if (target.kind == kNodeConstant && target.value.IsReal() && target.value.real == static_cast<double>(kTargetPlain) &&
       IsLocalName(node.index)) {
@@ -40,6 +41,12 @@ void MarkLocalVariable(RToken& node) {
 int32_t RoundTarget(double r) { return RoundToInt32OrMin(r); }
 
 void FixVariableTarget(const CCode* code, RToken& node) {
+  if (node.children.empty()) {
+    // A plain name the parser gave no target node.
+    node.target = IsLocalName(node.index) ? kTargetLocal : kTargetPlain;
+    node.kind = kNodeFixedVariable;
+    return;
+  }
   if (node.child_count() != 1 || node.children[0].kind != kNodeConstant) return;
   const RToken& target = node.children[0];
   if (!target.value.IsReal()) {

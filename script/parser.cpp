@@ -1,7 +1,6 @@
 #include "script/parser.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "script/error_report.h"
 #include "script/function_registry.h"
@@ -28,7 +27,6 @@ class CParser {
   bool Expression(RToken& root);
 
  private:
-  using Level = int32_t (CParser::*)(int32_t, RToken&);
 
   const RToken2& Tok(int32_t i) const {
     return tokens_[static_cast<size_t>(std::min<int32_t>(i, static_cast<int32_t>(tokens_.size()) - 1))];
@@ -69,16 +67,11 @@ class CParser {
   int32_t Declaration(int32_t i, RToken& node);
   int32_t Assignment(int32_t i, RToken& node);
 
-  int32_t Binary(int32_t i, RToken& node, std::initializer_list<int32_t> ops, Level next);
+  int32_t Operators(int32_t i, RToken& node, int32_t level);
   int32_t ExpressionLevel(int32_t i, RToken& node);
-  int32_t Comparison(int32_t i, RToken& node);
-  int32_t Bitwise(int32_t i, RToken& node);
-  int32_t Shift(int32_t i, RToken& node);
-  int32_t Additive(int32_t i, RToken& node);
-  int32_t Multiplicative(int32_t i, RToken& node);
   int32_t DotAccess(int32_t i, RToken& node);
   int32_t Primary(int32_t i, RToken& node);
-  int32_t Variable(int32_t i, RToken& node);
+  int32_t Variable(int32_t i, RToken& node, bool with_target);
   int32_t Call(int32_t i, RToken& node);
 
   const CCode* code_;
@@ -162,6 +155,7 @@ int32_t CParser::If(int32_t i, RToken& node) {
   ++i;
   InitToken(node, Pos(i));
   node.kind = kNodeIf;
+  node.children.reserve(2);
   i = ExpressionLevel(i, NewChild(node));
   if (Failed()) return i;
   if (Kind(i) == kThen) ++i;
@@ -179,6 +173,7 @@ int32_t CParser::While(int32_t i, RToken& node) {
   ++i;
   InitToken(node, Pos(i));
   node.kind = kNodeWhile;
+  node.children.reserve(2);
   i = ExpressionLevel(i, NewChild(node));
   if (Failed()) return i;
   if (Kind(i) == kDo) ++i;
@@ -192,6 +187,7 @@ int32_t CParser::DoUntil(int32_t i, RToken& node) {
   ++i;
   InitToken(node, Pos(i));
   node.kind = kNodeDo;
+  node.children.reserve(2);
   i = Statement(i, NewChild(node));
   if (Failed()) return i;
   if (Kind(i) != kUntil) return Error(i, "Keyword until expected.");
@@ -205,6 +201,7 @@ int32_t CParser::For(int32_t i, RToken& node) {
   ++i;
   InitToken(node, Pos(i));
   node.kind = kNodeFor;
+  node.children.reserve(4);
   if (Kind(i) != kOpen) return Error(i, "Symbol ( expected.");
   i = Statement(i + 1, NewChild(node));
   if (Failed()) return i;
@@ -227,6 +224,7 @@ int32_t CParser::KeywordExpressionStatement(int32_t i, RToken& node, int32_t opt
   ++i;
   InitToken(node, Pos(i));
   node.kind = kind;
+  node.children.reserve(2);
   i = ExpressionLevel(i, NewChild(node));
   if (Failed()) return i;
   if (optional_keyword >= 0 && Kind(i) == optional_keyword) ++i;
@@ -286,6 +284,7 @@ int32_t CParser::Declaration(int32_t i, RToken& node) {
 int32_t CParser::Assignment(int32_t i, RToken& node) {
   InitToken(node, Pos(i));
   node.kind = kNodeAssign;
+  node.children.reserve(2);
   RToken& left = NewChild(node);
   i = DotAccess(i, left);
   if (Failed()) return i;
@@ -304,20 +303,40 @@ int32_t CParser::Assignment(int32_t i, RToken& node) {
 
 // ---- expressions ----
 
-int32_t CParser::Binary(int32_t i, RToken& node, std::initializer_list<int32_t> ops, Level next) {
+// The binary operators by level, loosest first (and, or, xor; comparisons;
+// bit operators; shifts; sums; products): the level an operator token
+// belongs to, or -1.
+int32_t OperatorLevel(int32_t kind) {
+  switch (kind) {
+    case 201: case 202: case 216: return 0;
+    case 204: case 205: case 206: case 101: case 207: case 208: case 209: return 1;
+    case 217: case 218: case 219: return 2;
+    case 221: case 222: return 3;
+    case 210: case 211: return 4;
+    case 212: case 213: case 214: case 215: return 5;
+    default: return -1;
+  }
+}
+
+// The operators of the level and the tighter ones, each level left to
+// right: an operand, then while an operator of at least the level follows,
+// it and its right operand (only operators tighter than it) wrap what came
+// before. Every node is positioned at the first token of its left operand.
+int32_t CParser::Operators(int32_t i, RToken& node, int32_t level) {
   const int32_t position = Pos(i);
-  i = (this->*next)(i, node);
+  i = DotAccess(i, node);
   for (;;) {
     if (Failed()) return i;
-    int32_t op = Kind(i);
-    if (std::find(ops.begin(), ops.end(), op) == ops.end()) return i;
+    const int32_t op = Kind(i);
+    const int32_t op_level = OperatorLevel(op);
+    if (op_level < level) return i;
     RToken wrapped;
     InitToken(wrapped, position);
     wrapped.kind = kNodeBinary;
     wrapped.index = op;
     wrapped.children.reserve(2);
     wrapped.children.push_back(std::move(node));
-    i = (this->*next)(i + 1, NewChild(wrapped));
+    i = Operators(i + 1, NewChild(wrapped), op_level + 1);
     node = std::move(wrapped);
     if (Failed()) return i;
     Seal(node, i);
@@ -326,27 +345,16 @@ int32_t CParser::Binary(int32_t i, RToken& node, std::initializer_list<int32_t> 
 
 int32_t CParser::ExpressionLevel(int32_t i, RToken& node) {
   if (!Enter(i)) return i;
-  i = Binary(i, node, {201, 202, 216}, &CParser::Comparison);
+  i = Operators(i, node, 0);
   --depth_;
   return i;
-}
-int32_t CParser::Comparison(int32_t i, RToken& node) {
-  return Binary(i, node, {204, 205, 206, 101, 207, 208, 209}, &CParser::Bitwise);
-}
-int32_t CParser::Bitwise(int32_t i, RToken& node) { return Binary(i, node, {217, 218, 219}, &CParser::Shift); }
-int32_t CParser::Shift(int32_t i, RToken& node) { return Binary(i, node, {221, 222}, &CParser::Additive); }
-int32_t CParser::Additive(int32_t i, RToken& node) {
-  return Binary(i, node, {210, 211}, &CParser::Multiplicative);
-}
-int32_t CParser::Multiplicative(int32_t i, RToken& node) {
-  return Binary(i, node, {212, 213, 214, 215}, &CParser::DotAccess);
 }
 
 int32_t CParser::DotAccess(int32_t i, RToken& node) {
   i = Primary(i, node);
   while (!Failed() && Kind(i) == kDot) {
     RToken variable;
-    i = Variable(i + 1, variable);
+    i = Variable(i + 1, variable, true);
     if (Failed()) return i;
     variable.children[0] = std::move(node);
     node = std::move(variable);
@@ -381,7 +389,7 @@ int32_t CParser::Primary(int32_t i, RToken& node) {
       ++i;
       break;
     case kTok2Function: i = Call(i, node); break;
-    case kTok2Variable: i = Variable(i, node); break;
+    case kTok2Variable: i = Variable(i, node, false); break;
     default:
       InitToken(node, Pos(i));
       Error(i, "Unexpected symbol in expression.");
@@ -391,11 +399,17 @@ int32_t CParser::Primary(int32_t i, RToken& node) {
   return i;
 }
 
-int32_t CParser::Variable(int32_t i, RToken& node) {
+// A variable's first child is its target, a constant until a dot access
+// puts the object before it there. A plain name without indices that no dot
+// follows gets none: the optimiser gives it its target directly, which saves
+// a node for the most common name of all.
+int32_t CParser::Variable(int32_t i, RToken& node, bool with_target) {
   InitToken(node, Pos(i));
   if (Kind(i) != kTok2Variable) return Error(i, "Variable name expected.");
   node.kind = kNodeVariable;
   node.index = Tok(i).index;
+  if (!with_target && Kind(i + 1) != kOpenBracket) return i + 1;
+  node.children.reserve(Kind(i + 1) == kOpenBracket ? 2 : 1);
   RToken& target = NewChild(node);
   InitToken(target, Pos(i + 1));
   target.kind = kNodeConstant;
@@ -426,6 +440,8 @@ int32_t CParser::Call(int32_t i, RToken& node) {
   if (Kind(i) != kTok2Function) return Error(i, "Function name expected.");
   node.kind = kNodeCall;
   node.index = Tok(i).index;
+  if (const int32_t count = FunctionArgCount(node.index); count > 0 && count <= kMaxCallArguments)
+    node.children.reserve(static_cast<size_t>(count));
   ++i;
   if (Kind(i) != kOpen) return Error(i, "Symbol ( expected.");
   ++i;

@@ -123,7 +123,7 @@ bool CCode::Compile() {
   if (!Tokenize(this, tokens1)) return false;
   RTokenList2 tokens2;
   if (!ResolveNames(this, tokens1, tokens2)) return false;
-  tokens1.clear();
+  tokens1 = RTokenList1();  // freed, not just emptied: the tree can use its memory
   bool parsed = kind_ == kCodeProgram ? ParseProgramEntry(this, tokens2, root_)
                                       : ParseExpressionEntry(this, tokens2, root_);
   if (!parsed) {
