@@ -30,6 +30,7 @@ constexpr uint16_t kPinnedFlag = 0x4000;    // and one naming a pinned local's r
 constexpr int32_t kMaxTemps = 200;
 constexpr int32_t kMaxPinned = 1000;
 constexpr size_t kMaxConstants = 1000;
+constexpr size_t kKeepRoomFrom = 4096;  // instructions
 
 struct RLoop {
   int32_t brk = -1, cont = -1;  // labels; -1: no enclosing loop (the statement code leaves)
@@ -41,7 +42,11 @@ class CBytecodeCompiler {
 
   std::unique_ptr<RBytecode> Compile(const RToken& root) {
     InferLocalKinds(root);
-    Reserve(streams_[0]);
+    // The hot path's stream becomes the program's code, with the cold
+    // streams appended: it has room for all of them (about two instructions
+    // a node at most), the others for about one a node each.
+    streams_[0].reserve(2 * tree_nodes_ + 16);
+    labels_.reserve(tree_nodes_ + tree_nodes_ / 2 + 16);
     for (const RToken& statement : root.children) ExecStatement(statement, false, RLoop{});
     Emit(kInsLeave).x = interp::kDone;
     if (OverLimits()) return nullptr;
@@ -57,9 +62,9 @@ class CBytecodeCompiler {
 
   // ---- emitting ----
 
-  // Room for a stream's instructions from the size of the tree (each level
-  // holds about one instruction per node or fewer), so that a large program
-  // does not copy its instructions over and over while they grow.
+  // Room for a cold stream's instructions from the size of the tree (each
+  // level holds about one instruction per node or fewer), so that a large
+  // program does not copy its instructions over and over while they grow.
   void Reserve(std::vector<RInstruction>& stream) const { stream.reserve(tree_nodes_ + tree_nodes_ / 4 + 16); }
 
   std::vector<RInstruction>& Stream() { return streams_[static_cast<size_t>(level_)]; }
@@ -113,10 +118,14 @@ class CBytecodeCompiler {
       if (r & kConstantFlag) r = static_cast<uint16_t>(max_temps_ + (r & ~kConstantFlag));
       else if (r & kPinnedFlag) r = static_cast<uint16_t>(max_temps_ + constants + (r & ~kPinnedFlag));
     };
+    program->code = std::move(streams_[0]);
     program->code.reserve(static_cast<size_t>(size));
-    for (const std::vector<RInstruction>& stream : streams_) {
-      program->code.insert(program->code.end(), stream.begin(), stream.end());
+    for (size_t level = 1; level < streams_.size(); ++level) {
+      program->code.insert(program->code.end(), streams_[level].begin(), streams_[level].end());
     }
+    // A small program's unused room goes back; a large one's was never
+    // touched and costs no memory.
+    if (program->code.size() < kKeepRoomFrom) program->code.shrink_to_fit();
     for (RInstruction& i : program->code) {
       resolve(i.jump);
       resolve(i.fail);
