@@ -1,5 +1,6 @@
 #include "script/lexer.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -18,14 +19,39 @@ struct RKeyword {
   int32_t kind;
 };
 
+// Sorted by first letter, so that a name is compared only with the
+// keywords that start like it.
 constexpr RKeyword kKeywords[] = {
-    {"begin", 11}, {"end", 12},       {"if", 13},       {"then", 14},     {"else", 15},
-    {"while", 16}, {"do", 17},        {"for", 18},      {"until", 19},    {"repeat", 20},
-    {"exit", 21},  {"break", 22},     {"continue", 23}, {"with", 24},     {"return", 25},
-    {"switch", 26}, {"case", 27},     {"default", 28},  {"var", 29},      {"globalvar", 30},
-    {"and", 201},  {"or", 202},       {"not", 203},     {"div", 214},     {"mod", 215},
-    {"xor", 216},
+    {"and", 201},   {"begin", 11}, {"break", 22},   {"case", 27},    {"continue", 23}, {"default", 28},
+    {"div", 214},   {"do", 17},    {"else", 15},    {"end", 12},     {"exit", 21},     {"for", 18},
+    {"globalvar", 30}, {"if", 13}, {"mod", 215},    {"not", 203},    {"or", 202},      {"repeat", 20},
+    {"return", 25}, {"switch", 26}, {"then", 14},   {"until", 19},   {"var", 29},      {"while", 16},
+    {"with", 24},   {"xor", 216},
 };
+
+struct RKeywordRange {
+  uint8_t first = 0, count = 0;
+};
+
+// For each lower-case letter, where the keywords starting with it are.
+constexpr std::array<RKeywordRange, 26> kKeywordsByLetter = [] {
+  std::array<RKeywordRange, 26> ranges{};
+  for (size_t i = 0; i < std::size(kKeywords); ++i) {
+    RKeywordRange& range = ranges[static_cast<size_t>(kKeywords[i].text[0] - 'a')];
+    if (range.count == 0) range.first = static_cast<uint8_t>(i);
+    ++range.count;
+  }
+  return ranges;
+}();
+
+int32_t KeywordKind(std::string_view name) {
+  if (name[0] < 'a' || name[0] > 'z') return kTokName;
+  const RKeywordRange range = kKeywordsByLetter[static_cast<size_t>(name[0] - 'a')];
+  for (size_t i = range.first; i < static_cast<size_t>(range.first + range.count); ++i) {
+    if (kKeywords[i].text == name) return kKeywords[i].kind;
+  }
+  return kTokName;
+}
 
 constexpr RSymbol kTwoCharSymbols[] = {
     {":=", 101}, {"+=", 102}, {"-=", 103}, {"*=", 104}, {"/=", 105}, {"&&", 201},
@@ -70,16 +96,11 @@ char At(const std::string& text, int32_t p) {
   return (p >= 1 && static_cast<size_t>(p) <= text.size()) ? text[static_cast<size_t>(p) - 1] : '\0';
 }
 
-void MakeToken1(RToken1& token, int32_t kind, std::string text, int32_t position) {
+void MakeSpan(RTokenSpan& token, int32_t kind, int32_t position, int32_t first, int32_t length) {
   token.kind = kind;
-  token.text = std::move(text);
   token.position = position;
-}
-
-void MakeSymbolToken(RToken1& token, int32_t kind, std::string_view text, int32_t position) {
-  token.kind = kind;
-  token.text.assign(text);
-  token.position = position;
+  token.start = static_cast<uint32_t>(first - 1);
+  token.length = static_cast<uint32_t>(length);
 }
 
 // Whether c starts any two-character symbol: most symbols are looked up
@@ -96,28 +117,16 @@ bool IsNameCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
 // The scanners below read the text through c_str(): the NUL after its last
 // character ends every name and number, so they need no bounds checks.
-void ReadNameToken(const std::string& text, int32_t& p, RToken1& token) {
+void ReadNameToken(const std::string& text, int32_t& p, RTokenSpan& token) {
   const char* const s = text.c_str();
   int32_t start = p;
   ++p;
   while (IsNameCharacter(s[p - 1])) ++p;
   const std::string_view name(text.data() + start - 1, static_cast<size_t>(p - start));
-  int32_t kind = kTokName;
-  // Keywords are lower case and at most nine letters: most names skip the table.
-  if (name.size() <= 9 && name[0] >= 'a' && name[0] <= 'y') {
-    for (const RKeyword& k : kKeywords) {
-      if (name == k.text) {
-        kind = k.kind;
-        break;
-      }
-    }
-  }
-  token.kind = kind;
-  token.text.assign(name);
-  token.position = start;
+  MakeSpan(token, KeywordKind(name), start, start, p - start);
 }
 
-void ReadNumberToken(const std::string& text, int32_t& p, RToken1& token) {
+void ReadNumberToken(const std::string& text, int32_t& p, RTokenSpan& token) {
   const char* const s = text.c_str();
   int32_t start = p;
   if (s[p - 1] == '$') {
@@ -126,28 +135,27 @@ void ReadNumberToken(const std::string& text, int32_t& p, RToken1& token) {
   } else {
     while (IsDigit(s[p - 1]) || s[p - 1] == '.') ++p;
   }
-  MakeToken1(token, kTokNumber, text.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(p - start)),
-             start);
+  MakeSpan(token, kTokNumber, start, start, p - start);
 }
 
-void ReadStringToken(const std::string& text, int32_t& p, RToken1& token) {
+// The contents between the quotes; an unclosed string runs to the end.
+void ReadStringToken(const std::string& text, int32_t& p, RTokenSpan& token) {
   int32_t start = p;
   char quote = At(text, p);
   ++p;
   int32_t first = p;
   int32_t length = static_cast<int32_t>(text.size());
   while (p <= length && At(text, p) != quote) ++p;
-  std::string contents = text.substr(static_cast<size_t>(first) - 1, static_cast<size_t>(p - first));
+  MakeSpan(token, kTokString, start, first, p - first);
   if (p <= length) ++p;  // the closing quote
-  MakeToken1(token, kTokString, std::move(contents), start);
 }
 
-bool ReadTwoCharSymbol(const std::string& text, int32_t& p, RToken1& token) {
+bool ReadTwoCharSymbol(const std::string& text, int32_t& p, RTokenSpan& token) {
   char a = At(text, p), b = At(text, p + 1);
   if (!MayStartTwoCharSymbol(a)) return false;
   for (const RSymbol& s : kTwoCharSymbols) {
     if (s.text[0] == a && s.text[1] == b) {
-      MakeSymbolToken(token, s.kind, std::string_view(s.text, 2), p);
+      MakeSpan(token, s.kind, p, p, 2);
       p += 2;
       return true;
     }
@@ -155,23 +163,21 @@ bool ReadTwoCharSymbol(const std::string& text, int32_t& p, RToken1& token) {
   return false;
 }
 
-bool ReadOneCharSymbol(const std::string& text, int32_t& p, RToken1& token) {
+bool ReadOneCharSymbol(const std::string& text, int32_t& p, RTokenSpan& token) {
   int32_t kind = OneCharSymbolKind(At(text, p));
   if (kind == kTokBad) return false;
-  MakeSymbolToken(token, kind, std::string_view(text.data() + p - 1, 1), p);
+  MakeSpan(token, kind, p, p, 1);
   ++p;
   return true;
 }
 
-}  // namespace
-
-void NextToken(const std::string& text, int32_t& p, RToken1& token) {
+void NextSpan(const std::string& text, int32_t& p, RTokenSpan& token) {
   const int32_t length = static_cast<int32_t>(text.size());
   for (;;) {
     if (p < 1) p = 1;  // positions start at 1: nothing before the text is read
     while (p <= length && static_cast<unsigned char>(text[static_cast<size_t>(p) - 1]) <= 32) ++p;
     if (p > length) {
-      MakeToken1(token, kTokEnd, std::string(), p);
+      MakeSpan(token, kTokEnd, p, 1, 0);
       return;
     }
     char c = At(text, p);
@@ -194,14 +200,25 @@ void NextToken(const std::string& text, int32_t& p, RToken1& token) {
   if (c == '\'' || c == '"') return ReadStringToken(text, p, token);
   if (ReadTwoCharSymbol(text, p, token)) return;
   if (ReadOneCharSymbol(text, p, token)) return;
-  MakeSymbolToken(token, kTokBad, std::string_view(text.data() + p - 1, 1), p);
+  MakeSpan(token, kTokBad, p, p, 1);
   ++p;
 }
 
-namespace {
+void ToToken1(const std::string& text, const RTokenSpan& span, RToken1& token) {
+  token.kind = span.kind;
+  token.position = span.position;
+  token.text.assign(SpanText(text, span));
+}
 
-// Tokenizes a text that already ends in the three padding spaces.
-bool TokenizePadded(const CCode* code, const std::string& text, RTokenList1& tokens) {
+}  // namespace
+
+void NextToken(const std::string& text, int32_t& p, RToken1& token) {
+  RTokenSpan span;
+  NextSpan(text, p, span);
+  ToToken1(text, span, token);
+}
+
+bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& tokens) {
   g_errors.code_error_latched = false;
   tokens.clear();
   // Code has about a token for every two or three characters: reserving
@@ -210,8 +227,8 @@ bool TokenizePadded(const CCode* code, const std::string& text, RTokenList1& tok
   tokens.reserve(text.size() / 2 + 8);
   int32_t p = 1;
   for (;;) {
-    RToken1& token = tokens.emplace_back();
-    NextToken(text, p, token);
+    RTokenSpan& token = tokens.emplace_back();
+    NextSpan(text, p, token);
     if (token.kind == kTokBad) {
       BuildCompileErrorText(code, token.position, "Unexpected symbol.");
       tokens.pop_back();
@@ -221,15 +238,17 @@ bool TokenizePadded(const CCode* code, const std::string& text, RTokenList1& tok
   }
 }
 
-}  // namespace
-
 bool TokenizeSource(const CCode* code, const std::string& source, RTokenList1& tokens) {
-  return TokenizePadded(code, source + "   ", tokens);
+  const std::string text = source + "   ";
+  RTokenSpanList spans;
+  const bool ok = TokenizeSpans(code, text, spans);
+  tokens.resize(spans.size());
+  for (size_t i = 0; i < spans.size(); ++i) ToToken1(text, spans[i], tokens[i]);
+  return ok;
 }
 
 bool Tokenize(const CCode* code, RTokenList1& tokens) {
-  std::string text;
-  code->GetSource(text);
-  text.append("   ");
-  return TokenizePadded(code, text, tokens);
+  std::string source;
+  code->GetSource(source);
+  return TokenizeSource(code, source, tokens);
 }

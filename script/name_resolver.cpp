@@ -34,25 +34,25 @@ int HexDigitValue(char c) {
   return c - 'A' + 10;
 }
 
-void ResolveFunctionToken(const CCode* code, const RToken1& in, RToken2& out) {
+void ResolveFunctionToken(const CCode* code, const std::string& name, int32_t position, RToken2& out) {
   int32_t id = -1;
-  if (FindFunction(in.text, id)) {
+  if (FindFunction(name, id)) {
     out.kind = kTok2Function;
     out.index = id;
   } else {
     out.kind = -1;
-    BuildCompileErrorText(code, in.position, "Unknown function or script: " + in.text);
+    BuildCompileErrorText(code, position, "Unknown function or script: " + name);
   }
 }
 
-void ResolveIdentifierToken(const RToken1& in, RToken2& out) {
+void ResolveIdentifierToken(const std::string& name, RToken2& out) {
   RValue value;
-  if (LookUpConstant(in.text, value)) {
+  if (LookUpConstant(name, value)) {
     out.kind = kTok2Constant;
     out.value = std::move(value);
   } else {
     out.kind = kTok2Variable;
-    out.index = GetVariableId(in.text);
+    out.index = GetVariableId(name);
   }
 }
 
@@ -65,22 +65,23 @@ class CResolvedNames {
  public:
   // The token for a name, from the cache or resolved now; false after an
   // error was recorded.
-  bool Resolve(const CCode* code, const RToken1& in, bool call, RToken2& out) {
+  bool Resolve(const CCode* code, std::string_view name, int32_t position, bool call, RToken2& out) {
     auto& known = call ? calls_ : variables_;
-    const auto found = known.find(in.text);
+    const auto found = known.find(name);
     if (found != known.end()) {
       out.kind = found->second.kind;
       out.index = found->second.index;
       out.value = found->second.value;
       return true;
     }
+    const std::string text(name);
     if (call) {
-      ResolveFunctionToken(code, in, out);
+      ResolveFunctionToken(code, text, position, out);
     } else {
-      ResolveIdentifierToken(in, out);
+      ResolveIdentifierToken(text, out);
     }
     if (g_errors.code_error_latched) return false;
-    known.emplace(in.text, RResolved{out.kind, out.index, out.value});
+    known.emplace(name, RResolved{out.kind, out.index, out.value});
     return true;
   }
 
@@ -93,9 +94,59 @@ class CResolvedNames {
   std::unordered_map<std::string_view, RResolved> calls_, variables_;
 };
 
+// Resolves every token of a list: count(), kind(i), position(i) and text(i)
+// give what the lexer found.
+template <class Tokens>
+bool ResolveTokens(const CCode* code, const Tokens& tokens, RTokenList2& out) {
+  g_errors.code_error_latched = false;
+  const size_t count = tokens.count();
+  out.assign(count, RToken2());
+  CResolvedNames names;
+  for (size_t i = 0; i < count; ++i) {
+    RToken2& token = out[i];
+    token.position = tokens.position(i);
+    switch (tokens.kind(i)) {
+      case kTokName:
+        if (!names.Resolve(code, tokens.text(i), token.position, i + 1 < count && tokens.kind(i + 1) == 106, token))
+          return false;
+        break;
+      case kTokNumber:
+        token.kind = kTok2Constant;
+        token.value = RValue(ConvertNumberText(tokens.text(i)));
+        break;
+      case kTokString:
+        token.kind = kTok2Constant;
+        token.value = RValue(std::string(tokens.text(i)));
+        break;
+      default:
+        token.kind = tokens.kind(i);
+        break;
+    }
+    if (g_errors.code_error_latched) return false;
+  }
+  return true;
+}
+
+struct RToken1Access {
+  const RTokenList1& list;
+  size_t count() const { return list.size(); }
+  int32_t kind(size_t i) const { return list[i].kind; }
+  int32_t position(size_t i) const { return list[i].position; }
+  std::string_view text(size_t i) const { return list[i].text; }
+};
+
+struct RSpanAccess {
+  const std::string& source;
+  const RTokenSpanList& list;
+  size_t count() const { return list.size(); }
+  int32_t kind(size_t i) const { return list[i].kind; }
+  int32_t position(size_t i) const { return list[i].position; }
+  std::string_view text(size_t i) const { return SpanText(source, list[i]); }
+};
+
 }  // namespace
 
-double ConvertNumberText(const std::string& text) {
+double ConvertNumberText(std::string_view text) {
   double value = 0;
   if (!text.empty() && text[0] == '$') {
     for (size_t i = 1; i < text.size(); ++i) value = value * 16 + HexDigitValue(text[i]);
@@ -120,30 +171,9 @@ double ConvertNumberText(const std::string& text) {
 }
 
 bool ResolveNames(const CCode* code, const RTokenList1& tokens, RTokenList2& out) {
-  g_errors.code_error_latched = false;
-  out.assign(tokens.size(), RToken2());
-  CResolvedNames names;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const RToken1& in = tokens[i];
-    RToken2& token = out[i];
-    token.position = in.position;
-    switch (in.kind) {
-      case kTokName:
-        if (!names.Resolve(code, in, i + 1 < tokens.size() && tokens[i + 1].kind == 106, token)) return false;
-        break;
-      case kTokNumber:
-        token.kind = kTok2Constant;
-        token.value = RValue(ConvertNumberText(in.text));
-        break;
-      case kTokString:
-        token.kind = kTok2Constant;
-        token.value = RValue(in.text);
-        break;
-      default:
-        token.kind = in.kind;
-        break;
-    }
-    if (g_errors.code_error_latched) return false;
-  }
-  return true;
+  return ResolveTokens(code, RToken1Access{tokens}, out);
+}
+
+bool ResolveSpans(const CCode* code, const std::string& text, const RTokenSpanList& tokens, RTokenList2& out) {
+  return ResolveTokens(code, RSpanAccess{text, tokens}, out);
 }

@@ -26,5 +26,7 @@ using RTokenList2 = std::vector<RToken2>;
 
 // False after recording "Unknown function or script: " + name.
 bool ResolveNames(const CCode* code, const RTokenList1& tokens, RTokenList2& out);
+// The same for the spans of the text they were read from.
+bool ResolveSpans(const CCode* code, const std::string& text, const RTokenSpanList& tokens, RTokenList2& out);
 // The value of a number literal's text (decimal digit by digit, or $hex).
-double ConvertNumberText(const std::string& text);
+double ConvertNumberText(std::string_view text);

@@ -119,11 +119,15 @@ bool CCode::Compile() {
     return false;
   }
   FreeToken(root_);
-  RTokenList1 tokens1;
-  if (!Tokenize(this, tokens1)) return false;
+  std::string text;
+  GetSource(text);
+  text.append("   ");  // the padding the lexer reads past the last token
+  RTokenSpanList tokens1;
+  if (!TokenizeSpans(this, text, tokens1)) return false;
   RTokenList2 tokens2;
-  if (!ResolveNames(this, tokens1, tokens2)) return false;
-  tokens1 = RTokenList1();  // freed, not just emptied: the tree can use its memory
+  if (!ResolveSpans(this, text, tokens1, tokens2)) return false;
+  tokens1 = RTokenSpanList();  // freed, not just emptied: the tree can use its memory
+  text = std::string();
   bool parsed = kind_ == kCodeProgram ? ParseProgramEntry(this, tokens2, root_)
                                       : ParseExpressionEntry(this, tokens2, root_);
   if (!parsed) {
