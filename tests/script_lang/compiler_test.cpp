@@ -37,6 +37,26 @@ TEST(Tokenizer, KindsOfSymbolsKeywordsAndLiterals) {
             (V{114, 115, 116, 207, 205, 208, 206, 102, 103, 104, 105, 222, 220, 108, 113, 109, 110, 111, 106, 107, -2}));
 }
 
+TEST(Tokenizer, EveryKeywordAndNamesCloseToOne) {
+  const std::pair<std::string, int32_t> keywords[] = {
+      {"begin", 11}, {"end", 12},      {"if", 13},    {"then", 14},   {"else", 15},    {"while", 16},
+      {"do", 17},    {"for", 18},      {"until", 19}, {"repeat", 20}, {"exit", 21},    {"break", 22},
+      {"continue", 23}, {"with", 24},  {"return", 25}, {"switch", 26}, {"case", 27},   {"default", 28},
+      {"var", 29},   {"globalvar", 30}, {"and", 201}, {"or", 202},    {"not", 203},    {"div", 214},
+      {"mod", 215},  {"xor", 216},
+  };
+  using V = std::vector<int32_t>;
+  for (const auto& [word, kind] : keywords) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(Kinds(word), (V{kind, -2}));
+    // One letter short or long, or in capitals, it is a name.
+    EXPECT_EQ(Kinds(word.substr(0, word.size() - 1) + " " + word + "s " + word + "_ z" + word), (V{0, 0, 0, 0, -2}));
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(Kinds(upper), (V{0, -2}));
+  }
+}
+
 TEST(Tokenizer, NumberAndStringTexts) {
   RTokenList1 t;
   Kinds("$FF $1.5 1.2.3 'say \"hi\"' \"it's\"", &t);
@@ -262,6 +282,19 @@ TEST_F(LangTest, OptimiserFixesTargetsAndFolds) {
   EXPECT_EQ(st[2].children[0].target, kTargetLocal);
   EXPECT_EQ(st[4].children[0].target, kTargetLocal);
   delete code;
+}
+
+TEST_F(LangTest, OneNameAsVariableAndAsCallInTheSameCode) {
+  // Names are resolved once per code and per use: the variable and the
+  // function of the same name stay apart however often each comes back.
+  langtest::RRun run = Run("test_three = 5; x = test_three + test_three(1, 2, 3) + test_three(test_three, 0, 0); return x");
+  ASSERT_TRUE(run.ok) << run.text;
+  EXPECT_EQ(run.result.real, 16);
+  // A name first met as a variable is still no function when called later.
+  run = Run("nofunc = 1; y = nofunc + nofunc(1)");
+  EXPECT_FALSE(run.compiled);
+  EXPECT_EQ(run.message, "Unknown function or script: nofunc");
+  EXPECT_NE(run.text.find("at position 26:"), std::string::npos) << run.text;
 }
 
 TEST_F(LangTest, NamesGetStableIds) {
