@@ -31,6 +31,9 @@ constexpr int32_t kMaxTemps = 200;
 constexpr int32_t kMaxPinned = 1000;
 constexpr size_t kMaxConstants = 1000;
 constexpr size_t kKeepRoomFrom = 4096;  // instructions
+// The most instructions or labels reserved ahead: past that, a huge
+// program's lists grow as they are filled.
+constexpr size_t kMostReserved = size_t{1} << 18;
 
 struct RLoop {
   int32_t brk = -1, cont = -1;  // labels; -1: no enclosing loop (the statement code leaves)
@@ -45,8 +48,8 @@ class CBytecodeCompiler {
     // The hot path's stream becomes the program's code, with the cold
     // streams appended: it has room for all of them (about two instructions
     // a node at most), the others for about one a node each.
-    streams_[0].reserve(2 * tree_nodes_ + 16);
-    labels_.reserve(tree_nodes_ + tree_nodes_ / 2 + 16);
+    streams_[0].reserve(std::min(2 * tree_nodes_ + 16, kMostReserved));
+    labels_.reserve(std::min(tree_nodes_ + tree_nodes_ / 2 + 16, kMostReserved));
     for (const RToken& statement : root.children) ExecStatement(statement, false, RLoop{});
     Emit(kInsLeave).x = interp::kDone;
     if (OverLimits()) return nullptr;
@@ -65,7 +68,9 @@ class CBytecodeCompiler {
   // Room for a cold stream's instructions from the size of the tree (each
   // level holds about one instruction per node or fewer), so that a large
   // program does not copy its instructions over and over while they grow.
-  void Reserve(std::vector<RInstruction>& stream) const { stream.reserve(tree_nodes_ + tree_nodes_ / 4 + 16); }
+  void Reserve(std::vector<RInstruction>& stream) const {
+    stream.reserve(std::min(tree_nodes_ + tree_nodes_ / 4 + 16, kMostReserved));
+  }
 
   std::vector<RInstruction>& Stream() { return streams_[static_cast<size_t>(level_)]; }
   RInstruction& Emit(uint16_t op, const RToken* node = nullptr) {
