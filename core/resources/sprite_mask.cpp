@@ -256,27 +256,49 @@ bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& a
   return false;
 }
 
+// A pixel's test grows with its distance from the centre's row, rounding
+// included, so going out from that row in either direction, the first
+// pixel outside has only pixels outside beyond it: each column is walked
+// out from the centre's row both ways and each way stops at the first
+// pixel found outside (for a whole-offset mask, the first solid one: it
+// is inside or nothing further is). Columns go out from the centre's
+// column too, where the ellipse is tallest and a hit most likely.
 bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
   if (bits.empty()) return false;
   Placer p(*this, at);
   const REllipse e(rect);
-  RBoundingBox r = Clip(rect, box);
-  if (p.Offsets()) {
-    // The mask byte first: it is cheaper than the ellipse's test.
-    for (int64_t X = r.left; X <= r.right; ++X) {
-      const RColumnRun run = ColumnRun(*this, at, X);
-      const double u = e.U(X);
-      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
-      for (int64_t Y = lo; Y <= hi; ++Y)
-        if (run.bits[Y - run.top] && e.Inside(u, Y)) return true;
-    }
-    return false;
-  }
-  for (int64_t X = r.left; X <= r.right; ++X) {
+  const RBoundingBox r = Clip(rect, box);
+  if (r.left > r.right || r.top > r.bottom) return false;
+  const int64_t middle_row = std::clamp<int64_t>(rect.top + (int64_t(rect.bottom) - rect.top) / 2, r.top, r.bottom);
+  const int64_t middle_column =
+      std::clamp<int64_t>(rect.left + (int64_t(rect.right) - rect.left) / 2, r.left, r.right);
+  auto column_meets = [&](int64_t X) {
     const double u = e.U(X);
-    for (int64_t Y = r.top; Y <= r.bottom; ++Y)
-      if (e.Inside(u, Y) && p.Hit(int32_t(X), int32_t(Y))) return true;
-  }
+    if (u * u > 1) return false;
+    if (p.Offsets()) {
+      const RColumnRun run = ColumnRun(*this, at, X);
+      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
+      if (lo > hi) return false;
+      const int64_t start = std::clamp(middle_row, lo, hi);
+      for (int64_t Y = start; Y <= hi; ++Y)
+        if (run.bits[Y - run.top]) {
+          if (e.Inside(u, Y)) return true;
+          break;
+        }
+      for (int64_t Y = start - 1; Y >= lo; --Y)
+        if (run.bits[Y - run.top]) return e.Inside(u, Y);
+      return false;
+    }
+    for (int64_t Y = middle_row; Y <= r.bottom && e.Inside(u, Y); ++Y)
+      if (p.Hit(int32_t(X), int32_t(Y))) return true;
+    for (int64_t Y = middle_row - 1; Y >= r.top && e.Inside(u, Y); --Y)
+      if (p.Hit(int32_t(X), int32_t(Y))) return true;
+    return false;
+  };
+  for (int64_t X = middle_column; X <= r.right; ++X)
+    if (column_meets(X)) return true;
+  for (int64_t X = middle_column - 1; X >= r.left; --X)
+    if (column_meets(X)) return true;
   return false;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "base/rounding.h"
@@ -40,8 +41,10 @@ inline bool BoxMeetsRectangle(const RBoundingBox& b, double minx, double miny, d
 // rectangle meets the ellipse when it spans the centre's column or row or
 // has a corner inside. A corner's test adds the squares of its offsets from
 // the centre, in half widths and half heights; the sum, rounded, grows with
-// each square, so some corner is inside exactly when the smaller squares
-// of the two columns and of the two rows are.
+// each square, so some corner is inside exactly when the nearer column's
+// and the nearer row's are. The offsets are exact, and a quotient or a
+// square, rounded, grows with its operand's size, so the nearer edge is
+// picked by its offset alone and one division per axis serves.
 inline bool BoxMeetsEllipse(const RBoundingBox& box, double minx, double miny, double maxx, double maxy, int32_t l,
                             int32_t t, int32_t r, int32_t b) {
   if (!BoxMeetsRectangle(box, minx, miny, maxx, maxy)) return false;
@@ -50,8 +53,9 @@ inline bool BoxMeetsEllipse(const RBoundingBox& box, double minx, double miny, d
   if ((cx >= L && cx <= R) || (cy >= T && cy <= B)) return true;
   const double ex = (double(l) + r) / 2, ey = (double(t) + b) / 2;
   const double hx = (double(r) - l) / 2, hy = (double(b) - t) / 2;
-  const double ul = (L - ex) / hx, ur = (R - ex) / hx, vt = (T - ey) / hy, vb = (B - ey) / hy;
-  return std::min(ul * ul, ur * ur) + std::min(vt * vt, vb * vb) <= 1;
+  const double u = std::min(std::fabs(L - ex), std::fabs(R - ex)) / hx;
+  const double v = std::min(std::fabs(T - ey), std::fabs(B - ey)) / hy;
+  return u * u + v * v <= 1;
 }
 
 // The segment clipped to the box's columns (x1 <= x2 afterwards) when it

@@ -151,6 +151,73 @@ TEST(MaskPlacement, WholeOffsetRunsAnswerAsEveryPixelDoes) {
   }
 }
 
+// The ellipse test must answer what testing every pixel of the area
+// answers, for unscaled, scaled and turned masks, thin and wide ellipses
+// with whole and half centres, and far out in the room, where offsets from
+// the centre come from large coordinates. Sparse masks make the answer turn
+// on the ellipse's edge.
+TEST(MaskPlacement, EllipseAnswersAsEveryPixelDoes) {
+  std::mt19937 rng(23);
+  auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const RMaskPlacement placements[] = {
+      {0, 0, 4, 4, 1, 1, 0}, {0, 0, 4, 4, 2, 1, 0}, {0, 0, 4, 4, -1.5, 0.5, 0}, {0, 0, 4, 4, 1, 1, 30},
+      {0, 0, 4, 4, 1.5, 1, 200},
+  };
+  const int32_t shifts[] = {0, 2000000000, -2000000000};
+  int hits = 0;
+  for (int round = 0; round < 900; ++round) {
+    TMask m;
+    m.Allocate(in(1, 16), in(1, 16));
+    for (int k = in(1, 10); k > 0; --k) m.SetBit(in(0, m.width - 1), in(0, m.height - 1), true);
+    m.bbox = {0, 0, m.width - 1, m.height - 1};
+    RMaskPlacement at = placements[round % 5];
+    at.x = shifts[round / 5 % 3] + in(-3, 3);
+    at.y = -shifts[round / 5 % 3] + in(-3, 3);
+    auto around = [&](int size) {
+      const int32_t l = at.x + in(-20, 4), t = at.y + in(-20, 4);
+      return RBoundingBox{l, t, l + in(1, size), t + in(1, size)};
+    };
+    const RBoundingBox box = around(40), rect = around(32);
+    const double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
+    const double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+    bool hit = false;
+    for (int64_t X = std::max(box.left, rect.left); X <= std::min(box.right, rect.right); ++X)
+      for (int64_t Y = std::max(box.top, rect.top); Y <= std::min(box.bottom, rect.bottom); ++Y) {
+        const double u = (double(X) - cx) / rx, v = (double(Y) - cy) / ry;
+        hit |= u * u + v * v <= 1 && m.ContainsPoint(box, at, int32_t(X), int32_t(Y));
+      }
+    EXPECT_EQ(m.IntersectsEllipse(box, at, rect), hit) << round;
+    hits += hit;
+  }
+  EXPECT_GT(hits, 90);
+  EXPECT_LT(hits, 810);
+}
+
+// Pixels exactly on the ellipse's edge, where a sum of squares worked out
+// any other way than the test's lands just past 1: inside, for whole and
+// turned placements alike. Only the pixel itself is in the owner box.
+TEST(MaskPlacement, PixelsOnTheEllipsesEdgeAreInside) {
+  struct Case {
+    const char* what;
+    RBoundingBox rect;
+    int32_t x, y;
+    double angle;
+    bool inside;
+  } cases[] = {
+      {"3-4-5, whole centre", {0, 0, 10, 10}, 8, 9, 0, true},
+      {"4-3-5, whole centre", {0, 0, 10, 10}, 9, 8, 0, true},
+      {"half centre", {0, 0, 5, 10}, 4, 9, 0, true},
+      {"end of the middle row", {0, 0, 10, 10}, 10, 5, 0, true},
+      {"turned mask", {0, 0, 10, 10}, 8, 9, 30, true},
+      {"beyond the edge", {0, 0, 10, 10}, 9, 9, 0, false},
+  };
+  const TMask dot = MaskWith(1, 1, {{0, 0}});
+  for (const Case& c : cases) {
+    const RMaskPlacement at{c.x, c.y, 0, 0, 1, 1, c.angle};
+    EXPECT_EQ(dot.IntersectsEllipse({c.x, c.y, c.x, c.y}, at, c.rect), c.inside) << c.what;
+  }
+}
+
 // An unscaled, unturned mask answers a segment as the general mapping does
 // when it turns by nothing: each sampled height, worked out in long double,
 // lands on the same mask pixel, heights that come out whole or a hair
