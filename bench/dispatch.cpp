@@ -2,7 +2,11 @@
 // instances, each with a step event of three statements and a collision
 // event, run headless for a number of steps (on a clock that never waits),
 // and the same step event run per instance straight through the interpreter
-// in the same process. Prints figures; never fails on timings.
+// in the same process. Two comparisons: the game's own step pass against
+// the same walk over the instances calling the interpreter, and one
+// PerformEvent call per instance against one interpreter call per instance.
+// The collision event never fires (the instances lie apart): both sides run
+// the step code only. Prints figures; never fails on timings.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include "core/loop/game_state.h"
 #include "core/loading/game_data_loader.h"
 #include "core/loop/game_loop.h"
+#include "core/loop/step_iteration.h"
 #include "platform/message_box.h"
 #include "core/resources/sprite.h"
 #include "core/resources/timeline_table.h"
@@ -94,33 +99,51 @@ void Measure(int32_t count, int32_t steps) {
   auto t1 = Clock::now();
   const double step_rate = steps / Seconds(t0, t1);
 
-  // One step event per instance through dispatch, and the same code run
-  // straight through the interpreter, alternating to share cache effects.
+  // The step event through dispatch and the same code run straight through
+  // the interpreter, over the same instances in the same order. Each round
+  // takes the four in turn, the order flipped every other round so neither
+  // side always finds the caches as the other left them.
   CCode direct(kStepCode, false);
   direct.Compile();
-  const int32_t n = GameState.current_room->InstanceCount();
-  // The quickest of many rounds: the machine may be busy with other work.
-  double dispatch_time = 1e9, direct_time = 1e9;
+  CRoom* room = GameState.current_room;
+  const int32_t n = room->InstanceCount();
   RValue result;
-  for (int32_t round = 0; round < 25; ++round) {
-    auto a = Clock::now();
+  auto pass = [&] { FireListedEvent(kEventTypeStep, kStepNormal); };
+  auto direct_walk = [&] {
+    ForEachLiveInstanceOf(0, [&](CInstance* inst) { ExecuteCode(inst, inst, &direct, result); });
+  };
+  auto calls = [&] {
     for (int32_t i = 0; i < n; ++i) {
-      CInstance* inst = GameState.current_room->GetInstance(i);
+      CInstance* inst = room->GetInstance(i);
       PerformEvent(inst, inst, 0, kEventTypeStep, kStepNormal);
     }
-    auto b = Clock::now();
+  };
+  auto direct_calls = [&] {
     for (int32_t i = 0; i < n; ++i) {
-      CInstance* inst = GameState.current_room->GetInstance(i);
+      CInstance* inst = room->GetInstance(i);
       ExecuteCode(inst, inst, &direct, result);
     }
-    auto c = Clock::now();
-    dispatch_time = std::min(dispatch_time, Seconds(a, b));
-    direct_time = std::min(direct_time, Seconds(b, c));
+  };
+  // The quickest of many rounds: the machine may be busy with other work.
+  double best[4] = {1e9, 1e9, 1e9, 1e9};
+  auto time = [&](int which, auto&& run) {
+    auto a = Clock::now();
+    run();
+    best[which] = std::min(best[which], Seconds(a, Clock::now()));
+  };
+  for (int32_t round = 0; round < 100; ++round) {
+    if (round % 2 == 0) {
+      time(0, pass), time(1, direct_walk), time(2, calls), time(3, direct_calls);
+    } else {
+      time(3, direct_calls), time(2, calls), time(1, direct_walk), time(0, pass);
+    }
   }
   const double events = n;
-  std::printf("%6d instances: %8.1f steps/s (%s 60 steps/s), dispatch %.3f us/event, direct %.3f us/run, ratio %.2f\n",
-              count, step_rate, step_rate >= 60 ? "meets" : "below", 1e6 * dispatch_time / events,
-              1e6 * direct_time / events, dispatch_time / direct_time);
+  std::printf("%6d instances: %8.1f steps/s (%s 60 steps/s)\n", count, step_rate, step_rate >= 60 ? "meets" : "below");
+  std::printf("  step pass  %.4f us/event, direct walk  %.4f us/run, ratio %.3f\n", 1e6 * best[0] / events,
+              1e6 * best[1] / events, best[0] / best[1]);
+  std::printf("  PerformEvent %.4f us/event, direct call %.4f us/run, ratio %.3f\n", 1e6 * best[2] / events,
+              1e6 * best[3] / events, best[2] / best[3]);
   EndGame();
   GameState.game_running = false;
 }

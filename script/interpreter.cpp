@@ -674,12 +674,26 @@ bool LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
 }
 
 
-bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
-  // Entered from and returning to code outside the interpreter.
+namespace {
+
+// An execution entered from and returning to code outside the interpreter.
+[[gnu::always_inline]] inline bool ExecuteCodeFromOutside(CInstance* self, CInstance* other, const CCode* code,
+                                                          RValue& result) {
   ++g_script.arguments_epoch;
   const bool ok = ExecuteCodeInside(self, other, code, result);
   ++g_script.arguments_epoch;
   return ok;
+}
+
+[[gnu::noinline, gnu::cold]] void ReportCodeError() {
+  ShowRuntimeError(g_errors.code_error_text, false);
+  g_errors.code_error_latched = false;
+}
+
+}  // namespace
+
+bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  return ExecuteCodeFromOutside(self, other, code, result);
 }
 
 bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
@@ -688,10 +702,11 @@ bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, 
   return false;
 }
 
+// The execution in place rather than through ExecuteCode: every event that
+// is one code action runs through here, so it costs one call frame.
 bool ExecuteCodeReportingErrors(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
-  if (ExecuteCode(self, other, code, result)) return true;
-  ShowRuntimeError(g_errors.code_error_text, false);
-  g_errors.code_error_latched = false;
+  if (ExecuteCodeFromOutside(self, other, code, result)) [[likely]] return true;
+  ReportCodeError();
   return false;
 }
 

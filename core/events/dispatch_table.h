@@ -57,11 +57,10 @@ namespace dispatch_table {
 extern uint64_t generation;
 extern std::vector<RDispatchRow> rows;
 // The last lookup: passes walk the instances of one object after another,
-// so most lookups repeat the one before. Its entry stays valid while the
-// generation does: rows are only rebuilt in a newer one.
+// so most lookups repeat the one before. Its entry stays valid until the
+// table is invalidated (rows are only rebuilt after that), which forgets it.
 struct RRecent {
   uint64_t key = ~uint64_t{0};
-  uint64_t generation = 0;
   const RDispatchEntry* entry = nullptr;
 };
 extern RRecent recent;
@@ -82,7 +81,10 @@ inline const RDispatchEntry& LookupInRow(int32_t object, int32_t type, int32_t n
 }  // namespace dispatch_table
 
 // Makes every row rebuild before its next use.
-inline void InvalidateDispatchTable() { ++dispatch_table::generation; }
+inline void InvalidateDispatchTable() {
+  ++dispatch_table::generation;
+  dispatch_table::recent.key = ~uint64_t{0};
+}
 
 // The entry whose event runs for (object, type, number), or nullptr when no
 // event runs (no such object or event). Only where InDispatchTable holds.
@@ -92,10 +94,9 @@ inline const RDispatchEntry* LookupDispatch(int32_t object, int32_t type, int32_
   using namespace dispatch_table;
   // Type and number fit 8 bits each where the table holds them.
   const uint64_t key = uint64_t(uint32_t(object)) << 16 | uint32_t(type) << 8 | uint32_t(number);
-  if (recent.key != key || recent.generation != generation) {
+  if (recent.key != key) {
     recent.entry = &LookupInRow(object, type, number);
     recent.key = key;
-    recent.generation = generation;
   }
   return recent.entry->event ? recent.entry : nullptr;
 }

@@ -22,6 +22,7 @@
 #include "script/interpreter.h"
 #include "core/events/action_executor.h"
 #include "core/events/dispatch_table.h"
+#include "core/loop/step_iteration.h"
 
 namespace {
 
@@ -150,6 +151,20 @@ void PerformEventByWalk(CInstance* self, CInstance* other, int32_t object, int32
   RunActionList(self, other, *event);
 }
 
+// A table event that is not one plain code action, or any while a trace
+// watches; kept out of PerformEvent, whose common route stays small.
+[[gnu::noinline]] void PerformTableEvent(CInstance* self, CInstance* other, int32_t type, int32_t number,
+                                         const RDispatchEntry& found) {
+  // Copied: the event may change the objects, and the table with them.
+  const RDispatchEntry entry = found;
+  if (g_trace) g_trace(self, entry.owner, type, number);
+  RContextSave save(entry.owner, type, number);
+  if (entry.sole)
+    RunSoleCode(self, other, entry.sole_code, entry.relative);
+  else
+    RunActionList(self, other, *entry.event);
+}
+
 bool IsTarget(int32_t target) { return target >= 0; }
 
 static_assert(kRoomChangeNone == -1, "NoRoomChangePending tests for -1");
@@ -200,17 +215,15 @@ bool ObjectHasEvent(int32_t object, int32_t type, int32_t number) {
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number) {
   if (!NoRoomChangePending()) return;
-  if (!InDispatchTable(type, number)) return PerformEventByWalk(self, other, object, type, number);
+  if (!InDispatchTable(type, number)) [[unlikely]] return PerformEventByWalk(self, other, object, type, number);
   const RDispatchEntry* found = LookupDispatch(object, type, number);
   if (!found) return;
-  // Copied: the event may change the objects, and the table with them.
-  const RDispatchEntry entry = *found;
-  if (g_trace) g_trace(self, entry.owner, type, number);
-  RContextSave save(entry.owner, type, number);
-  if (entry.sole)
-    RunSoleCode(self, other, entry.sole_code, entry.relative);
-  else
-    RunActionList(self, other, *entry.event);
+  if (!found->sole || g_trace) [[unlikely]] return PerformTableEvent(self, other, type, number, *found);
+  // Taken out first: the event may change the objects, and the table with them.
+  const CCode* code = found->sole_code;
+  const bool relative = found->relative;
+  RContextSave save(found->owner, type, number);
+  RunSoleCode(self, other, code, relative);
 }
 
 void PerformInstanceEvent(CInstance* instance, CInstance* other, int32_t type, int32_t number) {
@@ -229,6 +242,73 @@ void PerformEventForAll(int32_t type, int32_t number) {
     if (!inst || inst->marked_destroyed) continue;
     PerformEvent(inst, inst, inst->object_index, type, number);
   }
+}
+
+namespace {
+
+// The event of one object that is one plain code action, for a walk over
+// its instances; empty (code_ready false) when the event is anything else
+// or a trace watches, so each instance goes through PerformEvent.
+struct RSoleRoute {
+  uint64_t generation = 0;
+  const CCode* code = nullptr;
+  int32_t owner = -1;
+  bool relative = false;
+  bool code_ready = false;
+};
+
+RSoleRoute FindSoleRoute(int32_t object, int32_t type, int32_t number) {
+  RSoleRoute route;
+  route.generation = dispatch_table::generation;
+  const RDispatchEntry* found = LookupDispatch(object, type, number);
+  if (found == nullptr || !found->sole || g_trace != nullptr) return route;
+  route.code = found->sole_code;
+  route.owner = found->owner;
+  route.relative = found->relative;
+  route.code_ready = true;
+  return route;
+}
+
+// The walk as the outermost event frame: what PerformEvent does per
+// instance, with the outer context and relative choice kept once around the
+// whole walk and the event context set again for each instance.
+void RunSoleRouteForInstancesOf(int32_t object, int32_t type, int32_t number) {
+  CEventNesting nesting;
+  REventContextKeeper keep;
+  const bool saved_relative = GameState.argument_relative;
+  RSoleRoute route = FindSoleRoute(object, type, number);
+  ForEachLiveInstanceOf(object, [&](CInstance* inst) {
+    if (route.generation != dispatch_table::generation || g_trace != nullptr) [[unlikely]]
+      route = FindSoleRoute(object, type, number);
+    if (route.code_ready) [[likely]] {
+      GameState.event_object = route.owner;
+      GameState.event_type = type;
+      GameState.event_number = number;
+      GameState.event_action = 0;
+      GameState.argument_relative = route.relative;
+      RValue result;
+      if (route.code) ExecuteCodeReportingErrors(inst, inst, route.code, result);
+    } else {
+      PerformEvent(inst, inst, object, type, number);
+    }
+    // Each event ends as an outermost one would: code it retired is freed.
+    if (GameState.retired_code_held) FreeRetiredCode();
+  });
+  GameState.argument_relative = saved_relative;
+}
+
+}  // namespace
+
+void PerformEventForInstancesOf(int32_t object, int32_t type, int32_t number) {
+  // Inside another event, or for events the table does not hold, each
+  // instance takes the general route.
+  if (g_event_stack_base != nullptr || !InDispatchTable(type, number)) {
+    ForEachLiveInstanceOf(object, [&](CInstance* inst) { PerformEvent(inst, inst, object, type, number); });
+    return;
+  }
+  // No event for the object: nothing runs, so nothing can give it one.
+  if (!NoRoomChangePending() || LookupDispatch(object, type, number) == nullptr) return;
+  RunSoleRouteForInstancesOf(object, type, number);
 }
 
 void PerformMomentEvent(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {

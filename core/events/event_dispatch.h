@@ -43,6 +43,12 @@ void PerformInstanceEvent(CInstance* instance, CInstance* other, int32_t type, i
 // The event for every instance of the current room that is not destroyed,
 // each as its own other; instances added meanwhile are not visited.
 void PerformEventForAll(int32_t type, int32_t number);
+// PerformEvent(inst, inst, object, type, number) for each live instance of
+// the object in the current room, walked as ForEachLiveInstanceOf walks.
+// The lookup and the outermost event frame are made once for the walk, not
+// per instance, and the lookup is made again whenever an event changed
+// the objects.
+void PerformEventForInstancesOf(int32_t object, int32_t type, int32_t number);
 // Runs the moment (index into the time line's moments).
 void PerformMomentEvent(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 

@@ -118,7 +118,7 @@ void FireOtherWhere(int32_t number, Test&& test) {
 
 void FireListedEvent(int32_t type, int32_t number) {
   for (int32_t object : EventObjectList(type, number)) {
-    ForEachLiveInstanceOf(object, [&](CInstance* inst) { PerformEvent(inst, inst, object, type, number); });
+    PerformEventForInstancesOf(object, type, number);
     if (!NoRoomChangePending()) return;
   }
 }

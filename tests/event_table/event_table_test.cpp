@@ -75,6 +75,45 @@ TEST_F(EventTable, AnEventClearedMidPassIsNotRunForTheRestOfThePass) {
   EXPECT_EQ(GlobalText("log"), "a");
 }
 
+// An event that replaces its own object's event: the instances after it run
+// the new event in the same pass, whether that is one code action or a list.
+TEST_F(EventTable, AnEventReplacedMidPassRunsForTheRestOfThePass) {
+  ObjectBuilder a, c;
+  a.On(kStep, 0, Code("global.log += \"a\"; object_event_clear(0, ev_step, ev_step_normal);"
+                      "object_event_add(0, ev_step, ev_step_normal, 'global.log += \"b\"')"));
+  c.On(kStep, 0, Code("global.log += \"c\"; object_event_clear(1, ev_step, ev_step_normal);"
+                      "object_event_add(1, ev_step, ev_step_normal, 'global.log += \"d\"');"
+                      "object_event_add(1, ev_step, ev_step_normal, 'global.log += \"e\"')"));
+  AddObject("a", a);
+  AddObject("c", c);
+  const int32_t room = AddRoom("r");
+  for (int32_t object = 0; object < 2; ++object)
+    for (int i = 0; i < 3; ++i) Place(room, object, 16 * i, 16 * object);
+  Play(1);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(GlobalText("log"), "abbcdede");
+}
+
+// Each instance's event in a pass runs in the context of its event (the
+// inherited one naming its owner), also after another event ran nested in
+// the instance before it.
+TEST_F(EventTable, EachInstanceOfAPassRunsInTheContextOfItsEvent) {
+  ObjectBuilder parent, child;
+  parent.On(kStep, 0,
+            Code("global.log += string(event_object) + string(event_type) + string(event_number) + \" \";"
+                 "event_user(0)"));
+  parent.On(kOther, kUser0, Code("global.log += \"u\" + string(event_type) + string(event_number) + \" \""));
+  child.Parent(0);
+  AddObject("parent", parent);
+  AddObject("child", child);
+  const int32_t room = AddRoom("r");
+  Place(room, 1, 0, 0);
+  Place(room, 1, 16, 0);
+  Play(1);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(GlobalText("log"), "030 u710 030 u710 ");
+}
+
 // The pass keeps to the objects that had the event when it began, even when
 // an event gives more objects the event and the lists are rebuilt.
 TEST_F(EventTable, EventsAddedMidPassRunFromTheNextPass) {
