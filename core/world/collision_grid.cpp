@@ -7,9 +7,8 @@
 
 namespace {
 
-// Cells of 64 x 64 pixels; a box spanning more than 16 x 16 cells is kept
-// apart and offered to every query.
-constexpr int kCellShift = 6;
+// A box spanning more than 16 x 16 cells is kept apart and offered to every
+// query.
 constexpr int32_t kMaxSpan = 16;
 // The array part covers at most this many cells (of a cache line each).
 constexpr int64_t kMaxDenseCells = int64_t(1) << 18;
@@ -167,7 +166,7 @@ void CCollisionGrid::Moved(CInstance& inst) {
   if (!built_) return;
   const int32_t slot = SlotOf(inst);
   if (slot < 0) return;
-  stale_.push_back(slot);
+  stale_.push_back({slot, &inst});
   // Boxes read and changed again many times between queries: building
   // anew costs less than the list.
   if (stale_.size() > 2 * registered_.size() + 64) Invalidate();
@@ -179,11 +178,12 @@ void CCollisionGrid::ReadStaleBoxes() {
   const size_t n = std::min(registered_.size(), active_->size());
   // After a pass that moved everything, the instances wait in memory.
   for (size_t k = 0; k < stale_.size(); ++k) {
-    if (k + kPrefetchAhead < stale_.size() && size_t(stale_[k + kPrefetchAhead]) < n)
-      PrefetchStepFields((*active_)[size_t(stale_[k + kPrefetchAhead])]);
-    const int32_t slot = stale_[k];
-    if (size_t(slot) >= n) continue;
-    const CInstance* inst = (*active_)[size_t(slot)];
+    if (k + kPrefetchAhead < stale_.size()) PrefetchStepFields(stale_[k + kPrefetchAhead].inst);
+    const int32_t slot = stale_[k].slot;
+    const CInstance* inst = stale_[k].inst;
+    // An instance no longer in its slot is not read: the list changed
+    // without the grid being told, and the slot's own instance is stale too.
+    if (size_t(slot) >= n || (*active_)[size_t(slot)] != inst) continue;
     const RBoundingBox box = inst->BoundingBox();
     REntry& e = entries_[size_t(slot)];
     e.object = inst->object_index;
@@ -199,17 +199,7 @@ void CCollisionGrid::ReadStaleBoxes() {
   stale_.clear();
 }
 
-const CCollisionGrid::TSlots* CCollisionGrid::LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom,
-                                                       EObjects which) {
-  static const TSlots none;
-  if (which == EObjects::kFamily || !huge_.empty() || right < left || bottom < top || left < INT32_MIN ||
-      top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
-    return nullptr;
-  const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
-  if (cx != right >> kCellShift || cy != bottom >> kCellShift) return nullptr;
-  const TSlots* cell = Cell(cx, cy, false);
-  return cell ? cell : &none;
-}
+const CCollisionGrid::TSlots CCollisionGrid::kNoSlots;
 
 // Whether a box meets the query and its object is wanted is as good as
 // random from one entry to the next, so the lists are filtered without
