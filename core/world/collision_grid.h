@@ -206,9 +206,8 @@ class CCollisionGrid {
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
   std::vector<TSlots> dense_;
   std::unordered_map<uint64_t, TSlots> cells_;
-  // Per slot, its record and the cells it is entered under.
+  // Per slot, its record; the slot is entered under the cells of the box.
   std::vector<REntry> entries_;
-  std::vector<RCells> registered_;
   // Slots whose boxes went out of date since the last query, with their
   // instances as they were then: the instance is read without waiting for
   // the active list, which is checked beside it.
