@@ -558,8 +558,9 @@ void CInstance::MarkBoxStale() {
   if (bbox_observer) bbox_observer(*this);
 }
 
-// Inline in the refresh, which every move's box goes through once.
-inline RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
+// Defined before the refresh, which every move's box goes through once, so
+// that it can be inlined there.
+RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
   if (!b.sprite) return {kNoBox, kNoBox, kNoBox, kNoBox};
   int32_t left, top, right, bottom, rx, ry;
   if (b.whole && RoundedClearOfHalf(x, rx) && RoundedClearOfHalf(y, ry)) {
