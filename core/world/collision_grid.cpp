@@ -7,9 +7,8 @@
 
 namespace {
 
-// Cells of 64 x 64 pixels; a box spanning more than 16 x 16 cells is kept
-// apart and offered to every query.
-constexpr int kCellShift = 6;
+// A box spanning more than 16 x 16 cells is kept apart and offered to every
+// query.
 constexpr int32_t kMaxSpan = 16;
 // The array part covers at most this many cells (of a cache line each).
 constexpr int64_t kMaxDenseCells = int64_t(1) << 18;
@@ -53,7 +52,7 @@ CCollisionGrid::TSlots* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) 
 // instance there, so an instance of another room or list never passes.
 int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
   const int32_t slot = inst.grid_slot;
-  return slot >= 0 && size_t(slot) < registered_.size() && size_t(slot) < active_->size() &&
+  return slot >= 0 && size_t(slot) < entries_.size() && size_t(slot) < active_->size() &&
                  (*active_)[size_t(slot)] == &inst
              ? slot
              : -1;
@@ -117,7 +116,6 @@ void CCollisionGrid::Leave(int32_t slot, const RCells& c, const RCells* keep) {
 void CCollisionGrid::Build() {
   const size_t n = active_->size();
   entries_.resize(n);
-  registered_.resize(n);
   // The array covers the instances' cells with a margin for what moves.
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   in_list_order_ = true;
@@ -126,12 +124,12 @@ void CCollisionGrid::Build() {
     if (i > 0 && !KeyedAfter(*inst, *(*active_)[i - 1])) in_list_order_ = false;
     inst->grid_slot = int32_t(i);
     entries_[i] = EntryOf(int32_t(i), inst);
-    registered_[i] = CellsOf(entries_[i].box);
-    if (Huge(registered_[i])) continue;
-    x0 = std::min<int64_t>(x0, registered_[i].x0);
-    y0 = std::min<int64_t>(y0, registered_[i].y0);
-    x1 = std::max<int64_t>(x1, registered_[i].x1);
-    y1 = std::max<int64_t>(y1, registered_[i].y1);
+    const RCells c = CellsOf(entries_[i].box);
+    if (Huge(c)) continue;
+    x0 = std::min<int64_t>(x0, c.x0);
+    y0 = std::min<int64_t>(y0, c.y0);
+    x1 = std::max<int64_t>(x1, c.x1);
+    y1 = std::max<int64_t>(y1, c.y1);
   }
   dense_.clear();
   dense_w_ = dense_h_ = 0;
@@ -149,67 +147,56 @@ void CCollisionGrid::Build() {
   cells_.clear();
   huge_.Clear();
   stale_.clear();
-  for (size_t i = 0; i < n; ++i) Enter(int32_t(i), registered_[i]);
+  for (size_t i = 0; i < n; ++i) Enter(int32_t(i), CellsOf(entries_[i].box));
   built_ = true;
 }
 
 void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
-  const int32_t slot = int32_t(registered_.size());
+  const int32_t slot = int32_t(entries_.size());
   if (slot > 0 && !KeyedAfter(*inst, *entries_.back().inst)) in_list_order_ = false;
   inst->grid_slot = slot;
   entries_.push_back(EntryOf(slot, inst));
-  registered_.push_back(CellsOf(entries_.back().box));
-  Enter(slot, registered_.back());
+  Enter(slot, CellsOf(entries_.back().box));
 }
 
 void CCollisionGrid::Moved(CInstance& inst) {
   if (!built_) return;
   const int32_t slot = SlotOf(inst);
   if (slot < 0) return;
-  stale_.push_back(slot);
+  stale_.push_back({slot, &inst});
   // Boxes read and changed again many times between queries: building
   // anew costs less than the list.
-  if (stale_.size() > 2 * registered_.size() + 64) Invalidate();
+  if (stale_.size() > 2 * entries_.size() + 64) Invalidate();
 }
 
 // Reads the boxes of the instances in the slots marked stale; a slot may be
 // marked more than once, and rereading a box that did not change is harmless.
 void CCollisionGrid::ReadStaleBoxes() {
-  const size_t n = std::min(registered_.size(), active_->size());
+  const size_t n = std::min(entries_.size(), active_->size());
   // After a pass that moved everything, the instances wait in memory.
   for (size_t k = 0; k < stale_.size(); ++k) {
-    if (k + kPrefetchAhead < stale_.size() && size_t(stale_[k + kPrefetchAhead]) < n)
-      PrefetchStepFields((*active_)[size_t(stale_[k + kPrefetchAhead])]);
-    const int32_t slot = stale_[k];
-    if (size_t(slot) >= n) continue;
-    const CInstance* inst = (*active_)[size_t(slot)];
+    if (k + kPrefetchAhead < stale_.size()) PrefetchStepFields(stale_[k + kPrefetchAhead].inst);
+    const int32_t slot = stale_[k].slot;
+    const CInstance* inst = stale_[k].inst;
+    // An instance no longer in its slot is not read: the list changed
+    // without the grid being told, and the slot's own instance is stale too.
+    if (size_t(slot) >= n || (*active_)[size_t(slot)] != inst) continue;
     const RBoundingBox box = inst->BoundingBox();
     REntry& e = entries_[size_t(slot)];
     e.object = inst->object_index;
+    // A slot is entered under the cells of its box as recorded.
+    const RCells was = CellsOf(e.box), now = CellsOf(box);
     e.box = box;
-    const RCells now = CellsOf(box);
-    RCells& was = registered_[size_t(slot)];
     if (now == was) continue;
     // A move mostly shifts a box by a cell: the cells under both keep it.
     Leave(slot, was, &now);
     Enter(slot, now, &was);
-    was = now;
   }
   stale_.clear();
 }
 
-const CCollisionGrid::TSlots* CCollisionGrid::LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom,
-                                                       EObjects which) {
-  static const TSlots none;
-  if (which == EObjects::kFamily || !huge_.empty() || right < left || bottom < top || left < INT32_MIN ||
-      top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
-    return nullptr;
-  const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
-  if (cx != right >> kCellShift || cy != bottom >> kCellShift) return nullptr;
-  const TSlots* cell = Cell(cx, cy, false);
-  return cell ? cell : &none;
-}
+const CCollisionGrid::TSlots CCollisionGrid::kNoSlots;
 
 // Whether a box meets the query and its object is wanted is as good as
 // random from one entry to the next, so the lists are filtered without

@@ -44,6 +44,22 @@ class CCollisionGrid {
   // may be out of order.
   bool Candidates(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
                   std::vector<int32_t>& out);
+  // Asks for the lists of the cells at the area's corners, which a query of
+  // it reads once the boxes that went out of date were read: the two waits
+  // on memory overlap. Changes nothing.
+  void Prefetch(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+    const int64_t x0 = (left >> kCellShift) - dense_x0_, y0 = (top >> kCellShift) - dense_y0_;
+    const int64_t x1 = (right >> kCellShift) - dense_x0_, y1 = (bottom >> kCellShift) - dense_y0_;
+    auto ask = [this](int64_t dx, int64_t dy) {
+      if (dx >= 0 && dy >= 0 && dx < dense_w_ && dy < dense_h_) __builtin_prefetch(&dense_[size_t(dy * dense_w_ + dx)]);
+    };
+    ask(x0, y0);
+    if (x1 != x0) ask(x1, y0);
+    if (y1 != y0) {
+      ask(x0, y1);
+      if (x1 != x0) ask(x1, y1);
+    }
+  }
   // Reads what went out of date (or builds the grid): a query does so
   // first, and InListOrder holds from then on until the list changes.
   void Refresh() {
@@ -143,6 +159,9 @@ class CCollisionGrid {
     int32_t x0, y0, x1, y1;
     bool operator==(const RCells&) const = default;
   };
+  // Cells of 64 x 64 pixels.
+  static constexpr int kCellShift = 6;
+  static const TSlots kNoSlots;
   static RCells CellsOf(const RBoundingBox& box);
   static bool Huge(const RCells& c);
   static bool Under(const RCells& c, int64_t cx, int64_t cy);
@@ -151,7 +170,18 @@ class CCollisionGrid {
   // the cell has none), when no other list can hold its candidates (none
   // is huge) and the object filter needs no look-up of parents; the area's
   // edges are then within 32 bits.
-  const TSlots* LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which);
+  const TSlots* LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which) {
+    if (which == EObjects::kFamily || !huge_.empty() || right < left || bottom < top || left < INT32_MIN ||
+        top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
+      return nullptr;
+    const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
+    if (cx != right >> kCellShift || cy != bottom >> kCellShift) return nullptr;
+    // Most cells a query meets lie in the array.
+    const int64_t dx = cx - dense_x0_, dy = cy - dense_y0_;
+    if (dx >= 0 && dy >= 0 && dx < dense_w_ && dy < dense_h_) return &dense_[size_t(dy * dense_w_ + dx)];
+    const TSlots* cell = Cell(cx, cy, false);
+    return cell ? cell : &kNoSlots;
+  }
   static bool KeyedAfter(const CInstance& later, const CInstance& earlier);
   void ReadStaleBoxes();
   void Build();
@@ -176,11 +206,16 @@ class CCollisionGrid {
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
   std::vector<TSlots> dense_;
   std::unordered_map<uint64_t, TSlots> cells_;
-  // Per slot, its record and the cells it is entered under.
+  // Per slot, its record; the slot is entered under the cells of the box.
   std::vector<REntry> entries_;
-  std::vector<RCells> registered_;
-  // Slots whose boxes went out of date since the last query.
-  std::vector<int32_t> stale_;
+  // Slots whose boxes went out of date since the last query, with their
+  // instances as they were then: the instance is read without waiting for
+  // the active list, which is checked beside it.
+  struct RStale {
+    int32_t slot;
+    const CInstance* inst;
+  };
+  std::vector<RStale> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
   TSlots huge_;
   // The lists a query meets, and its candidates (the buffer only grows),

@@ -558,14 +558,8 @@ void CInstance::MarkBoxStale() {
   if (bbox_observer) bbox_observer(*this);
 }
 
-// The box for the shape taken by the last setter: what that setter would
-// have worked out, whatever changed in the sprites since.
-void CInstance::RefreshBoundingBox() const {
-  box_stale_ = false;
-  box_from_shape_ = true;
-  bbox_ = BoxFromShape(box_shape_, x, y);
-}
-
+// Defined before the refresh, which every move's box goes through once, so
+// that it can be inlined there.
 RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
   if (!b.sprite) return {kNoBox, kNoBox, kNoBox, kNoBox};
   int32_t left, top, right, bottom, rx, ry;
@@ -586,6 +580,14 @@ RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
     WorkOutBox(b, x, y, left, top, right, bottom);
   }
   return {left, top, right, bottom};
+}
+
+// The box for the shape taken by the last setter: what that setter would
+// have worked out, whatever changed in the sprites since.
+void CInstance::RefreshBoundingBox() const {
+  box_stale_ = false;
+  box_from_shape_ = true;
+  bbox_ = BoxFromShape(box_shape_, x, y);
 }
 
 RBoundingBox CInstance::BoundingBoxAt(double at_x, double at_y) {

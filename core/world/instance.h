@@ -169,6 +169,10 @@ class CInstance : public CScriptInstance {
   double image_xscale = 1;
   double image_yscale = 1;
   double image_angle = 0;
+  // Kept by the room's broad phase, never copied or saved: the instance's
+  // slot there (valid while the grid's list holds the instance there). It
+  // sits beside the box shape, on a line every move reads anyway.
+  int32_t grid_slot = -1;
 
  private:
   // The part of the bounding box that does not depend on the position: the
@@ -226,10 +230,8 @@ class CInstance : public CScriptInstance {
 
   // Kept by the room the instance lives in, never copied or saved: its place
   // in the room's list order (valid while list_generation matches the
-  // room's) and its slot in the room's broad phase (valid while the grid's
-  // list holds the instance there).
+  // room's).
   uint64_t list_generation = 0, list_key = 0;
-  int32_t grid_slot = -1;
 
 };
 

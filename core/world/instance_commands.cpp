@@ -40,10 +40,12 @@ int64_t FloorOf(double v) {
   return double(t) > v ? t - 1 : t;
 }
 
+// The comparisons are and-ed without branching: each is as likely as the
+// next, and NaN fails them all.
 bool AreaOf(double minx, double miny, double maxx, double maxy, RArea& area) {
   constexpr double kLimit = 1e12;
-  if (!(std::fabs(minx) < kLimit && std::fabs(miny) < kLimit && std::fabs(maxx) < kLimit &&
-        std::fabs(maxy) < kLimit))
+  if (!((minx > -kLimit) & (miny > -kLimit) & (maxx < kLimit) & (maxy < kLimit) & (minx <= maxx) &
+        (miny <= maxy)))
     return false;
   area = {FloorOf(minx), FloorOf(miny), FloorOf(maxx), FloorOf(maxy)};
   return true;
@@ -82,6 +84,7 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
   static std::vector<uint64_t> keys;
   UseCollisionGrid(room);
   CCollisionGrid& grid = room->CollisionGrid();
+  grid.Prefetch(area->left, area->top, area->right, area->bottom);
   // An object none of whose descendants has instances here: its list holds
   // its own instances alone.
   const auto which = all ? CCollisionGrid::EObjects::kAll
@@ -180,8 +183,11 @@ CInstance* WalkNear(CInstance* self, int32_t obj, bool notme, double x1, double 
 }
 
 CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool notme, double x, double y) {
-  return WalkNear(self, obj, notme, x, y, x, y, kAnyBox,
-                  [&](CInstance& i) { return i.CollidesWithPoint(precise, x, y); });
+  // A point's area is the one pixel it lies in.
+  RArea area;
+  const bool bounded = AreaOf(x, y, x, y, area);
+  return Walk(self, obj, notme, bounded ? &area : nullptr, kAnyBox,
+              [&](CInstance& i) { return i.CollidesWithPoint(precise, x, y); });
 }
 
 CInstance* FindCollisionInRectangle(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,

@@ -1,6 +1,7 @@
 // The broad phase must find exactly what the plain walk finds, first match
 // included, whatever the instances did in between.
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "core/events/event.h"
@@ -365,6 +366,38 @@ TEST_F(BroadPhaseTest, ChangesBetweenQueriesReachTheGrid) {
   EXPECT_EQ(FindInstanceAtPlace(probe, obj, 5002, 5002), me);
   EXPECT_EQ(FindInstanceAtPlace(probe, obj, 4002, 4002), nullptr);
   EXPECT_EQ(FindInstanceAtPlace(probe, obj, 3002, 3002), nullptr);
+}
+
+// Corners too far out to bound an area, or not numbers at all, and
+// corners given in either order: the broad phase answers as the walk does.
+TEST_F(BroadPhaseTest, FarAndUnorderedCornersAnswerAsTheWalk) {
+  const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0), true);
+  for (int n = 0; n < 100; ++n) Add(obj, n * 20 - 1000, n % 10 * 20);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct RCorners {
+    double x1, y1, x2, y2;
+  };
+  const RCorners cases[] = {
+      {-kInf, -kInf, kInf, kInf}, {1e13, 0, -1e13, 200}, {kNaN, 0, 100, 100},   {-985, 15, -1000, 0},
+      {-2e12, -1, -999.5, 0.5},   {kInf, 0, kInf, 0},    {-999, 1e300, -999, 1}, {-1000, 0, -1000, 0},
+  };
+  for (const RCorners& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << " " << c.y1 << " " << c.x2 << " " << c.y2);
+    CInstance* found[2][2];
+    for (bool broad : {true, false}) {
+      SetBroadPhaseEnabled(broad);
+      found[broad][0] = FindCollisionInRectangle(nullptr, obj, false, false, c.x1, c.y1, c.x2, c.y2);
+      found[broad][1] = FindCollisionAtPoint(nullptr, kTargetAll, false, false, c.x1, c.y1);
+    }
+    EXPECT_EQ(found[true][0], found[false][0]);
+    EXPECT_EQ(found[true][1], found[false][1]);
+  }
+  SetBroadPhaseEnabled(true);
+  // An area spanning everything finds the first instance; one of reversed
+  // corners finds what the ordered one does.
+  EXPECT_EQ(FindCollisionInRectangle(nullptr, obj, false, false, -kInf, -kInf, kInf, kInf), room_->GetInstance(0));
+  EXPECT_EQ(FindCollisionInRectangle(nullptr, obj, false, false, -960, 45, -975, 30), room_->GetInstance(2));
 }
 
 TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
