@@ -174,7 +174,6 @@ bool ReadOneCharSymbol(const std::string& text, int32_t& p, RTokenSpan& token) {
 void NextSpan(const std::string& text, int32_t& p, RTokenSpan& token) {
   const int32_t length = static_cast<int32_t>(text.size());
   for (;;) {
-    if (p < 1) p = 1;  // positions start at 1: nothing before the text is read
     while (p <= length && static_cast<unsigned char>(text[static_cast<size_t>(p) - 1]) <= 32) ++p;
     if (p > length) {
       MakeSpan(token, kTokEnd, p, 1, 0);
@@ -204,19 +203,7 @@ void NextSpan(const std::string& text, int32_t& p, RTokenSpan& token) {
   ++p;
 }
 
-void ToToken1(const std::string& text, const RTokenSpan& span, RToken1& token) {
-  token.kind = span.kind;
-  token.position = span.position;
-  token.text.assign(SpanText(text, span));
-}
-
 }  // namespace
-
-void NextToken(const std::string& text, int32_t& p, RToken1& token) {
-  RTokenSpan span;
-  NextSpan(text, p, span);
-  ToToken1(text, span, token);
-}
 
 bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& tokens) {
   g_errors.code_error_latched = false;
@@ -236,19 +223,4 @@ bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& t
     }
     if (token.kind == kTokEnd) return true;
   }
-}
-
-bool TokenizeSource(const CCode* code, const std::string& source, RTokenList1& tokens) {
-  const std::string text = source + "   ";
-  RTokenSpanList spans;
-  const bool ok = TokenizeSpans(code, text, spans);
-  tokens.resize(spans.size());
-  for (size_t i = 0; i < spans.size(); ++i) ToToken1(text, spans[i], tokens[i]);
-  return ok;
-}
-
-bool Tokenize(const CCode* code, RTokenList1& tokens) {
-  std::string source;
-  code->GetSource(source);
-  return TokenizeSource(code, source, tokens);
 }

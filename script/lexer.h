@@ -18,14 +18,6 @@ enum : int32_t {
   kTokString = 2,
 };
 
-struct RToken1 {
-  int32_t kind = -1;
-  int32_t position = 0;
-  std::string text;
-};
-
-using RTokenList1 = std::vector<RToken1>;
-
 // A token as the place of its text in the tokenized text (0-based start):
 // a name's, number's or symbol's characters, a string's contents.
 struct RTokenSpan {
@@ -41,14 +33,8 @@ inline std::string_view SpanText(const std::string& text, const RTokenSpan& toke
   return std::string_view(text).substr(token.start, token.length);
 }
 
-// The phase entry: false after recording "Unexpected symbol." at the first
-// character that starts no token.
-bool Tokenize(const CCode* code, RTokenList1& tokens);
-// Same on a plain source text (kind only matters for the error text).
-bool TokenizeSource(const CCode* code, const std::string& source, RTokenList1& tokens);
-// The same as spans of a text that already carries the three padding
-// spaces (what the compiler uses: no text is copied per token).
+// The phase entry, on a source text followed by three padding spaces (the
+// scanners read past the last token): no text is copied per token. False
+// after recording "Unexpected symbol." at the first character that starts
+// no token (code only names the code in that error's text).
 bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& tokens);
-// Reads one token at the position (1-based) and leaves the position after it.
-// The text must carry the three padding spaces Tokenize appends.
-void NextToken(const std::string& text, int32_t& position, RToken1& token);

@@ -60,7 +60,7 @@ void ResolveIdentifierToken(const std::string& name, RToken2& out) {
 // times, and resolving it searches the resources, constants, built-in
 // variables and functions by name. Nothing those tables hold changes while
 // one code is resolved, so each name is resolved once as a call and once as
-// a variable at most. Keys view the token texts, which outlive the cache.
+// a variable at most. Keys view the source text, which outlives the cache.
 class CResolvedNames {
  public:
   // The token for a name, from the cache or resolved now; false after an
@@ -94,57 +94,38 @@ class CResolvedNames {
   std::unordered_map<std::string_view, RResolved> calls_, variables_;
 };
 
-// Resolves every token of a list: count(), kind(i), position(i) and text(i)
-// give what the lexer found.
-template <class Tokens>
-bool ResolveTokens(const CCode* code, const Tokens& tokens, RTokenList2& out) {
+}  // namespace
+
+bool ResolveSpans(const CCode* code, const std::string& text, const RTokenSpanList& tokens, RTokenList2& out) {
   g_errors.code_error_latched = false;
-  const size_t count = tokens.count();
+  const size_t count = tokens.size();
   out.assign(count, RToken2());
   CResolvedNames names;
   for (size_t i = 0; i < count; ++i) {
     RToken2& token = out[i];
-    token.position = tokens.position(i);
-    switch (tokens.kind(i)) {
+    token.position = tokens[i].position;
+    const std::string_view name = SpanText(text, tokens[i]);
+    switch (tokens[i].kind) {
       case kTokName:
-        if (!names.Resolve(code, tokens.text(i), token.position, i + 1 < count && tokens.kind(i + 1) == 106, token))
+        if (!names.Resolve(code, name, token.position, i + 1 < count && tokens[i + 1].kind == 106, token))
           return false;
         break;
       case kTokNumber:
         token.kind = kTok2Constant;
-        token.value = RValue(ConvertNumberText(tokens.text(i)));
+        token.value = RValue(ConvertNumberText(name));
         break;
       case kTokString:
         token.kind = kTok2Constant;
-        token.value = RValue(std::string(tokens.text(i)));
+        token.value = RValue(std::string(name));
         break;
       default:
-        token.kind = tokens.kind(i);
+        token.kind = tokens[i].kind;
         break;
     }
     if (g_errors.code_error_latched) return false;
   }
   return true;
 }
-
-struct RToken1Access {
-  const RTokenList1& list;
-  size_t count() const { return list.size(); }
-  int32_t kind(size_t i) const { return list[i].kind; }
-  int32_t position(size_t i) const { return list[i].position; }
-  std::string_view text(size_t i) const { return list[i].text; }
-};
-
-struct RSpanAccess {
-  const std::string& source;
-  const RTokenSpanList& list;
-  size_t count() const { return list.size(); }
-  int32_t kind(size_t i) const { return list[i].kind; }
-  int32_t position(size_t i) const { return list[i].position; }
-  std::string_view text(size_t i) const { return SpanText(source, list[i]); }
-};
-
-}  // namespace
 
 double ConvertNumberText(std::string_view text) {
   double value = 0;
@@ -170,10 +151,3 @@ double ConvertNumberText(std::string_view text) {
   return value;
 }
 
-bool ResolveNames(const CCode* code, const RTokenList1& tokens, RTokenList2& out) {
-  return ResolveTokens(code, RToken1Access{tokens}, out);
-}
-
-bool ResolveSpans(const CCode* code, const std::string& text, const RTokenSpanList& tokens, RTokenList2& out) {
-  return ResolveTokens(code, RSpanAccess{text, tokens}, out);
-}

@@ -24,9 +24,8 @@ struct RToken2 {
 
 using RTokenList2 = std::vector<RToken2>;
 
-// False after recording "Unknown function or script: " + name.
-bool ResolveNames(const CCode* code, const RTokenList1& tokens, RTokenList2& out);
-// The same for the spans of the text they were read from.
+// The tokens read from text resolved; false after recording "Unknown
+// function or script: " + name.
 bool ResolveSpans(const CCode* code, const std::string& text, const RTokenSpanList& tokens, RTokenList2& out);
 // The value of a number literal's text (decimal digit by digit, or $hex).
 double ConvertNumberText(std::string_view text);

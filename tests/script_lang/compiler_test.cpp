@@ -9,13 +9,24 @@ using langtest::LangTest;
 
 namespace {
 
-std::vector<int32_t> Kinds(const std::string& source, RTokenList1* out = nullptr) {
-  RTokenList1 tokens;
+// A token with its text copied out of the source.
+struct RTokenSeen {
+  int32_t kind;
+  int32_t position;
+  std::string text;
+};
+
+std::vector<int32_t> Kinds(const std::string& source, std::vector<RTokenSeen>* out = nullptr) {
+  const std::string text = source + "   ";  // the padding the compiler appends
+  RTokenSpanList tokens;
   CCode code(source, false);
-  EXPECT_TRUE(TokenizeSource(&code, source, tokens)) << g_errors.code_error_text;
+  EXPECT_TRUE(TokenizeSpans(&code, text, tokens)) << g_errors.code_error_text;
   std::vector<int32_t> kinds;
-  for (const RToken1& t : tokens) kinds.push_back(t.kind);
-  if (out) *out = tokens;
+  if (out) out->clear();
+  for (const RTokenSpan& t : tokens) {
+    kinds.push_back(t.kind);
+    if (out) out->push_back({t.kind, t.position, std::string(SpanText(text, t))});
+  }
   return kinds;
 }
 
@@ -58,7 +69,7 @@ TEST(Tokenizer, EveryKeywordAndNamesCloseToOne) {
 }
 
 TEST(Tokenizer, NumberAndStringTexts) {
-  RTokenList1 t;
+  std::vector<RTokenSeen> t;
   Kinds("$FF $1.5 1.2.3 'say \"hi\"' \"it's\"", &t);
   ASSERT_EQ(t.size(), 7u);
   EXPECT_EQ(t[0].text, "$FF");
