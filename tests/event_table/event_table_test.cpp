@@ -22,6 +22,9 @@ class EventTable : public LoopGame {
   void SetUp() override {
     LoopGame::SetUp();
     game_.library_init_code = {"global.log = \"\""};
+    // The log shows what ran; the fixture's trace would send every pass
+    // down the general route, which a game without a trace never takes.
+    SetEventTrace(nullptr);
   }
 };
 
