@@ -27,8 +27,10 @@ bool CCollisionGrid::Under(const RCells& c, int64_t cx, int64_t cy) {
   return c.x0 <= cx && cx <= c.x1 && c.y0 <= cy && cy <= c.y1;
 }
 
-CCollisionGrid::REntry CCollisionGrid::EntryOf(int32_t slot, CInstance* inst) {
-  return {slot, inst->object_index, inst->BoundingBox(), inst};
+void CCollisionGrid::Record(int32_t slot, CInstance* inst) {
+  Keep(boxes_[size_t(slot)], inst->BoundingBox());
+  objects_[size_t(slot)] = inst->object_index;
+  insts_[size_t(slot)] = inst;
 }
 
 // The room keys its instances in the active list's order when it builds
@@ -46,16 +48,6 @@ CCollisionGrid::TSlots* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) 
   if (make) return &cells_[Key(cx, cy)];
   auto it = cells_.find(Key(cx, cy));
   return it != cells_.end() ? &it->second : nullptr;
-}
-
-// Each instance carries its slot; the slot holds while the list has the
-// instance there, so an instance of another room or list never passes.
-int32_t CCollisionGrid::SlotOf(const CInstance& inst) const {
-  const int32_t slot = inst.grid_slot;
-  return slot >= 0 && size_t(slot) < entries_.size() && size_t(slot) < active_->size() &&
-                 (*active_)[size_t(slot)] == &inst
-             ? slot
-             : -1;
 }
 
 // A slot is mostly appended (the grid is built in slot order) or put among
@@ -115,7 +107,9 @@ void CCollisionGrid::Leave(int32_t slot, const RCells& c, const RCells* keep) {
 
 void CCollisionGrid::Build() {
   const size_t n = active_->size();
-  entries_.resize(n);
+  boxes_.resize(n);
+  objects_.resize(n);
+  insts_.resize(n);
   // The array covers the instances' cells with a margin for what moves.
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   in_list_order_ = true;
@@ -123,8 +117,8 @@ void CCollisionGrid::Build() {
     CInstance* inst = (*active_)[i];
     if (i > 0 && !KeyedAfter(*inst, *(*active_)[i - 1])) in_list_order_ = false;
     inst->grid_slot = int32_t(i);
-    entries_[i] = EntryOf(int32_t(i), inst);
-    const RCells c = CellsOf(entries_[i].box);
+    Record(int32_t(i), inst);
+    const RCells c = CellsOf(Unkept(boxes_[i]));
     if (Huge(c)) continue;
     x0 = std::min<int64_t>(x0, c.x0);
     y0 = std::min<int64_t>(y0, c.y0);
@@ -147,53 +141,59 @@ void CCollisionGrid::Build() {
   cells_.clear();
   huge_.Clear();
   stale_.clear();
-  for (size_t i = 0; i < n; ++i) Enter(int32_t(i), CellsOf(entries_[i].box));
+  for (size_t i = 0; i < n; ++i) Enter(int32_t(i), CellsOf(Unkept(boxes_[i])));
   built_ = true;
 }
 
 void CCollisionGrid::Appended(CInstance* inst) {
   if (!built_) return;
-  const int32_t slot = int32_t(entries_.size());
-  if (slot > 0 && !KeyedAfter(*inst, *entries_.back().inst)) in_list_order_ = false;
+  const int32_t slot = int32_t(insts_.size());
+  if (slot > 0 && !KeyedAfter(*inst, *insts_.back())) in_list_order_ = false;
   inst->grid_slot = slot;
-  entries_.push_back(EntryOf(slot, inst));
-  Enter(slot, CellsOf(entries_.back().box));
+  boxes_.emplace_back();
+  objects_.emplace_back();
+  insts_.emplace_back();
+  Record(slot, inst);
+  Enter(slot, CellsOf(Unkept(boxes_.back())));
 }
 
 void CCollisionGrid::Moved(CInstance& inst) {
   if (!built_) return;
-  const int32_t slot = SlotOf(inst);
-  if (slot < 0) return;
-  stale_.push_back({slot, &inst});
+  // Whether the instance is still in its slot is checked when the box is
+  // read, once for all the moves of a burst.
+  stale_.push_back({inst.grid_slot, &inst});
   // Boxes read and changed again many times between queries: building
   // anew costs less than the list.
-  if (stale_.size() > 2 * entries_.size() + 64) Invalidate();
+  if (stale_.size() > 2 * insts_.size() + 64) Invalidate();
 }
 
 // Reads the boxes of the instances in the slots marked stale; a slot may be
 // marked more than once, and rereading a box that did not change is harmless.
 void CCollisionGrid::ReadStaleBoxes() {
-  const size_t n = std::min(entries_.size(), active_->size());
+  const size_t n = std::min(insts_.size(), active_->size());
   // After a pass that moved everything, the instances wait in memory.
   for (size_t k = 0; k < stale_.size(); ++k) {
     if (k + kPrefetchAhead < stale_.size()) PrefetchStepFields(stale_[k + kPrefetchAhead].inst);
-    const int32_t slot = stale_[k].slot;
-    const CInstance* inst = stale_[k].inst;
-    // An instance no longer in its slot is not read: the list changed
-    // without the grid being told, and the slot's own instance is stale too.
-    if (size_t(slot) >= n || (*active_)[size_t(slot)] != inst) continue;
-    const RBoundingBox box = inst->BoundingBox();
-    REntry& e = entries_[size_t(slot)];
-    e.object = inst->object_index;
-    // A slot is entered under the cells of its box as recorded.
-    const RCells was = CellsOf(e.box), now = CellsOf(box);
-    e.box = box;
-    if (now == was) continue;
-    // A move mostly shifts a box by a cell: the cells under both keep it.
-    Leave(slot, was, &now);
-    Enter(slot, now, &was);
+    const RStale& s = stale_[k];
+    // Each instance carries its slot, which holds while the list has the
+    // instance there. An instance not in its slot is not read: one of
+    // another room or list, or the list changed without the grid being
+    // told, and then the slot's own instance is stale too.
+    if (size_t(s.slot) < n && (*active_)[size_t(s.slot)] == s.inst) Reread(s.slot, *s.inst);
   }
   stale_.clear();
+}
+
+// A slot is entered under the cells of its box as recorded.
+void CCollisionGrid::Reread(int32_t slot, const CInstance& inst) {
+  const RBoundingBox& box = inst.BoundingBox();
+  objects_[size_t(slot)] = inst.object_index;
+  const RCells was = CellsOf(Unkept(boxes_[size_t(slot)])), now = CellsOf(box);
+  Keep(boxes_[size_t(slot)], box);
+  if (now == was) return;
+  // A move mostly shifts a box by a cell: the cells under both keep it.
+  Leave(slot, was, &now);
+  Enter(slot, now, &was);
 }
 
 const CCollisionGrid::TSlots CCollisionGrid::kNoSlots;
@@ -207,12 +207,10 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
   const int64_t x1 = right >> kCellShift, y1 = bottom >> kCellShift;
   // Boxes are 32-bit: the area clamped to that range meets the same boxes.
   auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-  const int32_t l = clamp(left), t = clamp(top), r = clamp(right), b = clamp(bottom);
-  const REntry* entries = entries_.data();
-  auto keep = [=](int32_t slot) {
-    const REntry& e = entries[slot];
-    return wanted((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom), e.object);
-  };
+  const RKeptBox key = KeyOf(clamp(left), clamp(top), clamp(right), clamp(bottom));
+  const RKeptBox* boxes = boxes_.data();
+  const int32_t* objects = objects_.data();
+  auto keep = [=](int32_t slot) { return wanted(Meets(boxes[slot], key), objects[slot]); };
   // The buffer only grows, so it is written without being cleared first.
   auto room_for = [this](size_t total) {
     if (found_.size() < total) found_.resize(total);
@@ -221,38 +219,47 @@ bool CCollisionGrid::Collect(int64_t left, int64_t top, int64_t right, int64_t b
   // A query area larger than the cells in use: every slot.
   const int64_t w = x1 - x0 + 1, h = y1 - y0 + 1, most = int64_t(CellCount()) + 64;
   if (w > most || h > most || w * h > most) {
-    int32_t* to = room_for(entries_.size());
+    int32_t* to = room_for(insts_.size());
     kept = 0;
-    for (int32_t slot = 0; slot < int32_t(entries_.size()); ++slot) {
+    for (int32_t slot = 0; slot < int32_t(insts_.size()); ++slot) {
       to[kept] = slot;
       kept += keep(slot);
     }
     return false;
   }
-  // The lists met, then room for all their slots at once.
-  lists_.clear();
-  size_t total = huge_.size();
-  if (!huge_.empty()) lists_.push_back(&huge_);
-  for (int64_t cy = y0; cy <= y1; ++cy)
-    for (int64_t cx = x0; cx <= x1; ++cx)
-      if (const TSlots* cell = Cell(cx, cy, false); cell && !cell->empty()) {
-        // The slots of every list met are asked for before any is read.
-        __builtin_prefetch(cell->data());
-        lists_.push_back(cell);
-        total += cell->size();
-      }
-  int32_t* const start = room_for(total);
-  int32_t* to = start;
+  // Each list met is filtered into the buffer in turn; the buffer grows
+  // only when a list could overflow it.
+  size_t n = 0;
   int lists_kept = 0;
-  for (const TSlots* list : lists_) {
-    const int32_t* from = to;
-    for (int32_t slot : *list) {
+  auto take = [&](const TSlots& list) {
+    if (found_.size() < n + list.size()) found_.resize(std::max(2 * found_.size(), n + list.size()));
+    int32_t* const from = found_.data() + n;
+    int32_t* to = from;
+    for (int32_t slot : list) {
       *to = slot;
       to += keep(slot);
     }
+    n += size_t(to - from);
     lists_kept += to != from;
+  };
+  if (!huge_.empty()) take(huge_);
+  const int64_t dx0 = x0 - dense_x0_, dy0 = y0 - dense_y0_, dx1 = x1 - dense_x0_, dy1 = y1 - dense_y0_;
+  if (dx0 >= 0 && dy0 >= 0 && dx1 < dense_w_ && dy1 < dense_h_) {
+    // Mostly the cells lie in the array, row by row. Every cell met is
+    // asked for before any is read, so their waits on memory overlap.
+    for (int64_t dy = dy0; dy <= dy1; ++dy)
+      for (int64_t dx = dx0; dx <= dx1; ++dx) __builtin_prefetch(&dense_[size_t(dy * dense_w_ + dx)]);
+    for (int64_t dy = dy0; dy <= dy1; ++dy) {
+      const TSlots* row = &dense_[size_t(dy * dense_w_)];
+      for (int64_t dx = dx0; dx <= dx1; ++dx)
+        if (!row[dx].empty()) take(row[dx]);
+    }
+  } else {
+    for (int64_t cy = y0; cy <= y1; ++cy)
+      for (int64_t cx = x0; cx <= x1; ++cx)
+        if (const TSlots* cell = Cell(cx, cy, false); cell && !cell->empty()) take(*cell);
   }
-  kept = size_t(to - start);
+  kept = n;
   return lists_kept > 1;
 }
 
@@ -302,7 +309,7 @@ bool CCollisionGrid::Gather(int64_t left, int64_t top, int64_t right, int64_t bo
       const bool several = Collect(left, top, right, bottom, [](bool meets, int32_t) { return meets; }, kept);
       kept = size_t(std::remove_if(found_.begin(), found_.begin() + std::ptrdiff_t(kept),
                                    [this, object](int32_t slot) {
-                                     const int32_t o = entries_[size_t(slot)].object;
+                                     const int32_t o = objects_[size_t(slot)];
                                      return o != object && !ObjectIsAncestor(object, o);
                                    }) -
                     found_.begin());

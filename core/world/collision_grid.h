@@ -3,9 +3,9 @@
 // covers. A query gives the instances whose boxes meet a box, in the order
 // of the active list, so the first collision found is the one a walk over
 // the whole list would find. The boxes and object indices are kept beside
-// the cells in one array by slot, so a query sorts out the instances merely
+// the cells in arrays by slot, so a query sorts out the instances merely
 // near it, or of another object, without reading the instances themselves,
-// and a move rewrites one record, not every cell the instance is under.
+// and a move rewrites one box, not every cell the instance is under.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "core/resources/sprite_mask.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class CInstance;
 
@@ -81,26 +85,25 @@ class CCollisionGrid {
     Refresh();
     if (const TSlots* cell = LoneCell(left, top, right, bottom, which)) {
       // The area lies under one cell: its edges fit the boxes' 32 bits.
-      const int32_t l = int32_t(left), t = int32_t(top), r = int32_t(right), b = int32_t(bottom);
+      const RKeptBox key = KeyOf(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
       const bool any = which == EObjects::kAll;
-      for (const int32_t slot : *cell) {
-        const REntry& e = entries_[size_t(slot)];
-        if (((e.box.left <= r) & (l <= e.box.right) & (e.box.top <= b) & (t <= e.box.bottom) &
-             (any | (e.object == object))) &&
-            keep(e.box) && accept(e.inst))
+      const RKeptBox* boxes = boxes_.data();
+      const int32_t* objects = objects_.data();
+      for (const int32_t slot : *cell)
+        if (Meets(boxes[slot], key) && (any || objects[slot] == object) && keep(Unkept(boxes[slot])) &&
+            accept(insts_[size_t(slot)]))
           return slot;
-      }
       return -1;
     }
     size_t gathered = 0;
     const bool unordered = Gather(left, top, right, bottom, which, object, gathered);
     size_t n = 0;
     for (size_t k = 0; k < gathered; ++k)
-      if (keep(entries_[size_t(found_[k])].box)) found_[n++] = found_[k];
-    for (size_t k = 0; k < n && k < 2; ++k) ahead(entries_[size_t(found_[k])].inst);
+      if (keep(Unkept(boxes_[size_t(found_[k])]))) found_[n++] = found_[k];
+    for (size_t k = 0; k < n && k < 2; ++k) ahead(insts_[size_t(found_[k])]);
     if (!unordered) {
       for (size_t k = 0; k < n; ++k)
-        if (accept(entries_[size_t(found_[k])].inst)) return found_[k];
+        if (accept(insts_[size_t(found_[k])])) return found_[k];
       return -1;
     }
     // A box under several cells comes once from each. Each round takes the
@@ -112,14 +115,14 @@ class CCollisionGrid {
       for (size_t k = 0; k < n; ++k)
         if (found_[k] > tried && found_[k] < least) least = found_[k];
       if (least == INT32_MAX) return -1;
-      if (accept(entries_[size_t(least)].inst)) return least;
+      if (accept(insts_[size_t(least)])) return least;
       tried = least;
     }
   }
   // The instance in a slot a query gave, until the grid next changes.
-  CInstance* At(int32_t slot) const { return entries_[size_t(slot)].inst; }
+  CInstance* At(int32_t slot) const { return insts_[size_t(slot)]; }
   // Its box as the query read it, which the instance holds until it changes.
-  const RBoundingBox& Box(int32_t slot) const { return entries_[size_t(slot)].box; }
+  RBoundingBox Box(int32_t slot) const { return Unkept(boxes_[size_t(slot)]); }
   int32_t CellCount() const { return int32_t(dense_.size() + cells_.size()); }
   // Whether the slots run in the order every object list keeps (true
   // unless a sort or a change of lists moved the active list away from
@@ -148,13 +151,37 @@ class CCollisionGrid {
     std::unique_ptr<int32_t[]> spill_;
     int32_t inline_[kInline] = {};
   };
-  // A slot's record: what a query tests, and the instance.
-  struct REntry {
-    int32_t slot;
-    int32_t object;
-    RBoundingBox box;
-    CInstance* inst;
+  // A box as the cells' filter keeps it: the right and bottom edges
+  // complemented (~v reverses the order of integers and never overflows),
+  // so that whether it meets an area is one comparison of four lanes with
+  // the area's key: it does when no lane of the box exceeds the key's.
+  struct alignas(16) RKeptBox {
+    int32_t left, top, not_right, not_bottom;
   };
+  // Stored whole: a query soon after loads it whole, which the processor
+  // serves from the store only when the store was whole.
+  static void Keep(RKeptBox& to, const RBoundingBox& b) {
+    static_assert(sizeof(RBoundingBox) == sizeof(RKeptBox), "a box is its four edges, in order");
+#if defined(__SSE2__)
+    const __m128i edges = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&to), _mm_xor_si128(edges, _mm_set_epi32(-1, -1, 0, 0)));
+#else
+    to = {b.left, b.top, ~b.right, ~b.bottom};
+#endif
+  }
+  static RBoundingBox Unkept(const RKeptBox& k) { return {k.left, k.top, ~k.not_right, ~k.not_bottom}; }
+  // The key of the inclusive area from (l, t) to (r, b).
+  static RKeptBox KeyOf(int32_t l, int32_t t, int32_t r, int32_t b) { return {r, b, ~l, ~t}; }
+  static bool Meets(const RKeptBox& box, const RKeptBox& key) {
+#if defined(__SSE2__)
+    const __m128i over = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&box)),
+                                         _mm_load_si128(reinterpret_cast<const __m128i*>(&key)));
+    return _mm_movemask_epi8(over) == 0;
+#else
+    return (box.left <= key.left) & (box.top <= key.top) & (box.not_right <= key.not_right) &
+           (box.not_bottom <= key.not_bottom);
+#endif
+  }
   struct RCells {
     int32_t x0, y0, x1, y1;
     bool operator==(const RCells&) const = default;
@@ -165,7 +192,8 @@ class CCollisionGrid {
   static RCells CellsOf(const RBoundingBox& box);
   static bool Huge(const RCells& c);
   static bool Under(const RCells& c, int64_t cx, int64_t cy);
-  static REntry EntryOf(int32_t slot, CInstance* inst);
+  // Records the instance in its slot, which the arrays hold already.
+  void Record(int32_t slot, CInstance* inst);
   // The list of the one cell a query's area lies under (an empty one when
   // the cell has none), when no other list can hold its candidates (none
   // is huge) and the object filter needs no look-up of parents; the area's
@@ -184,6 +212,7 @@ class CCollisionGrid {
   }
   static bool KeyedAfter(const CInstance& later, const CInstance& earlier);
   void ReadStaleBoxes();
+  void Reread(int32_t slot, const CInstance& inst);
   void Build();
   // Both pass over the cells also under keep (when given and neither
   // spans too many), where the slot stays.
@@ -193,7 +222,6 @@ class CCollisionGrid {
   // The list of a cell; cells over the area the instances covered when the
   // grid was built sit in one array, the rest in a map.
   TSlots* Cell(int64_t cx, int64_t cy, bool make);
-  int32_t SlotOf(const CInstance& inst) const;
   // Both leave the slots kept at the start of found_.
   template <class Wanted>
   bool Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, size_t& kept);
@@ -206,8 +234,13 @@ class CCollisionGrid {
   int64_t dense_x0_ = 0, dense_y0_ = 0, dense_w_ = 0, dense_h_ = 0;
   std::vector<TSlots> dense_;
   std::unordered_map<uint64_t, TSlots> cells_;
-  // Per slot, its record; the slot is entered under the cells of the box.
-  std::vector<REntry> entries_;
+  // Per slot, what a query tests and the instance, in arrays of their own:
+  // a query mostly tests the boxes and objects of many slots and reads the
+  // instance of one, and the two small arrays stay in the nearest cache.
+  // The slot is entered under the cells of the box.
+  std::vector<RKeptBox> boxes_;
+  std::vector<int32_t> objects_;
+  std::vector<CInstance*> insts_;
   // Slots whose boxes went out of date since the last query, with their
   // instances as they were then: the instance is read without waiting for
   // the active list, which is checked beside it.
@@ -218,8 +251,6 @@ class CCollisionGrid {
   std::vector<RStale> stale_;
   // Instances whose boxes span too many cells to enter: always candidates.
   TSlots huge_;
-  // The lists a query meets, and its candidates (the buffer only grows),
-  // kept between queries.
-  std::vector<const TSlots*> lists_;
+  // A query's candidates (the buffer only grows), kept between queries.
   std::vector<int32_t> found_;
 };

@@ -1,5 +1,9 @@
 #include "core/world/instance.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -583,11 +587,21 @@ RBoundingBox CInstance::BoxFromShape(const RBoxShape& b, double x, double y) {
 }
 
 // The box for the shape taken by the last setter: what that setter would
-// have worked out, whatever changed in the sprites since.
+// have worked out, whatever changed in the sprites since. It is stored in
+// one piece: a reader right after it (the broad phase) loads it whole, which
+// the processor serves from the store only when the store was whole.
 void CInstance::RefreshBoundingBox() const {
   box_stale_ = false;
   box_from_shape_ = true;
-  bbox_ = BoxFromShape(box_shape_, x, y);
+  const RBoundingBox box = BoxFromShape(box_shape_, x, y);
+#if defined(__SSE2__)
+  const uint64_t lo = uint32_t(box.left) | uint64_t(uint32_t(box.top)) << 32;
+  const uint64_t hi = uint32_t(box.right) | uint64_t(uint32_t(box.bottom)) << 32;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&bbox_),
+                   _mm_unpacklo_epi64(_mm_cvtsi64_si128(int64_t(lo)), _mm_cvtsi64_si128(int64_t(hi))));
+#else
+  bbox_ = box;
+#endif
 }
 
 RBoundingBox CInstance::BoundingBoxAt(double at_x, double at_y) {

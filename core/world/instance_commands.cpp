@@ -40,14 +40,24 @@ int64_t FloorOf(double v) {
   return double(t) > v ? t - 1 : t;
 }
 
+// Areas reach at most this far out.
+constexpr double kAreaLimit = 1e12;
+
 // The comparisons are and-ed without branching: each is as likely as the
 // next, and NaN fails them all.
 bool AreaOf(double minx, double miny, double maxx, double maxy, RArea& area) {
-  constexpr double kLimit = 1e12;
-  if (!((minx > -kLimit) & (miny > -kLimit) & (maxx < kLimit) & (maxy < kLimit) & (minx <= maxx) &
-        (miny <= maxy)))
+  if (!((minx > -kAreaLimit) & (miny > -kAreaLimit) & (maxx < kAreaLimit) & (maxy < kAreaLimit) &
+        (minx <= maxx) & (miny <= maxy)))
     return false;
   area = {FloorOf(minx), FloorOf(miny), FloorOf(maxx), FloorOf(maxy)};
+  return true;
+}
+
+// The same for a point: the pixel it lies in.
+bool PointAreaOf(double x, double y, RArea& area) {
+  if (!((x > -kAreaLimit) & (y > -kAreaLimit) & (x < kAreaLimit) & (y < kAreaLimit))) return false;
+  area.left = area.right = FloorOf(x);
+  area.top = area.bottom = FloorOf(y);
   return true;
 }
 
@@ -185,7 +195,7 @@ CInstance* WalkNear(CInstance* self, int32_t obj, bool notme, double x1, double 
 CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool notme, double x, double y) {
   // A point's area is the one pixel it lies in.
   RArea area;
-  const bool bounded = AreaOf(x, y, x, y, area);
+  const bool bounded = PointAreaOf(x, y, area);
   return Walk(self, obj, notme, bounded ? &area : nullptr, kAnyBox,
               [&](CInstance& i) { return i.CollidesWithPoint(precise, x, y); });
 }
