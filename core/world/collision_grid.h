@@ -14,10 +14,7 @@
 #include <vector>
 
 #include "core/resources/sprite_mask.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/lanes.h"
 
 class CInstance;
 
@@ -162,26 +159,12 @@ class CCollisionGrid {
   // serves from the store only when the store was whole.
   static void Keep(RKeptBox& to, const RBoundingBox& b) {
     static_assert(sizeof(RBoundingBox) == sizeof(RKeptBox), "a box is its four edges, in order");
-#if defined(__SSE2__)
-    const __m128i edges = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b));
-    _mm_store_si128(reinterpret_cast<__m128i*>(&to), _mm_xor_si128(edges, _mm_set_epi32(-1, -1, 0, 0)));
-#else
-    to = {b.left, b.top, ~b.right, ~b.bottom};
-#endif
+    platform::StoreWhole16Xor(&to, &b, 0, ~uint64_t(0));
   }
   static RBoundingBox Unkept(const RKeptBox& k) { return {k.left, k.top, ~k.not_right, ~k.not_bottom}; }
   // The key of the inclusive area from (l, t) to (r, b).
   static RKeptBox KeyOf(int32_t l, int32_t t, int32_t r, int32_t b) { return {r, b, ~l, ~t}; }
-  static bool Meets(const RKeptBox& box, const RKeptBox& key) {
-#if defined(__SSE2__)
-    const __m128i over = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&box)),
-                                         _mm_load_si128(reinterpret_cast<const __m128i*>(&key)));
-    return _mm_movemask_epi8(over) == 0;
-#else
-    return (box.left <= key.left) & (box.top <= key.top) & (box.not_right <= key.not_right) &
-           (box.not_bottom <= key.not_bottom);
-#endif
-  }
+  static bool Meets(const RKeptBox& box, const RKeptBox& key) { return platform::NoLaneGreater(&box, &key); }
   struct RCells {
     int32_t x0, y0, x1, y1;
     bool operator==(const RCells&) const = default;

@@ -1,10 +1,7 @@
 #include "core/world/instance.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +14,7 @@
 #include "core/resources/sprite.h"
 #include "core/world/box_tests.h"
 #include "core/world/sprite_collision.h"
+#include "platform/lanes.h"
 #include "core/resources/sprite_table.h"
 #include "base/stream.h"
 
@@ -594,14 +592,12 @@ void CInstance::RefreshBoundingBox() const {
   box_stale_ = false;
   box_from_shape_ = true;
   const RBoundingBox box = BoxFromShape(box_shape_, x, y);
-#if defined(__SSE2__)
-  const uint64_t lo = uint32_t(box.left) | uint64_t(uint32_t(box.top)) << 32;
-  const uint64_t hi = uint32_t(box.right) | uint64_t(uint32_t(box.bottom)) << 32;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&bbox_),
-                   _mm_unpacklo_epi64(_mm_cvtsi64_si128(int64_t(lo)), _mm_cvtsi64_si128(int64_t(hi))));
-#else
-  bbox_ = box;
-#endif
+  static_assert(sizeof(RBoundingBox) == 16, "a box is its four edges, in order");
+  if constexpr (std::endian::native == std::endian::little)
+    platform::StoreWhole16(&bbox_, uint32_t(box.left) | uint64_t(uint32_t(box.top)) << 32,
+                           uint32_t(box.right) | uint64_t(uint32_t(box.bottom)) << 32);
+  else
+    bbox_ = box;
 }
 
 RBoundingBox CInstance::BoundingBoxAt(double at_x, double at_y) {

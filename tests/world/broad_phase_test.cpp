@@ -400,6 +400,31 @@ TEST_F(BroadPhaseTest, FarAndUnorderedCornersAnswerAsTheWalk) {
   EXPECT_EQ(FindCollisionInRectangle(nullptr, obj, false, false, -960, 45, -975, 30), room_->GetInstance(2));
 }
 
+// Boxes at the ends of the coordinates, some cut off at the largest and
+// least edges, beside ordinary ones; queries over and around each answer as
+// the walk does.
+TEST_F(BroadPhaseTest, BoxesAtTheEndsOfTheCoordinatesAnswerAsTheWalk) {
+  const int32_t obj = AddTestObject(AddTestSprite(8, 8, 4, 4), true);
+  for (int n = 0; n < 60; ++n) Add(obj, n * 12, n % 6 * 12);
+  const double ends[] = {-2147483700.0, -2147483650.0, -2147483600.5, 2147483600.5, 2147483646.0, 2147483700.0};
+  for (double x : ends)
+    for (double y : ends) Add(obj, x, y);
+  for (double x : ends)
+    for (double y : ends)
+      for (double d : {-10.0, -3.0, 0.0, 3.0, 10.0}) {
+        SCOPED_TRACE(testing::Message() << x << " " << y << " " << d);
+        CInstance* found[2][3];
+        for (bool broad : {true, false}) {
+          SetBroadPhaseEnabled(broad);
+          found[broad][0] = FindCollisionAtPoint(nullptr, obj, false, false, x + d, y - d);
+          found[broad][1] = FindCollisionInRectangle(nullptr, kTargetAll, false, false, x - d, y, x + 5, y + d);
+          found[broad][2] = FindCollisionInEllipse(nullptr, obj, false, false, x - 6, y - d, x + 6, y + 6);
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(found[true][k], found[false][k]) << k;
+      }
+  SetBroadPhaseEnabled(true);
+}
+
 TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
   const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0), true);
   for (int n = 0; n < 100; ++n) Add(obj, n * 20, 0);
