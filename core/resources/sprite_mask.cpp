@@ -35,7 +35,31 @@ struct ShapeGeometry {
 void TMask::Allocate(int32_t w, int32_t h) {
   width = w > 0 ? w : 0;
   height = h > 0 ? h : 0;
-  bits.assign(size_t(width) * size_t(height), 0);
+  bits_.assign(size_t(width) * size_t(height), 0);
+  // A mask without pixels keeps no columns: its width alone may be huge.
+  solid_rows_.assign(bits_.empty() ? 0 : size_t(width), RSolidRows{});
+}
+
+void TMask::NoteBitChanged(int32_t x, int32_t y, bool solid) {
+  RSolidRows& r = solid_rows_[size_t(x)];
+  if (solid) {
+    r.first = r.count == 0 ? y : std::min(r.first, y);
+    r.last = r.count == 0 ? y : std::max(r.last, y);
+    ++r.count;
+    return;
+  }
+  if (--r.count == 0) {
+    r = RSolidRows{};
+    return;
+  }
+  // An end that was cleared moves inward to the next solid row; one is left.
+  // Rows passed over are clear, so clearing a column row by row costs a
+  // pass over it in all.
+  const uint8_t* column = Column(x);
+  if (y == r.first)
+    while (!column[r.first]) ++r.first;
+  if (y == r.last)
+    while (!column[r.last]) --r.last;
 }
 
 void TMask::LoadFromStream(CStream& s) {
@@ -54,7 +78,7 @@ void TMask::LoadFromStream(CStream& s) {
   bbox = box;
   // A mask with no pixels in one direction has none at all (and no loop
   // over the other direction's possibly huge count).
-  if (bits.empty()) return;
+  if (bits_.empty()) return;
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) SetBit(x, y, s.ReadInteger() > 0);
 }
@@ -153,7 +177,7 @@ class Placer {
     if (mode_ == kOffsets) {
       int64_t mx = int64_t(X) - at_.x + at_.xorigin, my = int64_t(Y) - at_.y + at_.yorigin;
       if (mx < 0 || my < 0 || mx >= m_.width || my >= m_.height) return false;
-      return m_.bits[size_t(mx) * size_t(m_.height) + size_t(my)] != 0;
+      return m_.Column(int32_t(mx))[my] != 0;
     }
     return HitReal(Real(X), Real(Y));
   }
@@ -190,12 +214,17 @@ RBoundingBox Clip(const RBoundingBox& a, const RBoundingBox& b) {
 }
 
 // Under whole offsets a room column is one run of a mask column: the room
-// rows top..bottom of column X lie on the mask, the first at bits. Empty
-// (top > bottom) where the column misses the mask. The tests below read
-// runs instead of asking pixel by pixel: same pixels, same answers.
+// rows top..bottom of column X lie on the mask, the first at bits, and
+// solid tells which of them are solid. Empty (top > bottom) where the
+// column misses the mask. The tests below read runs instead of asking pixel
+// by pixel: same pixels, same answers.
 struct RColumnRun {
   const uint8_t* bits = nullptr;
+  const TMask::RSolidRows* solid = nullptr;
   int64_t top = 1, bottom = 0;
+  // The room rows of the first and last solid pixels (first > last when none).
+  int64_t FirstSolid() const { return top + solid->first; }
+  int64_t LastSolid() const { return top + solid->last; }
 };
 
 RColumnRun ColumnRun(const TMask& m, const RMaskPlacement& at, int64_t X) {
@@ -204,16 +233,44 @@ RColumnRun ColumnRun(const TMask& m, const RMaskPlacement& at, int64_t X) {
   if (mx < 0 || mx >= m.width) return run;
   run.top = int64_t(at.y) - at.yorigin;
   run.bottom = run.top + m.height - 1;
-  run.bits = m.bits.data() + size_t(mx) * size_t(m.height);
+  run.bits = m.Column(int32_t(mx));
+  run.solid = &m.SolidRows(int32_t(mx));
   return run;
 }
 
-// Whether any byte of the run's rows from..to (within the run) is solid.
+// Whether any of the run's rows from..to (room rows within the run) is
+// solid. Only a gap inside the solid rows needs the bytes read.
 bool AnySolid(const RColumnRun& run, int64_t from, int64_t to) {
+  const int64_t first = run.FirstSolid(), last = run.LastSolid();
+  if (from > last || to < first) return false;
+  // An end of the solid rows lies in from..to, or from..to lies inside them.
+  if (from <= first || to >= last || run.solid->Unbroken()) return true;
   const uint8_t* b = run.bits + (from - run.top);
   for (int64_t n = to - from; n >= 0; --n, ++b)
     if (*b) return true;
   return false;
+}
+
+// The first solid row of the run going down from..to (room rows within the
+// run, or from > to for none); to + 1 when there is none.
+int64_t FirstSolidDown(const RColumnRun& run, int64_t from, int64_t to) {
+  const int64_t first = run.FirstSolid(), last = run.LastSolid();
+  if (from > last) return to + 1;
+  int64_t row = std::max(from, first);
+  if (row > first && !run.solid->Unbroken())
+    while (row <= to && !run.bits[row - run.top]) ++row;
+  return std::min(row, to + 1);
+}
+
+// The first solid row of the run going up from..to (from >= to, or from < to
+// for none); to - 1 when there is none.
+int64_t FirstSolidUp(const RColumnRun& run, int64_t from, int64_t to) {
+  const int64_t first = run.FirstSolid(), last = run.LastSolid();
+  if (from < first) return to - 1;
+  int64_t row = std::min(from, last);
+  if (row < last && !run.solid->Unbroken())
+    while (row >= to && !run.bits[row - run.top]) --row;
+  return std::max(row, to - 1);
 }
 
 // The inscribed ellipse's test of one room pixel, as every path asks it.
@@ -234,12 +291,12 @@ struct REllipse {
 }  // namespace
 
 bool TMask::ContainsPoint(const RBoundingBox&, const RMaskPlacement& at, int32_t px, int32_t py) const {
-  if (bits.empty()) return false;
+  if (Empty()) return false;
   return Placer(*this, at).Hit(px, py);
 }
 
 bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
-  if (bits.empty()) return false;
+  if (Empty()) return false;
   Placer p(*this, at);
   RBoundingBox r = Clip(rect, box);
   if (p.Offsets()) {
@@ -264,7 +321,7 @@ bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& a
 // is inside or nothing further is). Columns go out from the centre's
 // column too, where the ellipse is tallest and a hit most likely.
 bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
-  if (bits.empty()) return false;
+  if (Empty()) return false;
   Placer p(*this, at);
   const REllipse e(rect);
   const RBoundingBox r = Clip(rect, box);
@@ -280,14 +337,10 @@ bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at,
       const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
       if (lo > hi) return false;
       const int64_t start = std::clamp(middle_row, lo, hi);
-      for (int64_t Y = start; Y <= hi; ++Y)
-        if (run.bits[Y - run.top]) {
-          if (e.Inside(u, Y)) return true;
-          break;
-        }
-      for (int64_t Y = start - 1; Y >= lo; --Y)
-        if (run.bits[Y - run.top]) return e.Inside(u, Y);
-      return false;
+      const int64_t down = FirstSolidDown(run, start, hi);
+      if (down <= hi && e.Inside(u, down)) return true;
+      const int64_t up = FirstSolidUp(run, start - 1, lo);
+      return up >= lo && e.Inside(u, up);
     }
     for (int64_t Y = middle_row; Y <= r.bottom && e.Inside(u, Y); ++Y)
       if (p.Hit(int32_t(X), int32_t(Y))) return true;
@@ -312,18 +365,18 @@ namespace {
 bool LineHitsUnturned(const TMask& m, int64_t mx, Real v, bool x_whole) {
   if (x_whole) {
     if (mx < 0 || mx >= m.width || !(v >= 0 && v < m.height)) return false;
-    return m.bits[size_t(mx) * size_t(m.height) + size_t(int64_t(v))] != 0;
+    return m.Column(int32_t(mx))[int64_t(v)] != 0;
   }
   // Here mx is the whole row and v the column.
   if (mx < 0 || mx >= m.height || !(v >= 0 && v < m.width)) return false;
-  return m.bits[size_t(int64_t(v)) * size_t(m.height) + size_t(mx)] != 0;
+  return m.Column(int32_t(v))[mx] != 0;
 }
 
 }  // namespace
 
 bool TMask::IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, int32_t x1, int32_t y1, int32_t x2,
                            int32_t y2) const {
-  if (bits.empty()) return false;
+  if (Empty()) return false;
   if (x1 == x2 || y1 == y2) return IntersectsRectangle(box, at, {x1, std::min(y1, y2), x2, std::max(y1, y2)});
   if (at.angle == 0 && at.xscale == 1 && at.yscale == 1) {
     // One whole step along the major axis a, the minor coordinate b found
@@ -368,14 +421,16 @@ bool TMask::IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, in
 
 bool TMask::CollidesWithMask(const RBoundingBox& box, const RMaskPlacement& at, const TMask* other,
                              const RBoundingBox& other_box, const RMaskPlacement& other_at) const {
-  if (!other || bits.empty() || other->bits.empty()) return false;
+  if (!other || Empty() || other->Empty()) return false;
   Placer p1(*this, at), p2(*other, other_at);
   RBoundingBox r = Clip(box, other_box);
   if (p1.Offsets() && p2.Offsets()) {
     for (int64_t X = r.left; X <= r.right; ++X) {
       const RColumnRun a = ColumnRun(*this, at, X), b = ColumnRun(*other, other_at, X);
-      const int64_t lo = std::max({int64_t(r.top), a.top, b.top});
-      const int64_t hi = std::min({int64_t(r.bottom), a.bottom, b.bottom});
+      if (!a.bits || !b.bits) continue;
+      // Rows beyond either column's solid rows cannot hold a pixel solid in both.
+      const int64_t lo = std::max({int64_t(r.top), a.FirstSolid(), b.FirstSolid()});
+      const int64_t hi = std::min({int64_t(r.bottom), a.LastSolid(), b.LastSolid()});
       if (lo > hi) continue;
       const uint8_t* pa = a.bits + (lo - a.top);
       const uint8_t* pb = b.bits + (lo - b.top);
