@@ -238,38 +238,64 @@ RColumnRun ColumnRun(const TMask& m, const RMaskPlacement& at, int64_t X) {
   return run;
 }
 
-// Whether any of the run's rows from..to (room rows within the run) is
-// solid. Only a gap inside the solid rows needs the bytes read.
-bool AnySolid(const RColumnRun& run, int64_t from, int64_t to) {
-  const int64_t first = run.FirstSolid(), last = run.LastSolid();
-  if (from > last || to < first) return false;
+// Unscaled and unturned: the room pixel (X, Y) is the mask pixel
+// (X - dx, Y - dy). The tests read such masks a column at a time: same
+// pixels, same answers.
+struct RWholeOffsets {
+  int64_t dx, dy;
+  static bool Apply(const RMaskPlacement& at) { return at.angle == 0 && at.xscale == 1 && at.yscale == 1; }
+  explicit RWholeOffsets(const RMaskPlacement& at)
+      : dx(int64_t(at.x) - at.xorigin), dy(int64_t(at.y) - at.yorigin) {}
+};
+
+// The mask pixels under the room pixels of r: columns x0..x1 and rows
+// y0..y1, empty (x0 > x1 or y0 > y1) when r misses the mask.
+struct RMaskArea {
+  int64_t x0, y0, x1, y1;
+  RMaskArea(const TMask& m, const RWholeOffsets& w, const RBoundingBox& r)
+      : x0(std::max<int64_t>(r.left - w.dx, 0)),
+        y0(std::max<int64_t>(r.top - w.dy, 0)),
+        x1(std::min<int64_t>(r.right - w.dx, m.width - 1)),
+        y1(std::min<int64_t>(r.bottom - w.dy, m.height - 1)) {}
+  bool Empty() const { return x0 > x1 || y0 > y1; }
+};
+
+// Whether any of the rows from..to of column x is solid. Only a gap inside
+// the column's solid rows needs its bytes read.
+bool AnySolid(const TMask& m, int64_t x, int64_t from, int64_t to) {
+  const TMask::RSolidRows& s = m.SolidRows(int32_t(x));
+  if (from > s.last || to < s.first) return false;
   // An end of the solid rows lies in from..to, or from..to lies inside them.
-  if (from <= first || to >= last || run.solid->Unbroken()) return true;
-  const uint8_t* b = run.bits + (from - run.top);
+  if (from <= s.first || to >= s.last || s.Unbroken()) return true;
+  const uint8_t* b = m.Column(int32_t(x)) + from;
   for (int64_t n = to - from; n >= 0; --n, ++b)
     if (*b) return true;
   return false;
 }
 
-// The first solid row of the run going down from..to (room rows within the
-// run, or from > to for none); to + 1 when there is none.
-int64_t FirstSolidDown(const RColumnRun& run, int64_t from, int64_t to) {
-  const int64_t first = run.FirstSolid(), last = run.LastSolid();
-  if (from > last) return to + 1;
-  int64_t row = std::max(from, first);
-  if (row > first && !run.solid->Unbroken())
-    while (row <= to && !run.bits[row - run.top]) ++row;
+// The first solid row of column x going down from..to (rows of the mask, or
+// from > to for none); to + 1 when there is none.
+int64_t FirstSolidDown(const TMask& m, int64_t x, int64_t from, int64_t to) {
+  const TMask::RSolidRows& s = m.SolidRows(int32_t(x));
+  if (from > s.last) return to + 1;
+  int64_t row = std::max<int64_t>(from, s.first);
+  if (row > s.first && !s.Unbroken()) {
+    const uint8_t* column = m.Column(int32_t(x));
+    while (row <= to && !column[row]) ++row;
+  }
   return std::min(row, to + 1);
 }
 
-// The first solid row of the run going up from..to (from >= to, or from < to
-// for none); to - 1 when there is none.
-int64_t FirstSolidUp(const RColumnRun& run, int64_t from, int64_t to) {
-  const int64_t first = run.FirstSolid(), last = run.LastSolid();
-  if (from < first) return to - 1;
-  int64_t row = std::min(from, last);
-  if (row < last && !run.solid->Unbroken())
-    while (row >= to && !run.bits[row - run.top]) --row;
+// The first solid row of column x going up from..to (rows of the mask,
+// from >= to, or from < to for none); to - 1 when there is none.
+int64_t FirstSolidUp(const TMask& m, int64_t x, int64_t from, int64_t to) {
+  const TMask::RSolidRows& s = m.SolidRows(int32_t(x));
+  if (from < s.first) return to - 1;
+  int64_t row = std::min<int64_t>(from, s.last);
+  if (row < s.last && !s.Unbroken()) {
+    const uint8_t* column = m.Column(int32_t(x));
+    while (row >= to && !column[row]) --row;
+  }
   return std::max(row, to - 1);
 }
 
@@ -288,25 +314,54 @@ struct REllipse {
   }
 };
 
+// The ellipse test's walk over a whole-offset mask, in mask pixels: each
+// way out of the middle row stops at the first solid pixel, inside or not,
+// and columns off the mask are left out.
+bool WholeOffsetsMeetEllipse(const TMask& m, const RMaskPlacement& at, const REllipse& e, const RBoundingBox& r,
+                             int64_t middle_row, int64_t middle_column) {
+  const RWholeOffsets w(at);
+  const RMaskArea a(m, w, r);
+  if (a.Empty()) return false;
+  const int64_t start = std::clamp(middle_row - w.dy, a.y0, a.y1);
+  auto column_meets = [&](int64_t x) {
+    const double u = e.U(x + w.dx);
+    if (u * u > 1) return false;
+    const int64_t down = FirstSolidDown(m, x, start, a.y1);
+    if (down <= a.y1 && e.Inside(u, down + w.dy)) return true;
+    const int64_t up = FirstSolidUp(m, x, start - 1, a.y0);
+    return up >= a.y0 && e.Inside(u, up + w.dy);
+  };
+  const int64_t middle = middle_column - w.dx;
+  for (int64_t x = std::max(middle, a.x0); x <= a.x1; ++x)
+    if (column_meets(x)) return true;
+  for (int64_t x = std::min(middle - 1, a.x1); x >= a.x0; --x)
+    if (column_meets(x)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool TMask::ContainsPoint(const RBoundingBox&, const RMaskPlacement& at, int32_t px, int32_t py) const {
   if (Empty()) return false;
+  if (RWholeOffsets::Apply(at)) {
+    const RWholeOffsets w(at);
+    const int64_t mx = int64_t(px) - w.dx, my = int64_t(py) - w.dy;
+    return mx >= 0 && my >= 0 && mx < width && my < height && Column(int32_t(mx))[my] != 0;
+  }
   return Placer(*this, at).Hit(px, py);
 }
 
 bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
   if (Empty()) return false;
-  Placer p(*this, at);
-  RBoundingBox r = Clip(rect, box);
-  if (p.Offsets()) {
-    for (int64_t X = r.left; X <= r.right; ++X) {
-      const RColumnRun run = ColumnRun(*this, at, X);
-      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
-      if (lo <= hi && AnySolid(run, lo, hi)) return true;
-    }
+  const RBoundingBox r = Clip(rect, box);
+  if (RWholeOffsets::Apply(at)) {
+    const RMaskArea a(*this, RWholeOffsets(at), r);
+    if (a.y0 > a.y1) return false;
+    for (int64_t x = a.x0; x <= a.x1; ++x)
+      if (AnySolid(*this, x, a.y0, a.y1)) return true;
     return false;
   }
+  Placer p(*this, at);
   for (int64_t X = r.left; X <= r.right; ++X)
     for (int64_t Y = r.top; Y <= r.bottom; ++Y)
       if (p.Hit(int32_t(X), int32_t(Y))) return true;
@@ -322,26 +377,17 @@ bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& a
 // column too, where the ellipse is tallest and a hit most likely.
 bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
   if (Empty()) return false;
-  Placer p(*this, at);
   const REllipse e(rect);
   const RBoundingBox r = Clip(rect, box);
   if (r.left > r.right || r.top > r.bottom) return false;
   const int64_t middle_row = std::clamp<int64_t>(rect.top + (int64_t(rect.bottom) - rect.top) / 2, r.top, r.bottom);
   const int64_t middle_column =
       std::clamp<int64_t>(rect.left + (int64_t(rect.right) - rect.left) / 2, r.left, r.right);
+  if (RWholeOffsets::Apply(at)) return WholeOffsetsMeetEllipse(*this, at, e, r, middle_row, middle_column);
+  const Placer p(*this, at);
   auto column_meets = [&](int64_t X) {
     const double u = e.U(X);
     if (u * u > 1) return false;
-    if (p.Offsets()) {
-      const RColumnRun run = ColumnRun(*this, at, X);
-      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
-      if (lo > hi) return false;
-      const int64_t start = std::clamp(middle_row, lo, hi);
-      const int64_t down = FirstSolidDown(run, start, hi);
-      if (down <= hi && e.Inside(u, down)) return true;
-      const int64_t up = FirstSolidUp(run, start - 1, lo);
-      return up >= lo && e.Inside(u, up);
-    }
     for (int64_t Y = middle_row; Y <= r.bottom && e.Inside(u, Y); ++Y)
       if (p.Hit(int32_t(X), int32_t(Y))) return true;
     for (int64_t Y = middle_row - 1; Y >= r.top && e.Inside(u, Y); --Y)
