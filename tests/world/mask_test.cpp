@@ -159,7 +159,8 @@ TEST(MaskPlacement, SolidRowsFollowEveryChange) {
   for (int round = 0; round < 200; ++round) {
     TMask m;
     m.Allocate(in(1, 6), in(1, 24));
-    for (int change = in(0, 200); change > 0; --change) m.SetBit(in(0, m.width - 1), in(0, m.height - 1), in(0, 2) > 0);
+    for (int change = in(0, 200); change > 0; --change)
+      m.SetBit(in(0, m.width - 1), in(0, m.height - 1), in(0, 2) > 0);
     // Clearing whole columns from either end walks the ends inward.
     if (round % 3 == 0)
       for (int y = 0; y < m.height; ++y) m.SetBit(0, round % 2 ? y : m.height - 1 - y, false);
@@ -215,6 +216,10 @@ TEST(MaskPlacement, SolidRowsAnswerAsEveryPixelDoes) {
     m.bbox = {0, 0, w - 1, h - 1};
     return m;
   };
+  // The mask pixel under a room pixel, read without the tests' own mapping.
+  auto solid_at = [](const TMask& m, const RMaskPlacement& at, int X, int Y) {
+    return m.Bit(X - (at.x - at.xorigin), Y - (at.y - at.yorigin));
+  };
   auto brute = [&](const TMask& m, const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect,
                    bool ellipse) {
     const double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
@@ -222,7 +227,7 @@ TEST(MaskPlacement, SolidRowsAnswerAsEveryPixelDoes) {
     for (int X = std::max(box.left, rect.left); X <= std::min(box.right, rect.right); ++X)
       for (int Y = std::max(box.top, rect.top); Y <= std::min(box.bottom, rect.bottom); ++Y) {
         const double u = (X - cx) / rx, v = (Y - cy) / ry;
-        if (m.ContainsPoint(box, at, X, Y) && (!ellipse || u * u + v * v <= 1)) return true;
+        if (solid_at(m, at, X, Y) && (!ellipse || u * u + v * v <= 1)) return true;
       }
     return false;
   };
@@ -232,10 +237,17 @@ TEST(MaskPlacement, SolidRowsAnswerAsEveryPixelDoes) {
     const RMaskPlacement at{in(-4, 4), in(-4, 4), in(-2, 12), in(-2, 12), 1, 1, 0};
     const int32_t l = at.x - at.xorigin, t = at.y - at.yorigin;
     // The owner box over the mask, or cut short on some side.
-    const RBoundingBox box{l + in(-2, 3), t + in(-2, 3), l + m.width - 1 - in(-2, 3), t + m.height - 1 - in(-2, 3)};
+    const RBoundingBox box{l + in(-2, 3), t + in(-2, 3), l + m.width - 1 - in(-2, 3),
+                           t + m.height - 1 - in(-2, 3)};
     // Thin strips through the mask make the ends of the runs decide.
     const int32_t rl = l + in(-10, m.width), rt = t + in(-10, m.height);
     const RBoundingBox rect{rl, rt, rl + in(1, round % 2 ? 3 : 28), rt + in(1, round % 3 ? 28 : 3)};
+    // The point test over the area and a pixel around it.
+    int points_differ = 0;
+    for (int X = rect.left - 1; X <= rect.right + 1; ++X)
+      for (int Y = rect.top - 1; Y <= rect.bottom + 1; ++Y)
+        points_differ += m.ContainsPoint(box, at, X, Y) != solid_at(m, at, X, Y);
+    EXPECT_EQ(points_differ, 0) << round;
     EXPECT_EQ(m.IntersectsRectangle(box, at, rect), brute(m, box, at, rect, false)) << round;
     EXPECT_EQ(m.IntersectsEllipse(box, at, rect), brute(m, box, at, rect, true)) << round;
     hits[0] += brute(m, box, at, rect, false);
@@ -243,11 +255,12 @@ TEST(MaskPlacement, SolidRowsAnswerAsEveryPixelDoes) {
     // Against another shaped mask, overlapping by a few pixels.
     const TMask other = shaped_mask(in(0, 3));
     const RMaskPlacement other_at{at.x + in(-12, 12), at.y + in(-12, 12), 0, 0, 1, 1, 0};
-    const RBoundingBox other_box{other_at.x, other_at.y, other_at.x + other.width - 1, other_at.y + other.height - 1};
+    const RBoundingBox other_box{other_at.x, other_at.y, other_at.x + other.width - 1,
+                                 other_at.y + other.height - 1};
     bool both = false;
     for (int X = std::max(box.left, other_box.left); X <= std::min(box.right, other_box.right); ++X)
       for (int Y = std::max(box.top, other_box.top); Y <= std::min(box.bottom, other_box.bottom); ++Y)
-        both |= m.ContainsPoint(box, at, X, Y) && other.ContainsPoint(other_box, other_at, X, Y);
+        both |= solid_at(m, at, X, Y) && solid_at(other, other_at, X, Y);
     EXPECT_EQ(m.CollidesWithMask(box, at, &other, other_box, other_at), both) << round;
     ++rounds;
   }
