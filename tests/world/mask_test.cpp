@@ -312,10 +312,12 @@ TEST(MaskPlacement, EllipseAnswersAsEveryPixelDoes) {
   EXPECT_LT(hits, 810);
 }
 
-// Pixels exactly on the ellipse's edge, where a sum of squares worked out
-// any other way than the test's lands just past 1: inside, for whole and
-// turned placements alike. Only the pixel itself is in the owner box.
-TEST(MaskPlacement, PixelsOnTheEllipsesEdgeAreInside) {
+// Pixels exactly on the ellipse's edge answer as the test's sum of squares
+// in doubles does: inside where it comes to 1 (other ways of working it out
+// land just past 1), for whole and turned placements alike, and outside
+// where it lands just past 1 itself, though exact arithmetic would put them
+// on the edge. Only the pixel itself is in the owner box.
+TEST(MaskPlacement, PixelsOnTheEllipsesEdge) {
   struct Case {
     const char* what;
     RBoundingBox rect;
@@ -329,12 +331,54 @@ TEST(MaskPlacement, PixelsOnTheEllipsesEdgeAreInside) {
       {"end of the middle row", {0, 0, 10, 10}, 10, 5, 0, true},
       {"turned mask", {0, 0, 10, 10}, 8, 9, 30, true},
       {"beyond the edge", {0, 0, 10, 10}, 9, 9, 0, false},
+      // Exactly on the edge of the true ellipse, but the doubles' sum of
+      // squares lands just past 1: outside, as the doubles say.
+      {"on the true edge, past it in doubles", {0, 0, 13, 26}, 4, 1, 0, false},
+      {"the same, mirrored", {0, 0, 13, 26}, 9, 25, 0, false},
+      {"the same, far out", {1999999987, -2000000026, 2000000000, -2000000000}, 1999999991, -2000000025, 0, false},
   };
   const TMask dot = MaskWith(1, 1, {{0, 0}});
   for (const Case& c : cases) {
     const RMaskPlacement at{c.x, c.y, 0, 0, 1, 1, c.angle};
     EXPECT_EQ(dot.IntersectsEllipse({c.x, c.y, c.x, c.y}, at, c.rect), c.inside) << c.what;
   }
+}
+
+// Each pixel on or near the edge of ellipses small and large, thin and
+// wide, near the origin and far out, is inside exactly when the test in
+// doubles says so: a one-pixel mask there, with the pixel as its box, meets
+// the ellipse or not.
+TEST(MaskPlacement, PixelsNearTheEllipsesEdgeAnswerAsInDoubles) {
+  std::mt19937 rng(41);
+  auto in = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+  const TMask dot = MaskWith(1, 1, {{0, 0}});
+  const int64_t sizes[] = {1, 2, 7, 40, 1000, 32767, 32768, 60000};
+  int inside = 0, checked = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const int64_t w = sizes[round % 8], h = sizes[round / 8 % 8] + in(0, 2);
+    const int64_t shift = round % 3 == 0 ? 0 : (round % 3 == 1 ? 2000000000 : -2000000000) - w * (round % 3 == 1);
+    const int64_t l = shift + in(-50, 50), t = -shift / 2 + in(-50, 50);
+    const RBoundingBox rect{int32_t(l), int32_t(t), int32_t(l + w), int32_t(t + h)};
+    const double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
+    const double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+    // A column, the rows where the edge crosses it, and a pixel either side.
+    const int64_t X = in(l, l + w);
+    const double u = (double(X) - cx) / rx;
+    const double reach = u * u <= 1 ? ry * std::sqrt(1 - u * u) : 0;
+    for (const double edge : {cy - reach, cy + reach, double(in(t, t + h))})
+      for (int64_t Y = int64_t(std::floor(edge)) - 1; Y <= int64_t(std::floor(edge)) + 2; ++Y) {
+        if (Y < t || Y > t + h) continue;
+        const double v = (double(Y) - cy) / ry;
+        const bool expected = u * u + v * v <= 1;
+        const RMaskPlacement at{int32_t(X), int32_t(Y), 0, 0, 1, 1, 0};
+        const RBoundingBox pixel{int32_t(X), int32_t(Y), int32_t(X), int32_t(Y)};
+        ASSERT_EQ(dot.IntersectsEllipse(pixel, at, rect), expected) << "round " << round << " at " << X << "," << Y;
+        inside += expected;
+        ++checked;
+      }
+  }
+  EXPECT_GT(inside, checked / 5);
+  EXPECT_LT(inside, checked * 4 / 5);
 }
 
 // An unscaled, unturned mask answers a segment as the general mapping does
