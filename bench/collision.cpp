@@ -191,8 +191,10 @@ struct RCheck {
 
 int main(int argc, char** argv) {
   // "grid" measures the broad phase alone (for profiling); "events" runs
-  // only the collision event pass.
-  const bool grid_only = argc > 1 && std::string(argv[1]) == "grid";
+  // only the collision event pass. "grid_precise" and "grid_box" measure the
+  // broad phase with those masks alone, so a profile shows one kind.
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool grid_only = mode == "grid" || mode == "grid_precise" || mode == "grid_box";
   const bool events_only = argc > 1 && std::string(argv[1]).starts_with("events");
   // "events_grid": the event pass through the broad phase alone.
   const bool events_grid_only = argc > 1 && std::string(argv[1]) == "events_grid";
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
   for (int n : counts) {
     if (events_only) break;
     for (bool precise : {false, true}) {
+      if ((mode == "grid_precise" && !precise) || (mode == "grid_box" && precise)) continue;
       for (const RCheck& c : checks) {
         if (&c != &checks[0] && c.name.find(only) == std::string::npos) continue;
         World w = MakeWorld(n, precise);

@@ -95,6 +95,8 @@ int32_t CSprite::GetHeight() const { return frame_count > 0 && !frames.empty() ?
 
 int32_t CSprite::SelectFrame(int32_t index) const {
   if (frame_count <= 0) return -1;
+  // Most indices name a frame already; they skip the division.
+  if (uint32_t(index) < uint32_t(frame_count)) return index;
   int32_t i = index % frame_count;
   return i < 0 ? i + frame_count : i;
 }

@@ -35,7 +35,31 @@ struct ShapeGeometry {
 void TMask::Allocate(int32_t w, int32_t h) {
   width = w > 0 ? w : 0;
   height = h > 0 ? h : 0;
-  bits.assign(size_t(width) * size_t(height), 0);
+  bits_.assign(size_t(width) * size_t(height), 0);
+  // A mask without pixels keeps no columns: its width alone may be huge.
+  solid_rows_.assign(bits_.empty() ? 0 : size_t(width), RSolidRows{});
+}
+
+void TMask::NoteBitChanged(int32_t x, int32_t y, bool solid) {
+  RSolidRows& r = solid_rows_[size_t(x)];
+  if (solid) {
+    r.first = r.count == 0 ? y : std::min(r.first, y);
+    r.last = r.count == 0 ? y : std::max(r.last, y);
+    ++r.count;
+    return;
+  }
+  if (--r.count == 0) {
+    r = RSolidRows{};
+    return;
+  }
+  // An end that was cleared moves inward to the next solid row; one is left.
+  // Rows passed over are clear, so clearing a column row by row costs a
+  // pass over it in all.
+  const uint8_t* column = Column(x);
+  if (y == r.first)
+    while (!column[r.first]) ++r.first;
+  if (y == r.last)
+    while (!column[r.last]) --r.last;
 }
 
 void TMask::LoadFromStream(CStream& s) {
@@ -54,7 +78,7 @@ void TMask::LoadFromStream(CStream& s) {
   bbox = box;
   // A mask with no pixels in one direction has none at all (and no loop
   // over the other direction's possibly huge count).
-  if (bits.empty()) return;
+  if (bits_.empty()) return;
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) SetBit(x, y, s.ReadInteger() > 0);
 }
@@ -153,7 +177,7 @@ class Placer {
     if (mode_ == kOffsets) {
       int64_t mx = int64_t(X) - at_.x + at_.xorigin, my = int64_t(Y) - at_.y + at_.yorigin;
       if (mx < 0 || my < 0 || mx >= m_.width || my >= m_.height) return false;
-      return m_.bits[size_t(mx) * size_t(m_.height) + size_t(my)] != 0;
+      return m_.Column(int32_t(mx))[my] != 0;
     }
     return HitReal(Real(X), Real(Y));
   }
@@ -190,12 +214,17 @@ RBoundingBox Clip(const RBoundingBox& a, const RBoundingBox& b) {
 }
 
 // Under whole offsets a room column is one run of a mask column: the room
-// rows top..bottom of column X lie on the mask, the first at bits. Empty
-// (top > bottom) where the column misses the mask. The tests below read
-// runs instead of asking pixel by pixel: same pixels, same answers.
+// rows top..bottom of column X lie on the mask, the first at bits, and
+// solid tells which of them are solid. Empty (top > bottom) where the
+// column misses the mask. The tests below read runs instead of asking pixel
+// by pixel: same pixels, same answers.
 struct RColumnRun {
   const uint8_t* bits = nullptr;
+  const TMask::RSolidRows* solid = nullptr;
   int64_t top = 1, bottom = 0;
+  // The room rows of the first and last solid pixels (first > last when none).
+  int64_t FirstSolid() const { return top + solid->first; }
+  int64_t LastSolid() const { return top + solid->last; }
 };
 
 RColumnRun ColumnRun(const TMask& m, const RMaskPlacement& at, int64_t X) {
@@ -204,16 +233,70 @@ RColumnRun ColumnRun(const TMask& m, const RMaskPlacement& at, int64_t X) {
   if (mx < 0 || mx >= m.width) return run;
   run.top = int64_t(at.y) - at.yorigin;
   run.bottom = run.top + m.height - 1;
-  run.bits = m.bits.data() + size_t(mx) * size_t(m.height);
+  run.bits = m.Column(int32_t(mx));
+  run.solid = &m.SolidRows(int32_t(mx));
   return run;
 }
 
-// Whether any byte of the run's rows from..to (within the run) is solid.
-bool AnySolid(const RColumnRun& run, int64_t from, int64_t to) {
-  const uint8_t* b = run.bits + (from - run.top);
+// Unscaled and unturned: the room pixel (X, Y) is the mask pixel
+// (X - dx, Y - dy). The tests read such masks a column at a time: same
+// pixels, same answers.
+struct RWholeOffsets {
+  int64_t dx, dy;
+  static bool Apply(const RMaskPlacement& at) { return at.angle == 0 && at.xscale == 1 && at.yscale == 1; }
+  explicit RWholeOffsets(const RMaskPlacement& at)
+      : dx(int64_t(at.x) - at.xorigin), dy(int64_t(at.y) - at.yorigin) {}
+};
+
+// The mask pixels under the room pixels of r: columns x0..x1 and rows
+// y0..y1, empty (x0 > x1 or y0 > y1) when r misses the mask.
+struct RMaskArea {
+  int64_t x0, y0, x1, y1;
+  RMaskArea(const TMask& m, const RWholeOffsets& w, const RBoundingBox& r)
+      : x0(std::max<int64_t>(r.left - w.dx, 0)),
+        y0(std::max<int64_t>(r.top - w.dy, 0)),
+        x1(std::min<int64_t>(r.right - w.dx, m.width - 1)),
+        y1(std::min<int64_t>(r.bottom - w.dy, m.height - 1)) {}
+  bool Empty() const { return x0 > x1 || y0 > y1; }
+};
+
+// Whether any of the rows from..to of column x is solid. Only a gap inside
+// the column's solid rows needs its bytes read.
+bool AnySolid(const TMask& m, int64_t x, int64_t from, int64_t to) {
+  const TMask::RSolidRows& s = m.SolidRows(int32_t(x));
+  if (from > s.last || to < s.first) return false;
+  // An end of the solid rows lies in from..to, or from..to lies inside them.
+  if (from <= s.first || to >= s.last || s.Unbroken()) return true;
+  const uint8_t* b = m.Column(int32_t(x)) + from;
   for (int64_t n = to - from; n >= 0; --n, ++b)
     if (*b) return true;
   return false;
+}
+
+// The first solid row of column x going down from..to (rows of the mask, or
+// from > to for none); to + 1 when there is none.
+int64_t FirstSolidDown(const TMask& m, int64_t x, int64_t from, int64_t to) {
+  const TMask::RSolidRows& s = m.SolidRows(int32_t(x));
+  if (from > s.last) return to + 1;
+  int64_t row = std::max<int64_t>(from, s.first);
+  if (row > s.first && !s.Unbroken()) {
+    const uint8_t* column = m.Column(int32_t(x));
+    while (row <= to && !column[row]) ++row;
+  }
+  return std::min(row, to + 1);
+}
+
+// The first solid row of column x going up from..to (rows of the mask,
+// from >= to, or from < to for none); to - 1 when there is none.
+int64_t FirstSolidUp(const TMask& m, int64_t x, int64_t from, int64_t to) {
+  const TMask::RSolidRows& s = m.SolidRows(int32_t(x));
+  if (from < s.first) return to - 1;
+  int64_t row = std::min<int64_t>(from, s.last);
+  if (row < s.last && !s.Unbroken()) {
+    const uint8_t* column = m.Column(int32_t(x));
+    while (row >= to && !column[row]) --row;
+  }
+  return std::max(row, to - 1);
 }
 
 // The inscribed ellipse's test of one room pixel, as every path asks it.
@@ -231,25 +314,54 @@ struct REllipse {
   }
 };
 
+// The ellipse test's walk over a whole-offset mask, in mask pixels: each
+// way out of the middle row stops at the first solid pixel, inside or not,
+// and columns off the mask are left out.
+bool WholeOffsetsMeetEllipse(const TMask& m, const RMaskPlacement& at, const REllipse& e, const RBoundingBox& r,
+                             int64_t middle_row, int64_t middle_column) {
+  const RWholeOffsets w(at);
+  const RMaskArea a(m, w, r);
+  if (a.Empty()) return false;
+  const int64_t start = std::clamp(middle_row - w.dy, a.y0, a.y1);
+  auto column_meets = [&](int64_t x) {
+    const double u = e.U(x + w.dx);
+    if (u * u > 1) return false;
+    const int64_t down = FirstSolidDown(m, x, start, a.y1);
+    if (down <= a.y1 && e.Inside(u, down + w.dy)) return true;
+    const int64_t up = FirstSolidUp(m, x, start - 1, a.y0);
+    return up >= a.y0 && e.Inside(u, up + w.dy);
+  };
+  const int64_t middle = middle_column - w.dx;
+  for (int64_t x = std::max(middle, a.x0); x <= a.x1; ++x)
+    if (column_meets(x)) return true;
+  for (int64_t x = std::min(middle - 1, a.x1); x >= a.x0; --x)
+    if (column_meets(x)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool TMask::ContainsPoint(const RBoundingBox&, const RMaskPlacement& at, int32_t px, int32_t py) const {
-  if (bits.empty()) return false;
+  if (Empty()) return false;
+  if (RWholeOffsets::Apply(at)) {
+    const RWholeOffsets w(at);
+    const int64_t mx = int64_t(px) - w.dx, my = int64_t(py) - w.dy;
+    return mx >= 0 && my >= 0 && mx < width && my < height && Column(int32_t(mx))[my] != 0;
+  }
   return Placer(*this, at).Hit(px, py);
 }
 
 bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
-  if (bits.empty()) return false;
-  Placer p(*this, at);
-  RBoundingBox r = Clip(rect, box);
-  if (p.Offsets()) {
-    for (int64_t X = r.left; X <= r.right; ++X) {
-      const RColumnRun run = ColumnRun(*this, at, X);
-      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
-      if (lo <= hi && AnySolid(run, lo, hi)) return true;
-    }
+  if (Empty()) return false;
+  const RBoundingBox r = Clip(rect, box);
+  if (RWholeOffsets::Apply(at)) {
+    const RMaskArea a(*this, RWholeOffsets(at), r);
+    if (a.y0 > a.y1) return false;
+    for (int64_t x = a.x0; x <= a.x1; ++x)
+      if (AnySolid(*this, x, a.y0, a.y1)) return true;
     return false;
   }
+  Placer p(*this, at);
   for (int64_t X = r.left; X <= r.right; ++X)
     for (int64_t Y = r.top; Y <= r.bottom; ++Y)
       if (p.Hit(int32_t(X), int32_t(Y))) return true;
@@ -264,31 +376,18 @@ bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& a
 // is inside or nothing further is). Columns go out from the centre's
 // column too, where the ellipse is tallest and a hit most likely.
 bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
-  if (bits.empty()) return false;
-  Placer p(*this, at);
+  if (Empty()) return false;
   const REllipse e(rect);
   const RBoundingBox r = Clip(rect, box);
   if (r.left > r.right || r.top > r.bottom) return false;
   const int64_t middle_row = std::clamp<int64_t>(rect.top + (int64_t(rect.bottom) - rect.top) / 2, r.top, r.bottom);
   const int64_t middle_column =
       std::clamp<int64_t>(rect.left + (int64_t(rect.right) - rect.left) / 2, r.left, r.right);
+  if (RWholeOffsets::Apply(at)) return WholeOffsetsMeetEllipse(*this, at, e, r, middle_row, middle_column);
+  const Placer p(*this, at);
   auto column_meets = [&](int64_t X) {
     const double u = e.U(X);
     if (u * u > 1) return false;
-    if (p.Offsets()) {
-      const RColumnRun run = ColumnRun(*this, at, X);
-      const int64_t lo = std::max<int64_t>(r.top, run.top), hi = std::min<int64_t>(r.bottom, run.bottom);
-      if (lo > hi) return false;
-      const int64_t start = std::clamp(middle_row, lo, hi);
-      for (int64_t Y = start; Y <= hi; ++Y)
-        if (run.bits[Y - run.top]) {
-          if (e.Inside(u, Y)) return true;
-          break;
-        }
-      for (int64_t Y = start - 1; Y >= lo; --Y)
-        if (run.bits[Y - run.top]) return e.Inside(u, Y);
-      return false;
-    }
     for (int64_t Y = middle_row; Y <= r.bottom && e.Inside(u, Y); ++Y)
       if (p.Hit(int32_t(X), int32_t(Y))) return true;
     for (int64_t Y = middle_row - 1; Y >= r.top && e.Inside(u, Y); --Y)
@@ -312,18 +411,18 @@ namespace {
 bool LineHitsUnturned(const TMask& m, int64_t mx, Real v, bool x_whole) {
   if (x_whole) {
     if (mx < 0 || mx >= m.width || !(v >= 0 && v < m.height)) return false;
-    return m.bits[size_t(mx) * size_t(m.height) + size_t(int64_t(v))] != 0;
+    return m.Column(int32_t(mx))[int64_t(v)] != 0;
   }
   // Here mx is the whole row and v the column.
   if (mx < 0 || mx >= m.height || !(v >= 0 && v < m.width)) return false;
-  return m.bits[size_t(int64_t(v)) * size_t(m.height) + size_t(mx)] != 0;
+  return m.Column(int32_t(v))[mx] != 0;
 }
 
 }  // namespace
 
 bool TMask::IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, int32_t x1, int32_t y1, int32_t x2,
                            int32_t y2) const {
-  if (bits.empty()) return false;
+  if (Empty()) return false;
   if (x1 == x2 || y1 == y2) return IntersectsRectangle(box, at, {x1, std::min(y1, y2), x2, std::max(y1, y2)});
   if (at.angle == 0 && at.xscale == 1 && at.yscale == 1) {
     // One whole step along the major axis a, the minor coordinate b found
@@ -368,14 +467,16 @@ bool TMask::IntersectsLine(const RBoundingBox& box, const RMaskPlacement& at, in
 
 bool TMask::CollidesWithMask(const RBoundingBox& box, const RMaskPlacement& at, const TMask* other,
                              const RBoundingBox& other_box, const RMaskPlacement& other_at) const {
-  if (!other || bits.empty() || other->bits.empty()) return false;
+  if (!other || Empty() || other->Empty()) return false;
   Placer p1(*this, at), p2(*other, other_at);
   RBoundingBox r = Clip(box, other_box);
   if (p1.Offsets() && p2.Offsets()) {
     for (int64_t X = r.left; X <= r.right; ++X) {
       const RColumnRun a = ColumnRun(*this, at, X), b = ColumnRun(*other, other_at, X);
-      const int64_t lo = std::max({int64_t(r.top), a.top, b.top});
-      const int64_t hi = std::min({int64_t(r.bottom), a.bottom, b.bottom});
+      if (!a.bits || !b.bits) continue;
+      // Rows beyond either column's solid rows cannot hold a pixel solid in both.
+      const int64_t lo = std::max({int64_t(r.top), a.FirstSolid(), b.FirstSolid()});
+      const int64_t hi = std::min({int64_t(r.bottom), a.LastSolid(), b.LastSolid()});
       if (lo > hi) continue;
       const uint8_t* pa = a.bits + (lo - a.top);
       const uint8_t* pb = b.bits + (lo - b.top);

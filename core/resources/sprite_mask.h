@@ -35,17 +35,34 @@ class TMask {
  public:
   int32_t width = 0;
   int32_t height = 0;
-  // One byte per pixel, column by column: the pixel (x, y) is
-  // bits[x * height + y], so a column is one contiguous run.
-  std::vector<uint8_t> bits;
   RBoundingBox bbox;
 
+  // The solid rows of one column: the first, the last and how many there
+  // are (first > last when none). The shape tests answer most columns from
+  // these alone.
+  struct RSolidRows {
+    int32_t first = 0, last = -1, count = 0;
+    // No gap between the first and the last.
+    bool Unbroken() const { return count == last - first + 1; }
+  };
+
+  // No pixels: every test is false.
+  bool Empty() const { return bits_.empty(); }
   // False outside the mask: local coordinates beyond it are simply not solid.
   bool Bit(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    return bits[size_t(x) * size_t(height) + size_t(y)] != 0;
+    return bits_[size_t(x) * size_t(height) + size_t(y)] != 0;
   }
-  void SetBit(int32_t x, int32_t y, bool solid) { bits[size_t(x) * size_t(height) + size_t(y)] = solid; }
+  void SetBit(int32_t x, int32_t y, bool solid) {
+    uint8_t& b = bits_[size_t(x) * size_t(height) + size_t(y)];
+    if (b == uint8_t(solid)) return;
+    b = solid;
+    NoteBitChanged(x, y, solid);
+  }
+  // Column x (0 <= x < width of a mask with pixels): its height bytes, one
+  // per row, non-zero where solid, and its solid rows.
+  const uint8_t* Column(int32_t x) const { return bits_.data() + size_t(x) * size_t(height); }
+  const RSolidRows& SolidRows(int32_t x) const { return solid_rows_[size_t(x)]; }
   // width x height bits, all clear.
   void Allocate(int32_t w, int32_t h);
 
@@ -81,5 +98,13 @@ class TMask {
 
  private:
   void FillShape(const RBoundingBox& box, int32_t shape);
+  // Keeps the column's solid rows in step with a bit that changed.
+  void NoteBitChanged(int32_t x, int32_t y, bool solid);
+
+  // One byte per pixel, column by column: the pixel (x, y) is
+  // bits_[x * height + y], so a column is one contiguous run. Written only
+  // through SetBit, so solid_rows_ (one per column) always describes it.
+  std::vector<uint8_t> bits_;
+  std::vector<RSolidRows> solid_rows_;
 };
 

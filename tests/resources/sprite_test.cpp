@@ -185,7 +185,7 @@ TEST(MaskRecord, ZeroWidthWithHugeHeightReadsAtOnce) {
   Rewind(s);
   TMask m;
   m.LoadFromStream(s);
-  EXPECT_TRUE(m.bits.empty());
+  EXPECT_TRUE(m.Empty());
   EXPECT_FALSE(m.Bit(0, 5));
   EXPECT_EQ(s.Remaining(), 0u);
 }

@@ -151,6 +151,125 @@ TEST(MaskPlacement, WholeOffsetRunsAnswerAsEveryPixelDoes) {
   }
 }
 
+// Each column keeps its first and last solid rows and their count as bits
+// are set and cleared in any order, ends included; copies keep them too.
+TEST(MaskPlacement, SolidRowsFollowEveryChange) {
+  std::mt19937 rng(17);
+  auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 200; ++round) {
+    TMask m;
+    m.Allocate(in(1, 6), in(1, 24));
+    for (int change = in(0, 200); change > 0; --change)
+      m.SetBit(in(0, m.width - 1), in(0, m.height - 1), in(0, 2) > 0);
+    // Clearing whole columns from either end walks the ends inward.
+    if (round % 3 == 0)
+      for (int y = 0; y < m.height; ++y) m.SetBit(0, round % 2 ? y : m.height - 1 - y, false);
+    const TMask copy = m;
+    for (int x = 0; x < m.width; ++x) {
+      int first = -1, last = -1, count = 0;
+      for (int y = 0; y < m.height; ++y)
+        if (m.Bit(x, y)) {
+          if (first < 0) first = y;
+          last = y;
+          ++count;
+        }
+      const TMask::RSolidRows& rows = copy.SolidRows(x);
+      ASSERT_EQ(rows.count, count) << round << " column " << x;
+      if (count == 0) {
+        EXPECT_GT(rows.first, rows.last) << round << " column " << x;
+      } else {
+        EXPECT_EQ(rows.first, first) << round << " column " << x;
+        EXPECT_EQ(rows.last, last) << round << " column " << x;
+      }
+    }
+  }
+  // Columns of a mask without pixels are never read, however wide it is.
+  TMask wide;
+  wide.Allocate(1 << 30, 0);
+  EXPECT_TRUE(wide.Empty());
+  EXPECT_FALSE(wide.IntersectsRectangle(kWide, {}, kWide));
+}
+
+// Whole-offset tests read a column's first and last solid rows instead of
+// its bytes where they decide. Shapes whose columns are unbroken (discs,
+// bars), broken (rings, stripes) or empty, some carved from a full mask,
+// must answer as asking every room pixel does, for areas inside, across
+// and beyond the mask, and for both tests from each end of a column.
+TEST(MaskPlacement, SolidRowsAnswerAsEveryPixelDoes) {
+  std::mt19937 rng(29);
+  auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto shaped_mask = [&](int kind) {
+    TMask m;
+    const int w = in(1, 18), h = in(1, 18);
+    m.Allocate(w, h);
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0;
+    for (int x = 0; x < w; ++x)
+      for (int y = 0; y < h; ++y) {
+        const double d = std::hypot(x - cx, y - cy);
+        const bool solid[] = {d <= r, d <= r && d >= r / 2, y % 4 != 1 && x % 3 != 0, true};
+        m.SetBit(x, y, solid[kind]);
+      }
+    // Carve: the full mask loses its ends and a few rows inside.
+    if (kind == 3)
+      for (int x = 0; x < w; ++x)
+        for (int k = in(0, h); k > 0; --k) m.SetBit(x, in(0, 1) ? in(0, h - 1) : (k % 2 ? 0 : h - 1), false);
+    m.bbox = {0, 0, w - 1, h - 1};
+    return m;
+  };
+  // The mask pixel under a room pixel, read without the tests' own mapping.
+  auto solid_at = [](const TMask& m, const RMaskPlacement& at, int X, int Y) {
+    return m.Bit(X - (at.x - at.xorigin), Y - (at.y - at.yorigin));
+  };
+  auto brute = [&](const TMask& m, const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect,
+                   bool ellipse) {
+    const double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
+    const double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+    for (int X = std::max(box.left, rect.left); X <= std::min(box.right, rect.right); ++X)
+      for (int Y = std::max(box.top, rect.top); Y <= std::min(box.bottom, rect.bottom); ++Y) {
+        const double u = (X - cx) / rx, v = (Y - cy) / ry;
+        if (solid_at(m, at, X, Y) && (!ellipse || u * u + v * v <= 1)) return true;
+      }
+    return false;
+  };
+  int hits[2] = {0, 0}, rounds = 0;
+  for (int round = 0; round < 1600; ++round) {
+    const TMask m = shaped_mask(round % 4);
+    const RMaskPlacement at{in(-4, 4), in(-4, 4), in(-2, 12), in(-2, 12), 1, 1, 0};
+    const int32_t l = at.x - at.xorigin, t = at.y - at.yorigin;
+    // The owner box over the mask, or cut short on some side.
+    const RBoundingBox box{l + in(-2, 3), t + in(-2, 3), l + m.width - 1 - in(-2, 3),
+                           t + m.height - 1 - in(-2, 3)};
+    // Thin strips through the mask make the ends of the runs decide.
+    const int32_t rl = l + in(-10, m.width), rt = t + in(-10, m.height);
+    const RBoundingBox rect{rl, rt, rl + in(1, round % 2 ? 3 : 28), rt + in(1, round % 3 ? 28 : 3)};
+    // The point test over the area and a pixel around it.
+    int points_differ = 0;
+    for (int X = rect.left - 1; X <= rect.right + 1; ++X)
+      for (int Y = rect.top - 1; Y <= rect.bottom + 1; ++Y)
+        points_differ += m.ContainsPoint(box, at, X, Y) != solid_at(m, at, X, Y);
+    EXPECT_EQ(points_differ, 0) << round;
+    EXPECT_EQ(m.IntersectsRectangle(box, at, rect), brute(m, box, at, rect, false)) << round;
+    EXPECT_EQ(m.IntersectsEllipse(box, at, rect), brute(m, box, at, rect, true)) << round;
+    hits[0] += brute(m, box, at, rect, false);
+    hits[1] += brute(m, box, at, rect, true);
+    // Against another shaped mask, overlapping by a few pixels.
+    const TMask other = shaped_mask(in(0, 3));
+    const RMaskPlacement other_at{at.x + in(-12, 12), at.y + in(-12, 12), 0, 0, 1, 1, 0};
+    const RBoundingBox other_box{other_at.x, other_at.y, other_at.x + other.width - 1,
+                                 other_at.y + other.height - 1};
+    bool both = false;
+    for (int X = std::max(box.left, other_box.left); X <= std::min(box.right, other_box.right); ++X)
+      for (int Y = std::max(box.top, other_box.top); Y <= std::min(box.bottom, other_box.bottom); ++Y)
+        both |= solid_at(m, at, X, Y) && solid_at(other, other_at, X, Y);
+    EXPECT_EQ(m.CollidesWithMask(box, at, &other, other_box, other_at), both) << round;
+    ++rounds;
+  }
+  for (int h : hits) {
+    EXPECT_GT(h, rounds / 10);
+    EXPECT_LT(h, rounds * 9 / 10);
+  }
+}
+
 // The ellipse test must answer what testing every pixel of the area
 // answers, for unscaled, scaled and turned masks, thin and wide ellipses
 // with whole and half centres, and far out in the room, where offsets from
@@ -193,10 +312,12 @@ TEST(MaskPlacement, EllipseAnswersAsEveryPixelDoes) {
   EXPECT_LT(hits, 810);
 }
 
-// Pixels exactly on the ellipse's edge, where a sum of squares worked out
-// any other way than the test's lands just past 1: inside, for whole and
-// turned placements alike. Only the pixel itself is in the owner box.
-TEST(MaskPlacement, PixelsOnTheEllipsesEdgeAreInside) {
+// Pixels exactly on the ellipse's edge answer as the test's sum of squares
+// in doubles does: inside where it comes to 1 (other ways of working it out
+// land just past 1), for whole and turned placements alike, and outside
+// where it lands just past 1 itself, though exact arithmetic would put them
+// on the edge. Only the pixel itself is in the owner box.
+TEST(MaskPlacement, PixelsOnTheEllipsesEdge) {
   struct Case {
     const char* what;
     RBoundingBox rect;
@@ -210,12 +331,54 @@ TEST(MaskPlacement, PixelsOnTheEllipsesEdgeAreInside) {
       {"end of the middle row", {0, 0, 10, 10}, 10, 5, 0, true},
       {"turned mask", {0, 0, 10, 10}, 8, 9, 30, true},
       {"beyond the edge", {0, 0, 10, 10}, 9, 9, 0, false},
+      // Exactly on the edge of the true ellipse, but the doubles' sum of
+      // squares lands just past 1: outside, as the doubles say.
+      {"on the true edge, past it in doubles", {0, 0, 13, 26}, 4, 1, 0, false},
+      {"the same, mirrored", {0, 0, 13, 26}, 9, 25, 0, false},
+      {"the same, far out", {1999999987, -2000000026, 2000000000, -2000000000}, 1999999991, -2000000025, 0, false},
   };
   const TMask dot = MaskWith(1, 1, {{0, 0}});
   for (const Case& c : cases) {
     const RMaskPlacement at{c.x, c.y, 0, 0, 1, 1, c.angle};
     EXPECT_EQ(dot.IntersectsEllipse({c.x, c.y, c.x, c.y}, at, c.rect), c.inside) << c.what;
   }
+}
+
+// Each pixel on or near the edge of ellipses small and large, thin and
+// wide, near the origin and far out, is inside exactly when the test in
+// doubles says so: a one-pixel mask there, with the pixel as its box, meets
+// the ellipse or not.
+TEST(MaskPlacement, PixelsNearTheEllipsesEdgeAnswerAsInDoubles) {
+  std::mt19937 rng(41);
+  auto in = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+  const TMask dot = MaskWith(1, 1, {{0, 0}});
+  const int64_t sizes[] = {1, 2, 7, 40, 1000, 32767, 32768, 60000};
+  int inside = 0, checked = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const int64_t w = sizes[round % 8], h = sizes[round / 8 % 8] + in(0, 2);
+    const int64_t shift = round % 3 == 0 ? 0 : (round % 3 == 1 ? 2000000000 : -2000000000) - w * (round % 3 == 1);
+    const int64_t l = shift + in(-50, 50), t = -shift / 2 + in(-50, 50);
+    const RBoundingBox rect{int32_t(l), int32_t(t), int32_t(l + w), int32_t(t + h)};
+    const double cx = (double(rect.left) + rect.right) / 2, cy = (double(rect.top) + rect.bottom) / 2;
+    const double rx = (double(rect.right) - rect.left) / 2, ry = (double(rect.bottom) - rect.top) / 2;
+    // A column, the rows where the edge crosses it, and a pixel either side.
+    const int64_t X = in(l, l + w);
+    const double u = (double(X) - cx) / rx;
+    const double reach = u * u <= 1 ? ry * std::sqrt(1 - u * u) : 0;
+    for (const double edge : {cy - reach, cy + reach, double(in(t, t + h))})
+      for (int64_t Y = int64_t(std::floor(edge)) - 1; Y <= int64_t(std::floor(edge)) + 2; ++Y) {
+        if (Y < t || Y > t + h) continue;
+        const double v = (double(Y) - cy) / ry;
+        const bool expected = u * u + v * v <= 1;
+        const RMaskPlacement at{int32_t(X), int32_t(Y), 0, 0, 1, 1, 0};
+        const RBoundingBox pixel{int32_t(X), int32_t(Y), int32_t(X), int32_t(Y)};
+        ASSERT_EQ(dot.IntersectsEllipse(pixel, at, rect), expected) << "round " << round << " at " << X << "," << Y;
+        inside += expected;
+        ++checked;
+      }
+  }
+  EXPECT_GT(inside, checked / 5);
+  EXPECT_LT(inside, checked * 4 / 5);
 }
 
 // An unscaled, unturned mask answers a segment as the general mapping does
