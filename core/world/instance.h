@@ -140,11 +140,15 @@ class CInstance : public CScriptInstance {
   static TBoundingBoxObserver BoundingBoxObserver();
 
   // The fields every step reads come first, grouped by the passes over all
-  // instances so that each pass touches few cache lines of each (the class
-  // is aligned to a line): the box shares the first line with the destroyed
-  // mark, which is all a box test reads; the second holds what the passes of
-  // positions and motion read, the third what animation and a move's box
-  // bookkeeping read, the fourth the box shape a move compares.
+  // instances so that each pass touches few cache lines of each: the box
+  // sits beside the destroyed mark, which is all a box test reads; then what
+  // the passes of positions and motion read, then what animation and a
+  // move's box bookkeeping read, then the box shape a move compares. The
+  // groups are a line long, but an instance is only 16-byte aligned, so a
+  // group may straddle two lines: aligning instances to a line made every
+  // instance's allocation a multiple of lines apart, and a pass that reads
+  // one field of each then crowded a few cache sets, which cost the event
+  // passes more than it saved.
  private:
   mutable RBoundingBox bbox_{-100000, -100000, -100000, -100000};
   mutable bool box_stale_ = false;
