@@ -30,7 +30,10 @@ class CSprite;
 
 constexpr int32_t kAlarmCount = 12;
 
-class CInstance : public CScriptInstance {
+// Aligned to a cache line, so that the field groups below fall on the lines
+// they are meant for, and sized (see kInstanceSize) so that the allocator
+// puts instances an odd number of lines apart.
+class alignas(64) CInstance : public CScriptInstance {
  public:
   CInstance(int32_t id, double x, double y, int32_t object_index);
   ~CInstance() = default;
@@ -140,15 +143,11 @@ class CInstance : public CScriptInstance {
   static TBoundingBoxObserver BoundingBoxObserver();
 
   // The fields every step reads come first, grouped by the passes over all
-  // instances so that each pass touches few cache lines of each: the box
-  // sits beside the destroyed mark, which is all a box test reads; then what
-  // the passes of positions and motion read, then what animation and a
-  // move's box bookkeeping read, then the box shape a move compares. The
-  // groups are a line long, but an instance is only 16-byte aligned, so a
-  // group may straddle two lines: aligning instances to a line made every
-  // instance's allocation a multiple of lines apart, and a pass that reads
-  // one field of each then crowded a few cache sets, which cost the event
-  // passes more than it saved.
+  // instances so that each pass touches few cache lines of each (the class
+  // is aligned to a line): the box shares the first line with the destroyed
+  // mark, which is all a box test reads; the second holds what the passes of
+  // positions and motion read, the third what animation and a move's box
+  // bookkeeping read, the fourth the box shape a move compares.
  private:
   mutable RBoundingBox bbox_{-100000, -100000, -100000, -100000};
   mutable bool box_stale_ = false;
@@ -237,7 +236,24 @@ class CInstance : public CScriptInstance {
   // room's).
   uint64_t list_generation = 0, list_key = 0;
 
+ private:
+  // Brings the size to kInstanceSize.
+  [[maybe_unused]] char size_pad_[64];
 };
+
+// The heap gives each line-aligned instance its size plus its own header
+// rounded up to lines, plus a line: at 11 lines an instance lies 13 lines
+// from the next. A pass that reads a field of each of many instances then
+// spreads over every cache set; at an even number of lines apart it would
+// fill a quarter of them, and such passes ran up to 15% slower.
+// (The sizes are those of the 64-bit standard library the runner is built
+// with; elsewhere the size is only checked to be whole lines.)
+constexpr size_t kInstanceSize = 11 * 64;
+#if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
+static_assert(sizeof(CInstance) == kInstanceSize, "resize size_pad_ when the fields change");
+#else
+static_assert(sizeof(CInstance) % 64 == 0);
+#endif
 
 // Whether a room's active list may hold an instance marked destroyed since
 // the last call (which clears the note): noted when an instance is marked,
