@@ -140,7 +140,12 @@ void CCollisionGrid::Build() {
   }
   cells_.clear();
   huge_.Clear();
-  stale_.clear();
+  heads_.assign(heads_.size(), -2);
+  stale_lists_.clear();
+  strays_.clear();
+  any_stale_ = false;
+  next_stale_.assign(n, -1);
+  filed_under_.assign(n, -1);
   for (size_t i = 0; i < n; ++i) Enter(int32_t(i), CellsOf(Unkept(boxes_[i])));
   built_ = true;
 }
@@ -153,35 +158,84 @@ void CCollisionGrid::Appended(CInstance* inst) {
   boxes_.emplace_back();
   objects_.emplace_back();
   insts_.emplace_back();
+  next_stale_.push_back(-1);
+  filed_under_.push_back(-1);
   Record(slot, inst);
   Enter(slot, CellsOf(Unkept(boxes_.back())));
 }
 
-void CCollisionGrid::Moved(CInstance& inst) {
-  if (!built_) return;
-  // Whether the instance is still in its slot is checked when the box is
-  // read, once for all the moves of a burst.
-  stale_.push_back({inst.grid_slot, &inst});
-  // Boxes read and changed again many times between queries: building
-  // anew costs less than the list.
-  if (stale_.size() > 2 * insts_.size() + 64) Invalidate();
+inline void CCollisionGrid::File(int32_t list, int32_t slot) {
+  if (size_t(list) >= heads_.size()) heads_.resize(size_t(list) + 1, -2);
+  int32_t& head = heads_[size_t(list)];
+  if (head == -2) stale_lists_.push_back(list);
+  next_stale_[size_t(slot)] = std::max(head, -1);
+  head = slot;
+  filed_under_[size_t(slot)] = list;
+  any_stale_ = true;
 }
 
-// Reads the boxes of the instances in the slots marked stale; a slot may be
-// marked more than once, and rereading a box that did not change is harmless.
-void CCollisionGrid::ReadStaleBoxes() {
-  const size_t n = std::min(insts_.size(), active_->size());
-  // After a pass that moved everything, the instances wait in memory.
-  for (size_t k = 0; k < stale_.size(); ++k) {
-    if (k + kPrefetchAhead < stale_.size()) PrefetchStepFields(stale_[k + kPrefetchAhead].inst);
-    const RStale& s = stale_[k];
-    // Each instance carries its slot, which holds while the list has the
-    // instance there. An instance not in its slot is not read: one of
-    // another room or list, or the list changed without the grid being
-    // told, and then the slot's own instance is stale too.
-    if (size_t(s.slot) < n && (*active_)[size_t(s.slot)] == s.inst) Reread(s.slot, *s.inst);
+void CCollisionGrid::Moved(CInstance& inst) {
+  if (!built_) return;
+  const int32_t slot = inst.grid_slot;
+  const int32_t object = inst.object_index;
+  if (size_t(slot) < insts_.size() && insts_[size_t(slot)] == &inst) {
+    const int32_t list = objects_[size_t(slot)] == object ? ListOf(object) : 0;
+    const int32_t filed = filed_under_[size_t(slot)];
+    if (filed == list || filed == 0) return;
+    if (filed < 0) return File(list, slot);
   }
-  stale_.clear();
+  // An instance not held in the slot it carries (one of another room or
+  // list, or the list changed without the grid being told), or one filed
+  // under an object it no longer has. Whether the instance is in that slot
+  // of the list is checked when its box is read.
+  strays_.push_back({slot, &inst});
+  any_stale_ = true;
+  // Strays read and changed again many times between queries: building
+  // anew costs less than the list.
+  if (strays_.size() > 2 * insts_.size() + 64) Invalidate();
+}
+
+// Reads the boxes of a list's slots; rereading a box that did not change is
+// harmless. After a pass that moved everything, the instances wait in
+// memory: a second walk along the list, a few slots ahead, asks for them.
+void CCollisionGrid::ReadStaleList(int32_t list) {
+  int32_t slot = heads_[size_t(list)], ahead = slot;
+  heads_[size_t(list)] = -1;
+  for (size_t k = 0; k < kPrefetchAhead && ahead >= 0; ++k) ahead = next_stale_[size_t(ahead)];
+  // An instance not in its slot is not read: the list changed without the
+  // grid being told, which rebuilds it once told.
+  const size_t n = std::min(insts_.size(), active_->size());
+  while (slot >= 0) {
+    if (ahead >= 0) {
+      PrefetchStepFields(insts_[size_t(ahead)]);
+      ahead = next_stale_[size_t(ahead)];
+    }
+    const int32_t next = next_stale_[size_t(slot)];
+    filed_under_[size_t(slot)] = -1;
+    if (size_t(slot) < n && (*active_)[size_t(slot)] == insts_[size_t(slot)]) Reread(slot, *insts_[size_t(slot)]);
+    slot = next;
+  }
+}
+
+void CCollisionGrid::ReadStrays() {
+  const size_t n = std::min(insts_.size(), active_->size());
+  for (const RStale& s : strays_)
+    // Each instance carries its slot, which holds while the list has the
+    // instance there. One not in its slot is not read: one of another room
+    // or list, or the list changed without the grid being told, and then
+    // the slot's own instance is stale too.
+    if (size_t(s.slot) < n && (*active_)[size_t(s.slot)] == s.inst) Reread(s.slot, *s.inst);
+  strays_.clear();
+}
+
+void CCollisionGrid::ReadStaleBoxes() {
+  if (!strays_.empty()) ReadStrays();
+  for (const int32_t list : stale_lists_) {
+    if (heads_[size_t(list)] >= 0) ReadStaleList(list);
+    heads_[size_t(list)] = -2;
+  }
+  stale_lists_.clear();
+  any_stale_ = false;
 }
 
 // A slot is entered under the cells of its box as recorded.
@@ -295,7 +349,7 @@ bool CCollisionGrid::Candidates(int64_t left, int64_t top, int64_t right, int64_
 bool CCollisionGrid::Gather(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which,
                             int32_t object, size_t& kept) {
   kept = 0;
-  Refresh();
+  Refresh(which, object);
   if (right < left || bottom < top) return false;
   switch (which) {
     case EObjects::kAll:

@@ -62,12 +62,13 @@ class CCollisionGrid {
     }
   }
   // Reads what went out of date (or builds the grid): a query does so
-  // first, and InListOrder holds from then on until the list changes.
-  void Refresh() {
+  // first, and InListOrder holds from then on until the list changes. A
+  // query of one object needs only the boxes filed under that object read.
+  void Refresh(EObjects which = EObjects::kAll, int32_t object = 0) {
     if (!built_)
       Build();
-    else if (!stale_.empty())
-      ReadStaleBoxes();
+    else if (any_stale_)
+      which == EObjects::kExact ? ReadStaleOf(object) : ReadStaleBoxes();
   }
   // The least slot whose box meets the inclusive box, whose object is wanted
   // and whose box keep takes, that accept takes when given its instance;
@@ -79,7 +80,7 @@ class CCollisionGrid {
   template <class Keep, class Ahead, class Accept>
   int32_t First(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object, Keep keep,
                 Ahead ahead, Accept accept) {
-    Refresh();
+    Refresh(which, object);
     if (const TSlots* cell = LoneCell(left, top, right, bottom, which)) {
       // The area lies under one cell: its edges fit the boxes' 32 bits.
       const RKeptBox key = KeyOf(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
@@ -224,14 +225,44 @@ class CCollisionGrid {
   std::vector<RKeptBox> boxes_;
   std::vector<int32_t> objects_;
   std::vector<CInstance*> insts_;
-  // Slots whose boxes went out of date since the last query, with their
-  // instances as they were then: the instance is read without waiting for
-  // the active list, which is checked beside it.
+  // Slots whose boxes went out of date since they were last read, filed by
+  // object: a query of one object reads the boxes of that object's
+  // instances alone, and the boxes of instances no query asks for are never
+  // worked out. A slot is in one list at a time, threaded through
+  // next_stale_ from its list's head, until read. List 0, which every
+  // query reads, holds the slots whose instances changed object since the
+  // grid read them (queries of either object must see them) and those of
+  // objects past kFiledObjects.
+  static constexpr int32_t kFiledObjects = 1 << 14;
+  static int32_t ListOf(int32_t object) { return object >= 0 && object < kFiledObjects ? object + 1 : 0; }
+  void File(int32_t list, int32_t slot);
+  void ReadStaleOf(int32_t object) {
+    if (!strays_.empty()) ReadStrays();
+    ReadStaleIn(0);
+    ReadStaleIn(ListOf(object));
+  }
+  void ReadStaleIn(int32_t list) {
+    if (size_t(list) < heads_.size() && heads_[size_t(list)] >= 0) ReadStaleList(list);
+  }
+  void ReadStaleList(int32_t list);
+  void ReadStrays();
+  // Per list: its first slot; -1 when empty, -2 when also not among
+  // stale_lists_.
+  std::vector<int32_t> heads_;
+  std::vector<int32_t> next_stale_;   // per slot: the next of its list, or -1
+  std::vector<int32_t> filed_under_;  // per slot: its list, or -1
+  std::vector<int32_t> stale_lists_;  // the lists that may hold slots
+  // Instances not held in the slots they carry, and slots filed again under
+  // another object while in a list, with their instances as they were then
+  // (the instance is read without waiting for the active list, which is
+  // checked beside it): every query reads them.
   struct RStale {
     int32_t slot;
     const CInstance* inst;
   };
-  std::vector<RStale> stale_;
+  std::vector<RStale> strays_;
+  // Whether anything waits to be read.
+  bool any_stale_ = false;
   // Instances whose boxes span too many cells to enter: always candidates.
   TSlots huge_;
   // A query's candidates (the buffer only grows), kept between queries.

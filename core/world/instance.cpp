@@ -276,15 +276,21 @@ bool CInstance::LoadFromStream(CStream& s) {
 
 void CInstance::SetObjectIndex(int32_t object) {
   object_index = object;
-  const CObject* o = GetObject(object);
-  if (!o) return;
-  SetSpriteIndex(o->sprite);
-  mask_index = o->mask;
-  depth = o->depth;
-  solid = o->solid;
-  visible = o->visible;
-  persistent = o->persistent;
-  MarkBoxStale();
+  // The broad phase keeps instances by object: it hears of the change even
+  // when no change of the box is told (the box was out of date already, or
+  // nothing of it changes).
+  const bool told = !box_stale_;
+  if (const CObject* o = GetObject(object)) {
+    SetSpriteIndex(o->sprite);
+    mask_index = o->mask;
+    depth = o->depth;
+    solid = o->solid;
+    visible = o->visible;
+    persistent = o->persistent;
+    MarkBoxStale();
+    if (told) return;
+  }
+  if (bbox_observer) bbox_observer(*this);
 }
 
 void CInstance::SetSpriteIndex(int32_t sprite) {

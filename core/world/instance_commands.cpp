@@ -101,7 +101,7 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
                      : size_t(room->CountExactObjectInstances(obj)) == list->size()
                          ? CCollisionGrid::EObjects::kExact
                          : CCollisionGrid::EObjects::kFamily;
-  grid.Refresh();
+  grid.Refresh(which, obj);
   // The active list's order is the slots'; an object's list keeps its own
   // order, which is the slots' too unless a depth sort moved the active list.
   if (all || grid.InListOrder()) {

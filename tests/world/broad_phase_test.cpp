@@ -368,6 +368,61 @@ TEST_F(BroadPhaseTest, ChangesBetweenQueriesReachTheGrid) {
   EXPECT_EQ(FindInstanceAtPlace(probe, obj, 3002, 3002), nullptr);
 }
 
+// A move is read by the next query of the moved instance's object alone,
+// so a change of object must reach the queries of the old object and of the
+// new one, whether the box was out of date already or not, and moves that
+// only queries of other objects follow must all be seen once asked for.
+TEST_F(BroadPhaseTest, QueriesOfOneObjectSeeItsMovesAndChanges) {
+  const int32_t spr = AddTestSprite(8, 8, 0, 0);
+  const int32_t a = AddTestObject(spr), b = AddTestObject(spr);
+  for (int n = 0; n < 40; ++n) {
+    Add(a, n * 20, 0);
+    Add(b, n * 20, 500);
+  }
+  CInstance* me = Add(a, 1000, 1000);
+  // The broad phase is asked first: the walk reads the boxes it passes.
+  auto at = [&](int32_t obj, double x, double y) {
+    SetBroadPhaseEnabled(true);
+    CInstance* broad = FindCollisionAtPoint(nullptr, obj, false, false, x, y);
+    SetBroadPhaseEnabled(false);
+    EXPECT_EQ(broad, FindCollisionAtPoint(nullptr, obj, false, false, x, y)) << obj << " at " << x << "," << y;
+    SetBroadPhaseEnabled(true);
+    return broad;
+  };
+  // The instance a change of object made in place of `me`.
+  auto changed = [&](int32_t obj) {
+    ChangeInstanceObject(me, obj, false);
+    return me = room_->GetInstance(room_->InstanceCount() - 1);
+  };
+  EXPECT_EQ(at(a, 1002, 1002), me);
+  // Changed while its box is out of date.
+  me->SetPosition(2000, 1000);
+  changed(b);
+  EXPECT_EQ(at(a, 2002, 1002), nullptr);
+  EXPECT_EQ(at(b, 2002, 1002), me);
+  // Changed while its box is current, then moved.
+  changed(a);
+  me->SetPosition(3000, 1000);
+  EXPECT_EQ(at(b, 3002, 1002), nullptr);
+  EXPECT_EQ(at(a, 3002, 1002), me);
+  // Many moves and changes followed only by queries of the other object,
+  // with reads of the box between some of them.
+  for (int k = 1; k <= 300; ++k) {
+    me->SetPosition(3000 + k, 1000 + k % 7);
+    if (k % 3 == 0) me->BoundingBox();
+    if (k % 50 == 0) changed(k % 100 ? b : a);
+    EXPECT_EQ(at(me->object_index == a ? b : a, 20, 502) != nullptr, me->object_index == a);
+  }
+  // Moves between queries of its own object: each is seen.
+  for (int k = 0; k < 5; ++k) {
+    me->SetPosition(4000 + 20 * k, 1000);
+    EXPECT_EQ(at(me->object_index, 4002 + 20 * k, 1002), me);
+  }
+  room_->FreeDestroyedInstances();
+  for (int32_t obj : {a, b}) EXPECT_EQ(at(obj, 4082, 1002), obj == me->object_index ? me : nullptr);
+  EXPECT_EQ(at(a, 20, 2), room_->GetInstance(2));
+}
+
 // Corners too far out to bound an area, or not numbers at all, and
 // corners given in either order: the broad phase answers as the walk does.
 TEST_F(BroadPhaseTest, FarAndUnorderedCornersAnswerAsTheWalk) {
