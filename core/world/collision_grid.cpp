@@ -140,8 +140,8 @@ void CCollisionGrid::Build() {
   }
   cells_.clear();
   huge_.Clear();
-  heads_.assign(heads_.size(), -2);
-  stale_lists_.clear();
+  heads_.assign(heads_.size(), -1);
+  filed_.clear();
   strays_.clear();
   any_stale_ = false;
   next_stale_.assign(n, -1);
@@ -165,13 +165,28 @@ void CCollisionGrid::Appended(CInstance* inst) {
 }
 
 inline void CCollisionGrid::File(int32_t list, int32_t slot) {
-  if (size_t(list) >= heads_.size()) heads_.resize(size_t(list) + 1, -2);
-  int32_t& head = heads_[size_t(list)];
-  if (head == -2) stale_lists_.push_back(list);
-  next_stale_[size_t(slot)] = std::max(head, -1);
-  head = slot;
+  if (size_t(list) >= heads_.size()) heads_.resize(size_t(list) + 1, -1);
+  next_stale_[size_t(slot)] = heads_[size_t(list)];
+  heads_[size_t(list)] = slot;
   filed_under_[size_t(slot)] = list;
+  // Queries of single objects leave the slots they read here: dropped
+  // once they are most of it.
+  if (filed_.size() > 2 * insts_.size() + 64) ForgetReadSlots();
+  filed_.push_back(slot);
   any_stale_ = true;
+}
+
+// Keeps each slot still filed once, so that it takes at least as many
+// filings again before the next time.
+void CCollisionGrid::ForgetReadSlots() {
+  std::vector<bool> kept(insts_.size());
+  size_t n = 0;
+  for (const int32_t slot : filed_)
+    if (filed_under_[size_t(slot)] >= 0 && !kept[size_t(slot)]) {
+      kept[size_t(slot)] = true;
+      filed_[n++] = slot;
+    }
+  filed_.resize(n);
 }
 
 void CCollisionGrid::Moved(CInstance& inst) {
@@ -230,11 +245,17 @@ void CCollisionGrid::ReadStrays() {
 
 void CCollisionGrid::ReadStaleBoxes() {
   if (!strays_.empty()) ReadStrays();
-  for (const int32_t list : stale_lists_) {
-    if (heads_[size_t(list)] >= 0) ReadStaleList(list);
-    heads_[size_t(list)] = -2;
+  const size_t n = std::min(insts_.size(), active_->size());
+  for (size_t k = 0; k < filed_.size(); ++k) {
+    if (k + kPrefetchAhead < filed_.size()) PrefetchStepFields(insts_[size_t(filed_[k + kPrefetchAhead])]);
+    const int32_t slot = filed_[k];
+    const int32_t list = filed_under_[size_t(slot)];
+    if (list < 0) continue;
+    heads_[size_t(list)] = -1;
+    filed_under_[size_t(slot)] = -1;
+    if (size_t(slot) < n && (*active_)[size_t(slot)] == insts_[size_t(slot)]) Reread(slot, *insts_[size_t(slot)]);
   }
-  stale_lists_.clear();
+  filed_.clear();
   any_stale_ = false;
 }
 

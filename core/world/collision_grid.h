@@ -246,12 +246,14 @@ class CCollisionGrid {
   }
   void ReadStaleList(int32_t list);
   void ReadStrays();
-  // Per list: its first slot; -1 when empty, -2 when also not among
-  // stale_lists_.
-  std::vector<int32_t> heads_;
+  void ForgetReadSlots();
+  std::vector<int32_t> heads_;        // per list: its first slot, or -1
   std::vector<int32_t> next_stale_;   // per slot: the next of its list, or -1
   std::vector<int32_t> filed_under_;  // per slot: its list, or -1
-  std::vector<int32_t> stale_lists_;  // the lists that may hold slots
+  // The slots as they were filed, for a query that reads every list: it
+  // reads them in one pass, in place of following each list, and skips
+  // those read since and repeats.
+  std::vector<int32_t> filed_;
   // Instances not held in the slots they carry, and slots filed again under
   // another object while in a list, with their instances as they were then
   // (the instance is read without waiting for the active list, which is

@@ -413,13 +413,19 @@ TEST_F(BroadPhaseTest, QueriesOfOneObjectSeeItsMovesAndChanges) {
     if (k % 50 == 0) changed(k % 100 ? b : a);
     EXPECT_EQ(at(me->object_index == a ? b : a, 20, 502) != nullptr, me->object_index == a);
   }
-  // Moves between queries of its own object: each is seen.
-  for (int k = 0; k < 5; ++k) {
-    me->SetPosition(4000 + 20 * k, 1000);
-    EXPECT_EQ(at(me->object_index, 4002 + 20 * k, 1002), me);
+  // Moves between queries of its own object alone, more than there are
+  // instances: each is seen, and so are those of another instance no query
+  // asked about until the end.
+  CInstance* other = room_->GetInstance(1);
+  for (int k = 0; k < 300; ++k) {
+    const double x = 4000 + 20 * (k % 50), y = 1000 + 20 * (k / 50);
+    me->SetPosition(x, y);
+    other->SetPosition(k, 600);
+    EXPECT_EQ(at(me->object_index, x + 2, y + 2), me);
   }
+  EXPECT_EQ(at(kTargetAll, 301, 602), other);
   room_->FreeDestroyedInstances();
-  for (int32_t obj : {a, b}) EXPECT_EQ(at(obj, 4082, 1002), obj == me->object_index ? me : nullptr);
+  for (int32_t obj : {a, b}) EXPECT_EQ(at(obj, 4982, 1102), obj == me->object_index ? me : nullptr);
   EXPECT_EQ(at(a, 20, 2), room_->GetInstance(2));
 }
 
