@@ -1,6 +1,7 @@
 #include "core/world/collision_grid.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/resources/object_table.h"
 #include "core/world/instance.h"
@@ -50,6 +51,11 @@ CCollisionGrid::TSlots* CCollisionGrid::Cell(int64_t cx, int64_t cy, bool make) 
   return it != cells_.end() ? &it->second : nullptr;
 }
 
+const CCollisionGrid::TSlots* CCollisionGrid::MapCell(int64_t cx, int64_t cy) const {
+  auto it = cells_.find(Key(cx, cy));
+  return it != cells_.end() ? &it->second : &kNoSlots;
+}
+
 // A slot is mostly appended (the grid is built in slot order) or put among
 // a few: the search runs from the end.
 void CCollisionGrid::TSlots::Insert(int32_t slot) {
@@ -72,6 +78,13 @@ void CCollisionGrid::TSlots::Erase(int32_t slot) {
   if (at == v + size_ || *at != slot) return;
   std::copy(at + 1, v + size_, at);
   --size_;
+  // A list that grew past the cell and shrank well back moves in again, so
+  // that a crowd passing through leaves no cell read through a pointer.
+  if (spill_ && size_ <= kInline / 2) {
+    std::copy(v, v + size_, inline_);
+    spill_.reset();
+    capacity_ = kInline;
+  }
 }
 
 void CCollisionGrid::TSlots::Clear() {
@@ -392,4 +405,56 @@ bool CCollisionGrid::Gather(int64_t left, int64_t top, int64_t right, int64_t bo
     }
   }
   return false;
+}
+
+// The four lists' inline slots are laid end to end, each copied whole and
+// the next written over what lies past its size, and filtered in one pass
+// without branching on the boxes (see Collect): passes over each list
+// would each end on a guess of its length. Skip is left out by giving it,
+// for the pass, a box at the far corner of the 32 bits, which meets no area
+// of a few cells.
+template <class Wanted>
+size_t CCollisionGrid::FilterNear(const TSlots* const (&cells)[4], const RKeptBox& area, int32_t skip,
+                                  Wanted wanted) {
+  int32_t* const stream = near_;
+  int32_t* end = stream;
+  for (const TSlots* cell : cells) {
+    std::memcpy(end, cell->Inline(), sizeof(int32_t) * TSlots::kInline);
+    end += cell->size();
+  }
+  RKeptBox* boxes = boxes_.data();
+  const int32_t* objects = objects_.data();
+  const RKeptBox key = area;
+  RKeptBox held{};
+  if (skip >= 0) {
+    held = boxes[skip];
+    boxes[skip] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+  }
+  size_t n = 0;
+  for (const int32_t* at = stream; at != end; ++at) {
+    const int32_t slot = *at;
+    stream[n] = slot;
+    n += wanted(Meets(boxes[slot], key), objects[slot]);
+  }
+  if (skip >= 0) boxes[skip] = held;
+  return n;
+}
+
+// The pass over the candidates is a loop of a few instructions run a dozen
+// times a query: it costs a query some 4 ns more when its start falls
+// inside a fetch block, wherever other code leaves it, so GCC is asked to
+// align it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ALIGN_HOT_LOOPS __attribute__((optimize("align-loops=64")))
+#else
+#define ALIGN_HOT_LOOPS
+#endif
+
+ALIGN_HOT_LOOPS size_t CCollisionGrid::GatherNear(const TSlots* const (&cells)[4], const RKeptBox& key, EObjects which,
+                                                  int32_t object, const CInstance* skip_inst) {
+  // The instance carries its slot, which holds while the grid has it there.
+  const int32_t carried = skip_inst ? skip_inst->grid_slot : -1;
+  const int32_t skip = size_t(carried) < insts_.size() && insts_[size_t(carried)] == skip_inst ? carried : -1;
+  if (which == EObjects::kAll) return FilterNear(cells, key, skip, [](bool meets, int32_t) { return meets; });
+  return FilterNear(cells, key, skip, [object](bool meets, int32_t o) { return meets & (o == object); });
 }

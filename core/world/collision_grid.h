@@ -77,31 +77,39 @@ class CCollisionGrid {
   // already; others gather the candidates of every list met first and give
   // the first two kept to ahead, which may ask for their instances before
   // accept reads them (more would crowd out the misses of the first).
+  // Skip (when given), which accept must refuse, may be left out of the
+  // candidates unread. The caller refreshes the grid for the query first.
   template <class Keep, class Ahead, class Accept>
   int32_t First(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object, Keep keep,
-                Ahead ahead, Accept accept) {
-    Refresh(which, object);
-    if (const TSlots* cell = LoneCell(left, top, right, bottom, which)) {
-      // The area lies under one cell: its edges fit the boxes' 32 bits.
-      const RKeptBox key = KeyOf(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+                Ahead ahead, Accept accept, const CInstance* skip = nullptr) {
+    RNear near;
+    int32_t* found;
+    size_t gathered = 0;
+    bool unordered = true;
+    if (!Near(left, top, right, bottom, which, near)) {
+      unordered = Gather(left, top, right, bottom, which, object, gathered);
+      found = found_.data();
+    } else if (near.count == 1) {
+      // The one list is ascending already: its slots are tried as met.
       const bool any = which == EObjects::kAll;
       const RKeptBox* boxes = boxes_.data();
       const int32_t* objects = objects_.data();
-      for (const int32_t slot : *cell)
-        if (Meets(boxes[slot], key) && (any || objects[slot] == object) && keep(Unkept(boxes[slot])) &&
+      for (const int32_t slot : *near.cells[0])
+        if (Meets(boxes[slot], near.key) && (any || objects[slot] == object) && keep(Unkept(boxes[slot])) &&
             accept(insts_[size_t(slot)]))
           return slot;
       return -1;
+    } else {
+      found = near_;
+      gathered = GatherNear(near.cells, near.key, which, object, skip);
     }
-    size_t gathered = 0;
-    const bool unordered = Gather(left, top, right, bottom, which, object, gathered);
     size_t n = 0;
     for (size_t k = 0; k < gathered; ++k)
-      if (keep(Unkept(boxes_[size_t(found_[k])]))) found_[n++] = found_[k];
-    for (size_t k = 0; k < n && k < 2; ++k) ahead(insts_[size_t(found_[k])]);
+      if (keep(Unkept(boxes_[size_t(found[k])]))) found[n++] = found[k];
+    for (size_t k = 0; k < n && k < 2; ++k) ahead(insts_[size_t(found[k])]);
     if (!unordered) {
       for (size_t k = 0; k < n; ++k)
-        if (accept(insts_[size_t(found_[k])])) return found_[k];
+        if (accept(insts_[size_t(found[k])])) return found[k];
       return -1;
     }
     // A box under several cells comes once from each. Each round takes the
@@ -111,7 +119,7 @@ class CCollisionGrid {
     for (int32_t tried = -1;;) {
       int32_t least = INT32_MAX;
       for (size_t k = 0; k < n; ++k)
-        if (found_[k] > tried && found_[k] < least) least = found_[k];
+        if (found[k] > tried && found[k] < least) least = found[k];
       if (least == INT32_MAX) return -1;
       if (accept(insts_[size_t(least)])) return least;
       tried = least;
@@ -138,12 +146,15 @@ class CCollisionGrid {
     const int32_t* data() const { return begin(); }
     size_t size() const { return size_t(size_); }
     bool empty() const { return size_ == 0; }
+    bool Spilled() const { return spill_ != nullptr; }
+    // The inline slots, those past size() included (left over, or 0).
+    static constexpr int32_t kInline = 12;
+    const int32_t* Inline() const { return inline_; }
     void Insert(int32_t slot);
     void Erase(int32_t slot);
     void Clear();
 
    private:
-    static constexpr int32_t kInline = 12;
     int32_t size_ = 0;
     int32_t capacity_ = kInline;
     std::unique_ptr<int32_t[]> spill_;
@@ -178,22 +189,44 @@ class CCollisionGrid {
   static bool Under(const RCells& c, int64_t cx, int64_t cy);
   // Records the instance in its slot, which the arrays hold already.
   void Record(int32_t slot, CInstance* inst);
-  // The list of the one cell a query's area lies under (an empty one when
-  // the cell has none), when no other list can hold its candidates (none
-  // is huge) and the object filter needs no look-up of parents; the area's
-  // edges are then within 32 bits.
-  const TSlots* LoneCell(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which) {
-    if (which == EObjects::kFamily || !huge_.empty() || right < left || bottom < top || left < INT32_MIN ||
-        top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
-      return nullptr;
+  // The lists of the cells under a query's area of at most 2 x 2 cells,
+  // when no other list can hold its candidates (none is huge) and the
+  // object filter needs no look-up of parents; the area's edges then fit
+  // 32 bits, and key is its key. The list of one cell (an empty one when
+  // the cell has none) is read alone; an area under more has four, with
+  // empty lists in place of those it is not under, when they lie in the
+  // array and keep their slots inline.
+  struct RNear {
+    const TSlots* cells[4];
+    int count;
+    RKeptBox key;
+  };
+  bool Near(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, RNear& near) const {
     const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
-    if (cx != right >> kCellShift || cy != bottom >> kCellShift) return nullptr;
+    const uint64_t wide = uint64_t((right >> kCellShift) - cx), high = uint64_t((bottom >> kCellShift) - cy);
+    if (which == EObjects::kFamily || !huge_.empty() || (wide | high) > 1 || right < left || bottom < top ||
+        left < INT32_MIN || top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
+      return false;
+    near.key = KeyOf(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
     // Most cells a query meets lie in the array.
-    const int64_t dx = cx - dense_x0_, dy = cy - dense_y0_;
-    if (dx >= 0 && dy >= 0 && dx < dense_w_ && dy < dense_h_) return &dense_[size_t(dy * dense_w_ + dx)];
-    const TSlots* cell = Cell(cx, cy, false);
-    return cell ? cell : &kNoSlots;
+    const uint64_t dx = uint64_t(cx - dense_x0_), dy = uint64_t(cy - dense_y0_);
+    const uint64_t w = uint64_t(dense_w_), h = uint64_t(dense_h_);
+    if ((wide | high) == 0) {
+      near.count = 1;
+      near.cells[0] = dx < w && dy < h ? &dense_[dy * w + dx] : MapCell(cx, cy);
+      return true;
+    }
+    if (!(dx < w && dy < h && dx + wide < w && dy + high < h)) return false;
+    const TSlots* at = &dense_[dy * w + dx];
+    near.count = 4;
+    near.cells[0] = at;
+    near.cells[1] = wide ? at + 1 : &kNoSlots;
+    near.cells[2] = high ? at + w : &kNoSlots;
+    near.cells[3] = wide & high ? at + w + 1 : &kNoSlots;
+    return !(at[0].Spilled() | near.cells[1]->Spilled() | near.cells[2]->Spilled() | near.cells[3]->Spilled());
   }
+  // The list of a cell outside the array, an empty one when it has none.
+  const TSlots* MapCell(int64_t cx, int64_t cy) const;
   static bool KeyedAfter(const CInstance& later, const CInstance& earlier);
   void ReadStaleBoxes();
   void Reread(int32_t slot, const CInstance& inst);
@@ -211,6 +244,12 @@ class CCollisionGrid {
   bool Collect(int64_t left, int64_t top, int64_t right, int64_t bottom, Wanted wanted, size_t& kept);
   bool Gather(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
               size_t& kept);
+  // The same for the lists and key of Near, in near_ and in no particular
+  // order, leaving out skip; gives how many.
+  size_t GatherNear(const TSlots* const (&cells)[4], const RKeptBox& key, EObjects which, int32_t object,
+                    const CInstance* skip);
+  template <class Wanted>
+  size_t FilterNear(const TSlots* const (&cells)[4], const RKeptBox& key, int32_t skip, Wanted wanted);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;
@@ -269,4 +308,7 @@ class CCollisionGrid {
   TSlots huge_;
   // A query's candidates (the buffer only grows), kept between queries.
   std::vector<int32_t> found_;
+  // Those of a query under the cells of Near: all four lists' inline slots
+  // fit.
+  alignas(64) int32_t near_[4 * TSlots::kInline];
 };

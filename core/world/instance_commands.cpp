@@ -106,7 +106,7 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
   // order, which is the slots' too unless a depth sort moved the active list.
   if (all || grid.InListOrder()) {
     const int32_t slot = grid.First(area->left, area->top, area->right, area->bottom, which, obj, box_test,
-                                    PrefetchStepFields, passes);
+                                    PrefetchStepFields, passes, notme ? self : nullptr);
     return slot >= 0 ? grid.At(slot) : nullptr;
   }
   grid.Candidates(area->left, area->top, area->right, area->bottom, which, obj, slots);

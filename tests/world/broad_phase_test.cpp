@@ -220,16 +220,20 @@ TEST_F(BroadPhaseTest, EachTargetAnswersInItsOwnListsOrder) {
 
 // Many instances stacked in one cell, more than a cell holds in place:
 // they leave it one by one and come back, and each query finds the first
-// still there, as the walk does.
+// still there, as the walk does. So does a query over that cell and the
+// next by the first of them, which it passes over, while the cell holds
+// more than fits and once it holds few again.
 TEST_F(BroadPhaseTest, ACrowdedCellKeepsItsOrderAsInstancesLeaveAndReturn) {
   const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0));
   std::vector<CInstance*> stack;
   for (int n = 0; n < 60; ++n) stack.push_back(Add(obj, 100, 100));
   auto first_at_stack = [&] {
     CInstance* grid = FindCollisionInRectangle(nullptr, obj, false, false, 98, 98, 102, 102);
+    CInstance* after = FindCollisionInRectangle(grid, kTargetAll, false, true, 60, 98, 102, 102);
     SetBroadPhaseEnabled(false);
     EXPECT_EQ(FindCollisionInRectangle(nullptr, obj, false, false, 98, 98, 102, 102), grid);
     EXPECT_EQ(FindCollisionAtPoint(nullptr, kTargetAll, true, false, 101, 101), grid);
+    EXPECT_EQ(FindCollisionInRectangle(grid, kTargetAll, false, true, 60, 98, 102, 102), after);
     SetBroadPhaseEnabled(true);
     return grid;
   };
