@@ -415,7 +415,7 @@ bool CCollisionGrid::Gather(int64_t left, int64_t top, int64_t right, int64_t bo
 // of a few cells.
 template <class Wanted>
 size_t CCollisionGrid::FilterNear(const TSlots* const (&cells)[4], const RKeptBox& area, int32_t skip,
-                                  Wanted wanted) {
+                                  Wanted wanted, int32_t& least) {
   int32_t* const stream = near_;
   int32_t* end = stream;
   for (const TSlots* cell : cells) {
@@ -431,12 +431,16 @@ size_t CCollisionGrid::FilterNear(const TSlots* const (&cells)[4], const RKeptBo
     boxes[skip] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
   }
   size_t n = 0;
+  int32_t low = INT32_MAX;
   for (const int32_t* at = stream; at != end; ++at) {
     const int32_t slot = *at;
     stream[n] = slot;
-    n += wanted(Meets(boxes[slot], key), objects[slot]);
+    const bool kept = wanted(Meets(boxes[slot], key), objects[slot]);
+    n += kept;
+    low = std::min(low, kept ? slot : INT32_MAX);
   }
   if (skip >= 0) boxes[skip] = held;
+  least = low;
   return n;
 }
 
@@ -451,10 +455,11 @@ size_t CCollisionGrid::FilterNear(const TSlots* const (&cells)[4], const RKeptBo
 #endif
 
 ALIGN_HOT_LOOPS size_t CCollisionGrid::GatherNear(const TSlots* const (&cells)[4], const RKeptBox& key, EObjects which,
-                                                  int32_t object, const CInstance* skip_inst) {
+                                                  int32_t object, const CInstance* skip_inst, int32_t& least) {
   // The instance carries its slot, which holds while the grid has it there.
   const int32_t carried = skip_inst ? skip_inst->grid_slot : -1;
   const int32_t skip = size_t(carried) < insts_.size() && insts_[size_t(carried)] == skip_inst ? carried : -1;
-  if (which == EObjects::kAll) return FilterNear(cells, key, skip, [](bool meets, int32_t) { return meets; });
-  return FilterNear(cells, key, skip, [object](bool meets, int32_t o) { return meets & (o == object); });
+  if (which == EObjects::kAll)
+    return FilterNear(cells, key, skip, [](bool meets, int32_t) { return meets; }, least);
+  return FilterNear(cells, key, skip, [object](bool meets, int32_t o) { return meets & (o == object); }, least);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -70,58 +71,69 @@ class CCollisionGrid {
     else if (any_stale_)
       which == EObjects::kExact ? ReadStaleOf(object) : ReadStaleBoxes();
   }
+  // A keep of First that takes every box: the least candidate is then known
+  // as soon as they are gathered.
+  struct RAnyBox {
+    bool operator()(const RBoundingBox&) const { return true; }
+  };
   // The least slot whose box meets the inclusive box, whose object is wanted
   // and whose box keep takes, that accept takes when given its instance;
   // -1 when none does. The candidates are tried in ascending order, each
   // once. A query under one cell reads that cell's list alone, ascending
-  // already; others gather the candidates of every list met first and give
-  // the first two kept to ahead, which may ask for their instances before
-  // accept reads them (more would crowd out the misses of the first).
-  // Skip (when given), which accept must refuse, may be left out of the
-  // candidates unread. The caller refreshes the grid for the query first.
+  // already. One under a few cells gathers their candidates with the least
+  // of them, which is usually accepted, and asks keep only of those it
+  // tries. Others gather the candidates of every list met and keep them
+  // first, and give the first two kept to ahead, which may ask for their
+  // instances before accept reads them (more would crowd out the misses of
+  // the first). Skip (when given), which accept must refuse, may be left
+  // out of the candidates unread. The caller refreshes the grid for the
+  // query first.
   template <class Keep, class Ahead, class Accept>
   int32_t First(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object, Keep keep,
                 Ahead ahead, Accept accept, const CInstance* skip = nullptr) {
-    RNear near;
-    int32_t* found;
-    size_t gathered = 0;
-    bool unordered = true;
-    if (!Near(left, top, right, bottom, which, near)) {
-      unordered = Gather(left, top, right, bottom, which, object, gathered);
-      found = found_.data();
-    } else if (near.count == 1) {
-      // The one list is ascending already: its slots are tried as met.
-      const bool any = which == EObjects::kAll;
-      const RKeptBox* boxes = boxes_.data();
-      const int32_t* objects = objects_.data();
-      for (const int32_t slot : *near.cells[0])
-        if (Meets(boxes[slot], near.key) && (any || objects[slot] == object) && keep(Unkept(boxes[slot])) &&
-            accept(insts_[size_t(slot)]))
-          return slot;
-      return -1;
-    } else {
-      found = near_;
-      gathered = GatherNear(near.cells, near.key, which, object, skip);
+    if (RNear near; Near(left, top, right, bottom, which, near)) {
+      if (near.count == 1) {
+        const bool any = which == EObjects::kAll;
+        const RKeptBox* boxes = boxes_.data();
+        const int32_t* objects = objects_.data();
+        for (const int32_t slot : *near.cells[0])
+          if (Meets(boxes[slot], near.key) && (any || objects[slot] == object) && keep(Unkept(boxes[slot])) &&
+              accept(insts_[size_t(slot)]))
+            return slot;
+        return -1;
+      }
+      int32_t least;
+      const size_t count = GatherNear(near.cells, near.key, which, object, skip, least);
+      if (count == 0) return -1;
+      if (keep(Unkept(boxes_[size_t(least)])) && accept(insts_[size_t(least)])) return least;
+      return Next(near_, count, least, keep, accept);
     }
+    size_t gathered = 0;
+    const bool unordered = Gather(left, top, right, bottom, which, object, gathered);
     size_t n = 0;
     for (size_t k = 0; k < gathered; ++k)
-      if (keep(Unkept(boxes_[size_t(found[k])]))) found[n++] = found[k];
-    for (size_t k = 0; k < n && k < 2; ++k) ahead(insts_[size_t(found[k])]);
+      if (keep(Unkept(boxes_[size_t(found_[k])]))) found_[n++] = found_[k];
+    for (size_t k = 0; k < n && k < 2; ++k) ahead(insts_[size_t(found_[k])]);
     if (!unordered) {
       for (size_t k = 0; k < n; ++k)
-        if (accept(insts_[size_t(found[k])])) return found[k];
+        if (accept(insts_[size_t(found_[k])])) return found_[k];
       return -1;
     }
-    // A box under several cells comes once from each. Each round takes the
-    // least slot above the one tested last, so every slot is tested once,
-    // in order; the first is usually accepted, which makes this cheaper
-    // than sorting them all.
-    for (int32_t tried = -1;;) {
+    return Next(found_.data(), n, -1, RAnyBox(), accept);
+  }
+  // The least of the n slots at found above tried whose box keep takes and
+  // that accept takes, or -1. A box under several cells comes once from
+  // each. Each round takes the least slot above the one tested last, so
+  // every slot is tested once, in order; the first is usually accepted,
+  // which makes this cheaper than sorting them all.
+  template <class Keep, class Accept>
+  int32_t Next(const int32_t* found, size_t n, int32_t tried, const Keep& keep, Accept& accept) {
+    for (;;) {
       int32_t least = INT32_MAX;
       for (size_t k = 0; k < n; ++k)
         if (found[k] > tried && found[k] < least) least = found[k];
       if (least == INT32_MAX) return -1;
-      if (accept(insts_[size_t(least)])) return least;
+      if (keep(Unkept(boxes_[size_t(least)])) && accept(insts_[size_t(least)])) return least;
       tried = least;
     }
   }
@@ -245,11 +257,12 @@ class CCollisionGrid {
   bool Gather(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object,
               size_t& kept);
   // The same for the lists and key of Near, in near_ and in no particular
-  // order, leaving out skip; gives how many.
+  // order, leaving out skip; gives how many, and the least in least.
   size_t GatherNear(const TSlots* const (&cells)[4], const RKeptBox& key, EObjects which, int32_t object,
-                    const CInstance* skip);
+                    const CInstance* skip, int32_t& least);
   template <class Wanted>
-  size_t FilterNear(const TSlots* const (&cells)[4], const RKeptBox& key, int32_t skip, Wanted wanted);
+  size_t FilterNear(const TSlots* const (&cells)[4], const RKeptBox& key, int32_t skip, Wanted wanted,
+                    int32_t& least);
 
   const std::vector<CInstance*>* active_;
   bool built_ = false;

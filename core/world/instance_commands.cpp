@@ -62,7 +62,7 @@ bool PointAreaOf(double x, double y, RArea& area) {
 }
 
 // Any box: the area alone decides.
-constexpr auto kAnyBox = [](const RBoundingBox&) { return true; };
+constexpr CCollisionGrid::RAnyBox kAnyBox;
 
 // The first instance of the target, in list order, that is not destroyed,
 // is not self when notme, and passes the test. With an area, the room's
