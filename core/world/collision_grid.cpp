@@ -410,9 +410,10 @@ bool CCollisionGrid::Gather(int64_t left, int64_t top, int64_t right, int64_t bo
 // The four lists' inline slots are laid end to end, each copied whole and
 // the next written over what lies past its size, and filtered in one pass
 // without branching on the boxes (see Collect): passes over each list
-// would each end on a guess of its length. Skip is left out by giving it,
-// for the pass, a box at the far corner of the 32 bits, which meets no area
-// of a few cells.
+// would each end on a guess of its length. The least kept is taken in the
+// same pass, also without branching. Skip is left out by giving it, for the
+// pass, a box at the far corner of the 32 bits, which meets no area of a
+// few cells.
 template <class Wanted>
 size_t CCollisionGrid::FilterNear(const TSlots* const (&cells)[4], const RKeptBox& area, int32_t skip,
                                   Wanted wanted, int32_t& least) {

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -71,8 +70,7 @@ class CCollisionGrid {
     else if (any_stale_)
       which == EObjects::kExact ? ReadStaleOf(object) : ReadStaleBoxes();
   }
-  // A keep of First that takes every box: the least candidate is then known
-  // as soon as they are gathered.
+  // A keep of First that takes every box.
   struct RAnyBox {
     bool operator()(const RBoundingBox&) const { return true; }
   };
@@ -91,8 +89,9 @@ class CCollisionGrid {
   template <class Keep, class Ahead, class Accept>
   int32_t First(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, int32_t object, Keep keep,
                 Ahead ahead, Accept accept, const CInstance* skip = nullptr) {
-    if (RNear near; Near(left, top, right, bottom, which, near)) {
-      if (near.count == 1) {
+    RNear near;
+    if (const int lists = Near(left, top, right, bottom, which, near)) {
+      if (lists == 1) {
         const bool any = which == EObjects::kAll;
         const RKeptBox* boxes = boxes_.data();
         const int32_t* objects = objects_.data();
@@ -210,32 +209,30 @@ class CCollisionGrid {
   // array and keep their slots inline.
   struct RNear {
     const TSlots* cells[4];
-    int count;
     RKeptBox key;
   };
-  bool Near(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, RNear& near) const {
-    const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
-    const uint64_t wide = uint64_t((right >> kCellShift) - cx), high = uint64_t((bottom >> kCellShift) - cy);
-    if (which == EObjects::kFamily || !huge_.empty() || (wide | high) > 1 || right < left || bottom < top ||
-        left < INT32_MIN || top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
-      return false;
+  // How many lists near holds: 1, 4, or 0 when the area is not taken.
+  int Near(int64_t left, int64_t top, int64_t right, int64_t bottom, EObjects which, RNear& near) const {
+    if (which == EObjects::kFamily || !huge_.empty() || right < left || bottom < top || left < INT32_MIN ||
+        top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX)
+      return 0;
     near.key = KeyOf(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+    const int64_t cx = left >> kCellShift, cy = top >> kCellShift;
     // Most cells a query meets lie in the array.
     const uint64_t dx = uint64_t(cx - dense_x0_), dy = uint64_t(cy - dense_y0_);
     const uint64_t w = uint64_t(dense_w_), h = uint64_t(dense_h_);
+    const uint64_t wide = uint64_t((right >> kCellShift) - cx), high = uint64_t((bottom >> kCellShift) - cy);
     if ((wide | high) == 0) {
-      near.count = 1;
       near.cells[0] = dx < w && dy < h ? &dense_[dy * w + dx] : MapCell(cx, cy);
-      return true;
+      return 1;
     }
-    if (!(dx < w && dy < h && dx + wide < w && dy + high < h)) return false;
+    if ((wide | high) > 1 || !(dx < w && dy < h && dx + wide < w && dy + high < h)) return 0;
     const TSlots* at = &dense_[dy * w + dx];
-    near.count = 4;
     near.cells[0] = at;
     near.cells[1] = wide ? at + 1 : &kNoSlots;
     near.cells[2] = high ? at + w : &kNoSlots;
     near.cells[3] = wide & high ? at + w + 1 : &kNoSlots;
-    return !(at[0].Spilled() | near.cells[1]->Spilled() | near.cells[2]->Spilled() | near.cells[3]->Spilled());
+    return at[0].Spilled() | near.cells[1]->Spilled() | near.cells[2]->Spilled() | near.cells[3]->Spilled() ? 0 : 4;
   }
   // The list of a cell outside the array, an empty one when it has none.
   const TSlots* MapCell(int64_t cx, int64_t cy) const;
