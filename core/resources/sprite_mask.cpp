@@ -38,16 +38,19 @@ void TMask::Allocate(int32_t w, int32_t h) {
   bits_.assign(size_t(width) * size_t(height), 0);
   // A mask without pixels keeps no columns: its width alone may be huge.
   solid_rows_.assign(bits_.empty() ? 0 : size_t(width), RSolidRows{});
+  solid_count_ = 0;
 }
 
 void TMask::NoteBitChanged(int32_t x, int32_t y, bool solid) {
   RSolidRows& r = solid_rows_[size_t(x)];
   if (solid) {
+    ++solid_count_;
     r.first = r.count == 0 ? y : std::min(r.first, y);
     r.last = r.count == 0 ? y : std::max(r.last, y);
     ++r.count;
     return;
   }
+  --solid_count_;
   if (--r.count == 0) {
     r = RSolidRows{};
     return;
@@ -207,12 +210,6 @@ class Placer {
   Real s_ = 0, c_ = 1;
 };
 
-// Room pixels of rect that also lie in the owner box.
-RBoundingBox Clip(const RBoundingBox& a, const RBoundingBox& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-
 // Under whole offsets a room column is one run of a mask column: the room
 // rows top..bottom of column X lie on the mask, the first at bits, and
 // solid tells which of them are solid. Empty (top > bottom) where the
@@ -259,19 +256,6 @@ struct RMaskArea {
         y1(std::min<int64_t>(r.bottom - w.dy, m.height - 1)) {}
   bool Empty() const { return x0 > x1 || y0 > y1; }
 };
-
-// Whether any of the rows from..to of column x is solid. Only a gap inside
-// the column's solid rows needs its bytes read.
-bool AnySolid(const TMask& m, int64_t x, int64_t from, int64_t to) {
-  const TMask::RSolidRows& s = m.SolidRows(int32_t(x));
-  if (from > s.last || to < s.first) return false;
-  // An end of the solid rows lies in from..to, or from..to lies inside them.
-  if (from <= s.first || to >= s.last || s.Unbroken()) return true;
-  const uint8_t* b = m.Column(int32_t(x)) + from;
-  for (int64_t n = to - from; n >= 0; --n, ++b)
-    if (*b) return true;
-  return false;
-}
 
 // The first solid row of column x going down from..to (rows of the mask, or
 // from > to for none); to + 1 when there is none.
@@ -353,18 +337,22 @@ bool TMask::ContainsPoint(const RBoundingBox&, const RMaskPlacement& at, int32_t
 
 bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
   if (Empty()) return false;
-  const RBoundingBox r = Clip(rect, box);
+  const RBoundingBox r = ClipBox(rect, box);
   if (RWholeOffsets::Apply(at)) {
-    const RMaskArea a(*this, RWholeOffsets(at), r);
-    if (a.y0 > a.y1) return false;
-    for (int64_t x = a.x0; x <= a.x1; ++x)
-      if (AnySolid(*this, x, a.y0, a.y1)) return true;
-    return false;
+    const RWholeOffsets w(at);
+    return AnySolidUnder(r, w.dx, w.dy);
   }
   Placer p(*this, at);
   for (int64_t X = r.left; X <= r.right; ++X)
     for (int64_t Y = r.top; Y <= r.bottom; ++Y)
       if (p.Hit(int32_t(X), int32_t(Y))) return true;
+  return false;
+}
+
+bool TMask::AnyByteSet(int64_t x, int64_t from, int64_t to) const {
+  const uint8_t* b = Column(int32_t(x)) + from;
+  for (int64_t n = to - from; n >= 0; --n, ++b)
+    if (*b) return true;
   return false;
 }
 
@@ -378,7 +366,7 @@ bool TMask::IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& a
 bool TMask::IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const {
   if (Empty()) return false;
   const REllipse e(rect);
-  const RBoundingBox r = Clip(rect, box);
+  const RBoundingBox r = ClipBox(rect, box);
   if (r.left > r.right || r.top > r.bottom) return false;
   const int64_t middle_row = std::clamp<int64_t>(rect.top + (int64_t(rect.bottom) - rect.top) / 2, r.top, r.bottom);
   const int64_t middle_column =
@@ -469,7 +457,7 @@ bool TMask::CollidesWithMask(const RBoundingBox& box, const RMaskPlacement& at, 
                              const RBoundingBox& other_box, const RMaskPlacement& other_at) const {
   if (!other || Empty() || other->Empty()) return false;
   Placer p1(*this, at), p2(*other, other_at);
-  RBoundingBox r = Clip(box, other_box);
+  RBoundingBox r = ClipBox(box, other_box);
   if (p1.Offsets() && p2.Offsets()) {
     for (int64_t X = r.left; X <= r.right; ++X) {
       const RColumnRun a = ColumnRun(*this, at, X), b = ColumnRun(*other, other_at, X);

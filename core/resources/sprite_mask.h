@@ -18,6 +18,12 @@ struct RBoundingBox {
   bool operator==(const RBoundingBox&) const = default;
 };
 
+// The pixels of a that lie in b too (inverted when none).
+inline RBoundingBox ClipBox(const RBoundingBox& a, const RBoundingBox& b) {
+  return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+          a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
 // Where a mask stands in the room: the owner's rounded position, the
 // sprite's origin in frame pixels, its scales (never 0) and its angle in
 // degrees, counter-clockwise on the screen.
@@ -86,6 +92,21 @@ class TMask {
   // solid bit. The point test leaves the box to its caller.
   bool ContainsPoint(const RBoundingBox& box, const RMaskPlacement& at, int32_t px, int32_t py) const;
   bool IntersectsRectangle(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const;
+  // The same for a mask placed by whole offsets (unscaled and unturned), its
+  // pixel (0, 0) on the room pixel (dx, dy): whether a solid pixel lies
+  // under the room pixels of r, already clipped to the owner's box. Most
+  // queries ask it, so it is inline; a mask without pixels has no columns
+  // or no rows to look at.
+  bool AnySolidUnder(const RBoundingBox& r, int64_t dx, int64_t dy) const {
+    const int64_t x0 = Larger(r.left - dx, 0), x1 = Smaller(r.right - dx, int64_t(width) - 1);
+    const int64_t y0 = Larger(r.top - dy, 0), y1 = Smaller(r.bottom - dy, int64_t(height) - 1);
+    if (y0 > y1) return false;
+    // A mask solid all over (a box mask, most often) is solid under any part.
+    if (solid_count_ == bits_.size()) return x0 <= x1;
+    for (int64_t x = x0; x <= x1; ++x)
+      if (AnySolidInColumn(x, y0, y1)) return true;
+    return false;
+  }
   // The ellipse inscribed in rect (left < right, top < bottom).
   bool IntersectsEllipse(const RBoundingBox& box, const RMaskPlacement& at, const RBoundingBox& rect) const;
   // A horizontal segment needs x1 <= x2; others come in any order.
@@ -97,14 +118,28 @@ class TMask {
                         const RBoundingBox& other_box, const RMaskPlacement& other_at) const;
 
  private:
+  static int64_t Larger(int64_t a, int64_t b) { return a > b ? a : b; }
+  static int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
+  // Whether any of the rows from..to of column x (all on the mask) is
+  // solid. Only a gap inside the column's solid rows needs its bytes read.
+  bool AnySolidInColumn(int64_t x, int64_t from, int64_t to) const {
+    const RSolidRows& s = solid_rows_[size_t(x)];
+    if (from > s.last || to < s.first) return false;
+    // An end of the solid rows lies in from..to, or from..to lies inside them.
+    if (from <= s.first || to >= s.last || s.Unbroken()) return true;
+    return AnyByteSet(x, from, to);
+  }
+  bool AnyByteSet(int64_t x, int64_t from, int64_t to) const;
   void FillShape(const RBoundingBox& box, int32_t shape);
   // Keeps the column's solid rows in step with a bit that changed.
   void NoteBitChanged(int32_t x, int32_t y, bool solid);
 
   // One byte per pixel, column by column: the pixel (x, y) is
   // bits_[x * height + y], so a column is one contiguous run. Written only
-  // through SetBit, so solid_rows_ (one per column) always describes it.
+  // through SetBit, so solid_rows_ (one per column) and solid_count_ (the
+  // solid pixels in all) always describe it.
   std::vector<uint8_t> bits_;
   std::vector<RSolidRows> solid_rows_;
+  size_t solid_count_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -15,14 +16,18 @@
 
 // RoundToInt32Clamped and FloorToInt32Clamped of a double without the
 // library calls, which were a large part of a query's cost. Within the
-// int32 range, adding and taking away 2^52 rounds a double to an integer
-// exactly once (halves to even, as nearbyintl does), and a truncated value
-// above a negative one is one too high. Values beyond the range, and NaN,
-// take the library's way.
+// int32 range, adding 1.5 * 2^52 rounds a double to an integer exactly once
+// (halves to even, as nearbyintl does: the constant is even), and the sum's
+// low 32 bits are that integer, as from 2^52 to 2^53 the doubles are the
+// integers and the significand holds 2^51 plus it. A truncated value above a
+// negative one is one too high. Values beyond the range, and NaN, take the
+// library's way, kept out of the common one so that this stays small enough
+// to inline into every test.
 inline int32_t RoundCoordinate(double v) {
-  constexpr double kBound = 2147483647.0, kTwoTo52 = 4503599627370496.0;
-  if (!(v > -kBound && v < kBound)) return RoundToInt32Clamped(v);
-  return int32_t(v >= 0 ? (v + kTwoTo52) - kTwoTo52 : (v - kTwoTo52) + kTwoTo52);
+  constexpr double kBound = 2147483647.0, kShift = 6755399441055744.0;
+  if (!(std::fabs(v) < kBound)) [[unlikely]]
+    return RoundToInt32Clamped(v);
+  return int32_t(uint32_t(std::bit_cast<uint64_t>(v + kShift)));
 }
 inline int32_t FloorCoordinate(double v) {
   constexpr double kBound = 2147483647.0;
@@ -35,6 +40,21 @@ inline int32_t FloorCoordinate(double v) {
 inline bool BoxMeetsRectangle(const RBoundingBox& b, double minx, double miny, double maxx, double maxy) {
   return minx < double(b.right) + 1 && maxx >= b.left && miny < double(b.bottom) + 1 && maxy >= b.top;
 }
+
+// A rectangle given by two corners in any order, in the form every
+// instance's test of it reads: the ordered corners and the room pixels they
+// round to. A query works it out once for all its candidates.
+struct RRectangleQuery {
+  double minx, miny, maxx, maxy;
+  RBoundingBox pixels;
+  RRectangleQuery(double x1, double y1, double x2, double y2)
+      : minx(std::min(x1, x2)),
+        miny(std::min(y1, y2)),
+        maxx(std::max(x1, x2)),
+        maxy(std::max(y1, y2)),
+        pixels{RoundCoordinate(minx), RoundCoordinate(miny), RoundCoordinate(maxx), RoundCoordinate(maxy)} {}
+  bool Meets(const RBoundingBox& b) const { return BoxMeetsRectangle(b, minx, miny, maxx, maxy); }
+};
 
 // The ellipse inscribed in the rectangle (minx, miny)-(maxx, maxy), whose
 // corners round to l, t, r, b with l < r and t < b: a box meeting the

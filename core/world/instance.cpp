@@ -648,12 +648,25 @@ bool CInstance::CollidesWithPoint(bool precise, double px, double py) const {
 }
 
 bool CInstance::CollidesWithRectangle(bool precise, double x1, double y1, double x2, double y2) const {
+  return CollidesWithRectangle(precise, RRectangleQuery(x1, y1, x2, y2));
+}
+
+// Most instances are unscaled and unturned: their mask is placed by whole
+// offsets, and the test goes straight to the frame's mask, in its own
+// pixels, without the general placement.
+bool CInstance::CollidesWithRectangle(bool precise, const RRectangleQuery& rect) const {
   if (marked_destroyed) return false;
-  double minx = std::min(x1, x2), maxx = std::max(x1, x2), miny = std::min(y1, y2), maxy = std::max(y1, y2);
-  if (!BoxMeetsRectangle(BoundingBox(), minx, miny, maxx, maxy)) return false;
+  const RBoundingBox& box = BoundingBox();
+  if (!rect.Meets(box)) return false;
   if (!precise) return true;
-  return SpriteCollidesWithRectangle(CollisionSpriteOf(*this), PlacementOf(*this),
-                                     {RoundCoordinate(minx), RoundCoordinate(miny), RoundCoordinate(maxx), RoundCoordinate(maxy)});
+  const CSprite* sprite = CollisionSpriteOf(*this);
+  if (!Testable(sprite)) return false;
+  if (image_angle == 0 && image_xscale == 1 && image_yscale == 1) {
+    const TMask* m = sprite->MaskForFrame(FloorCoordinate(image_index));
+    return m && m->AnySolidUnder(ClipBox(rect.pixels, box), int64_t(RoundCoordinate(x)) - sprite->xorigin,
+                                 int64_t(RoundCoordinate(y)) - sprite->yorigin);
+  }
+  return SpriteCollidesWithRectangle(sprite, PlacementOf(*this), rect.pixels);
 }
 
 bool CInstance::CollidesWithEllipse(bool precise, double x1, double y1, double x2, double y2) const {

@@ -27,6 +27,7 @@
 
 class CStream;
 class CSprite;
+struct RRectangleQuery;
 
 constexpr int32_t kAlarmCount = 12;
 
@@ -116,6 +117,8 @@ class alignas(64) CInstance : public CScriptInstance {
   // instance with itself.
   bool CollidesWithPoint(bool precise, double px, double py) const;
   bool CollidesWithRectangle(bool precise, double x1, double y1, double x2, double y2) const;
+  // The same for a rectangle worked out once for many instances' tests.
+  bool CollidesWithRectangle(bool precise, const RRectangleQuery& rect) const;
   bool CollidesWithEllipse(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithLine(bool precise, double x1, double y1, double x2, double y2) const;
   bool CollidesWithInstance(const CInstance& other, bool precise) const;

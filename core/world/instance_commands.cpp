@@ -202,8 +202,9 @@ CInstance* FindCollisionAtPoint(CInstance* self, int32_t obj, bool precise, bool
 
 CInstance* FindCollisionInRectangle(CInstance* self, int32_t obj, bool precise, bool notme, double x1, double y1,
                                     double x2, double y2) {
+  const RRectangleQuery rect(x1, y1, x2, y2);
   return WalkNear(self, obj, notme, x1, y1, x2, y2, kAnyBox,
-                  [&](CInstance& i) { return i.CollidesWithRectangle(precise, x1, y1, x2, y2); });
+                  [&](CInstance& i) { return i.CollidesWithRectangle(precise, rect); });
 }
 
 // The ellipse's own box test costs about what reading a near instance does,

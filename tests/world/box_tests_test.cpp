@@ -2,11 +2,33 @@
 // copies of the boxes before it reads an instance.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "core/world/box_tests.h"
 
 namespace {
+
+// The quick rounding answers as the library's: halves to even on both sides
+// of 0, values at and beyond the int32 range clamped, NaN as the library
+// has it.
+TEST(BoxTests, RoundCoordinateAnswersAsTheLibrary) {
+  const double cases[] = {0.0,           -0.0,           0.5,          -0.5,          1.5,
+                          -1.5,          2.5,            -2.5,         0.49999999999999994,
+                          -0.49999999999999994,          2147483646.5, -2147483646.5, 2147483647.0,
+                          -2147483647.0, 2147483647.5,   -2147483648.5, 1e300,        -1e300,
+                          HUGE_VAL,      -HUGE_VAL,      std::nan("")};
+  for (double v : cases) EXPECT_EQ(RoundCoordinate(v), RoundToInt32Clamped(v)) << v;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> any(-3e9, 3e9), near(-100, 100);
+  int differ = 0;
+  for (int round = 0; round < 100000; ++round) {
+    const double v = round % 2 ? any(rng) : near(rng), half = std::floor(v) + 0.5;
+    differ += RoundCoordinate(v) != RoundToInt32Clamped(v);
+    differ += RoundCoordinate(half) != RoundToInt32Clamped(half);
+  }
+  EXPECT_EQ(differ, 0);
+}
 
 // A box outside the centre's column and row meets the ellipse exactly when
 // one of its four corners lies inside it, rounding included: boxes around

@@ -1,6 +1,8 @@
 // A live instance: motion kept consistent, bounding boxes, the collision
 // tests and path following.
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
@@ -198,6 +200,55 @@ TEST_F(InstanceTest, PreciseTestsUseTheMask) {
   inner->SetPosition(8.6, 4);  // rounds to 9: on the ring
   EXPECT_TRUE(i->CollidesWithInstance(*inner, true));
   EXPECT_FALSE(i->CollidesWithInstance(*i, false));
+}
+
+// The precise rectangle test of an instance answers as the point test does
+// over the rectangle's pixels, however the mask is placed: at positions on
+// and between pixels (halves round to even), around an origin, on both sides
+// of 0, for each frame of separate masks (indices fractional, negative and
+// past the count) or a mask the frames share, unturned (by 0 or -0) or not.
+TEST_F(InstanceTest, PreciseRectanglesAnswerAsTheirPixels) {
+  auto sprite_of = [](bool separate) {
+    auto sprite = std::make_unique<CSprite>();
+    for (int32_t k = 0; k < 3; ++k) {
+      auto frame = std::make_unique<TBitmap32>(7, 5);
+      for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x)
+          if ((x * 3 + y * 5 + k * 7) % 6 == 0) frame->SetPixel(x, y, 0xFFFFFFFFu);
+      sprite->frames.push_back(std::move(frame));
+    }
+    sprite->frame_count = 3;
+    sprite->xorigin = 3;
+    sprite->yorigin = -2;
+    sprite->BuildMasks(separate, 1, {}, 0, 0);
+    return SpriteTable().Append(std::move(sprite), separate ? "separate" : "shared");
+  };
+  const int32_t objects[] = {AddTestObject(sprite_of(true)), AddTestObject(sprite_of(false))};
+  std::mt19937 rng(5);
+  auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto near = [&](double v) { return v + in(-9, 9) + in(0, 3) * 0.25; };
+  const double indices[] = {0, 1, 2, 2.7, 3, 5, -1, -0.5, -4};
+  int hits = 0;
+  constexpr int kRounds = 600;
+  for (int round = 0; round < kRounds; ++round) {
+    CInstance* i = Add(objects[round % 2], near(0), near(0));
+    i->image_index = indices[in(0, 8)];
+    if (round % 5 == 3) i->image_angle = -0.0;
+    if (round % 7 == 4) i->SetImageAngle(90);
+    if (round % 7 == 5) i->SetXScale(in(0, 1) ? 2 : -1);
+    const double x1 = near(i->x), y1 = near(i->y), x2 = near(i->x), y2 = near(i->y);
+    const double minx = std::min(x1, x2), miny = std::min(y1, y2), maxx = std::max(x1, x2), maxy = std::max(y1, y2);
+    const RBoundingBox& b = i->BoundingBox();
+    bool expected = false;
+    if (minx < b.right + 1.0 && maxx >= b.left && miny < b.bottom + 1.0 && maxy >= b.top)
+      for (int X = int(std::nearbyint(minx)); X <= int(std::nearbyint(maxx)); ++X)
+        for (int Y = int(std::nearbyint(miny)); Y <= int(std::nearbyint(maxy)); ++Y)
+          expected |= i->CollidesWithPoint(true, X, Y);
+    EXPECT_EQ(i->CollidesWithRectangle(true, x1, y1, x2, y2), expected) << round;
+    hits += expected;
+  }
+  EXPECT_GT(hits, kRounds / 5);
+  EXPECT_LT(hits, kRounds * 4 / 5);
 }
 
 class PathTest : public WorldTest {

@@ -190,6 +190,20 @@ TEST(MaskPlacement, SolidRowsFollowEveryChange) {
   EXPECT_FALSE(wide.IntersectsRectangle(kWide, {}, kWide));
 }
 
+// A mask solid all over is known to be so without reading its columns; a
+// pixel cleared, or the mask allocated anew, takes that back.
+TEST(MaskPlacement, AFullMaskStaysKnownAsItChanges) {
+  const RMaskPlacement at{0, 0, 0, 0, 1, 1, 0};
+  TMask m = MaskWith(3, 3, {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}});
+  EXPECT_TRUE(m.IntersectsRectangle(kWide, at, {1, 1, 1, 1}));
+  m.SetBit(1, 1, false);
+  EXPECT_FALSE(m.IntersectsRectangle(kWide, at, {1, 1, 1, 1}));
+  m.SetBit(1, 1, true);
+  EXPECT_TRUE(m.IntersectsRectangle(kWide, at, {1, 1, 1, 1}));
+  m.Allocate(3, 3);
+  EXPECT_FALSE(m.IntersectsRectangle(kWide, at, kWide));
+}
+
 // Whole-offset tests read a column's first and last solid rows instead of
 // its bytes where they decide. Shapes whose columns are unbroken (discs,
 // bars), broken (rings, stripes) or empty, some carved from a full mask,
