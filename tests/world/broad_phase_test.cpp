@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "core/events/event.h"
 #include "core/events/event_dispatch.h"
@@ -488,6 +489,32 @@ TEST_F(BroadPhaseTest, BoxesAtTheEndsOfTheCoordinatesAnswerAsTheWalk) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(found[true][k], found[false][k]) << k;
       }
   SetBroadPhaseEnabled(true);
+}
+
+// The cells near the instances sit in an array and the rest in a map: an
+// instance moved out past the array's right and bottom ends, and queries
+// of a few cells straddling them, answer as the walk does.
+TEST_F(BroadPhaseTest, QueriesAcrossTheEndOfTheCellArrayAnswerAsTheWalk) {
+  const int32_t obj = AddTestObject(AddTestSprite(8, 8, 0, 0));
+  for (int n = 0; n < 40; ++n) Add(obj, n % 8 * 100, n / 8 * 100);
+  CInstance* probe = Add(obj, 0, 0);
+  auto both = [&](double x, double y) {
+    SetBroadPhaseEnabled(true);
+    CInstance* broad = FindCollisionInRectangle(nullptr, kTargetAll, false, false, x - 10, y - 10, x + 10, y + 10);
+    SetBroadPhaseEnabled(false);
+    EXPECT_EQ(broad, FindCollisionInRectangle(nullptr, kTargetAll, false, false, x - 10, y - 10, x + 10, y + 10))
+        << x << "," << y;
+    SetBroadPhaseEnabled(true);
+    return broad;
+  };
+  both(0, 0);  // the grid is built around the instances
+  for (int k = 0; k < 120; ++k) {
+    const double along = 900 + k * 7;
+    for (const auto& [x, y] : {std::pair{along, 50.0}, std::pair{50.0, along}, std::pair{along, along}}) {
+      probe->SetPosition(x, y);
+      EXPECT_EQ(both(x + 3, y + 3), probe);
+    }
+  }
 }
 
 TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
