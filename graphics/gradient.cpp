@@ -191,8 +191,8 @@ int32_t MixColors(int32_t a, int32_t b, double t) {
 std::unique_ptr<TBitmap32> MakeGradientBitmap(int32_t width, int32_t height, int32_t colour1, int32_t colour2,
                                               int32_t kind) {
   const int32_t cw = std::max(1, width), ch = std::max(1, height);
-  if (cw > platform::kMaxImageSide || ch > platform::kMaxImageSide ||
-      int64_t(cw) * ch > platform::kMaxImagePixels)
+  const platform::RImageLimits& limits = platform::ImageLimits();
+  if (cw > limits.max_side || ch > limits.max_side || int64_t(cw) * ch > limits.max_pixels)
     return TBitmap32::Create();
   TCanvas canvas(cw, ch, colour1);
   Paint(canvas, width, height, colour1, colour2, kind);

@@ -18,17 +18,17 @@ struct RDecodedImage {
 };
 
 // Largest width or height and largest pixel count the decoders accept.
-// Fuzzing builds accept far smaller pictures: every check and every path past
-// it stays the same, but a few bytes of GIF may claim a canvas of tens of
-// millions of pixels, and filling and copying that under the sanitizers takes
-// longer than the time a fuzzer allows one input.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr int32_t kMaxImageSide = 2048;
-constexpr int64_t kMaxImagePixels = int64_t(1024) * 1024;
-#else
-constexpr int32_t kMaxImageSide = 16384;
-constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
-#endif
+struct RImageLimits {
+  int32_t max_side = 16384;
+  int64_t max_pixels = int64_t(8192) * 8192;
+};
+// The limits in force. The fuzz targets lower them to 2048 and 1024 * 1024:
+// every check and every path past it stays the same, but a few bytes of GIF
+// may claim a canvas of tens of millions of pixels, and filling and copying
+// that under the sanitizers takes longer than the time a fuzzer allows one
+// input.
+const RImageLimits& ImageLimits();
+void SetImageLimits(const RImageLimits& limits);
 // Whether a picture of that size is within both limits (and not empty).
 bool ImageSizeAllowed(int64_t width, int64_t height);
 

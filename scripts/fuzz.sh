@@ -9,6 +9,9 @@
 #                  their full time)
 #   FUZZ_TARGETS   space-separated subset of targets (default: all)
 #   FUZZ_BUILD_DIR build directory (default build/fuzz)
+#   FUZZ_SHARED_BUILD 1: FUZZ_BUILD_DIR is the test script's build, already
+#                  configured with the fuzz targets beside the tests; its
+#                  test suite runs the hostile sweep (default FUZZ_SWEEP 0)
 #   FUZZ_SWEEP     1: also run the hostile sweep of every built-in under
 #                  this compiler's sanitizers, in one of the slots (default
 #                  1, or 0 when FUZZ_TARGETS picks targets)
@@ -28,10 +31,14 @@ if ! command -v clang++ > /dev/null; then
   exit 1
 fi
 
-source scripts/compiler_cache.sh
-CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRUNNER_FUZZ=ON -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF "${launcher[@]}" > "$out.configure.log" 2>&1 ||
-  { cat "$out.configure.log"; echo "fuzz: configure failed" >&2; exit 1; }
+if [ "${FUZZ_SHARED_BUILD:-0}" = 1 ]; then
+  FUZZ_SWEEP=${FUZZ_SWEEP:-0}
+else
+  source scripts/compiler_cache.sh
+  CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DRUNNER_FUZZ=ON -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF "${launcher[@]}" > "$out.configure.log" 2>&1 ||
+    { cat "$out.configure.log"; echo "fuzz: configure failed" >&2; exit 1; }
+fi
 
 targets=${FUZZ_TARGETS:-$(cd fuzz && ls *_fuzz.cpp 2> /dev/null | sed 's/\.cpp$//')}
 [ -n "$targets" ] || { echo "fuzz: no targets"; exit 0; }

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs the whole test suite headless, then the fuzz targets for a short time.
+# One clang build serves both: the engine is compiled once, instrumented for
+# the fuzzer too, and the test executables and the fuzz targets link the same
+# objects.
 #
 # Every stage runs even when an earlier one failed, so one run shows all that
 # is wrong; the exit code is non-zero when anything failed. The last line is
@@ -39,8 +42,8 @@ end_stage() {
   stage_start=$SECONDS
 }
 
-if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNNER_SANITIZE=ON -DRUNNER_BENCH=OFF \
-  "${ci_flags[@]}" "${launcher[@]}" &&
+if CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DRUNNER_SANITIZE=ON -DRUNNER_FUZZ=ON -DRUNNER_BENCH=OFF "${ci_flags[@]}" "${launcher[@]}" &&
   cmake --build "$build" -j "$jobs"; then
   end_stage build
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -54,7 +57,7 @@ else
 fi
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
-  bash scripts/fuzz.sh || failed_stage+=(fuzz)
+  FUZZ_BUILD_DIR=$build FUZZ_SHARED_BUILD=1 bash scripts/fuzz.sh || failed_stage+=(fuzz)
   end_stage fuzz
 fi
 

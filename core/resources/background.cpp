@@ -105,8 +105,8 @@ void CBackground::LoadFromBitmap(const TPlatformBitmap* bitmap, bool remove_back
 
 void CBackground::FillColor(int32_t width, int32_t height, int32_t colour) {
   Clear();
-  if (int64_t(width) * height <= platform::kMaxImagePixels && width <= platform::kMaxImageSide &&
-      height <= platform::kMaxImageSide)
+  const platform::RImageLimits& limits = platform::ImageLimits();
+  if (int64_t(width) * height <= limits.max_pixels && width <= limits.max_side && height <= limits.max_side)
     image->ResizeAndFill(width, height, ColorToARGB(colour, 255));
   MakeTexture();
 }
