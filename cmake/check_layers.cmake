@@ -147,6 +147,11 @@ function(preprocess out flags)
   set(text "")
   if(commands)
     execute_process(${commands} RESULTS_VARIABLE results)
+    foreach(result ${results})
+      if(NOT result EQUAL 0)
+        message(FATAL_ERROR "the preprocessor runs (${script}) ended with ${results}")
+      endif()
+    endforeach()
     foreach(chunk ${chunks})
       file(READ "${script}.${chunk}" part)
       string(APPEND text "${part}")
@@ -155,10 +160,11 @@ function(preprocess out flags)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Reads the output of preprocess() held in <text_variable>: sets tree_<id> (the tree files each file
-# pulls in), names_<id> (the headers it asks for that the preprocessor did not
-# find: the machine's, as -nostdinc hides them all, or files outside the tree
-# named by path), read_<id> (TRUE, or FALSE with error_<id>) in the caller.
+# Reads the output of preprocess() held in <text_variable>: sets tree_<id>
+# (the tree files each file pulls in), names_<id> (the headers it asks for
+# that the preprocessor did not find: the machine's, as -nostdinc hides them
+# all, or files outside the tree named by path), read_<id> (TRUE, or FALSE
+# with error_<id>) in the caller.
 macro(read_preprocessed text_variable)
   string(REPLACE "\\\n" " " _text "${${text_variable}}")
   string(REPLACE ";" " " _text "${_text}")
