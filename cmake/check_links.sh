@@ -4,6 +4,12 @@
 # runs upward, or across to a peer, however its declaration got there.
 # Usage: check_links.sh NM RANK:LAYER:LIBRARY...
 # Symbols no layer defines (the C++ library, SDL, ...) are not the check's.
+#
+# Only a strong definition makes a library the definer of a symbol. A weak one
+# (W, V: a default that any strong definition replaces at the link) and a
+# weak reference (w, v: taken when something else defines it) are needs like
+# an undefined symbol (U): a layer that weakly defines or weakly refers to a
+# function only a higher layer defines strongly still calls upward.
 set -euo pipefail
 nm_tool=$1
 shift
@@ -18,7 +24,7 @@ for layer_arg in "$@"; do
   # no type and is skipped.
   "$nm_tool" -P -g "$library" 2>/dev/null |
     awk -v rank="$rank" -v layer="$layer" 'NF >= 2 && $2 ~ /^[A-Za-z]$/ {
-      print rank, layer, ($2 == "U" ? "needs" : "defines"), $1 }' >>"$listing"
+      print rank, layer, ($2 ~ /^[UwvWV]$/ ? "needs" : "defines"), $1 }' >>"$listing"
 done
 awk '
   $3 == "defines" {

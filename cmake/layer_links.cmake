@@ -17,7 +17,8 @@ endforeach()
 
 # Adds the test <name>: fails when a layer library needs a symbol that only a
 # library of a layer it may not use defines (a function declared by hand and
-# called, say), read from the libraries with nm.
+# called, say, or a weak reference or weak default), read from the libraries
+# with nm.
 function(add_layer_link_test name)
   get_property(entries GLOBAL PROPERTY runner_layer_libraries)
   set(layer_args)

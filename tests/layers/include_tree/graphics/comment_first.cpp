@@ -1,0 +1,1 @@
+/* A comment before the directive. */ #include "core/game_state.h"

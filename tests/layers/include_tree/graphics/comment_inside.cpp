@@ -1,0 +1,1 @@
+#/* a comment inside the directive */include "core/game_state.h"

@@ -1,0 +1,1 @@
+// Every line of this file ends in a bare carriage return.#include "core/game_state.h"

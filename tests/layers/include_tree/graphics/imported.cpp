@@ -1,0 +1,1 @@
+#import "core/game_state.h"

@@ -1,0 +1,2 @@
+#inc\
+lude "core/game_state.h"
