@@ -315,7 +315,9 @@ TEST_F(CorruptData, TruncatedSectionsAreRefused) {
       {kOrder, Written([](CStream& w) { WriteRoomOrderSection(w, {0, 0}); })},
   };
   size_t index = 0;
-  for (const auto& [read, whole] : sections) {
+  for (const auto& section : sections) {
+    const auto& read = section.first;
+    const auto& whole = section.second;
     LoadBaseTables();
     CStream full(whole.Bytes());
     ASSERT_TRUE(read(full)) << "section " << index;
