@@ -23,15 +23,10 @@ bool ParseNumber(const std::string& text, int32_t& out) {
 }
 
 // An argument as the text the author typed: a string as it stands, a number
-// as its shortest exact decimal form.
+// as source text the game reads back as the same value.
 std::string ArgumentText(RReadContext& c, const RJson& v, const std::string& path) {
   if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
-  if (v.is_number()) {
-    char buffer[32];
-    auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.get<double>());
-    return std::string(buffer, p);
-  }
+  if (v.is_number()) return NumberSourceText(c.source, path, v);
   c.source.Fail(path, "expected an argument text or a number, got " + JsonTypeName(v));
 }
 
