@@ -321,6 +321,31 @@ TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
   EXPECT_EQ(ok.exit_status, 0) << ok.err;
 }
 
+// Numbers in exponent form reach the game as the values they are, in action
+// arguments and constants alike (a check that fails reads a variable named
+// for it, which the error log then shows).
+TEST_F(BuildGame, NumbersInExponentFormReachTheGameAsWritten) {
+  Write("game/checks.gml",
+        "#define scr_check\n"
+        "if (argument0 != 1000000000000000) failed_1e15 += 1;\n"
+        "if (argument1 != 10000000000000000) failed_1e16 += 1;\n"
+        "if (argument2 * 10000000 != 1) failed_1e_minus_7 += 1;\n"
+        "if (argument3 * 10000 != 1) failed_0_0001 += 1;\n"
+        "if (argument4 != 250000000000000000000) failed_2_5e20 += 1;\n"
+        "if (K_BIG != 10000000000000000 || K_SMALL * 10000000 != 1) failed_constants += 1;\n"
+        "game_end();\n");
+  Write("game/game.json", R"({
+  "scripts": ["checks.gml"],
+  "constants": {"K_BIG": 1e16, "K_SMALL": 1e-7},
+  "objects": {"obj": {"events": {"create": [{"action": "scr_check", "args": [1e15, 1e16, 1e-7, 0.0001, 2.5e20]}]}}},
+  "rooms": {"rm": {"instances": [{"object": "obj"}]}},
+  "settings": {"show_errors": false, "write_error_log": true}
+})");
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Read("game_errors.log"), "");
+}
+
 // Code given with LF line ends is packed with CR LF, so the error window's
 // line and caret are right.
 TEST_F(BuildGame, CodeIsPackedWithCrLfLineEnds) {
