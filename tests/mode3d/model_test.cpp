@@ -166,6 +166,26 @@ TEST(ModelFile, NanAndInfinitiesAreWrittenAsNumbersThatReadBack) {
   EXPECT_EQ(back.ModelText(), text);
 }
 
+// What the model fuzz target demands of any bytes, over its seeds: the count
+// stays within the ceiling, and a model that loads writes a text that loads
+// back and writes the same text again.
+TEST(ModelFile, TheFuzzSeedsKeepTheFuzzTargetsRules) {
+  int32_t seeds = 0;
+  for (const auto& entry : fs::directory_iterator(std::string(TEST_DATA_DIR) + "/../../fuzz/corpus/model_fuzz")) {
+    const std::string bytes = ReadFile(entry.path().string());
+    C3D_Model model;
+    const bool loaded = model.ReadModelText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ++seeds;
+    EXPECT_LE(model.Count(), 1000000) << entry.path();
+    if (!loaded) continue;
+    const std::string text = model.ModelText();
+    C3D_Model back;
+    ASSERT_TRUE(back.ReadModelText(reinterpret_cast<const uint8_t*>(text.data()), text.size())) << entry.path();
+    EXPECT_EQ(back.ModelText(), text) << entry.path();
+  }
+  EXPECT_GE(seeds, 6);
+}
+
 TEST(ModelFile, TheTextHoldsVersionCountAndOneCrLfLinePerRecord) {
   C3D_Model m;
   m.AddModelRecord(0, {5});
