@@ -2,9 +2,31 @@
 // built-ins (function ids 0 to 134).
 #pragma once
 
+#include <span>
+
 #include "script/value.h"
 
 void RegisterActionFunctions();
+
+// An action as authors use it: its name, handler and argument count as
+// registered, and what each argument is. arguments holds one item per
+// argument, "; " between them, each "label" (a number) or "label:type"
+// followed by an optional " (note)"; the types are text, value (a number or
+// a text), colour, choice (the note lists the numbers) and the resource kinds
+// sprite, sound, background, path, script, font, timeline, object and room.
+// Null for the actions that do nothing and read no argument. relative says
+// what the relative choice adds to (empty: it is not read); question marks
+// the actions that answer true or false.
+struct RActionRow {
+  const char* name;
+  TFunctionHandler handler;
+  int32_t argument_count;
+  const char* arguments;
+  const char* relative;
+  bool question;
+};
+// Every action in registration order (function ids 0 to 134).
+std::span<const RActionRow> ActionRows();
 
 // Handlers shared between the action modules.
 #define ACTION_HANDLER(name) bool name(CInstance* self, CInstance* other, int argc, RValue* args, RValue& result)

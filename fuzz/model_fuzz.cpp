@@ -1,6 +1,6 @@
 // Fuzzes the 3D model file reader: any bytes end without fault, a count never
-// exceeds what the bytes could hold, and a model that loads writes a text
-// that loads back and writes the very same text again.
+// exceeds the reader's ceiling, and a model that loads writes a text that
+// loads back and writes the very same text again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   C3D_Model model;
   const bool loaded = model.ReadModelText(data, size);
-  if (size_t(model.Count()) > size / 21) abort();
+  if (model.Count() > 1000000) abort();
   if (!loaded) return 0;
   const std::string text = model.ModelText();
   C3D_Model back;

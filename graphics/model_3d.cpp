@@ -15,8 +15,11 @@
 namespace {
 
 constexpr int32_t kFormatVersion = 100;
-// The shortest record line: eleven one-character numbers between ten blanks.
-constexpr size_t kMinRecordBytes = 21;
+// The most records a file may announce: a count up to it is kept even when
+// the file holds fewer records (the rest stay zero), one above it loads
+// nothing. It bounds what a few bytes can make the reader allocate (about
+// 90 MB).
+constexpr int32_t kMaxFileRecords = 1000000;
 
 // ---- reading ----
 
@@ -123,9 +126,7 @@ bool C3D_Model::ReadModelText(const uint8_t* data, size_t size) {
   int32_t count = 0;
   if (!in.ReadInteger(count)) return false;
   in.SkipLine();
-  // A count the rest of the file cannot hold makes nothing: a few bytes must
-  // not reserve room for billions of records.
-  if (count < 0 || size_t(count) > in.Remaining() / kMinRecordBytes) return false;
+  if (count < 0 || count > kMaxFileRecords) return false;
   records_.assign(size_t(count), RModelRecord{});
   for (RModelRecord& record : records_) {
     if (!in.ReadInteger(record.kind)) return false;
@@ -144,6 +145,10 @@ bool C3D_Model::LoadModel(const std::string& file_name) {
 }
 
 std::string FormatModelValue(double value) {
+  // The reader takes decimal numbers only: a value that is not a number is
+  // written as 0, an infinite one as the largest finite value of its sign.
+  if (std::isnan(value)) value = 0;
+  if (std::isinf(value)) value = std::copysign(std::numeric_limits<double>::max(), value);
   // Four decimals, fewer from a million on so that at most ten significant
   // digits remain, none from a billion on (every integer digit is kept).
   const double magnitude = std::fabs(value);

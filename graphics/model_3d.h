@@ -45,10 +45,10 @@ class C3D_Model {
   void AddModelRecord(int32_t kind, std::initializer_list<double> values);
 
   // Empties the model, then reads the file. False for a missing file, a first
-  // number other than 100, a record count that is negative or more than the
-  // rest of the file could hold (the model stays empty), or a number that
-  // does not read: the model then keeps the count, the records read so far
-  // and zeroed records for the rest.
+  // number other than 100, a record count that is negative or above
+  // 1,000,000 (the model stays empty), or a number that does not read or is
+  // missing: the model then keeps the count, the records read so far and
+  // zeroed records for the rest.
   bool LoadModel(const std::string& file_name);
   // Writes through a temporary file renamed over the target, so a failed
   // save leaves the old file whole.
@@ -65,7 +65,8 @@ class C3D_Model {
 
 // One value as the file holds it: rounded to 4 decimals, or to 10 significant
 // digits when that keeps fewer, written with 4 decimals; from 10^10 on the
-// whole integer digits and ".0000".
+// whole integer digits and ".0000". Not a number is written as 0 and an
+// infinity as the largest finite value of its sign, which read back.
 std::string FormatModelValue(double value);
 
 // ---- the table (indices 0 .. count-1; destroyed slots stay empty and are

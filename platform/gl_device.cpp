@@ -9,13 +9,19 @@
 #include <string>
 #include <utility>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 namespace platform {
 
 namespace {
 
+// Lights the shader holds: of the enabled lights, those with the lowest
+// numbers shine.
 constexpr int kMaxLights = 8;
+// Distinct light numbers kept: a game cannot make the device hold one record
+// for every number it names.
+constexpr size_t kMaxLightNumbers = 4096;
 // Batched vertices go straight into one buffer object of this size, used from
 // front to back and orphaned when the next batch no longer fits behind the
 // last one.
@@ -244,8 +250,12 @@ struct Device {
   uint32_t fog_argb = 0;
   float fog_start = 0, fog_end = 1;
   bool linear = true, wrap = false, modulate = true;
-  GlLight lights[kMaxLights];
-  bool light_on[kMaxLights] = {};
+  // Every light defined or enabled, by its number (any int32).
+  struct LightSlot {
+    GlLight light;
+    bool on = false;
+  };
+  std::map<int32_t, LightSlot> lights;
   float m[3][16];
   bool world_identity = true;  // m[kGlWorld] is the identity
   int32_t vx = 0, vy = 0, vw = 1, vh = 1;
@@ -462,9 +472,16 @@ void UploadUniforms() {
   glUniform2f(u.pixel, 1.0f / float(std::max(g->vw, 1)), 1.0f / float(std::max(g->vh, 1)));
   GLint on[kMaxLights], type[kMaxLights];
   float diffuse[kMaxLights * 3], pos[kMaxLights * 3], dir[kMaxLights * 3], ra[kMaxLights * 4];
+  // The enabled lights with the lowest numbers, in order; the slots left over
+  // stay off.
+  const GlLight* shining[kMaxLights] = {};
+  int count = 0;
+  for (auto it = g->lights.begin(); it != g->lights.end() && count < kMaxLights; ++it)
+    if (it->second.on) shining[count++] = &it->second.light;
+  const GlLight off;
   for (int i = 0; i < kMaxLights; ++i) {
-    const GlLight& l = g->lights[i];
-    on[i] = g->light_on[i];
+    const GlLight& l = i < count ? *shining[i] : off;
+    on[i] = i < count;
     type[i] = l.type;
     for (int k = 0; k < 3; ++k) {
       diffuse[i * 3 + k] = l.diffuse[k];
@@ -913,10 +930,7 @@ bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth) {
   // room sets them anew.
   Identity(g->m[kGlWorld]);
   g->world_identity = true;
-  for (int i = 0; i < kMaxLights; ++i) {
-    g->lights[i] = GlLight{};
-    g->light_on[i] = false;
-  }
+  g->lights.clear();
   g->uniforms_dirty = true;
   ApplyFixedState();
   return true;
@@ -1035,20 +1049,34 @@ void GlSetTextureModulate(bool modulate) {
 }
 
 void GlSetLight(int32_t index, const GlLight& light) {
-  if (!g || index < 0 || index >= kMaxLights) return;
+  if (!g) return;
+  auto it = g->lights.find(index);
+  if (it == g->lights.end()) {
+    if (g->lights.size() >= kMaxLightNumbers) return;
+    it = g->lights.emplace(index, Device::LightSlot{}).first;
+  }
   Changing();
-  g->lights[index] = light;
+  it->second.light = light;
 }
 
 void GlEnableLight(int32_t index, bool on) {
-  if (!g || index < 0 || index >= kMaxLights || g->light_on[index] == on) return;
+  if (!g) return;
+  auto it = g->lights.find(index);
+  if (it == g->lights.end()) {
+    // A number never defined is enabled as the default light.
+    if (!on || g->lights.size() >= kMaxLightNumbers) return;
+    it = g->lights.emplace(index, Device::LightSlot{}).first;
+  }
+  if (it->second.on == on) return;
   Changing();
-  g->light_on[index] = on;
+  it->second.on = on;
 }
 
 bool GlGetLight(int32_t index, GlLight& light) {
-  if (!g || index < 0 || index >= kMaxLights) return false;
-  light = g->lights[index];
+  if (!g) return false;
+  const auto it = g->lights.find(index);
+  if (it == g->lights.end()) return false;
+  light = it->second.light;
   return true;
 }
 

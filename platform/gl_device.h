@@ -71,6 +71,11 @@ void GlSetFog(bool on, uint32_t argb, float start, float end);
 void GlSetFilterLinear(bool linear);
 void GlSetWrap(bool wrap);
 void GlSetTextureModulate(bool modulate);  // else the texture is taken as it is
+// Lights by any number (negative ones too). Of the enabled lights, the 8
+// with the lowest numbers shine; the others wait until one of those is
+// switched off. Enabling a number never defined enables the default light
+// (directional, no colour). At most 4096 distinct numbers are kept: a new
+// number past that is ignored. GlGetLight is false for a number never defined nor enabled.
 void GlSetLight(int32_t index, const GlLight& light);
 void GlEnableLight(int32_t index, bool on);
 bool GlGetLight(int32_t index, GlLight& light);

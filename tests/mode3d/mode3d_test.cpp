@@ -281,10 +281,42 @@ TEST_F(Gl3DTest, LightsTakeTheColourAndPointLightsAttenuateByRange) {
     EXPECT_FLOAT_EQ(light.position[1], 20.0f);
     EXPECT_FLOAT_EQ(light.diffuse[0], 1.0f);
   }
-  // Numbers the device does not hold do nothing.
-  DefinePointLight(8, 0xFFFFFF, 0, 0, 0, 10);
-  EnableLight(-1, true);
-  EXPECT_FALSE(platform::GlGetLight(8, light));
+  EXPECT_FALSE(platform::GlGetLight(5, light)) << "never defined";
+}
+
+// Any number names a light; of the enabled ones the 8 with the lowest numbers
+// shine, and one switched off lets the next in.
+TEST_F(Gl3DTest, AnyLightNumberWorksAndTheLowestEightEnabledShine) {
+  UseRegion(32, 32);
+  ASSERT_TRUE(Set3DMode(true));
+  SetLighting(true);
+  const auto lit_pixel = [&] {
+    ClearDrawingArea(0xFF0000);
+    ClearDepthBuffer();
+    SetDrawColor(0xFFFFFF);
+    Quad(0, 0, 32, 32, 0);
+    return Rgb(8, 8);
+  };
+  for (int32_t number : {8, 1000, -5, 2147483647}) {
+    DefineDirectionLight(number, 0xFFFFFF, 0, 0, 1);
+    EnableLight(number, true);
+    EXPECT_EQ(lit_pixel(), 0xFFFFFFu) << "light " << number;
+    EnableLight(number, false);
+    EXPECT_EQ(lit_pixel(), 0x000000u) << "light " << number << " off";
+  }
+  // Eight dark lights below a white one keep it out; switching one of them
+  // off lets it shine.
+  for (int32_t number = 0; number < 8; ++number) {
+    DefineDirectionLight(number, 0x000000, 0, 0, 1);
+    EnableLight(number, true);
+  }
+  EnableLight(1000, true);
+  EXPECT_EQ(lit_pixel(), 0x000000u) << "the ninth enabled light waits";
+  EnableLight(3, false);
+  EXPECT_EQ(lit_pixel(), 0xFFFFFFu) << "one of the eight off";
+  EnableLight(-5, true);
+  EnableLight(1000, false);
+  EXPECT_EQ(lit_pixel(), 0xFFFFFFu) << "a negative number comes first";
 }
 
 TEST_F(Gl3DTest, PrimitiveCountsPerKindAndTheVertexLimit) {

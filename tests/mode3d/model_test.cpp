@@ -2,9 +2,11 @@
 // files (format, round trip, the reader's faults and the atomic save).
 #include <clocale>
 #include <csignal>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -150,6 +152,40 @@ TEST(ModelFile, ValuesAreWrittenWithFourDecimalsAndAtMostTenSignificantDigits) {
   for (const auto& c : cases) EXPECT_EQ(FormatModelValue(c.value), c.text) << c.value;
 }
 
+// Values with no decimal form are written as numbers the reader takes back.
+TEST(ModelFile, NanAndInfinitiesAreWrittenAsNumbersThatReadBack) {
+  const double inf = std::numeric_limits<double>::infinity();
+  C3D_Model m;
+  m.AddModelRecord(2, {std::nan(""), inf, -inf});
+  const std::string text = m.ModelText();
+  C3D_Model back;
+  ASSERT_TRUE(back.ReadModelText(reinterpret_cast<const uint8_t*>(text.data()), text.size())) << text;
+  EXPECT_EQ(back.Record(0).values[0], 0.0);
+  EXPECT_EQ(back.Record(0).values[1], std::numeric_limits<double>::max());
+  EXPECT_EQ(back.Record(0).values[2], -std::numeric_limits<double>::max());
+  EXPECT_EQ(back.ModelText(), text);
+}
+
+// What the model fuzz target demands of any bytes, over its seeds: the count
+// stays within the ceiling, and a model that loads writes a text that loads
+// back and writes the same text again.
+TEST(ModelFile, TheFuzzSeedsKeepTheFuzzTargetsRules) {
+  int32_t seeds = 0;
+  for (const auto& entry : fs::directory_iterator(std::string(TEST_DATA_DIR) + "/../../fuzz/corpus/model_fuzz")) {
+    const std::string bytes = ReadFile(entry.path().string());
+    C3D_Model model;
+    const bool loaded = model.ReadModelText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ++seeds;
+    EXPECT_LE(model.Count(), 1000000) << entry.path();
+    if (!loaded) continue;
+    const std::string text = model.ModelText();
+    C3D_Model back;
+    ASSERT_TRUE(back.ReadModelText(reinterpret_cast<const uint8_t*>(text.data()), text.size())) << entry.path();
+    EXPECT_EQ(back.ModelText(), text) << entry.path();
+  }
+  EXPECT_GE(seeds, 6);
+}
+
 TEST(ModelFile, TheTextHoldsVersionCountAndOneCrLfLinePerRecord) {
   C3D_Model m;
   m.AddModelRecord(0, {5});
@@ -209,7 +245,9 @@ TEST(ModelFile, TheReaderIsLenientInSpacingAndStrictInNumbers) {
       {"a version that does not read", "1e2\r\n0\r\n", 0},
       {"no count", "100\r\n", 0},
       {"a negative count", "100\r\n-1\r\n", 0},
-      {"a count the file cannot hold", "100\r\n2000000000\r\n1 0 0 0 0 0 0 0 0 0 0\r\n", 0},
+      {"a count above the ceiling", "100\r\n2000000000\r\n1 0 0 0 0 0 0 0 0 0 0\r\n", 0},
+      {"a count more than the file holds", "100\r\n1000\r\n2 1 2 3 0 0 0 0 0 0 0\r\n", 1000},
+      {"the ceiling itself, no records", "100\r\n1000000\r\n", 1000000},
       {"a count beyond 32 bits", "100\r\n99999999999\r\n", 0},
       {"a comma as decimal point",
        "100\r\n2\r\n2 1 2 3 0 0 0 0 0 0 0\r\n2 1,5 2 3 0 0 0 0 0 0 0\r\n", 2},
@@ -222,6 +260,10 @@ TEST(ModelFile, TheReaderIsLenientInSpacingAndStrictInNumbers) {
     EXPECT_EQ(m.Count(), f.count) << f.what;
   }
   // The records read before the fault stay, the rest are zero.
+  ASSERT_FALSE(Load(m, "100\r\n1000\r\n2 1 2 3 0 0 0 0 0 0 0\r\n"));
+  ASSERT_EQ(m.Count(), 1000);
+  EXPECT_EQ(m.Record(0).values[2], 3.0);
+  EXPECT_EQ(m.Record(999).kind, 0);
   ASSERT_FALSE(Load(m, "100\r\n3\r\n2 1 2 3 0 0 0 0 0 0 0\r\n2 x 0 0 0 0 0 0 0 0 0\r\n2 4 5 6 0 0 0 0 0 0 0\r\n"));
   ASSERT_EQ(m.Count(), 3);
   EXPECT_EQ(m.Record(0).values[2], 3.0);

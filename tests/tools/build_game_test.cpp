@@ -230,11 +230,120 @@ TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_FALSE(Exists("game.exe"));
   EXPECT_EQ(r.err,
-            "build_game: s.gml:5:6: script scr_bad: Unexpected symbol in expression.\n"
-            "build_game: object obj, Create Event, action 1: line 2, column 6: Unknown function or script: nosuchfn\n"
+            "build_game: s.gml:5:5: script scr_bad: Unexpected symbol in expression.\n"
+            "build_game: object obj, Create Event, action 1: line 2, column 5: Unknown function or script: nosuchfn\n"
             "build_game: object obj, Create Event, action 2, argument 0: line 1, column 3: Unexpected symbol in "
             "expression.\n"
-            "build_game: room rm, creation code: line 2, column 6: Unexpected symbol in expression.\n");
+            "build_game: room rm, creation code: line 2, column 5: Unexpected symbol in expression.\n");
+}
+
+// Columns count the characters of the line, never its line end: a name at
+// the start of a line is at column 1 whether the file's lines end in LF or
+// CR LF.
+TEST_F(BuildGame, ColumnsCountTheLineWithoutItsLineEnd) {
+  for (const std::string end : {"\n", "\r\n"}) {
+    Write("game/scripts.gml", "#define scr_a" + end + "return 1;" + end + "#define scr_b" + end + "var a;" + end +
+                                  "a = 1;" + end + "b = 2;" + end + "nosuch(1);" + end);
+    Write("game/game.json", R"({"scripts": ["scripts.gml"],
+  "objects": {"obj": {"events": {"create": ["x = 1;)" + (end == "\n" ? std::string("\\n") : "\\r\\n") +
+                                R"(  y = nosuch(2);"]}}},
+  "rooms": {"rm": {"instances": [{"object": "obj"}]}}})");
+    const platform::RChildResult r = Build("game");
+    EXPECT_EQ(r.err,
+              "build_game: scripts.gml:7:1: script scr_b: Unknown function or script: nosuch\n"
+              "build_game: object obj, Create Event, action 1: line 2, column 7: Unknown function or script: nosuch\n")
+        << int(end.size());
+  }
+}
+
+// Action calls are checked against what the function takes, resource
+// arguments against the resources, and event names against the names the
+// event has; each refusal is one line naming the place and what is accepted.
+TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
+  const std::string head = R"({"sprites": {"spr": {}}, "rooms": {"rm": {}}, "objects": {"o": {"events": )";
+  const struct {
+    const char* events;
+    const char* line;
+  } cases[] = {
+      {R"({"create": [{"action": "action_set_life", "args": [3, 1]}]})",
+       "objects.o.events.create[0].args: action_set_life takes 1 argument (value), got 2"},
+      {R"({"create": [{"action": "action_move_to", "args": [5]}]})",
+       "objects.o.events.create[0].args: action_move_to takes 2 arguments (x, y), got 1"},
+      {R"({"create": [{"action": "action_end_game", "args": [1]}]})",
+       "objects.o.events.create[0].args: action_end_game takes 0 arguments, got 1"},
+      {R"({"create": [{"action": "game_end", "args": [1]}]})",
+       "objects.o.events.create[0].args: game_end takes 0 arguments, got 1"},
+      {R"({"step": [{"action": "action_create_object", "args": ["obj_nothing", 0, 0]}]})",
+       "objects.o.events.step[0].args: argument 0 (object) of action_create_object: no object named \"obj_nothing\""},
+      {R"({"draw": [{"action": "action_draw_sprite", "args": ["o", 0, 0, -1]}]})",
+       "objects.o.events.draw[0].args: argument 0 (sprite) of action_draw_sprite is a sprite, but \"o\" names an "
+       "object"},
+      {R"({"create": [{"action": "action_move_to", "args": ["left", 0], "kinds": [1, 0]}]})",
+       "objects.o.events.create[0].kinds: argument 0 (x) of action_move_to is a number, but kind 1 passes \"left\" "
+       "as a text"},
+      {R"({"create": [{"action": "action_set_sprite", "args": ["spr", 1], "kinds": [2, 0]}]})",
+       "objects.o.events.create[0].kinds: argument 0 (sprite) of action_set_sprite is a number, but kind 2 passes "
+       "\"spr\" as a text"},
+      {R"({"create": [{"action": "action_message", "args": ["hi"], "kinds": [16]}]})",
+       "objects.o.events.create[0].kinds: argument kinds are 0 (an expression), 1 (a text as it stands), 2 (an "
+       "expression when it starts with a quote, else a text), up to 15 (as 1; the others as 0)"},
+      {R"({"other:outside_room": []})",
+       "objects.o.events.other:outside_room: event number \"outside_room\" is no number and no event name; the other "
+       "event's names are outside, boundary, game_start, game_end, room_start, room_end, no_more_lives, "
+       "animation_end, end_of_path, no_more_health, user0, user1, user2, user3, user4, user5, user6, user7, user8, "
+       "user9, user10, user11, user12, user13, user14, user15, close_button"},
+      {R"({"step:middle": []})",
+       "objects.o.events.step:middle: event number \"middle\" is no number and no event name; the step event's "
+       "names are normal, begin, end"},
+      {R"({"keypress:left": []})",
+       "objects.o.events.keypress:left: event number \"left\" is no number and no event name; a key event takes a "
+       "key code, a key constant such as vk_left, or one letter or digit"},
+      {R"({"alarm:first": []})",
+       "objects.o.events.alarm:first: event number \"first\" is no number and no event name; an alarm event takes "
+       "a number"},
+  };
+  for (const auto& c : cases) {
+    Write("game/game.json", head + c.events + "}}}");
+    const platform::RChildResult r = Build("game");
+    EXPECT_EQ(r.exit_status, 1) << c.events;
+    EXPECT_EQ(r.err, "build_game: " + PathOf("game/game.json") + ": " + c.line + "\n") << c.events;
+    EXPECT_FALSE(Exists("game.exe")) << c.events;
+  }
+  // What the checks let through: names of constants and variables in a
+  // resource argument, texts of text arguments in either form.
+  Write("game/game.json", head + R"({"create": [
+    {"action": "action_set_sprite", "args": ["sprite_index", 1]},
+    {"action": "action_create_object", "args": ["noone", 0, 0]},
+    {"action": "action_message", "args": ["\"quoted\""]},
+    {"action": "action_message", "args": ["as it stands"], "kinds": [1]},
+    {"action": "action_draw_text", "args": ["left", 0, 0], "kinds": [2, 0, 0]}]}}}})");
+  const platform::RChildResult ok = Build("game");
+  EXPECT_EQ(ok.exit_status, 0) << ok.err;
+}
+
+// Numbers in exponent form reach the game as the values they are, in action
+// arguments and constants alike (a check that fails reads a variable named
+// for it, which the error log then shows).
+TEST_F(BuildGame, NumbersInExponentFormReachTheGameAsWritten) {
+  Write("game/checks.gml",
+        "#define scr_check\n"
+        "if (argument0 != 1000000000000000) failed_1e15 += 1;\n"
+        "if (argument1 != 10000000000000000) failed_1e16 += 1;\n"
+        "if (argument2 * 10000000 != 1) failed_1e_minus_7 += 1;\n"
+        "if (argument3 * 10000 != 1) failed_0_0001 += 1;\n"
+        "if (argument4 != 250000000000000000000) failed_2_5e20 += 1;\n"
+        "if (K_BIG != 10000000000000000 || K_SMALL * 10000000 != 1) failed_constants += 1;\n"
+        "game_end();\n");
+  Write("game/game.json", R"({
+  "scripts": ["checks.gml"],
+  "constants": {"K_BIG": 1e16, "K_SMALL": 1e-7},
+  "objects": {"obj": {"events": {"create": [{"action": "scr_check", "args": [1e15, 1e16, 1e-7, 0.0001, 2.5e20]}]}}},
+  "rooms": {"rm": {"instances": [{"object": "obj"}]}},
+  "settings": {"show_errors": false, "write_error_log": true}
+})");
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Read("game_errors.log"), "");
 }
 
 // Code given with LF line ends is packed with CR LF, so the error window's

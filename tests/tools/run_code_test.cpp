@@ -56,6 +56,21 @@ TEST_F(RunCode, PrintsOneLineOfEachKind) {
   for (const RCase& c : cases) EXPECT_EQ(Line(c.code), c.line) << c.code;
 }
 
+// The column counts the characters of the line, whatever ends the lines
+// before it: the same call at the start of line 3 is at column 1 with LF, CR
+// LF and CR alike.
+TEST_F(RunCode, ColumnsCountTheLineWithoutItsLineEnd) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    const std::string e = end;
+    EXPECT_EQ(Line("a = 1;" + e + "b = 2;" + e + "nosuch(1);"),
+              R"(compile-error "line 3, column 1: Unknown function or script: nosuch")")
+        << int(e.size());
+    EXPECT_EQ(Line("a = 1;" + e + "  b = string_copy();"),
+              R"x(compile-error "line 2, column 19: Wrong number of arguments to function or script. (string_copy)")x")
+        << int(e.size());
+  }
+}
+
 // Each process starts from the start-up state: what one run leaves in the
 // global scope is gone in the next.
 TEST_F(RunCode, EveryRunStartsFromTheStartUpState) {

@@ -51,7 +51,7 @@ bool Compiles(const std::string& source, bool expression, RCompileErrorPlace& er
   g_errors.code_error_text.clear();
   CCode code(source, expression);
   if (code.Compile()) return true;
-  error = ParseCodeErrorText(g_errors.code_error_text, expression);
+  error = ParseCodeErrorText(g_errors.code_error_text, expression, source);
   error.message = MessageWithCallName(source, error);
   g_errors.code_error_latched = false;
   return false;

@@ -1,7 +1,10 @@
 #include "tools/build_game/description.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
+
+#include "tools/build_game/number_text.h"
 
 namespace {
 TFieldWatcher field_watcher = nullptr;
@@ -38,6 +41,14 @@ int32_t CNameTable::Find(const std::string& kind, const std::string& name) const
   if (k == names_.end()) return -1;
   auto n = k->second.find(name);
   return n == k->second.end() ? -1 : n->second;
+}
+
+std::string NumberSourceText(const CDescriptionSource& source, const std::string& path, const RJson& number) {
+  if (number.is_number_unsigned()) return ExactNumberText(double(number.get<uint64_t>()));
+  if (number.is_number_integer()) return ExactNumberText(double(number.get<int64_t>()));
+  const double value = number.get<double>();
+  if (!std::isfinite(value)) source.Fail(path, "the number is too large for the game");
+  return ExactNumberText(value);
 }
 
 std::string JsonTypeName(const RJson& value) {

@@ -15,6 +15,7 @@
 #include "tests/support/game_writer.h"
 #include "tests/support/section_seeds.h"
 #include "tests/support/packer.h"
+#include "tools/build_game/action_reference.h"
 #include "tools/build_game/description.h"
 #include "tools/build_game/game_reader.h"
 
@@ -25,8 +26,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: build_game [--runner RUNNER] FOLDER OUTPUT\n"
     "       build_game --section-seeds FOLDER OUTPUT_FOLDER\n"
+    "       build_game --actions-reference\n"
     "Makes a packed game from FOLDER/game.json; its fields are listed under\n"
-    "\"game.json reference\" in the README.\n";
+    "\"game.json reference\" in the README. --actions-reference prints the\n"
+    "README's reference of the actions.\n";
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "build_game: %s\n", text.c_str());
@@ -76,6 +79,10 @@ int main(int argc, char** argv) {
       runner = argv[++i];
     } else if (arg == "--section-seeds") {
       section_seeds = true;
+    } else if (arg == "--actions-reference") {
+      // The README's reference of the actions, from the runner's own table.
+      std::fputs(ActionsReferenceMarkdown().c_str(), stdout);
+      return 0;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

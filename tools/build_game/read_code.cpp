@@ -103,10 +103,8 @@ void ReadConstants(RReadContext& c, const RJson& value) {
     std::string text;
     if (v.is_string())
       text = v.get<std::string>();
-    else if (v.is_number_integer())
-      text = std::to_string(v.get<int64_t>());
     else if (v.is_number())
-      text = v.dump();
+      text = NumberSourceText(c.source, path, v);
     else
       c.source.Fail(path, "expected the value's source text or a number, got " + JsonTypeName(v));
     c.game.constants.push_back({name, text});

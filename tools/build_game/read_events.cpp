@@ -1,13 +1,18 @@
 // Events and their actions, shared by objects and time lines.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
 #include "core/events/action.h"
 #include "core/events/event.h"
+#include "core/resources/extension.h"
 #include "core/resources/object.h"
+#include "functions/function_action.h"
 #include "script/constants.h"
 #include "script/function_registry.h"
+#include "script/variables.h"
 #include "tests/support/test_parts.h"
+#include "tools/build_game/action_reference.h"
 #include "tools/build_game/event_readers.h"
 
 namespace {
@@ -16,6 +21,10 @@ const std::vector<std::string> kEventTypes = {"create",   "destroy", "alarm", "s
                                               "mouse",    "other",   "draw",  "keypress", "keyrelease", "trigger"};
 const std::vector<std::string> kBlocks = {"begin", "end", "else", "exit"};
 
+const char* Article(const std::string& word) {
+  return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ";
+}
+
 bool ParseNumber(const std::string& text, int32_t& out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, out);
@@ -23,15 +32,10 @@ bool ParseNumber(const std::string& text, int32_t& out) {
 }
 
 // An argument as the text the author typed: a string as it stands, a number
-// as its shortest exact decimal form.
+// as source text the game reads back as the same value.
 std::string ArgumentText(RReadContext& c, const RJson& v, const std::string& path) {
   if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
-  if (v.is_number()) {
-    char buffer[32];
-    auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.get<double>());
-    return std::string(buffer, p);
-  }
+  if (v.is_number()) return NumberSourceText(c.source, path, v);
   c.source.Fail(path, "expected an argument text or a number, got " + JsonTypeName(v));
 }
 
@@ -47,7 +51,9 @@ void ReadArguments(RReadContext& c, CFields& f, CAction& a) {
     if (!k->is_array() || k->size() != texts.size())
       f.Fail("kinds", "expected an array of one argument kind per argument");
     for (size_t i = 0; i < k->size(); ++i) {
-      if (!(*k)[i].is_number_integer()) f.Fail("kinds", "argument kinds are integers");
+      if (!(*k)[i].is_number_integer() || (*k)[i].get<int64_t>() < 0 || (*k)[i].get<int64_t>() > 15)
+        f.Fail("kinds", "argument kinds are 0 (an expression), 1 (a text as it stands), 2 (an expression when it "
+                        "starts with a quote, else a text), up to 15 (as 1; the others as 0)");
       kinds[i] = (*k)[i].get<int32_t>();
     }
   }
@@ -64,6 +70,65 @@ void CheckFunction(RReadContext& c, CFields& f, const std::string& name) {
       c.names.Find("extension function", name) >= 0)
     return;
   f.Fail("action", "no built-in function, script or extension function named \"" + name + "\"");
+}
+
+std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+// Whether name is a constant of the language, of the game or of one of its
+// extension packages.
+bool IsConstantName(const RReadContext& c, const std::string& name) {
+  RValue value;
+  if (FindConstant(name, value)) return true;
+  for (const WConstant& k : c.game.constants)
+    if (k.name == name) return true;
+  for (const auto& package : c.game.extension_packages)
+    for (const auto& file : package->files)
+      for (const auto& k : file->constants)
+        if (k->name == name) return true;
+  return false;
+}
+
+bool IsPlainName(const std::string& text) {
+  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
+  for (char ch : text)
+    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
+  return true;
+}
+
+// A call of a built-in function checked against what it takes: the count
+// against the registered one; for an action, each argument's kind against
+// the argument (a number may not be passed as a text) and a plain name in a
+// resource argument against the resources of that kind. Scripts and
+// extension functions take any count.
+void CheckArguments(RReadContext& c, CFields& f, const std::string& function, const CAction& a) {
+  int32_t id = -1;
+  if (c.names.Find("script", function) >= 0 || c.names.Find("extension function", function) >= 0 ||
+      !FindBuiltinFunction(function, id))
+    return;
+  const RActionRow* row = FindActionRow(function);
+  const std::vector<RActionArgument> arguments = row ? ActionArguments(*row) : std::vector<RActionArgument>();
+  const int32_t expected = FunctionArgCount(id);
+  if (expected >= 0 && expected != a.argument_count) {
+    std::string labels;
+    for (const RActionArgument& arg : arguments) labels += (labels.empty() ? "" : ", ") + arg.label;
+    f.Fail("args", function + " takes " + Plural(size_t(expected), "argument") +
+                       (labels.empty() ? "" : " (" + labels + ")") + ", got " + std::to_string(a.argument_count));
+  }
+  for (size_t i = 0; i < arguments.size() && i < size_t(a.argument_count); ++i) {
+    const RActionArgument& arg = arguments[i];
+    const std::string& text = a.argument_texts[i];
+    const std::string which = "argument " + std::to_string(i) + " (" + arg.label + ") of " + function;
+    if (!IsNumberArgument(arg)) continue;
+    if (!a.ArgumentIsExpression(int(i)))
+      f.Fail("kinds", which + " is a number, but kind " + std::to_string(a.argument_kinds[i]) + " passes \"" + text +
+                          "\" as a text");
+    const bool resource = !arg.type.empty() && arg.type != "colour" && arg.type != "choice";
+    if (!resource || !IsPlainName(text) || c.names.Find(arg.type, text) >= 0) continue;
+    const std::string other = c.names.ResourceKindOf(text);
+    if (!other.empty()) f.Fail("args", which + " is a " + arg.type + ", but \"" + text + "\" names " + Article(other) + other);
+    if (IsConstantName(c, text) || FindBuiltinVariable(text) >= 0) continue;
+    f.Fail("args", which + ": no " + arg.type + " named \"" + text + "\"");
+  }
 }
 
 // The one field that says what an action does.
@@ -87,6 +152,7 @@ std::unique_ptr<CAction> MakeAction(RReadContext& c, CFields& f) {
     a->execution_type = kActionExecFunction;
     a->function_name = function;
     ReadArguments(c, f, *a);
+    CheckArguments(c, f, function, *a);
   } else if (block_kind >= 0) {
     a = std::make_unique<CAction>(block_kind + 1);
   } else if (!repeat.empty()) {
@@ -130,23 +196,64 @@ std::unique_ptr<CAction> ReadAction(RReadContext& c, const RJson& value, const s
   return a;
 }
 
+// The names an event number may be given by, for the events that have them:
+// the language's event constants without their "ev_" (and "step_" for the
+// step events).
+const std::vector<std::string> kStepNames = {"normal", "begin", "end"};
+const std::vector<std::string> kMouseNames = {
+    "left_button", "right_button", "middle_button", "no_button", "left_press", "right_press", "middle_press",
+    "left_release", "right_release", "middle_release", "mouse_enter", "mouse_leave", "global_press",
+    "global_release", "joystick1_left", "joystick1_right", "joystick1_up", "joystick1_down", "joystick1_button1",
+    "joystick1_button2", "joystick1_button3", "joystick1_button4", "joystick1_button5", "joystick1_button6",
+    "joystick1_button7", "joystick1_button8", "joystick2_left", "joystick2_right", "joystick2_up",
+    "joystick2_down", "joystick2_button1", "joystick2_button2", "joystick2_button3", "joystick2_button4",
+    "joystick2_button5", "joystick2_button6", "joystick2_button7", "joystick2_button8", "global_left_button",
+    "global_right_button", "global_middle_button", "global_left_press", "global_right_press",
+    "global_middle_press", "global_left_release", "global_right_release", "global_middle_release",
+    "mouse_wheel_up", "mouse_wheel_down"};
+const std::vector<std::string> kOtherNames = {
+    "outside", "boundary", "game_start", "game_end", "room_start", "room_end", "no_more_lives", "animation_end",
+    "end_of_path", "no_more_health", "user0", "user1", "user2", "user3", "user4", "user5", "user6", "user7",
+    "user8", "user9", "user10", "user11", "user12", "user13", "user14", "user15", "close_button"};
+
+const std::vector<std::string>* EventNames(int32_t type) {
+  if (type == kEventTypeStep) return &kStepNames;
+  if (type == kEventTypeMouse) return &kMouseNames;
+  if (type == kEventTypeOther) return &kOtherNames;
+  return nullptr;
+}
+
+bool IsKeyEvent(int32_t type) {
+  return type == kEventTypeKeyboard || type == kEventTypeKeyPress || type == kEventTypeKeyRelease;
+}
+
 // An event number given by name: for key events a key constant ("vk_left")
-// or a single letter or digit ("A"), for the others the language's event
-// constant without its "ev_" ("room_end", "left_press", "begin" for a step).
+// or a single letter or digit ("A"), for the others one of their names above.
 bool EventNumberByName(int32_t type, const std::string& name, int32_t& number) {
-  const bool key_event = type == kEventTypeKeyboard || type == kEventTypeKeyPress || type == kEventTypeKeyRelease;
-  if (key_event && name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+  if (IsKeyEvent(type) && name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
     number = std::toupper(static_cast<unsigned char>(name[0]));
     return true;
   }
   std::string constant;
-  if (key_event && name.rfind("vk_", 0) == 0) constant = name;
-  else if (type == kEventTypeStep) constant = "ev_step_" + name;
-  else if (type == kEventTypeMouse || type == kEventTypeOther) constant = "ev_" + name;
+  if (IsKeyEvent(type) && name.rfind("vk_", 0) == 0) constant = name;
+  const std::vector<std::string>* names = EventNames(type);
+  if (names && std::find(names->begin(), names->end(), name) != names->end())
+    constant = (type == kEventTypeStep ? "ev_step_" : "ev_") + name;
   RValue value;
   if (constant.empty() || !FindConstant(constant, value) || !value.IsReal()) return false;
   number = int32_t(value.real);
   return true;
+}
+
+// What an event of the type takes as its number, for a message.
+std::string AcceptedNumbers(int32_t type) {
+  if (IsKeyEvent(type)) return "a key event takes a key code, a key constant such as vk_left, or one letter or digit";
+  if (const std::vector<std::string>* names = EventNames(type)) {
+    std::string list;
+    for (const std::string& n : *names) list += (list.empty() ? "" : ", ") + n;
+    return "the " + kEventTypes[size_t(type)] + " event's names are " + list;
+  }
+  return std::string(Article(kEventTypes[size_t(type)])) + kEventTypes[size_t(type)] + " event takes a number";
 }
 
 }  // namespace
@@ -172,5 +279,6 @@ void ReadEventKey(RReadContext& c, const std::string& key, const std::string& pa
   if (number < 0 && !kind && EventNumberByName(type, number_text, number)) return;
   if (number < 0)
     c.source.Fail(path, "event number \"" + number_text + "\" is no number" +
-                            (kind ? std::string(" and no ") + kind + " name" : std::string(" and no event name")));
+                            (kind ? std::string(" and no ") + kind + " name"
+                                  : std::string(" and no event name; ") + AcceptedNumbers(type)));
 }

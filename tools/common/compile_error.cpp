@@ -24,12 +24,27 @@ std::string LineOf(const std::string& source, int32_t line) {
   return source.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// Whether line (from 1) of source, as the engine's error text counts lines (a
+// CR, or an LF that does not follow one, starts a line), begins with the LF of
+// a CR LF: the engine then counts that LF as the line's first column.
+bool LineStartsWithLineFeed(const std::string& source, int32_t line) {
+  int32_t at = 1;
+  for (size_t i = 0; i < source.size() && at < line; ++i) {
+    const bool lone_line_feed = source[i] == '\n' && (i == 0 || source[i - 1] != '\r');
+    if (source[i] != '\r' && !lone_line_feed) continue;
+    if (++at == line) return source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n';
+  }
+  return false;
+}
+
 }  // namespace
 
-RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression) {
+RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression, const std::string& source) {
   RCompileErrorPlace place;
   place.line = expression ? 1 : NumberAfter(text, "at line ");
   place.column = NumberAfter(text, "position ");
+  // The column counts the characters of the line, never its line end.
+  if (!expression && place.column > 1 && LineStartsWithLineFeed(source, place.line)) --place.column;
   const size_t at = text.rfind("position ");
   const size_t colon = at == std::string::npos ? std::string::npos : text.find(": ", at);
   place.message = colon == std::string::npos ? text : text.substr(colon + 2);

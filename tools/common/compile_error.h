@@ -12,7 +12,10 @@ struct RCompileErrorPlace {
   std::string message;
 };
 
-RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression);
+// The column counts the characters of the error's line from 1, whatever the
+// source's line ends (the engine's own text counts the LF of a CR LF as the
+// next line's first column).
+RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression, const std::string& source);
 
 // The message, with the name of the function or script a wrong argument
 // count was about added when the source shows it at the error's place.

@@ -101,7 +101,7 @@ std::string ScriptNameOf(const std::string& report) {
 RCodeOutcome Execute(const std::string& source, CInstance* self) {
   CCode code(source, false);
   if (!code.Compile()) {
-    const RCompileErrorPlace place = ParseCodeErrorText(g_errors.code_error_text, false);
+    const RCompileErrorPlace place = ParseCodeErrorText(g_errors.code_error_text, false, source);
     return CompileError("line " + std::to_string(place.line) + ", column " + std::to_string(place.column) + ": " +
                         MessageWithCallName(source, place));
   }
