@@ -95,7 +95,8 @@ class MultiplayerGames : public ::testing::Test {
     }
     std::vector<std::future<platform::RChildResult>> runs;
     for (size_t i = 0; i < packed.size(); ++i) {
-      const auto& [exe, folder] = packed[i];
+      const std::string exe = packed[i].first;
+      const auto folder = packed[i].second;
       std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                             "VANTREL_MESSAGES=stderr",   "VANTREL_MAX_STEPS=2",
                                             "TMPDIR=" + (folder / "tmp").string(),
