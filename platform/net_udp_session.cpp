@@ -4,6 +4,10 @@
 // any connection. A player that took a session over answers them on the
 // session's own port as well, so the session can still be found there.
 //
+// Members greet each other with lone datagrams at the addresses their host
+// lists: a member goes to a new host after a migration only at an address
+// from which that player has answered it, never at one a host merely named.
+//
 // A link that connects must join within a few seconds, and an address may
 // hold only a few links that have not joined. Links take packets no longer
 // than the longest control message and hold little waiting data.
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 
 #include "platform/mono_clock.h"
 #include "platform/net_links.h"
@@ -42,6 +47,10 @@ constexpr int kRejoinMillis = 2 * kJoinMillis;
 constexpr int kHeldJoinMillis = 3 * kJoinMillis;
 // What one link may hold of packets still in pieces or not yet taken.
 constexpr size_t kMaxLinkWaitingBytes = 8 * kMaxControlBytes;
+// A member greets each listed player at most this often and this many times
+// until it answers.
+constexpr int kGreetMillis = 1000;
+constexpr int kMaxGreetings = 5;
 constexpr enet_uint8 kGuaranteedChannel = 0;
 constexpr enet_uint8 kQuickChannel = 1;
 
@@ -216,7 +225,28 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (host_ == nullptr) return;
     DropUnjoined();
     AnswerSearchesOnSessionPort();
+    GreetPlayers();
     if (is_host_) DropMissing();
+  }
+
+  // A lone datagram with the tag that reached the links' socket: a search,
+  // or a greeting of another player of the session.
+  void LoneDatagram(ENetSocket socket, const ENetAddress& from, const uint8_t* bytes, size_t size) {
+    RControl m;
+    if (!DecodeControl(bytes, size, m)) return;
+    if (m.type == EControl::kFind) {
+      AnswerSearch(socket, from, bytes, size);
+      return;
+    }
+    if ((m.type != EControl::kHello && m.type != EControl::kHelloBack) || !in_session_ || ended_ ||
+        m.instance != instance_ || m.id == own_id_)
+      return;
+    // Only a listed player at the very address it is listed with counts,
+    // and only it is answered.
+    const RPlayerEntry* player = FindPlayer(m.id);
+    if (player == nullptr || player->address != from.host || player->port != from.port) return;
+    answered_.insert(m.id);
+    if (m.type == EControl::kHello) SendGreeting(from, EControl::kHelloBack);
   }
 
   // Answers a search that reached one of this end's sockets, from it.
@@ -262,6 +292,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     peer_ids_.clear();
     unjoined_.clear();
     seen_.clear();
+    answered_.clear();
+    greetings_.clear();
     own_secret_ = {};
     outbox_.clear();
     outbox_bytes_ = 0;
@@ -495,6 +527,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
         }
         session_migrates_ = message.migrate;
         have_list_ = true;
+        GreetPlayers();
         break;
       case EControl::kData:
         if (message.to == 0 || message.to == own_id_) Arrive(message.id, message.data);
@@ -535,7 +568,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
       return;
     }
     ENetAddress target{next->address, next->port};
-    if (!Connectable(target.host, target.port) || !ConnectToHost(target, own_id_, kRejoinMillis)) EndedByHost();
+    // Only a player that answered this member's greeting at its address.
+    if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) ||
+        !ConnectToHost(target, own_id_, kRejoinMillis))
+      EndedByHost();
   }
 
   // Whether this player takes the session over when the host leaves.
@@ -603,6 +639,32 @@ class CUdpService : public CSessionService, protected CSessionSide {
       if (size_t(n) < sizeof kSearchTag || std::memcmp(bytes, kSearchTag, sizeof kSearchTag) != 0) continue;
       AnswerSearch(search_socket_, from, bytes + sizeof kSearchTag, size_t(n) - sizeof kSearchTag);
     }
+  }
+
+  // A member greets the other listed players until each has answered, a few
+  // times at most.
+  void GreetPlayers() {
+    if (is_host_ || !in_session_ || ended_ || joining_ || players_.empty()) return;
+    const int64_t now = NowMillis();
+    for (size_t i = 1; i < players_.size(); ++i) {
+      const RPlayerEntry& p = players_[i];
+      if (p.id == own_id_ || answered_.count(p.id) != 0 || !Connectable(p.address, p.port)) continue;
+      RGreeting& g = greetings_[p.id];
+      if (g.sent >= kMaxGreetings || (g.sent > 0 && now - g.last < kGreetMillis)) continue;
+      ++g.sent;
+      g.last = now;
+      SendGreeting(ENetAddress{p.address, p.port}, EControl::kHello);
+    }
+  }
+
+  void SendGreeting(const ENetAddress& to, EControl type) {
+    RControl hello;
+    hello.type = type;
+    hello.instance = instance_;
+    hello.id = own_id_;
+    const std::vector<uint8_t> bytes = Tagged(EncodeControl(hello));
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    enet_socket_send(host_->socket, &to, &buffer, 1);
   }
 
   void EndedByHost() {
@@ -739,6 +801,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
   std::map<ENetPeer*, RUnjoined> unjoined_;
   // The address each player was first listed with, by id.
   std::map<uint32_t, std::pair<uint32_t, uint16_t>> seen_;
+  // The players that answered a greeting at their listed address, and the
+  // greetings sent to the others.
+  struct RGreeting {
+    int sent = 0;
+    int64_t last = 0;
+  };
+  std::set<uint32_t> answered_;
+  std::map<uint32_t, RGreeting> greetings_;
   RPlayerSecret own_secret_{};
   bool joining_ = false;
   bool welcomed_ = false;
@@ -761,7 +831,7 @@ int InterceptSearch(ENetHost* host, ENetEvent*) {
     return 0;
   auto found = Hosts().find(host);
   if (found != Hosts().end())
-    found->second->AnswerSearch(host->socket, host->receivedAddress, host->receivedData + sizeof kSearchTag,
+    found->second->LoneDatagram(host->socket, host->receivedAddress, host->receivedData + sizeof kSearchTag,
                                 host->receivedDataLength - sizeof kSearchTag);
   return 1;
 }

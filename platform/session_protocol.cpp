@@ -141,6 +141,11 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
     case EControl::kFind:
       w.Guid(m.application);
       break;
+    case EControl::kHello:
+    case EControl::kHelloBack:
+      w.Guid(m.instance);
+      w.U32(m.id);
+      break;
     case EControl::kFound:
       w.Guid(m.instance);
       w.U16(m.port);
@@ -198,6 +203,11 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
       break;
     case EControl::kFind:
       r.Guid(m.application);
+      break;
+    case EControl::kHello:
+    case EControl::kHelloBack:
+      r.Guid(m.instance);
+      m.id = r.U32();
       break;
     case EControl::kFound:
       r.Guid(m.instance);

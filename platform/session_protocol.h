@@ -27,6 +27,8 @@ enum class EControl : uint8_t {
   kEnd = 8,      // leaving host -> members: the session is over
   kFind = 9,     // searcher -> host (a lone datagram): application
   kFound = 10,   // host -> searcher: instance, the port that takes joins, session name
+  kHello = 11,      // player -> player (a lone datagram): instance, own id; asks for a kHelloBack
+  kHelloBack = 12,  // player -> player (a lone datagram): instance, own id
 };
 
 struct RPlayerEntry {
@@ -42,7 +44,7 @@ struct RControl {
   EControl type = EControl::kRefuse;
   RAppGuid application{};
   RAppGuid instance{};
-  uint32_t id = 0;    // kJoin: earlier id; kWelcome, kMigrate: the id; kData: sender
+  uint32_t id = 0;    // kJoin: earlier id; kWelcome, kMigrate: the id; kData: sender; kHello...: the sender
   uint32_t to = 0;    // kData: receiver (0 all)
   uint16_t port = 0;  // kFound: where joins go (0: where the answer came from)
   RPlayerSecret secret{};  // kJoin: the secret of the earlier id (zeros for a new player); kWelcome: the new one

@@ -16,6 +16,9 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "platform/mono_clock.h"
 #include "platform/net_session.h"
@@ -66,9 +69,10 @@ bool Lists(platform::CSessionService& service, uint32_t id) {
 // An end of the protocol the test drives by hand, bound to a loopback address.
 class CRawEnd {
  public:
-  explicit CRawEnd(const char* ip, size_t links = 4) {
+  explicit CRawEnd(const char* ip, size_t links = 4, uint16_t port = 0) {
     ENetAddress address{};
     enet_address_set_host_ip(&address, ip);
+    address.port = port;
     host_ = enet_host_create(&address, links, 2, 0, 0);
   }
   ~CRawEnd() {
@@ -275,6 +279,82 @@ TEST_F(UdpHostile, PacketsLongerThanAnyMessageAreNotGathered) {
   ServiceUntil([] { return false; }, 500);
   const size_t after = HeapInUse();
   EXPECT_LT(after > before ? after - before : 0, size_t(2) << 20);
+}
+
+// A host lists a player at an address of its choosing and hands the session
+// to it: the member never heard that player answer from there, so it sends
+// no connection there (at most its few greetings) and the session is over.
+TEST_F(UdpHostile, AHostCannotSendMembersToAnAddressItNames) {
+  const int victim = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  ASSERT_EQ(bind(victim, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  getsockname(victim, reinterpret_cast<sockaddr*>(&a), &length);
+  const uint16_t victim_port = ntohs(a.sin_port);
+
+  CRawEnd evil("127.0.0.1", 4, port_);
+  ASSERT_TRUE(evil.ok());
+  const platform::RAppGuid instance = {9, 9, 9};
+  std::atomic<bool> stop = false;
+  std::thread hosting([&] {
+    ENetEvent event;
+    int64_t migrate_at = 0;
+    ENetPeer* member = nullptr;
+    while (!stop) {
+      if (enet_host_service(evil.host(), &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+        RControl join;
+        if (member == nullptr && platform::DecodeControl(event.packet->data, event.packet->dataLength, join) &&
+            join.type == EControl::kJoin) {
+          member = event.peer;
+          RControl welcome;
+          welcome.type = EControl::kWelcome;
+          welcome.id = 2;
+          evil.Send(member, welcome);
+          RControl list;
+          list.type = EControl::kPlayers;
+          list.migrate = true;
+          ENetAddress there{};
+          enet_address_set_host_ip(&there, "127.0.0.1");
+          list.players = {{1, "evil", there.host, port_, {}},
+                          {2, "member", member->address.host, member->address.port, {}},
+                          {3, "third", there.host, victim_port, {}}};
+          evil.Send(member, list);
+          migrate_at = platform::MonotonicMicros() + 300000;
+        }
+        enet_packet_destroy(event.packet);
+      }
+      if (migrate_at != 0 && platform::MonotonicMicros() > migrate_at) {
+        migrate_at = 0;
+        RControl migrate;
+        migrate.type = EControl::kMigrate;
+        migrate.id = 3;
+        evil.Send(member, migrate);
+        enet_peer_disconnect_later(member, 0);
+      }
+    }
+  });
+  auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+  platform::RSessionRequest request = game_;
+  request.player_name = "member";
+  uint32_t id = 0;
+  const bool joined = member->JoinSession({instance, "arena", "127.0.0.1", port_}, request, id);
+  const bool ended = joined && ServiceUntil([&] { return member->RemotePlayers().empty(); });
+  ServiceUntil([] { return false; }, 1000);
+  stop = true;
+  hosting.join();
+  EXPECT_TRUE(joined);
+  EXPECT_EQ(id, 2u);
+  EXPECT_TRUE(ended);
+  int greetings = 0, others = 0;
+  uint8_t bytes[2048];
+  ssize_t n;
+  while ((n = recv(victim, bytes, sizeof bytes, MSG_DONTWAIT)) >= 0)
+    (n >= 8 && std::memcmp(bytes, "VNTLSESS", 8) == 0 ? greetings : others) += 1;
+  close(victim);
+  EXPECT_EQ(others, 0) << "the member tried to connect to the address the host named";
+  EXPECT_LE(greetings, 5);
 }
 
 // Sessions and players with the longest names the protocol carries are found
