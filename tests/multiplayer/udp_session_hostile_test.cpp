@@ -127,6 +127,26 @@ class CRawEnd {
   ENetHost* host_ = nullptr;
 };
 
+// The proof of a secret is its SHA-256 digest (checked at one and two
+// blocks of padding); a zero proof, given to no player, proves nothing.
+TEST(PlayerSecrets, ProofsAreDigestsAndZeroProvesNothing) {
+  auto hex = [](const std::array<uint8_t, 32>& d) {
+    std::string out;
+    for (uint8_t b : d) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+    return out;
+  };
+  const std::string abc = "abc", long_text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  EXPECT_EQ(hex(platform::Sha256(reinterpret_cast<const uint8_t*>(abc.data()), abc.size())),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hex(platform::Sha256(reinterpret_cast<const uint8_t*>(long_text.data()), long_text.size())),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  const platform::RPlayerSecret a = platform::NewPlayerSecret(), b = platform::NewPlayerSecret();
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(platform::Proves(a, platform::ProofOf(a)));
+  EXPECT_FALSE(platform::Proves(b, platform::ProofOf(a)));
+  EXPECT_FALSE(platform::Proves(platform::RPlayerSecret{}, platform::RSecretProof{}));
+}
+
 class UdpHostile : public ::testing::Test {
  protected:
   void SetUp() override {
