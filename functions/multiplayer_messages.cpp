@@ -58,12 +58,14 @@ bool DecodeMess(const uint8_t* data, size_t size, TMess& message) {
 
 CMessQueue::CMessQueue() : slots_(kSlots), read_(kSlots, 0) {}
 
-void CMessQueue::QueueMess(const TMess& message) {
+bool CMessQueue::QueueMess(const TMess& message) {
   if (count_ >= kCapacity) CompactMessQueue();
-  if (count_ >= kCapacity) return;
+  if (count_ >= kCapacity) return false;
   slots_[count_] = message;
   read_[count_] = 0;
   ++count_;
+  text_bytes_ += TextBytes(message.value);
+  return true;
 }
 
 bool CMessQueue::TakeMess(int32_t filter, TMess& out) {
@@ -101,6 +103,8 @@ void CMessQueue::CompactMessQueue() {
   // Dropped slots let go of their strings.
   for (int32_t i = to; i < count_; ++i) slots_[i] = TMess{};
   count_ = to;
+  text_bytes_ = 0;
+  for (int32_t i = 0; i < count_; ++i) text_bytes_ += TextBytes(slots_[i].value);
   head_ = 0;
 }
 
@@ -111,7 +115,13 @@ bool RSharedTable::Reserve(int32_t index) {
 }
 
 void RSharedTable::StoreSharedValue(int32_t index, const RValue& value) {
-  if (Reserve(index)) values[size_t(index)] = value;
+  if (!Reserve(index)) return;
+  text_bytes = text_bytes - TextBytes(values[size_t(index)]) + TextBytes(value);
+  values[size_t(index)] = value;
+}
+
+size_t RSharedTable::TextAt(int32_t index) const {
+  return index >= 0 && size_t(index) < values.size() ? TextBytes(values[size_t(index)]) : 0;
 }
 
 RValue RSharedTable::At(int32_t index) const {

@@ -45,8 +45,8 @@ class CMessQueue {
   static constexpr int32_t kCapacity = 4000;
   CMessQueue();
   // Stores the message at the end; a full queue compacts first and drops the
-  // message when it is still full.
-  void QueueMess(const TMess& message);
+  // message when it is still full. Answers whether it was stored.
+  bool QueueMess(const TMess& message);
   // Copies out and flags read the oldest unread message from the player
   // (filter 0: any player); false when there is none.
   bool TakeMess(int32_t filter, TMess& out);
@@ -56,6 +56,8 @@ class CMessQueue {
   void CompactMessQueue();
   int32_t count() const { return count_; }
   int32_t head() const { return head_; }
+  // Bytes of string text the used slots hold (taken ones until compaction).
+  size_t text_bytes() const { return text_bytes_; }
 
  private:
   static bool Matches(const TMess& message, int32_t filter) {
@@ -65,13 +67,16 @@ class CMessQueue {
   std::vector<uint8_t> read_;
   int32_t count_ = 0;
   int32_t head_ = 0;
+  size_t text_bytes_ = 0;
 };
 
 // The shared values, indices 0 to 1,000,000; the table only grows, new
-// entries being real 0.
+// entries being real 0. Values change only through StoreSharedValue, which
+// keeps the count of their text.
 constexpr int32_t kMaxSharedIndex = 1000000;
 struct RSharedTable {
   std::vector<RValue> values;
+  size_t text_bytes = 0;  // bytes of string text the entries hold
   bool guaranteed = true;  // the data mode: shared values travel guaranteed
   // Grows to index + 1 entries; false (nothing grown) outside 0 to 1,000,000.
   bool Reserve(int32_t index);
@@ -79,4 +84,14 @@ struct RSharedTable {
   void StoreSharedValue(int32_t index, const RValue& value);
   // The value at index, real 0 beyond the table.
   RValue At(int32_t index) const;
+  // Bytes of text the entry holds now (0 beyond the table).
+  size_t TextAt(int32_t index) const;
 };
+
+// What received messages and shared values may hold of string text, in the
+// queue and the table together: another player's arrival that would take
+// more is dropped (and counted), like one that finds the queue full.
+constexpr size_t kMaxHeldTextBytes = size_t(32) << 20;
+
+// Bytes of string text a value holds.
+inline size_t TextBytes(const RValue& value) { return value.IsString() ? value.Str().size() : 0; }

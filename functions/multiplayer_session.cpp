@@ -24,6 +24,7 @@ struct RMultiplayerState {
   CMessQueue queue;
   TMess current;
   RSharedTable shared;
+  int64_t dropped = 0;  // arrivals dropped: the queue full or the text budget spent
 };
 
 RMultiplayerState& State() {
@@ -78,7 +79,8 @@ bool ParsePort(const std::string& text, uint16_t& port) {
 }
 
 // Takes everything that arrived: shared values into the table, user messages
-// into the queue; system senders and malformed messages are dropped.
+// into the queue; system senders and malformed messages are dropped, and so
+// (counted) is what the queue or the text budget has no room for.
 bool PollMessages() {
   RMultiplayerState& s = State();
   if (!s.service) return false;
@@ -89,10 +91,17 @@ bool PollMessages() {
     TMess message;
     if (!DecodeMess(arrived.data.data(), arrived.data.size(), message)) continue;
     message.player = arrived.sender;
-    if (message.kind == kMessShared)
+    const bool shared = message.kind == kMessShared;
+    if (shared && (message.id < 0 || message.id > kMaxSharedIndex)) continue;
+    const size_t held = s.queue.text_bytes() + s.shared.text_bytes - (shared ? s.shared.TextAt(message.id) : 0);
+    if (held + TextBytes(message.value) > kMaxHeldTextBytes) {
+      ++s.dropped;
+      continue;
+    }
+    if (shared)
       s.shared.StoreSharedValue(message.id, message.value);
-    else
-      s.queue.QueueMess(message);
+    else if (!s.queue.QueueMess(message))
+      ++s.dropped;
   }
   return true;
 }
@@ -152,6 +161,8 @@ void SetSessionMode(bool migrate_host) { State().migrate_host = migrate_host; }
 bool CreateSession(const std::string& session_name, int32_t max_players, const std::string& player_name) {
   RMultiplayerState& s = State();
   if (s.connection == kNoConnection || s.session > 0) return false;
+  if (session_name.size() > platform::kMaxSessionNameBytes || player_name.size() > platform::kMaxPlayerNameBytes)
+    return false;
   uint32_t id = 0;
   if (!s.service->CreateSession(Request(session_name, max_players, player_name), id)) return false;
   s.own_id = id;
@@ -175,7 +186,8 @@ std::string GetSessionName(int32_t index) {
 
 bool JoinSession(int32_t index, const std::string& player_name) {
   RMultiplayerState& s = State();
-  if (s.connection == kNoConnection || s.session > 0 || index < 0 || size_t(index) >= s.sessions.size())
+  if (s.connection == kNoConnection || s.session > 0 || index < 0 || size_t(index) >= s.sessions.size() ||
+      player_name.size() > platform::kMaxPlayerNameBytes)
     return false;
   const platform::RFoundSession& found = s.sessions[size_t(index)];
   uint32_t id = 0;
@@ -285,6 +297,8 @@ RValue ReadData(int32_t index) {
 }
 
 void SetDataMode(bool guaranteed) { State().shared.guaranteed = guaranteed; }
+
+int64_t DroppedArrivals() { return State().dropped; }
 
 std::string GetIpAddress() { return platform::LocalIpAddress(); }
 

@@ -32,6 +32,8 @@ int32_t ConnectionState();
 
 // Host migration for sessions created from now on.
 void SetSessionMode(bool migrate_host);
+// A session name over kMaxSessionNameBytes or a player name over
+// kMaxPlayerNameBytes (net_session.h) makes a create or join fail at once.
 bool CreateSession(const std::string& session_name, int32_t max_players, const std::string& player_name);
 int32_t FindSessions();
 std::string GetSessionName(int32_t index);
@@ -59,6 +61,10 @@ std::string GetMessagePlayerName();
 bool WriteData(int32_t index, const RValue& value);
 RValue ReadData(int32_t index);
 void SetDataMode(bool guaranteed);
+// Messages and shared values of other players dropped since start because
+// the queue was full or they would take the queue and the table past their
+// budget of text (kMaxHeldTextBytes).
+int64_t DroppedArrivals();
 
 // The machine's address for other players to reach it.
 std::string GetIpAddress();

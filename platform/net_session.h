@@ -56,6 +56,10 @@ constexpr size_t kMaxWaitingMessages = 8192;
 constexpr size_t kMaxWaitingBytes = size_t(32) << 20;
 // Longest message the service carries (the layer's largest wire form).
 constexpr size_t kMaxSessionMessage = 10 + 32000;
+// Longest session and player names in bytes a session carries; a create or
+// join with a longer one fails at once.
+constexpr size_t kMaxSessionNameBytes = 1024;
+constexpr size_t kMaxPlayerNameBytes = 256;
 // How long a search waits for answers, in milliseconds.
 constexpr int kSessionSearchMillis = 1000;
 

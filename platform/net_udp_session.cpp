@@ -1,13 +1,23 @@
 // Our session protocol over UDP through ENet: channel 0 carries guaranteed
 // messages (reliable, in order), channel 1 the others. The host's socket also
 // answers searches: a lone datagram that starts with the search tag, outside
-// any connection.
+// any connection. A player that took a session over answers them on the
+// session's own port as well, so the session can still be found there.
+//
+// Members greet each other with lone datagrams at the addresses their host
+// lists: a member goes to a new host after a migration only at an address
+// from which that player has answered it, never at one a host merely named.
+//
+// A link that connects must join within a few seconds, and an address may
+// hold only a few links that have not joined. Links take packets no longer
+// than the longest control message and hold little waiting data.
 #include <enet/enet.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 
 #include "platform/mono_clock.h"
 #include "platform/net_links.h"
@@ -21,6 +31,26 @@ constexpr uint8_t kSearchTag[8] = {'V', 'N', 'T', 'L', 'S', 'E', 'S', 'S'};
 constexpr int kJoinMillis = 3000;
 constexpr int kLeaveMillis = 1000;
 constexpr size_t kMaxPeers = 64;
+// The host lists its own player and one per link.
+constexpr size_t kMaxListedPlayers = kMaxPeers + 1;
+static_assert(kMaxListedPlayers <= kMaxControlPlayers);
+// A link that has not sent a join this long after it connected is dropped.
+constexpr int kJoinDeadlineMillis = 5000;
+// Links of one address that have not joined yet; more are refused. Nor may
+// one address hold more than half the links, joined or still connecting.
+constexpr size_t kMaxUnjoinedPerAddress = 8;
+constexpr size_t kMaxLinksPerAddress = kMaxPeers / 2;
+// A player coming back after its host was lost may reach the next host
+// before that one has seen the loss itself: it waits this long to be taken,
+// and the next host holds its join as long.
+constexpr int kRejoinMillis = 2 * kJoinMillis;
+constexpr int kHeldJoinMillis = 3 * kJoinMillis;
+// What one link may hold of packets still in pieces or not yet taken.
+constexpr size_t kMaxLinkWaitingBytes = 8 * kMaxControlBytes;
+// A member greets each listed player at most this often and this many times
+// until it answers.
+constexpr int kGreetMillis = 1000;
+constexpr int kMaxGreetings = 5;
 constexpr enet_uint8 kGuaranteedChannel = 0;
 constexpr enet_uint8 kQuickChannel = 1;
 
@@ -45,6 +75,14 @@ std::map<ENetHost*, CUdpService*>& Hosts() {
 
 int InterceptSearch(ENetHost* host, ENetEvent* event);
 
+// Whether a listed player's address is one to connect to: a unicast IPv4
+// address and a port, never a broadcast, multicast or unspecified one.
+bool Connectable(uint32_t address, uint16_t port) {
+  const uint32_t a = ENET_NET_TO_HOST_32(address);
+  const uint32_t first = a >> 24;
+  return port != 0 && first != 0 && first < 224;
+}
+
 class CUdpService : public CSessionService, protected CSessionSide {
  public:
   CUdpService(const std::string& host, uint16_t port) : search_host_(host), port_(port) { AddServicedLink(this); }
@@ -54,7 +92,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   bool CreateSession(const RSessionRequest& request, uint32_t& own_id) override {
-    if (in_session_) return false;
+    if (in_session_ || request.session_name.size() > kMaxSessionNameBytes ||
+        request.player_name.size() > kMaxPlayerNameBytes)
+      return false;
     ENetAddress address{ENET_HOST_ANY, port_};
     if (!OpenHost(&address)) return false;
     own_id = StartHostedSession(request);
@@ -92,7 +132,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   bool JoinSession(const RFoundSession& session, const RSessionRequest& request, uint32_t& own_id) override {
-    if (in_session_) return false;
+    if (in_session_ || request.player_name.size() > kMaxPlayerNameBytes) return false;
     ENetAddress address{ENET_HOST_ANY, 0};
     if (!OpenHost(&address)) return false;
     request_ = request;
@@ -101,7 +141,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     ENetAddress target{0, session.port};
     in_session_ = true;
     ended_ = false;
-    if (enet_address_set_host_ip(&target, session.host.c_str()) != 0 || !ConnectToHost(target, 0)) {
+    if (enet_address_set_host_ip(&target, session.host.c_str()) != 0 || !ConnectToHost(target, 0, kJoinMillis)) {
       CloseHost();
       return false;
     }
@@ -133,6 +173,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (host_peer_ != nullptr) enet_peer_disconnect_later(host_peer_, 0);
     const int64_t deadline = NowMillis() + kLeaveMillis;
     ENetEvent event;
+    for (auto& [peer, link] : unjoined_) enet_peer_disconnect_now(peer, 0);
+    unjoined_.clear();
     while (ConnectedPeers() > 0 && NowMillis() < deadline) {
       if (enet_host_service(host_, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
         enet_packet_destroy(event.packet);
@@ -180,21 +222,46 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (host_ == nullptr) return;
     ENetEvent event;
     while (host_ != nullptr && enet_host_service(host_, &event, 0) > 0) Handle(event);
+    if (host_ == nullptr) return;
+    DropUnjoined();
+    AnswerSearchesOnSessionPort();
+    GreetPlayers();
     if (is_host_) DropMissing();
   }
 
-  // Answers a search that reached the host's socket.
-  void AnswerSearch(ENetHost* host, const uint8_t* bytes, size_t size) {
+  // A lone datagram with the tag that reached the links' socket: a search,
+  // or a greeting of another player of the session.
+  void LoneDatagram(ENetSocket socket, const ENetAddress& from, const uint8_t* bytes, size_t size) {
+    RControl m;
+    if (!DecodeControl(bytes, size, m)) return;
+    if (m.type == EControl::kFind) {
+      AnswerSearch(socket, from, bytes, size);
+      return;
+    }
+    if ((m.type != EControl::kHello && m.type != EControl::kHelloBack) || !in_session_ || ended_ ||
+        m.instance != instance_ || m.id == own_id_)
+      return;
+    // Only a listed player at the very address it is listed with counts,
+    // and only it is answered.
+    const RPlayerEntry* player = FindPlayer(m.id);
+    if (player == nullptr || player->address != from.host || player->port != from.port) return;
+    answered_.insert(m.id);
+    if (m.type == EControl::kHello) SendGreeting(from, EControl::kHelloBack);
+  }
+
+  // Answers a search that reached one of this end's sockets, from it.
+  void AnswerSearch(ENetSocket socket, const ENetAddress& to, const uint8_t* bytes, size_t size) {
     RControl query;
     if (!is_host_ || !in_session_ || ended_ || !DecodeControl(bytes, size, query)) return;
     if (query.type != EControl::kFind || query.application != request_.application || !HasRoom()) return;
     RControl answer;
     answer.type = EControl::kFound;
     answer.instance = instance_;
+    answer.port = link_port_;
     answer.name = request_.session_name;
     const std::vector<uint8_t> reply = Tagged(EncodeControl(answer));
     ENetBuffer buffer{const_cast<uint8_t*>(reply.data()), reply.size()};
-    enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    enet_socket_send(socket, &to, &buffer, 1);
   }
 
  private:
@@ -202,7 +269,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (!EnsureEnet()) return false;
     host_ = enet_host_create(address, kMaxPeers, 2, 0, 0);
     if (host_ == nullptr) return false;
+    host_->maximumPacketSize = kMaxControlBytes;
+    host_->maximumWaitingData = kMaxLinkWaitingBytes;
+    host_->duplicatePeers = kMaxLinksPerAddress;
     host_->intercept = InterceptSearch;
+    ENetAddress bound{};
+    link_port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : address->port;
     Hosts()[host_] = this;
     return true;
   }
@@ -212,9 +284,17 @@ class CUdpService : public CSessionService, protected CSessionSide {
       Hosts().erase(host_);
       enet_host_destroy(host_);
     }
+    if (search_socket_ != ENET_SOCKET_NULL) enet_socket_destroy(search_socket_);
+    search_socket_ = ENET_SOCKET_NULL;
+    search_retry_at_ = 0;
     host_ = nullptr;
     host_peer_ = nullptr;
     peer_ids_.clear();
+    unjoined_.clear();
+    seen_.clear();
+    answered_.clear();
+    greetings_.clear();
+    own_secret_ = {};
     outbox_.clear();
     outbox_bytes_ = 0;
     rejoin_deadline_ = 0;
@@ -230,8 +310,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   // Connects to the host at target and asks to join (as the player with
-  // earlier_id after a migration); true once it is welcomed with a list.
-  bool ConnectToHost(const ENetAddress& target, uint32_t earlier_id) {
+  // earlier_id after a migration, showing its secret); true once it is
+  // welcomed with a list within wait_millis.
+  bool ConnectToHost(const ENetAddress& target, uint32_t earlier_id, int wait_millis) {
     host_peer_ = enet_host_connect(host_, &target, 2, 0);
     if (host_peer_ == nullptr) return false;
     joining_ = true;
@@ -239,10 +320,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
     welcomed_ = false;
     have_list_ = false;
     rejoin_id_ = earlier_id;
-    const int64_t deadline = NowMillis() + kJoinMillis;
+    const int64_t deadline = NowMillis() + wait_millis;
     ENetEvent event;
     while (!(welcomed_ && have_list_) && !join_refused_ && host_peer_ != nullptr && NowMillis() < deadline) {
       if (enet_host_service(host_, &event, 5) > 0) Handle(event);
+      DropUnjoined();
       ServiceOtherLinks(this);
     }
     joining_ = false;
@@ -254,6 +336,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   void ReadAnswers(ENetSocket socket, std::vector<RFoundSession>& found) {
     uint8_t bytes[2048];
+    static_assert(sizeof bytes > sizeof kSearchTag + 1 + 16 + 2 + 4 + kMaxSessionNameBytes);
     ENetAddress from;
     ENetBuffer buffer{bytes, sizeof bytes};
     int n;
@@ -266,7 +349,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
         continue;
       char ip[64] = {};
       if (enet_address_get_host_ip(&from, ip, sizeof ip) != 0) continue;
-      found.push_back({answer.instance, answer.name, ip, from.port});
+      found.push_back({answer.instance, answer.name, ip, answer.port != 0 ? answer.port : from.port});
     }
   }
 
@@ -282,31 +365,35 @@ class CUdpService : public CSessionService, protected CSessionSide {
           join.application = request_.application;
           join.instance = instance_;
           join.id = rejoin_id_;
+          if (rejoin_id_ != 0) join.secret = own_secret_;
           join.name = request_.player_name;
           SendControl(host_peer_, join);
         } else if (!is_host_ && !NamedNextHost()) {
-          // Only the host, or the player a leaving host named, takes
+          // Only the host, or the player next in line to host, takes
           // connections.
           enet_peer_disconnect(event.peer, 0);
+        } else if (UnjoinedFrom(event.peer->address.host) >= kMaxUnjoinedPerAddress) {
+          enet_peer_disconnect_now(event.peer, 0);
+        } else {
+          unjoined_[event.peer].deadline = NowMillis() + kJoinDeadlineMillis;
         }
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
         RControl message;
         const bool guaranteed = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
         if (DecodeControl(event.packet->data, event.packet->dataLength, message)) {
-          // A player may come back before the leaving host's link has closed.
-          if (!is_host_ && event.peer != host_peer_ && NamedNextHost() && message.type == EControl::kJoin &&
-              message.id != 0 && FindPlayer(message.id) != nullptr && message.id != players_.front().id)
-            TakeOverEarly();
           if (is_host_)
             HandleAtHost(event.peer, message, guaranteed);
           else if (event.peer == host_peer_)
             HandleAtMember(message);
+          else
+            HoldJoin(event.peer, message);
         }
         enet_packet_destroy(event.packet);
         break;
       }
       case ENET_EVENT_TYPE_DISCONNECT:
+        unjoined_.erase(event.peer);
         if (is_host_)
           DropPeer(event.peer);
         else if (event.peer == host_peer_)
@@ -319,11 +406,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   void HandleAtHost(ENetPeer* peer, RControl& message, bool guaranteed) {
     auto known = peer_ids_.find(peer);
-    if (message.type == EControl::kJoin && known == peer_ids_.end()) {
+    if (known == peer_ids_.end()) {
+      // Only a link that has connected and not yet joined may join.
+      auto link = unjoined_.find(peer);
+      if (link == unjoined_.end() || message.type != EControl::kJoin) return;
+      unjoined_.erase(link);
       Admit(peer, message);
       return;
     }
-    if (known == peer_ids_.end()) return;
     if (message.type == EControl::kData) {
       // The sender is the peer's player, whatever the message claims.
       message.id = known->second;
@@ -335,17 +425,23 @@ class CUdpService : public CSessionService, protected CSessionSide {
     }
   }
 
+  // Takes a new player, or a player of the session coming back to this host
+  // after a migration, which it proves with the secret it was given; else
+  // refuses the join and closes the link.
   void Admit(ENetPeer* peer, const RControl& join) {
     RControl answer;
     answer.type = EControl::kRefuse;
     const bool same = join.application == request_.application && join.instance == instance_;
     RPlayerEntry* earlier = join.id != 0 ? FindPlayer(join.id) : nullptr;
-    const bool taken = earlier != nullptr && (earlier->id == own_id_ || PeerOf(earlier->id) != nullptr);
-    if (same && !taken && (earlier != nullptr || HasRoom())) {
-      if (earlier == nullptr) {
-        players_.push_back({NewPlayerId(players_), join.name, 0, 0});
-        earlier = &players_.back();
-      }
+    if (earlier != nullptr) {
+      if (same && ComesBack(*earlier, join)) answer.secret = join.secret;
+      else earlier = nullptr;
+    } else if (same && HasRoom()) {
+      answer.secret = NewPlayerSecret();
+      players_.push_back({NewPlayerId(players_), join.name, 0, 0, ProofOf(answer.secret)});
+      earlier = &players_.back();
+    }
+    if (earlier != nullptr) {
       earlier->address = peer->address.host;
       earlier->port = peer->address.port;
       peer_ids_[peer] = earlier->id;
@@ -353,9 +449,59 @@ class CUdpService : public CSessionService, protected CSessionSide {
       answer.id = earlier->id;
     }
     SendControl(peer, answer);
-    if (answer.type != EControl::kWelcome) return;
+    if (answer.type != EControl::kWelcome) {
+      enet_peer_disconnect_later(peer, 0);
+      return;
+    }
     SendPlayerList();
     SendHeld(peer, answer.id);
+  }
+
+  // Whether the join is the listed player coming back: it has no link, is
+  // not this end's own, and shows the secret its proof was made from.
+  bool ComesBack(const RPlayerEntry& player, const RControl& join) {
+    return player.id != own_id_ && PeerOf(player.id) == nullptr && Proves(join.secret, player.proof);
+  }
+
+  // A player next in line to host holds the join of a player coming back
+  // until it has taken the session over itself: only the loss of its own
+  // link to the host, or the host's word on that link, makes it do so.
+  void HoldJoin(ENetPeer* peer, const RControl& join) {
+    auto link = unjoined_.find(peer);
+    if (link == unjoined_.end() || link->second.held || join.type != EControl::kJoin) return;
+    const RPlayerEntry* player = join.id != 0 ? FindPlayer(join.id) : nullptr;
+    if (!NamedNextHost() || player == nullptr || player == &players_.front() || !ComesBack(*player, join)) {
+      unjoined_.erase(link);
+      RControl refuse;
+      refuse.type = EControl::kRefuse;
+      SendControl(peer, refuse);
+      enet_peer_disconnect_later(peer, 0);
+      return;
+    }
+    link->second.held = true;
+    link->second.join = join;
+    link->second.deadline = NowMillis() + kHeldJoinMillis;
+  }
+
+  size_t UnjoinedFrom(uint32_t address) const {
+    size_t n = 0;
+    for (const auto& [peer, link] : unjoined_)
+      if (peer->address.host == address) ++n;
+    return n;
+  }
+
+  // Drops the links whose join is overdue.
+  void DropUnjoined() {
+    const int64_t now = NowMillis();
+    for (auto it = unjoined_.begin(); it != unjoined_.end();) {
+      if (now < it->second.deadline) {
+        ++it;
+        continue;
+      }
+      ENetPeer* peer = it->first;
+      it = unjoined_.erase(it);
+      enet_peer_disconnect_now(peer, 0);
+    }
   }
 
   void HandleAtMember(const RControl& message) {
@@ -363,6 +509,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
       case EControl::kWelcome:
         if (joining_) {
           own_id_ = message.id;
+          own_secret_ = message.secret;
           welcomed_ = true;
         }
         break;
@@ -371,14 +518,27 @@ class CUdpService : public CSessionService, protected CSessionSide {
         break;
       case EControl::kPlayers:
         players_ = message.players;
+        // A player keeps the address it was first listed with: a host
+        // cannot send the others after another address later.
+        for (RPlayerEntry& p : players_) {
+          auto seen = seen_.try_emplace(p.id, p.address, p.port).first;
+          p.address = seen->second.first;
+          p.port = seen->second.second;
+        }
         session_migrates_ = message.migrate;
         have_list_ = true;
+        GreetPlayers();
         break;
       case EControl::kData:
         if (message.to == 0 || message.to == own_id_) Arrive(message.id, message.data);
         break;
       case EControl::kMigrate:
         next_host_ = message.id;
+        // The host hands the session to this player on its own link: it
+        // takes over now, so players coming back find it hosting.
+        if (session_migrates_ && !joining_ && message.id == own_id_ && players_.size() > 1 &&
+            players_.front().id != own_id_)
+          TakeOverFromHost();
         break;
       case EControl::kEnd:
         EndedByHost();
@@ -408,7 +568,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
       return;
     }
     ENetAddress target{next->address, next->port};
-    if (!ConnectToHost(target, own_id_)) EndedByHost();
+    // Only a player that answered this member's greeting at its address.
+    if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) ||
+        !ConnectToHost(target, own_id_, kRejoinMillis))
+      EndedByHost();
   }
 
   // Whether this player takes the session over when the host leaves.
@@ -417,9 +580,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return session_migrates_ && players_.size() > 1 && players_[1].id == own_id_;
   }
 
-  void TakeOverEarly() {
-    const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
+  void TakeOverFromHost() {
+    const uint32_t old_host = players_.front().id;
     std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
+    // The old host closes its link once its farewell is out.
     host_peer_ = nullptr;
     next_host_ = 0;
     TakeOverHost();
@@ -427,10 +591,80 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   void TakeOverHost() {
     is_host_ = true;
-    rejoin_deadline_ = NowMillis() + 2 * kJoinMillis;
+    rejoin_deadline_ = NowMillis() + kRejoinMillis + kJoinMillis;
     // Our own entry goes first: the host leads the list.
     auto own = std::find_if(players_.begin(), players_.end(), [&](const RPlayerEntry& p) { return p.id == own_id_; });
     if (own != players_.end()) std::rotate(players_.begin(), own, own + 1);
+    OpenSearchSocket();
+    // Players that came back early are taken now.
+    std::vector<std::pair<ENetPeer*, RControl>> held;
+    for (auto& [peer, link] : unjoined_)
+      if (link.held) held.push_back({peer, link.join});
+    for (auto& [peer, join] : held) {
+      unjoined_.erase(peer);
+      Admit(peer, join);
+    }
+  }
+
+  // Searches go to the session's port: a player that took the session over
+  // answers there too when the port is free on its machine.
+  // The port may still be held by the old host on the same machine while it
+  // says goodbye: tried again now and then.
+  void OpenSearchSocket() {
+    if (search_socket_ != ENET_SOCKET_NULL || link_port_ == port_ || NowMillis() < search_retry_at_) return;
+    search_retry_at_ = NowMillis() + 500;
+    search_socket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (search_socket_ == ENET_SOCKET_NULL) return;
+    ENetAddress address{ENET_HOST_ANY, port_};
+    if (enet_socket_bind(search_socket_, &address) < 0) {
+      enet_socket_destroy(search_socket_);
+      search_socket_ = ENET_SOCKET_NULL;
+      return;
+    }
+    enet_socket_set_option(search_socket_, ENET_SOCKOPT_NONBLOCK, 1);
+  }
+
+  void AnswerSearchesOnSessionPort() {
+    if (!is_host_) return;
+    OpenSearchSocket();
+    if (search_socket_ == ENET_SOCKET_NULL) return;
+    uint8_t bytes[2048];
+    ENetAddress from;
+    ENetBuffer buffer{bytes, sizeof bytes};
+    // A few a call: a flood of datagrams cannot hold the game up.
+    for (int i = 0; i < 64; ++i) {
+      const int n = enet_socket_receive(search_socket_, &from, &buffer, 1);
+      if (n < 0) continue;  // an error the socket held (a refused answer); read on
+      if (n == 0) break;
+      if (size_t(n) < sizeof kSearchTag || std::memcmp(bytes, kSearchTag, sizeof kSearchTag) != 0) continue;
+      AnswerSearch(search_socket_, from, bytes + sizeof kSearchTag, size_t(n) - sizeof kSearchTag);
+    }
+  }
+
+  // A member greets the other listed players until each has answered, a few
+  // times at most.
+  void GreetPlayers() {
+    if (is_host_ || !in_session_ || ended_ || joining_ || players_.empty()) return;
+    const int64_t now = NowMillis();
+    for (size_t i = 1; i < players_.size(); ++i) {
+      const RPlayerEntry& p = players_[i];
+      if (p.id == own_id_ || answered_.count(p.id) != 0 || !Connectable(p.address, p.port)) continue;
+      RGreeting& g = greetings_[p.id];
+      if (g.sent >= kMaxGreetings || (g.sent > 0 && now - g.last < kGreetMillis)) continue;
+      ++g.sent;
+      g.last = now;
+      SendGreeting(ENetAddress{p.address, p.port}, EControl::kHello);
+    }
+  }
+
+  void SendGreeting(const ENetAddress& to, EControl type) {
+    RControl hello;
+    hello.type = type;
+    hello.instance = instance_;
+    hello.id = own_id_;
+    const std::vector<uint8_t> bytes = Tagged(EncodeControl(hello));
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    enet_socket_send(host_->socket, &to, &buffer, 1);
   }
 
   void EndedByHost() {
@@ -543,13 +777,39 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return nullptr;
   }
 
-  bool HasRoom() const { return request_.max_players <= 0 || int32_t(players_.size()) < request_.max_players; }
+  bool HasRoom() const {
+    return players_.size() < kMaxListedPlayers &&
+           (request_.max_players <= 0 || int32_t(players_.size()) < request_.max_players);
+  }
+
+  // A link that has connected and not joined yet; held: the join of a player
+  // coming back, kept until this end hosts.
+  struct RUnjoined {
+    int64_t deadline = 0;
+    bool held = false;
+    RControl join;
+  };
 
   std::string search_host_;
-  uint16_t port_;
+  uint16_t port_;  // the session's port
+  uint16_t link_port_ = 0;  // where this end's links come in
   ENetHost* host_ = nullptr;
+  ENetSocket search_socket_ = ENET_SOCKET_NULL;
+  int64_t search_retry_at_ = 0;
   ENetPeer* host_peer_ = nullptr;  // a member's link to the host
   std::map<ENetPeer*, uint32_t> peer_ids_;  // the host's links to its members
+  std::map<ENetPeer*, RUnjoined> unjoined_;
+  // The address each player was first listed with, by id.
+  std::map<uint32_t, std::pair<uint32_t, uint16_t>> seen_;
+  // The players that answered a greeting at their listed address, and the
+  // greetings sent to the others.
+  struct RGreeting {
+    int sent = 0;
+    int64_t last = 0;
+  };
+  std::set<uint32_t> answered_;
+  std::map<uint32_t, RGreeting> greetings_;
+  RPlayerSecret own_secret_{};
   bool joining_ = false;
   bool welcomed_ = false;
   bool have_list_ = false;
@@ -571,7 +831,7 @@ int InterceptSearch(ENetHost* host, ENetEvent*) {
     return 0;
   auto found = Hosts().find(host);
   if (found != Hosts().end())
-    found->second->AnswerSearch(host, host->receivedData + sizeof kSearchTag,
+    found->second->LoneDatagram(host->socket, host->receivedAddress, host->receivedData + sizeof kSearchTag,
                                 host->receivedDataLength - sizeof kSearchTag);
   return 1;
 }

@@ -381,6 +381,9 @@ class CSerialService : public CSessionService, protected CSessionSide {
           players_.clear();
         }
         break;
+      case EControl::kHello:
+      case EControl::kHelloBack:
+        break;  // a line joins two players: nobody else to greet
     }
   }
 

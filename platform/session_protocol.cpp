@@ -12,7 +12,11 @@ class CWriter {
   void U8(uint8_t v) { out.push_back(v); }
   void U16(uint16_t v) { Bytes(v, 2); }
   void U32(uint32_t v) { Bytes(v, 4); }
-  void Guid(const RAppGuid& g) { out.insert(out.end(), g.begin(), g.end()); }
+  template <size_t N>
+  void Fixed(const std::array<uint8_t, N>& g) {
+    out.insert(out.end(), g.begin(), g.end());
+  }
+  void Guid(const RAppGuid& g) { Fixed(g); }
   void Text(const std::string& s) {
     U32(uint32_t(s.size()));
     out.insert(out.end(), s.begin(), s.end());
@@ -36,11 +40,13 @@ class CReader {
   uint8_t U8() { return uint8_t(Bytes(1)); }
   uint16_t U16() { return uint16_t(Bytes(2)); }
   uint32_t U32() { return Bytes(4); }
-  void Guid(RAppGuid& g) {
-    if (!Need(16)) return;
-    std::copy(p_, p_ + 16, g.begin());
-    Skip(16);
+  template <size_t N>
+  void Fixed(std::array<uint8_t, N>& g) {
+    if (!Need(N)) return;
+    std::copy(p_, p_ + N, g.begin());
+    Skip(N);
   }
+  void Guid(RAppGuid& g) { Fixed(g); }
   std::string Text(size_t limit) {
     const uint32_t length = U32();
     if (!ok_ || length > limit || !Need(length)) {
@@ -77,8 +83,8 @@ class CReader {
   bool ok_ = true;
 };
 
-// Each player entry takes at least id, address, port and a name length.
-constexpr size_t kMinPlayerEntry = 4 + 4 + 2 + 4;
+// Each player entry takes at least id, address, port, proof and a name length.
+constexpr size_t kMinPlayerEntry = 4 + 4 + 2 + 32 + 4;
 
 }  // namespace
 
@@ -106,9 +112,13 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
       w.Guid(m.application);
       w.Guid(m.instance);
       w.U32(m.id);
+      w.Fixed(m.secret);
       w.Text(m.name);
       break;
     case EControl::kWelcome:
+      w.U32(m.id);
+      w.Fixed(m.secret);
+      break;
     case EControl::kMigrate:
       w.U32(m.id);
       break;
@@ -119,6 +129,7 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
         w.U32(p.id);
         w.U32(p.address);
         w.U16(p.port);
+        w.Fixed(p.proof);
         w.Text(p.name);
       }
       break;
@@ -130,8 +141,14 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
     case EControl::kFind:
       w.Guid(m.application);
       break;
+    case EControl::kHello:
+    case EControl::kHelloBack:
+      w.Guid(m.instance);
+      w.U32(m.id);
+      break;
     case EControl::kFound:
       w.Guid(m.instance);
+      w.U16(m.port);
       w.Text(m.name);
       break;
     case EControl::kRefuse:
@@ -152,9 +169,13 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
       r.Guid(m.application);
       r.Guid(m.instance);
       m.id = r.U32();
-      m.name = r.Text(kMaxControlName);
+      r.Fixed(m.secret);
+      m.name = r.Text(kMaxPlayerNameBytes);
       break;
     case EControl::kWelcome:
+      m.id = r.U32();
+      r.Fixed(m.secret);
+      break;
     case EControl::kMigrate:
       m.id = r.U32();
       break;
@@ -169,7 +190,8 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
         p.id = r.U32();
         p.address = r.U32();
         p.port = r.U16();
-        p.name = r.Text(kMaxControlName);
+        r.Fixed(p.proof);
+        p.name = r.Text(kMaxPlayerNameBytes);
       }
       break;
     }
@@ -182,9 +204,15 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
     case EControl::kFind:
       r.Guid(m.application);
       break;
+    case EControl::kHello:
+    case EControl::kHelloBack:
+      r.Guid(m.instance);
+      m.id = r.U32();
+      break;
     case EControl::kFound:
       r.Guid(m.instance);
-      m.name = r.Text(kMaxControlName);
+      m.port = r.U16();
+      m.name = r.Text(kMaxSessionNameBytes);
       break;
     case EControl::kRefuse:
     case EControl::kLeave:

@@ -5,6 +5,7 @@
 
 #include "core/loop/game_state.h"
 #include "functions/multiplayer_messages.h"
+#include "functions/multiplayer_session.h"
 #include "platform/net_session.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "tests/support/state_reset.h"
@@ -299,6 +300,60 @@ TEST_F(Multiplayer, SharedData) {
   Call("mplay_session_end");
   EXPECT_EQ(Real("mplay_data_read", {5}), 0);
   EXPECT_EQ(Real("mplay_data_write", {5, 1}), 0);
+}
+
+// Another player's values and messages together may hold only so much text:
+// what would take more is dropped and counted, while what fits (reals, a
+// value replacing one as long) still arrives.
+TEST_F(Multiplayer, ArrivalsPastTheTextBudgetAreDroppedAndCounted) {
+  platform::CSessionService& bob = HostWithOnePlayer();
+  const std::string big(kMaxMessString, 'x');
+  const int32_t fit = int32_t(kMaxHeldTextBytes / big.size());
+  const double last = fit - 1, past = fit, mine = fit + 1, later = fit + 10;
+  for (int32_t i = 0; i < fit + 50; ++i) {
+    const std::vector<uint8_t> bytes = Wire(kMessShared, i, RValue(big));
+    ASSERT_TRUE(bob.Send(0, bytes.data(), bytes.size(), true));
+    if (i % 100 == 99) Real("mplay_data_read", {0.0});  // polls before the service's own wait fills
+  }
+  SendFrom(bob, 0, 1, RValue(big));
+  SendFrom(bob, 0, 2, 2.0);
+  const std::vector<uint8_t> replace = Wire(kMessShared, 0, RValue(std::string(big.size(), 'y')));
+  ASSERT_TRUE(bob.Send(0, replace.data(), replace.size(), true));
+  EXPECT_EQ(Real("mplay_message_count", {0.0}), 1) << "the big message was dropped, the real one kept";
+  EXPECT_EQ(DroppedArrivals(), 50 + 1);
+  EXPECT_EQ(Call("mplay_data_read", {0.0}).Str()[0], 'y');
+  EXPECT_EQ(Call("mplay_data_read", {last}).Str(), big);
+  EXPECT_EQ(Real("mplay_data_read", {past}), 0) << "past the budget";
+  // Taking and clearing messages, or the own player's writes, make no room
+  // for others' text beyond the budget; a real still fits anywhere.
+  EXPECT_EQ(Real("mplay_data_write", {mine, RValue("mine")}), 1);
+  const std::vector<uint8_t> real = Wire(kMessShared, fit + 10, 3.0);
+  ASSERT_TRUE(bob.Send(0, real.data(), real.size(), true));
+  EXPECT_EQ(Real("mplay_data_read", {later}), 3);
+}
+
+// Names longer than a session carries fail at the call, the same at create
+// and join.
+TEST_F(Multiplayer, OverlongNamesFailAtOnce) {
+  ASSERT_EQ(Real("mplay_init_tcpip", {RValue("127.0.0.1")}), 1);
+  const std::string session_name(platform::kMaxSessionNameBytes, 's');
+  const std::string player_name(platform::kMaxPlayerNameBytes, 'p');
+  EXPECT_EQ(Real("mplay_session_create", {RValue(session_name + "s"), 0.0, RValue("me")}), 0);
+  EXPECT_EQ(Real("mplay_session_create", {RValue("room"), 0.0, RValue(player_name + "p")}), 0);
+  EXPECT_EQ(Real("mplay_session_status"), 0);
+  ASSERT_EQ(Real("mplay_session_create", {RValue(session_name), 0.0, RValue(player_name)}), 1);
+  Call("mplay_end");
+
+  auto host = network_.OpenTcpIp("", 0);
+  platform::RSessionRequest request;
+  std::copy(GameState.game_guid, GameState.game_guid + 16, request.application.begin());
+  request.session_name = "room";
+  uint32_t id = 0;
+  ASSERT_TRUE(host->CreateSession(request, id));
+  ASSERT_EQ(Real("mplay_init_tcpip", {RValue("127.0.0.1")}), 1);
+  ASSERT_EQ(Real("mplay_session_find"), 1);
+  EXPECT_EQ(Real("mplay_session_join", {0.0, RValue(player_name + "p")}), 0);
+  EXPECT_EQ(Real("mplay_session_join", {0.0, RValue(player_name)}), 1);
 }
 
 TEST_F(Multiplayer, ModeSwitchesOnFromOneAfterRounding) {

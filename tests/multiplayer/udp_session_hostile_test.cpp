@@ -1,0 +1,473 @@
+// The UDP session service against hostile ends on the loopback address: links
+// that speak our protocol by hand (a forged join, links that never join,
+// packets that never finish) and a host that vanishes without a word.
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform/mono_clock.h"
+#include "platform/net_session.h"
+#include "platform/session_protocol.h"
+
+namespace {
+
+using platform::EControl;
+using platform::RControl;
+
+uint16_t FreeUdpPort() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes the process has allocated and not freed.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Services every session link until the condition holds (at most the time).
+template <class F>
+bool ServiceUntil(F done, int millis = 10000) {
+  const int64_t end = platform::MonotonicMicros() + int64_t(millis) * 1000;
+  while (!done()) {
+    if (platform::MonotonicMicros() > end) return false;
+    platform::ServiceSessionLinks();
+    platform::SleepMicros(1000);
+  }
+  return true;
+}
+
+bool Lists(platform::CSessionService& service, uint32_t id) {
+  const auto players = service.RemotePlayers();
+  return std::any_of(players.begin(), players.end(), [&](const platform::RSessionPlayer& p) { return p.id == id; });
+}
+
+// An end of the protocol the test drives by hand, bound to a loopback address.
+class CRawEnd {
+ public:
+  explicit CRawEnd(const char* ip, size_t links = 4, uint16_t port = 0) {
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, ip);
+    address.port = port;
+    host_ = enet_host_create(&address, links, 2, 0, 0);
+  }
+  ~CRawEnd() {
+    if (host_ != nullptr) enet_host_destroy(host_);
+  }
+  bool ok() const { return host_ != nullptr; }
+  ENetPeer* Connect(uint16_t port) {
+    ENetAddress target{};
+    enet_address_set_host_ip(&target, "127.0.0.1");
+    target.port = port;
+    return enet_host_connect(host_, &target, 2, 0);
+  }
+  void Send(ENetPeer* peer, const RControl& message) {
+    const std::vector<uint8_t> bytes = platform::EncodeControl(message);
+    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(host_);
+  }
+  // Services this end and the session links until the condition holds.
+  template <class F>
+  bool PumpUntil(F done, int millis = 10000) {
+    return ServiceUntil(
+        [&] {
+          ENetEvent event;
+          while (enet_host_service(host_, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) ++connected;
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) ++disconnected;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+              RControl m;
+              if (platform::DecodeControl(event.packet->data, event.packet->dataLength, m))
+                received.push_back({event.peer, m});
+              enet_packet_destroy(event.packet);
+            }
+          }
+          return done();
+        },
+        millis);
+  }
+  // The last message of the type that came on the link, if any.
+  const RControl* Last(ENetPeer* peer, EControl type) const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+      if (it->first == peer && it->second.type == type) return &it->second;
+    return nullptr;
+  }
+  ENetHost* host() { return host_; }
+
+  int connected = 0;
+  int disconnected = 0;
+  std::vector<std::pair<ENetPeer*, RControl>> received;
+
+ private:
+  ENetHost* host_ = nullptr;
+};
+
+// The proof of a secret is its SHA-256 digest (checked at one and two
+// blocks of padding); a zero proof, given to no player, proves nothing.
+TEST(PlayerSecrets, ProofsAreDigestsAndZeroProvesNothing) {
+  auto hex = [](const std::array<uint8_t, 32>& d) {
+    std::string out;
+    for (uint8_t b : d) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+    return out;
+  };
+  const std::string abc = "abc", long_text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  EXPECT_EQ(hex(platform::Sha256(reinterpret_cast<const uint8_t*>(abc.data()), abc.size())),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hex(platform::Sha256(reinterpret_cast<const uint8_t*>(long_text.data()), long_text.size())),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  const platform::RPlayerSecret a = platform::NewPlayerSecret(), b = platform::NewPlayerSecret();
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(platform::Proves(a, platform::ProofOf(a)));
+  EXPECT_FALSE(platform::Proves(b, platform::ProofOf(a)));
+  EXPECT_FALSE(platform::Proves(platform::RPlayerSecret{}, platform::RSecretProof{}));
+}
+
+class UdpHostile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = FreeUdpPort();
+    game_.application = {3, 1, 4};
+    game_.session_name = "arena";
+    game_.migrate_host = true;
+  }
+  // A machine that hosts the session as "host".
+  std::unique_ptr<platform::CSessionService> Host(uint32_t& id) {
+    auto host = platform::SessionProvider().OpenTcpIp("", port_);
+    platform::RSessionRequest request = game_;
+    request.player_name = "host";
+    EXPECT_TRUE(host && host->CreateSession(request, id));
+    return host;
+  }
+  // A machine that finds the session and joins it as the player named.
+  std::unique_ptr<platform::CSessionService> Member(const std::string& name, uint32_t& id) {
+    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+    std::vector<platform::RFoundSession> found;
+    for (int i = 0; i < 5 && found.empty(); ++i) found = member->FindSessions(game_.application);
+    EXPECT_EQ(found.size(), 1u);
+    if (found.empty()) return member;
+    found_ = found[0];
+    platform::RSessionRequest request = game_;
+    request.player_name = name;
+    EXPECT_TRUE(member->JoinSession(found[0], request, id)) << name;
+    return member;
+  }
+  RControl Join(uint32_t earlier_id, const std::string& name) const {
+    RControl join;
+    join.type = EControl::kJoin;
+    join.application = game_.application;
+    join.instance = found_.instance;
+    join.id = earlier_id;
+    join.name = name;
+    return join;
+  }
+
+  uint16_t port_ = 0;
+  platform::RSessionRequest game_;
+  platform::RFoundSession found_;
+};
+
+// A member joins the session by hand, learns where the player next in line
+// to host takes links, and there claims to be the third player: the next in
+// line keeps its host and refuses the claim; once the host really leaves,
+// the third player comes back with its secret and the forger still cannot
+// take its place.
+TEST_F(UdpHostile, AForgedJoinOnTheNextHostsLinkTakesNothingOver) {
+  uint32_t host_id = 0, second_id = 0, third_id = 0;
+  auto host = Host(host_id);
+  auto second = Member("second", second_id);
+  auto third = Member("third", third_id);
+  ASSERT_TRUE(ServiceUntil([&] { return host->RemotePlayers().size() == 2 && second->RemotePlayers().size() == 2; }));
+
+  CRawEnd mallory("127.0.0.1");
+  ASSERT_TRUE(mallory.ok());
+  ENetPeer* to_host = mallory.Connect(port_);
+  ASSERT_TRUE(mallory.PumpUntil([&] { return mallory.connected == 1; }));
+  mallory.Send(to_host, Join(0, "mallory"));
+  ASSERT_TRUE(mallory.PumpUntil([&] {
+    const RControl* list = mallory.Last(to_host, EControl::kPlayers);
+    return list != nullptr && list->players.size() == 4;
+  }));
+  const RControl* welcome = mallory.Last(to_host, EControl::kWelcome);
+  ASSERT_NE(welcome, nullptr);
+  const RControl list = *mallory.Last(to_host, EControl::kPlayers);
+  for (const platform::RPlayerEntry& p : list.players) {
+    if (p.id == welcome->id) {
+      EXPECT_EQ(p.proof, platform::ProofOf(welcome->secret));
+    }
+    if (p.id == third_id) {
+      EXPECT_NE(p.proof, platform::RSecretProof{}) << "the third player can come back";
+    }
+  }
+  auto next = std::find_if(list.players.begin(), list.players.end(),
+                           [&](const platform::RPlayerEntry& p) { return p.id == second_id; });
+  ASSERT_NE(next, list.players.end());
+
+  auto forge = [&](const platform::RPlayerSecret& secret) {
+    ENetAddress target{next->address, next->port};
+    ENetPeer* link = enet_host_connect(mallory.host(), &target, 2, 0);
+    const int connected = mallory.connected;
+    EXPECT_TRUE(mallory.PumpUntil([&] { return mallory.connected > connected; }));
+    RControl join = Join(third_id, "third");
+    join.secret = secret;
+    mallory.Send(link, join);
+    mallory.PumpUntil([&] { return mallory.Last(link, EControl::kWelcome) || mallory.Last(link, EControl::kRefuse); },
+                      3000);
+    return link;
+  };
+  ENetPeer* forged = forge(platform::RPlayerSecret{});
+  EXPECT_NE(mallory.Last(forged, EControl::kRefuse), nullptr);
+  EXPECT_EQ(mallory.Last(forged, EControl::kWelcome), nullptr) << "welcomed under a stolen id";
+  mallory.PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(Lists(*second, host_id)) << "the next in line dropped its host";
+  EXPECT_TRUE(Lists(*third, host_id));
+  EXPECT_EQ(host->RemotePlayers().size(), 3u);
+
+  // The host leaves: the second player hosts, the third comes back to it.
+  host->LeaveSession();
+  ASSERT_TRUE(mallory.PumpUntil([&] {
+    return Lists(*second, third_id) && Lists(*third, second_id) && !Lists(*second, host_id) &&
+           !Lists(*third, host_id);
+  }));
+  forged = forge(platform::NewPlayerSecret());
+  EXPECT_EQ(mallory.Last(forged, EControl::kWelcome), nullptr) << "welcomed under a stolen id";
+  const uint8_t hello[] = {1, 2, 3};
+  ASSERT_TRUE(third->Send(second_id, hello, 3, true));
+  platform::RArrivedMessage arrived;
+  ASSERT_TRUE(mallory.PumpUntil([&] { return second->Receive(arrived); }));
+  EXPECT_EQ(arrived.sender, third_id);
+}
+
+// Links from one address that connect and never join are limited and then
+// dropped: an honest player still gets in, and the links are gone after a
+// few seconds.
+TEST_F(UdpHostile, LinksThatNeverJoinLockNobodyOut) {
+  uint32_t host_id = 0, guest_id = 0;
+  auto host = Host(host_id);
+  CRawEnd idle("127.0.0.2", 64);
+  if (!idle.ok()) GTEST_SKIP() << "127.0.0.2 cannot be bound here";
+  for (int i = 0; i < 64; ++i) idle.Connect(port_);
+  idle.PumpUntil([] { return false; }, 1000);
+  auto guest = Member("guest", guest_id);
+  EXPECT_NE(guest_id, 0u);
+  EXPECT_TRUE(ServiceUntil([&] { return Lists(*host, guest_id); }));
+  // Every idle link the host took is closed: at once past the few an address
+  // may hold, the others at their deadline.
+  EXPECT_GT(idle.connected, 0);
+  EXPECT_TRUE(idle.PumpUntil([&] { return idle.disconnected >= idle.connected; }, 15000))
+      << idle.connected << " connected, " << idle.disconnected << " closed";
+  EXPECT_TRUE(Lists(*host, guest_id));
+}
+
+// Two links each send the first pieces of a packet far longer than any
+// message and never the rest: the host keeps nothing of them.
+TEST_F(UdpHostile, PacketsLongerThanAnyMessageAreNotGathered) {
+  uint32_t host_id = 0;
+  auto host = Host(host_id);
+  CRawEnd sender("127.0.0.2");
+  if (!sender.ok()) GTEST_SKIP() << "127.0.0.2 cannot be bound here";
+  ENetPeer* links[2] = {sender.Connect(port_), sender.Connect(port_)};
+  ASSERT_TRUE(sender.PumpUntil([&] { return sender.connected == 2; }));
+  const size_t size = size_t(8) << 20;
+  for (ENetPeer* link : links)
+    enet_peer_send(link, 0, enet_packet_create(nullptr, size, ENET_PACKET_FLAG_RELIABLE));
+  enet_host_flush(sender.host());  // the first pieces go out; the sender is never serviced again
+  const size_t before = HeapInUse();
+  ServiceUntil([] { return false; }, 500);
+  const size_t after = HeapInUse();
+  EXPECT_LT(after > before ? after - before : 0, size_t(2) << 20);
+}
+
+// A host lists a player at an address of its choosing and hands the session
+// to it: the member never heard that player answer from there, so it sends
+// no connection there (at most its few greetings) and the session is over.
+TEST_F(UdpHostile, AHostCannotSendMembersToAnAddressItNames) {
+  const int victim = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  ASSERT_EQ(bind(victim, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  getsockname(victim, reinterpret_cast<sockaddr*>(&a), &length);
+  const uint16_t victim_port = ntohs(a.sin_port);
+
+  CRawEnd evil("127.0.0.1", 4, port_);
+  ASSERT_TRUE(evil.ok());
+  const platform::RAppGuid instance = {9, 9, 9};
+  std::atomic<bool> stop = false;
+  std::thread hosting([&] {
+    ENetEvent event;
+    int64_t migrate_at = 0;
+    ENetPeer* member = nullptr;
+    while (!stop) {
+      if (enet_host_service(evil.host(), &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+        RControl join;
+        if (member == nullptr && platform::DecodeControl(event.packet->data, event.packet->dataLength, join) &&
+            join.type == EControl::kJoin) {
+          member = event.peer;
+          RControl welcome;
+          welcome.type = EControl::kWelcome;
+          welcome.id = 2;
+          evil.Send(member, welcome);
+          RControl list;
+          list.type = EControl::kPlayers;
+          list.migrate = true;
+          ENetAddress there{};
+          enet_address_set_host_ip(&there, "127.0.0.1");
+          list.players = {{1, "evil", there.host, port_, {}},
+                          {2, "member", member->address.host, member->address.port, {}},
+                          {3, "third", there.host, victim_port, {}}};
+          evil.Send(member, list);
+          migrate_at = platform::MonotonicMicros() + 300000;
+        }
+        enet_packet_destroy(event.packet);
+      }
+      if (migrate_at != 0 && platform::MonotonicMicros() > migrate_at) {
+        migrate_at = 0;
+        RControl migrate;
+        migrate.type = EControl::kMigrate;
+        migrate.id = 3;
+        evil.Send(member, migrate);
+        enet_peer_disconnect_later(member, 0);
+      }
+    }
+  });
+  auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+  platform::RSessionRequest request = game_;
+  request.player_name = "member";
+  uint32_t id = 0;
+  const bool joined = member->JoinSession({instance, "arena", "127.0.0.1", port_}, request, id);
+  const bool ended = joined && ServiceUntil([&] { return member->RemotePlayers().empty(); });
+  ServiceUntil([] { return false; }, 1000);
+  stop = true;
+  hosting.join();
+  EXPECT_TRUE(joined);
+  EXPECT_EQ(id, 2u);
+  EXPECT_TRUE(ended);
+  int greetings = 0, others = 0;
+  uint8_t bytes[2048];
+  ssize_t n;
+  while ((n = recv(victim, bytes, sizeof bytes, MSG_DONTWAIT)) >= 0)
+    (n >= 8 && std::memcmp(bytes, "VNTLSESS", 8) == 0 ? greetings : others) += 1;
+  close(victim);
+  EXPECT_EQ(others, 0) << "the member tried to connect to the address the host named";
+  EXPECT_LE(greetings, 5);
+}
+
+// Sessions and players with the longest names the protocol carries are found
+// and joined with their names whole; longer ones fail at once.
+TEST_F(UdpHostile, LongestNamesTravelAndLongerOnesFail) {
+  game_.session_name = std::string(platform::kMaxSessionNameBytes, 's');
+  auto host = platform::SessionProvider().OpenTcpIp("", port_);
+  platform::RSessionRequest request = game_;
+  request.player_name = std::string(platform::kMaxPlayerNameBytes + 1, 'h');
+  uint32_t host_id = 0, guest_id = 0;
+  EXPECT_FALSE(host->CreateSession(request, host_id));
+  request.player_name.pop_back();
+  request.session_name += "s";
+  EXPECT_FALSE(host->CreateSession(request, host_id));
+  request.session_name.pop_back();
+  ASSERT_TRUE(host->CreateSession(request, host_id));
+
+  auto guest = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+  const auto found = guest->FindSessions(game_.application);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, game_.session_name);
+  platform::RSessionRequest joining = game_;
+  joining.player_name = std::string(platform::kMaxPlayerNameBytes + 1, 'g');
+  EXPECT_FALSE(guest->JoinSession(found[0], joining, guest_id));
+  joining.player_name.pop_back();
+  ASSERT_TRUE(guest->JoinSession(found[0], joining, guest_id));
+  ASSERT_TRUE(ServiceUntil([&] { return host->RemotePlayers().size() == 1; }));
+  EXPECT_EQ(host->RemotePlayers()[0].name, joining.player_name);
+  EXPECT_EQ(guest->RemotePlayers()[0].name, request.player_name);
+}
+
+// After the host hands the session on, a newcomer still finds it at the
+// session's port and joins the new host.
+TEST_F(UdpHostile, AMigratedSessionIsStillFound) {
+  uint32_t host_id = 0, second_id = 0, late_id = 0;
+  auto host = Host(host_id);
+  auto second = Member("second", second_id);
+  ASSERT_TRUE(ServiceUntil([&] { return Lists(*host, second_id); }));
+  host->LeaveSession();
+  host.reset();
+  ASSERT_TRUE(ServiceUntil([&] { return !Lists(*second, host_id); }));
+  auto late = Member("late", late_id);
+  EXPECT_NE(late_id, 0u);
+  EXPECT_TRUE(ServiceUntil([&] { return Lists(*second, late_id) && Lists(*late, second_id); }));
+}
+
+// The host's process dies without a word: the player next in line takes the
+// session over once its own link has timed out, and takes back the other
+// player, which may come to it first.
+TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    uint32_t id = 0;
+    auto host = platform::SessionProvider().OpenTcpIp("", port_);
+    platform::RSessionRequest request = game_;
+    request.player_name = "host";
+    const char ok = host && host->CreateSession(request, id) ? 1 : 0;
+    (void)!write(ready[1], &ok, 1);
+    const int64_t end = platform::MonotonicMicros() + 60000000;
+    while (platform::MonotonicMicros() < end) {
+      host->Service();
+      platform::SleepMicros(1000);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(ok, 1);
+  uint32_t second_id = 0, third_id = 0;
+  auto second = Member("second", second_id);
+  auto third = Member("third", third_id);
+  const bool all = ServiceUntil([&] { return second->RemotePlayers().size() == 2 && third->RemotePlayers().size() == 2; });
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(all);
+  ASSERT_TRUE(ServiceUntil(
+      [&] {
+        return second->RemotePlayers().size() == 1 && Lists(*second, third_id) &&
+               third->RemotePlayers().size() == 1 && Lists(*third, second_id);
+      },
+      40000));
+  const uint8_t hello[] = {4, 5};
+  ASSERT_TRUE(second->Send(third_id, hello, 2, true));
+  platform::RArrivedMessage arrived;
+  ASSERT_TRUE(ServiceUntil([&] { return third->Receive(arrived); }));
+  EXPECT_EQ(arrived.sender, second_id);
+}
+
+}  // namespace
