@@ -286,6 +286,7 @@ inline void PrefetchImage(const CInstance* inst) { __builtin_prefetch(&inst->spr
 // first); its fields must be in cache, so it is asked for nearer than they are.
 inline void PrefetchVariables(const CInstance* inst) {
   const char* first = reinterpret_cast<const char*>(inst->variables.storage());
+  if (first == nullptr) return;  // no variables yet: nothing to ask for
   __builtin_prefetch(first);
   __builtin_prefetch(first + 64);
 }
