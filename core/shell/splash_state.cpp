@@ -34,26 +34,18 @@ RSplashPlace CurrentPlace() {
   return place;
 }
 
-// The button presses and releases that the pumped events recorded reach
-// the splash as clicks of its panel or its close button, each in the order
-// it happened, however quickly the release followed the press; the game
-// does not step meanwhile, and its input is cleared when the splash ends.
+// The button presses and releases of the game window, in the order they
+// came, however quickly a release followed its press, reach the splash as
+// clicks of its panel or its close button.
 void PassMouseButtons(ui::Dialog& dialog) {
-  for (int32_t button = 1; button <= kMouseButtonCount; ++button) {
-    const bool pressed = IsMouseButtonPressed(button), released = IsMouseButtonReleased(button);
-    if (!pressed && !released) continue;
-    Input.button_pressed[button - 1] = Input.button_released[button - 1] = false;
+  for (const RCoveredButton& b : TakeCoveredButtons()) {
     // The game window had the click, so it lies on the splash covering it.
     const int x = std::clamp(GetWindowMouseX(), 0, std::max(dialog.client_width - 1, 0));
     const int y = std::clamp(GetWindowMouseY(), 0, std::max(dialog.client_height - 1, 0));
-    // Released and pressed again since the last pass: the release came first.
-    if (pressed && released && IsMouseButtonDown(button)) {
-      dialog.MouseUp(x, y, button);
-      dialog.MouseDown(x, y, button);
-      continue;
-    }
-    if (pressed) dialog.MouseDown(x, y, button);
-    if (released) dialog.MouseUp(x, y, button);
+    if (b.down)
+      dialog.MouseDown(x, y, b.button);
+    else
+      dialog.MouseUp(x, y, b.button);
   }
 }
 
@@ -67,9 +59,7 @@ void RunInGameWindow(TSplashForm& form) {
   dialog.BeginModal();
   // Nobody can end a splash on a display without a user: it shows once.
   const bool unattended = ui::UnattendedDisplay();
-  // Presses before the splash (the click that showed it) are no clicks on it.
-  for (int32_t button = 0; button < kMouseButtonCount; ++button)
-    Input.button_pressed[button] = Input.button_released[button] = false;
+  TakeCoveredButtons();  // none is the splash's before it shows
   ui::RDialogPicture picture;
   while (form.Active() && !dialog.Done()) {
     platform::PumpInputEvents();

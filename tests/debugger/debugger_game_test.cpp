@@ -119,6 +119,8 @@ TEST_F(DebuggerGame, CommandsDriveTheLoopWhileWatchesAndMessagesFollow) {
 // window as much as one of the model.
 TEST_F(DebuggerGame, TheWindowGrowsWithTheValueColumnAndKeepsItsMinimum) {
   game_.debug = true;
+  looptest::ObjectBuilder idle;
+  AddObject("idle", idle);
   Place(AddRoom("r"), 0, 0, 0);
   ASSERT_TRUE(Load());
   StartDebugger();
@@ -163,7 +165,7 @@ TEST(DebuggerPrint, PrintPassesTheFileAfterTheEndOfOptions) {
   const std::filesystem::path said = bin / "args";
   {
     std::ofstream lp(bin / "lp");
-    lp << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << said.string() << ".part\"\nmv \""
+    lp << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << said.string() << ".part\"\n/bin/mv \""
        << said.string() << ".part\" \"" << said.string() << "\"\n";
   }
   std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);

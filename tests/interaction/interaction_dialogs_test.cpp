@@ -105,6 +105,7 @@ TEST_F(InteractionDialogs, TheHighscoreActionReadsItsFontText) {
   EXPECT_EQ(Table()[0], "Al:70");
 
   // Strikeout is kept with the rest of the style, down to the labels' font.
+  GameState.score = 0;
   uitest::PushKey(SDLK_RETURN);
   Call("action_highscore_show", {-1.0, 1.0, 255.0, 0.0, "Arial,14,255,0,1,0,1"});
   EXPECT_EQ(look.font_style, 2 | 8);

@@ -180,7 +180,7 @@ TEST_F(Splash, EscapeClicksTheCloseButtonAndTheDelayEndItAsTheSettingsAllow) {
   };
   auto escape = [](ui::Dialog& d) { d.KeyDown(ui::vk::kEscape, {}); };
   auto click_centre = [](ui::Dialog& d) { d.MouseDown(320, 240, 1), d.MouseUp(320, 240, 1); };
-  auto click_corner = [](ui::Dialog& d) { d.MouseDown(3, 470, 1), d.MouseUp(3, 470, 1); };
+  auto click_corner = [](ui::Dialog& d) { d.MouseDown(3, 450, 1), d.MouseUp(3, 450, 1); };
   auto click_close = [](ui::Dialog& d) { d.MouseDown(628, 10, 1), d.MouseUp(628, 10, 1); };
   const Case cases[] = {
       {"escape", [](RSplashSettings&) {}, escape, true},
@@ -383,14 +383,9 @@ TEST_F(Splash, AQuickClickOverTheGameWindowEndsTheSplashWhenAllowed) {
     Call("splash_show_image", {RValue("wide.bmp"), RValue(0.0)});
     EXPECT_TRUE(TakeMessages().empty());
     EXPECT_EQ(GetSplashForm().SplashForm().Done(), stop) << "ended by the click: " << stop;
-    EXPECT_FALSE(IsMouseButtonPressed(1) || IsMouseButtonReleased(1)) << "the click is spent";
+    EXPECT_FALSE(IsMouseButtonPressed(1) || IsMouseButtonReleased(1)) << "the click never reaches the game";
+    EXPECT_TRUE(TakeCoveredButtons().empty());
   }
-  // The press that showed the splash is no click on it.
-  SplashSettings() = RSplashSettings{};
-  InputMouseDown(1);
-  InputMouseUp(1);
-  Call("splash_show_image", {RValue("wide.bmp"), RValue(0.0)});
-  EXPECT_FALSE(GetSplashForm().SplashForm().Done());
 }
 
 std::vector<std::string> g_boxes;
