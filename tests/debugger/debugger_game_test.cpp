@@ -137,7 +137,8 @@ TEST_F(DebuggerGame, TheWindowGrowsWithTheValueColumnAndKeepsItsMinimum) {
   form.Resize(500, 600);
   EXPECT_EQ(grid->rect.w, 500);
   EXPECT_EQ(grid->ColWidth(1), 500 - 136 - 6);
-  EXPECT_EQ(Widget<ui::StatusBar>("StatusBar")->rect, (ui::Rect{0, 600 - ui::StatusBar::kHeight, 500, ui::StatusBar::kHeight}));
+  EXPECT_EQ(Widget<ui::StatusBar>("StatusBar")->rect,
+            (ui::Rect{0, 600 - ui::StatusBar::kHeight, 500, ui::StatusBar::kHeight}));
   EXPECT_EQ(grid->rect.y + grid->rect.h, 600 - ui::StatusBar::kHeight);
   EXPECT_EQ(Widget<ui::ToolBar>("ToolBar1")->rect.w, 500);
 

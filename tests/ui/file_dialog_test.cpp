@@ -186,5 +186,6 @@ TEST_F(FileDialogTest, LinksToFoldersAreFolders) {
   ASSERT_EQ(chdir(before.c_str()), 0);
 
   TFolderBrowser browser("", Root());
-  EXPECT_EQ(browser.FolderTree->items, (std::vector<std::string>{"- " + Root(), "   + alpha", "   + linked", "   + Zeta"}));
+  EXPECT_EQ(browser.FolderTree->items,
+            (std::vector<std::string>{"- " + Root(), "   + alpha", "   + linked", "   + Zeta"}));
 }
