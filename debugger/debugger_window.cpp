@@ -1,5 +1,6 @@
 #include "debugger/debugger_window.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -26,6 +27,13 @@ namespace {
 
 constexpr int kClientWidth = 260;
 constexpr int kClientHeight = 344;  // below the menu bar
+// The window's smallest outer size, 276 x 400, less the frame of its
+// border (8 pixels across, 36 down with the caption): the size it starts at.
+constexpr int kMinWidth = 276, kMinHeight = 400;
+constexpr int kFrameWidth = 16, kFrameHeight = 36;
+// The value column takes what the expression column leaves of the grid,
+// less this.
+constexpr int kValueColumnSlack = 6;
 constexpr int kToolBarHeight = 28;
 constexpr int kInfoWidth = 296;
 constexpr int kInfoHeight = 518;
@@ -51,15 +59,20 @@ void SaveViewAs(const std::string& text) {
   if (!path.empty() && !SaveViewText(path, text)) ShowMessage("Cannot create file \"" + path + "\".");
 }
 
+}  // namespace
+
 // Hands the text to the print spooler (lp) through a file of the run's
-// temporary folder, which lp reads before the run ends.
-void PrintView(const std::string& text) {
+// temporary folder, which lp reads before the run ends: one copy on the
+// default printer, with the spooler's own page margins.
+void PrintDebugText(const std::string& text) {
   const std::string file = TempFileName(".txt");
   const bool written = !file.empty() && platform::WriteScratchFileAtomically(
                                             file, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (!written || !platform::SpawnProgram("lp", {"-t", "Debug Information", file}, "", false))
+  if (!written || !platform::SpawnProgram("lp", {"-t", "Debug Information", "--", file}, "", false))
     ShowMessage("Cannot print: the print spooler (lp) cannot be started.");
 }
+
+namespace {
 
 // One information view in a window of its own: a tool bar with Save and
 // Print over the text in a fixed-pitch font.
@@ -75,7 +88,7 @@ class CInfoWindow {
     ui::ToolButton& save = tools->AddButton(nullptr, "Save the information", [this] { SaveViewAs(view_.text); });
     save.draw_icon = DrawSaveIcon;
     tools->AddSeparator();
-    ui::ToolButton& print = tools->AddButton(nullptr, "Print the information", [this] { PrintView(view_.text); });
+    ui::ToolButton& print = tools->AddButton(nullptr, "Print the information", [this] { PrintDebugText(view_.text); });
     print.draw_icon = DrawPrintIcon;
     text_ = form_.Add(std::make_unique<ui::LineView>("InfoMemo"));
     text_->rect = {0, kToolBarHeight, kInfoWidth, kInfoHeight - kToolBarHeight};
@@ -126,12 +139,16 @@ class CDebugWindow {
     form_.client_height = ui::MenuBar::kHeight + kClientHeight;
     form_.left = form_.top = 10;
     form_.stay_on_top = true;
+    form_.sizeable = true;
+    form_.min_client_width = kMinWidth - kFrameWidth;
+    form_.min_client_height = kMinHeight - kFrameHeight;
     BuildMenus();
     BuildToolBar();
     BuildGrid();
     status_ = form_.Add(std::make_unique<ui::StatusBar>("StatusBar"));
     status_->rect = {0, form_.client_height - ui::StatusBar::kHeight, kClientWidth, ui::StatusBar::kHeight};
     for (int width : {60, 60, 200}) status_->AddPanel(width);
+    form_.on_resize = [this] { FormResize(); };
     window_.on_tick = [this](ui::Dialog&) { Tick(); };
     window_.on_end = [this](ui::Dialog&) { model_.Close(); };
   }
@@ -242,6 +259,18 @@ class CDebugWindow {
     grid_->SetCell(1, 0, "Value");
     grid_->SetRow(1);
     grid_->on_double_click = [this] { Run(EDebugAction::kWatchChange); };
+  }
+
+  // The bars keep to the window's width, the grid fills what is left, and
+  // the value column widens or narrows with it.
+  void FormResize() {
+    const int w = form_.client_width, h = form_.client_height;
+    if (ui::Widget* bar = form_.Find("MainMenu1")) bar->rect.w = w;
+    tools_->rect.w = w;
+    const int top = ui::MenuBar::kHeight + kToolBarHeight;
+    grid_->rect = {0, top, w, std::max(h - top - ui::StatusBar::kHeight, 0)};
+    grid_->SetColWidth(1, std::max(w - grid_->ColWidth(0) - kValueColumnSlack, ui::StringGrid::kMinColWidth));
+    status_->rect = {0, h - ui::StatusBar::kHeight, w, ui::StatusBar::kHeight};
   }
 
   // The watch of the selected row; the empty last row when none is.

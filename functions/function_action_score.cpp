@@ -176,7 +176,8 @@ ACTION_HANDLER(action_highscore_show) {
   look.other_color = ArgInt(args, 3);
   look.font_name = font->name;
   look.font_size = font->size;
-  look.font_style = (font->bold ? 1 : 0) | (font->italic ? 2 : 0) | (font->underline ? 4 : 0);
+  look.font_style = (font->bold ? 1 : 0) | (font->italic ? 2 : 0) | (font->underline ? 4 : 0) |
+                    (font->strikeout ? 8 : 0);
   ShowHighscore(GameState.score);
   ClearInput();
   return true;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/loop/input_state.h"
@@ -54,6 +56,15 @@ RMessageFontChange FontChangeArgs(const RValue* a) {
   change.colour = ArgInt64(a, 2);
   change.style = ArgInt64(a, 3);
   return change;
+}
+
+// The default of an integer input box: rounded, and beyond the 64-bit range
+// the nearest integer that fits, so it keeps its sign; NaN gives 0.
+int64_t DefaultInteger(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775808.0) return INT64_MAX;
+  if (value < -9223372036854775808.0) return INT64_MIN;
+  return RoundToInt64(value);
 }
 
 }  // namespace
@@ -200,7 +211,7 @@ HANDLER(F_message_caption) {
 }
 
 HANDLER(F_get_integer) {
-  const int64_t fallback = ArgInt64(a, 1);
+  const int64_t fallback = DefaultInteger(ArgReal(a, 1));
   const std::string reply = AskValue(MessageText(a[0]), std::to_string(fallback));
   int32_t value = 0;
   SetResultReal(result, ReplyToInt32(reply, value) ? double(value) : double(fallback));

@@ -29,7 +29,7 @@ struct RHighscoreLook {
   int32_t other_color = 0;
   std::string font_name = "Times New Roman";
   int32_t font_size = 12;
-  int32_t font_style = 0;  // bits: 1 bold, 2 italic, 4 underline
+  int32_t font_style = 0;  // bits: 1 bold, 2 italic, 4 underline, 8 strikeout
   std::string caption = "Top Ten Players";
   std::string nobody = "<nobody>";
   std::string close_text = "press <Escape> to close";

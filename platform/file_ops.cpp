@@ -23,6 +23,11 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool LeadsToFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -112,7 +117,9 @@ bool ListFolder(const std::string& path, std::vector<RFolderEntry>& entries) {
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({name, IsFolder(path + "/" + name)});
+    const std::string full = path + "/" + name;
+    const bool folder = IsFolder(full);
+    entries.push_back({name, folder, folder || LeadsToFolder(full)});
   }
   closedir(d);
   return true;

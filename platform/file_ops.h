@@ -11,6 +11,8 @@ namespace platform {
 
 bool PathExists(const std::string& path);     // anything, symlinks not followed
 bool IsFolder(const std::string& path);       // a real folder, not a link to one
+// A folder or a link that leads to one (a dangling link leads nowhere).
+bool LeadsToFolder(const std::string& path);
 bool IsExecutableFile(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes through a temporary file in the same folder and renames it into
@@ -31,6 +33,7 @@ bool MakePrivateFolder(const std::string& path);
 struct RFolderEntry {
   std::string name;
   bool is_folder = false;  // false for symlinks, whatever they point at
+  bool leads_to_folder = false;  // a folder or a link to one
 };
 // The entries of a folder without "." and "..".
 bool ListFolder(const std::string& path, std::vector<RFolderEntry>& entries);

@@ -19,6 +19,7 @@ struct FontSpec {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  bool strikeout = false;  // a line through the middle of the text
   bool operator==(const FontSpec&) const = default;
   // A point size at 96 dpi, as the desktop's fonts are given.
   static FontSpec FromPoints(const std::string& family, int points);

@@ -35,6 +35,20 @@ bool MessagesOnStandardError() {
   return to && strcmp(to, "stderr") == 0;
 }
 
+void WriteMessageToStandardError(const std::string& title, const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+      continue;
+    }
+    lines += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  ToStandardError(title, lines);
+}
+
 void SetDefaultMessageTitle(const std::string& title) { g_default_title = title; }
 
 // The box's text goes to standard error as well: a failed start is seen

@@ -14,6 +14,10 @@ void ShowPlainMessage(const std::string& title, const std::string& text);
 // instead of in a window.
 bool MessagesOnStandardError();
 
+// Writes "title: text" (the default title when empty) as one line to
+// standard error; the text's own line ends become LF.
+void WriteMessageToStandardError(const std::string& title, const std::string& text);
+
 // The title used for messages given without one (the application's name).
 void SetDefaultMessageTitle(const std::string& title);
 

@@ -5,6 +5,13 @@
 
 namespace ui {
 
+unsigned char Button::Mnemonic() const {
+  if (!last_mnemonic_wins) return MnemonicOf(caption);
+  unsigned char mnemonic = 0;
+  LastMnemonicAt(caption, &mnemonic);
+  return mnemonic;
+}
+
 void Button::Click() {
   if (!enabled) return;
   if (on_click) on_click();
@@ -55,6 +62,7 @@ void Button::Paint(Canvas& cv, const Rect& r, const PaintState& state) const {
   }
   int underline = -1;
   const std::string shown = StripMnemonic(caption, &underline);
+  if (last_mnemonic_wins) underline = LastMnemonicAt(caption, nullptr);
   const Font& f = GetFont(font);
   const auto lines = WrapText(f, shown, 0);
   const int block = static_cast<int>(lines.size()) * f.LineHeight();

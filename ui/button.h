@@ -25,10 +25,13 @@ class Button : public Widget {
   // of the frame, with the caption over them.
   std::array<std::shared_ptr<Bitmap>, 3> skin;
   Color hover_text_color = colors::kText;
+  // The caption's accelerator is the character after its last '&' (every
+  // '&' counts) rather than after its first single one; it is underlined.
+  bool last_mnemonic_wins = false;
 
   bool Pressed() const { return pressed_ && hot_; }
   bool Hot() const { return hot_; }
-  unsigned char Mnemonic() const { return MnemonicOf(caption); }
+  unsigned char Mnemonic() const;
   // Runs the click handler, then ends the dialog with the modal result if any.
   void Click();
 

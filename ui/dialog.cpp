@@ -1,5 +1,6 @@
 #include "ui/dialog.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "ui/button.h"
@@ -255,6 +256,12 @@ void Dialog::MouseMove(int x, int y) {
 void Dialog::MouseWheel(int steps) {
   for (Widget* w = WidgetAt(mouse_x_, mouse_y_); w; w = w->Parent())
     if (Usable(*w) && w->OnWheel(steps)) return;
+}
+
+void Dialog::Resize(int width, int height) {
+  client_width = std::max(width, std::max(min_client_width, 1));
+  client_height = std::max(height, std::max(min_client_height, 1));
+  if (on_resize) on_resize();
 }
 
 void Dialog::MouseLeave() {

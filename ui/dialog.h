@@ -28,6 +28,8 @@ class Dialog {
   bool bordered = true;     // a title bar with a close box; false: no border
   int left = -1, top = -1;  // screen position of the window; below 0 centred
   bool sizeable = false;     // the border can be dragged
+  // The smallest client area the border can be dragged to.
+  int min_client_width = 1, min_client_height = 1;
   bool stay_on_top = false;  // the window stays above others
   double opacity = 1.0;     // window alpha, 0..1
   // See-through colour: where the painted window shows it, the window has
@@ -45,6 +47,8 @@ class Dialog {
   // Mouse-button preview, in client coordinates (which may lie outside the
   // client area); true consumes the press.
   std::function<bool(int x, int y, int button)> on_mouse_down;
+  // The client area got a new size (client_width and client_height hold it).
+  std::function<void()> on_resize;
   // The window lost the keyboard focus to another window (a click elsewhere).
   std::function<void()> on_deactivate;
 
@@ -87,6 +91,8 @@ class Dialog {
   void MouseMove(int x, int y);
   void MouseWheel(int steps);
   void MouseLeave();
+  // The window's client area now has this size (at least the minimum).
+  void Resize(int width, int height);
   // The deepest showing widget under the point, or null.
   Widget* WidgetAt(int x, int y) const;
   // Clicks the first showing, enabled button whose mnemonic is ch.

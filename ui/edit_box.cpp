@@ -23,6 +23,8 @@ void EditBox::SelectAll() {
   KeepCaretVisible();
 }
 
+int EditBox::FitHeight() const { return GetFont(font).LineHeight() + 7; }
+
 size_t EditBox::SelStart() const { return std::min(caret_, anchor_); }
 size_t EditBox::SelLength() const { return std::max(caret_, anchor_) - SelStart(); }
 

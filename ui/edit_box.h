@@ -28,6 +28,9 @@ class EditBox : public Widget {
   // First pixel of text shown at the left edge of the text area.
   int ScrollX() const { return scroll_x_; }
   int TextAreaWidth() const { return rect.w - 6; }
+  // The height that shows one line of the font with the box's frame and
+  // margins: the font's line height and 7 pixels (21 with the usual font).
+  int FitHeight() const;
 
   bool Focusable() const override { return true; }
   bool WantsChars() const override { return true; }

@@ -68,6 +68,8 @@ bool ModelessWindow::Show() {
       SDL_CreateWindow(d.caption.c_str(), x, y, std::max(1, d.client_width), std::max(1, d.client_height), flags);
   if (parts->window) parts->renderer = SDL_CreateRenderer(parts->window, -1, SDL_RENDERER_SOFTWARE);
   if (!parts->renderer) return false;
+  if (d.sizeable)
+    SDL_SetWindowMinimumSize(parts->window, std::max(1, d.min_client_width), std::max(1, d.min_client_height));
   parts->painter = std::make_unique<Painter>(parts->renderer);
   window_ = std::move(parts);
   dialog_.BeginModal();
@@ -111,6 +113,9 @@ bool DispatchToModelessWindows(const SDL_Event& event) {
   if (id == 0) return false;
   for (ModelessWindow* w : OpenWindows()) {
     if (w->WindowId() != id) continue;
+    // A dialog that lays itself out again follows its window's new size.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && w->Model().on_resize)
+      w->Model().Resize(event.window.data1, event.window.data2);
     DispatchSdlEvent(w->Model(), event, id);
     if (w->Model().Done())
       w->CloseEnded();

@@ -77,6 +77,12 @@ void Painter::DrawText(const Font& font, int x, int y, std::string_view text, co
     SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
     SDL_RenderDrawLine(renderer_, x, baseline + 1, pen - 1, baseline + 1);
   }
+  if (font.Spec().strikeout) {
+    // Through the middle of the lower-case letters.
+    const int through = baseline - font.Ascent() / 3;
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_RenderDrawLine(renderer_, x, through, pen - 1, through);
+  }
 }
 
 void Painter::Paint(const Dialog& d) {

@@ -37,6 +37,29 @@ std::string StripMnemonic(std::string_view caption, int* underline_at) {
   return shown;
 }
 
+int LastMnemonicAt(std::string_view caption, unsigned char* mnemonic) {
+  if (mnemonic) *mnemonic = 0;
+  size_t last = std::string_view::npos;
+  for (size_t i = 0; i + 1 < caption.size(); ++i)
+    if (caption[i] == '&') last = i;
+  if (last == std::string_view::npos) return -1;
+  // Where each character of the caption lands in the shown text: a prefix
+  // and the character it marks land together.
+  const size_t target = last + 1;
+  int shown = 0;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) {
+      if (i == target || i + 1 == target) break;
+      ++i;
+    } else if (i == target) {
+      break;
+    }
+    ++shown;
+  }
+  if (mnemonic) *mnemonic = UpperByte(static_cast<unsigned char>(caption[target]));
+  return shown;
+}
+
 void Widget::Attach(Widget* parent, Dialog* owner) {
   parent_ = parent;
   owner_ = owner;

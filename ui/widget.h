@@ -81,6 +81,11 @@ unsigned char MnemonicOf(std::string_view caption);
 // The caption as shown: '&' prefixes removed; underline_at receives the index
 // (in the shown text) of the underlined character, or -1.
 std::string StripMnemonic(std::string_view caption, int* underline_at);
+// The other reading of a caption, where the last '&' wins: the character
+// after the last '&' that is not the caption's final character ("&&" counts
+// as two), and its index in the text StripMnemonic shows (-1 and 0 when
+// there is none).
+int LastMnemonicAt(std::string_view caption, unsigned char* mnemonic);
 
 class Dialog;
 class Canvas;

@@ -161,7 +161,7 @@ TFileForm::TFileForm(FileDialogKind kind, const std::string& folder, const std::
   std::string preset = name;
   // A name with a folder part starts in that folder when it exists.
   const size_t slash = name.find_last_of('/');
-  if (files && slash != std::string::npos && platform::IsFolder(JoinPath(start, name.substr(0, slash + 1)))) {
+  if (files && slash != std::string::npos && platform::LeadsToFolder(JoinPath(start, name.substr(0, slash + 1)))) {
     start = JoinPath(start, name.substr(0, slash + 1));
     preset = name.substr(slash + 1);
   }
@@ -180,12 +180,12 @@ TFileForm::~TFileForm() = default;
 bool TFileForm::Browse(const std::string& folder) {
   const std::string path = JoinPath(platform::CurrentFolder(), folder);
   std::vector<platform::RFolderEntry> entries;
-  if (!platform::IsFolder(path) || !platform::ListFolder(path, entries)) return false;
+  if (!platform::LeadsToFolder(path) || !platform::ListFolder(path, entries)) return false;
   folder_ = path;
   FolderLabel->text = "Look in: " + folder_;
   std::vector<std::string> folders;
   for (const auto& e : entries)
-    if (e.is_folder && e.name[0] != '.') folders.push_back(e.name);
+    if (e.leads_to_folder && e.name[0] != '.') folders.push_back(e.name);
   std::sort(folders.begin(), folders.end(), LessNoCase);
   if (folder_ != "/") folders.insert(folders.begin(), "..");
   FolderList->items = std::move(folders);
@@ -202,7 +202,7 @@ void TFileForm::ListFiles() {
   const int choice = FilterList->ItemIndex();
   std::vector<std::string> files;
   for (const auto& e : entries) {
-    if (e.is_folder || e.name[0] == '.' || !platform::IsRegularFile(folder_ + "/" + e.name)) continue;
+    if (e.leads_to_folder || e.name[0] == '.' || !platform::IsRegularFile(folder_ + "/" + e.name)) continue;
     bool shown = choice < 0 || choice >= static_cast<int>(filters_.size());
     if (!shown)
       for (const std::string& pattern : filters_[choice].patterns) shown = shown || MatchesFilePattern(e.name, pattern);
@@ -233,7 +233,7 @@ void TFileForm::OkBtnClick() {
   const std::string name = NameEdit->Text();
   if (name.empty()) return;
   const std::string path = JoinPath(folder_, name);
-  if (platform::IsFolder(path)) {
+  if (platform::LeadsToFolder(path)) {
     Browse(path);
     NameEdit->SetText("");
     return;

@@ -18,7 +18,7 @@ std::vector<std::string> Subfolders(const std::string& path) {
   std::vector<std::string> names;
   if (!platform::ListFolder(path, entries)) return names;
   for (const auto& e : entries)
-    if (e.is_folder && e.name[0] != '.') names.push_back(e.name);
+    if (e.leads_to_folder && e.name[0] != '.') names.push_back(e.name);
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
       return std::tolower(x) < std::tolower(y);
@@ -76,7 +76,7 @@ TFolderBrowser::TFolderBrowser(const std::string& prompt, const std::string& roo
 
   std::string top = root.empty() ? platform::GetEnvironment("HOME") : root;
   top = JoinPath(platform::CurrentFolder(), top.empty() ? "/" : top);
-  if (!platform::IsFolder(top)) top = "/";
+  if (!platform::LeadsToFolder(top)) top = "/";
   nodes_.push_back({top, top, 0, false});
   Toggle(0);
   FolderTree->SetItemIndex(-1);

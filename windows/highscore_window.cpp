@@ -25,6 +25,7 @@ ui::FontSpec TableFont(const RHighscoreWindowLook& look) {
   font.bold = (look.font_style & 1) != 0;
   font.italic = (look.font_style & 2) != 0;
   font.underline = (look.font_style & 4) != 0;
+  font.strikeout = (look.font_style & 8) != 0;
   return font;
 }
 

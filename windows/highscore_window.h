@@ -23,7 +23,8 @@ struct RHighscoreRow {
 };
 
 // How one showing looks. Colours are Windows colours (0x00BBGGRR); the font
-// size is in points, the style bits 1 bold, 2 italic, 4 underline.
+// size is in points, the style bits 1 bold, 2 italic, 4 underline,
+// 8 strikeout.
 struct RHighscoreWindowLook {
   std::shared_ptr<ui::Bitmap> background;  // null: no picture
   bool border = true;

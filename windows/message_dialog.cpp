@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "platform/message_box.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/edit_box.h"
@@ -17,7 +19,6 @@ constexpr ui::Color kWhite{255, 255, 255};
 constexpr int kMargin = 24;     // left and right of the text, the edit box and the outer buttons
 constexpr int kTextTop = 16;
 constexpr int kGap = 16;        // below the buttons and above them
-constexpr int kEditHeight = 21;
 // A window larger than any screen only costs memory; the game's size
 // setting is kept within this.
 constexpr int kLargestSide = 8192;
@@ -31,7 +32,9 @@ unsigned char UpperCase(unsigned char c) {
 
 void ApplyFontChange(const RMessageFontChange& change, ui::FontSpec& font, ui::Color& colour) {
   if (!change.name.empty()) font.family = change.name;
-  if (change.size >= 0) font.pixel_size = ui::FontSpec::FromPoints(font.family, change.size).pixel_size;
+  // Size 0 asks for the default size, as a font of height 0 does.
+  if (change.size == 0) font.pixel_size = ui::FontSpec{}.pixel_size;
+  if (change.size > 0) font.pixel_size = ui::FontSpec::FromPoints(font.family, change.size).pixel_size;
   if (change.colour >= 0) colour = ui::Color::FromBgr(static_cast<uint32_t>(change.colour));
   if (change.style >= 0 && change.style <= 3) {
     font.bold = change.style == 1 || change.style == 3;
@@ -66,7 +69,7 @@ TMessageForm::TMessageForm() : form_(std::make_unique<ui::Dialog>()) {
   auto edit = std::make_unique<ui::EditBox>("TextEdit");
   edit->back_color = ui::Color::FromBgr(3947580);
   edit->text_color = kWhite;
-  edit->rect.h = kEditHeight;
+  edit->rect.h = edit->FitHeight();
   edit->visible = false;
   TextEdit = form.Add(std::move(edit));
 
@@ -80,6 +83,7 @@ TMessageForm::TMessageForm() : form_(std::make_unique<ui::Dialog>()) {
     button->font.bold = true;
     button->text_color = kWhite;
     button->hover_text_color = kWhite;
+    button->last_mnemonic_wins = true;  // underlines the accelerator that answers
     Buttons[i] = form.Add(std::move(button));
   }
   SetButtonImages(images);
@@ -132,6 +136,8 @@ void TMessageForm::Layout() {
   TextLabel->rect = {kMargin, kTextTop, client_width - 2 * kMargin, 0};
   TextLabel->text = message_ + " ";
   TextLabel->FitHeight();
+  // The edit box is as tall as its font needs.
+  TextEdit->rect.h = TextEdit->FitHeight();
   int height = height_;
   if (height < 1) {
     height = TextLabel->rect.h + Buttons[0]->rect.h + 3 * kGap;
@@ -261,16 +267,43 @@ TMessageForm& GetMessageForm() {
   return form;
 }
 
+namespace {
+
+// Shows the prepared window unless the messages are asked for on standard
+// error; a message nobody could read in a window (no display, or one
+// without a user) is written there too. The window's result: 0 when it
+// did not show, as for a window closed without a button.
+int RunOrWrite(TMessageForm& form, const std::function<std::string(int result)>& line) {
+  int result = 0;
+  bool write = true;
+  if (!platform::MessagesOnStandardError()) {
+    const ui::ModalOutcome outcome = ui::RunModal(form.Form());
+    result = outcome.result;
+    write = !outcome.shown || ui::UnattendedDisplay();
+  }
+  if (write) platform::WriteMessageToStandardError("", line(result));
+  return result;
+}
+
+}  // namespace
+
+// On standard error a question shows the button that answered it in
+// brackets ("none" when none did); an input box shows its reply.
 int ShowMessageDialog(const std::string& text, const std::string& button1, const std::string& button2,
                       const std::string& button3) {
   TMessageForm& form = GetMessageForm();
   form.PrepareMessage(text, button1, button2, button3);
-  return form.Run();
+  const int buttons = !button1.empty() + !button2.empty() + !button3.empty();
+  return RunOrWrite(form, [&](int result) {
+    if (buttons < 2) return text;
+    const bool answered = result >= 1 && result <= TMessageForm::kButtons;
+    return text + " [" + (answered ? ui::StripMnemonic(form.Buttons[result - 1]->caption, nullptr) : "none") + "]";
+  });
 }
 
 std::string AskValue(const std::string& prompt, const std::string& default_text) {
   TMessageForm& form = GetMessageForm();
   form.PrepareInput(prompt, default_text);
-  form.Run();
+  RunOrWrite(form, [&](int) { return prompt + " [" + form.TextEdit->Text() + "]"; });
   return form.TextEdit->Text();
 }

@@ -151,8 +151,9 @@ void TSplashForm::PrepareSplash(const RSplashSettings& s, const RSplashPlace& pl
   } else {
     if (s.left >= 0) f.left = s.left;
     if (s.top >= 0) f.top = s.top;
-    f.client_width = s.width;
-    f.client_height = s.height;
+    // The size setting is the outer size: the border's frame comes off it.
+    f.client_width = s.width - (s.border ? kSplashFrameWidth : 0);
+    f.client_height = s.height - (s.border ? kSplashFrameHeight : 0);
   }
   // Covering the game window, the splash takes the game's client area.
   if (s.in_game_window) {
@@ -177,8 +178,8 @@ void TSplashForm::PlaceContent(ui::Widget& view, int width, int height, const RS
   view.rect = {(panel_w_ - w) / 2, (panel_h_ - h) / 2, w, h};
   if (s.adapt_size && !s.in_game_window && !s.full_screen) {
     ui::Dialog& f = *form_;
-    f.client_width = std::max(w, 1);
-    f.client_height = std::max(h, 1);
+    f.client_width = std::clamp(w, 1, kSplashLargestSide);
+    f.client_height = std::clamp(h, 1, kSplashLargestSide);
     panel_w_ = f.client_width;
     panel_h_ = f.client_height;
     view.rect.x = 0;
@@ -188,15 +189,30 @@ void TSplashForm::PlaceContent(ui::Widget& view, int width, int height, const RS
   }
 }
 
+bool TSplashForm::WindowSizeAllowed(const RSplashSettings& s) {
+  refusal_.clear();
+  if (s.in_game_window || s.full_screen) return true;
+  const int64_t frame_w = s.border ? kSplashFrameWidth : 0, frame_h = s.border ? kSplashFrameHeight : 0;
+  const int64_t w = int64_t(s.width) - frame_w, h = int64_t(s.height) - frame_h;
+  if (w >= 1 && h >= 1 && w <= kSplashLargestSide && h <= kSplashLargestSide) return true;
+  refusal_ = "Cannot show a splash window of " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+             " pixels: the width must be from " + std::to_string(frame_w + 1) + " to " +
+             std::to_string(kSplashLargestSide + frame_w) + " and the height from " + std::to_string(frame_h + 1) +
+             " to " + std::to_string(kSplashLargestSide + frame_h) + ".";
+  return false;
+}
+
 void TSplashForm::StartCloseTimer(int32_t delay_ms, int64_t now_ms) {
   close_at_ = delay_ms >= 1 ? now_ms + delay_ms : -1;
 }
 
 bool TSplashForm::ShowSplashImage(const std::string& file, int32_t delay_ms, const RSplashSettings& s,
                                   const RSplashPlace& place, int64_t now_ms) {
+  refusal_.clear();
   if (!platform::PathExists(file)) return false;
   platform::RDecodedImage image;
   if (!platform::DecodeImageFile(file, image) || image.width <= 0 || image.height <= 0) return false;
+  if (!WindowSizeAllowed(s)) return false;
   PrepareSplash(s, place);
   SplashImage->picture = BitmapOf(image);
   SplashImage->stretch = true;
@@ -209,9 +225,11 @@ bool TSplashForm::ShowSplashImage(const std::string& file, int32_t delay_ms, con
 
 bool TSplashForm::ShowSplashText(const std::string& file, int32_t delay_ms, const RSplashSettings& s,
                                  const RSplashPlace& place, int64_t now_ms) {
+  refusal_.clear();
   if (!platform::PathExists(file)) return false;
   std::vector<uint8_t> bytes;
   if (!platform::ReadWholeFile(file, bytes)) return false;
+  if (!WindowSizeAllowed(s)) return false;
   if (bytes.size() > kMaxTextBytes) bytes.resize(kMaxTextBytes);
   PrepareSplash(s, place);
   // Rich text, or plain text where the file is not rich text.
@@ -226,7 +244,9 @@ bool TSplashForm::ShowSplashText(const std::string& file, int32_t delay_ms, cons
 
 bool TSplashForm::ShowSplashVideo(const std::string& file, bool loop, const RSplashSettings& s,
                                   const RSplashPlace& place, int64_t now_ms) {
+  refusal_.clear();
   if (file.size() >= kMaxVideoNameLength || !platform::PathExists(file)) return false;
+  if (!WindowSizeAllowed(s)) return false;
   auto video = std::make_unique<platform::CVideoDecoder>();
   if (!video->Open(file)) return false;
   auto first = std::make_unique<PendingFrame>();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace ui {
 class Dialog;
@@ -35,7 +36,7 @@ struct RSplashSettings {
   bool interrupt = true;
   bool show_cursor = true;
   int32_t left = -1, top = -1;  // below 0: that coordinate stays as it was
-  int32_t width = 640, height = 480;
+  int32_t width = 640, height = 480;  // the window's outer size, frame included
   bool adapt_size = true;
   bool stop_key = true;
   bool stop_mouse = true;
@@ -55,6 +56,13 @@ struct RSplashPlace {
 
 // The video file names the player takes: shorter than this.
 constexpr size_t kMaxVideoNameLength = 127;
+// The frame a bordered splash window takes from its outer size: 4 pixels at
+// the sides and the bottom and a 23-pixel caption (a 640 x 480 window has a
+// 632 x 453 client area).
+constexpr int kSplashFrameWidth = 8;
+constexpr int kSplashFrameHeight = 27;
+// The largest side of a splash window's client area.
+constexpr int kSplashLargestSide = 8192;
 
 class TSplashForm {
  public:
@@ -75,13 +83,24 @@ class TSplashForm {
 
   // Each loads its content and starts the splash's timers at now_ms; false
   // (and nothing prepared) when there is nothing to show. The caller then
-  // shows the window (RunSplash).
+  // shows the window (RunSplash). A refusal for another reason than a
+  // missing or unreadable file leaves its message in Refusal().
   bool ShowSplashImage(const std::string& file, int32_t delay_ms, const RSplashSettings& settings,
                        const RSplashPlace& place, int64_t now_ms);
   bool ShowSplashVideo(const std::string& file, bool loop, const RSplashSettings& settings,
                        const RSplashPlace& place, int64_t now_ms);
   bool ShowSplashText(const std::string& file, int32_t delay_ms, const RSplashSettings& settings,
                       const RSplashPlace& place, int64_t now_ms);
+
+  // Why the last show call refused, when its file was not the reason;
+  // empty otherwise.
+  const std::string& Refusal() const { return refusal_; }
+  // The refusal, which is then forgotten.
+  std::string TakeRefusal() { return std::exchange(refusal_, {}); }
+  // Whether the settings give a window that can show (own window, not full
+  // screen: the size setting less the frame, 1 to kSplashLargestSide per
+  // side); otherwise false with the reason in Refusal().
+  bool WindowSizeAllowed(const RSplashSettings& settings);
 
   // Runs the timers: the delay, and the video (its next pictures, its end:
   // again from the start when looping, else the splash ends).
@@ -114,6 +133,7 @@ class TSplashForm {
   std::unique_ptr<ui::Dialog> form_;
   std::unique_ptr<platform::CVideoDecoder> video_;
   std::string video_file_;
+  std::string refusal_;
   bool loop_ = false;
   bool active_ = false;
   bool in_game_window_ = false;

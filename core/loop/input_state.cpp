@@ -1,5 +1,7 @@
 #include "core/loop/input_state.h"
 
+#include <utility>
+
 #include <deque>
 
 #include "core/events/event_dispatch.h"
@@ -81,6 +83,7 @@ void ClearMouseState() {
   ClearTable(Input.button_pressed);
   Input.wheel_up = false;
   Input.wheel_down = false;
+  Input.covered_buttons.clear();
 }
 
 void ClearInput() {
@@ -199,9 +202,22 @@ void InputKeyUp(int32_t key) {
   Input.key_released[m] = true;
 }
 
+namespace {
+
+void KeepCoveredButton(int32_t button, bool down) {
+  if (Input.covered_buttons.size() < kCoveredButtonLimit) Input.covered_buttons.push_back({button, down});
+}
+
+}  // namespace
+
+std::vector<RCoveredButton> TakeCoveredButtons() { return std::exchange(Input.covered_buttons, {}); }
+
 void InputMouseDown(int32_t button) {
-  if (WindowCovered()) return;
   const int32_t b = IsButton(button) ? button : 1;
+  if (WindowCovered()) {
+    KeepCoveredButton(b, true);
+    return;
+  }
   Input.mouse_lastbutton = b;
   Input.mouse_button = b;
   Input.button_down[b - 1] = true;
@@ -209,8 +225,11 @@ void InputMouseDown(int32_t button) {
 }
 
 void InputMouseUp(int32_t button) {
-  if (WindowCovered()) return;
   const int32_t b = IsButton(button) ? button : 1;
+  if (WindowCovered()) {
+    KeepCoveredButton(b, false);
+    return;
+  }
   Input.mouse_button = 0;
   Input.button_down[b - 1] = false;
   Input.button_released[b - 1] = true;

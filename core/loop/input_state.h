@@ -7,11 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int32_t kKeyCount = 256;
 constexpr int32_t kMouseButtonCount = 3;
 // keyboard_string keeps at most this many characters before a new one is added.
 constexpr size_t kKeyboardStringLimit = 1024;
+
+// A button pressed (down) or released while a page or a splash covers the
+// game window.
+struct RCoveredButton {
+  int32_t button;  // 1 left, 2 right, 3 middle
+  bool down;
+};
+// The covered window's clicks kept at most; later ones are dropped.
+constexpr size_t kCoveredButtonLimit = 64;
 
 struct InputState {
   char keyboard_lastchar = 0;
@@ -29,6 +39,9 @@ struct InputState {
   bool wheel_up = false;
   bool wheel_down = false;
   int32_t key_map[kKeyCount];  // the identity until the game changes it
+  // While the game window is covered its buttons do not reach the game:
+  // they wait here, in order, for the covering window.
+  std::vector<RCoveredButton> covered_buttons;
 
   InputState();
 };
@@ -47,7 +60,8 @@ bool InputHandlersInstalled();
 void ClearKeyboardString();
 // lastkey, key, lastchar and the down, pressed and released tables.
 void ClearKeyboardState();
-// lastbutton, button, the three button tables and both wheel flags.
+// lastbutton, button, the three button tables, both wheel flags and the
+// buttons kept for a covering window.
 void ClearMouseState();
 // All three above; the key map stays.
 void ClearInput();
@@ -93,6 +107,10 @@ void SetKeyMap(int32_t key1, int32_t key2);
 void ResetKeyMap();
 
 // --- The game window's handlers ----------------------------------------------
+// While a page or a splash covers the game window (IsSplashInWindow, the game
+// information page) these record nothing for the game; only the buttons
+// are kept, for the covering window to take.
+std::vector<RCoveredButton> TakeCoveredButtons();
 
 void InputKeyDown(int32_t key);
 // A typed character (Windows-1252 byte): backspace deletes, control

@@ -1,5 +1,7 @@
 // The game's side of splashes: the sizes they are laid out against, the web
 // page splash, and the game window's questions while a splash shows.
+#include <algorithm>
+
 #include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
 #include "core/shell/player_windows.h"
@@ -32,17 +34,19 @@ RSplashPlace CurrentPlace() {
   return place;
 }
 
-// A press or release of the left button over the game window reaches the
-// splash as a click of its panel or its close button.
-void PassMouseButton(ui::Dialog& dialog, bool& was_down) {
-  const bool down = platform::IsVirtualKeyHeldNow(1);
-  if (down == was_down) return;
-  was_down = down;
-  const int x = GetWindowMouseX(), y = GetWindowMouseY();
-  if (down)
-    dialog.MouseDown(x, y, 1);
-  else
-    dialog.MouseUp(x, y, 1);
+// The button presses and releases of the game window, in the order they
+// came, however quickly a release followed its press, reach the splash as
+// clicks of its panel or its close button.
+void PassMouseButtons(ui::Dialog& dialog) {
+  for (const RCoveredButton& b : TakeCoveredButtons()) {
+    // The game window had the click, so it lies on the splash covering it.
+    const int x = std::clamp(GetWindowMouseX(), 0, std::max(dialog.client_width - 1, 0));
+    const int y = std::clamp(GetWindowMouseY(), 0, std::max(dialog.client_height - 1, 0));
+    if (b.down)
+      dialog.MouseDown(x, y, b.button);
+    else
+      dialog.MouseUp(x, y, b.button);
+  }
 }
 
 // The splash painted over the game window on every pass until it ends; the
@@ -55,11 +59,11 @@ void RunInGameWindow(TSplashForm& form) {
   dialog.BeginModal();
   // Nobody can end a splash on a display without a user: it shows once.
   const bool unattended = ui::UnattendedDisplay();
-  bool was_down = platform::IsVirtualKeyHeldNow(1);
+  TakeCoveredButtons();  // none is the splash's before it shows
   ui::RDialogPicture picture;
   while (form.Active() && !dialog.Done()) {
     platform::PumpInputEvents();
-    PassMouseButton(dialog, was_down);
+    PassMouseButtons(dialog);
     form.Tick(SplashNow());
     if (!form.Active() || dialog.Done()) break;
     if (ui::PaintDialogToPicture(dialog, picture))
@@ -134,7 +138,11 @@ void ChooseSplashFullScreen(bool full) {
 }
 
 void FinishSplashCall(bool shown, const char* message) {
-  if (!shown) ShowRuntimeError(message, false);
+  if (!shown) {
+    // A splash refused for its window, not its file, says so.
+    const std::string refusal = GetSplashForm().TakeRefusal();
+    ShowRuntimeError(refusal.empty() ? std::string(message) : refusal, false);
+  }
   ClearInput();
 }
 

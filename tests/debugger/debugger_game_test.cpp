@@ -1,7 +1,15 @@
 // A game in debug mode, written, read and prepared in-process and run by the
 // real loop: the debugger pauses, steps, resumes, restarts and ends it while
 // its watches and its message view follow the game.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "core/events/event_types.h"
+#include "core/loading/temp_folder.h"
 #include "core/loop/game_loop.h"
 #include "core/loop/game_state.h"
 #include "debugger/debugger.h"
@@ -104,6 +112,81 @@ TEST_F(DebuggerGame, CommandsDriveTheLoopWhileWatchesAndMessagesFollow) {
   EXPECT_TRUE(ServeDebugger());
   EXPECT_FALSE(GameState.game_running);
   EXPECT_FALSE(debugger.IsEnabled(EDebugAction::kStop));
+}
+
+// The window can be made larger, never smaller than it starts: the grid,
+// the bars and the value column follow its width, a resize of the real
+// window as much as one of the model.
+TEST_F(DebuggerGame, TheWindowGrowsWithTheValueColumnAndKeepsItsMinimum) {
+  game_.debug = true;
+  looptest::ObjectBuilder idle;
+  AddObject("idle", idle);
+  Place(AddRoom("r"), 0, 0, 0);
+  ASSERT_TRUE(Load());
+  StartDebugger();
+  ui::ModelessWindow* window = DebuggerMainWindow();
+  ASSERT_NE(window, nullptr);
+  ui::Dialog& form = window->Model();
+  EXPECT_TRUE(form.sizeable);
+  const int start_w = form.client_width, start_h = form.client_height;
+  EXPECT_EQ(std::make_pair(form.min_client_width, form.min_client_height), std::make_pair(start_w, start_h))
+      << "276 x 400 with the frame";
+  auto* grid = Widget<ui::StringGrid>("WatchGrid");
+  EXPECT_EQ(grid->ColWidth(1), 109) << "as designed until the window changes";
+
+  form.Resize(500, 600);
+  EXPECT_EQ(grid->rect.w, 500);
+  EXPECT_EQ(grid->ColWidth(1), 500 - 136 - 6);
+  EXPECT_EQ(Widget<ui::StatusBar>("StatusBar")->rect,
+            (ui::Rect{0, 600 - ui::StatusBar::kHeight, 500, ui::StatusBar::kHeight}));
+  EXPECT_EQ(grid->rect.y + grid->rect.h, 600 - ui::StatusBar::kHeight);
+  EXPECT_EQ(Widget<ui::ToolBar>("ToolBar1")->rect.w, 500);
+
+  form.Resize(100, 100);
+  EXPECT_EQ(std::make_pair(form.client_width, form.client_height), std::make_pair(start_w, start_h));
+  EXPECT_EQ(grid->ColWidth(1), start_w - 136 - 6);
+
+  // The window system's resize reaches the model through the event pump.
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.windowID = window->WindowId();
+  e.window.data1 = 400;
+  e.window.data2 = 450;
+  ASSERT_TRUE(ui::DispatchToModelessWindows(e));
+  EXPECT_EQ(grid->ColWidth(1), 400 - 136 - 6);
+  EXPECT_EQ(form.client_height, 450);
+}
+
+// Print hands the file to the spooler after "--", so no name reads as an
+// option of it.
+TEST(DebuggerPrint, PrintPassesTheFileAfterTheEndOfOptions) {
+  const std::filesystem::path bin = std::filesystem::temp_directory_path() / ("fake_lp_" + std::to_string(getpid()));
+  std::filesystem::create_directories(bin);
+  const std::filesystem::path said = bin / "args";
+  {
+    std::ofstream lp(bin / "lp");
+    lp << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << said.string() << ".part\"\n/bin/mv \""
+       << said.string() << ".part\" \"" << said.string() << "\"\n";
+  }
+  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", bin.c_str(), 1);
+  CreateTempFolder();  // it holds the printed file
+  PrintDebugText("x = 1");
+  setenv("PATH", saved.c_str(), 1);
+  for (int i = 0; i < 500 && !std::filesystem::exists(said); ++i) usleep(10000);
+  std::ifstream in(said);
+  std::vector<std::string> args;
+  for (std::string line; std::getline(in, line);) args.push_back(line);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0], "-t");
+  EXPECT_EQ(args[1], "Debug Information");
+  EXPECT_EQ(args[2], "--");
+  EXPECT_EQ(args[3].substr(args[3].size() - 4), ".txt");
+  RemoveTempFolder();
+  std::filesystem::remove_all(bin);
 }
 
 }  // namespace

@@ -104,6 +104,15 @@ TEST_F(InteractionDialogs, TheHighscoreActionReadsItsFontText) {
   EXPECT_TRUE(look.border);
   EXPECT_EQ(Table()[0], "Al:70");
 
+  // Strikeout is kept with the rest of the style, down to the labels' font.
+  GameState.score = 0;
+  uitest::PushKey(SDLK_RETURN);
+  Call("action_highscore_show", {-1.0, 1.0, 255.0, 0.0, "Arial,14,255,0,1,0,1"});
+  EXPECT_EQ(look.font_style, 2 | 8);
+  EXPECT_TRUE(GetHighscoreForm().Name[0]->font.strikeout);
+  EXPECT_TRUE(GetHighscoreForm().Name[0]->font.italic);
+  EXPECT_FALSE(GetHighscoreForm().Name[0]->font.underline);
+
   // A font text that is no font: the error is reported and nothing shows.
   Call("action_highscore_show", {-1.0, 0.0, 255.0, 0.0, "Arial,big"});
   EXPECT_EQ(TakeMessages().size(), 1u);

@@ -123,6 +123,18 @@ TEST_F(MessageFunctions, InputBoxes) {
     uitest::PushKey(c.typed ? SDLK_RETURN : SDLK_ESCAPE);
     EXPECT_EQ(Real("get_integer", {"How many?", c.fallback}), c.result);
   }
+  // A default beyond the 64-bit range keeps its sign: the nearest integer
+  // that fits is offered and answered.
+  const struct {
+    double fallback;
+    const char* offered;
+  } far[] = {{1e20, "9223372036854775807"}, {-1e20, "-9223372036854775808"}, {9.3e18, "9223372036854775807"}};
+  for (const auto& c : far) {
+    uitest::PushKey(SDLK_ESCAPE);
+    EXPECT_EQ(Real("get_integer", {"I", c.fallback}), c.fallback > 0 ? 9223372036854775807.0 : -9223372036854775808.0)
+        << c.fallback;
+    EXPECT_EQ(GetMessageForm().TextEdit->Text(), c.offered);
+  }
   uitest::PushText("9");
   uitest::PushKey(SDLK_ESCAPE);
   EXPECT_EQ(Real("get_integer", {"n#m", 0}), 9) << "Escape keeps the box's number";
@@ -215,7 +227,24 @@ TEST_F(MessageFunctions, SettingsReachTheWindow) {
   EXPECT_EQ(form.TextLabel->font.pixel_size, 20);
   EXPECT_TRUE(form.TextLabel->font.bold);
   EXPECT_EQ(form.TextLabel->text_color, (ui::Color{255, 0, 0, 255}));
+  // Size 0 (here a string, which counts as 0) is the default size; the
+  // name argument 12 is no name and keeps it.
+  Call("message_text_font", {12, "x", "y", "z"});
+  EXPECT_EQ(form.TextLabel->font.pixel_size, ui::FontSpec{}.pixel_size);
+  EXPECT_EQ(form.TextLabel->font.family, "Courier New");
   Call("message_text_font", {"MS Sans Serif", 8, 0xFFFFFF, 0});
+  // The edit box grows with its font: a 30-point font is not cut off.
+  Call("message_input_font", {0.0, 30, -1, -1});
+  uitest::PushKey(SDLK_RETURN);
+  Call("get_string", {"Name?", "Ann"});
+  const int tall = ui::GetFont(form.TextEdit->font).LineHeight();
+  EXPECT_GE(tall, 40);
+  EXPECT_EQ(form.TextEdit->rect.h, tall + 7);
+  EXPECT_EQ(form.TextEdit->rect.y + form.TextEdit->rect.h + 16, form.Buttons[0]->rect.y);
+  Call("message_input_font", {0.0, 8, -1, -1});
+  uitest::PushKey(SDLK_RETURN);
+  Call("get_string", {"Name?", "Ann"});
+  EXPECT_EQ(form.TextEdit->rect.h, 21) << "the usual height with the usual font";
   Call("message_input_font", {0.0, -1, 0x00FF00, 3});
   EXPECT_EQ(form.TextEdit->text_color, (ui::Color{0, 255, 0, 255}));
   EXPECT_TRUE(form.TextEdit->font.italic);

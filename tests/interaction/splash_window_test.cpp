@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/loop/game_state.h"
+#include "core/loop/input_state.h"
 #include "core/shell/player_windows.h"
 #include "core/shell/splash_show.h"
 #include "graphics/game_window.h"
@@ -18,6 +19,7 @@
 #include "sound/sound_engine.h"
 #include "tests/support/fixtures/file_fixture.h"
 #include "tests/support/fixtures/gl_fixture.h"
+#include "tests/support/fixtures/sdl_events.h"
 #include "tests/support/fixtures/video_files.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
@@ -130,8 +132,13 @@ TEST_F(Splash, PicturesFitScaleOrSizeTheWindow) {
       {"own size", [](RSplashSettings& s) { s.scale = 1; }, {288, 224, 64, 32}, 640, 480},
       {"double size", [](RSplashSettings& s) { s.scale = 2; }, {256, 208, 128, 64}, 640, 480},
       {"own window adapted", [](RSplashSettings& s) { s.in_game_window = false, s.scale = 1; }, {0, 0, 64, 32}, 64, 32},
-      {"own window fitted",
+      {"own window fitted, the frame off its outer size",
        [](RSplashSettings& s) { s.in_game_window = false, s.adapt_size = false, s.width = 300, s.height = 200; },
+       {0, 13, 292, 146}, 292, 173},
+      {"own window without border: all of it is client area",
+       [](RSplashSettings& s) {
+         s.in_game_window = false, s.adapt_size = false, s.border = false, s.width = 300, s.height = 200;
+       },
        {0, 25, 300, 150}, 300, 200},
       {"full screen",
        [](RSplashSettings& s) { s.in_game_window = false, s.full_screen = true; },
@@ -173,7 +180,7 @@ TEST_F(Splash, EscapeClicksTheCloseButtonAndTheDelayEndItAsTheSettingsAllow) {
   };
   auto escape = [](ui::Dialog& d) { d.KeyDown(ui::vk::kEscape, {}); };
   auto click_centre = [](ui::Dialog& d) { d.MouseDown(320, 240, 1), d.MouseUp(320, 240, 1); };
-  auto click_corner = [](ui::Dialog& d) { d.MouseDown(3, 470, 1), d.MouseUp(3, 470, 1); };
+  auto click_corner = [](ui::Dialog& d) { d.MouseDown(3, 450, 1), d.MouseUp(3, 450, 1); };
   auto click_close = [](ui::Dialog& d) { d.MouseDown(628, 10, 1), d.MouseUp(628, 10, 1); };
   const Case cases[] = {
       {"escape", [](RSplashSettings&) {}, escape, true},
@@ -272,6 +279,43 @@ TEST_F(Splash, BadFilesAreRefusedWithTheirMessagesAndLeaveNothingShowing) {
   EXPECT_TRUE(SplashSettings().full_screen);
   EXPECT_FALSE(SplashSettings().in_game_window);
 
+  // A window size that cannot show is refused with its reason, before
+  // anything is prepared; in the game window or full screen it is not used.
+  const struct {
+    double width, height;
+    bool border;
+    const char* message;
+  } sizes[] = {
+      {100000, 100000, true,
+       "Cannot show a splash window of 100000 x 100000 pixels: the width must be from 9 to 8200 and the height "
+       "from 28 to 8219."},
+      {-5, 100, false,
+       "Cannot show a splash window of -5 x 100 pixels: the width must be from 1 to 8192 and the height from 1 to "
+       "8192."},
+      {100, 27, true,
+       "Cannot show a splash window of 100 x 27 pixels: the width must be from 9 to 8200 and the height from 28 to "
+       "8219."},
+  };
+  Write("page.txt", "words");
+  for (const auto& c : sizes) {
+    SplashSettings() = RSplashSettings{};
+    SplashSettings().in_game_window = false;
+    SplashSettings().border = c.border;
+    Call("splash_set_size", {RValue(c.width), RValue(c.height)});
+    for (const char* call : {"splash_show_image", "splash_show_text", "splash_show_video"}) {
+      const char* file = call == std::string("splash_show_image") ? "wide.bmp"
+                         : call == std::string("splash_show_text") ? "page.txt" : "whole.mkv";
+      Call(call, {RValue(file), RValue(0.0)});
+      EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.message}) << call;
+      EXPECT_FALSE(GetSplashForm().Active()) << call;
+    }
+  }
+  SplashSettings().in_game_window = true;
+  ASSERT_TRUE(form_.ShowSplashImage("wide.bmp", 0, SplashSettings(), place_, 0)) << "the size is not used";
+  form_.CloseSplash();
+  Call("splash_show_image", {RValue("missing.bmp"), RValue(0.0)});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Image file not found."}) << "no refusal left over";
+
   // A binary file as a text splash shows as text and ends without a report.
   std::string binary(3000, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = char(i * 37 % 256);
@@ -325,6 +369,25 @@ TEST_F(Splash, InsideTheGameWindowKeysEndItAndTheWindowGetsItsColourBack) {
   EXPECT_FALSE(IsSplashInWindow());
 }
 
+// A click whose press and release arrive together, between two passes of
+// the splash over the game window, still reaches it: with stop by mouse it
+// ends the splash, without it nothing does.
+TEST_F(Splash, AQuickClickOverTheGameWindowEndsTheSplashWhenAllowed) {
+  if (!gltest::EnsureDevice()) GTEST_SKIP() << gltest::SetupError();
+  InstallInputHandlers();
+  for (const bool stop : {true, false}) {
+    SplashSettings() = RSplashSettings{};
+    SplashSettings().stop_mouse = stop;
+    SplashSettings().close_button = false;
+    uitest::PushClick(5, 5);
+    Call("splash_show_image", {RValue("wide.bmp"), RValue(0.0)});
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(GetSplashForm().SplashForm().Done(), stop) << "ended by the click: " << stop;
+    EXPECT_FALSE(IsMouseButtonPressed(1) || IsMouseButtonReleased(1)) << "the click never reaches the game";
+    EXPECT_TRUE(TakeCoveredButtons().empty());
+  }
+}
+
 std::vector<std::string> g_boxes;
 void CollectBox(const std::string& text) { g_boxes.push_back(text); }
 
@@ -362,6 +425,7 @@ class SplashOnScreen : public Splash {
     s.interrupt = false;
     s.adapt_size = false;
     s.close_button = false;
+    s.border = false;
     s.width = 200;
     s.height = 100;
     s.colour = 0xFF0000;  // blue (0x00BBGGRR)

@@ -159,3 +159,33 @@ TEST_F(FileDialogTest, TheFolderBrowserOpensBranchesUnderItsRoot) {
   uitest::PushKey(SDLK_RETURN);
   EXPECT_EQ(ShowFolderBrowser("Where?", Root()), "") << "OK needs a selection";
 }
+
+// A link to a folder is a folder in every dialog, and a typed name of one
+// is browsed into rather than chosen as a file; a link to a file is a file
+// and a dangling link is neither.
+TEST_F(FileDialogTest, LinksToFoldersAreFolders) {
+  std::filesystem::create_directory_symlink(root_ / "alpha", root_ / "linked");
+  std::filesystem::create_symlink(root_ / "a.txt", root_ / "link.txt");
+  std::filesystem::create_symlink(root_ / "nowhere", root_ / "dangling.txt");
+  TFileForm form(FileDialogKind::Open, Root(), "", "");
+  EXPECT_EQ(form.FolderList->items, (std::vector<std::string>{"..", "alpha", "linked", "Zeta"}));
+  EXPECT_EQ(form.FileList->items, (std::vector<std::string>{"a.txt", "b.TXT", "c.png", "link.txt", "README"}));
+  TFileForm folders(FileDialogKind::Folder, Root(), "", "");
+  EXPECT_EQ(folders.FolderList->items, (std::vector<std::string>{"..", "alpha", "linked", "Zeta"}));
+
+  const std::string before = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(Root().c_str()), 0);
+  uitest::PushText("linked");
+  uitest::PushKey(SDLK_RETURN);  // into the linked folder
+  uitest::PushText("deep.txt");
+  uitest::PushKey(SDLK_RETURN);
+  EXPECT_EQ(ShowOpenFileDialog("", ""), Root() + "/linked/deep.txt");
+  uitest::PushText("linked");
+  uitest::PushKey(SDLK_RETURN);
+  EXPECT_EQ(ShowSaveFileDialog("", ""), "") << "browsed into, not chosen";
+  ASSERT_EQ(chdir(before.c_str()), 0);
+
+  TFolderBrowser browser("", Root());
+  EXPECT_EQ(browser.FolderTree->items,
+            (std::vector<std::string>{"- " + Root(), "   + alpha", "   + linked", "   + Zeta"}));
+}

@@ -123,3 +123,24 @@ TEST(HighscoreWindow, PaintedWithTheLooksColoursAndPicture) {
   EXPECT_EQ(At(shot, 350, 5), 0x00FF00u) << "the picture stretched over the window";
   EXPECT_EQ(At(shot, 5, 395), 0x0000FFu);
 }
+
+// A struck-out table font draws its line through the names: blanks show
+// nothing but the line.
+TEST(HighscoreWindow, AStruckOutFontDrawsItsLine) {
+  THighscoreForm& form = GetHighscoreForm();
+  auto rows = SomeRows();
+  rows[0].name = "          ";
+  RHighscoreWindowLook look;
+  look.back_color = 0x00FFFFFF;
+  const Rect first_name{48, 48, 209, 25};
+  for (const int32_t style : {0, 8}) {
+    look.font_style = style;
+    form.FormShow(look, rows, -1);
+    RDialogPicture shot;
+    ASSERT_TRUE(PaintDialogToPicture(form.ScoreForm(), shot));
+    if (style == 0)
+      EXPECT_EQ(Count(shot, first_name, 0x000000), 0) << "blanks alone";
+    else
+      EXPECT_GT(Count(shot, first_name, 0x000000), 20) << "the line through them";
+  }
+}

@@ -88,6 +88,23 @@ TEST_F(MessageDialogTest, AcceleratorIsTheCharacterAfterTheLastAmpersand) {
   }
 }
 
+// The underlined letter is the one that answers: the last "&" wins.
+TEST_F(MessageDialogTest, TheUnderlinedLetterIsTheAcceleratorThatAnswers) {
+  const struct {
+    const char* text;
+    int underline;  // in the shown text
+    unsigned char mnemonic;
+  } cases[] = {{"&A&B", 1, 'B'}, {"Save&", -1, 0}, {"A&&B", 2, 'B'}, {"A&&", 1, '&'}, {"x&&&y", 2, 'Y'},
+               {"&ok", 0, 'O'},  {"plain", -1, 0}};
+  for (const auto& c : cases) {
+    unsigned char mnemonic = 1;
+    EXPECT_EQ(LastMnemonicAt(c.text, &mnemonic), c.underline) << c.text;
+    EXPECT_EQ(mnemonic, c.mnemonic) << c.text;
+    form().SetButtonText(0, c.text);
+    EXPECT_EQ(form().Buttons[0]->Mnemonic(), c.mnemonic) << c.text;
+  }
+}
+
 TEST_F(MessageDialogTest, KeysAndClicksAnswer) {
   struct Case {
     const char* what;
@@ -244,6 +261,23 @@ TEST_F(MessageDialogPaint, DefaultSkin) {
     EXPECT_GT(CountOf(r, text, 0xFFFFFFFFu), 20) << "white message text";
     EXPECT_EQ(At(r, 0, 0), back.pixels[0]) << "the background's frame";
   });
+}
+
+// "&A&B" underlines B, the key that answers, and not A.
+TEST_F(MessageDialogPaint, TheAnsweringLetterIsUnderlined) {
+  const uint32_t black = 0xFF000000u;
+  form().SetButtonImages({Solid(80, 25, black), Solid(80, 25, black), Solid(80, 25, black)});
+  form().PrepareMessage("x", "", "&A&B", "");
+  const Button& b = *form().Buttons[1];
+  const Font& f = GetFont(b.font);
+  const int line_y = b.rect.y + (b.rect.h - f.LineHeight()) / 2 + f.Ascent() + 1;
+  const int left = b.rect.x + (b.rect.w - f.TextWidth("AB")) / 2;
+  const int a_width = f.CharWidth('A'), b_width = f.CharWidth('B');
+  Paint([&](SDL_Renderer* r) {
+    EXPECT_EQ(CountOf(r, {left, line_y, a_width, 1}, 0xFFFFFFFFu), 0) << "A is not underlined";
+    EXPECT_GE(CountOf(r, {left + a_width, line_y, b_width, 1}, 0xFFFFFFFFu), b_width - 1) << "B is";
+  });
+  form().PrepareMessage("x", "", "&&", "");
 }
 
 TEST_F(MessageDialogPaint, CustomSkinAndFonts) {
