@@ -14,6 +14,7 @@
 #include "platform/file_ops.h"
 #include "platform/input_sdl.h"
 #include "platform/mono_clock.h"
+#include "platform/termination.h"
 #include "script/error_report.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"
@@ -57,7 +58,7 @@ void RunInGameWindow(TSplashForm& form) {
   const bool unattended = ui::UnattendedDisplay();
   bool was_down = platform::IsVirtualKeyHeldNow(1);
   ui::RDialogPicture picture;
-  while (form.Active() && !dialog.Done()) {
+  while (form.Active() && !dialog.Done() && !platform::TerminationRequested()) {
     platform::PumpInputEvents();
     PassMouseButton(dialog, was_down);
     form.Tick(SplashNow());
