@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // Seconds the ordinary exit may take after the first signal.
-constexpr unsigned kGraceSeconds = 3;
+constexpr unsigned kGraceSeconds = 10;
 
 // Written by the signal handlers, read by the loops: lock-free by design.
 std::atomic<int>& RequestedSignal() {

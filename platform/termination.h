@@ -5,7 +5,7 @@
 // The signal only sets a flag: the game loop ends the game at the end of its
 // step, and every modal window closes as if cancelled and no new one opens,
 // so the program ends through its ordinary exit (temporary files removed,
-// the display mode given back). Should that not happen within a few seconds
+// the display mode given back). Should that not happen within ten seconds
 // (the program blocked where nobody looks at the flag), or when the signal
 // comes a second time, the program ends at once as the signal's default
 // action would have it.
