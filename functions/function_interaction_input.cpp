@@ -116,7 +116,7 @@ HANDLER(F_keyboard_check_released) {
 
 HANDLER(F_keyboard_check_direct) {
   const int64_t key = Code(a, 0);
-  SetResultBool(result, IsKey(key) && platform::IsVirtualKeyHeldNow(int32_t(key)));
+  SetResultBool(result, IsKey(key) && platform::QueryVirtualKeyDirect(int32_t(key)));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/cp1252.h"
+#include "platform/display_errors.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ bool VideoReady() {
   if (!tried) {
     tried = true;
     ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (ok) platform::GuardDisplayErrors();
   }
   return ok;
 }

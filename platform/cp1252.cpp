@@ -64,7 +64,9 @@ std::string Utf8ToCp1252(std::string_view text) {
       if ((cont & 0xC0) != 0x80) { ok = false; break; }
       cp = (cp << 6) | (cont & 0x3F);
     }
-    if (!ok) { ++i; continue; }
+    // An overlong form is no character: it could smuggle a control byte.
+    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kLeast[extra]) { ++i; continue; }
     out += UnicodeToCp1252(cp);
     i += extra + 1;
   }

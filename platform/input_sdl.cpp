@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
+#include "platform/cp1252.h"
 #include "platform/joystick.h"
 
 namespace platform {
@@ -15,6 +18,14 @@ bool close_just_handled = false;
 TWindowChangeHandler window_change_handler = nullptr;
 TOtherWindowsHandler other_windows_handler = nullptr;
 TOtherWindowsTick other_windows_tick = nullptr;
+
+// Keys pressed since the previous direct query of each, set by the watch on
+// SDL's queue (which may run on the thread that queues an event).
+std::atomic<bool>& PressedSinceQuery(int32_t key) {
+  static std::atomic<bool> pressed[256];
+  return pressed[key & 0xFF];
+}
+bool key_watch_added = false;
 
 // Keys whose code does not depend on the layout or on Num Lock.
 int FixedKeyOf(int32_t keycode) {
@@ -156,7 +167,7 @@ void HandleKey(const SDL_KeyboardEvent& key, bool down) {
 
 void HandleText(const SDL_TextInputEvent& text) {
   if (IsChord(static_cast<uint16_t>(SDL_GetModState()))) return;
-  for (char c : TextToWindows1252(text.text)) {
+  for (char c : Utf8ToCp1252(text.text)) {
     if (static_cast<unsigned char>(c) >= 32) input_sink->KeyPress(c);
   }
 }
@@ -167,18 +178,25 @@ void HandleWheel(const SDL_MouseWheelEvent& wheel) {
   if (y < 0) input_sink->MouseWheelDown();
 }
 
-// The code-page byte of a code point, -1 when the code page lacks it. The
-// five unassigned bytes stand for themselves, as the system's converter has it.
-int Windows1252ByteOf(char32_t cp) {
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  for (int i = 0; i < 32; ++i) {
-    if (kHigh[i] == cp) return 0x80 + i;
+// Every key-down and button-down that enters SDL's queue, whichever window
+// it is for and whichever loop takes it, counts for the direct query.
+int NoteKeyDownsOf(void*, SDL_Event* e) {
+  if (e->type == SDL_KEYDOWN) {
+    NoteVirtualKeyPressed(VirtualKeyFromSdl(e->key.keysym.sym, e->key.keysym.scancode, e->key.keysym.mod));
+  } else if (e->type == SDL_MOUSEBUTTONDOWN) {
+    static constexpr int32_t kButtonKeys[] = {0, 1, 4, 2, 5, 6};  // SDL's left, middle, right, X1, X2
+    if (e->button.button < sizeof kButtonKeys / sizeof kButtonKeys[0])
+      NoteVirtualKeyPressed(kButtonKeys[e->button.button]);
   }
-  return -1;
+  return 1;
+}
+
+// SDL forgets its watches when it shuts down: a new sink adds it again.
+void WatchKeyDowns(bool again) {
+  if (key_watch_added && !again) return;
+  SDL_DelEventWatch(NoteKeyDownsOf, nullptr);
+  SDL_AddEventWatch(NoteKeyDownsOf, nullptr);
+  key_watch_added = true;
 }
 
 void DispatchWindowChange(const SDL_Event& e) {
@@ -206,39 +224,32 @@ int MouseButtonFromSdl(uint8_t sdl_button) {
   }
 }
 
-std::string TextToWindows1252(std::string_view utf8) {
-  std::string out;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + extra >= utf8.size()) {
-      ++i;  // a stray continuation byte, an invalid lead or a sequence cut short
-      continue;
-    }
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra && ok; ++k) {
-      const auto cont = static_cast<unsigned char>(utf8[i + k]);
-      ok = (cont & 0xC0) == 0x80;
-      cp = (cp << 6) | (cont & 0x3F);
-    }
-    if (!ok) {
-      ++i;
-      continue;
-    }
-    // An overlong form is not a character (it could smuggle a control byte).
-    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-    const int byte = cp < kLeast[extra] ? -1 : Windows1252ByteOf(cp);
-    if (byte >= 0) out += static_cast<char>(byte);
-    i += extra + 1;
-  }
-  return out;
+void SetInputSink(InputSink* sink) {
+  input_sink = sink;
+  if (sink != nullptr) WatchKeyDowns(true);
 }
 
-void SetInputSink(InputSink* sink) { input_sink = sink; }
-
 void SetInputWindowId(uint32_t window_id) { input_window_id = window_id; }
+
+uint32_t InputWindowId() { return input_window_id; }
+
+namespace {
+bool Focusable(SDL_Window* w) {
+  if (w == nullptr) return false;
+  const Uint32 flags = SDL_GetWindowFlags(w);
+  return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+}  // namespace
+
+void GiveKeyboardFocusBack(uint32_t preferred_window_id) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_Window* to = preferred_window_id != 0 ? SDL_GetWindowFromID(preferred_window_id) : nullptr;
+  if (!Focusable(to)) to = input_window_id != 0 ? SDL_GetWindowFromID(input_window_id) : nullptr;
+  if (!Focusable(to)) return;
+  SDL_RaiseWindow(to);
+  // Without a window manager only the window itself can take the focus.
+  SDL_SetWindowInputFocus(to);
+}
 
 bool DispatchInputEvent(const SDL_Event& e) {
   if (input_sink == nullptr) return false;
@@ -285,6 +296,7 @@ void SetOtherWindowsTick(TOtherWindowsTick tick) { other_windows_tick = tick; }
 
 void PumpInputEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    WatchKeyDowns(false);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (other_windows_handler != nullptr && other_windows_handler(e)) continue;
@@ -318,6 +330,16 @@ bool IsVirtualKeyHeldNow(int32_t key) {
     if (VirtualKeyFromSdl(SDL_GetKeyFromScancode(scancode), sc, mod) == key) return true;
   }
   return false;
+}
+
+bool QueryVirtualKeyDirect(int32_t key) {
+  if (key < 0 || key > 255) return false;
+  const bool pressed = PressedSinceQuery(key).exchange(false);
+  return IsVirtualKeyHeldNow(key) || pressed;
+}
+
+void NoteVirtualKeyPressed(int32_t key) {
+  if (key > 0 && key <= 255) PressedSinceQuery(key).store(true);
 }
 
 bool IsNumLockOn() { return (SDL_GetModState() & KMOD_NUM) != 0; }

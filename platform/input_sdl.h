@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 union SDL_Event;
 
@@ -19,13 +17,9 @@ namespace platform {
 // key's position on a US keyboard.
 int VirtualKeyFromSdl(int32_t keycode, int32_t scancode, uint16_t mod);
 
-// The game's button number of an SDL button: 1 left, 2 right, 3 middle, and
-// 1 for any other button.
+// The button number of an SDL button, for the game window and the toolkit's
+// windows alike: 1 left, 2 right, 3 middle, and 1 for any other button.
 int MouseButtonFromSdl(uint8_t sdl_button);
-
-// UTF-8 text as Windows-1252 bytes; characters outside that code page and
-// malformed bytes are dropped.
-std::string TextToWindows1252(std::string_view utf8);
 
 // Where the window's input goes. The game implements it and registers it
 // once its handlers are ready, so this layer needs nothing of the game.
@@ -59,6 +53,15 @@ void SetInputSink(InputSink* sink);
 // Only events of this window (or of no window, as synthetic ones) feed the
 // input state; 0, the default, takes the events of every window.
 void SetInputWindowId(uint32_t window_id);
+// The window set above (the game window): the one that takes the keyboard
+// back when a window of the program's own closes.
+uint32_t InputWindowId();
+// Called when a window of the program's own that had the keyboard has just
+// closed: the keyboard goes to the window `preferred_window_id` when it is
+// still shown, else to the input window. A display without a window manager
+// would otherwise leave it with no window at all, and the game would get no
+// key until the player clicked into it.
+void GiveKeyboardFocusBack(uint32_t preferred_window_id);
 
 // Hands one SDL event to the input sink. True when it was an input event of
 // the game window (keys, text, buttons, wheel, close); always false while no
@@ -91,6 +94,13 @@ void PumpInputEvents();
 // The system keyboard now: whether the key is held (a synthesised key-down
 // without its key-up counts as held), and the Num Lock state.
 bool IsVirtualKeyHeldNow(int32_t key);
+// The system keyboard as a direct query sees it: the key is held now, or was
+// pressed (in any of the program's windows, or synthesised) since the
+// previous direct query of that key. Each query starts the key's count anew.
+bool QueryVirtualKeyDirect(int32_t key);
+// Marks a key as pressed for the next direct query; key-downs of SDL's queue
+// are marked by the platform itself, synthesised ones by whoever makes them.
+void NoteVirtualKeyPressed(int32_t key);
 bool IsNumLockOn();
 void SetNumLock(bool on);
 

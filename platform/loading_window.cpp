@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/bmp_picture.h"
+#include "platform/display_errors.h"
 #include "platform/font_cache.h"
 
 namespace platform {
@@ -116,6 +117,7 @@ bool OpenLoadingWindow(const RLoadingScene& scene) {
   }
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    GuardDisplayErrors();
     g_video_started = true;
   }
   // Keep the window's framebuffer in plain memory: otherwise SDL backs it

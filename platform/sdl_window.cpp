@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "platform/display_errors.h"
 #include "platform/display_modes.h"
 
 namespace platform {
@@ -49,9 +50,12 @@ std::string NoDisplayServerText() {
 }  // namespace
 
 bool WindowSystemInit() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    g_last_error = SDL_GetError();
-    return false;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      g_last_error = SDL_GetError();
+      return false;
+    }
+    GuardDisplayErrors();
   }
   if (FellBackToNoScreen()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

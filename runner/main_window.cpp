@@ -26,6 +26,7 @@
 #include "platform/process_launch.h"
 #include "platform/sdl_window.h"
 #include "platform/self_exe.h"
+#include "platform/termination.h"
 #include "core/variables/script_host.h"
 #include "functions/function_families.h"
 #include "runner/plugs.h"
@@ -179,6 +180,7 @@ int RunApplication(int argc, char** argv) {
   // flag that the file family reads, then the built-in function families,
   // whose registration order fixes their ids.
   platform::IgnoreFileSizeSignal();
+  platform::InstallTerminationHandlers();
   InstallGameScriptHost();
   InstallPlugs();
   SetJoystickReader(platform::ReadJoystick);
@@ -198,7 +200,7 @@ int RunApplication(int argc, char** argv) {
   // Debug mode: while the game is paused the debugger's windows are served
   // here, and what they asked of the loop (resume, one step, end) is carried
   // out outside their event handling; the run ends once the game has stopped.
-  while (RunnerForm.end_timer_enabled && !Application.terminated) {
+  while (RunnerForm.end_timer_enabled && !Application.terminated && !platform::TerminationRequested()) {
     PumpGameMessages();
     if (!ServeDebugger()) platform::SleepMicros(10000);
     RunnerForm.EndTimerTimer();

@@ -13,6 +13,8 @@ packages=(
   # SDL2_mixer, fluidsynth and its General MIDI soundfont, FreeType and
   # fontconfig with the fonts the game's text falls back on, image decoders
   zlib1g-dev libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  # Xlib's declarations for the guard against display errors (SDL loads Xlib itself)
+  libx11-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libjpeg62-turbo-dev libgif-dev libstb-dev
   libfluidsynth-dev fluid-soundfont-gm

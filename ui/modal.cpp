@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display_errors.h"
+#include "platform/input_sdl.h"
+#include "platform/termination.h"
 #include "ui/dialog.h"
 #include "ui/painter.h"
 #include "ui/sdl_input.h"
@@ -15,7 +18,9 @@ namespace {
 
 bool VideoStarted() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  platform::GuardDisplayErrors();
+  return true;
 }
 
 bool DriverIs(const char* name) {
@@ -59,6 +64,24 @@ struct ModalWindow {
     return true;
   }
 };
+
+// The next event, waiting up to timeout_ms for one. The queue is polled
+// rather than waited on with SDL's blocking wait: while that wait blocks,
+// every event that arrives makes SDL send a wake-up message to the window it
+// picked when the wait began (the newest shown window: this dialog), on a
+// second connection to the X server. The server is free to take that message
+// after the dialog's window is destroyed on the first connection, and it then
+// answers with an error about a window that no longer exists. Polling sends
+// no such message.
+bool NextEvent(SDL_Event& e, Uint32 timeout_ms) {
+  const Uint64 until = SDL_GetTicks64() + timeout_ms;
+  for (;;) {
+    if (SDL_PollEvent(&e)) return true;
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= until) return false;
+    SDL_Delay(static_cast<Uint32>(std::min<Uint64>(until - now, 5)));
+  }
+}
 
 // Events meant for other windows that must not be lost while the dialog
 // runs: requests to close them or to quit.
@@ -132,8 +155,13 @@ void RunLoop(Dialog& dialog, ModalWindow& win, const ModalHooks* hooks, ModalOut
   Painter painter(win.renderer);
   const bool idles = hooks && hooks->on_idle;
   while (!dialog.Done()) {
+    // Asked to end the program: the dialog closes as if cancelled.
+    if (platform::TerminationRequested()) {
+      dialog.EndModal(dialog.close_result);
+      break;
+    }
     SDL_Event e;
-    bool any = SDL_WaitEventTimeout(&e, headless ? 1 : idles ? 10 : 50) != 0;
+    bool any = NextEvent(e, headless ? 1 : idles ? 10 : 50);
     while (any && !dialog.Done()) {
       const bool taken = DispatchSdlEvent(dialog, e, id);
       if (KeepForLater(e) && (!taken || e.type == SDL_QUIT)) later.push_back(e);
@@ -162,9 +190,17 @@ ModalOutcome RunModal(Dialog& dialog, const ModalHooks* hooks) {
   dialog.BeginModal();
   std::vector<SDL_Event> later;
   Uint32 window_id = 0;
+  bool had_focus = false;
+  Uint32 focus_before = 0;
   {
     ModalWindow win;
-    if (!DialogWindowsAvailable() || !win.Open(dialog)) {
+    if (platform::TerminationRequested() || !DialogWindowsAvailable()) {
+      dialog.EndModal(dialog.close_result);
+      outcome.result = dialog.Result();
+      return outcome;
+    }
+    if (SDL_Window* focused = SDL_GetKeyboardFocus()) focus_before = SDL_GetWindowID(focused);
+    if (!win.Open(dialog)) {
       dialog.EndModal(dialog.close_result);
       outcome.result = dialog.Result();
       return outcome;
@@ -175,8 +211,13 @@ ModalOutcome RunModal(Dialog& dialog, const ModalHooks* hooks) {
     RunLoop(dialog, win, hooks, outcome, later);
     if (!text_input_was_on) SDL_StopTextInput();
     window_id = SDL_GetWindowID(win.window);
+    SDL_PumpEvents();  // a focus change still on its way counts
+    had_focus = SDL_GetKeyboardFocus() == win.window;
   }
   DropEventsOf(window_id);
+  // The keyboard goes back to the window that had it before (another dialog,
+  // a tool window), else to the game window.
+  if (had_focus) platform::GiveKeyboardFocusBack(focus_before);
   // Handed back only once the window is gone, as destroying it can drop them.
   for (auto& e : later) SDL_PushEvent(&e);
   outcome.result = dialog.Result();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/display_errors.h"
+#include "platform/input_sdl.h"
 #include "ui/dialog.h"
 #include "ui/painter.h"
 #include "ui/sdl_input.h"
@@ -53,7 +55,10 @@ ModelessWindow::~ModelessWindow() { Close(); }
 
 bool ModelessWindow::Show() {
   if (window_) return true;
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    platform::GuardDisplayErrors();
+  }
   const Dialog& d = dialog_;
   Uint32 flags = d.bordered ? 0 : SDL_WINDOW_BORDERLESS;
   if (d.sizeable) flags |= SDL_WINDOW_RESIZABLE;
@@ -82,7 +87,9 @@ void ModelessWindow::Close() {
   if (!window_) return;
   auto& open = OpenWindows();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  const bool had_focus = SDL_GetKeyboardFocus() == window_->window;
   window_.reset();
+  if (had_focus) platform::GiveKeyboardFocusBack(0);
 }
 
 void ModelessWindow::CloseEnded() {

@@ -18,15 +18,6 @@ Mods ModsOf(uint16_t mod) {
   return m;
 }
 
-int ButtonOf(uint8_t sdl_button) {
-  switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 3;
-    default: return 0;
-  }
-}
-
 bool Ours(uint32_t event_window, uint32_t window_id) { return event_window == 0 || event_window == window_id; }
 
 }  // namespace
@@ -51,8 +42,7 @@ bool DispatchSdlEvent(Dialog& dialog, const SDL_Event& e, uint32_t window_id) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (!Ours(e.button.windowID, window_id)) return false;
-      const int button = ButtonOf(e.button.button);
-      if (button == 0) return true;
+      const int button = platform::MouseButtonFromSdl(e.button.button);
       if (e.type == SDL_MOUSEBUTTONDOWN) dialog.MouseDown(e.button.x, e.button.y, button, e.button.clicks);
       else dialog.MouseUp(e.button.x, e.button.y, button);
       return true;

@@ -1,6 +1,7 @@
-// Feeds SDL events to a dialog model: keys become virtual-key codes (by the
-// platform's one key table, as for the game window), text
-// becomes Windows-1252 characters, mouse buttons 1 left, 2 right, 3 middle.
+// Feeds SDL events to a dialog model: keys become virtual-key codes, text
+// Windows-1252 characters and buttons 1 left, 2 right, 3 middle (any other
+// counts as left), by the platform's one mapping of each, as for the game
+// window.
 #pragma once
 
 #include <cstdint>

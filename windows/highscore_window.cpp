@@ -35,6 +35,7 @@ THighscoreForm::THighscoreForm() : form_(std::make_unique<ui::Dialog>()) {
   ui::Dialog& form = *form_;
   form.client_width = 360;
   form.client_height = 400;
+  form.stay_on_top = true;
   auto image = std::make_unique<ui::Image>("BackImage");
   image->rect = {0, 0, 360, 400};
   image->stretch = true;

@@ -35,6 +35,7 @@
 #include "core/shell/player_windows.h"
 #include "core/saved_state/saved_game.h"
 #include "platform/file_ops.h"
+#include "platform/termination.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/random.h"
@@ -288,6 +289,10 @@ void RunStepLoop() {
       ++g_steps_run;
       if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) PresentAndBeginFrame();
       if (g_step_limit >= 0 && g_steps_run >= g_step_limit && GameState.pending_room_change == kRoomChangeNone)
+        GameState.pending_room_change = kRoomChangeEnd;
+      // Asked from outside to end (a termination signal): the game ends as
+      // if it had asked to.
+      if (platform::TerminationRequested() && GameState.pending_room_change == kRoomChangeNone)
         GameState.pending_room_change = kRoomChangeEnd;
       if (!CarryOutPendingRoomChange()) return;
       ProcessMessages();

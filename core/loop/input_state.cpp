@@ -300,6 +300,7 @@ void ProcessSyntheticInput() {
     switch (entry.kind) {
       case SyntheticInputKind::KeyDown:
         if (IsKeyCode(entry.code)) synthetic_held[entry.code] = true;
+        platform::NoteVirtualKeyPressed(entry.code);
         InputKeyDown(entry.code);
         break;
       case SyntheticInputKind::KeyUp:

@@ -13,6 +13,7 @@
 #include "graphics/message_pump.h"
 #include "graphics/window_overlay.h"
 #include "platform/file_ops.h"
+#include "platform/termination.h"
 #include "ui/modal.h"
 #include "ui/modeless.h"
 #include "ui/offscreen_picture.h"
@@ -53,7 +54,7 @@ void ShowInGameWindow(THelpForm& help) {
   shown_in_window = true;
   ui::RDialogPicture picture;
   int32_t shown_w = 0, shown_h = 0;
-  while (shown_in_window) {
+  while (shown_in_window && !platform::TerminationRequested()) {
     // The page only changes with the window's size: keys and clicks are
     // not its while it shows here.
     int32_t x, y, w, h;

@@ -16,6 +16,7 @@
 #include "platform/file_ops.h"
 #include "platform/input_sdl.h"
 #include "platform/mono_clock.h"
+#include "platform/termination.h"
 #include "script/error_report.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"
@@ -61,7 +62,7 @@ void RunInGameWindow(TSplashForm& form) {
   const bool unattended = ui::UnattendedDisplay();
   TakeCoveredButtons();  // none is the splash's before it shows
   ui::RDialogPicture picture;
-  while (form.Active() && !dialog.Done()) {
+  while (form.Active() && !dialog.Done() && !platform::TerminationRequested()) {
     platform::PumpInputEvents();
     PassMouseButtons(dialog);
     form.Tick(SplashNow());

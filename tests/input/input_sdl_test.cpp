@@ -9,7 +9,12 @@
 
 #include "core/loop/input_state.h"
 #include "core/loading/game_settings.h"
+#include "platform/cp1252.h"
 #include "platform/input_sdl.h"
+#include "ui/dialog.h"
+#include "ui/edit_box.h"
+#include "ui/sdl_input.h"
+#include "ui/widget.h"
 #include "tests/support/fixtures/close_button_watch.h"
 
 namespace {
@@ -156,12 +161,13 @@ TEST_F(SdlInputTest, KeysBecomeVirtualKeyCodes) {
 }
 
 TEST_F(SdlInputTest, TextBecomesWindows1252AndKeysTypeControlCharacters) {
-  // é and € are in the code page; the CJK character and the emoji are not.
+  // é and € are in the code page; the CJK character and the emoji are not:
+  // each is still one typed character, '?'.
   PushText("h\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\xF0\x9F\x98\x80!");
   platform::PumpInputEvents();
-  EXPECT_EQ(GetKeyboardString(), "h\xE9\x80!");
-  PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
-  PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);  // a repeat types again
+  EXPECT_EQ(GetKeyboardString(), "h\xE9\x80??!");
+  for (int i = 0; i < 4; ++i)  // repeats type again
+    PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
   platform::PumpInputEvents();
   EXPECT_EQ(GetKeyboardString(), "h\xE9");
   EXPECT_EQ(GetKeyboardLastChar(), 8);
@@ -186,10 +192,81 @@ TEST_F(SdlInputTest, TextBecomesWindows1252AndKeysTypeControlCharacters) {
 }
 
 TEST_F(SdlInputTest, MalformedUtf8IsDropped) {
-  EXPECT_EQ(platform::TextToWindows1252("a\x80" "b\xC3"), "ab");
-  EXPECT_EQ(platform::TextToWindows1252("\xC0\x8D" "c"), "c");  // overlong CR
-  EXPECT_EQ(platform::TextToWindows1252("\xE2\x82" "d"), "d");
-  EXPECT_EQ(platform::TextToWindows1252("\xC2\x81"), "\x81");  // an unassigned byte is kept as itself
+  EXPECT_EQ(platform::Utf8ToCp1252("a\x80" "b\xC3"), "ab");
+  EXPECT_EQ(platform::Utf8ToCp1252("\xC0\x8D" "c"), "c");  // overlong CR
+  EXPECT_EQ(platform::Utf8ToCp1252("\xE0\x80\xAF" "e"), "e");  // overlong '/'
+  EXPECT_EQ(platform::Utf8ToCp1252("\xE2\x82" "d"), "d");
+  EXPECT_EQ(platform::Utf8ToCp1252("\xC2\x81"), "\x81");  // an unassigned byte is kept as itself
+}
+
+// The same keys give the same bytes and the same buttons in a dialog of the
+// toolkit as in the game window.
+TEST_F(SdlInputTest, DialogsAndTheGameReadTypedTextAndButtonsAlike) {
+  struct ButtonProbe : ui::Widget {
+    ButtonProbe() : ui::Widget("probe") {}
+    std::vector<int> downs, ups;
+    void OnMouseDown(int, int, int button, int) override { downs.push_back(button); }
+    void OnMouseUp(int, int, int button, bool) override { ups.push_back(button); }
+  };
+  ui::Dialog dialog;
+  dialog.client_width = dialog.client_height = 100;
+  auto* edit = dialog.Add(std::make_unique<ui::EditBox>("edit"));
+  edit->rect = {0, 0, 100, 20};
+  auto* probe = dialog.Add(std::make_unique<ButtonProbe>());
+  probe->rect = {0, 50, 100, 50};
+  dialog.SetFocus(edit);
+  const std::string typed = "A\xE2\x82\xAC\xE2\x9C\x93Z";  // "A€✓Z"
+  PushText(typed);
+  platform::PumpInputEvents();
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strncpy(text.text.text, typed.c_str(), sizeof(text.text.text) - 1);
+  ASSERT_TRUE(ui::DispatchSdlEvent(dialog, text, 1));
+  EXPECT_EQ(GetKeyboardString(), "A\x80?Z");
+  EXPECT_EQ(edit->Text(), GetKeyboardString());
+
+  const Uint8 buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
+  for (Uint8 b : buttons) {
+    Input = InputState();
+    SDL_Event e{};
+    e.button.button = b;
+    e.button.x = 10;
+    e.button.y = 70;
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      e.type = type;
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+      platform::PumpInputEvents();
+      ASSERT_TRUE(ui::DispatchSdlEvent(dialog, e, 1));
+    }
+    ASSERT_FALSE(probe->downs.empty()) << int(b);
+    EXPECT_EQ(probe->downs.back(), GetMouseLastButton()) << int(b);
+    EXPECT_TRUE(IsMouseButtonReleased(probe->downs.back())) << int(b);
+  }
+  EXPECT_EQ(probe->downs, (std::vector<int>{1, 2, 3, 1, 1}));
+}
+
+// A direct query sees a key pressed and released since the previous query,
+// once; a key held stays seen; synthesised strokes count too.
+TEST_F(SdlInputTest, DirectQueryCountsAKeyPressedSinceThePreviousQuery) {
+  for (int32_t key : {'Q', 'W', 'E'}) platform::QueryVirtualKeyDirect(key);  // what earlier tests pressed
+  EXPECT_FALSE(platform::QueryVirtualKeyDirect('Q'));
+  PushKey(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q);
+  PushKey(SDL_KEYUP, SDLK_q, SDL_SCANCODE_Q);
+  platform::PumpInputEvents();
+  EXPECT_TRUE(platform::QueryVirtualKeyDirect('Q'));
+  EXPECT_FALSE(platform::QueryVirtualKeyDirect('Q')) << "counted once";
+  // Pressed for a dialog's window: still the system's keyboard.
+  PushKey(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W, 0, 9);
+  PushKey(SDL_KEYUP, SDLK_w, SDL_SCANCODE_W, 0, 9);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // taken by some other loop
+  EXPECT_TRUE(platform::QueryVirtualKeyDirect('W'));
+  EXPECT_FALSE(platform::QueryVirtualKeyDirect('Q'));
+  QueueSyntheticKeyPress('E');
+  QueueSyntheticKeyRelease('E');
+  platform::PumpInputEvents();
+  EXPECT_TRUE(platform::QueryVirtualKeyDirect('E'));
+  EXPECT_FALSE(platform::QueryVirtualKeyDirect('E'));
+  EXPECT_FALSE(platform::QueryVirtualKeyDirect(300));
 }
 
 TEST_F(SdlInputTest, ButtonsAndWheel) {

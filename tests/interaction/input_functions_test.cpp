@@ -178,6 +178,13 @@ TEST_F(InputFunctions, CheckDirectAsksTheKeyboardNotTheInputState) {
   Real("keyboard_key_release", {71.0});
   Real("io_handle");
   EXPECT_EQ(Real("keyboard_check_direct", {71.0}), 0);
+  // Pressed and released between two queries: seen by the next one only.
+  Real("keyboard_check_direct", {72.0});
+  Real("keyboard_key_press", {72.0});
+  Real("keyboard_key_release", {72.0});
+  Real("io_handle");
+  EXPECT_EQ(Real("keyboard_check_direct", {72.0}), 1);
+  EXPECT_EQ(Real("keyboard_check_direct", {72.0}), 0);
 }
 
 TEST_F(InputFunctions, WaitsReturnOnTheNextKeyOrButtonNotOneRecordedBefore) {

@@ -1,0 +1,24 @@
+// A request from outside to end the program: SIGTERM (as sent by kill, a
+// session manager or a service supervisor) and SIGINT (Ctrl+C in a
+// terminal).
+//
+// The signal only sets a flag: the game loop ends the game at the end of its
+// step, and every modal window closes as if cancelled and no new one opens,
+// so the program ends through its ordinary exit (temporary files removed,
+// the display mode given back). Should that not happen within ten seconds
+// (the program blocked where nobody looks at the flag), or when the signal
+// comes a second time, the program ends at once as the signal's default
+// action would have it.
+#pragma once
+
+namespace platform {
+
+// Installs the handlers. Call it before the video and event subsystems start:
+// SDL then leaves these signals alone (it turns them into close requests of
+// the windows otherwise, which a game or an open dialog may ignore).
+void InstallTerminationHandlers();
+
+// Whether SIGTERM or SIGINT has arrived since the handlers were installed.
+bool TerminationRequested();
+
+}  // namespace platform

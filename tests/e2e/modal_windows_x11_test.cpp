@@ -1,0 +1,239 @@
+// The program's own windows on a real X server (a private Xvfb without a
+// window manager), driven by xdotool as a player would: hundreds of menus
+// and standard dialogs opened and closed in a row leave the game running;
+// the game window gets the keyboard back when a message box closes; the
+// highscore table stays on top; a termination signal ends a game that shows
+// a modal window. The games are packed behind the real runner and run as
+// child processes. Each test skips when the X programs are not installed.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "core/events/action.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
+#include "platform/display_errors.h"
+#include "platform/sdl_window.h"
+#include "tests/support/fixtures/packed_game.h"
+#include "tests/support/test_parts.h"
+#include "tests/support/x11_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDisplayErrorChild = "RUNNER_DISPLAY_ERROR_CHILD";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One instance whose create event runs `create` and whose step event runs
+// `step`. Escape and the close button do nothing by themselves: only the
+// game's code ends it.
+GameDesc GameRunning(const std::string& create, const std::string& step = "") {
+  auto o = std::make_shared<CObject>();
+  o->GetOrAddEvent(0, 0)->actions.push_back(CodeAction(create));
+  if (!step.empty()) o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(step));
+  GameDesc game;
+  game.settings.key_esc_end = false;
+  game.settings.close_as_escape = false;
+  game.objects = {{true, "obj_player", o}};
+  auto room = std::make_shared<CRoom>();
+  room->instance_records = {{0, 0, 0, 100001, ""}};
+  game.rooms = {{true, "rm_only", room}};
+  game.last_instance_id = 100001;
+  return game;
+}
+
+// Shell lines that wait (up to 30 s) until a visible window of that exact
+// name exists and leave its id in $w; the game ($pid) is ended and the
+// script fails when none comes.
+std::string WaitForWindow(const std::string& name) {
+  return "w=; for i in $(seq 300); do "
+         "w=$(xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -n 1); "
+         "[ -n \"$w\" ] && break; sleep 0.1; done; "
+         "[ -n \"$w\" ] || { echo 'no window " + name + "' >&2; kill $pid; wait $pid; exit 90; }\n";
+}
+
+class ModalWindowsOnX : public PackedGame {
+ protected:
+  void SetUp() override {
+    PackedGame::SetUp();
+    if (!MissingXServer().empty() || FindProgram("xdotool").empty() || FindProgram("xprop").empty())
+      GTEST_SKIP() << "Xvfb, xdotool and xprop are needed for windows on a real X server";
+  }
+  // Runs the game on a private X server; `script` runs beside it, with the
+  // game started as $pid and the game's folder as the current one.
+  platform::RChildResult RunBeside(const GameDesc& game, const std::string& script,
+                                   const std::vector<std::string>& env = {}) {
+    launcher_ = {"/bin/sh", "-c", XvfbScript("\"$1\" & pid=$!\n" + script, dir_.string()), "sh"};
+    std::vector<std::string> all = {"SDL_VIDEODRIVER=x11", "VANTREL_MESSAGES="};
+    all.insert(all.end(), env.begin(), env.end());
+    return Run(game, all);
+  }
+};
+
+// A request the X server answers with an error about a window that does not
+// exist (as it does for a request that names a window destroyed meanwhile)
+// is logged and the program goes on.
+TEST(DisplayErrors, AnErrorAboutAWindowThatIsGoneDoesNotEndTheProgram) {
+  if (std::getenv(kDisplayErrorChild) == nullptr) {
+    ExpectPassInsideXvfb("DisplayErrors.AnErrorAboutAWindowThatIsGoneDoesNotEndTheProgram", kDisplayErrorChild,
+                         std::string(TEST_BUILD_DIR) + "/display_errors_x11");
+    return;
+  }
+  ASSERT_TRUE(platform::WindowSystemInit()) << platform::WindowLastError();
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(xlib, nullptr) << "SDL's X11 driver loads Xlib";
+  using OpenFn = void* (*)(const char*);
+  using WindowFn = int (*)(void*, unsigned long);
+  using SyncFn = int (*)(void*, int);
+  using CloseFn = int (*)(void*);
+  auto open = reinterpret_cast<OpenFn>(dlsym(xlib, "XOpenDisplay"));
+  auto destroy = reinterpret_cast<WindowFn>(dlsym(xlib, "XDestroyWindow"));
+  auto sync = reinterpret_cast<SyncFn>(dlsym(xlib, "XSync"));
+  auto close = reinterpret_cast<CloseFn>(dlsym(xlib, "XCloseDisplay"));
+  ASSERT_TRUE(open && destroy && sync && close);
+  void* display = open(nullptr);
+  ASSERT_NE(display, nullptr);
+  const uint64_t before = platform::DisplayErrorsCaught();
+  destroy(display, 0x1fffff0);  // no such window
+  sync(display, 0);             // the error arrives
+  EXPECT_EQ(platform::DisplayErrorsCaught(), before + 1);
+  close(display);
+  dlclose(xlib);
+}
+
+// 300 menus, 300 colour dialogs, 300 file and folder dialogs, 300 message
+// and question boxes and 300 input boxes, opened by the game and closed with
+// Escape by a player who keeps pressing it: the game is still running at the
+// end, and no X error was even caught on the way.
+TEST_F(ModalWindowsOnX, HundredsOfMenusAndDialogsOpenAndCloseWhileTheGameRuns) {
+  struct Kind {
+    const char* name;
+    int times;
+    const char* call;
+  } const kinds[] = {
+      {"show_menu_pos", 150, "show_menu_pos(100, 150, 'One|Two|Three', -5)"},
+      {"show_menu", 150, "show_menu('One|-|Two', -5)"},
+      {"get_color", 300, "get_color(c_red)"},
+      {"get_open_filename", 75, "get_open_filename('Text|*.txt', '')"},
+      {"get_save_filename", 75, "get_save_filename('Text|*.txt', 'a.txt')"},
+      {"get_directory", 75, "get_directory('')"},
+      {"get_directory_alt", 75, "get_directory_alt('Pick', '')"},
+      {"show_message", 150, "show_message('Hello')"},
+      {"show_question", 150, "show_question('Sure?')"},
+      {"get_string", 150, "get_string('Name?', 'x')"},
+      {"get_integer", 150, "get_integer('Number?', 7)"},
+  };
+  std::string code = "var i, f; f = file_text_open_write('progress.txt'); file_text_close(f);\n";
+  for (const Kind& k : kinds) {
+    code += "for (i = 0; i < " + std::to_string(k.times) + "; i += 1) " + k.call + ";\n";
+    code += std::string("f = file_text_open_append('progress.txt'); file_text_write_string(f, '") + k.name +
+            " '); file_text_close(f);\n";
+  }
+  code += "game_end();";
+  // Escape, 40 at a time, until the game has ended.
+  std::string keys;
+  for (int i = 0; i < 40; ++i) keys += " Escape";
+  const std::string script =
+      "xdotool mousemove 0 0 2> /dev/null\n"
+      "while ! [ -e ended ]; do xdotool key --delay 4" + keys + " 2> /dev/null; done &\n"
+      "keys=$!\n"
+      "wait $pid; status=$?\n"
+      "touch ended; wait $keys\n"
+      "exit $status\n";
+  const auto start = std::chrono::steady_clock::now();
+  const platform::RChildResult r = RunBeside(GameRunning(code), script, {"VANTREL_MAX_STEPS=100000"});
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::string all;
+  for (const Kind& k : kinds) all += std::string(k.name) + " ";
+  EXPECT_EQ(ReadFile(dir_ / "progress.txt"), all) << r.err;
+  EXPECT_EQ(r.err.find("X error"), std::string::npos) << r.err;
+  RecordProperty("seconds", std::to_string(seconds));
+}
+
+// On a display without a window manager a closed message box leaves the
+// keyboard with nobody: the game window must take it back by itself.
+TEST_F(ModalWindowsOnX, KeysReachTheGameAfterAMessageBoxCloses) {
+  const GameDesc game = GameRunning(
+      "message_caption(true, 'Box'); show_message('Hello');",
+      "if keyboard_check_pressed(ord('K')) { var f; f = file_text_open_write('got_key.txt'); "
+      "file_text_close(f); game_end(); }");
+  const std::string script =
+      "xdotool mousemove 0 0 2> /dev/null\n" + WaitForWindow("Box") +
+      "sleep 0.3; xdotool key Return\n"  // to the box, which took the keyboard when it opened
+      "sleep 0.5\n"
+      "for i in $(seq 50); do [ -e got_key.txt ] && break; xdotool key k; sleep 0.2; done\n"
+      "[ -e got_key.txt ] || kill $pid\n"
+      "wait $pid\n";
+  const platform::RChildResult r = RunBeside(game, script, {"VANTREL_MAX_STEPS=3000"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "got_key.txt")) << "the game never saw K\n" << r.err;
+}
+
+TEST_F(ModalWindowsOnX, TheHighscoreTableStaysOnTop) {
+  const std::string script = WaitForWindow("Top Ten Players") +
+                             "xprop -id \"$w\" _NET_WM_STATE\n"
+                             "xdotool windowfocus --sync \"$w\" key Escape\n"
+                             "wait $pid\n";
+  const platform::RChildResult r = RunBeside(GameRunning("highscore_show(100); game_end();"), script);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << r.out << r.err;
+}
+
+// SIGTERM while the game waits in a modal window: the window closes and the
+// game ends through its ordinary exit (its temporary folder removed) at once.
+TEST_F(ModalWindowsOnX, ATerminationSignalEndsAGameThatShowsAModalWindow) {
+  struct Case {
+    const char* what;
+    const char* code;
+  } const cases[] = {
+      {"message box", "show_message('Waiting');"},
+      {"splash in the game window",
+       "f = file_text_open_write('splash.txt'); file_text_write_string(f, 'Splash'); file_text_close(f);"
+       "splash_set_main(1); splash_show_text('splash.txt', 0);"},
+      {"splash window",
+       "f = file_text_open_write('splash.txt'); file_text_write_string(f, 'Splash'); file_text_close(f);"
+       "splash_set_main(0); splash_show_text('splash.txt', 0);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "shown.txt");
+    const std::string code = std::string("var f; f = file_text_open_write('shown.txt'); file_text_close(f);") +
+                             c.code + "f = file_text_open_write('after.txt'); file_text_close(f);";
+    // The game counts as running until it is a zombie; one still running
+    // after 15 s is killed (it would go on for minutes).
+    const std::string script =
+        "running() { s=$(ps -o stat= -p $pid 2> /dev/null); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n"
+        "for i in $(seq 300); do [ -e shown.txt ] && break; sleep 0.1; done\n"
+        "sleep 1\n"
+        "start=$(date +%s%N); kill -TERM $pid\n"
+        "for i in $(seq 300); do running || break; sleep 0.05; done\n"
+        "end=$(date +%s%N)\n"
+        "running && { echo 'still running' >&2; kill -KILL $pid; }\n"
+        "wait $pid; status=$?\n"
+        "echo \"ended $(( (end - start) / 1000000 )) ms after the signal\"\n"
+        "exit $status\n";
+    // The leak check at exit takes seconds on a busy machine: it is not
+    // what this measures.
+    const platform::RChildResult r =
+        RunBeside(GameRunning(code), script, {"VANTREL_MAX_STEPS=3000", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+    const size_t at = r.out.find("ended ");
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    // Well within the ten seconds after which the program would end by force.
+    EXPECT_LT(std::atol(r.out.c_str() + at + 6), 8000) << r.out;
+    EXPECT_TRUE(TempLeftovers().empty()) << "the ordinary exit removes the temporary folder";
+  }
+}
+
+}  // namespace
