@@ -111,32 +111,27 @@ TEST(DisplayErrors, AnErrorAboutAWindowThatIsGoneDoesNotEndTheProgram) {
   dlclose(xlib);
 }
 
-// 300 menus, 300 colour dialogs, 300 file and folder dialogs, 300 message
-// and question boxes and 300 input boxes, opened by the game and closed with
-// Escape by a player who keeps pressing it: the game is still running at the
-// end, and no X error was even caught on the way.
+// 300 of each menu and each dialog, opened by the game and closed with Escape
+// by a player who keeps pressing it: the game is still running at the end,
+// and no X error was even caught on the way.
 TEST_F(ModalWindowsOnX, HundredsOfMenusAndDialogsOpenAndCloseWhileTheGameRuns) {
-  struct Kind {
-    const char* name;
-    int times;
-    const char* call;
-  } const kinds[] = {
-      {"show_menu_pos", 150, "show_menu_pos(100, 150, 'One|Two|Three', -5)"},
-      {"show_menu", 150, "show_menu('One|-|Two', -5)"},
-      {"get_color", 300, "get_color(c_red)"},
-      {"get_open_filename", 75, "get_open_filename('Text|*.txt', '')"},
-      {"get_save_filename", 75, "get_save_filename('Text|*.txt', 'a.txt')"},
-      {"get_directory", 75, "get_directory('')"},
-      {"get_directory_alt", 75, "get_directory_alt('Pick', '')"},
-      {"show_message", 150, "show_message('Hello')"},
-      {"show_question", 150, "show_question('Sure?')"},
-      {"get_string", 150, "get_string('Name?', 'x')"},
-      {"get_integer", 150, "get_integer('Number?', 7)"},
+  const char* const kinds[][2] = {
+      {"show_menu_pos", "show_menu_pos(100, 150, 'One|Two|Three', -5)"},
+      {"show_menu", "show_menu('One|-|Two', -5)"},
+      {"get_color", "get_color(c_red)"},
+      {"get_open_filename", "get_open_filename('Text|*.txt', '')"},
+      {"get_save_filename", "get_save_filename('Text|*.txt', 'a.txt')"},
+      {"get_directory", "get_directory('')"},
+      {"get_directory_alt", "get_directory_alt('Pick', '')"},
+      {"show_message", "show_message('Hello')"},
+      {"show_question", "show_question('Sure?')"},
+      {"get_string", "get_string('Name?', 'x')"},
+      {"get_integer", "get_integer('Number?', 7)"},
   };
   std::string code = "var i, f; f = file_text_open_write('progress.txt'); file_text_close(f);\n";
-  for (const Kind& k : kinds) {
-    code += "for (i = 0; i < " + std::to_string(k.times) + "; i += 1) " + k.call + ";\n";
-    code += std::string("f = file_text_open_append('progress.txt'); file_text_write_string(f, '") + k.name +
+  for (const auto& kind : kinds) {
+    code += "for (i = 0; i < 300; i += 1) " + std::string(kind[1]) + ";\n";
+    code += std::string("f = file_text_open_append('progress.txt'); file_text_write_string(f, '") + kind[0] +
             " '); file_text_close(f);\n";
   }
   code += "game_end();";
@@ -150,12 +145,15 @@ TEST_F(ModalWindowsOnX, HundredsOfMenusAndDialogsOpenAndCloseWhileTheGameRuns) {
       "wait $pid; status=$?\n"
       "touch ended; wait $keys\n"
       "exit $status\n";
+  // 3,300 windows take about a minute on a quiet machine; a busy one may
+  // take several.
+  run_timeout_ms_ = 600000;
   const auto start = std::chrono::steady_clock::now();
   const platform::RChildResult r = RunBeside(GameRunning(code), script, {"VANTREL_MAX_STEPS=100000"});
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.exit_status, 0) << r.err;
   std::string all;
-  for (const Kind& k : kinds) all += std::string(k.name) + " ";
+  for (const auto& kind : kinds) all += std::string(kind[0]) + " ";
   EXPECT_EQ(ReadFile(dir_ / "progress.txt"), all) << r.err;
   EXPECT_EQ(r.err.find("X error"), std::string::npos) << r.err;
   RecordProperty("seconds", std::to_string(seconds));
