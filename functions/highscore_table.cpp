@@ -105,7 +105,9 @@ int32_t HighscoreValue(int32_t rank) { return ReadHighscoreEntry(rank).score; }
 
 void WriteHighscoreEntry(int32_t rank, const std::string& name, int32_t score) {
   if (!IsRank(rank)) return;
-  ChangeTable([&](const platform::KeyValueReader&) { return platform::RNamedKeyValues{StoredEntry(rank, {name, score})}; });
+  ChangeTable([&](const platform::KeyValueReader&) {
+    return platform::RNamedKeyValues{StoredEntry(rank, {name, score})};
+  });
 }
 
 int32_t AddHighscore(const std::string& name, int32_t score) {

@@ -76,8 +76,8 @@ class SecureFolder : public PackedGame {
       const std::string name = e.path().filename().string();
       if (name == "game.exe" || name == "tmpbase" || name == "config" || name == "game_errors.log") continue;
       std::ifstream in(e.path(), std::ios::binary);
-      found[name] = e.is_directory() ? "<folder>"
-                                     : std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+      found[name] = e.is_directory() ? "<folder>" : bytes;
     }
     return found;
   }
