@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -194,44 +195,37 @@ void CKeyStoreText::Parse() {
   const auto unit = [&](size_t i) -> char32_t {
     return encoding_ == Encoding::Utf16Le ? char32_t(byte(i) | byte(i + 1) << 8) : char32_t(byte(i) << 8 | byte(i + 1));
   };
+  // A trailing half of a unit: lines written after it would be read out of
+  // step, so such a file is kept as it is.
+  odd_ = wide && s.size() % 2 != 0;
 
-  std::vector<RPhysicalLine> lines;
-  if (wide) {
-    size_t begin = 0, i = 2;
-    for (; i + 1 < s.size(); i += 2)
-      if (unit(i) == '\n') {
-        lines.push_back({begin, i + 2, true});
-        begin = i + 2;
-      }
-    if (begin < s.size()) lines.push_back({begin, s.size(), false});
-    // A trailing half of a unit: lines written after it would be read out
-    // of step, so such a file is kept as it is.
-    odd_ = s.size() % 2 != 0;
-  } else {
-    size_t begin = 0;
-    while (begin < s.size()) {
-      size_t lf = s.find('\n', begin);
-      if (lf == std::string::npos) {
-        lines.push_back({begin, s.size(), false});
-        break;
-      }
-      lines.push_back({begin, lf + 1, true});
-      begin = lf + 1;
+  // The line that starts at begin (past the end: none).
+  const auto line_at = [&](size_t begin) {
+    RPhysicalLine line{begin, s.size(), false};
+    if (!wide) {
+      const size_t lf = s.find('\n', begin);
+      if (lf != std::string::npos) line = {begin, lf + 1, true};
+      return line;
     }
-  }
+    for (size_t i = begin == 0 ? 2 : begin; i + 1 < s.size(); i += 2)
+      if (unit(i) == '\n') return RPhysicalLine{begin, i + 2, true};
+    return line;
+  };
 
   // The text of a line in the runner's single-byte form, without its LF;
   // lossy when a character has no such form.
+  std::string text;
   const auto decode = [&](const RPhysicalLine& line, bool& lossy) {
     size_t begin = line.begin, end = line.end;
+    text.clear();
     if (!wide) {
       if (begin == 0 && s.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) begin = 3;
       if (line.terminated) --end;
-      return s.substr(begin, end - begin);
+      text.assign(s, begin, end - begin);
+      return;
     }
     if (begin == 0) begin = 2;
     if (line.terminated) end -= 2;
-    std::string text;
     for (size_t i = begin; i < end; i += 2) {
       if (i + 1 >= end) {
         lossy = true;
@@ -246,23 +240,29 @@ void CKeyStoreText::Parse() {
       if (b < 0) lossy = true;
       text += char(b < 0 ? '?' : b);
     }
-    return text;
   };
 
+  // Room for every line at once: growing the tables step by step would copy
+  // them and touch fresh memory at each step.
+  const size_t line_count = size_t(std::count(s.begin(), s.end(), '\n')) + 1;
+  records_.reserve(line_count);
+  keys_.reserve(line_count / 2 + 1);
+  values_.reserve(line_count / 2 + 1);
   bool seen_end = false;
   bool in_block = false;  // below a key line this file's root reads
-  records_.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t pos = 0; pos < s.size();) {
+    RPhysicalLine line = line_at(pos);
+    pos = line.end;
     bool lossy = false;
-    const std::string text = decode(lines[i], lossy);
-    if (!seen_end && lines[i].terminated) {
+    decode(line, lossy);
+    if (!seen_end && line.terminated) {
       crlf_ = !text.empty() && text.back() == '\r';
       seen_end = true;
     }
     RRecord r;
-    r.begin = lines[i].begin;
-    r.size = lines[i].end - lines[i].begin;
-    r.terminated = lines[i].terminated;
+    r.begin = line.begin;
+    r.size = line.end - line.begin;
+    r.terminated = line.terminated;
     const std::string_view t = Trim(text);
     r.blank = t.empty();
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
@@ -274,50 +274,58 @@ void CKeyStoreText::Parse() {
         key = first.size() < key.size() ? key.substr(first.size() + 1) : std::string();
       }
       r.kind = ours ? RRecord::Key : RRecord::ForeignKey;
-      if (ours) r.key = std::move(key);
+      if (ours) {
+        r.data = int32_t(keys_.size());
+        keys_.push_back(std::move(key));
+      }
       in_block = ours;
     } else if (in_block && !t.empty() && (t[0] == '"' || t[0] == '@')) {
+      RValueLine value;
       size_t p = 0;
       bool named = true;
       if (t[0] == '@')
         p = 1;  // the key's unnamed value
       else
-        named = ParseQuoted(t, p, r.name);
+        named = ParseQuoted(t, p, value.name);
       while (named && p < t.size() && IsBlank(t[p])) ++p;
       named = named && p < t.size() && t[p] == '=';
       std::string value_text = named ? std::string(Trim(t.substr(p + 1))) : std::string();
       // The editor writes a long binary value over several lines, each but
       // the last ending in "\" and each after the first starting with blanks.
       if (named && StartsWithNoCase(value_text, "hex")) {
-        while (!value_text.empty() && value_text.back() == '\\' && i + 1 < lines.size()) {
-          const std::string next = decode(lines[i + 1], lossy);
-          if (next.empty() || !IsBlank(next[0])) break;
+        while (!value_text.empty() && value_text.back() == '\\' && pos < s.size()) {
+          const RPhysicalLine next = line_at(pos);
+          bool next_lossy = false;
+          decode(next, next_lossy);
+          if (text.empty() || !IsBlank(text[0])) break;
+          lossy = lossy || next_lossy;
           value_text.pop_back();
-          value_text += Trim(next);
-          ++i;
-          r.size = lines[i].end - r.begin;
-          r.terminated = lines[i].terminated;
+          value_text += Trim(text);
+          pos = next.end;
+          r.size = next.end - r.begin;
+          r.terminated = next.terminated;
         }
       }
       if (named && !lossy) {
-        r.kind = RRecord::Value;
-        if (!ParseValue(value_text, r.value)) {
-          r.value = RKeyValue();
-          r.value.kind = RKeyValue::Other;
+        if (!ParseValue(value_text, value.value)) {
+          value.value = RKeyValue();
+          value.value.kind = RKeyValue::Other;
         }
+        r.kind = RRecord::Value;
+        r.data = int32_t(values_.size());
+        values_.push_back(std::move(value));
       } else {
-        r.name.clear();
         r.unread = true;
       }
     } else {
       r.unread = in_block && !t.empty() && t[0] != ';';
     }
-    records_.push_back(std::move(r));
+    records_.push_back(r);
   }
 }
 
 std::string_view CKeyStoreText::RawOf(const RRecord& r) const {
-  return r.owned ? std::string_view(r.raw) : std::string_view(source_).substr(r.begin, r.size);
+  return r.owned >= 0 ? std::string_view(owned_[size_t(r.owned)]) : std::string_view(source_).substr(r.begin, r.size);
 }
 
 std::string CKeyStoreText::Encode(std::string_view text) const {
@@ -341,10 +349,10 @@ std::string CKeyStoreText::Encode(std::string_view text) const {
   return wide;
 }
 
-CKeyStoreText::RRecord CKeyStoreText::MakeLine(std::string_view text) const {
+CKeyStoreText::RRecord CKeyStoreText::MakeLine(std::string_view text) {
   RRecord r;
-  r.owned = true;
-  r.raw = Encode(text);
+  r.owned = int32_t(owned_.size());
+  owned_.push_back(Encode(text));
   r.blank = Trim(text).empty();
   return r;
 }
@@ -354,11 +362,11 @@ void CKeyStoreText::Insert(size_t at, RRecord record) {
     RRecord& before = records_[at - 1];
     std::string raw(RawOf(before));
     raw += Encode("");
-    before.raw = std::move(raw);
-    before.owned = true;
+    before.owned = int32_t(owned_.size());
+    owned_.push_back(std::move(raw));
     before.terminated = true;
   }
-  records_.insert(records_.begin() + long(at), std::move(record));
+  records_.insert(records_.begin() + long(at), record);
 }
 
 std::string CKeyStoreText::HeaderText(const std::string& key) const {
@@ -371,22 +379,23 @@ std::string CKeyStoreText::HeaderText(const std::string& key) const {
 bool CKeyStoreText::HasKey(const std::string& key) const {
   const std::string k = NormaliseKeyPath(key);
   for (const RRecord& r : records_)
-    if (r.kind == RRecord::Key && SameText(r.key, k)) return true;
+    if (r.kind == RRecord::Key && SameText(KeyOf(r), k)) return true;
   return false;
 }
 
 bool CKeyStoreText::ReadValue(const std::string& key, const std::string& name, RKeyValue& value) const {
   const std::string k = NormaliseKeyPath(key);
-  bool in_key = false, found = false;
+  bool in_key = false;
+  const RValueLine* found = nullptr;
   for (const RRecord& r : records_) {
     if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) {
-      in_key = r.kind == RRecord::Key && SameText(r.key, k);
-    } else if (in_key && r.kind == RRecord::Value && SameText(r.name, name)) {
-      value = r.value;
-      found = true;
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+    } else if (in_key && r.kind == RRecord::Value && SameText(ValueOf(r).name, name)) {
+      found = &ValueOf(r);
     }
   }
-  return found;
+  if (found) value = found->value;
+  return found != nullptr;
 }
 
 bool CKeyStoreText::HasUnreadLines(const std::string& key) const {
@@ -394,7 +403,7 @@ bool CKeyStoreText::HasUnreadLines(const std::string& key) const {
   bool in_key = false;
   for (const RRecord& r : records_) {
     if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey)
-      in_key = r.kind == RRecord::Key && SameText(r.key, k);
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
     else if (in_key && r.unread)
       return true;
   }
@@ -406,13 +415,13 @@ std::vector<RKeyStoreEntry> CKeyStoreText::Entries() const {
   const std::string* key = nullptr;
   for (const RRecord& r : records_) {
     if (r.kind == RRecord::Key) {
-      key = &r.key;
+      key = &KeyOf(r);
       RKeyStoreEntry e;
-      e.key = r.key;
+      e.key = *key;
       e.key_only = true;
       entries.push_back(std::move(e));
     } else if (r.kind == RRecord::Value && key) {
-      entries.push_back({*key, r.name, r.value, false});
+      entries.push_back({*key, ValueOf(r).name, ValueOf(r).value, false});
     }
   }
   return entries;
@@ -424,38 +433,39 @@ bool CKeyStoreText::AddKey(const std::string& key) {
   if (!records_.empty() && !records_.back().blank) Insert(records_.size(), MakeLine(""));
   RRecord header = MakeLine(HeaderText(k));
   header.kind = RRecord::Key;
-  header.key = k;
-  Insert(records_.size(), std::move(header));
+  header.data = int32_t(keys_.size());
+  keys_.push_back(k);
+  Insert(records_.size(), header);
   return true;
 }
 
 bool CKeyStoreText::SetValue(const std::string& key, const std::string& name, const RKeyValue& value) {
   const std::string k = NormaliseKeyPath(key);
   if (odd_ || value.kind == RKeyValue::Other || HasLineBreak(k)) return false;
-  RRecord line = MakeLine(Quote(name) + "=" + FormatValue(value));
-  line.kind = RRecord::Value;
-  line.name = name;
-  line.value = value;
   constexpr size_t kNone = size_t(-1);
   size_t found = kNone, block_end = kNone;
   bool in_key = false;
   for (size_t i = 0; i < records_.size(); ++i) {
     const RRecord& r = records_[i];
     if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) {
-      in_key = r.kind == RRecord::Key && SameText(r.key, k);
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
       if (in_key) block_end = i;
     } else if (in_key && r.kind == RRecord::Value) {
       block_end = i;
-      if (SameText(r.name, name)) found = i;
+      if (SameText(ValueOf(r).name, name)) found = i;
     }
   }
+  RRecord line = MakeLine(Quote(name) + "=" + FormatValue(value));
+  line.kind = RRecord::Value;
+  line.data = int32_t(values_.size());
+  values_.push_back({name, value});
   if (found != kNone) {
-    records_[found] = std::move(line);
+    records_[found] = line;
   } else if (block_end != kNone) {
-    Insert(block_end + 1, std::move(line));
+    Insert(block_end + 1, line);
   } else {
     AddKey(k);
-    Insert(records_.size(), std::move(line));
+    Insert(records_.size(), line);
   }
   return true;
 }
@@ -477,6 +487,11 @@ namespace {
 
 enum class EStoreFile { Missing, Read, Refused };
 
+// A settings file past this size is not read (nor, so, replaced): no store
+// of keys a game writes comes near it, and reading it would take memory
+// without bound.
+constexpr off_t kMaxStoreBytes = off_t(1) << 30;
+
 // Opens the file without blocking (a FIFO in its place would block open()
 // until a writer came) and reads it only when it is a regular file; st
 // describes what was read.
@@ -488,7 +503,7 @@ EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct sta
   // would take an exclusive one.
   if (shared_lock) flock(fd, LOCK_SH);
   EStoreFile result = EStoreFile::Refused;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxStoreBytes) {
     result = EStoreFile::Read;
     bytes.reserve(size_t(st.st_size));
     char buf[65536];
@@ -498,6 +513,10 @@ EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct sta
       if (n < 0) result = EStoreFile::Refused;
       if (n <= 0) break;
       bytes.append(buf, size_t(n));
+      if (bytes.size() > size_t(kMaxStoreBytes)) {  // grown since fstat
+        result = EStoreFile::Refused;
+        break;
+      }
     }
   }
   if (shared_lock) flock(fd, LOCK_UN);

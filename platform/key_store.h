@@ -124,23 +124,29 @@ class CKeyStoreText {
   enum class Encoding : uint8_t { Bytes, Utf16Le, Utf16Be };
 
  private:
+  // One line, or one value continued over several lines. Records are small
+  // and hold indices into the tables below: a store of 100,000 keys is read
+  // for every write, and the memory a read touches is most of its cost.
   struct RRecord {
+    size_t begin = 0, size = 0;  // the raw bytes in source_, when owned < 0
+    int32_t owned = -1;          // the raw bytes in owned_
+    int32_t data = -1;           // Key: index in keys_; Value: index in values_
     enum Kind : uint8_t { Other, ForeignKey, Key, Value } kind = Other;
-    bool unread = false;      // Other inside a read block: neither blank nor a comment
-    bool blank = false;       // only blanks
-    bool terminated = true;   // ends with a line end
-    bool owned = false;       // raw holds the bytes, else source_[begin, begin + size)
-    size_t begin = 0, size = 0;
-    std::string raw;
-    std::string key;   // Key: the normalised path, without the root's name
-    std::string name;  // Value
-    RKeyValue value;   // Value
+    bool unread = false;     // Other inside a read block: neither blank nor a comment
+    bool blank = false;      // only blanks
+    bool terminated = true;  // ends with a line end
+  };
+  struct RValueLine {
+    std::string name;
+    RKeyValue value;
   };
 
   void Parse();
   std::string_view RawOf(const RRecord& r) const;
+  const std::string& KeyOf(const RRecord& r) const { return keys_[size_t(r.data)]; }
+  const RValueLine& ValueOf(const RRecord& r) const { return values_[size_t(r.data)]; }
   std::string Encode(std::string_view text) const;  // one line, with its line end
-  RRecord MakeLine(std::string_view text) const;
+  RRecord MakeLine(std::string_view text);
   void Insert(size_t at, RRecord record);
   std::string HeaderText(const std::string& key) const;
 
@@ -150,6 +156,9 @@ class CKeyStoreText {
   bool crlf_ = false;
   bool odd_ = false;  // UTF-16 with a trailing half unit: kept, never written
   std::vector<RRecord> records_;
+  std::vector<std::string> owned_;  // lines written by this object
+  std::vector<std::string> keys_;   // normalised paths, without the root's name
+  std::vector<RValueLine> values_;
 };
 
 // The entries CKeyStoreText takes from the text of a current-user file.
