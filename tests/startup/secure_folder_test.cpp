@@ -75,9 +75,12 @@ class SecureFolder : public PackedGame {
     for (const auto& e : fs::directory_iterator(folder)) {
       const std::string name = e.path().filename().string();
       if (name == "game.exe" || name == "tmpbase" || name == "config" || name == "game_errors.log") continue;
+      if (e.is_directory()) {
+        found[name] = "<folder>";
+        continue;
+      }
       std::ifstream in(e.path(), std::ios::binary);
-      std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
-      found[name] = e.is_directory() ? "<folder>" : bytes;
+      found[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
     }
     return found;
   }
