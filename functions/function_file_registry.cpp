@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/loading/secure_mode.h"
 #include "core/loop/game_state.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
@@ -238,7 +239,9 @@ double ParseIniReal(const std::string& text) {
 HANDLER(F_ini_open) {
   (void)result;
   const std::string& name = ArgString(args, 0);
-  if (name.find_first_of("\\/") != std::string::npos) {
+  // In secure mode the name also passes the test every writer applies: no
+  // drive prefix, control character or link out of the game's folder.
+  if (name.find_first_of("\\/") != std::string::npos || SecureRefusesName(name)) {
     ShowRuntimeError("INI files must be located in the same directory as the program", false);
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include "core/loop/game_state.h"
 #include "platform/key_store.h"
+#include "script/error_report.h"
 
 namespace {
 
@@ -62,14 +63,41 @@ bool DecodeHighscore(const std::string& text, int32_t game_id, RHighscoreEntry& 
   return true;
 }
 
+namespace {
+
+// The entry a stored value holds, or the nobody entry.
+RHighscoreEntry EntryOf(bool stored, const RKeyValue& value) {
+  RHighscoreEntry entry;
+  if (!stored || value.kind != RKeyValue::String || !DecodeHighscore(value.text, GameState.game_id, entry))
+    return Nobody();
+  return entry;
+}
+
+std::pair<std::string, RKeyValue> StoredEntry(int32_t rank, const RHighscoreEntry& entry) {
+  RKeyValue value;
+  value.kind = RKeyValue::String;
+  value.text =
+      EncodeHighscore(entry.name.substr(0, kHighscoreEntryBytes - kScoreBytes), entry.score, GameState.game_id);
+  return {RankValueName(rank), value};
+}
+
+// Writes the entries the change makes of the stored table in one
+// replacement of the store file, so a kill leaves the old or the new table
+// whole; a store that cannot be written (a full disk) is reported, as the
+// game would otherwise believe the score kept.
+bool ChangeTable(const std::function<platform::RNamedKeyValues(const platform::KeyValueReader&)>& change) {
+  if (platform::KeyStoreUpdateValues(KeyRoot::CurrentUser, TableKey(), change)) return true;
+  ShowRuntimeError("Failed to write the highscore table in " + TableKey(), false);
+  return false;
+}
+
+}  // namespace
+
 RHighscoreEntry ReadHighscoreEntry(int32_t rank) {
   if (!IsRank(rank)) return Nobody();
   RKeyValue value;
-  RHighscoreEntry entry;
-  if (!platform::KeyStoreReadValue(KeyRoot::CurrentUser, TableKey(), RankValueName(rank), value) ||
-      value.kind != RKeyValue::String || !DecodeHighscore(value.text, GameState.game_id, entry))
-    return Nobody();
-  return entry;
+  const bool stored = platform::KeyStoreReadValue(KeyRoot::CurrentUser, TableKey(), RankValueName(rank), value);
+  return EntryOf(stored, value);
 }
 
 std::string HighscoreName(int32_t rank) { return ReadHighscoreEntry(rank).name; }
@@ -77,27 +105,40 @@ int32_t HighscoreValue(int32_t rank) { return ReadHighscoreEntry(rank).score; }
 
 void WriteHighscoreEntry(int32_t rank, const std::string& name, int32_t score) {
   if (!IsRank(rank)) return;
-  RKeyValue value;
-  value.kind = RKeyValue::String;
-  value.text = EncodeHighscore(name.substr(0, kHighscoreEntryBytes - kScoreBytes), score, GameState.game_id);
-  platform::KeyStoreWriteValue(KeyRoot::CurrentUser, TableKey(), RankValueName(rank), value);
+  ChangeTable([&](const platform::KeyValueReader&) {
+    return platform::RNamedKeyValues{StoredEntry(rank, {name, score})};
+  });
 }
 
 int32_t AddHighscore(const std::string& name, int32_t score) {
-  for (int32_t rank = 1; rank <= kHighscoreRanks; ++rank) {
-    if (HighscoreValue(rank) >= score) continue;
-    for (int32_t j = kHighscoreRanks - 1; j >= rank; --j) {
-      const RHighscoreEntry moved = ReadHighscoreEntry(j);
-      WriteHighscoreEntry(j + 1, moved.name, moved.score);
+  int32_t place = -1;
+  const bool written = ChangeTable([&](const platform::KeyValueReader& read) {
+    std::vector<RHighscoreEntry> table;
+    for (int32_t rank = 1; rank <= kHighscoreRanks; ++rank) {
+      RKeyValue value;
+      const bool stored = read(RankValueName(rank), value);
+      table.push_back(EntryOf(stored, value));
     }
-    WriteHighscoreEntry(rank, name, score);
-    return rank;
-  }
-  return -1;
+    place = -1;
+    for (int32_t rank = 1; rank <= kHighscoreRanks && place < 0; ++rank)
+      if (table[size_t(rank - 1)].score < score) place = rank;
+    platform::RNamedKeyValues writes;
+    if (place < 0) return writes;
+    // The entries from the place on move down one rank; the old tenth drops out.
+    table.insert(table.begin() + (place - 1), RHighscoreEntry{name, score});
+    for (int32_t rank = place; rank <= kHighscoreRanks; ++rank)
+      writes.push_back(StoredEntry(rank, table[size_t(rank - 1)]));
+    return writes;
+  });
+  return written ? place : -1;
 }
 
 void ClearHighscores() {
-  for (int32_t rank = 1; rank <= kHighscoreRanks; ++rank) WriteHighscoreEntry(rank, g_look.nobody, 0);
+  ChangeTable([](const platform::KeyValueReader&) {
+    platform::RNamedKeyValues writes;
+    for (int32_t rank = 1; rank <= kHighscoreRanks; ++rank) writes.push_back(StoredEntry(rank, Nobody()));
+    return writes;
+  });
 }
 
 bool AddCurrentHighscore(int32_t score,

@@ -44,13 +44,17 @@ void ResetHighscoreLook();
 RHighscoreEntry ReadHighscoreEntry(int32_t rank);
 std::string HighscoreName(int32_t rank);
 int32_t HighscoreValue(int32_t rank);
+// The writers below change the table in one replacement of the store file
+// (a kill leaves the old or the new table whole) and report a store that
+// cannot be written as a run-time error.
+//
 // Stores the entry at rank 1..10 (others are ignored); a name too long for
 // an entry is cut.
 void WriteHighscoreEntry(int32_t rank, const std::string& name, int32_t score);
 // Puts the entry at the first rank whose stored score is strictly lower; the
 // ranks from there move down one and the old tenth drops out. Returns that
 // rank, or -1 when no stored score is lower (nothing changes: equal scores
-// stay above a new one).
+// stay above a new one) or the table could not be written.
 int32_t AddHighscore(const std::string& name, int32_t score);
 // Stores the nobody text with score 0 at every rank.
 void ClearHighscores();

@@ -39,6 +39,7 @@ struct RFolderEntry {
 bool ListFolder(const std::string& path, std::vector<RFolderEntry>& entries);
 
 std::string CurrentFolder();
+bool SetCurrentFolder(const std::string& path);
 std::string GetEnvironment(const std::string& name);  // empty when unset
 
 }  // namespace platform

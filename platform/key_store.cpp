@@ -6,15 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "platform/cp1252.h"
 #include "platform/file_ops.h"
 
 namespace platform {
 
 namespace {
+
+const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+
+const char* RootName(KeyRoot root) { return kRootNames[size_t(root) % 4]; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -23,18 +30,39 @@ int HexValue(char c) {
   return -1;
 }
 
-// Reads a quoted string starting at line[i] == '"'; i ends past the closing quote.
-bool ParseQuoted(const std::string& line, size_t& i, std::string& out) {
-  if (i >= line.size() || line[i] != '"') return false;
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Without the blanks around it, and without a CR before the line's LF.
+std::string_view Trim(std::string_view s) {
+  size_t a = 0;
+  while (a < s.size() && IsBlank(s[a])) ++a;
+  size_t b = s.size();
+  while (b > a && (IsBlank(s[b - 1]) || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// Reads a quoted string starting at s[i] == '"'; i ends past the closing quote.
+bool ParseQuoted(std::string_view s, size_t& i, std::string& out) {
+  if (i >= s.size() || s[i] != '"') return false;
   out.clear();
-  for (++i; i < line.size(); ++i) {
-    char c = line[i];
+  for (++i; i < s.size(); ++i) {
+    char c = s[i];
     if (c == '"') {
       ++i;
       return true;
     }
-    if (c == '\\' && i + 1 < line.size()) {
-      char e = line[++i];
+    if (c == '\\' && i + 1 < s.size()) {
+      char e = s[++i];
       out += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
     } else {
       out += c;
@@ -43,17 +71,22 @@ bool ParseQuoted(const std::string& line, size_t& i, std::string& out) {
   return false;
 }
 
-bool ParseValue(const std::string& rest, RKeyValue& v) {
+// The value after "=", without the blanks around it.
+bool ParseValue(std::string_view rest, RKeyValue& v) {
   if (!rest.empty() && rest[0] == '"') {
     size_t i = 0;
+    std::string text;
+    if (!ParseQuoted(rest, i, text) || i != rest.size()) return false;
     v.kind = RKeyValue::String;
-    return ParseQuoted(rest, i, v.text);
+    v.text = std::move(text);
+    return true;
   }
-  if (rest.compare(0, 6, "dword:") == 0) {
-    if (rest.size() != 14) return false;
+  if (StartsWithNoCase(rest, "dword:")) {
+    const std::string_view digits = Trim(rest.substr(6));
+    if (digits.empty() || digits.size() > 8) return false;
     uint32_t d = 0;
-    for (size_t i = 6; i < 14; ++i) {
-      int h = HexValue(rest[i]);
+    for (char c : digits) {
+      int h = HexValue(c);
       if (h < 0) return false;
       d = d << 4 | uint32_t(h);
     }
@@ -61,183 +94,29 @@ bool ParseValue(const std::string& rest, RKeyValue& v) {
     v.dword = d;
     return true;
   }
-  if (rest.compare(0, 4, "hex:") == 0) {
+  if (StartsWithNoCase(rest, "hex:")) {
+    std::vector<uint8_t> bytes;
+    std::string_view list = rest.substr(4);
+    while (!Trim(list).empty()) {
+      const size_t comma = list.find(',');
+      const std::string_view item = Trim(list.substr(0, comma));
+      if (item.empty() || item.size() > 2) return false;
+      int b = 0;
+      for (char c : item) {
+        int h = HexValue(c);
+        if (h < 0) return false;
+        b = b << 4 | h;
+      }
+      bytes.push_back(uint8_t(b));
+      if (comma == std::string_view::npos) break;
+      list = list.substr(comma + 1);  // a comma after the last byte ends the list too
+    }
     v.kind = RKeyValue::Binary;
-    v.bytes.clear();
-    for (size_t i = 4; i < rest.size();) {
-      if (i + 1 >= rest.size()) return false;
-      int hi = HexValue(rest[i]), lo = HexValue(rest[i + 1]);
-      if (hi < 0 || lo < 0) return false;
-      v.bytes.push_back(uint8_t(hi << 4 | lo));
-      i += 2;
-      if (i < rest.size() && rest[i] == ',') ++i;
-    }
+    v.bytes = std::move(bytes);
     return true;
   }
   return false;
 }
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// The last parse of each store file, with what identifies that version of
-// the file: every write renames a new file over it, so a changed file has a
-// new inode or time. Reads (a highscore table reads twenty values) then
-// parse the file once, not once per value.
-struct RParsedRoot {
-  std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  struct timespec modified {};
-  std::shared_ptr<const std::vector<RKeyStoreEntry>> entries;
-  bool Matches(const std::string& file, const struct stat& st) const {
-    return entries && file == path && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
-           st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
-  }
-};
-
-std::mutex g_parsed_mutex;
-RParsedRoot g_parsed[4];
-
-// Our own writes drop the parse at once, so even a rewrite that keeps the
-// size within one tick of the clock is read again.
-void ForgetParsedRoot(KeyRoot root) {
-  std::lock_guard<std::mutex> hold(g_parsed_mutex);
-  g_parsed[size_t(root) % 4] = {};
-}
-
-// The entries of the root's store file; null when it cannot be read.
-std::shared_ptr<const std::vector<RKeyStoreEntry>> LoadRoot(KeyRoot root) {
-  std::string path = KeyStoreFile(root);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  // A shared lock keeps a writer's rename from racing the read.
-  flock(fd, LOCK_SH);
-  struct stat st {};
-  const bool known = fstat(fd, &st) == 0;
-  RParsedRoot& parsed = g_parsed[size_t(root) % 4];
-  std::lock_guard<std::mutex> hold(g_parsed_mutex);
-  if (known && parsed.Matches(path, st)) {
-    flock(fd, LOCK_UN);
-    close(fd);
-    return parsed.entries;
-  }
-  std::vector<uint8_t> bytes;
-  bool ok = ReadWholeFile(path, bytes);
-  flock(fd, LOCK_UN);
-  close(fd);
-  if (!ok) return nullptr;
-  auto entries = std::make_shared<const std::vector<RKeyStoreEntry>>(
-      ParseKeyStoreText(std::string(bytes.begin(), bytes.end())));
-  if (known) parsed = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, entries};
-  return entries;
-}
-
-}  // namespace
-
-std::string NormaliseKeyPath(const std::string& key) {
-  std::string k = key;
-  for (char& c : k)
-    if (c == '/') c = '\\';
-  size_t a = k.find_first_not_of('\\');
-  if (a == std::string::npos) return std::string();
-  size_t b = k.find_last_not_of('\\');
-  return k.substr(a, b - a + 1);
-}
-
-std::vector<RKeyStoreEntry> ParseKeyStoreText(const std::string& text) {
-  std::vector<RKeyStoreEntry> entries;
-  std::string key;
-  bool have_key = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      key = NormaliseKeyPath(line.substr(1, line.size() - 2));
-      have_key = true;
-      // A key with no values still exists: record it with an empty name.
-      RKeyStoreEntry k;
-      k.key = key;
-      k.key_only = true;
-      entries.push_back(std::move(k));
-      continue;
-    }
-    if (!have_key || line.empty() || line[0] != '"') continue;
-    size_t i = 0;
-    RKeyStoreEntry e;
-    e.key = key;
-    if (!ParseQuoted(line, i, e.name) || i >= line.size() || line[i] != '=') continue;
-    if (!ParseValue(line.substr(i + 1), e.value)) continue;
-    entries.push_back(std::move(e));
-  }
-  return entries;
-}
-
-std::string KeyStoreFolder() {
-  std::string base = GetEnvironment("XDG_CONFIG_HOME");
-  if (base.empty() || base[0] != '/') {
-    std::string home = GetEnvironment("HOME");
-    base = (home.empty() ? std::string(".") : home) + "/.config";
-  }
-  return base + "/vantrel";
-}
-
-std::string KeyStoreFile(KeyRoot root) {
-  static const char* const kNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                                       "HKEY_USERS"};
-  return KeyStoreFolder() + "/" + kNames[int(root)] + ".reg";
-}
-
-bool KeyStoreKeyExists(KeyRoot root, const std::string& key) {
-  const auto entries = LoadRoot(root);
-  if (!entries) return false;
-  std::string k = NormaliseKeyPath(key);
-  for (const auto& e : *entries)
-    if (SameText(e.key, k)) return true;
-  return false;
-}
-
-bool KeyStoreReadValue(KeyRoot root, const std::string& key, const std::string& name, RKeyValue& value) {
-  const auto entries = LoadRoot(root);
-  if (!entries) return false;
-  std::string k = NormaliseKeyPath(key);
-  bool found = false;
-  // The last line for a value wins, as a later write would.
-  for (const auto& e : *entries)
-    if (!e.key_only && SameText(e.key, k) && SameText(e.name, name)) {
-      value = e.value;
-      found = true;
-    }
-  return found;
-}
-
-bool KeyStoreReadBool(KeyRoot root, const std::string& key, const std::string& name, bool& value) {
-  RKeyValue v;
-  if (!KeyStoreReadValue(root, key, name, v)) return false;
-  if (v.kind == RKeyValue::Dword) {
-    value = v.dword != 0;
-    return true;
-  }
-  if (v.kind == RKeyValue::Binary && !v.bytes.empty()) {
-    bool any = false;
-    for (size_t i = 0; i < v.bytes.size() && i < 4; ++i) any = any || v.bytes[i] != 0;
-    value = any;
-    return true;
-  }
-  return false;
-}
-
-}  // namespace platform
-
-namespace platform {
-
-namespace {
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";
@@ -272,83 +151,512 @@ std::string FormatValue(const RKeyValue& v) {
   return out;
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+// The first component of a normalised key path.
+std::string_view FirstComponent(std::string_view key) { return key.substr(0, key.find('\\')); }
+
+// A root's name as a key's first component ("HKEY_LOCAL_MACHINE\...").
+bool IsRootName(std::string_view component) { return StartsWithNoCase(component, "HKEY_"); }
+
+// The Windows-1252 byte of a code point; -1 when it has none.
+int Cp1252Byte(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return int(cp);
+  for (int b = 0x80; b < 0xA0; ++b)
+    if (Cp1252ToUnicode(static_cast<unsigned char>(b)) == cp) return b;
+  return -1;
+}
+
+struct RPhysicalLine {
+  size_t begin = 0, end = 0;  // the raw bytes, line end included
+  bool terminated = false;
+};
+
+}  // namespace
+
+std::string NormaliseKeyPath(const std::string& key) {
+  std::string k = key;
+  for (char& c : k)
+    if (c == '/') c = '\\';
+  size_t a = k.find_first_not_of('\\');
+  if (a == std::string::npos) return std::string();
+  size_t b = k.find_last_not_of('\\');
+  return k.substr(a, b - a + 1);
+}
+
+// ---- one file
+
+CKeyStoreText::CKeyStoreText(std::string bytes, KeyRoot root) : source_(std::move(bytes)), root_(root) { Parse(); }
+
+void CKeyStoreText::Parse() {
+  const std::string& s = source_;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) encoding_ = Encoding::Utf16Le;
+  if (s.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) encoding_ = Encoding::Utf16Be;
+  const bool wide = encoding_ != Encoding::Bytes;
+  const auto unit = [&](size_t i) -> char32_t {
+    return encoding_ == Encoding::Utf16Le ? char32_t(byte(i) | byte(i + 1) << 8) : char32_t(byte(i) << 8 | byte(i + 1));
+  };
+  // A trailing half of a unit: lines written after it would be read out of
+  // step, so such a file is kept as it is.
+  odd_ = wide && s.size() % 2 != 0;
+
+  // The line that starts at begin (past the end: none).
+  const auto line_at = [&](size_t begin) {
+    RPhysicalLine line{begin, s.size(), false};
+    if (!wide) {
+      const size_t lf = s.find('\n', begin);
+      if (lf != std::string::npos) line = {begin, lf + 1, true};
+      return line;
+    }
+    for (size_t i = begin == 0 ? 2 : begin; i + 1 < s.size(); i += 2)
+      if (unit(i) == '\n') return RPhysicalLine{begin, i + 2, true};
+    return line;
+  };
+
+  // The text of a line in the runner's single-byte form, without its LF;
+  // lossy when a character has no such form.
+  std::string text;
+  const auto decode = [&](const RPhysicalLine& line, bool& lossy) {
+    size_t begin = line.begin, end = line.end;
+    text.clear();
+    if (!wide) {
+      if (begin == 0 && s.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) begin = 3;
+      if (line.terminated) --end;
+      text.assign(s, begin, end - begin);
+      return;
+    }
+    if (begin == 0) begin = 2;
+    if (line.terminated) end -= 2;
+    for (size_t i = begin; i < end; i += 2) {
+      if (i + 1 >= end) {
+        lossy = true;
+        break;
+      }
+      char32_t cp = unit(i);
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < end && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+        i += 2;
+      }
+      const int b = Cp1252Byte(cp);
+      if (b < 0) lossy = true;
+      text += char(b < 0 ? '?' : b);
+    }
+  };
+
+  // Room for every line at once: growing the tables step by step would copy
+  // them and touch fresh memory at each step.
+  const size_t line_count = size_t(std::count(s.begin(), s.end(), '\n')) + 1;
+  records_.reserve(line_count);
+  keys_.reserve(line_count / 2 + 1);
+  values_.reserve(line_count / 2 + 1);
+  bool seen_end = false;
+  bool in_block = false;  // below a key line this file's root reads
+  for (size_t pos = 0; pos < s.size();) {
+    RPhysicalLine line = line_at(pos);
+    pos = line.end;
+    bool lossy = false;
+    decode(line, lossy);
+    if (!seen_end && line.terminated) {
+      crlf_ = !text.empty() && text.back() == '\r';
+      seen_end = true;
+    }
+    RRecord r;
+    r.begin = line.begin;
+    r.size = line.end - line.begin;
+    r.terminated = line.terminated;
+    const std::string_view t = Trim(text);
+    r.blank = t.empty();
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      std::string key = NormaliseKeyPath(std::string(t.substr(1, t.size() - 2)));
+      bool ours = !lossy;
+      const std::string_view first = FirstComponent(key);
+      if (IsRootName(first)) {
+        ours = ours && SameText(first, RootName(root_));
+        key = first.size() < key.size() ? key.substr(first.size() + 1) : std::string();
+      }
+      r.kind = ours ? RRecord::Key : RRecord::ForeignKey;
+      if (ours) {
+        r.data = int32_t(keys_.size());
+        keys_.push_back(std::move(key));
+      }
+      in_block = ours;
+    } else if (in_block && !t.empty() && (t[0] == '"' || t[0] == '@')) {
+      RValueLine value;
+      size_t p = 0;
+      bool named = true;
+      if (t[0] == '@')
+        p = 1;  // the key's unnamed value
+      else
+        named = ParseQuoted(t, p, value.name);
+      while (named && p < t.size() && IsBlank(t[p])) ++p;
+      named = named && p < t.size() && t[p] == '=';
+      std::string value_text = named ? std::string(Trim(t.substr(p + 1))) : std::string();
+      // The editor writes a long binary value over several lines, each but
+      // the last ending in "\" and each after the first starting with blanks.
+      if (named && StartsWithNoCase(value_text, "hex")) {
+        while (!value_text.empty() && value_text.back() == '\\' && pos < s.size()) {
+          const RPhysicalLine next = line_at(pos);
+          bool next_lossy = false;
+          decode(next, next_lossy);
+          if (text.empty() || !IsBlank(text[0])) break;
+          lossy = lossy || next_lossy;
+          value_text.pop_back();
+          value_text += Trim(text);
+          pos = next.end;
+          r.size = next.end - r.begin;
+          r.terminated = next.terminated;
+        }
+      }
+      if (named && !lossy) {
+        if (!ParseValue(value_text, value.value)) {
+          value.value = RKeyValue();
+          value.value.kind = RKeyValue::Other;
+        }
+        r.kind = RRecord::Value;
+        r.data = int32_t(values_.size());
+        values_.push_back(std::move(value));
+      } else {
+        r.unread = true;
+      }
+    } else {
+      r.unread = in_block && !t.empty() && t[0] != ';';
+    }
+    records_.push_back(r);
+  }
+}
+
+std::string_view CKeyStoreText::RawOf(const RRecord& r) const {
+  return r.owned >= 0 ? std::string_view(owned_[size_t(r.owned)]) : std::string_view(source_).substr(r.begin, r.size);
+}
+
+std::string CKeyStoreText::Encode(std::string_view text) const {
+  std::string line(text);
+  if (crlf_) line += '\r';
+  line += '\n';
+  if (encoding_ == Encoding::Bytes) return line;
+  std::string wide;
+  wide.reserve(line.size() * 2);
+  for (unsigned char c : line) {
+    const char32_t u = Cp1252ToUnicode(c);
+    const char lo = char(u & 0xFF), hi = char(u >> 8);
+    if (encoding_ == Encoding::Utf16Le) {
+      wide += lo;
+      wide += hi;
+    } else {
+      wide += hi;
+      wide += lo;
+    }
+  }
+  return wide;
+}
+
+CKeyStoreText::RRecord CKeyStoreText::MakeLine(std::string_view text) {
+  RRecord r;
+  r.owned = int32_t(owned_.size());
+  owned_.push_back(Encode(text));
+  r.blank = Trim(text).empty();
+  return r;
+}
+
+void CKeyStoreText::Insert(size_t at, RRecord record) {
+  if (at > 0 && !records_[at - 1].terminated) {
+    RRecord& before = records_[at - 1];
+    std::string raw(RawOf(before));
+    raw += Encode("");
+    before.owned = int32_t(owned_.size());
+    owned_.push_back(std::move(raw));
+    before.terminated = true;
+  }
+  records_.insert(records_.begin() + long(at), record);
+}
+
+std::string CKeyStoreText::HeaderText(const std::string& key) const {
+  // A key whose first part looks like a root's name gets this root's name
+  // in front, or the reader would take it for a block of that other root.
+  if (IsRootName(FirstComponent(key))) return "[" + std::string(RootName(root_)) + "\\" + key + "]";
+  return "[" + key + "]";
+}
+
+bool CKeyStoreText::HasKey(const std::string& key) const {
+  const std::string k = NormaliseKeyPath(key);
+  for (const RRecord& r : records_)
+    if (r.kind == RRecord::Key && SameText(KeyOf(r), k)) return true;
+  return false;
+}
+
+bool CKeyStoreText::ReadValue(const std::string& key, const std::string& name, RKeyValue& value) const {
+  const std::string k = NormaliseKeyPath(key);
+  bool in_key = false;
+  const RValueLine* found = nullptr;
+  for (const RRecord& r : records_) {
+    if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) {
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+    } else if (in_key && r.kind == RRecord::Value && SameText(ValueOf(r).name, name)) {
+      found = &ValueOf(r);
+    }
+  }
+  if (found) value = found->value;
+  return found != nullptr;
+}
+
+bool CKeyStoreText::HasUnreadLines(const std::string& key) const {
+  const std::string k = NormaliseKeyPath(key);
+  bool in_key = false;
+  for (const RRecord& r : records_) {
+    if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey)
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+    else if (in_key && r.unread)
+      return true;
+  }
+  return false;
+}
+
+std::vector<RKeyStoreEntry> CKeyStoreText::Entries() const {
+  std::vector<RKeyStoreEntry> entries;
+  const std::string* key = nullptr;
+  for (const RRecord& r : records_) {
+    if (r.kind == RRecord::Key) {
+      key = &KeyOf(r);
+      RKeyStoreEntry e;
+      e.key = *key;
+      e.key_only = true;
+      entries.push_back(std::move(e));
+    } else if (r.kind == RRecord::Value && key) {
+      entries.push_back({*key, ValueOf(r).name, ValueOf(r).value, false});
+    }
+  }
+  return entries;
+}
+
+bool CKeyStoreText::AddKey(const std::string& key) {
+  const std::string k = NormaliseKeyPath(key);
+  if (odd_ || HasLineBreak(k) || HasKey(k)) return false;
+  if (!records_.empty() && !records_.back().blank) Insert(records_.size(), MakeLine(""));
+  RRecord header = MakeLine(HeaderText(k));
+  header.kind = RRecord::Key;
+  header.data = int32_t(keys_.size());
+  keys_.push_back(k);
+  Insert(records_.size(), header);
+  return true;
+}
+
+bool CKeyStoreText::SetValue(const std::string& key, const std::string& name, const RKeyValue& value) {
+  const std::string k = NormaliseKeyPath(key);
+  if (odd_ || value.kind == RKeyValue::Other || HasLineBreak(k)) return false;
+  constexpr size_t kNone = size_t(-1);
+  size_t found = kNone, block_end = kNone;
+  bool in_key = false;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const RRecord& r = records_[i];
+    if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) {
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+      if (in_key) block_end = i;
+    } else if (in_key && r.kind == RRecord::Value) {
+      block_end = i;
+      if (SameText(ValueOf(r).name, name)) found = i;
+    }
+  }
+  RRecord line = MakeLine(Quote(name) + "=" + FormatValue(value));
+  line.kind = RRecord::Value;
+  line.data = int32_t(values_.size());
+  values_.push_back({name, value});
+  if (found != kNone) {
+    records_[found] = line;
+  } else if (block_end != kNone) {
+    Insert(block_end + 1, line);
+  } else {
+    AddKey(k);
+    Insert(records_.size(), line);
+  }
+  return true;
+}
+
+std::string CKeyStoreText::Bytes() const {
+  size_t total = 0;
+  for (const RRecord& r : records_) total += RawOf(r).size();
+  std::string out;
+  out.reserve(total);
+  for (const RRecord& r : records_) out += RawOf(r);
+  return out;
+}
+
+std::vector<RKeyStoreEntry> ParseKeyStoreText(const std::string& text) { return CKeyStoreText(text).Entries(); }
+
+// ---- the files of the store
+
+namespace {
+
+enum class EStoreFile { Missing, Read, Refused };
+
+// A settings file past this size is not read (nor, so, replaced): no store
+// of keys a game writes comes near it, and reading it would take memory
+// without bound.
+constexpr off_t kMaxStoreBytes = off_t(1) << 30;
+
+// Opens the file without blocking (a FIFO in its place would block open()
+// until a writer came) and reads it only when it is a regular file; st
+// describes what was read.
+EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct stat& st, bool shared_lock) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? EStoreFile::Missing : EStoreFile::Refused;
+  // A shared lock: a writer of the same file in place (not through a rename)
+  // would take an exclusive one.
+  if (shared_lock) flock(fd, LOCK_SH);
+  EStoreFile result = EStoreFile::Refused;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxStoreBytes) {
+    result = EStoreFile::Read;
+    bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    while (true) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) result = EStoreFile::Refused;
+      if (n <= 0) break;
+      bytes.append(buf, size_t(n));
+      if (bytes.size() > size_t(kMaxStoreBytes)) {  // grown since fstat
+        result = EStoreFile::Refused;
+        break;
+      }
+    }
+  }
+  if (shared_lock) flock(fd, LOCK_UN);
+  close(fd);
+  return result;
+}
+
+// The last parse of each store file, with what identifies that version of
+// the file: every write renames a new file over it, so a changed file has a
+// new inode or time. Reads (a highscore table reads twenty values) then
+// parse the file once, not once per value.
+struct RParsedRoot {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  struct timespec modified {};
+  std::shared_ptr<const CKeyStoreText> text;
+  bool Matches(const std::string& file, const struct stat& st) const {
+    return text && file == path && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+           st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+  }
+};
+
+std::mutex g_parsed_mutex;
+RParsedRoot g_parsed[4];
+
+// Our own writes drop the parse at once, so even a rewrite that keeps the
+// size within one tick of the clock is read again.
+void ForgetParsedRoot(KeyRoot root) {
+  std::lock_guard<std::mutex> hold(g_parsed_mutex);
+  g_parsed[size_t(root) % 4] = {};
+}
+
+// The root's store file as read; null when it is missing or cannot be read.
+std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root) {
+  const std::string path = KeyStoreFile(root);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  RParsedRoot& parsed = g_parsed[size_t(root) % 4];
+  {
+    std::lock_guard<std::mutex> hold(g_parsed_mutex);
+    if (parsed.Matches(path, st)) return parsed.text;
+  }
+  std::string bytes;
+  if (ReadStoreFile(path, bytes, st, true) != EStoreFile::Read) return nullptr;
+  auto text = std::make_shared<const CKeyStoreText>(std::move(bytes), root);
+  std::lock_guard<std::mutex> hold(g_parsed_mutex);
+  parsed = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, text};
+  return text;
+}
 
 // Reads, changes and replaces the root's file under the folder lock; change
-// returns false when the file needs no rewrite.
+// returns false when the file needs no rewrite. A file that cannot be read
+// is never replaced: what it holds would be lost.
 template <typename Change>
 bool UpdateRoot(KeyRoot root, Change change) {
-  std::string folder = KeyStoreFolder();
+  const std::string folder = KeyStoreFolder();
   if (!MakeFolders(folder)) return false;
   FolderLock lock(folder);
-  std::vector<RKeyStoreEntry> entries;
-  std::vector<uint8_t> bytes;
-  if (ReadWholeFile(KeyStoreFile(root), bytes)) entries = ParseKeyStoreText(std::string(bytes.begin(), bytes.end()));
-  if (!change(entries)) return true;
-  std::string text = FormatKeyStoreText(entries);
+  const std::string path = KeyStoreFile(root);
+  std::string bytes;
+  struct stat st {};
+  if (ReadStoreFile(path, bytes, st, false) == EStoreFile::Refused) return false;
+  CKeyStoreText text(std::move(bytes), root);
+  bool ok = true;
+  if (!change(text, ok)) return ok;
+  const std::string out = text.Bytes();
   ForgetParsedRoot(root);
-  return WriteFileAtomically(KeyStoreFile(root), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(out.data()), out.size());
 }
 
 }  // namespace
 
-std::string FormatKeyStoreText(const std::vector<RKeyStoreEntry>& entries) {
-  struct RKeyBlock {
-    std::string key;
-    std::vector<const RKeyStoreEntry*> values;
-  };
-  std::vector<RKeyBlock> blocks;
-  for (const auto& e : entries) {
-    RKeyBlock* block = nullptr;
-    for (auto& b : blocks)
-      if (SameText(b.key, e.key)) block = &b;
-    if (!block) {
-      blocks.push_back({e.key, {}});
-      block = &blocks.back();
-    }
-    if (e.key_only) continue;
-    bool replaced = false;
-    for (auto& v : block->values)
-      if (SameText(v->name, e.name)) {
-        v = &e;
-        replaced = true;
-      }
-    if (!replaced) block->values.push_back(&e);
+std::string KeyStoreFolder() {
+  std::string base = GetEnvironment("XDG_CONFIG_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = GetEnvironment("HOME");
+    base = (home.empty() ? std::string(".") : home) + "/.config";
   }
-  std::string text;
-  for (const auto& b : blocks) {
-    text += "[" + b.key + "]\n";
-    for (const RKeyStoreEntry* v : b.values) text += Quote(v->name) + "=" + FormatValue(v->value) + "\n";
-    text += "\n";
+  return base + "/vantrel";
+}
+
+std::string KeyStoreFile(KeyRoot root) { return KeyStoreFolder() + "/" + RootName(root) + ".reg"; }
+
+bool KeyStoreKeyExists(KeyRoot root, const std::string& key) {
+  const auto text = LoadRoot(root);
+  return text && text->HasKey(key);
+}
+
+bool KeyStoreReadValue(KeyRoot root, const std::string& key, const std::string& name, RKeyValue& value) {
+  const auto text = LoadRoot(root);
+  return text && text->ReadValue(key, name, value);
+}
+
+bool KeyValueAsFlag(const RKeyValue& v, bool& flag) {
+  if (v.kind == RKeyValue::Dword) {
+    flag = v.dword != 0;
+    return true;
   }
-  return text;
+  if (v.kind == RKeyValue::Binary && !v.bytes.empty()) {
+    bool any = false;
+    for (size_t i = 0; i < v.bytes.size() && i < 4; ++i) any = any || v.bytes[i] != 0;
+    flag = any;
+    return true;
+  }
+  return false;
+}
+
+bool KeyStoreReadBool(KeyRoot root, const std::string& key, const std::string& name, bool& value) {
+  RKeyValue v;
+  return KeyStoreReadValue(root, key, name, v) && KeyValueAsFlag(v, value);
+}
+
+bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key) {
+  const auto text = LoadRoot(root);
+  return text && text->HasUnreadLines(key);
 }
 
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key) {
-  std::string k = NormaliseKeyPath(key);
-  if (HasLineBreak(k)) return false;
-  return UpdateRoot(root, [&](std::vector<RKeyStoreEntry>& entries) {
-    for (const auto& e : entries)
-      if (SameText(e.key, k)) return false;
-    RKeyStoreEntry e;
-    e.key = k;
-    e.key_only = true;
-    entries.push_back(std::move(e));
-    return true;
+  if (HasLineBreak(key)) return false;
+  return UpdateRoot(root, [&](CKeyStoreText& text, bool& ok) {
+    if (text.HasKey(key)) return false;
+    ok = text.AddKey(key);
+    return ok;
   });
 }
 
 bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value) {
-  std::string k = NormaliseKeyPath(key);
-  if (HasLineBreak(k)) return false;
-  return UpdateRoot(root, [&](std::vector<RKeyStoreEntry>& entries) {
-    RKeyStoreEntry e;
-    e.key = k;
-    e.name = name;
-    e.value = value;
-    // Appended last, so it wins over an older value of the same name.
-    entries.push_back(std::move(e));
-    return true;
+  return KeyStoreUpdateValues(root, key, [&](const KeyValueReader&) { return RNamedKeyValues{{name, value}}; });
+}
+
+bool KeyStoreUpdateValues(KeyRoot root, const std::string& key,
+                          const std::function<RNamedKeyValues(const KeyValueReader& read)>& change) {
+  if (HasLineBreak(key)) return false;
+  return UpdateRoot(root, [&](CKeyStoreText& text, bool& ok) {
+    const RNamedKeyValues writes =
+        change([&](const std::string& name, RKeyValue& value) { return text.ReadValue(key, name, value); });
+    for (const auto& [name, value] : writes) ok = text.SetValue(key, name, value) && ok;
+    return ok && !writes.empty();
   });
 }
 

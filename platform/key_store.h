@@ -2,23 +2,38 @@
 //
 // Files live in $XDG_CONFIG_HOME/vantrel/ (default ~/.config/vantrel/), one per
 // root: "HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg", "HKEY_CLASSES_ROOT.reg",
-// "HKEY_USERS.reg". Each is text, one key block after another:
+// "HKEY_USERS.reg". Each is text in the registry editor's export form, one
+// key block after another:
 //
 //   [Software\Vantrel\Version 8\Preferences]
 //   "Warning"=dword:00000001
 //   "Name"="text with \" and \\ escaped"
 //   "Blob"=hex:01,ff,20
 //
-// A key line is the key path without leading backslash in brackets. A value
-// line is the quoted value name (escapes \\ and \"), "=", then a string in
-// quotes (escapes \\, \", \n, \r, \t), "dword:" with 8 hex digits, or "hex:"
-// with comma-separated byte pairs. Key and value names match without regard to
-// ASCII case. Lines that parse as nothing are ignored. Writers replace the
-// whole file atomically (temporary file + rename) under an advisory lock.
+// A key line is the key path in brackets, with or without the root's own name
+// in front ("[HKEY_CURRENT_USER\Software\...]"); a block under another root's
+// name belongs to that root and is not read here. A value line is the quoted
+// value name (escapes \\ and \") or @ (the unnamed value), "=", then a string
+// in quotes (escapes \\, \", \n, \r, \t), "dword:" with 1 to 8 hex digits, or
+// "hex:" with comma-separated byte pairs, which may go on over lines that
+// follow a trailing "\" and start with a blank. Blanks around the line and
+// around "=" do not count, nor does the case of key and value names or of the
+// type words. A file that starts with a UTF-16 byte-order mark is read and
+// written in UTF-16; other files hold the runner's single-byte text.
+//
+// Writers change only the lines of the values and keys they write: every
+// other line (comments, the editor's header, values of other types, lines
+// this reader does not understand) stays byte for byte. Each write replaces
+// the file atomically (temporary file + rename) under an advisory lock. A
+// store file that is not a regular file (a FIFO, a device) is neither read
+// nor written.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -26,7 +41,10 @@ namespace platform {
 enum class KeyRoot { ClassesRoot, CurrentUser, LocalMachine, Users };
 
 struct RKeyValue {
-  enum Kind { String, Dword, Binary } kind = String;
+  // Other: a value line whose name was read but whose value was not (a type
+  // this store does not keep, or a damaged value); it exists, but no reader
+  // takes its contents, and writers never write it.
+  enum Kind { String, Dword, Binary, Other } kind = String;
   std::string text;             // String
   uint32_t dword = 0;           // Dword
   std::vector<uint8_t> bytes;   // Binary
@@ -38,32 +56,112 @@ std::string KeyStoreFile(KeyRoot root);
 
 // Key paths may start with "\" and use either separator.
 bool KeyStoreKeyExists(KeyRoot root, const std::string& key);
+// The value of that name; its kind may be Other.
 bool KeyStoreReadValue(KeyRoot root, const std::string& key, const std::string& name, RKeyValue& value);
-// A value read as a Windows-style boolean: a DWORD or binary value that is
-// not 0. False when the value is missing or of another kind.
+// A value read as a Windows-style boolean: a DWORD, or a binary value with
+// a byte that is not 0 among its first four, is true. False (and flag
+// untouched) for a value of another kind.
+bool KeyValueAsFlag(const RKeyValue& value, bool& flag);
+// KeyStoreReadValue then KeyValueAsFlag: false when the value is missing or
+// cannot be read as a boolean.
 bool KeyStoreReadBool(KeyRoot root, const std::string& key, const std::string& name, bool& value);
+// Whether a block of the key holds a line that is neither blank, a comment
+// nor a value this reader understood the name of (such as Name=1).
+bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key);
 
 // Writers: each one reads the root's file, changes it and replaces it whole
 // (temporary file + rename) while holding the store folder's lock, so a
 // killed writer leaves the old or the new file and two processes writing at
 // once both keep their values. The folder is made when missing. False when
-// the file cannot be written or a name holds a line break.
+// the file cannot be read or written, or the key path holds a line break.
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key);
 // Creates the key as needed; replaces a value of the same name whatever its kind.
 bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value);
 
-// Parsing of one file's text, exposed for tests and for the writing side.
+using RNamedKeyValues = std::vector<std::pair<std::string, RKeyValue>>;
+// Gives the value of a name of the key as the file holds it at that moment.
+using KeyValueReader = std::function<bool(const std::string& name, RKeyValue& value)>;
+// One read-and-change of a key under the lock: change reads what it needs
+// and returns the values to write, all of which go into one replacement of
+// the file (none: the file stays as it is).
+bool KeyStoreUpdateValues(KeyRoot root, const std::string& key,
+                          const std::function<RNamedKeyValues(const KeyValueReader& read)>& change);
+
+// Normalised key path: no leading or trailing separators, "\" separators.
+std::string NormaliseKeyPath(const std::string& key);
+
+// What the reader takes from a file: a key's own line (it exists even
+// without values) or a value, in file order.
 struct RKeyStoreEntry {
   std::string key;
   std::string name;
   RKeyValue value;
-  bool key_only = false;  // the key's own line: it exists even without values
+  bool key_only = false;
 };
+
+// One store file as read, every line kept as it was; exposed for tests and
+// the fuzz target. Lookups and changes take time linear in the file's size.
+class CKeyStoreText {
+ public:
+  explicit CKeyStoreText(std::string bytes, KeyRoot root = KeyRoot::CurrentUser);
+
+  bool HasKey(const std::string& key) const;
+  // The last value of that name in the key's blocks, as a later line wins.
+  bool ReadValue(const std::string& key, const std::string& name, RKeyValue& value) const;
+  bool HasUnreadLines(const std::string& key) const;
+  std::vector<RKeyStoreEntry> Entries() const;
+
+  // Adds an empty block for the key when it has none; true when added.
+  bool AddKey(const std::string& key);
+  // Replaces the line of the value that reads, or adds one after the last
+  // value of the key's last block, or a new block at the end. False (and
+  // nothing changes) for a key path with a line break or an Other value.
+  bool SetValue(const std::string& key, const std::string& name, const RKeyValue& value);
+
+  // The file's bytes: the lines read, as they were, with the changes.
+  std::string Bytes() const;
+
+  enum class Encoding : uint8_t { Bytes, Utf16Le, Utf16Be };
+
+ private:
+  // One line, or one value continued over several lines. Records are small
+  // and hold indices into the tables below: a store of 100,000 keys is read
+  // for every write, and the memory a read touches is most of its cost.
+  struct RRecord {
+    size_t begin = 0, size = 0;  // the raw bytes in source_, when owned < 0
+    int32_t owned = -1;          // the raw bytes in owned_
+    int32_t data = -1;           // Key: index in keys_; Value: index in values_
+    enum Kind : uint8_t { Other, ForeignKey, Key, Value } kind = Other;
+    bool unread = false;     // Other inside a read block: neither blank nor a comment
+    bool blank = false;      // only blanks
+    bool terminated = true;  // ends with a line end
+  };
+  struct RValueLine {
+    std::string name;
+    RKeyValue value;
+  };
+
+  void Parse();
+  std::string_view RawOf(const RRecord& r) const;
+  const std::string& KeyOf(const RRecord& r) const { return keys_[size_t(r.data)]; }
+  const RValueLine& ValueOf(const RRecord& r) const { return values_[size_t(r.data)]; }
+  std::string Encode(std::string_view text) const;  // one line, with its line end
+  RRecord MakeLine(std::string_view text);
+  void Insert(size_t at, RRecord record);
+  std::string HeaderText(const std::string& key) const;
+
+  std::string source_;
+  KeyRoot root_;
+  Encoding encoding_ = Encoding::Bytes;
+  bool crlf_ = false;
+  bool odd_ = false;  // UTF-16 with a trailing half unit: kept, never written
+  std::vector<RRecord> records_;
+  std::vector<std::string> owned_;  // lines written by this object
+  std::vector<std::string> keys_;   // normalised paths, without the root's name
+  std::vector<RValueLine> values_;
+};
+
+// The entries CKeyStoreText takes from the text of a current-user file.
 std::vector<RKeyStoreEntry> ParseKeyStoreText(const std::string& text);
-// The inverse of ParseKeyStoreText: one block per key, in first-seen order,
-// keys and value names merged without regard to case (the last value wins).
-std::string FormatKeyStoreText(const std::vector<RKeyStoreEntry>& entries);
-// Normalised key path: no leading or trailing separators, "\" separators.
-std::string NormaliseKeyPath(const std::string& key);
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/file_ops.h"
+
 extern char** environ;
 
 namespace platform {
@@ -98,7 +100,17 @@ bool SpawnProgram(const std::string& program, const std::vector<std::string>& ar
 }
 
 bool OpenWithDesktop(const std::string& target, const std::string& folder) {
-  pid_t pid = Spawn("xdg-open", {target}, folder, true);
+  // xdg-open takes a word starting with "-" for one of its options and has
+  // no "--" to end them. No address starts so (a scheme starts with a
+  // letter), so such a target is a file name: it goes by its absolute path,
+  // from the folder the handler starts in.
+  std::string path = target;
+  if (!path.empty() && path[0] == '-') {
+    std::string base = folder.empty() || folder[0] != '/' ? CurrentFolder() : folder;
+    if (!folder.empty() && folder[0] != '/') base += "/" + folder;
+    path = (base == "/" ? "" : base) + "/" + path;
+  }
+  pid_t pid = Spawn("xdg-open", {path}, folder, true);
   if (pid < 0) return false;
   ReapUnwaited();
   g_unwaited.push_back(pid);

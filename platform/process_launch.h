@@ -17,7 +17,8 @@ bool SpawnProgram(const std::string& program, const std::vector<std::string>& ar
                   const std::string& folder, bool wait, void (*pump)() = nullptr);
 
 // Opens a document or URL with the desktop's handler (xdg-open) without
-// waiting; false when the handler cannot be started.
+// waiting; false when the handler cannot be started. A target starting with
+// "-" is a file name and goes by its absolute path, never as an option.
 bool OpenWithDesktop(const std::string& target, const std::string& folder);
 
 // Best-effort scheduling boost: 1 a little above normal, 2 higher; never

@@ -188,7 +188,12 @@ int RunApplication(int argc, char** argv) {
   RegisterBuiltinVariables();
   ReadSecureMode();
   RegisterAllFunctions();
-  if (!platform::WindowSystemInit()) {
+  // The runner keeps the folder it was started from, except in secure mode:
+  // the plain names that mode lets through must land in the game's folder.
+  if (GameState.secure_mode && !EnterGameFolder()) {
+    ShowMessage("Cannot open the game's folder: in secure mode the game runs only there.");
+    Application.Terminate(1);
+  } else if (!platform::WindowSystemInit()) {
     // Without a display the game would run where nobody sees it.
     ShowMessage("Cannot open the game window: " + platform::WindowLastError());
     Application.Terminate(1);

@@ -1,15 +1,58 @@
 #include "core/loading/secure_mode.h"
 
+#include <cstdio>
+
 #include "core/loop/game_state.h"
+#include "platform/file_ops.h"
 #include "platform/key_store.h"
 #include "platform/path_translate.h"
+#include "platform/self_exe.h"
+
+namespace {
+
+using platform::KeyRoot;
+
+constexpr const char* kPreferencesKey = "\\Software\\Vantrel\\Version 8\\Preferences";
+
+// A value of the preference key as a flag; false when it is missing. A value
+// that is there but cannot be read as a number is said on standard error
+// (the person who set it believes secure mode on) and counts as missing.
+bool ReadPreferenceFlag(const char* name, bool& flag) {
+  platform::RKeyValue value;
+  if (!platform::KeyStoreReadValue(KeyRoot::CurrentUser, kPreferencesKey, name, value)) return false;
+  if (platform::KeyValueAsFlag(value, flag)) return true;
+  std::fprintf(stderr,
+               "The secure-mode preference \"%s\" in %s cannot be read as a number and is ignored; write it as "
+               "\"%s\"=dword:00000001 under [HKEY_CURRENT_USER%s].\n",
+               name, platform::KeyStoreFile(KeyRoot::CurrentUser).c_str(), name, kPreferencesKey);
+  return false;
+}
+
+}  // namespace
 
 void ReadSecureMode() {
-  const char* key = "\\Software\\Vantrel\\Version 8\\Preferences";
-  bool value = false;
-  if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "Warning", value)) GameState.secure_mode = value;
-  if (platform::KeyStoreReadBool(platform::KeyRoot::CurrentUser, key, "VantrelRunning", value) && !value)
+  GameState.secure_mode = false;
+  // A missing key leaves the flag off; the key is never created.
+  if (!platform::KeyStoreKeyExists(KeyRoot::CurrentUser, kPreferencesKey)) return;
+  bool warning = false, running = true;
+  if (!ReadPreferenceFlag("Warning", warning)) {
+    if (platform::KeyStoreKeyHasUnreadLines(KeyRoot::CurrentUser, kPreferencesKey))
+      std::fprintf(stderr,
+                   "The secure-mode preference key [HKEY_CURRENT_USER%s] in %s holds lines that cannot be read; "
+                   "secure mode is off.\n",
+                   kPreferencesKey, platform::KeyStoreFile(KeyRoot::CurrentUser).c_str());
+    return;
+  }
+  GameState.secure_mode = warning;
+  if (GameState.secure_mode && ReadPreferenceFlag("VantrelRunning", running) && !running)
     GameState.secure_mode = false;
+}
+
+bool EnterGameFolder() {
+  const std::string exe = platform::SelfExePath();
+  const size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return false;
+  return platform::SetCurrentFolder(slash == 0 ? std::string("/") : exe.substr(0, slash));
 }
 
 bool SecureRefusesName(const std::string& name) {

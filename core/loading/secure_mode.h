@@ -7,7 +7,15 @@
 // Sets secure_mode from "\Software\Vantrel\Version 8\Preferences" of the
 // current user: the boolean "Warning" when present, then false when the
 // boolean "VantrelRunning" is present and false. Runs once at start-up.
+// A value that is there but cannot be read as a number, or lines of the key
+// that cannot be read where "Warning" should be, are said on standard error.
 void ReadSecureMode();
+
+// Makes the game's folder (the executable's) the current folder, where the
+// game's plain file names land; false when it cannot. Start-up calls it in
+// secure mode, so the names that mode lets through stay in the game's folder
+// whatever folder the runner was started from.
+bool EnterGameFolder();
 
 // The one test every built-in that writes, deletes, copies, renames or makes
 // a file or folder applies to each name it is given: true when secure mode is

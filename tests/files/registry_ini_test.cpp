@@ -2,6 +2,7 @@
 // game's INI file: values, roots, messages, Windows profile semantics, and
 // that nothing is lost when a writer is killed or two write at once.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,35 @@ TEST_F(RegistryIni, IniMessagesBeforeOpenAndForPaths) {
   Call("ini_close");
   Call("ini_read_string", {"s", "k", ""});
   EXPECT_EQ(TakeMessages(), Messages{"Trying to read from undefined INI file"});
+}
+
+// In secure mode an INI file's name passes the test of every other writer:
+// no control character (nor a NUL that would cut the name), no drive
+// prefix, no link out of the game's folder. The INI file open before stays.
+TEST_F(RegistryIni, InSecureModeIniNamesPassTheWritersNameTest) {
+  const std::string outside = folder_ + "_outside.ini";
+  Write("inner_target.ini", "");
+  ASSERT_EQ(symlink(outside.c_str(), PathOf("out_link.ini").c_str()), 0);
+  ASSERT_EQ(symlink(PathOf("inner_target.ini").c_str(), PathOf("in_link.ini").c_str()), 0);
+  Call("ini_open", {"kept.ini"});
+  GameState.secure_mode = true;
+  for (const std::string& name : {std::string("x\x01y.ini"), std::string("x\0y.ini", 7), std::string("C:"),
+                                 std::string("C:x.ini"), std::string("out_link.ini"), std::string("..")}) {
+    Call("ini_open", {name});
+    EXPECT_EQ(TakeMessages(), Messages{"INI files must be located in the same directory as the program"}) << name;
+    Call("ini_write_string", {"s", "k", "v"});
+  }
+  EXPECT_EQ(Read("kept.ini"), "[s]\r\nk=v\r\n");
+  EXPECT_FALSE(Exists("x"));
+  EXPECT_FALSE(access(outside.c_str(), F_OK) == 0);
+  struct stat link {};
+  EXPECT_TRUE(lstat(PathOf("out_link.ini").c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+  // A link that stays in the folder passes, as it does for the other writers.
+  Call("ini_open", {"in_link.ini"});
+  Call("ini_write_string", {"s", "k", "inner"});
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_EQ(Call("ini_read_string", {"s", "k", ""}).Str(), "inner");
+  GameState.secure_mode = false;
 }
 
 TEST_F(RegistryIni, IniFilesFollowWindowsProfileSemantics) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <tuple>
 
@@ -160,6 +161,46 @@ TEST_F(HighscoreTable, EachGameIdHasItsOwnTable) {
   EXPECT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\Scores\\7", "Rank1", v));
   GameState.game_id = 4242;
   EXPECT_EQ(Table(), Rows({"here:50"}, "<nobody>:0"));
+}
+
+// A store that cannot be written (here a folder in the file's place, as a
+// full disk would refuse it) loses no score silently: each writer says so,
+// as the registry writers do, and the table keeps what it held.
+TEST_F(HighscoreTable, AStoreThatCannotBeWrittenIsReported) {
+  Call("highscore_add", {"kept", 5.0});
+  const std::string store = platform::KeyStoreFile(KeyRoot::CurrentUser);
+  ASSERT_TRUE(std::filesystem::remove(store));
+  std::filesystem::create_directory(store);
+  const std::string failed = "Failed to write the highscore table in " + key_;
+  EXPECT_EQ(AddHighscore("lost", 9), -1);
+  Call("highscore_clear");
+  WriteHighscoreEntry(1, "lost", 10);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>(3, failed));
+  std::filesystem::remove(store);
+  Call("highscore_add", {"after", 1.0});
+  EXPECT_EQ(Table(), Rows({"after:1"}, "<nobody>:0"));
+}
+
+// Writes take time linear in the store's size: in a store of 40,000 keys
+// (all kept) one highscore and one registry value are each written well
+// within seconds even under the sanitizers, where rewriting the store once
+// per rank and merging its keys pairwise took most of a minute.
+TEST_F(HighscoreTable, WritesInALargeStoreStayFastAndKeepItsKeys) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i)
+    text += "[Software\\Other\\" + std::to_string(i) + "]\n\"v\"=\"" + std::to_string(i) + "\"\n\n";
+  std::filesystem::create_directories(platform::KeyStoreFolder());
+  Write(platform::KeyStoreFile(KeyRoot::CurrentUser).substr(folder_.size() + 1), text);
+  using Clock = std::chrono::steady_clock;
+  for (const char* function : {"highscore_add", "registry_write_string"}) {
+    const auto start = Clock::now();
+    Call(function, {"name", 10.0});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0) << function;
+  }
+  EXPECT_EQ(Table()[0], "name:10");
+  const std::string after = Read(platform::KeyStoreFile(KeyRoot::CurrentUser).substr(folder_.size() + 1));
+  EXPECT_EQ(after.substr(0, text.size()), text);
 }
 
 // The look's fields in one comparable value.

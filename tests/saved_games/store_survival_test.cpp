@@ -2,7 +2,7 @@
 // twenty random moments while it rewrites a text file, an INI
 // file, the key store and a saved game every step, each store holds its old
 // or its new contents whole, and the next start removes the partial files
-// the kills left. Under a
+// the kills left; killed while it adds highscores, the table is whole. Under a
 // small file-size limit a write that would pass it fails and is reported, the
 // old file stays whole, and the runner goes on.
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "core/resources/object.h"
 #include "core/world/room.h"
 #include "core/saved_state/saved_game.h"
+#include "functions/highscore_table.h"
 #include "platform/ini_file.h"
 #include "platform/key_store.h"
 #include "tests/support/fixtures/packed_game.h"
@@ -204,6 +205,60 @@ TEST_F(StoreSurvival, KillsAtRandomMomentsLeaveEveryStoreWhole) {
   EXPECT_EQ(last.exit_status, 0) << last.err;
   EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
   ExpectWholeStores(moment + 1);
+}
+
+// Every step adds the next score to the highscore table, so the table whole
+// always holds ten consecutive scores, each under its own name.
+constexpr const char* kHighscoreStep = R"(
+var n;
+n = highscore_value(1) + 1;
+highscore_add("p" + string(n), n);
+)";
+
+// Killed at random moments while it adds a score every step, the runner
+// leaves the table as it was before or after an add, never half moved down
+// (an entry twice, the new one lost, the old tenth gone).
+TEST_F(StoreSurvival, KillsDuringHighscoreAddsLeaveTheTableWhole) {
+  const fs::path store = dir_ / "config" / "vantrel" / "HKEY_CURRENT_USER.reg";
+  const std::string key = "Software\\Vantrel\\Scores\\" + std::to_string(kGameId);
+  auto expect_whole_table = [&](int run) {
+    const platform::CKeyStoreText text(ReadFile(store));
+    std::vector<std::string> table, expected;
+    int32_t top = 0;
+    for (int rank = 1; rank <= 10; ++rank) {
+      platform::RKeyValue value;
+      RHighscoreEntry entry{"<nobody>", 0};
+      if (text.ReadValue(key, "Rank" + std::to_string(rank), value)) {
+        EXPECT_TRUE(DecodeHighscore(value.text, kGameId, entry)) << run;
+      }
+      if (rank == 1) top = entry.score;
+      table.push_back(entry.name + ":" + std::to_string(entry.score));
+      const int32_t score = std::max(top - (rank - 1), 0);
+      expected.push_back((score > 0 ? "p" + std::to_string(score) : std::string("<nobody>")) + ":" +
+                         std::to_string(score));
+    }
+    EXPECT_EQ(table, expected) << "run " << run;
+    return top;
+  };
+  auto first = Run(GameRunning("", kHighscoreStep), {"VANTREL_MAX_STEPS=12"});
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_EQ(expect_whole_table(0), 12);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> pause_ms(0, 40);
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                        "VANTREL_MESSAGES=stderr",   "TMPDIR=" + temp_base_.string(),
+                                        "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+  for (int run = 1; run <= kPackedKills; ++run) {
+    const fs::file_time_type before = fs::last_write_time(store);
+    RunningGame game(exe_, env, {"DISPLAY", "WAYLAND_DISPLAY", "VANTREL_MAX_STEPS"}, dir_);
+    ASSERT_TRUE(game.Started());
+    for (int wait = 0; fs::last_write_time(store) == before && wait < 12000; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(fs::last_write_time(store), before) << ReadFile(dir_ / "output.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
+    EXPECT_EQ(game.Kill(), 128 + 9) << ReadFile(dir_ / "output.txt");
+    expect_whole_table(run);
+  }
 }
 
 // The first step writes every store small, the second tries to write each

@@ -1,11 +1,15 @@
 // The platform services of start-up: path translation, the key store and
 // secure mode, the temporary folder and program launching.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <fstream>
+#include <iterator>
 
 #include "core/loop/game_state.h"
 #include "core/loading/secure_mode.h"
@@ -57,47 +61,203 @@ using KeyStore = ScratchDir;
 TEST_F(KeyStore, ParsesValuesOfEveryKind) {
   auto entries = platform::ParseKeyStoreText(
       "[Software\\A]\n\"S\"=\"q\\\"x\\\\y\\n\"\r\n\"D\"=dword:0000002a\n\"B\"=hex:01,ff\n"
-      "junk line\n\"Bad\"=dword:12\n[\\Software\\Empty\\]\n");
-  ASSERT_EQ(entries.size(), 5u);  // key A, its three values, key Empty
+      "junk line\n\"Bad\"=dword:123456789\n[\\Software\\Empty\\]\n");
+  ASSERT_EQ(entries.size(), 6u);  // key A, its four values, key Empty
   EXPECT_EQ(entries[1].value.text, "q\"x\\y\n");
   EXPECT_EQ(entries[2].value.dword, 42u);
   EXPECT_EQ(entries[3].value.bytes, (std::vector<uint8_t>{1, 255}));
-  EXPECT_EQ(entries[4].key, "Software\\Empty");
-  EXPECT_TRUE(entries[4].key_only);
+  EXPECT_EQ(entries[4].name, "Bad");  // there, but not a value this store reads
+  EXPECT_EQ(entries[4].value.kind, platform::RKeyValue::Other);
+  EXPECT_EQ(entries[5].key, "Software\\Empty");
+  EXPECT_TRUE(entries[5].key_only);
 }
 
-TEST_F(KeyStore, SecureModeFollowsThePreferences) {
-  std::string old = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
-  setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+// UTF-16, little-endian with its byte-order mark, of ASCII and Latin-1 text
+// given as UTF-8 (two-byte sequences only).
+std::string Utf16(const std::string& utf8) {
+  std::string out = "\xFF\xFE";
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xC0) c = (c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+    out += char(c & 0xFF);
+    out += char(c >> 8);
+  }
+  return out;
+}
+
+class KeyStoreFiles : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    old_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    GameState.secure_mode = false;
+  }
+  void TearDown() override {
+    GameState.secure_mode = false;
+    if (old_.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+    ScratchDir::TearDown();
+  }
+  fs::path Store() const { return dir_ / "vantrel" / "HKEY_CURRENT_USER.reg"; }
+  void WriteStore(const std::string& bytes) {
+    fs::remove_all(dir_ / "vantrel");
+    fs::create_directories(dir_ / "vantrel");
+    std::ofstream(Store(), std::ios::binary) << bytes;
+  }
+  std::string ReadStore() const {
+    std::ifstream in(Store(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string old_;
+};
+
+platform::RKeyValue Text(const std::string& s) {
+  platform::RKeyValue v;
+  v.text = s;
+  return v;
+}
+
+// A file as the registry editor exports it, with lines a person added and
+// lines of kinds this store does not read: writes change only the lines of
+// what they write, in the file's own encoding and line ends.
+TEST_F(KeyStoreFiles, WritesKeepEveryLineTheReaderDidNotTake) {
+  const std::string before =
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "; kept by hand, caf\xC3\xA9\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Vantrel\\1]\r\n"
+      "\"Path\"=hex(2):25,00,41,00,00,00\r\n"
+      "\"Blob\"=hex:01,02,03,\\\r\n"
+      "  04,05\r\n"
+      "\"Old\" = \"text\"\r\n"
+      "@=\"Zo\xC3\xAB\"\r\n"
+      "Junk that is no value\r\n"
+      "\r\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\1]\r\n"
+      "\"Old\"=\"machine\"\r\n";
+  const std::string after =
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "; kept by hand, caf\xC3\xA9\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Vantrel\\1]\r\n"
+      "\"Path\"=hex(2):25,00,41,00,00,00\r\n"
+      "\"Blob\"=hex:01,02,03,\\\r\n"
+      "  04,05\r\n"
+      "\"old\"=\"new\"\r\n"
+      "@=\"Zo\xC3\xAB\"\r\n"
+      "\"Added\"=dword:00000005\r\n"
+      "Junk that is no value\r\n"
+      "\r\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\1]\r\n"
+      "\"Old\"=\"machine\"\r\n"
+      "\r\n"
+      "[Software\\New]\r\n"
+      "\"v\"=\"x\"\r\n";
+  using platform::KeyRoot;
+  for (bool wide : {false, true}) {
+    WriteStore(wide ? Utf16(before) : before);
+    platform::RKeyValue v;
+    ASSERT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\1", "blob", v)) << wide;
+    EXPECT_EQ(v.bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    ASSERT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\1", "OLD", v));
+    EXPECT_EQ(v.text, "text") << "the other root's block is not read here";
+    ASSERT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\1", "", v));
+    EXPECT_EQ(v.text, wide ? "Zo\xEB" : "Zo\xC3\xAB");  // the runner's single-byte text
+    ASSERT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\1", "path", v));
+    EXPECT_EQ(v.kind, platform::RKeyValue::Other);
+    platform::RKeyValue five;
+    five.kind = platform::RKeyValue::Dword;
+    five.dword = 5;
+    EXPECT_TRUE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "\\Software\\Vantrel\\1", "old", Text("new")));
+    EXPECT_TRUE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software/Vantrel/1", "Added", five));
+    EXPECT_TRUE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\New", "v", Text("x")));
+    EXPECT_TRUE(platform::KeyStoreCreateKey(KeyRoot::CurrentUser, "software\\new"));  // there already
+    EXPECT_EQ(ReadStore(), wide ? Utf16(after) : after) << wide;
+    ASSERT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\1", "Old", v));
+    EXPECT_EQ(v.text, "new");
+  }
+  // A key named like another root is kept under this one, and reads back.
+  EXPECT_TRUE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "HKEY_LOCAL_MACHINE\\x", "v", Text("mine")));
+  platform::RKeyValue v;
+  ASSERT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "hkey_local_machine\\X", "v", v));
+  EXPECT_EQ(v.text, "mine");
+  EXPECT_NE(ReadStore().find(Utf16("[HKEY_CURRENT_USER\\HKEY_LOCAL_MACHINE\\x]").substr(2)), std::string::npos);
+}
+
+// A FIFO in the store file's place would block a plain open() until some
+// writer came: the store neither reads nor writes it, and says so.
+TEST_F(KeyStoreFiles, AFifoInPlaceOfTheStoreIsRefusedWithoutBlocking) {
+  fs::create_directories(dir_ / "vantrel");
+  ASSERT_EQ(mkfifo(Store().c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(30);  // a hang ends the child by a signal
+    using platform::KeyRoot;
+    ReadSecureMode();
+    platform::RKeyValue v;
+    const bool ok = !GameState.secure_mode &&
+                    !platform::KeyStoreKeyExists(KeyRoot::CurrentUser, "Software") &&
+                    !platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software", "v", v) &&
+                    !platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software", "v", Text("x")) &&
+                    !platform::KeyStoreCreateKey(KeyRoot::CurrentUser, "Software\\New");
+    _exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(fs::is_fifo(Store()));
+}
+
+TEST_F(KeyStoreFiles, SecureModeFollowsThePreferences) {
+  const std::string key = "[Software\\Vantrel\\Version 8\\Preferences]\n";
+  const std::string regedit =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Vantrel\\Version 8\\Preferences]\r\n\"Warning\"=dword:00000001\r\n";
   struct Case {
-    const char* file;  // nullptr: no store at all
+    std::string file;  // empty: no store at all
     bool secure;
+    const char* said;  // on standard error; nullptr: nothing
   } cases[] = {
-      {nullptr, false},
-      {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:00000001\n", true},
-      {"[software\\vantrel\\version 8\\PREFERENCES]\n\"warning\"=dword:00000001\n", true},
-      {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:00000000\n", false},
-      {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:00000001\n\"VantrelRunning\"=dword:00000000\n",
-       false},
-      {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:00000001\n\"VantrelRunning\"=dword:00000001\n",
-       true},
-      {"[Software\\Other]\n\"Warning\"=dword:00000001\n", false},
+      {"", false, nullptr},
+      {key + "\"Warning\"=dword:00000001\n", true, nullptr},
+      {"[software\\vantrel\\version 8\\PREFERENCES]\n\"warning\"=dword:00000001\n", true, nullptr},
+      {key + "\"Warning\"=dword:00000000\n", false, nullptr},
+      {key + "\"Warning\"=dword:00000001\n\"VantrelRunning\"=dword:00000000\n", false, nullptr},
+      {key + "\"Warning\"=dword:00000001\n\"VantrelRunning\"=dword:00000001\n", true, nullptr},
+      {key + "\"VantrelRunning\"=dword:00000001\n", false, nullptr},
+      {"[Software\\Other]\n\"Warning\"=dword:00000001\n", false, nullptr},
       // A binary flag is set when any of its first four bytes is.
-      {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=hex:00,00,00,01\n", true},
-      {"[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=hex:00,00,00,00,01\n", false},
+      {key + "\"Warning\"=hex:00,00,00,01\n", true, nullptr},
+      {key + "\"Warning\"=hex:00,00,00,00,01\n", false, nullptr},
+      // As the registry editor writes it, and as a person may.
+      {regedit, true, nullptr},
+      {Utf16(regedit), true, nullptr},
+      {key + "\"Warning\"=dword:1\n", true, nullptr},
+      {key + "  \"Warning\" = DWORD: 1 \r\n", true, nullptr},
+      {"[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:1\n", false, nullptr},
+      // There, but not readable as a number: said, and left off.
+      {key + "\"Warning\"=\"1\"\n", false, "\"Warning\" in "},
+      {key + "\"Warning\"=1\n", false, "\"Warning\" in "},
+      {key + "Warning=1\n", false, "holds lines that cannot be read"},
+      {key + "\"Warning\"=dword:1\n\"VantrelRunning\"=\"no\"\n", true, "\"VantrelRunning\" in "},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_ / "vantrel");
-    if (c.file) Touch(dir_ / "vantrel" / "HKEY_CURRENT_USER.reg", c.file);
-    GameState.secure_mode = false;
+    if (!c.file.empty()) WriteStore(c.file);
+    GameState.secure_mode = !c.secure;
+    testing::internal::CaptureStderr();
     ReadSecureMode();
-    EXPECT_EQ(GameState.secure_mode, c.secure) << (c.file ? c.file : "(none)");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GameState.secure_mode, c.secure) << c.file;
+    if (c.said)
+      EXPECT_NE(said.find(c.said), std::string::npos) << c.file << "\n" << said;
+    else
+      EXPECT_EQ(said, "") << c.file;
   }
-  GameState.secure_mode = false;
-  if (old.empty())
-    unsetenv("XDG_CONFIG_HOME");
-  else
-    setenv("XDG_CONFIG_HOME", old.c_str(), 1);
 }
 
 using TempFolder = ScratchDir;
@@ -149,6 +309,34 @@ TEST_F(ProgramLaunchFiles, RunsWithoutShellAndWaits) {
   EXPECT_TRUE(fs::exists(out));
   EXPECT_TRUE(fs::exists(dir_ / ";rm"));
   EXPECT_FALSE(RunProgram(dir_.string() + "\\no_such_program", "", "", true));
+}
+
+// xdg-open takes a word starting with "-" as an option and knows no "--":
+// such a target reaches it as an absolute path; addresses go as they are.
+TEST_F(ProgramLaunchFiles, ATargetStartingWithADashNeverReachesXdgOpenAsAnOption) {
+  fs::create_directories(dir_ / "bin");
+  const fs::path handler = dir_ / "bin" / "xdg-open";
+  std::ofstream(handler) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n";
+  fs::permissions(handler, fs::perms::owner_all);
+  const std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", ((dir_ / "bin").string() + ":" + old_path).c_str(), 1);
+  struct Case {
+    std::string target, folder, given;
+  } cases[] = {
+      {"--help", dir_.string(), (dir_ / "--help").string()},
+      {"-page.html", "", fs::current_path().string() + "/-page.html"},
+      {"http://example.invalid/-x", "", "http://example.invalid/-x"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "bin" / "xdg-open.args");
+    ASSERT_TRUE(platform::OpenWithDesktop(c.target, c.folder)) << c.target;
+    for (int wait = 0; !fs::exists(dir_ / "bin" / "xdg-open.args") && wait < 1000; ++wait) usleep(10000);
+    std::ifstream in(dir_ / "bin" / "xdg-open.args");
+    std::string given;
+    std::getline(in, given);
+    EXPECT_EQ(given, c.given) << c.target;
+  }
+  setenv("PATH", old_path.c_str(), 1);
 }
 
 }  // namespace
