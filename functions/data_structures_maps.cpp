@@ -133,12 +133,6 @@ CDS_Map::RPlace CDS_Map::PlaceOf(int32_t pos) const {
   return {b, static_cast<size_t>(pos - starts_[b])};
 }
 
-int32_t CDS_Map::PositionOf(RPlace place) const {
-  if (AtEnd(place)) return count_;
-  CountStarts();
-  return starts_[place.block] + static_cast<int32_t>(place.index);
-}
-
 // Searches.
 
 int32_t CDS_Map::FindFirstAtLeast(const RValue& key, int32_t lo, int32_t hi) const {

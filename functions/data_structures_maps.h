@@ -189,7 +189,6 @@ class CDS_Map {
   RPlace Previous(RPlace place) const;
   RPlace Next(RPlace place) const { return Normal({place.block, place.index + 1}); }
   RPlace PlaceOf(int32_t pos) const;
-  int32_t PositionOf(RPlace place) const;
   const RValue& KeyAtPosition(int32_t pos) const { return KeyAt(PlaceOf(pos)); }
   void CountStarts() const;
 

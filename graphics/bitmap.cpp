@@ -324,39 +324,6 @@ bool TBitmap32::LoadFromFile(const std::string& file_name) {
   return true;
 }
 
-
-void TBitmap32::DrawToBitmapPart(TPlatformBitmap* bitmap, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w,
-                                 int32_t h, bool blend) const {
-  if (bitmap == nullptr || bitmap->PixelFormat() != TPlatformBitmap::Format::k32) return;
-  if (!ClipCopyRect(width_, height_, bitmap->Width(), bitmap->Height(), x, y, sx, sy, w, h)) return;
-  for (int32_t row = 0; row < h; ++row) {
-    uint8_t* d = bitmap->ScanLine(y + row) + size_t(x) * 4;
-    for (int32_t col = 0; col < w; ++col, d += 4) {
-      const uint32_t s = Pixel(sx + col, sy + row);
-      uint32_t dp;
-      std::memcpy(&dp, d, 4);
-      if (!blend) {
-        dp = s;
-      } else {
-        const uint32_t sa = A(s);
-        if (sa == 0) continue;
-        if (sa == 255) {
-          dp = s;
-        } else {
-          uint32_t out = 0xFF000000u;
-          for (int sh = 0; sh < 24; sh += 8) out |= (((Chan(s, sh) * sa + Chan(dp, sh) * (256 - sa)) >> 8) & 0xFF) << sh;
-          dp = out;
-        }
-      }
-      std::memcpy(d, &dp, 4);
-    }
-  }
-}
-
-void TBitmap32::DrawToBitmap(TPlatformBitmap* bitmap, int32_t x, int32_t y, bool blend) const {
-  DrawToBitmapPart(bitmap, x, y, 0, 0, width_, height_, blend);
-}
-
 // ---- TPlatformBitmap ----
 
 TPlatformBitmap::TPlatformBitmap(int32_t width, int32_t height, Format format) : format_(format) {

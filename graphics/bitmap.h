@@ -76,10 +76,6 @@ class TBitmap32 {
   // Writes PNG whatever the extension (defined by the PNG writer, png.cpp).
   bool SaveToFile(const std::string& file_name) const;
 
-  void DrawToBitmapPart(TPlatformBitmap* bitmap, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
-                        int32_t height, bool blend) const;
-  void DrawToBitmap(TPlatformBitmap* bitmap, int32_t x, int32_t y, bool blend) const;
-
   uint32_t* Pixels() { return pixels_.data(); }
   const uint32_t* Pixels() const { return pixels_.data(); }
   // Unchecked access for loops that have clipped already.

@@ -3,7 +3,6 @@
 #include <cmath>
 
 namespace {
-bool g_loaded = false;
 
 D3DXVECTOR3 Sub(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -142,16 +141,3 @@ D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float w, float h, float zn, float
   out->m[3][2] = zn / (zn - zf);
   return out;
 }
-
-bool LoadD3DX() {
-  g_loaded = true;
-  return true;
-}
-
-bool UnloadD3DX() {
-  const bool was = g_loaded;
-  g_loaded = false;
-  return was;
-}
-
-bool D3DXLoaded() { return g_loaded; }

@@ -27,11 +27,5 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect
 D3DXMATRIX* D3DXMatrixPerspectiveLH(D3DXMATRIX* out, float w, float h, float zn, float zf);
 D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float w, float h, float zn, float zf);
 
-// True once "loaded" (the entries are always present); UnloadD3DX answers
-// whether it was.
-bool LoadD3DX();
-bool UnloadD3DX();
-bool D3DXLoaded();
-
 void MakeVector(D3DXVECTOR3& vector, float x, float y, float z);
 void MakeIdentityMatrix(D3DXMATRIX& matrix);

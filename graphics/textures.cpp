@@ -162,7 +162,6 @@ const bool kClearHookInstalled = (SetClearTexturesHook(ClearTextureTable), true)
 }  // namespace
 
 bool TextureExists(int32_t id) { return Entry(id) != nullptr; }
-int32_t TextureCount() { return int32_t(g_textures.size()); }
 const RTexture* GetTextureEntry(int32_t id) { return Entry(id); }
 
 double GetTextureWidthRatio(int32_t id) {

@@ -35,7 +35,6 @@ void SetTexturePriority(int32_t id, int32_t priority);
 void SelectTexture(int32_t id);
 // The entry of an existing id, else null (surfaces use the device texture).
 const RTexture* GetTextureEntry(int32_t id);
-int32_t TextureCount();
 
 // Quad emitters: corners in order top-left, top-right, bottom-right,
 // bottom-left of the image; clamp addressing is set and left set.

@@ -20,7 +20,6 @@ using AudioMixFn = void (*)(void* user, float* out, int frames);
 bool OpenAudioOutput(AudioMixFn mix, void* user);
 // Stops the callback and closes the device (and the player with it).
 void CloseAudioOutput();
-bool AudioOutputIsOpen();
 
 // Decoded sound: interleaved float frames at kAudioRate, 1 or 2 channels.
 struct RPcmSound {

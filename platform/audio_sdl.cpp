@@ -71,8 +71,6 @@ void CloseAudioOutput() {
   g_open = false;
 }
 
-bool AudioOutputIsOpen() { return g_open; }
-
 bool DecodeWave(const uint8_t* data, size_t size, RPcmSound& out) {
   out = RPcmSound{};
   if (!data || size < 12 || size > size_t(INT32_MAX)) return false;

@@ -195,8 +195,6 @@ bool FileHandle::Size(int64_t& size) const {
   return true;
 }
 
-bool FileHandle::Truncate() { return fd_ >= 0 && ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0; }
-
 bool FileHandle::Resize(int64_t size) { return fd_ >= 0 && size >= 0 && ftruncate(fd_, off_t(size)) == 0; }
 
 bool FileHandle::Close() {

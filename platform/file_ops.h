@@ -66,7 +66,6 @@ class FileHandle {
   bool Seek(int64_t position);
   bool Position(int64_t& position) const;
   bool Size(int64_t& size) const;
-  bool Truncate();  // empties the file and goes to position 0
   bool Resize(int64_t size);  // cuts or extends the file; the position stays
   bool Close();     // true also when nothing was open
 

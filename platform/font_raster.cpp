@@ -97,9 +97,7 @@ FontRaster::FontRaster(const std::string& family, int32_t points, bool bold, boo
 
 FontRaster::~FontRaster() = default;
 
-bool FontRaster::HasFace() const { return impl_->face != nullptr; }
 int32_t FontRaster::TextHeight() const { return impl_->ascent + impl_->descent; }
-int32_t FontRaster::Ascent() const { return impl_->ascent; }
 
 bool FontRaster::CharWidths(uint8_t character, RCharWidths& widths) const {
   if (impl_->face == nullptr || !impl_->scalable) return false;

@@ -26,11 +26,8 @@ class FontRaster {
   FontRaster(const FontRaster&) = delete;
   FontRaster& operator=(const FontRaster&) = delete;
 
-  bool HasFace() const;
   // Ascent plus descent in pixels: the height of every line of text.
   int32_t TextHeight() const;
-  // Pixels from the top of a line to its baseline.
-  int32_t Ascent() const;
   // False when the face is not scalable (then only TextWidth applies).
   bool CharWidths(uint8_t character, RCharWidths& widths) const;
   int32_t TextWidth(uint8_t character) const;

@@ -965,8 +965,6 @@ void GlDeviceRelease() {
 }
 
 bool GlDeviceExists() { return g != nullptr; }
-int32_t GlBackBufferWidth() { return g ? g->back_w : 0; }
-int32_t GlBackBufferHeight() { return g ? g->back_h : 0; }
 int32_t GlMaxTextureSize() { return g ? g->max_texture : 4096; }
 
 void GlSetBlend(int32_t d3d_source, int32_t d3d_destination) {
@@ -1111,13 +1109,6 @@ void GlSetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
   g->vw = width;
   g->vh = height;
   glViewport(x, y, width, height);
-}
-
-void GlGetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
-  x = g ? g->vx : 0;
-  y = g ? g->vy : 0;
-  width = g ? g->vw : 0;
-  height = g ? g->vh : 0;
 }
 
 GlTexture GlTextureCreate(int32_t width, int32_t height, bool render_target) {
@@ -1314,10 +1305,6 @@ bool GlReadTargetPixels(GlTexture target, int32_t x, int32_t y, int32_t width, i
   glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
   glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
   return glGetError() == GL_NO_ERROR;
-}
-
-bool GlReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, std::vector<uint8_t>& bgra) {
-  return g && GlReadTargetPixels(g->target, x, y, width, height, bgra);
 }
 
 bool GlCopyRect(GlTexture destination, int32_t dx, int32_t dy, GlTexture source, int32_t sx, int32_t sy,

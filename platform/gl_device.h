@@ -55,8 +55,6 @@ bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height
 bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth);
 void GlDeviceRelease();
 bool GlDeviceExists();
-int32_t GlBackBufferWidth();
-int32_t GlBackBufferHeight();
 // Largest texture side accepted (power of two).
 int32_t GlMaxTextureSize();
 
@@ -83,7 +81,6 @@ bool GlGetLight(int32_t index, GlLight& light);
 void GlSetTransform(GlTransform which, const float m[16]);
 void GlGetTransform(GlTransform which, float m[16]);
 void GlSetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
-void GlGetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
 
 // ---- textures (A8R8G8B8, one level) ----
 GlTexture GlTextureCreate(int32_t width, int32_t height, bool render_target);
@@ -106,10 +103,9 @@ void GlFlush();
 // A render-target texture, or 0 for the back buffer.
 bool GlSetRenderTarget(GlTexture texture);
 GlTexture GlGetRenderTarget();
-// Rows from the top, 4 bytes a pixel B, G, R, A of the current target; the
-// rectangle must lie inside it. The back buffer reads alpha 255.
-bool GlReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, std::vector<uint8_t>& bgra);
-// Same from a render-target texture (0 = the back buffer).
+// Rows from the top, 4 bytes a pixel B, G, R, A of a render-target texture
+// (0 = the back buffer); the rectangle must lie inside it. The back buffer
+// reads alpha 255.
 bool GlReadTargetPixels(GlTexture target, int32_t x, int32_t y, int32_t width, int32_t height,
                         std::vector<uint8_t>& bgra);
 // Copies a rectangle between render targets (0 = back buffer), no blending.

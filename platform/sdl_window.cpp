@@ -141,9 +141,6 @@ void WindowGetPosition(WindowHandle w, int32_t& x, int32_t& y) {
   x = y = 0;
   if (w) SDL_GetWindowPosition(w->sdl, &x, &y);
 }
-void WindowCenter(WindowHandle w) {
-  if (w) SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-}
 
 void WindowSetBorder(WindowHandle w, bool border) {
   if (w) SDL_SetWindowBordered(w->sdl, border ? SDL_TRUE : SDL_FALSE);
@@ -179,9 +176,6 @@ bool WindowIsActive(WindowHandle w) {
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) return true;
   return WindowHasFocus(w);
 }
-bool WindowIsMinimized(WindowHandle w) {
-  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) != 0;
-}
 
 void WindowShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 void WindowSetCursorShape(int32_t cursor) {
@@ -216,22 +210,7 @@ void WindowBordersSize(WindowHandle w, int32_t& left, int32_t& top, int32_t& rig
   if (w && SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) left = top = right = bottom = 0;
 }
 
-void WindowWarpMouse(WindowHandle w, int32_t x, int32_t y) {
-  if (w) SDL_WarpMouseInWindow(w->sdl, x, y);
-}
-
 uint32_t WindowId(WindowHandle w) { return w ? SDL_GetWindowID(w->sdl) : 0; }
 void* WindowNative(WindowHandle w) { return w ? w->sdl : nullptr; }
-
-void DesktopSize(WindowHandle w, int32_t& width, int32_t& height) {
-  width = height = 0;
-  int index = w ? SDL_GetWindowDisplayIndex(w->sdl) : 0;
-  if (index < 0) index = 0;
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(index, &mode) == 0) {
-    width = mode.w;
-    height = mode.h;
-  }
-}
 
 }  // namespace platform

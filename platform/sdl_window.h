@@ -45,8 +45,6 @@ void WindowSetSize(WindowHandle w, int32_t width, int32_t height);
 void WindowGetSize(WindowHandle w, int32_t& width, int32_t& height);
 void WindowSetPosition(WindowHandle w, int32_t x, int32_t y);
 void WindowGetPosition(WindowHandle w, int32_t& x, int32_t& y);
-// Centres the window on the display it is on.
-void WindowCenter(WindowHandle w);
 
 // Window styles.
 void WindowSetBorder(WindowHandle w, bool border);
@@ -65,7 +63,6 @@ bool WindowHasFocus(WindowHandle w);
 // the video driver has no screen on which another window could take it
 // (offscreen, dummy). A null window counts as active.
 bool WindowIsActive(WindowHandle w);
-bool WindowIsMinimized(WindowHandle w);
 
 // Mouse cursor shown over the window or hidden.
 void WindowShowCursor(bool show);
@@ -75,15 +72,10 @@ void WindowShowCursor(bool show);
 void WindowSetCursorShape(int32_t cursor);
 // Outer border sizes (left, top, right, bottom); 0 where unknown.
 void WindowBordersSize(WindowHandle w, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
-// Moves the mouse to a point of the client area.
-void WindowWarpMouse(WindowHandle w, int32_t x, int32_t y);
 
 // SDL's window id, for routing events (0 for null).
 uint32_t WindowId(WindowHandle w);
 // The underlying SDL_Window*, for other platform/ layers only.
 void* WindowNative(WindowHandle w);
-
-// Desktop size of the display the window is on (or display 0 for null).
-void DesktopSize(WindowHandle w, int32_t& width, int32_t& height);
 
 }  // namespace platform

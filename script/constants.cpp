@@ -158,8 +158,6 @@ class CScratchInstance {
 
 }  // namespace
 
-void RegisterConstant(const std::string& name, double value) { AddConstant(name, RValue(value)); }
-
 void AddConstant(const std::string& name, const RValue& value) { Append(Table(), name, value); }
 
 int32_t ConstantCount() { return static_cast<int32_t>(Table().names.size()); }

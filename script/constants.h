@@ -7,8 +7,6 @@
 
 struct RValue;
 
-// Appends a real constant; only the table's own start-up uses it.
-void RegisterConstant(const std::string& name, double value);
 // Appends a constant; a later definition of a name hides earlier ones.
 void AddConstant(const std::string& name, const RValue& value);
 // Trims the name, checks it, evaluates the value text as an expression and

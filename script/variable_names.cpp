@@ -59,5 +59,3 @@ std::string GetVariableName(int32_t id) {
   GetVariableName(id, name);
   return name;
 }
-
-int32_t UserVariableCount() { return static_cast<int32_t>(UserNames().names.size()); }

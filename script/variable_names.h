@@ -15,4 +15,3 @@ void GetVariableName(int32_t id, std::string& name);
 std::string GetVariableName(int32_t id);
 // "<unknown variable>" for an id never handed out.
 void GetUserVariableName(int32_t id, std::string& name);
-int32_t UserVariableCount();

@@ -28,5 +28,3 @@ void StopVideoSound() {
   g_sound.mixer.RemovePath(g_sound.video_path);
   g_sound.video_path.reset();
 }
-
-bool IsVideoSoundPlaying() { return g_sound.video_path && g_sound.mixer.IsPlaying(*g_sound.video_path); }

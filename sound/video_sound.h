@@ -11,4 +11,3 @@ void PlayVideoSound(platform::RPcmSound pcm);
 void RestartVideoSound();
 // Stops the track and lets it go.
 void StopVideoSound();
-bool IsVideoSoundPlaying();

@@ -16,11 +16,6 @@ std::string Memo::Text() const {
   return text;
 }
 
-void Memo::SetLines(std::vector<std::string> lines) {
-  lines_ = std::move(lines);
-  dirty_ = true;
-}
-
 void Memo::AddLine(std::string line) {
   lines_.push_back(std::move(line));
   dirty_ = true;

@@ -21,7 +21,6 @@ class Memo : public Widget {
   const std::vector<std::string>& Lines() const { return lines_; }
   // All lines joined by CR LF, as the text box holds them.
   std::string Text() const;
-  void SetLines(std::vector<std::string> lines);
   void AddLine(std::string line);
   void Clear();
   void SelectAll() { all_selected_ = true; }

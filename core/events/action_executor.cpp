@@ -116,13 +116,6 @@ bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& act
   return Answer(result, action);
 }
 
-bool ExecuteCodeAction(CInstance* self, CInstance* other, const CAction& action) {
-  if (action.execution_type != kActionExecCode) return false;
-  RValue result;
-  RunCodeAction(self, other, action, result);
-  return true;
-}
-
 bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action) {
   // A question that runs nothing answers false (xor not).
   RValue result(0.0);

@@ -23,8 +23,6 @@ void RunLibraryInitCode();
 // or its code. ExecuteQuestionAction answers (result >= 0.5) xor not.
 void ExecuteAction(CInstance* self, CInstance* other, const CAction& action);
 bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action);
-// The code route: the arguments go into argument0 onwards around the run.
-bool ExecuteCodeAction(CInstance* self, CInstance* other, const CAction& action);
 // The code route of a code action without arguments: its relative choice
 // holds while it runs, and an error is shown and cleared.
 void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result);

@@ -18,7 +18,6 @@ namespace {
 // folder of a killed run is known for ours and removed by a later start.
 constexpr const char* kRunFolderPrefix = "vt_ttt_";
 
-std::string g_base;
 std::string g_folder;
 
 std::string ExeFolder() {
@@ -69,7 +68,6 @@ bool MakeFolderUnder(const std::string& base) {
     std::string name = root + (root == "/" ? "" : "/") + platform::RunFolderName(kRunFolderPrefix, RandomBelow(100000));
     if (platform::PathExists(name)) continue;
     if (platform::MakePrivateFolder(name)) {
-      g_base = base;
       g_folder = name;
       return true;
     }
@@ -120,7 +118,6 @@ void RemoveTempFolder() {
 }
 
 const std::string& GetTempFolder() { return g_folder; }
-const std::string& GetTempBaseFolder() { return g_base; }
 
 std::string TempFileName(const std::string& extension) {
   // Without a folder there is no such name: joining an empty folder would

@@ -27,6 +27,3 @@ bool OpenDocument(const std::string& file, const std::string& parameters, const 
 // through a shell) in folder; with wait, keeps window events going until the
 // program ends.
 bool RunProgram(const std::string& program, const std::string& arguments, const std::string& folder, bool wait);
-
-// The base folder the temporary folder was made under (for tests).
-const std::string& GetTempBaseFolder();

@@ -199,7 +199,6 @@ std::string KeySaveFileName() { return "_save" + std::to_string(GameState.game_i
 
 }  // namespace
 
-int32_t CarriedInstanceCount() { return int32_t(g_carried.size()); }
 void SetStepLimit(int64_t rounds) { g_step_limit = rounds; }
 int64_t StepsRun() { return g_steps_run; }
 

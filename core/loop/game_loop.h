@@ -40,9 +40,6 @@ void ReplaceLiveRooms(std::vector<CRoom*> rooms, int32_t room);
 using TGameEndHook = void (*)();
 void SetGameEndHook(TGameEndHook hook);
 
-// How many persistent instances wait to enter the next room.
-int32_t CarriedInstanceCount();
-
 // A limit of rounds for tests and benchmarks: after that many rounds the
 // loop ends the game as if asked to (negative: no limit, the default).
 void SetStepLimit(int64_t rounds);

@@ -18,8 +18,6 @@ InputState::InputState() {
 
 namespace {
 
-bool handlers_installed = false;
-
 std::deque<RSyntheticInput> synthetic_queue;
 bool synthetic_held[kKeyCount] = {};
 
@@ -56,13 +54,10 @@ GameInputSink game_input_sink;
 // --- Installing and clearing -------------------------------------------------
 
 void InstallInputHandlers() {
-  handlers_installed = true;
   platform::SetInputSink(&game_input_sink);
   ClearInput();
   ResetKeyMap();
 }
-
-bool InputHandlersInstalled() { return handlers_installed; }
 
 void ClearKeyboardString() { Input.keyboard_string.clear(); }
 

@@ -55,7 +55,6 @@ extern InputState Input;
 // Registers the handlers as the sink of the game window's input, then
 // ClearInput and ResetKeyMap. Before this, window input is not recorded.
 void InstallInputHandlers();
-bool InputHandlersInstalled();
 
 void ClearKeyboardString();
 // lastkey, key, lastchar and the down, pressed and released tables.

@@ -59,18 +59,8 @@ void SetJoystickReader(TJoystickReader reader) { g_joystick = reader; }
 bool ReadJoystickState(int32_t joystick, RJoystickState& state) { return g_joystick && g_joystick(joystick, state); }
 void SetMousePositionSource(TMousePositionSource source) { g_mouse_source = source; }
 
-void GetStepMousePositions(int32_t& x, int32_t& y, int32_t& previous_x, int32_t& previous_y) {
-  x = g_mouse_x;
-  y = g_mouse_y;
-  previous_x = g_previous_x;
-  previous_y = g_previous_y;
-}
-
 void ResetStepMousePositions() { g_mouse_x = g_mouse_y = g_previous_x = g_previous_y = 0; }
 
-void FireKeyboardEvent(int32_t key) { FireListedEvent(kEventTypeKeyboard, key); }
-void FireKeyPressEvent(int32_t key) { FireListedEvent(kEventTypeKeyPress, key); }
-void FireKeyReleaseEvent(int32_t key) { FireListedEvent(kEventTypeKeyRelease, key); }
 void FireMouseEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
 void FireJoystickEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
 

@@ -9,9 +9,6 @@ void HandleKeyboardEvents();
 void HandleJoystickEvents();
 void HandleMouseEvents();
 
-void FireKeyboardEvent(int32_t key);
-void FireKeyPressEvent(int32_t key);
-void FireKeyReleaseEvent(int32_t key);
 // Mouse events of that number for all listed instances (no position test).
 void FireMouseEvent(int32_t number);
 void FireJoystickEvent(int32_t number);
@@ -32,6 +29,5 @@ bool ReadJoystickState(int32_t joystick, RJoystickState& state);
 // Where the mouse is in the room; by default the game window's mapping.
 using TMousePositionSource = void (*)(int32_t& x, int32_t& y);
 void SetMousePositionSource(TMousePositionSource source);
-// The room mouse position of this step and of the one before.
-void GetStepMousePositions(int32_t& x, int32_t& y, int32_t& previous_x, int32_t& previous_y);
+// Clears the room mouse position of this step and of the one before.
 void ResetStepMousePositions();

@@ -236,17 +236,7 @@ std::string GetExtensionFunctionName(int32_t id) {
 
 int32_t GetExtensionLargestId() { return State().largest_id; }
 
-int32_t GetExtensionFunctionKind(int32_t id) {
-  if (id < 0 || size_t(id) >= State().kinds.size()) return -1;
-  return State().kinds[size_t(id)];
-}
-
 int32_t GetExtensionExternalId(int32_t id) {
   if (id < 0 || size_t(id) >= State().external_ids.size()) return -1;
   return State().external_ids[size_t(id)];
-}
-
-CCode* GetExtensionFunctionCode(int32_t id) {
-  if (id < 0 || size_t(id) >= State().codes.size()) return nullptr;
-  return State().codes[size_t(id)].get();
 }

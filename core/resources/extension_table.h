@@ -48,6 +48,4 @@ std::string GetExtensionFunctionName(int32_t id);
 
 // The tables that preparation fills, indexed by id 0 .. largest id.
 int32_t GetExtensionLargestId();
-int32_t GetExtensionFunctionKind(int32_t id);
 int32_t GetExtensionExternalId(int32_t id);
-CCode* GetExtensionFunctionCode(int32_t id);

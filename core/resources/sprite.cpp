@@ -411,27 +411,3 @@ bool CSprite::CollidesWithPoint(int32_t index, const RBoundingBox& box, int32_t 
                                 double yscale, double angle, int32_t px, int32_t py) const {
   return SpriteCollidesWithPoint(this, Placement(index, box, x, y, xscale, yscale, angle), px, py);
 }
-
-bool CSprite::CollidesWithRectangle(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale,
-                                    double yscale, double angle, const RBoundingBox& rect) const {
-  return SpriteCollidesWithRectangle(this, Placement(index, box, x, y, xscale, yscale, angle), rect);
-}
-
-bool CSprite::CollidesWithEllipse(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale,
-                                  double yscale, double angle, const RBoundingBox& rect) const {
-  return SpriteCollidesWithEllipse(this, Placement(index, box, x, y, xscale, yscale, angle), rect);
-}
-
-bool CSprite::CollidesWithLine(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale,
-                               double yscale, double angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-  return SpriteCollidesWithLine(this, Placement(index, box, x, y, xscale, yscale, angle), x1, y1, x2, y2);
-}
-
-bool CSprite::CollidesWithSprite(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale,
-                                 double yscale, double angle, const CSprite* other, int32_t other_index,
-                                 const RBoundingBox& other_box, int32_t other_x, int32_t other_y,
-                                 double other_xscale, double other_yscale, double other_angle) const {
-  return SpriteCollidesWithSprite(this, Placement(index, box, x, y, xscale, yscale, angle), other,
-                                  Placement(other_index, other_box, other_x, other_y, other_xscale, other_yscale,
-                                            other_angle));
-}

@@ -106,21 +106,11 @@ class CSprite {
                  double area_left, double area_top, double area_width, double area_height, int32_t colour,
                  double alpha) const;
 
-  // Precise collision tests of the selected frame's mask, placed at the
+  // Precise collision test of the selected frame's mask, placed at the
   // owner's rounded position with the sprite's origin; box is the owner's
   // bounding box in room pixels.
   bool CollidesWithPoint(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale,
                          double yscale, double angle, int32_t px, int32_t py) const;
-  bool CollidesWithRectangle(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale,
-                             double yscale, double angle, const RBoundingBox& rect) const;
-  bool CollidesWithEllipse(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale,
-                           double yscale, double angle, const RBoundingBox& rect) const;
-  bool CollidesWithLine(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale, double yscale,
-                        double angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
-  bool CollidesWithSprite(int32_t index, const RBoundingBox& box, int32_t x, int32_t y, double xscale,
-                          double yscale, double angle, const CSprite* other, int32_t other_index,
-                          const RBoundingBox& other_box, int32_t other_x, int32_t other_y, double other_xscale,
-                          double other_yscale, double other_angle) const;
 
  private:
   // Masks from the frames with the loaders' defaults (precise, automatic box).

@@ -1,7 +1,5 @@
 #include "core/world/room_instances.h"
 
-#include <algorithm>
-
 #include "core/world/instance.h"
 #include "core/resources/object_table.h"
 
@@ -21,14 +19,6 @@ void CRoomInstances::Add(CInstance* instance) {
   for (auto& [object, list] : object_lists_) {
     if (ObjectIsAncestor(object, instance->object_index)) list.push_back(instance);
   }
-}
-
-bool CRoomInstances::Remove(CInstance* instance) {
-  auto it = std::find(instances_.begin(), instances_.end(), instance);
-  if (it == instances_.end()) return false;
-  instances_.erase(it);
-  object_lists_.clear();
-  return true;
 }
 
 void CRoomInstances::Clear() {

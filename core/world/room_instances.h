@@ -19,8 +19,6 @@ class CRoomInstances {
     return (i >= 0 && i < Count()) ? instances_[static_cast<std::size_t>(i)] : nullptr;
   }
   void Add(CInstance* instance);
-  // Removes the instance from every list; false when it was not there.
-  bool Remove(CInstance* instance);
   void Clear();
   // The first instance with that id, or none.
   CInstance* FindById(int32_t id) const;
@@ -35,7 +33,7 @@ class CRoomInstances {
   const std::vector<CInstance*>& ObjectList(int32_t object);
 
   std::vector<CInstance*> instances_;
-  // Built on first use per object and kept in step by Add; Remove drops them.
+  // Built on first use per object and kept in step by Add.
   std::unordered_map<int32_t, std::vector<CInstance*>> object_lists_;
 };
 
