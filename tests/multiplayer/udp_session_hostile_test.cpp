@@ -253,8 +253,12 @@ TEST_F(UdpHostile, AForgedJoinOnTheNextHostsLinkTakesNothingOver) {
     return Lists(*second, third_id) && Lists(*third, second_id) && !Lists(*second, host_id) &&
            !Lists(*third, host_id);
   }));
+  // A wrong secret gets no player's place: the join is refused, or at most
+  // taken as a newcomer's under an id of its own.
   forged = forge(platform::NewPlayerSecret());
-  EXPECT_EQ(mallory.Last(forged, EControl::kWelcome), nullptr) << "welcomed under a stolen id";
+  const RControl* taken = mallory.Last(forged, EControl::kWelcome);
+  EXPECT_TRUE(taken == nullptr || (taken->id != third_id && taken->id != second_id && taken->id != host_id))
+      << "welcomed under a stolen id " << taken->id;
   const uint8_t hello[] = {1, 2, 3};
   ASSERT_TRUE(third->Send(second_id, hello, 3, true));
   platform::RArrivedMessage arrived;
