@@ -5,10 +5,17 @@
 // atomically with the same bytes (flushed to disk, renamed). A write that
 // grows linearly with the store stays a small multiple of it at both sizes.
 //
-// The store lives in a fresh folder under $TMPDIR (or /tmp), removed at the end.
+// Each is measured on two stores: one string value per key, as the runner
+// writes them, and the registry editor's export in UTF-16 with a comment,
+// a DWORD and an expandable-string value per key, whose lines the store
+// keeps untouched around the value it writes.
+//
+// The store lives in a fresh folder under the system's temporary folder,
+// removed at the end.
 #if __has_include(<benchmark/benchmark.h>)
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,18 +33,51 @@ using platform::KeyRoot;
 
 std::string KeyName(int64_t i) { return "Software\\Vantrel\\Bench\\" + std::to_string(i); }
 
-// A store of that many keys of one string value each, written afresh.
-void MakeStore(int64_t keys) {
+enum StoreShape : int64_t { kPlain = 0, kExportUtf16 = 1 };
+
+std::string StoreText(int64_t keys, int64_t shape) {
   std::string text = "Windows Registry Editor Version 5.00\n\n";
-  for (int64_t i = 0; i < keys; ++i)
-    text += "[" + KeyName(i) + "]\n\"value\"=\"the value of key " + std::to_string(i) + "\"\n\n";
+  for (int64_t i = 0; i < keys; ++i) {
+    text += '[';
+    text += KeyName(i);
+    text += "]\n";
+    if (shape == kExportUtf16) text += "; exported\n\"count\"=dword:0000002a\n\"path\"=hex(2):25,00,00,00\n";
+    text += "\"value\"=\"the value of key ";
+    text += std::to_string(i);
+    text += "\"\n\n";
+  }
+  return text;
+}
+
+// UTF-16, little-endian, with its byte-order mark (the text is ASCII).
+std::vector<uint8_t> Utf16(const std::string& text) {
+  std::vector<uint8_t> bytes = {0xFF, 0xFE};
+  bytes.reserve(2 + 2 * text.size());
+  for (char c : text) {
+    bytes.push_back(uint8_t(c));
+    bytes.push_back(0);
+  }
+  return bytes;
+}
+
+// A store of that many keys in that shape, written afresh.
+void MakeStore(const benchmark::State& state) {
+  const std::string text = StoreText(state.range(0), state.range(1));
+  const std::vector<uint8_t> bytes =
+      state.range(1) == kExportUtf16 ? Utf16(text) : std::vector<uint8_t>(text.begin(), text.end());
   platform::MakeFolders(platform::KeyStoreFolder());
-  platform::WriteWholeFile(platform::KeyStoreFile(KeyRoot::CurrentUser), reinterpret_cast<const uint8_t*>(text.data()),
-                           text.size());
+  platform::WriteWholeFile(platform::KeyStoreFile(KeyRoot::CurrentUser), bytes.data(), bytes.size());
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"keys", "export"});
+  for (int64_t shape : {kPlain, kExportUtf16})
+    for (int64_t keys : {1000, 10000, 100000}) b->Args({keys, shape});
+  b->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 
 void StoreBaseline(benchmark::State& state) {
-  MakeStore(state.range(0));
+  MakeStore(state);
   const std::string path = platform::KeyStoreFile(KeyRoot::CurrentUser);
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
@@ -48,7 +88,7 @@ void StoreBaseline(benchmark::State& state) {
 }
 
 void StoreWriteValue(benchmark::State& state) {
-  MakeStore(state.range(0));
+  MakeStore(state);
   platform::RKeyValue value;
   int64_t n = 0;
   for (auto _ : state) {
@@ -60,7 +100,7 @@ void StoreWriteValue(benchmark::State& state) {
 }
 
 void StoreHighscoreAdd(benchmark::State& state) {
-  MakeStore(state.range(0));
+  MakeStore(state);
   GameState.game_id = 4242;
   int32_t score = 0;
   for (auto _ : state) {
@@ -69,21 +109,23 @@ void StoreHighscoreAdd(benchmark::State& state) {
   state.SetLabel("highscore added");
 }
 
-BENCHMARK(StoreBaseline)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(StoreWriteValue)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(StoreHighscoreAdd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(StoreBaseline)->Apply(Sizes);
+BENCHMARK(StoreWriteValue)->Apply(Sizes);
+BENCHMARK(StoreHighscoreAdd)->Apply(Sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/key_store_bench_XXXXXX";
-  if (!mkdtemp(folder.data())) return 1;
+  std::error_code ec;
+  std::string folder = (std::filesystem::temp_directory_path(ec) / "key_store_bench_XXXXXX").string();
+  if (ec || !mkdtemp(folder.data())) {
+    std::fprintf(stderr, "bench_key_store: cannot make a folder for the store under the temporary folder\n");
+    return 1;
+  }
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;
 }
