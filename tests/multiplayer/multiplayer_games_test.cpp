@@ -16,23 +16,11 @@
 #include "tests/support/game_writer.h"
 #include "tests/multiplayer/pty_cable.h"
 #include "tests/support/packer.h"
+#include "tests/support/fixtures/free_port.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A UDP port that nothing on the loopback address uses right now.
-uint16_t FreeUdpPort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 // Replaces every "PORT" in the code.
 std::string WithPort(std::string code, uint16_t port) {

@@ -19,23 +19,12 @@
 #include "platform/mono_clock.h"
 #include "platform/net_session.h"
 #include "platform/session_protocol.h"
+#include "tests/support/fixtures/free_port.h"
 
 namespace {
 
 using platform::EControl;
 using platform::RControl;
-
-uint16_t FreeUdpPort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

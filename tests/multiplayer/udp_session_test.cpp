@@ -8,20 +8,9 @@
 
 #include "platform/mono_clock.h"
 #include "platform/net_session.h"
+#include "tests/support/fixtures/free_port.h"
 
 namespace {
-
-uint16_t FreeUdpPort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 // Services every link until the condition holds (at most ten seconds).
 template <class F>
