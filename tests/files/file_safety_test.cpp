@@ -112,6 +112,27 @@ TEST_F(FileSafety, AFailedWriteKeepsTheOldContentsAndIsReported) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"log.txt", "t.txt"}));
 }
 
+// A rewritten file keeps the mode it had, whichever writer replaces it; a
+// new one gets the usual mode under the umask, not a private one.
+TEST_F(FileSafety, RewrittenFilesKeepTheirMode) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  const std::string key_store = "config/vantrel/HKEY_CURRENT_USER.reg";
+  const std::vector<std::string> stores = {"store.txt", "store.ini", key_store, "slot.sav"};
+  auto mode = [&](const std::string& name) {
+    struct stat st;
+    return stat(PathOf(name).c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+  };
+  WriteStores(1);
+  for (const std::string& name : stores) {
+    EXPECT_EQ(mode(name), 0666 & ~mask) << name;
+    ASSERT_EQ(chmod(PathOf(name).c_str(), 0604), 0) << name;
+  }
+  WriteStores(2);
+  for (const std::string& name : stores) EXPECT_EQ(mode(name), mode_t(0604)) << name;
+  EXPECT_TRUE(TakeMessages().empty());
+}
+
 // A device is written as it is: renaming a file over it would replace it.
 TEST_F(FileSafety, DevicesAreWrittenInPlaceNeverReplaced) {
   Write("src.txt", "s");

@@ -103,4 +103,21 @@ TEST(MessQueue, TakingByPlayerLeavesOthersAndMovesHeadPastReadSlots) {
   EXPECT_FALSE(queue.TakeMess(0, out));
 }
 
+// Another player's older message stays at the front: reading one player's
+// messages to the end must still pass over the ones already taken.
+TEST(MessQueue, ReadingOnePlayerBehindAnothersUnreadMessageEnds) {
+  CMessQueue queue;
+  queue.QueueMess(Message(1, 10));
+  queue.QueueMess(Message(2, 20));
+  queue.QueueMess(Message(2, 21));
+  std::vector<int32_t> taken;
+  TMess out;
+  while (taken.size() < 10 && queue.TakeMess(2, out)) taken.push_back(out.id);
+  EXPECT_EQ(taken, (std::vector<int32_t>{20, 21}));
+  EXPECT_EQ(queue.CountQueuedMess(2), 0);
+  ASSERT_TRUE(queue.TakeMess(0, out));
+  EXPECT_EQ(out.id, 10);
+  EXPECT_FALSE(queue.TakeMess(0, out));
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
-// The system's session service over UDP on the loopback address, with two
-// machines in this process: searches, joins, the application id, messages
-// and the host's leave without migration.
+// The system's session service over UDP on the loopback address, with two or
+// three machines in this process: searches, joins, the application id, messages,
+// the host's leave without migration and the cap on players.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -71,6 +71,38 @@ TEST(UdpSession, SearchJoinMessagesAndTheHostsLeave) {
   guest->LeaveSession();
   // The session has gone: joining it fails.
   EXPECT_FALSE(guest->JoinSession(found[0], joining, guest_id));
+}
+
+// A session for two players: once the guest is in, a third machine no longer
+// finds it, and a join with what an earlier search found is refused.
+TEST(UdpSession, AFullSessionIsNotListedAndRefusesAnotherJoin) {
+  const uint16_t port = FreeUdpPort();
+  platform::RSessionRequest game;
+  game.application = {4, 5, 6};
+  game.session_name = "duel";
+  game.player_name = "host";
+  game.max_players = 2;
+  auto host = platform::SessionProvider().OpenTcpIp("", port);
+  auto guest = platform::SessionProvider().OpenTcpIp("127.0.0.1", port);
+  auto third = platform::SessionProvider().OpenTcpIp("127.0.0.1", port);
+  ASSERT_TRUE(host && guest && third);
+  uint32_t host_id = 0, guest_id = 0, third_id = 0;
+  ASSERT_TRUE(host->CreateSession(game, host_id));
+  const auto found = guest->FindSessions(game.application);
+  ASSERT_EQ(found.size(), 1u);
+  platform::RSessionRequest joining = game;
+  joining.player_name = "guest";
+  ASSERT_TRUE(guest->JoinSession(found[0], joining, guest_id));
+  ASSERT_TRUE(ServiceUntil([&] { return host->RemotePlayers().size() == 1; }));
+
+  EXPECT_TRUE(third->FindSessions(game.application).empty()) << "a full session is not listed";
+  joining.player_name = "third";
+  EXPECT_FALSE(third->JoinSession(found[0], joining, third_id));
+  EXPECT_EQ(host->RemotePlayers().size(), 1u);
+  EXPECT_EQ(guest->RemotePlayers().size(), 1u);
+  third->LeaveSession();
+  guest->LeaveSession();
+  host->LeaveSession();
 }
 
 }  // namespace

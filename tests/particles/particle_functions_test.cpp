@@ -143,6 +143,23 @@ TEST_F(ParticleCalls, EffectsMakeTheirSystemsAndTypesOnce) {
   EXPECT_EQ(g_particles.types.size(), size_t(own + 1 + kEffectTypeCount));
 }
 
+// Both built-ins take x then y: an explosion's particles all start there.
+TEST_F(ParticleCalls, EffectsStartAtTheirXAndY) {
+  Call("effect_create_below", {0, 70, 30, 0, 255});
+  Call("effect_create_above", {0, 40, 90, 0, 255});
+  const struct {
+    int32_t system;
+    double x, y;
+  } cases[] = {{g_particles.effect_below, 70, 30}, {g_particles.effect_above, 40, 90}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(CountParticles(c.system), 21);
+    for (const auto& p : Parts(c.system)) {
+      EXPECT_EQ(p.x, c.x);
+      EXPECT_EQ(p.y, c.y);
+    }
+  }
+}
+
 TEST_F(ParticleCalls, FasterRoomsShortenLivesAndSlowSpeeds) {
   CRoom room;
   room.speed = 60;

@@ -96,6 +96,28 @@ TEST(HighscoreWindow, TheNewRowTakesTypingAndTheOthersIgnoreIt) {
   EXPECT_EQ(form.TypedName(), "");
 }
 
+// The first and the last place take the new name; places outside the table
+// mark no row and take no typing.
+TEST(HighscoreWindow, TheNewRowIsAnyPlaceOfTheTableAndNoneBeyond) {
+  THighscoreForm& form = GetHighscoreForm();
+  Dialog& d = form.ScoreForm();
+  for (const int place : {1, kHighscoreRows, 0, kHighscoreRows + 1}) {
+    SCOPED_TRACE(place);
+    const bool inside = place >= 1 && place <= kHighscoreRows;
+    form.FormShow(RHighscoreWindowLook{}, SomeRows(), place);
+    d.BeginModal();
+    d.TextInput("Zed");
+    for (int i = 0; i < kHighscoreRows; ++i) {
+      const bool fresh = inside && i == place - 1;
+      EXPECT_EQ(form.Name[i]->text, fresh ? "Zed|" : "player " + std::to_string(i + 1)) << i;
+      EXPECT_EQ(form.Score[i]->text_color, fresh ? (Color{255, 0, 0}) : (Color{0, 0, 0})) << i;
+    }
+    EXPECT_EQ(form.TypedName(), inside ? "Zed" : "");
+    d.KeyDown(vk::kReturn, {});
+    EXPECT_TRUE(d.Done());
+  }
+}
+
 TEST(HighscoreWindow, PaintedWithTheLooksColoursAndPicture) {
   THighscoreForm& form = GetHighscoreForm();
   RHighscoreWindowLook look;

@@ -1,6 +1,8 @@
 // The toolkit's models driven directly: focus, keys, mouse, widgets' state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/clipboard.h"
 #include "platform/cp1252.h"
 #include "ui/button.h"
@@ -385,6 +387,28 @@ TEST(ListBoxTest, SelectsByKeysAndMouseAndFollowsSelection) {
   EXPECT_EQ(list->ItemIndex(), 11);
   list->SetItemIndex(-5);
   EXPECT_EQ(list->ItemIndex(), -1);
+}
+
+// Stepping down one row at a time scrolls by one as soon as the selection
+// leaves the visible rows, and stepping back up shows it at the top.
+TEST(ListBoxTest, TheSelectedRowStaysVisibleStepByStep) {
+  Dialog d;
+  d.client_width = 200;
+  d.client_height = 200;
+  auto* list = Place<ListBox>(d, "list", {0, 0, 150, 0});
+  list->rect.h = 4 + 5 * list->ItemHeight();
+  for (int i = 0; i < 8; ++i) list->items.push_back("item " + std::to_string(i));
+  d.BeginModal();
+  for (int i = 0; i < 8; ++i) {
+    d.KeyDown(vk::kDown, {});
+    ASSERT_EQ(list->ItemIndex(), i);
+    EXPECT_EQ(list->TopIndex(), std::max(0, i - 4)) << "row " << i;
+  }
+  for (int i = 6; i >= 0; --i) {
+    d.KeyDown(vk::kUp, {});
+    ASSERT_EQ(list->ItemIndex(), i);
+    EXPECT_EQ(list->TopIndex(), std::min(3, i)) << "row " << i;
+  }
 }
 
 TEST(ScrollViewTest, ChildrenMoveWithTheScrollPosition) {
