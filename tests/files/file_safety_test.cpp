@@ -1,8 +1,8 @@
 // Files that a game writes are never left half-written: a text file opened
 // for writing replaces the old one only when it is closed (or the game ends
 // with it open), a write that fails keeps the old contents and is reported,
-// an append that fails is cut back, and INI writes cannot be made to write
-// lines of their own.
+// an append that fails is cut back, a replaced file keeps its mode, and INI
+// writes cannot be made to write lines of their own.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -119,17 +120,22 @@ TEST_F(FileSafety, RewrittenFilesKeepTheirMode) {
   umask(mask);
   const std::string key_store = "config/vantrel/HKEY_CURRENT_USER.reg";
   const std::vector<std::string> stores = {"store.txt", "store.ini", key_store, "slot.sav"};
+  auto octal = [](mode_t mode) {
+    char text[16];
+    snprintf(text, sizeof text, "%04o", unsigned(mode));
+    return std::string(text);
+  };
   auto mode = [&](const std::string& name) {
     struct stat st;
-    return stat(PathOf(name).c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+    return stat(PathOf(name).c_str(), &st) == 0 ? octal(st.st_mode & 07777) : "missing";
   };
   WriteStores(1);
   for (const std::string& name : stores) {
-    EXPECT_EQ(mode(name), 0666 & ~mask) << name;
+    EXPECT_EQ(mode(name), octal(0666 & ~mask)) << name;
     ASSERT_EQ(chmod(PathOf(name).c_str(), 0604), 0) << name;
   }
   WriteStores(2);
-  for (const std::string& name : stores) EXPECT_EQ(mode(name), mode_t(0604)) << name;
+  for (const std::string& name : stores) EXPECT_EQ(mode(name), "0604") << name;
   EXPECT_TRUE(TakeMessages().empty());
 }
 

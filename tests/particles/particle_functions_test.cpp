@@ -152,11 +152,10 @@ TEST_F(ParticleCalls, EffectsStartAtTheirXAndY) {
     double x, y;
   } cases[] = {{g_particles.effect_below, 70, 30}, {g_particles.effect_above, 40, 90}};
   for (const auto& c : cases) {
-    ASSERT_EQ(CountParticles(c.system), 21);
-    for (const auto& p : Parts(c.system)) {
-      EXPECT_EQ(p.x, c.x);
-      EXPECT_EQ(p.y, c.y);
-    }
+    const auto& parts = Parts(c.system);
+    ASSERT_EQ(parts.size(), 21u);
+    EXPECT_TRUE(std::all_of(parts.begin(), parts.end(), [&](const RParticle& p) { return p.x == c.x && p.y == c.y; }))
+        << "asked for " << c.x << ", " << c.y << "; the first starts at " << parts[0].x << ", " << parts[0].y;
   }
 }
 
