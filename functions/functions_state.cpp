@@ -1,6 +1,6 @@
 #include "functions/functions_state.h"
 
-#include "functions/motion_grid.h"
+#include "planning/motion_grid.h"
 
 FunctionsState g_functions;
 

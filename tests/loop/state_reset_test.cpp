@@ -11,7 +11,7 @@
 #include "core/loop/input_state.h"
 #include "core/events/retired_code.h"
 #include "functions/functions_state.h"
-#include "functions/motion_grid.h"
+#include "planning/motion_grid.h"
 #include "graphics/shapes.h"
 #include "script/constants.h"
 #include "script/error_report.h"

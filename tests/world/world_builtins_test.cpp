@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "functions/function_families.h"
-#include "functions/motion_grid.h"
-#include "functions/motion_potential.h"
+#include "planning/motion_grid.h"
+#include "planning/motion_potential.h"
 #include "script/function_registry.h"
 #include "script/random.h"
 #include "tests/support/fixtures/world_fixture.h"

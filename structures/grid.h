@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "functions/data_structures.h"
+#include "structures/data_structures.h"
 
 // The most cells a grid may have (and the most columns or rows), so a game
 // cannot ask for unbounded memory: 4096 by 4096, or 16 million by 1.

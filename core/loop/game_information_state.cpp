@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/game_information_window.h"
-#include "core/shell/player_windows.h"
+#include "core/loop/game_information_window.h"
+#include "core/loop/player_windows.h"
 #include "graphics/display_mode.h"
 #include "graphics/draw_device.h"
 #include "graphics/frame_timer.h"

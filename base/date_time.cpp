@@ -1,4 +1,4 @@
-#include "functions/date_time.h"
+#include "base/date_time.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,11 +1,11 @@
-#include "functions/data_structures_exact_keys.h"
+#include "structures/exact_keys.h"
 
 #include <algorithm>
 #include <new>
 #include <utility>
 
-#include "functions/data_structures_probing.h"
-#include "functions/data_structures_spare.h"
+#include "structures/probing.h"
+#include "structures/spare.h"
 
 CExactRealIndex::~CExactRealIndex() {
   CSpareStorage<REntry>::Give(entries_);

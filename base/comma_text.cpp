@@ -1,4 +1,4 @@
-#include "graphics/comma_text.h"
+#include "base/comma_text.h"
 
 #include <algorithm>
 

@@ -30,8 +30,8 @@
 #include <cstring>
 #include <vector>
 
-#include "functions/data_structures.h"
-#include "functions/data_structures_probing.h"
+#include "structures/data_structures.h"
+#include "structures/probing.h"
 
 class CExactRealIndex {
  public:

@@ -1,4 +1,4 @@
-#include "functions/highscore_table.h"
+#include "highscores/table.h"
 
 #include "core/loop/game_state.h"
 #include "platform/key_store.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "functions/multiplayer_messages.h"
+#include "multiplayer/messages.h"
 
 // Connections; each answers false while a connection exists, and a failed
 // attempt leaves the state 0. IPX and modem links are not available.

@@ -1,4 +1,4 @@
-#include "functions/multiplayer_session.h"
+#include "multiplayer/session.h"
 
 #include <cstring>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "functions/motion_potential.h"
+#include "planning/motion_potential.h"
 
 #include <cmath>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/shell/application.h"
+#include "core/loading/application.h"
 
 #include "core/loading/game_settings.h"
 #include "platform/process_launch.h"

@@ -1,4 +1,4 @@
-#include "graphics/hash_newlines.h"
+#include "base/hash_newlines.h"
 
 std::string ExpandHashNewlines(const std::string& text) {
   std::string out;

@@ -1,4 +1,4 @@
-#include "functions/multiplayer_messages.h"
+#include "multiplayer/messages.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
-#include "functions/data_structures_tables.h"
+#include "structures/tables.h"
 
 #include <utility>
 
-#include "functions/data_structures.h"
-#include "functions/data_structures_grid.h"
-#include "functions/data_structures_maps.h"
-#include "functions/data_structures_sequences.h"
+#include "structures/data_structures.h"
+#include "structures/grid.h"
+#include "structures/maps.h"
+#include "structures/sequences.h"
 
 template <class T>
 int32_t CDS_Table<T>::Create(std::unique_ptr<T> structure) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "functions/data_structures.h"
-#include "functions/data_structures_exact_keys.h"
-#include "functions/data_structures_string_keys.h"
+#include "structures/data_structures.h"
+#include "structures/exact_keys.h"
+#include "structures/string_keys.h"
 
 struct RDSPair {
   RValue key;  // the priority, in a priority queue

@@ -1,4 +1,4 @@
-#include "core/shell/game_information_window.h"
+#include "core/loop/game_information_window.h"
 
 RGameInformation GameInformation;
 

@@ -1,4 +1,4 @@
-#include "functions/data_structures_sequences.h"
+#include "structures/sequences.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,12 +1,12 @@
-#include "functions/data_structures_string_keys.h"
+#include "structures/string_keys.h"
 
 #include <functional>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include "functions/data_structures_probing.h"
-#include "functions/data_structures_spare.h"
+#include "structures/probing.h"
+#include "structures/spare.h"
 
 CStringKeyIndex::~CStringKeyIndex() { CSpareStorage<REntry>::Give(entries_); }
 

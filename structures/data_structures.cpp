@@ -1,4 +1,4 @@
-#include "functions/data_structures.h"
+#include "structures/data_structures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "core/resources/background.h"
 #include "core/resources/background_table.h"
-#include "functions/highscore_table.h"
+#include "highscores/table.h"
 #include "graphics/bitmap.h"
 #include "ui/widget.h"
 #include "windows/highscore_window.h"

@@ -1,4 +1,4 @@
-#include "functions/data_structures_grid.h"
+#include "structures/grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "functions/data_structures_maps.h"
+#include "structures/maps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "functions/data_structures_spare.h"
+#include "structures/spare.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "functions/data_structures.h"
+#include "structures/data_structures.h"
 
 class CDS_Stack {
  public:

@@ -1,4 +1,4 @@
-#include "functions/motion_grid.h"
+#include "planning/motion_grid.h"
 
 #include <algorithm>
 #include <deque>
