@@ -6,14 +6,14 @@
 
 #include "core/world/instance.h"
 #include "core/resources/path.h"
-#include "functions/functions_state.h"
+#include "planning/planning_state.h"
 #include "graphics/shapes.h"
 
 namespace {
 
 constexpr int64_t kMaxCells = int64_t(1) << 24;
 
-std::vector<std::unique_ptr<CGrid>>& GridList() { return g_functions.motion_grids; }
+std::vector<std::unique_ptr<CGrid>>& GridList() { return g_planning.motion_grids; }
 
 }  // namespace
 

@@ -81,10 +81,10 @@ bool PlannerPlaceFree(CInstance* inst, int32_t obj, bool checkall, double x, dou
 }
 
 void SetPotentialSettings(double maxrot, double rotstep, double ahead, bool onspot) {
-  g_functions.potential_settings.max_rotation = maxrot < 1 ? 1 : maxrot;
-  g_functions.potential_settings.rotate_step = rotstep < 1 ? 1 : rotstep;
-  g_functions.potential_settings.ahead = ahead < 1 ? 1 : ahead;
-  g_functions.potential_settings.on_the_spot = onspot;
+  g_planning.potential_settings.max_rotation = maxrot < 1 ? 1 : maxrot;
+  g_planning.potential_settings.rotate_step = rotstep < 1 ? 1 : rotstep;
+  g_planning.potential_settings.ahead = ahead < 1 ? 1 : ahead;
+  g_planning.potential_settings.on_the_spot = onspot;
 }
 
 bool LinearStep(CInstance* inst, int32_t obj, bool checkall, double xg, double yg, double stepsize) {
@@ -110,7 +110,7 @@ bool PotentialStep(CInstance* inst, int32_t obj, bool checkall, double xg, doubl
     if (PlannerPlaceFree(inst, obj, checkall, xg, yg)) MoveTo(*inst, DirectionToPoint(inst->x, inst->y, xg, yg), xg, yg);
     return true;
   }
-  const RPotentialSettings& ps = g_functions.potential_settings;
+  const RPotentialSettings& ps = g_planning.potential_settings;
   const double g = DirectionToPoint(inst->x, inst->y, xg, yg);
   auto attempt = [&](double t) {
     if (AngleDifference(t, inst->direction) > ps.max_rotation) return false;
@@ -162,7 +162,7 @@ bool PotentialPath(CInstance* inst, CPath* path, int32_t obj, double xg, double 
     CPathRun run(*inst);
     // Rounds that leave the instance in place: a whole turn on the spot
     // without finding a way means there is none.
-    const RPotentialSettings& settings = g_functions.potential_settings;
+    const RPotentialSettings& settings = g_planning.potential_settings;
     const double turn = settings.on_the_spot ? settings.max_rotation : 360;
     const int32_t max_still = int32_t(std::ceil(360 / turn)) + 1;
     int32_t still = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "functions/functions_state.h"
+#include "planning/planning_state.h"
 
 class CInstance;
 class CPath;
@@ -27,5 +27,5 @@ bool LinearPath(CInstance* inst, CPath* path, int32_t obj, double xgoal, double 
                 bool checkall);
 bool PotentialPath(CInstance* inst, CPath* path, int32_t obj, double xgoal, double ygoal, double stepsize,
                    double factor, bool checkall);
-// Sets g_functions.potential_settings, each angle and the look-ahead at least 1.
+// Sets g_planning.potential_settings, each angle and the look-ahead at least 1.
 void SetPotentialSettings(double maxrot, double rotstep, double ahead, bool onspot);

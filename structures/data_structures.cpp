@@ -7,13 +7,13 @@
 
 bool RealsEqualSlow(double a, double b) {
   const long double diff = std::fabs(static_cast<long double>(a) - static_cast<long double>(b));
-  if (g_functions.data_structure_precision > 0) return diff <= g_functions.data_structure_precision;
+  if (g_structures.precision > 0) return diff <= g_structures.precision;
   const long double smaller = std::min(std::fabs(static_cast<long double>(a)), std::fabs(static_cast<long double>(b)));
   return diff <= std::max(smaller * 1e-12L, 1e-12L);
 }
 
-double DataStructurePrecision() { return g_functions.data_structure_precision; }
-void SetDataStructurePrecision(double precision) { g_functions.data_structure_precision = std::fabs(precision); }
+double DataStructurePrecision() { return g_structures.precision; }
+void SetDataStructurePrecision(double precision) { g_structures.precision = std::fabs(precision); }
 
 int32_t CompareNonReals(const RValue& a, const RValue& b) {
   if (a.IsReal()) return -1;

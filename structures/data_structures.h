@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/stream.h"
-#include "functions/functions_state.h"
+#include "structures/structures_state.h"
 #include "script/value.h"
 
-// The precision of real comparisons, process-wide (g_functions): 1e-8 at
+// The precision of real comparisons, process-wide (g_structures): 1e-8 at
 // start. Setting it reorders and re-checks nothing already stored.
 double DataStructurePrecision();
 void SetDataStructurePrecision(double precision);
@@ -25,7 +25,7 @@ inline bool RealsEqual(double a, double b) {
   // The difference counts in extended precision, as the language's
   // arithmetic does; only near the limit can that differ from double.
   const double diff = a > b ? a - b : b - a;
-  const double limit = g_functions.data_structure_precision;
+  const double limit = g_structures.precision;
   if (limit > 0 && (diff > limit * 1.5 || diff < limit * 0.5)) return diff <= limit;
   return RealsEqualSlow(a, b);
 }

@@ -237,7 +237,7 @@ bool CDS_Map::IndexServes() const {
 
 bool CDS_Map::IndexCurrent() const {
   if (!plain_order_) return false;
-  const double precision = g_functions.data_structure_precision;
+  const double precision = g_structures.precision;
   if (close_precision_ != precision) {
     PlaceNoted();
     CountClosePairs();
@@ -511,7 +511,7 @@ void CDS_Map::MergeOrDropBlock(size_t b) {
 
 void CDS_Map::Add(const RValue& key, const RValue& value) {
   // Adds noted at another precision are checked and placed at theirs first.
-  if (!noted_.empty() && index_precision_ != g_functions.data_structure_precision) PlaceNoted();
+  if (!noted_.empty() && index_precision_ != g_structures.precision) PlaceNoted();
   AddToSlot(key, values_.Take(key, value), false);
 }
 

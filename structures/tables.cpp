@@ -6,6 +6,7 @@
 #include "structures/grid.h"
 #include "structures/maps.h"
 #include "structures/sequences.h"
+#include "structures/structures_state.h"
 
 template <class T>
 int32_t CDS_Table<T>::Create(std::unique_ptr<T> structure) {
@@ -74,5 +75,5 @@ void ResetDataStructures() {
   MapTable().Reset();
   PriorityTable().Reset();
   GridTable().Reset();
-  SetDataStructurePrecision(kDefaultDataStructurePrecision);
+  ResetStructuresState();
 }

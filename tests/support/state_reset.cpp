@@ -6,6 +6,7 @@
 #include "functions/function_file.h"
 #include "structures/tables.h"
 #include "functions/functions_state.h"
+#include "planning/planning_state.h"
 #include "highscores/table.h"
 #include "multiplayer/session.h"
 #include "graphics/graphics_state.h"
@@ -24,7 +25,8 @@ void ResetProcessState() {
   ResetModelTable();
   ResetSoundState();
   ResetFileTables();
-  ResetDataStructures();
+  ResetDataStructures();  // its tables and its state record
+  ResetPlanningState();
   ResetFunctionsState();
   ResetHighscoreLook();
   ResetMultiplayerState();
