@@ -1,7 +1,7 @@
 // The messages of the multiplayer layer: the message record and its wire
 // form, the queue of received messages, and the table of shared values that
 // every player of a session sees. None of it needs the network; the session
-// layer (multiplayer_session.h) feeds it at a poll and sends what it encodes.
+// layer (multiplayer/session.h) feeds it at a poll and sends what it encodes.
 #pragma once
 
 #include <cstddef>

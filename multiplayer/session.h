@@ -1,7 +1,7 @@
 // The multiplayer layer: one connection of the process (over the platform's
 // session service), at most one session at a time with the own player, the
 // lists of found sessions and of players, and the session-level message and
-// shared-value operations over the queue and table of multiplayer_messages.h.
+// shared-value operations over the queue and table of multiplayer/messages.h.
 //
 // States: the connection is 0 none, 1 IPX, 2 TCP/IP, 3 modem, 4 serial link;
 // the session 0 none, 1 created here, 2 joined. A session needs a connection;
