@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/loop/game_state.h"
-#include "functions/highscore_table.h"
+#include "highscores/table.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/key_store.h"

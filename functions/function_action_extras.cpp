@@ -5,7 +5,7 @@
 #include "core/loading/game_settings.h"
 #include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
-#include "core/shell/splash_show.h"
+#include "core/loop/splash_show.h"
 #include "core/world/instance_commands.h"
 #include "core/loading/temp_folder.h"
 #include "functions/function_action.h"

@@ -10,7 +10,7 @@
 #include "core/loop/game_state.h"
 #include "core/resources/sprite_table.h"
 #include "functions/function_action.h"
-#include "functions/motion_potential.h"
+#include "planning/motion_potential.h"
 #include "script/error_report.h"
 #include "script/random.h"
 #include "core/events/action_executor.h"

@@ -12,7 +12,7 @@
 #include "core/world/instance_commands.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
-#include "functions/highscore_table.h"
+#include "highscores/table.h"
 #include "graphics/font_description.h"
 #include "script/error_report.h"
 #include "script/random.h"

@@ -1,6 +1,6 @@
 // The splash actions: a video, an image or a text file shown as a splash,
 // and the splash settings chosen from the action's menus.
-#include "core/shell/splash_show.h"
+#include "core/loop/splash_show.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "windows/splash_window.h"

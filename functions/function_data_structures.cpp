@@ -5,11 +5,11 @@
 #include <iterator>
 #include <memory>
 
-#include "functions/data_structures.h"
-#include "functions/data_structures_grid.h"
-#include "functions/data_structures_maps.h"
-#include "functions/data_structures_sequences.h"
-#include "functions/data_structures_tables.h"
+#include "structures/data_structures.h"
+#include "structures/grid.h"
+#include "structures/maps.h"
+#include "structures/sequences.h"
+#include "structures/tables.h"
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
 #include "script/error_report.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "functions/date_time.h"
+#include "base/date_time.h"
 #include "functions/function_frame.h"
 #include "platform/local_clock.h"
 #include "platform/user_locale.h"

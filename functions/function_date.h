@@ -1,6 +1,6 @@
 // The date built-ins: the current date and time, building, checking,
 // shifting, taking apart, comparing and printing date-time values (reals
-// counted in days; see functions/date_time.h).
+// counted in days; see base/date_time.h).
 #pragma once
 
 #include <span>

@@ -7,7 +7,7 @@
 #include "core/loop/game_state.h"
 #include "core/resources/included_file.h"
 #include "core/resources/included_files.h"
-#include "core/shell/application.h"
+#include "core/loading/application.h"
 #include "core/loading/secure_mode.h"
 #include "core/loading/temp_folder.h"
 #include "functions/function_file.h"

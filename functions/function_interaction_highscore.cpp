@@ -8,7 +8,7 @@
 #include "core/resources/font_table.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
-#include "functions/highscore_table.h"
+#include "highscores/table.h"
 #include "graphics/text.h"
 #include "windows/message_dialog.h"
 

@@ -1,7 +1,7 @@
 // The game information page: showing it and replacing its text at run time.
 #include "core/loop/input_state.h"
-#include "core/shell/game_information_window.h"
-#include "core/shell/player_windows.h"
+#include "core/loop/game_information_window.h"
+#include "core/loop/player_windows.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"

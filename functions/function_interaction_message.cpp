@@ -15,7 +15,7 @@
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/bitmap.h"
-#include "graphics/hash_newlines.h"
+#include "base/hash_newlines.h"
 #include "script/error_report.h"
 #include "windows/message_dialog.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/loop/input_state.h"
-#include "core/shell/splash_show.h"
+#include "core/loop/splash_show.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
 #include "windows/splash_window.h"

@@ -5,7 +5,7 @@
 // same player.
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
-#include "functions/multiplayer_session.h"
+#include "multiplayer/session.h"
 #include "script/function_registry.h"
 
 namespace {

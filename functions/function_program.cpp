@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/loop/loop_observer.h"
-#include "core/shell/application.h"
+#include "core/loading/application.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/game_window.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/stream.h"
-#include "functions/data_structures.h"
-#include "functions/data_structures_grid.h"
-#include "functions/data_structures_maps.h"
-#include "functions/data_structures_sequences.h"
+#include "structures/data_structures.h"
+#include "structures/grid.h"
+#include "structures/maps.h"
+#include "structures/sequences.h"
 
 namespace {
 

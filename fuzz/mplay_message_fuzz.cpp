@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "functions/multiplayer_messages.h"
+#include "multiplayer/messages.h"
 #include "platform/serial_frames.h"
 #include "platform/session_protocol.h"
 

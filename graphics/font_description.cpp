@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "graphics/comma_text.h"
+#include "base/comma_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "graphics/hash_newlines.h"
+#include "base/hash_newlines.h"
 #include "graphics/draw_device.h"
 #include "graphics/shapes.h"
 #include "graphics/text_font.h"

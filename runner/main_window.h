@@ -1,10 +1,10 @@
 // The main window and the program's road from start to exit. The
-// application's state (core/shell/application.h) is filled in here.
+// application's state (core/loading/application.h) is filled in here.
 #pragma once
 
 #include <cstdint>
 
-#include "core/shell/application.h"
+#include "core/loading/application.h"
 
 // The main window. It is hidden for the whole load and becomes the game
 // window once the graphics are prepared.

@@ -32,7 +32,7 @@
 #include "graphics/game_window.h"
 #include "core/drawing/room_draw.h"
 #include "core/loop/room_transition.h"
-#include "core/shell/player_windows.h"
+#include "core/loop/player_windows.h"
 #include "core/saved_state/saved_game.h"
 #include "platform/file_ops.h"
 #include "platform/termination.h"

@@ -7,7 +7,7 @@
 #include "core/events/event_dispatch.h"
 #include "core/events/event_types.h"
 #include "core/loading/game_settings.h"
-#include "core/shell/player_windows.h"
+#include "core/loop/player_windows.h"
 #include "platform/input_sdl.h"
 
 InputState Input;

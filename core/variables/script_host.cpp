@@ -13,7 +13,7 @@
 #include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
 #include "core/world/instance.h"
-#include "core/shell/application.h"
+#include "core/loading/application.h"
 #include "platform/message_box.h"
 #include "core/resources/object_table.h"
 #include "core/resources/path_table.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/stream.h"
-#include "functions/data_structures.h"
+#include "structures/data_structures.h"
 
 namespace dstest {
 

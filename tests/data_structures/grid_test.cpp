@@ -4,7 +4,7 @@
 // refuses without harm.
 #include <string>
 
-#include "functions/data_structures.h"
+#include "structures/data_structures.h"
 #include "script/operators.h"
 #include "script/random.h"
 #include "tests/support/fixtures/ds_fixture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "functions/data_structures.h"
-#include "functions/data_structures_maps.h"
+#include "structures/data_structures.h"
+#include "structures/maps.h"
 #include "tests/data_structures/flat_map.h"
 #include "tests/support/fixtures/ds_fixture.h"
 

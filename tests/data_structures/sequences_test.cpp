@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "functions/data_structures.h"
-#include "functions/data_structures_sequences.h"
+#include "structures/data_structures.h"
+#include "structures/sequences.h"
 #include "script/random.h"
 #include "tests/support/fixtures/ds_fixture.h"
 

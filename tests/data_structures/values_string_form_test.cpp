@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/stream.h"
-#include "functions/data_structures.h"
+#include "structures/data_structures.h"
 #include "script/function_registry.h"
 #include "tests/support/fixtures/ds_fixture.h"
 

@@ -1,6 +1,6 @@
 // The program's settings as a game reaches them: debug messages, the
 // priority, the application's title, the window handle and the clipboard.
-#include "core/shell/application.h"
+#include "core/loading/application.h"
 #include "functions/function_program.h"
 #include "platform/process_priority.h"
 #include "platform/user_locale.h"

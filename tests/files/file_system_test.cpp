@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/loop/game_state.h"
-#include "core/shell/application.h"
+#include "core/loading/application.h"
 #include "platform/self_exe.h"
 #include "tests/support/fixtures/file_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include "graphics/font_description.h"
 #include "graphics/frame_timer.h"
-#include "graphics/hash_newlines.h"
+#include "base/hash_newlines.h"
 #include "graphics/message_pump.h"
 #include "platform/mono_clock.h"
 

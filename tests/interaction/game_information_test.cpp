@@ -7,7 +7,7 @@
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
-#include "core/shell/game_information_window.h"
+#include "core/loop/game_information_window.h"
 #include "core/world/room.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"

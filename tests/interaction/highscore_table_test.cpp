@@ -10,7 +10,7 @@
 
 #include "core/resources/font_table.h"
 #include "core/loop/game_state.h"
-#include "functions/highscore_table.h"
+#include "highscores/table.h"
 #include "graphics/text.h"
 #include "platform/key_store.h"
 #include "tests/support/fixtures/drawing_support.h"

@@ -8,7 +8,7 @@
 
 #include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
-#include "functions/highscore_table.h"
+#include "highscores/table.h"
 #include "tests/support/fixtures/file_fixture.h"
 #include "tests/support/fixtures/sdl_events.h"
 #include "windows/highscore_window.h"

@@ -11,8 +11,8 @@
 
 #include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
-#include "core/shell/player_windows.h"
-#include "core/shell/splash_show.h"
+#include "core/loop/player_windows.h"
+#include "core/loop/splash_show.h"
 #include "graphics/game_window.h"
 #include "graphics/window_overlay.h"
 #include "platform/message_box.h"

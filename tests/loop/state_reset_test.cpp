@@ -10,8 +10,8 @@
 #include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
 #include "core/events/retired_code.h"
-#include "functions/functions_state.h"
-#include "functions/motion_grid.h"
+#include "planning/planning_state.h"
+#include "planning/motion_grid.h"
 #include "graphics/shapes.h"
 #include "script/constants.h"
 #include "script/error_report.h"
@@ -19,6 +19,7 @@
 #include "script/script_state.h"
 #include "script/variable_names.h"
 #include "script/variables.h"
+#include "structures/structures_state.h"
 #include "tests/support/state_reset.h"
 
 namespace looptest {
@@ -130,8 +131,8 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_FALSE(GameState.library_init_code.empty());
   EXPECT_TRUE(GameState.argument_relative);
   EXPECT_EQ(GameState.draw_font, 0);
-  EXPECT_EQ(g_functions.data_structure_precision, 0.5);
-  EXPECT_EQ(g_functions.potential_settings.max_rotation, 45);
+  EXPECT_EQ(g_structures.precision, 0.5);
+  EXPECT_EQ(g_planning.potential_settings.max_rotation, 45);
   EXPECT_NE(GetGrid(0), nullptr);
 
   // What no game reaches: the budgets, the outermost script arguments, a
@@ -189,11 +190,11 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_EQ(GameState.draw_font, game_start.draw_font);
 
   const RPotentialSettings planner_start;
-  EXPECT_EQ(g_functions.data_structure_precision, kDefaultDataStructurePrecision);
-  EXPECT_EQ(g_functions.potential_settings.max_rotation, planner_start.max_rotation);
-  EXPECT_EQ(g_functions.potential_settings.rotate_step, planner_start.rotate_step);
-  EXPECT_EQ(g_functions.potential_settings.ahead, planner_start.ahead);
-  EXPECT_EQ(g_functions.potential_settings.on_the_spot, planner_start.on_the_spot);
+  EXPECT_EQ(g_structures.precision, kDefaultDataStructurePrecision);
+  EXPECT_EQ(g_planning.potential_settings.max_rotation, planner_start.max_rotation);
+  EXPECT_EQ(g_planning.potential_settings.rotate_step, planner_start.rotate_step);
+  EXPECT_EQ(g_planning.potential_settings.ahead, planner_start.ahead);
+  EXPECT_EQ(g_planning.potential_settings.on_the_spot, planner_start.on_the_spot);
   EXPECT_EQ(GetGrid(0), nullptr);
 
   // The globalvar flags get their start-up size again on first use.

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/loop/game_state.h"
-#include "functions/multiplayer_messages.h"
-#include "functions/multiplayer_session.h"
+#include "multiplayer/messages.h"
+#include "multiplayer/session.h"
 #include "platform/net_session.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "tests/support/state_reset.h"

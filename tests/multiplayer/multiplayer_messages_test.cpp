@@ -1,7 +1,7 @@
 // The message record's wire form and the queue of received messages.
 #include <gtest/gtest.h>
 
-#include "functions/multiplayer_messages.h"
+#include "multiplayer/messages.h"
 
 namespace {
 

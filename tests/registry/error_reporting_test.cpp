@@ -6,7 +6,7 @@
 
 #include "core/events/event_name.h"
 #include "core/loop/game_state.h"
-#include "core/shell/application.h"
+#include "core/loading/application.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "runner/plugs.h"
 

@@ -15,7 +15,7 @@
 #include "core/resources/timeline_table.h"
 #include "core/resources/trigger.h"
 #include "core/resources/trigger_table.h"
-#include "core/shell/game_information_window.h"
+#include "core/loop/game_information_window.h"
 #include "core/events/action_executor.h"
 #include "core/resources/extension.h"
 #include "core/resources/extension_table.h"

@@ -2,7 +2,7 @@
 
 #include "platform/message_box.h"
 #include "core/loading/temp_folder.h"
-#include "core/shell/game_information_window.h"
+#include "core/loop/game_information_window.h"
 #include "platform/file_ops.h"
 #include "core/events/action_executor.h"
 #include "core/loop/game_state.h"

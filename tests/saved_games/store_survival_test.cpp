@@ -22,7 +22,7 @@
 #include "core/resources/object.h"
 #include "core/world/room.h"
 #include "core/saved_state/saved_game.h"
-#include "functions/highscore_table.h"
+#include "highscores/table.h"
 #include "platform/ini_file.h"
 #include "platform/key_store.h"
 #include "tests/support/fixtures/packed_game.h"

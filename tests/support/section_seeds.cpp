@@ -8,7 +8,7 @@
 #include "core/variables/script_host.h"
 #include "core/resources/extension_table.h"
 #include "core/resources/font_table.h"
-#include "core/shell/game_information_window.h"
+#include "core/loop/game_information_window.h"
 #include "core/loading/game_settings.h"
 #include "core/resources/included_files.h"
 #include "core/resources/object_table.h"

@@ -4,10 +4,11 @@
 #include "core/loop/game_state.h"
 #include "core/particles/particles.h"
 #include "functions/function_file.h"
-#include "functions/data_structures_tables.h"
+#include "structures/tables.h"
 #include "functions/functions_state.h"
-#include "functions/highscore_table.h"
-#include "functions/multiplayer_session.h"
+#include "planning/planning_state.h"
+#include "highscores/table.h"
+#include "multiplayer/session.h"
 #include "graphics/graphics_state.h"
 #include "graphics/model_3d.h"
 #include "script/script_state.h"
@@ -24,7 +25,8 @@ void ResetProcessState() {
   ResetModelTable();
   ResetSoundState();
   ResetFileTables();
-  ResetDataStructures();
+  ResetDataStructures();  // its tables and its state record
+  ResetPlanningState();
   ResetFunctionsState();
   ResetHighscoreLook();
   ResetMultiplayerState();

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "functions/function_families.h"
-#include "functions/motion_grid.h"
-#include "functions/motion_potential.h"
+#include "planning/motion_grid.h"
+#include "planning/motion_potential.h"
 #include "script/function_registry.h"
 #include "script/random.h"
 #include "tests/support/fixtures/world_fixture.h"
@@ -196,10 +196,10 @@ TEST_F(BuiltinTest, LinearPlanner) {
 
 TEST_F(BuiltinTest, PotentialPlanner) {
   Call("mp_potential_settings", {0, 0, 0, 0});
-  EXPECT_EQ(g_functions.potential_settings.max_rotation, 1);
-  EXPECT_EQ(g_functions.potential_settings.rotate_step, 1);
-  EXPECT_EQ(g_functions.potential_settings.ahead, 1);
-  EXPECT_FALSE(g_functions.potential_settings.on_the_spot);
+  EXPECT_EQ(g_planning.potential_settings.max_rotation, 1);
+  EXPECT_EQ(g_planning.potential_settings.rotate_step, 1);
+  EXPECT_EQ(g_planning.potential_settings.ahead, 1);
+  EXPECT_FALSE(g_planning.potential_settings.on_the_spot);
   SetPotentialSettings(30, 10, 3, true);
 
   // Facing straight away from the goal with everything blocked around:

@@ -1,0 +1,109 @@
+// Showing the game information page: inside the game window, as a modal
+// window that holds the game, or as a window beside the running game.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/loop/game_information_window.h"
+#include "core/loop/player_windows.h"
+#include "graphics/display_mode.h"
+#include "graphics/draw_device.h"
+#include "graphics/frame_timer.h"
+#include "graphics/game_window.h"
+#include "graphics/message_pump.h"
+#include "graphics/window_overlay.h"
+#include "platform/file_ops.h"
+#include "platform/termination.h"
+#include "ui/modal.h"
+#include "ui/modeless.h"
+#include "ui/offscreen_picture.h"
+#include "windows/game_information_window.h"
+
+namespace {
+
+// The in-window loop's nap between passes over the window messages.
+constexpr int64_t kInWindowPassMicroseconds = 15000;
+
+bool shown_in_window = false;
+// Made once and kept to the end: the toolkit's list of open windows may be
+// gone before static objects are destroyed.
+ui::ModelessWindow* beside_window = nullptr;
+
+// The window set up from the game's settings and its current page.
+THelpForm& PreparedHelpForm() {
+  THelpForm& help = GetHelpForm();
+  RHelpSettings s;
+  s.caption = GameInformation.caption;
+  s.left = GameInformation.left;
+  s.top = GameInformation.top;
+  s.width = GameInformation.width;
+  s.height = GameInformation.height;
+  s.border = GameInformation.border;
+  s.sizeable = GameInformation.sizeable;
+  s.stay_on_top = GameInformation.stay_on_top;
+  s.color = static_cast<uint32_t>(GameInformation.color);
+  help.ApplySettings(s, GetDisplayWidth(), GetDisplayHeight());
+  help.SetText(GameInformation.text);
+  return help;
+}
+
+// The page covers the game window until Escape or a close request ends it;
+// the game's steps wait meanwhile, and the frame shown before comes back.
+void ShowInGameWindow(THelpForm& help) {
+  if (GetWindowForm() == nullptr || !DeviceExists()) return;  // nothing to cover
+  shown_in_window = true;
+  ui::RDialogPicture picture;
+  int32_t shown_w = 0, shown_h = 0;
+  while (shown_in_window && !platform::TerminationRequested()) {
+    // The page only changes with the window's size: keys and clicks are
+    // not its while it shows here.
+    int32_t x, y, w, h;
+    GetClientArea(x, y, w, h);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (w != shown_w || h != shown_h) {
+      shown_w = w;
+      shown_h = h;
+      help.SetClientSize(w, h);
+      if (ui::PaintDialogToPicture(help.Form(), picture))
+        ShowOverGameWindow(picture.rgba, picture.width, picture.height);
+      RefreshScreen();
+    }
+    ProcessMessages();
+    if (shown_in_window) WaitMicroseconds(kInWindowPassMicroseconds);
+  }
+  RemoveGameWindowOverlay();
+  RefreshScreen();
+}
+
+void ShowBesideGame(THelpForm& help) {
+  if (!beside_window) beside_window = new ui::ModelessWindow(help.Form());
+  beside_window->Close();
+  beside_window->Show();
+}
+
+}  // namespace
+
+void ShowGameInformation() {
+  if (shown_in_window) return;
+  THelpForm& help = PreparedHelpForm();
+  if (GameInformation.in_game_window) {
+    ShowInGameWindow(help);
+  } else if (GameInformation.pause) {
+    ui::RunModal(help.Form());
+  } else {
+    ShowBesideGame(help);
+  }
+}
+
+bool IsGameInformationInWindow() { return shown_in_window; }
+
+void CloseGameInformationInWindow() { shown_in_window = false; }
+
+bool LoadGameInformationFile(const std::string& name) {
+  if (!platform::PathExists(name) || platform::IsFolder(name)) return false;
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadWholeFile(name, bytes)) return false;
+  GameInformation.text.assign(bytes.begin(), bytes.end());
+  return true;
+}

@@ -1,0 +1,56 @@
+// Showing the highscore table in its window, with a qualifying score
+// entered and named by the player.
+#include <array>
+
+#include "core/resources/background.h"
+#include "core/resources/background_table.h"
+#include "highscores/table.h"
+#include "graphics/bitmap.h"
+#include "ui/widget.h"
+#include "windows/highscore_window.h"
+
+namespace {
+
+// An opaque copy of the background's picture, or null when the index names
+// no background or it has no picture.
+std::shared_ptr<ui::Bitmap> BackgroundPicture(int32_t index) {
+  const CBackground* background = GetBackground(index);
+  if (!background || !background->image || background->image->Empty()) return nullptr;
+  const TBitmap32& image = *background->image;
+  auto picture = std::make_shared<ui::Bitmap>();
+  picture->width = image.Width();
+  picture->height = image.Height();
+  picture->pixels.resize(size_t(image.Width()) * size_t(image.Height()));
+  for (int32_t y = 0; y < image.Height(); ++y)
+    for (int32_t x = 0; x < image.Width(); ++x)
+      picture->pixels[size_t(y) * size_t(image.Width()) + size_t(x)] = image.Pixel(x, y) | 0xFF000000u;
+  return picture;
+}
+
+RHighscoreWindowLook WindowLook(const RHighscoreLook& look) {
+  RHighscoreWindowLook out;
+  out.background = BackgroundPicture(look.background);
+  out.border = look.border;
+  out.back_color = look.back_color;
+  out.new_color = look.new_color;
+  out.other_color = look.other_color;
+  out.font_name = look.font_name;
+  out.font_size = look.font_size;
+  out.font_style = look.font_style;
+  out.caption = look.caption;
+  out.close_text = look.close_text;
+  return out;
+}
+
+}  // namespace
+
+void ShowHighscore(int32_t score) {
+  const int32_t place = AddHighscore("", score);
+  std::array<RHighscoreRow, kHighscoreRows> rows;
+  for (int32_t rank = 1; rank <= kHighscoreRanks; ++rank) {
+    RHighscoreEntry entry = ReadHighscoreEntry(rank);
+    rows[rank - 1] = {std::move(entry.name), entry.score};
+  }
+  const std::string name = ShowHighscoreWindow(WindowLook(HighscoreLook()), rows, place);
+  if (place >= 1) WriteHighscoreEntry(place, name, HighscoreValue(place));
+}

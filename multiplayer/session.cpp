@@ -1,0 +1,316 @@
+#include "multiplayer/session.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/loop/game_state.h"
+#include "platform/net_address.h"
+#include "platform/net_session.h"
+
+namespace {
+
+enum : int32_t { kNoConnection = 0, kIpx = 1, kTcpIp = 2, kModem = 3, kSerial = 4 };
+
+struct RMultiplayerState {
+  int32_t connection = kNoConnection;
+  int32_t session = 0;
+  std::unique_ptr<platform::CSessionService> service;
+  uint32_t own_id = 0;
+  std::string own_name;
+  bool migrate_host = false;
+  std::vector<platform::RFoundSession> sessions;
+  std::vector<platform::RSessionPlayer> players;
+  CMessQueue queue;
+  TMess current;
+  RSharedTable shared;
+  int64_t dropped = 0;  // arrivals dropped: the queue full or the text budget spent
+};
+
+RMultiplayerState& State() {
+  static RMultiplayerState* state = new RMultiplayerState;
+  return *state;
+}
+
+bool InSession() { return State().connection != kNoConnection && State().session != 0; }
+
+platform::RAppGuid GameGuid() {
+  platform::RAppGuid guid;
+  std::memcpy(guid.data(), GameState.game_guid, guid.size());
+  return guid;
+}
+
+platform::RSessionRequest Request(const std::string& session_name, int32_t max_players,
+                                  const std::string& player_name) {
+  platform::RSessionRequest request;
+  request.application = GameGuid();
+  request.session_name = session_name;
+  request.max_players = max_players > 0 ? max_players : 0;
+  request.migrate_host = State().migrate_host;
+  request.player_name = player_name;
+  return request;
+}
+
+bool Connect(int32_t kind, std::unique_ptr<platform::CSessionService> service) {
+  if (!service) return false;
+  State().service = std::move(service);
+  State().connection = kind;
+  return true;
+}
+
+// The port after the first ":" as a decimal integer (at most 99 characters
+// of it count, as a fixed buffer would take them); false when it is none.
+bool ParsePort(const std::string& text, uint16_t& port) {
+  const std::string digits = text.substr(0, 99);
+  size_t i = 0;
+  bool negative = false;
+  if (i < digits.size() && (digits[i] == '-' || digits[i] == '+')) negative = digits[i++] == '-';
+  if (i == digits.size()) return false;
+  int64_t value = 0;
+  for (; i < digits.size(); ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return false;
+    value = value * 10 + (digits[i] - '0');
+    if (value > int64_t(1) << 31) return false;
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  port = uint16_t(uint32_t(int32_t(value)));
+  return true;
+}
+
+// Takes everything that arrived: shared values into the table, user messages
+// into the queue; system senders and malformed messages are dropped, and so
+// (counted) is what the queue or the text budget has no room for.
+bool PollMessages() {
+  RMultiplayerState& s = State();
+  if (!s.service) return false;
+  s.service->Service();
+  platform::RArrivedMessage arrived;
+  while (s.service->Receive(arrived)) {
+    if (arrived.sender == 0) continue;
+    TMess message;
+    if (!DecodeMess(arrived.data.data(), arrived.data.size(), message)) continue;
+    message.player = arrived.sender;
+    const bool shared = message.kind == kMessShared;
+    if (shared && (message.id < 0 || message.id > kMaxSharedIndex)) continue;
+    const size_t held = s.queue.text_bytes() + s.shared.text_bytes - (shared ? s.shared.TextAt(message.id) : 0);
+    if (held + TextBytes(message.value) > kMaxHeldTextBytes) {
+      ++s.dropped;
+      continue;
+    }
+    if (shared)
+      s.shared.StoreSharedValue(message.id, message.value);
+    else if (!s.queue.QueueMess(message))
+      ++s.dropped;
+  }
+  return true;
+}
+
+bool SendMess(const TMess& message, bool guaranteed) {
+  RMultiplayerState& s = State();
+  if (!s.service) return false;
+  std::vector<uint8_t> bytes;
+  EncodeMess(message, bytes);
+  return s.service->Send(message.player, bytes.data(), bytes.size(), guaranteed);
+}
+
+// The id of the first listed player with exactly this name, after a refresh.
+bool FindPlayerByName(const std::string& name, uint32_t& id) {
+  FindPlayers();
+  for (const platform::RSessionPlayer& p : State().players)
+    if (p.name == name) {
+      id = p.id;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+bool InitIpx() { return false; }
+
+bool InitTcpIp(const std::string& address) {
+  if (State().connection != kNoConnection) return false;
+  const size_t colon = address.find(':');
+  uint16_t port = 0;
+  if (colon != std::string::npos && !ParsePort(address.substr(colon + 1), port)) return false;
+  if (port == 0) port = platform::kDefaultSessionPort;
+  return Connect(kTcpIp, platform::SessionProvider().OpenTcpIp(address.substr(0, colon), port));
+}
+
+bool InitModem(const std::string&, const std::string&) { return false; }
+
+bool InitSerial(int32_t port, int32_t baud_rate, int32_t stop_bits, int32_t parity, int32_t flow_control) {
+  if (State().connection != kNoConnection) return false;
+  const platform::RSerialSettings settings{port, baud_rate, stop_bits, parity, flow_control};
+  return Connect(kSerial, platform::SessionProvider().OpenSerial(settings));
+}
+
+void EndConnection() {
+  RMultiplayerState& s = State();
+  if (s.connection == kNoConnection) return;
+  if (s.session > 0) EndSession();
+  s.service.reset();
+  s.connection = kNoConnection;
+}
+
+int32_t ConnectionState() { return State().connection; }
+
+void SetSessionMode(bool migrate_host) { State().migrate_host = migrate_host; }
+
+bool CreateSession(const std::string& session_name, int32_t max_players, const std::string& player_name) {
+  RMultiplayerState& s = State();
+  if (s.connection == kNoConnection || s.session > 0) return false;
+  if (session_name.size() > platform::kMaxSessionNameBytes || player_name.size() > platform::kMaxPlayerNameBytes)
+    return false;
+  uint32_t id = 0;
+  if (!s.service->CreateSession(Request(session_name, max_players, player_name), id)) return false;
+  s.own_id = id;
+  s.own_name = player_name;
+  s.session = 1;
+  return true;
+}
+
+int32_t FindSessions() {
+  RMultiplayerState& s = State();
+  if (s.connection == kNoConnection) return 0;
+  s.sessions = s.service->FindSessions(GameGuid());
+  return int32_t(s.sessions.size());
+}
+
+std::string GetSessionName(int32_t index) {
+  const RMultiplayerState& s = State();
+  if (s.connection == kNoConnection || index < 0 || size_t(index) >= s.sessions.size()) return "";
+  return s.sessions[size_t(index)].name;
+}
+
+bool JoinSession(int32_t index, const std::string& player_name) {
+  RMultiplayerState& s = State();
+  if (s.connection == kNoConnection || s.session > 0 || index < 0 || size_t(index) >= s.sessions.size() ||
+      player_name.size() > platform::kMaxPlayerNameBytes)
+    return false;
+  const platform::RFoundSession& found = s.sessions[size_t(index)];
+  uint32_t id = 0;
+  if (!s.service->JoinSession(found, Request(found.name, 0, player_name), id)) return false;
+  s.own_id = id;
+  s.own_name = player_name;
+  s.session = 2;
+  return true;
+}
+
+void EndSession() {
+  RMultiplayerState& s = State();
+  if (s.connection == kNoConnection || s.session == 0) return;
+  s.service->LeaveSession();
+  s.session = 0;
+}
+
+int32_t SessionState() { return State().session; }
+
+int32_t FindPlayers() {
+  RMultiplayerState& s = State();
+  s.players.clear();
+  if (!InSession()) return 0;
+  s.service->Service();
+  s.players.push_back({s.own_id, s.own_name});
+  for (platform::RSessionPlayer& p : s.service->RemotePlayers()) s.players.push_back(std::move(p));
+  return int32_t(s.players.size());
+}
+
+std::string GetPlayerName(int32_t index) {
+  const RMultiplayerState& s = State();
+  return index >= 0 && size_t(index) < s.players.size() ? s.players[size_t(index)].name : "";
+}
+
+uint32_t GetPlayerId(int32_t index) {
+  const RMultiplayerState& s = State();
+  return index >= 0 && size_t(index) < s.players.size() ? s.players[size_t(index)].id : 0;
+}
+
+bool SendMessageToId(uint32_t player, int32_t id, const RValue& value, bool guaranteed) {
+  if (!InSession()) return false;
+  TMess message;
+  message.player = player;
+  message.kind = kMessUser;
+  message.id = id;
+  message.value = value;
+  return SendMess(message, guaranteed);
+}
+
+bool SendMessageToName(const std::string& name, int32_t id, const RValue& value, bool guaranteed) {
+  if (!InSession()) return false;
+  uint32_t player = 0;
+  return FindPlayerByName(name, player) && SendMessageToId(player, id, value, guaranteed);
+}
+
+bool ReceiveMessageFromId(uint32_t player) {
+  if (!InSession()) return false;
+  PollMessages();
+  return State().queue.TakeMess(int32_t(player), State().current);
+}
+
+bool ReceiveMessageFromName(const std::string& name) {
+  if (!InSession()) return false;
+  uint32_t player = 0;
+  return FindPlayerByName(name, player) && ReceiveMessageFromId(player);
+}
+
+int32_t GetMessageCount(uint32_t player) {
+  if (!InSession()) return 0;
+  PollMessages();
+  return State().queue.CountQueuedMess(int32_t(player));
+}
+
+void ClearMessages(uint32_t player) {
+  if (!InSession()) return;
+  PollMessages();
+  State().queue.DiscardQueuedMess(int32_t(player));
+}
+
+const TMess& CurrentMessage() { return State().current; }
+
+std::string GetMessagePlayerName() {
+  FindPlayers();
+  for (const platform::RSessionPlayer& p : State().players)
+    if (p.id == State().current.player) return p.name;
+  return "(unknown)";
+}
+
+bool WriteData(int32_t index, const RValue& value) {
+  RMultiplayerState& s = State();
+  if (!InSession() || !s.shared.Reserve(index)) return false;
+  TMess message;
+  message.player = 0;
+  message.kind = kMessShared;
+  message.id = index;
+  message.value = value;
+  if (!SendMess(message, s.shared.guaranteed)) return false;
+  s.shared.StoreSharedValue(index, value);
+  return true;
+}
+
+RValue ReadData(int32_t index) {
+  RMultiplayerState& s = State();
+  if (!InSession() || !s.shared.Reserve(index)) return RValue(0.0);
+  PollMessages();
+  return s.shared.At(index);
+}
+
+void SetDataMode(bool guaranteed) { State().shared.guaranteed = guaranteed; }
+
+int64_t DroppedArrivals() { return State().dropped; }
+
+std::string GetIpAddress() { return platform::LocalIpAddress(); }
+
+void ResetMultiplayerState() {
+  EndConnection();
+  State() = RMultiplayerState{};
+}
+
+namespace {
+// At the end of the program a session still open is left, so the other
+// players learn of it at once instead of after a time-out.
+struct RConnectionFinalizer {
+  ~RConnectionFinalizer() { EndConnection(); }
+} g_connection_finalizer;
+}  // namespace
