@@ -10,9 +10,7 @@
 
 namespace dispatch_table {
 
-uint64_t generation = 1;
-std::vector<RDispatchRow> rows;
-RRecent recent;
+RTable table;
 
 namespace {
 
@@ -62,11 +60,11 @@ void FillRow(RDispatchRow& row, int32_t index, const CObject& object) {
 const RDispatchRow* BuildRow(int32_t object) {
   const CObject* o = GetObject(object);
   if (o == nullptr) return &kNoEvents;
-  if (rows.size() < size_t(GetObjectCount())) rows.resize(size_t(GetObjectCount()));
-  RDispatchRow& row = rows[size_t(object)];
+  if (table.rows.size() < size_t(GetObjectCount())) table.rows.resize(size_t(GetObjectCount()));
+  RDispatchRow& row = table.rows[size_t(object)];
   row.entries.clear();
   FillRow(row, object, *o);
-  row.generation = generation;
+  row.generation = table.generation;
   return &row;
 }
 

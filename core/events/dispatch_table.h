@@ -54,8 +54,6 @@ struct RDispatchRow {
 };
 
 namespace dispatch_table {
-extern uint64_t generation;
-extern std::vector<RDispatchRow> rows;
 // The last lookup: passes walk the instances of one object after another,
 // so most lookups repeat the one before. Its entry stays valid until the
 // table is invalidated (rows are only rebuilt after that), which forgets it.
@@ -63,14 +61,23 @@ struct RRecent {
   uint64_t key = ~uint64_t{0};
   const RDispatchEntry* entry = nullptr;
 };
-extern RRecent recent;
+// The table as one record, read inline by every dispatch. It has no reset:
+// the generation only ever grows (what was noted under an older one, here
+// or by a caller, must never pass for current), and invalidating the table
+// is what makes it forget the objects it was built from.
+struct RTable {
+  uint64_t generation = 1;
+  std::vector<RDispatchRow> rows;
+  RRecent recent;
+};
+extern RTable table;
 // Builds the object's row (growing the table to the object count first).
 const RDispatchRow* BuildRow(int32_t object);
 
 inline const RDispatchEntry& LookupInRow(int32_t object, int32_t type, int32_t number) {
   static const RDispatchEntry kNone;
-  const RDispatchRow* row = uint32_t(object) < rows.size() ? &rows[size_t(object)] : nullptr;
-  if (row == nullptr || row->generation != generation) {
+  const RDispatchRow* row = uint32_t(object) < table.rows.size() ? &table.rows[size_t(object)] : nullptr;
+  if (row == nullptr || row->generation != table.generation) {
     if (object < 0) return kNone;
     row = BuildRow(object);
   }
@@ -82,8 +89,8 @@ inline const RDispatchEntry& LookupInRow(int32_t object, int32_t type, int32_t n
 
 // Makes every row rebuild before its next use.
 inline void InvalidateDispatchTable() {
-  ++dispatch_table::generation;
-  dispatch_table::recent.key = ~uint64_t{0};
+  ++dispatch_table::table.generation;
+  dispatch_table::table.recent.key = ~uint64_t{0};
 }
 
 // The entry whose event runs for (object, type, number), or nullptr when no
@@ -91,11 +98,11 @@ inline void InvalidateDispatchTable() {
 // The entry is valid until the next dispatch: copy what is needed before
 // running anything.
 inline const RDispatchEntry* LookupDispatch(int32_t object, int32_t type, int32_t number) {
-  using namespace dispatch_table;
   // Type and number fit 8 bits each where the table holds them.
   const uint64_t key = uint64_t(uint32_t(object)) << 16 | uint32_t(type) << 8 | uint32_t(number);
+  dispatch_table::RRecent& recent = dispatch_table::table.recent;
   if (recent.key != key) {
-    recent.entry = &LookupInRow(object, type, number);
+    recent.entry = &dispatch_table::LookupInRow(object, type, number);
     recent.key = key;
   }
   return recent.entry->event ? recent.entry : nullptr;

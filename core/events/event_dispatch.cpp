@@ -26,18 +26,24 @@
 
 namespace {
 
-TEventTrace g_trace = nullptr;
-FILE* g_trace_file = nullptr;
+// Nothing here is reset with the game: the trace is a plug installed at
+// start-up (or by a test), and the stack base is set and cleared by the
+// outermost running event.
+struct REventDispatchState {
+  TEventTrace trace = nullptr;
+  FILE* trace_file = nullptr;  // the environment's trace file, kept open
+  // Where the outermost running event's stack began; events nest through
+  // actions, so their depth is bounded by the stack they use.
+  const char* stack_base = nullptr;
+};
 
-// Where the outermost running event's stack began; events nest through
-// actions, so their depth is bounded by the stack they use.
-const char* g_event_stack_base = nullptr;
+REventDispatchState g_event_dispatch;
 
 void TraceToFile(const CInstance* self, int32_t owner, int32_t type, int32_t number) {
-  if (!g_trace_file) return;
-  std::fprintf(g_trace_file, "%d %d %d %d %d\n", type, number, self ? self->object_index : -1, owner,
+  if (!g_event_dispatch.trace_file) return;
+  std::fprintf(g_event_dispatch.trace_file, "%d %d %d %d %d\n", type, number, self ? self->object_index : -1, owner,
                self ? self->id : 0);
-  std::fflush(g_trace_file);
+  std::fflush(g_event_dispatch.trace_file);
 }
 
 // An ancestor walk may meet a cycle the game made at run time; a chain
@@ -86,8 +92,8 @@ struct RContextSave : REventContextKeeper {
 // pass the budget (reported as a fatal error).
 bool StackExhausted() {
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
-  return g_event_stack_base != nullptr && here < g_event_stack_base &&
-         size_t(g_event_stack_base - here) > kEventStackBudget;
+  return g_event_dispatch.stack_base != nullptr && here < g_event_dispatch.stack_base &&
+         size_t(g_event_dispatch.stack_base - here) > kEventStackBudget;
 }
 
 void ReportTooDeep() {
@@ -98,13 +104,13 @@ class CEventNesting {
  public:
   CEventNesting() {
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    outermost_ = g_event_stack_base == nullptr;
-    if (outermost_) g_event_stack_base = here;
+    outermost_ = g_event_dispatch.stack_base == nullptr;
+    if (outermost_) g_event_dispatch.stack_base = here;
     ok_ = outermost_ || !StackExhausted();
   }
   ~CEventNesting() {
     if (!outermost_) return;
-    g_event_stack_base = nullptr;
+    g_event_dispatch.stack_base = nullptr;
     if (GameState.retired_code_held) FreeRetiredCode();
   }
   bool ok() const { return ok_; }
@@ -146,7 +152,7 @@ void PerformEventByWalk(CInstance* self, CInstance* other, int32_t object, int32
   int32_t owner = object;
   CEvent* event = FindEvent(object, type, number, owner);
   if (!event) return;
-  if (g_trace) g_trace(self, owner, type, number);
+  if (g_event_dispatch.trace) g_event_dispatch.trace(self, owner, type, number);
   RContextSave save(owner, type, number);
   RunActionList(self, other, *event);
 }
@@ -157,7 +163,7 @@ void PerformEventByWalk(CInstance* self, CInstance* other, int32_t object, int32
                                          const RDispatchEntry& found) {
   // Copied: the event may change the objects, and the table with them.
   const RDispatchEntry entry = found;
-  if (g_trace) g_trace(self, entry.owner, type, number);
+  if (g_event_dispatch.trace) g_event_dispatch.trace(self, entry.owner, type, number);
   RContextSave save(entry.owner, type, number);
   if (entry.sole)
     RunSoleCode(self, other, entry.sole_code, entry.relative);
@@ -185,13 +191,13 @@ const CAction* SolePlainCodeAction(const CEvent& event) {
   return plain ? action : nullptr;
 }
 
-void SetEventTrace(TEventTrace trace) { g_trace = trace; }
+void SetEventTrace(TEventTrace trace) { g_event_dispatch.trace = trace; }
 
 void InstallEventTraceFromEnvironment() {
   const char* path = std::getenv("VANTREL_EVENT_TRACE");
-  if (!path || !*path || g_trace_file) return;
-  g_trace_file = std::fopen(path, "ab");
-  if (g_trace_file) g_trace = TraceToFile;
+  if (!path || !*path || g_event_dispatch.trace_file) return;
+  g_event_dispatch.trace_file = std::fopen(path, "ab");
+  if (g_event_dispatch.trace_file) g_event_dispatch.trace = TraceToFile;
 }
 
 CEvent* FindEvent(int32_t object, int32_t type, int32_t number, int32_t& owner) {
@@ -218,7 +224,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t object, int32_t typ
   if (!InDispatchTable(type, number)) [[unlikely]] return PerformEventByWalk(self, other, object, type, number);
   const RDispatchEntry* found = LookupDispatch(object, type, number);
   if (!found) return;
-  if (!found->sole || g_trace) [[unlikely]] return PerformTableEvent(self, other, type, number, *found);
+  if (!found->sole || g_event_dispatch.trace) [[unlikely]] return PerformTableEvent(self, other, type, number, *found);
   // Taken out first: the event may change the objects, and the table with them.
   const CCode* code = found->sole_code;
   const bool relative = found->relative;
@@ -259,9 +265,9 @@ struct RSoleRoute {
 
 RSoleRoute FindSoleRoute(int32_t object, int32_t type, int32_t number) {
   RSoleRoute route;
-  route.generation = dispatch_table::generation;
+  route.generation = dispatch_table::table.generation;
   const RDispatchEntry* found = LookupDispatch(object, type, number);
-  if (found == nullptr || !found->sole || g_trace != nullptr) return route;
+  if (found == nullptr || !found->sole || g_event_dispatch.trace != nullptr) return route;
   route.code = found->sole_code;
   route.owner = found->owner;
   route.relative = found->relative;
@@ -278,7 +284,7 @@ void RunSoleRouteForInstancesOf(int32_t object, int32_t type, int32_t number) {
   const bool saved_relative = GameState.argument_relative;
   RSoleRoute route = FindSoleRoute(object, type, number);
   ForEachLiveInstanceOf(object, [&](CInstance* inst) {
-    if (route.generation != dispatch_table::generation || g_trace != nullptr) [[unlikely]]
+    if (route.generation != dispatch_table::table.generation || g_event_dispatch.trace != nullptr) [[unlikely]]
       route = FindSoleRoute(object, type, number);
     if (route.code_ready) [[likely]] {
       GameState.event_object = route.owner;
@@ -302,7 +308,7 @@ void RunSoleRouteForInstancesOf(int32_t object, int32_t type, int32_t number) {
 void PerformEventForInstancesOf(int32_t object, int32_t type, int32_t number) {
   // Inside another event, or for events the table does not hold, each
   // instance takes the general route.
-  if (g_event_stack_base != nullptr || !InDispatchTable(type, number)) {
+  if (g_event_dispatch.stack_base != nullptr || !InDispatchTable(type, number)) {
     ForEachLiveInstanceOf(object, [&](CInstance* inst) { PerformEvent(inst, inst, object, type, number); });
     return;
   }
@@ -318,7 +324,7 @@ void PerformMomentEvent(CInstance* self, CInstance* other, int32_t timeline, int
   CEvent* event = line->GetMomentEvent(moment);
   if (!event) return;
   const int32_t step = line->GetMomentStep(moment);
-  if (g_trace) g_trace(self, timeline, kEventTypeMoment, step);
+  if (g_event_dispatch.trace) g_event_dispatch.trace(self, timeline, kEventTypeMoment, step);
   RContextSave save(timeline, kEventTypeMoment, step);
   RunActionList(self, other, *event);
 }

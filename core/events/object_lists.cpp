@@ -10,8 +10,15 @@
 
 namespace {
 
-std::array<std::vector<std::vector<int32_t>>, kEventTypeCount> g_lists;
-std::vector<std::pair<int32_t, int32_t>> g_pairs;
+// Built from the objects as loaded (like the object table, not reset with
+// the game); game start and the run-time resource functions rebuild them.
+struct RObjectListsState {
+  // By event type, then event number: the objects that have that event.
+  std::array<std::vector<std::vector<int32_t>>, kEventTypeCount> lists;
+  std::vector<std::pair<int32_t, int32_t>> collision_pairs;
+};
+
+RObjectListsState g_object_lists;
 
 bool HasEvent(int32_t object, int32_t type, int32_t number) {
   int32_t owner = -1;
@@ -33,7 +40,7 @@ int32_t HighestListedEventNumber(int32_t type) {
 
 void BuildEventObjectList(int32_t type, int32_t highest) {
   if (type < 0 || type >= kEventTypeCount) return;
-  auto& lists = g_lists[size_t(type)];
+  auto& lists = g_object_lists.lists[size_t(type)];
   lists.assign(size_t(highest < 0 ? 0 : highest + 1), {});
   const int32_t count = GetObjectCount();
   for (int32_t n = 0; n <= highest; ++n)
@@ -42,13 +49,14 @@ void BuildEventObjectList(int32_t type, int32_t highest) {
 }
 
 void BuildCollisionPairs() {
-  g_pairs.clear();
+  auto& pairs = g_object_lists.collision_pairs;
+  pairs.clear();
   const int32_t count = GetObjectCount();
   for (int32_t i = 0; i < count; ++i) {
     if (!ObjectExists(i)) continue;
     for (int32_t j = i; j < count; ++j) {
       if (!ObjectExists(j)) continue;
-      if (HasEvent(i, kEventTypeCollision, j) || HasEvent(j, kEventTypeCollision, i)) g_pairs.emplace_back(i, j);
+      if (HasEvent(i, kEventTypeCollision, j) || HasEvent(j, kEventTypeCollision, i)) pairs.emplace_back(i, j);
     }
   }
 }
@@ -62,9 +70,9 @@ void BuildEventObjectLists() {
 
 std::vector<int32_t> EventObjectList(int32_t type, int32_t number) {
   if (type < 0 || type >= kEventTypeCount) return {};
-  const auto& lists = g_lists[size_t(type)];
+  const auto& lists = g_object_lists.lists[size_t(type)];
   if (number < 0 || size_t(number) >= lists.size()) return {};
   return lists[size_t(number)];
 }
 
-std::vector<std::pair<int32_t, int32_t>> CollisionPairs() { return g_pairs; }
+std::vector<std::pair<int32_t, int32_t>> CollisionPairs() { return g_object_lists.collision_pairs; }

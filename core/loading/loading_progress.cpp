@@ -13,7 +13,7 @@ TLoadForm LoadForm;
 namespace {
 
 bool g_model_only = false;
-int32_t g_screen_width = 1024, g_screen_height = 768;  // centring without a display
+constexpr int32_t kScreenWidth = 1024, kScreenHeight = 768;  // centring without a display
 
 platform::RLoadingScene SceneOf(const TLoadForm& f) {
   platform::RLoadingScene s;
@@ -81,8 +81,8 @@ void TLoadForm::Show(bool debug_mode) {
   LoadLabel.visible = debug_mode && g.show_progress_bar;
   client_width = LoadImage.width;
   client_height = LoadImage.height;
-  left = (g_screen_width - client_width) / 2;
-  top = (g_screen_height - client_height) / 2;
+  left = (kScreenWidth - client_width) / 2;
+  top = (kScreenHeight - client_height) / 2;
   // The bar sits 32 pixels above the bottom and spans the width less its margins.
   LoadEmptyShape.top = LoadFullShape.top = LoadLabel.top = client_height - 32;
   LoadEmptyShape.width = client_width - 2 * LoadEmptyShape.left;

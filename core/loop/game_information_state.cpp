@@ -24,10 +24,17 @@ namespace {
 // The in-window loop's nap between passes over the window messages.
 constexpr int64_t kInWindowPassMicroseconds = 15000;
 
-bool shown_in_window = false;
-// Made once and kept to the end: the toolkit's list of open windows may be
-// gone before static objects are destroyed.
-ui::ModelessWindow* beside_window = nullptr;
+// Not reset with the game: the page leaves the game window when its loop
+// ends, and the window beside the game is kept.
+struct RGameInformationView {
+  // While set, the page covers the game window; clearing it ends the page.
+  bool shown_in_window = false;
+  // Made once and kept to the end: the toolkit's list of open windows may be
+  // gone before static objects are destroyed.
+  ui::ModelessWindow* beside_window = nullptr;
+};
+
+RGameInformationView g_information_view;
 
 // The window set up from the game's settings and its current page.
 THelpForm& PreparedHelpForm() {
@@ -51,10 +58,10 @@ THelpForm& PreparedHelpForm() {
 // the game's steps wait meanwhile, and the frame shown before comes back.
 void ShowInGameWindow(THelpForm& help) {
   if (GetWindowForm() == nullptr || !DeviceExists()) return;  // nothing to cover
-  shown_in_window = true;
+  g_information_view.shown_in_window = true;
   ui::RDialogPicture picture;
   int32_t shown_w = 0, shown_h = 0;
-  while (shown_in_window && !platform::TerminationRequested()) {
+  while (g_information_view.shown_in_window && !platform::TerminationRequested()) {
     // The page only changes with the window's size: keys and clicks are
     // not its while it shows here.
     int32_t x, y, w, h;
@@ -70,22 +77,23 @@ void ShowInGameWindow(THelpForm& help) {
       RefreshScreen();
     }
     ProcessMessages();
-    if (shown_in_window) WaitMicroseconds(kInWindowPassMicroseconds);
+    if (g_information_view.shown_in_window) WaitMicroseconds(kInWindowPassMicroseconds);
   }
   RemoveGameWindowOverlay();
   RefreshScreen();
 }
 
 void ShowBesideGame(THelpForm& help) {
-  if (!beside_window) beside_window = new ui::ModelessWindow(help.Form());
-  beside_window->Close();
-  beside_window->Show();
+  ui::ModelessWindow*& window = g_information_view.beside_window;
+  if (!window) window = new ui::ModelessWindow(help.Form());
+  window->Close();
+  window->Show();
 }
 
 }  // namespace
 
 void ShowGameInformation() {
-  if (shown_in_window) return;
+  if (g_information_view.shown_in_window) return;
   THelpForm& help = PreparedHelpForm();
   if (GameInformation.in_game_window) {
     ShowInGameWindow(help);
@@ -96,9 +104,9 @@ void ShowGameInformation() {
   }
 }
 
-bool IsGameInformationInWindow() { return shown_in_window; }
+bool IsGameInformationInWindow() { return g_information_view.shown_in_window; }
 
-void CloseGameInformationInWindow() { shown_in_window = false; }
+void CloseGameInformationInWindow() { g_information_view.shown_in_window = false; }
 
 bool LoadGameInformationFile(const std::string& name) {
   if (!platform::PathExists(name) || platform::IsFolder(name)) return false;

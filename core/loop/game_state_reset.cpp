@@ -14,8 +14,7 @@ void ResetCoreState() {
   // Retired code goes before the game state forgets that it is held.
   FreeRetiredCode();
   ResetGameState();
-  Input = InputState();
-  ClearSyntheticInput();
-  ResetStepMousePositions();
+  ResetInputState();
+  ResetStepInputState();
   ResetRoomTransitions();
 }

@@ -18,8 +18,14 @@ InputState::InputState() {
 
 namespace {
 
-std::deque<RSyntheticInput> synthetic_queue;
-bool synthetic_held[kKeyCount] = {};
+// Key strokes the game made, waiting for the event pump, and the keys whose
+// synthesised key-down has not yet been followed by its key-up.
+struct RSyntheticInputState {
+  std::deque<RSyntheticInput> queue;
+  bool held[kKeyCount] = {};
+};
+
+RSyntheticInputState g_synthetic;
 
 constexpr int32_t kKeyEscape = 27;
 constexpr char kBackspace = 8;
@@ -52,6 +58,11 @@ GameInputSink game_input_sink;
 }  // namespace
 
 // --- Installing and clearing -------------------------------------------------
+
+void ResetInputState() {
+  Input = InputState();
+  ClearSyntheticInput();
+}
 
 void InstallInputHandlers() {
   platform::SetInputSink(&game_input_sink);
@@ -262,44 +273,41 @@ bool InputCloseQuery() {
 // --- Synthesised input ---------------------------------------------------------
 
 bool QueueSyntheticInput(SyntheticInputKind kind, int32_t code) {
-  if (synthetic_queue.size() >= kSyntheticInputLimit) return false;
-  synthetic_queue.push_back({kind, code});
+  if (g_synthetic.queue.size() >= kSyntheticInputLimit) return false;
+  g_synthetic.queue.push_back({kind, code});
   return true;
 }
 
 bool QueueSyntheticKeyPress(int32_t key) {
   const int32_t k = key & 0xFF;
-  if (synthetic_queue.size() + 2 > kSyntheticInputLimit) return false;
+  if (g_synthetic.queue.size() + 2 > kSyntheticInputLimit) return false;
   QueueSyntheticInput(SyntheticInputKind::KeyDown, k);
   return QueueSyntheticInput(SyntheticInputKind::KeyCharacter, k);
 }
 
 bool QueueSyntheticKeyRelease(int32_t key) { return QueueSyntheticInput(SyntheticInputKind::KeyUp, key & 0xFF); }
 
-size_t CountSyntheticInput() { return synthetic_queue.size(); }
+size_t CountSyntheticInput() { return g_synthetic.queue.size(); }
 
-void ClearSyntheticInput() {
-  synthetic_queue.clear();
-  ClearTable(synthetic_held);
-}
+void ClearSyntheticInput() { g_synthetic = RSyntheticInputState{}; }
 
-bool IsSyntheticKeyHeld(int32_t key) { return IsKeyCode(key) && synthetic_held[key]; }
+bool IsSyntheticKeyHeld(int32_t key) { return IsKeyCode(key) && g_synthetic.held[key]; }
 
 void ProcessSyntheticInput() {
   // Handlers may queue more (a built-in run from them); those wait for the
   // next call, so one call always ends.
-  size_t count = synthetic_queue.size();
-  while (count-- > 0 && !synthetic_queue.empty()) {
-    const RSyntheticInput entry = synthetic_queue.front();
-    synthetic_queue.pop_front();
+  size_t count = g_synthetic.queue.size();
+  while (count-- > 0 && !g_synthetic.queue.empty()) {
+    const RSyntheticInput entry = g_synthetic.queue.front();
+    g_synthetic.queue.pop_front();
     switch (entry.kind) {
       case SyntheticInputKind::KeyDown:
-        if (IsKeyCode(entry.code)) synthetic_held[entry.code] = true;
+        if (IsKeyCode(entry.code)) g_synthetic.held[entry.code] = true;
         platform::NoteVirtualKeyPressed(entry.code);
         InputKeyDown(entry.code);
         break;
       case SyntheticInputKind::KeyUp:
-        if (IsKeyCode(entry.code)) synthetic_held[entry.code] = false;
+        if (IsKeyCode(entry.code)) g_synthetic.held[entry.code] = false;
         InputKeyUp(entry.code);
         break;
       case SyntheticInputKind::Character:
@@ -308,7 +316,7 @@ void ProcessSyntheticInput() {
       case SyntheticInputKind::KeyCharacter: {
         // Shift is read when the key is handled, as the system translates a
         // typed key with the keyboard's state of that moment.
-        const bool shift = Input.key_down[16] || synthetic_held[16];
+        const bool shift = Input.key_down[16] || g_synthetic.held[16];
         const char c = CharacterOfKey(entry.code, shift);
         if (c != 0) InputKeyPress(c);
         break;

@@ -52,6 +52,10 @@ extern InputState Input;
 
 // --- Installing and clearing -------------------------------------------------
 
+// Start-up state: a fresh input record (the key map the identity) and no
+// synthesised input queued or held. The installed handlers stay.
+void ResetInputState();
+
 // Registers the handlers as the sink of the game window's input, then
 // ClearInput and ResetKeyMap. Before this, window input is not recorded.
 void InstallInputHandlers();

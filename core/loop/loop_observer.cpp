@@ -3,20 +3,27 @@
 #include "core/loop/game_state.h"
 
 namespace {
-TStepObserver g_step_observer = nullptr;
-TDebugMessageSink g_debug_message_sink = nullptr;
+
+// Plugs: whoever installs them takes them out; no reset touches them.
+struct RLoopPlugs {
+  TStepObserver step_observer = nullptr;
+  TDebugMessageSink debug_message_sink = nullptr;
+};
+
+RLoopPlugs g_loop_plugs;
+
 }  // namespace
 
-void SetStepObserver(TStepObserver observer) { g_step_observer = observer; }
+void SetStepObserver(TStepObserver observer) { g_loop_plugs.step_observer = observer; }
 
 void NotifyStepObserver() {
-  if (g_step_observer && GameState.debug_mode) g_step_observer();
+  if (g_loop_plugs.step_observer && GameState.debug_mode) g_loop_plugs.step_observer();
 }
 
-void SetDebugMessageSink(TDebugMessageSink sink) { g_debug_message_sink = sink; }
+void SetDebugMessageSink(TDebugMessageSink sink) { g_loop_plugs.debug_message_sink = sink; }
 
 bool SendDebugMessage(const std::string& text) {
-  if (!g_debug_message_sink || !GameState.debug_mode) return false;
-  g_debug_message_sink(text);
+  if (!g_loop_plugs.debug_message_sink || !GameState.debug_mode) return false;
+  g_loop_plugs.debug_message_sink(text);
   return true;
 }

@@ -20,19 +20,26 @@ namespace {
 constexpr int32_t kDefaultSteps = 80;
 constexpr int32_t kUserTableSlack = 1000;
 
-int32_t g_kind = 0;
-int32_t g_old_surface = -1;
-int32_t g_new_surface = -1;
-int32_t g_steps = kDefaultSteps;
-std::vector<int32_t> g_user_values;
-std::vector<std::string> g_user_names;
+struct RTransitionState {
+  int32_t kind = 0;  // the kind prepared or playing
+  // The pictures of the old room and of the new one (-1: none).
+  int32_t old_surface = -1;
+  int32_t new_surface = -1;
+  int32_t steps = kDefaultSteps;
+  // The user kinds, by kind: the function id that draws it (-1: none) and
+  // the name it was defined with.
+  std::vector<int32_t> user_values;
+  std::vector<std::string> user_names;
+};
+
+RTransitionState g_transitions;
 
 RTransitionFrame CurrentFrame() {
   RTransitionFrame f;
-  f.old_surface = g_old_surface;
-  f.new_surface = g_new_surface;
+  f.old_surface = g_transitions.old_surface;
+  f.new_surface = g_transitions.new_surface;
   GetDeviceRegionSize(f.width, f.height);
-  f.steps = g_steps;
+  f.steps = g_transitions.steps;
   return f;
 }
 
@@ -46,27 +53,27 @@ void RedrawIntoTarget() {
 }
 
 void FreeTransitionSurfaces() {
-  FreeSurface(g_old_surface);
-  FreeSurface(g_new_surface);
-  g_old_surface = g_new_surface = -1;
+  FreeSurface(g_transitions.old_surface);
+  FreeSurface(g_transitions.new_surface);
+  g_transitions.old_surface = g_transitions.new_surface = -1;
 }
 
 }  // namespace
 
 bool UserTransitionExists(int32_t kind) {
-  return kind > 0 && kind < int32_t(g_user_values.size()) && g_user_values[size_t(kind)] >= 0;
+  return kind > 0 && kind < int32_t(g_transitions.user_values.size()) && g_transitions.user_values[size_t(kind)] >= 0;
 }
 
 bool TransitionKindExists(int32_t kind) { return IsBuiltInTransition(kind) || UserTransitionExists(kind); }
 
 void DefineTransition(int32_t kind, const std::string& name, int32_t value) {
   if (kind < 1 || kind >= kUserTransitionLimit) return;
-  if (kind >= int32_t(g_user_values.size())) {
-    g_user_values.resize(size_t(kind) + kUserTableSlack, -1);
-    g_user_names.resize(size_t(kind) + kUserTableSlack);
+  if (kind >= int32_t(g_transitions.user_values.size())) {
+    g_transitions.user_values.resize(size_t(kind) + kUserTableSlack, -1);
+    g_transitions.user_names.resize(size_t(kind) + kUserTableSlack);
   }
-  g_user_values[size_t(kind)] = value;
-  g_user_names[size_t(kind)] = name;
+  g_transitions.user_values[size_t(kind)] = value;
+  g_transitions.user_names[size_t(kind)] = name;
 }
 
 bool DefineTransitionByName(int32_t kind, const std::string& name) {
@@ -76,7 +83,7 @@ bool DefineTransitionByName(int32_t kind, const std::string& name) {
   return true;
 }
 
-int32_t UserTransitionTableLength() { return int32_t(g_user_values.size()); }
+int32_t UserTransitionTableLength() { return int32_t(g_transitions.user_values.size()); }
 
 void CallUserTransition(int32_t kind, double t) {
   if (!UserTransitionExists(kind)) {
@@ -87,12 +94,12 @@ void CallUserTransition(int32_t kind, double t) {
   int32_t width, height;
   GetDeviceRegionSize(width, height);
   RValue args[16];
-  args[0].SetReal(g_old_surface);
-  args[1].SetReal(g_new_surface);
+  args[0].SetReal(g_transitions.old_surface);
+  args[1].SetReal(g_transitions.new_surface);
   args[2].SetReal(width);
   args[3].SetReal(height);
   args[4].SetReal(t);
-  const int32_t value = g_user_values[size_t(kind)];
+  const int32_t value = g_transitions.user_values[size_t(kind)];
   RValue result;
   bool ok = true;
   if (value >= kExtensionFunctionIdBase)
@@ -100,32 +107,33 @@ void CallUserTransition(int32_t kind, double t) {
   else if (value >= kScriptFunctionIdBase)
     ok = RunScript(value - kScriptFunctionIdBase, &temp, &temp, 5, args, result);
   if (!ok) {
-    ReportError("ERROR in transition function " + g_user_names[size_t(kind)] + "\r" + g_errors.code_error_text, false);
+    const std::string& name = g_transitions.user_names[size_t(kind)];
+    ReportError("ERROR in transition function " + name + "\r" + g_errors.code_error_text, false);
     g_errors.code_error_latched = false;
   }
 }
 
 bool BeginTransition(int32_t kind) {
   DropTransition();
-  g_kind = kind;
+  g_transitions.kind = kind;
   if (!TransitionKindExists(kind)) return true;
   int32_t width, height;
   GetDeviceRegionSize(width, height);
-  g_old_surface = CreateSurface(width, height);
-  if (g_old_surface < 0) {
-    g_kind = -1;
+  g_transitions.old_surface = CreateSurface(width, height);
+  if (g_transitions.old_surface < 0) {
+    g_transitions.kind = -1;
     return true;
   }
-  SetSurfaceTarget(g_old_surface);
+  SetSurfaceTarget(g_transitions.old_surface);
   RedrawIntoTarget();
-  g_new_surface = CreateSurface(width, height);
-  if (g_new_surface < 0) {
-    g_kind = -1;
+  g_transitions.new_surface = CreateSurface(width, height);
+  if (g_transitions.new_surface < 0) {
+    g_transitions.kind = -1;
     ResetSurfaceTarget();
     FreeTransitionSurfaces();
     return true;
   }
-  SetSurfaceTarget(g_new_surface);
+  SetSurfaceTarget(g_transitions.new_surface);
   return true;
 }
 
@@ -144,37 +152,37 @@ int32_t StretchedCopy(int32_t id, int32_t w, int32_t h) {
 }  // namespace
 
 void FitTransitionToRegion() {
-  if (g_old_surface < 0 || g_new_surface < 0) return;
+  if (g_transitions.old_surface < 0 || g_transitions.new_surface < 0) return;
   int32_t w, h;
   GetDeviceRegionSize(w, h);
-  if (GetSurfaceWidth(g_new_surface) == w && GetSurfaceHeight(g_new_surface) == h) return;
-  const bool drawing_new = GetSurfaceTarget() == g_new_surface;
+  if (GetSurfaceWidth(g_transitions.new_surface) == w && GetSurfaceHeight(g_transitions.new_surface) == h) return;
+  const bool drawing_new = GetSurfaceTarget() == g_transitions.new_surface;
   ResetSurfaceTarget();
   // The old picture is stretched over the new region; the new one has not
   // been drawn yet, so it is made anew at the new size.
-  const int32_t old_fitted = StretchedCopy(g_old_surface, w, h);
+  const int32_t old_fitted = StretchedCopy(g_transitions.old_surface, w, h);
   FreeTransitionSurfaces();
-  g_old_surface = old_fitted;
-  g_new_surface = old_fitted < 0 ? -1 : CreateSurface(w, h);
-  if (g_new_surface < 0) {
+  g_transitions.old_surface = old_fitted;
+  g_transitions.new_surface = old_fitted < 0 ? -1 : CreateSurface(w, h);
+  if (g_transitions.new_surface < 0) {
     FreeTransitionSurfaces();
-    g_kind = -1;
+    g_transitions.kind = -1;
     return;
   }
-  if (drawing_new) SetSurfaceTarget(g_new_surface);
+  if (drawing_new) SetSurfaceTarget(g_transitions.new_surface);
 }
 
 bool PlayTransition() {
-  if (!TransitionKindExists(g_kind)) return PresentFrame();
+  if (!TransitionKindExists(g_transitions.kind)) return PresentFrame();
   ResetSurfaceTarget();
   const RTransitionFrame frame = CurrentFrame();
-  for (int32_t i = 0; i <= g_steps; ++i) {
+  for (int32_t i = 0; i <= g_transitions.steps; ++i) {
     BeginFrame();
-    const double t = double(i) / g_steps;
-    if (UserTransitionExists(g_kind))
-      CallUserTransition(g_kind, t);
+    const double t = double(i) / g_transitions.steps;
+    if (UserTransitionExists(g_transitions.kind))
+      CallUserTransition(g_transitions.kind, t);
     else
-      DrawTransition(g_kind, frame, t);
+      DrawTransition(g_transitions.kind, frame, t);
     WaitVerticalBlank();
     PresentFrame();
   }
@@ -183,22 +191,20 @@ bool PlayTransition() {
 }
 
 void DropTransition() {
-  if (g_old_surface < 0 && g_new_surface < 0) return;
+  if (g_transitions.old_surface < 0 && g_transitions.new_surface < 0) return;
   const int32_t target = GetSurfaceTarget();
-  if (target >= 0 && (target == g_old_surface || target == g_new_surface)) ResetSurfaceTarget();
+  if (target >= 0 && (target == g_transitions.old_surface || target == g_transitions.new_surface)) ResetSurfaceTarget();
   FreeTransitionSurfaces();
-  g_kind = 0;
+  g_transitions.kind = 0;
 }
 
-int32_t GetTransitionKind() { return g_kind; }
+int32_t GetTransitionKind() { return g_transitions.kind; }
 
-void SetTransitionSteps(int32_t steps) { g_steps = steps < 1 ? 1 : steps; }
-int32_t GetTransitionSteps() { return g_steps; }
+void SetTransitionSteps(int32_t steps) { g_transitions.steps = steps < 1 ? 1 : steps; }
+int32_t GetTransitionSteps() { return g_transitions.steps; }
 
 void ResetRoomTransitions() {
+  // The surfaces go back to the drawing layer first.
   DropTransition();
-  g_kind = 0;
-  g_steps = kDefaultSteps;
-  g_user_values.clear();
-  g_user_names.clear();
+  g_transitions = RTransitionState{};
 }

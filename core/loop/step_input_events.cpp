@@ -12,9 +12,21 @@ namespace {
 constexpr int32_t kFirstKey = 8;
 constexpr int32_t kLastKey = 255;
 
-TJoystickReader g_joystick = nullptr;
-TMousePositionSource g_mouse_source = nullptr;
-int32_t g_mouse_x = 0, g_mouse_y = 0, g_previous_x = 0, g_previous_y = 0;
+// The room mouse position the mouse pass saw in this step and in the one
+// before (enter and leave compare them).
+struct RStepMousePositions {
+  int32_t x = 0, y = 0;
+  int32_t previous_x = 0, previous_y = 0;
+};
+
+struct RStepInputState {
+  // Plugs installed at start-up (or by a test); a reset keeps them.
+  TJoystickReader joystick_reader = nullptr;
+  TMousePositionSource mouse_source = nullptr;
+  RStepMousePositions mouse;
+};
+
+RStepInputState g_step_input;
 
 // One keyboard pass: every counting key in increasing order, then the no
 // key or any key event.
@@ -55,21 +67,27 @@ void FireMouseWhere(int32_t number, int32_t x, int32_t y, bool inside_now, int32
 
 }  // namespace
 
-void SetJoystickReader(TJoystickReader reader) { g_joystick = reader; }
-bool ReadJoystickState(int32_t joystick, RJoystickState& state) { return g_joystick && g_joystick(joystick, state); }
-void SetMousePositionSource(TMousePositionSource source) { g_mouse_source = source; }
+void SetJoystickReader(TJoystickReader reader) { g_step_input.joystick_reader = reader; }
+bool ReadJoystickState(int32_t joystick, RJoystickState& state) {
+  return g_step_input.joystick_reader && g_step_input.joystick_reader(joystick, state);
+}
+void SetMousePositionSource(TMousePositionSource source) { g_step_input.mouse_source = source; }
 
-void ResetStepMousePositions() { g_mouse_x = g_mouse_y = g_previous_x = g_previous_y = 0; }
+void ResetStepInputState() { g_step_input.mouse = RStepMousePositions{}; }
 
 void FireMouseEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
 void FireJoystickEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
 
-void FireMouseEventAtCursor(int32_t number) { FireMouseWhere(number, g_mouse_x, g_mouse_y, true, 0, 0, false, false); }
+void FireMouseEventAtCursor(int32_t number) {
+  const RStepMousePositions& m = g_step_input.mouse;
+  FireMouseWhere(number, m.x, m.y, true, 0, 0, false, false);
+}
 
 void HandleMouseEnterLeave() {
-  FireMouseWhere(kMouseEnter, g_mouse_x, g_mouse_y, true, g_previous_x, g_previous_y, true, false);
+  const RStepMousePositions& m = g_step_input.mouse;
+  FireMouseWhere(kMouseEnter, m.x, m.y, true, m.previous_x, m.previous_y, true, false);
   if (!NoRoomChangePending()) return;
-  FireMouseWhere(kMouseLeave, g_mouse_x, g_mouse_y, false, g_previous_x, g_previous_y, true, true);
+  FireMouseWhere(kMouseLeave, m.x, m.y, false, m.previous_x, m.previous_y, true, true);
 }
 
 void HandleKeyboardEvents() {
@@ -86,13 +104,14 @@ void HandleJoystickEvents() {
 }
 
 void HandleMouseEvents() {
-  g_previous_x = g_mouse_x;
-  g_previous_y = g_mouse_y;
-  if (g_mouse_source) {
-    g_mouse_source(g_mouse_x, g_mouse_y);
+  RStepMousePositions& m = g_step_input.mouse;
+  m.previous_x = m.x;
+  m.previous_y = m.y;
+  if (g_step_input.mouse_source) {
+    g_step_input.mouse_source(m.x, m.y);
   } else {
-    g_mouse_x = GetRoomMouseX();
-    g_mouse_y = GetRoomMouseY();
+    m.x = GetRoomMouseX();
+    m.y = GetRoomMouseY();
   }
   bool any = false;
   for (int32_t b = 1; b <= 3 && NoRoomChangePending(); ++b) {

@@ -29,5 +29,7 @@ bool ReadJoystickState(int32_t joystick, RJoystickState& state);
 // Where the mouse is in the room; by default the game window's mapping.
 using TMousePositionSource = void (*)(int32_t& x, int32_t& y);
 void SetMousePositionSource(TMousePositionSource source);
-// Clears the room mouse position of this step and of the one before.
-void ResetStepMousePositions();
+// Start-up state of the step passes: clears the room mouse position of this
+// step and of the one before. The joystick reader and the mouse position
+// source are plugs and stay.
+void ResetStepInputState();

@@ -25,9 +25,16 @@ constexpr Real kPi = 3.14159265358979323846264338327950288L;
 constexpr Real kDegToRad = kPi / 180;
 constexpr int32_t kNoBox = -100000;
 
-CInstance::TBoundingBoxObserver bbox_observer = nullptr;
-// Starts set: the first step of any state sweeps.
-bool destroyed_instances_noted = true;
+// What is told of instances as they change: set as rooms become current
+// (the collision grid's observer, the note of a room to sweep), so a reset
+// of the game reaches it through the game loop, not on its own.
+struct RInstanceWatch {
+  CInstance::TBoundingBoxObserver box_observer = nullptr;
+  // Starts set: the first step of any state sweeps.
+  bool destroyed_noted = true;
+};
+
+RInstanceWatch g_instance_watch;
 
 // Reduces an angle into [0, 360).
 double ReduceAngle(Real value) {
@@ -214,7 +221,7 @@ void CInstance::Assign(const CInstance& from) {
   timeline_running = from.timeline_running;
   timeline_loop = from.timeline_loop;
   creation_code = from.creation_code;
-  if (bbox_observer) bbox_observer(*this);
+  if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
 }
 
 template <class IO>
@@ -267,7 +274,7 @@ bool CInstance::LoadFromStream(CStream& s) {
     CSavedFormReader io(s);
     Transfer(io, *this);
     if (marked_destroyed) NoteDestroyedInstances();
-    if (bbox_observer) bbox_observer(*this);
+    if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
     return true;
   } catch (const EStreamError&) {
     return false;
@@ -290,7 +297,7 @@ void CInstance::SetObjectIndex(int32_t object) {
     MarkBoxStale();
     if (told) return;
   }
-  if (bbox_observer) bbox_observer(*this);
+  if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
 }
 
 void CInstance::SetSpriteIndex(int32_t sprite) {
@@ -563,7 +570,7 @@ void CInstance::MarkBoxStale() {
   TakeBoxShape();
   if (box_stale_) return;
   box_stale_ = true;
-  if (bbox_observer) bbox_observer(*this);
+  if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
 }
 
 // Defined before the refresh, which every move's box goes through once, so
@@ -614,7 +621,7 @@ RBoundingBox CInstance::BoundingBoxAt(double at_x, double at_y) {
   // or the box held was copied or loaded.
   if ((TakeBoxShape() || !box_from_shape_) && !box_stale_) {
     box_stale_ = true;
-    if (bbox_observer) bbox_observer(*this);
+    if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
   }
   return BoxFromShape(box_shape_, at_x, at_y);
 }
@@ -701,16 +708,16 @@ bool CInstance::CollidesWithInstanceAt(const CInstance& other, bool precise, dou
 
 void CInstance::MarkDestroyed() {
   marked_destroyed = true;
-  destroyed_instances_noted = true;
+  g_instance_watch.destroyed_noted = true;
 }
 
 bool TakeDestroyedInstancesNote() {
-  const bool noted = destroyed_instances_noted;
-  destroyed_instances_noted = false;
+  const bool noted = g_instance_watch.destroyed_noted;
+  g_instance_watch.destroyed_noted = false;
   return noted;
 }
 
-void NoteDestroyedInstances() { destroyed_instances_noted = true; }
+void NoteDestroyedInstances() { g_instance_watch.destroyed_noted = true; }
 
-void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { bbox_observer = observer; }
-CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return bbox_observer; }
+void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { g_instance_watch.box_observer = observer; }
+CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return g_instance_watch.box_observer; }

@@ -9,6 +9,8 @@
 #include "core/resources/font.h"
 #include "core/loop/game_state.h"
 #include "core/loop/input_state.h"
+#include "core/loop/room_transition.h"
+#include "core/loop/step_input_events.h"
 #include "core/events/retired_code.h"
 #include "planning/planning_state.h"
 #include "planning/motion_grid.h"
@@ -25,7 +27,8 @@
 namespace looptest {
 namespace {
 
-constexpr int32_t kCreate = 0;
+constexpr int32_t kCreate = 0, kMouse = 6;
+constexpr int32_t kMouseEnter = 10;
 
 using StateReset = LoopGame;
 
@@ -86,6 +89,56 @@ TEST_F(StateReset, AFreshStartAfterTheResetSeesStartUpValues) {
   EXPECT_EQ(GlobalReal("seen_health"), 100);
   EXPECT_EQ(GlobalText("seen_caption"), "Score: ");
   EXPECT_EQ(GlobalReal("seen_lives_shown"), 0);
+}
+
+// The input records, the step passes' mouse positions and the transitions
+// come back too: queued and held synthesised keys, the key map, the steps
+// and user kinds of transitions, and the mouse position the last step saw,
+// so a mouse resting on an instance enters it again in the next game.
+TEST_F(StateReset, InputMouseAndTransitionsAreBackAtStartUp) {
+  game_.sprites.push_back(WEntry<CSprite>{true, "square", SquareSprite(16)});
+  ObjectBuilder b;
+  b.Sprite(0).On(kMouse, kMouseEnter, Code("var n; n = 0"));
+  AddObject("obj", b);
+  Place(AddRoom("r"), 0, 40, 40);
+  // The mouse rests on the instance the whole time.
+  SetMousePositionSource([](int32_t& x, int32_t& y) { x = y = 45; });
+  struct RSourceRemoval {
+    ~RSourceRemoval() { SetMousePositionSource(nullptr); }
+  } removal;
+  const auto enters = [this] {
+    int count = 0;
+    for (const RFired& f : Fired(kMouse)) count += f.number == kMouseEnter;
+    return count;
+  };
+  Play(1);
+  EXPECT_EQ(enters(), 1);
+  // Without a reset the mouse never left, so a new game sees no enter.
+  Play(1);
+  EXPECT_EQ(enters(), 0);
+
+  ASSERT_TRUE(QueueSyntheticKeyPress(65));
+  ProcessSyntheticInput();
+  ASSERT_TRUE(QueueSyntheticKeyRelease(65));
+  EXPECT_TRUE(IsSyntheticKeyHeld(65));
+  EXPECT_EQ(CountSyntheticInput(), 1u);
+  SetKeyMap(65, 66);
+  SetTransitionSteps(5);
+  DefineTransition(30, "mine", 100000);
+  ASSERT_TRUE(UserTransitionExists(30));
+
+  ResetProcessState();
+
+  EXPECT_FALSE(IsSyntheticKeyHeld(65));
+  EXPECT_EQ(CountSyntheticInput(), 0u);
+  EXPECT_FALSE(IsKeyDown(65));
+  EXPECT_EQ(GetKeyMap(65), 65);
+  EXPECT_EQ(GetTransitionSteps(), 80);
+  EXPECT_EQ(GetTransitionKind(), 0);
+  EXPECT_FALSE(UserTransitionExists(30));
+  EXPECT_EQ(UserTransitionTableLength(), 0);
+  Play(1);
+  EXPECT_EQ(enters(), 1);
 }
 
 // Each field of the state records, dirtied by a game through built-ins and
