@@ -10,6 +10,7 @@
 #include "functions/multiplayer_session.h"
 #include "graphics/graphics_state.h"
 #include "graphics/model_3d.h"
+#include "platform/platform_state.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
 #include "windows/splash_window.h"
@@ -29,4 +30,5 @@ void ResetProcessState() {
   ResetHighscoreLook();
   ResetMultiplayerState();
   ResetSplashState();
+  platform::ResetPlatformState();
 }
