@@ -12,13 +12,21 @@ namespace platform {
 
 namespace {
 
-bool g_open = false;
-AudioMixFn g_mix = nullptr;
-void* g_user = nullptr;
-Mix_Music* g_music = nullptr;
+// The output's state: whether the device is open, the mix callback the open
+// installed (read on the audio thread; set before the post-mix stage is
+// installed and cleared after the device closed) and the multimedia file the
+// player holds. The sound engine opens and closes the device (its reset
+// closes it), and closing clears the record, so it needs no reset of its own.
+struct AudioState {
+  bool open = false;
+  AudioMixFn mix = nullptr;
+  void* mix_user = nullptr;
+  Mix_Music* music = nullptr;
+};
+AudioState g_audio;
 
 void PostMix(void*, Uint8* stream, int len) {
-  if (g_mix) g_mix(g_user, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+  if (g_audio.mix) g_audio.mix(g_audio.mix_user, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
 }
 
 // Runs an SDL audio stream over the whole input and collects what comes out.
@@ -43,7 +51,7 @@ bool ConvertToDeviceFormat(const SDL_AudioSpec& spec, const Uint8* buf, Uint32 l
 }  // namespace
 
 bool OpenAudioOutput(AudioMixFn mix, void* user) {
-  if (g_open) CloseAudioOutput();
+  if (g_audio.open) CloseAudioOutput();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_MID | MIX_INIT_FLAC);
   // The format is fixed; SDL converts to whatever the hardware takes.
@@ -52,23 +60,23 @@ bool OpenAudioOutput(AudioMixFn mix, void* user) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  g_mix = mix;
-  g_user = user;
+  g_audio.mix = mix;
+  g_audio.mix_user = user;
   Mix_SetPostMix(PostMix, nullptr);
-  g_open = true;
+  g_audio.open = true;
   return true;
 }
 
 void CloseAudioOutput() {
-  if (!g_open) return;
+  if (!g_audio.open) return;
   MusicClose();
   Mix_SetPostMix(nullptr, nullptr);
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  g_mix = nullptr;
-  g_user = nullptr;
-  g_open = false;
+  g_audio.mix = nullptr;
+  g_audio.mix_user = nullptr;
+  g_audio.open = false;
 }
 
 bool DecodeWave(const uint8_t* data, size_t size, RPcmSound& out) {
@@ -89,27 +97,27 @@ bool DecodeWave(const uint8_t* data, size_t size, RPcmSound& out) {
 
 bool MusicOpen(const std::string& path) {
   MusicClose();
-  if (!g_open) return false;
-  g_music = Mix_LoadMUS(path.c_str());
-  return g_music != nullptr;
+  if (!g_audio.open) return false;
+  g_audio.music = Mix_LoadMUS(path.c_str());
+  return g_audio.music != nullptr;
 }
 
 bool MusicPlay(bool loop) {
-  if (!g_music) return false;
-  return Mix_PlayMusic(g_music, loop ? -1 : 0) == 0;
+  if (!g_audio.music) return false;
+  return Mix_PlayMusic(g_audio.music, loop ? -1 : 0) == 0;
 }
 
 void MusicStop() {
-  if (g_open) Mix_HaltMusic();
+  if (g_audio.open) Mix_HaltMusic();
 }
 
-bool MusicIsPlaying() { return g_open && g_music && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+bool MusicIsPlaying() { return g_audio.open && g_audio.music && Mix_PlayingMusic() && !Mix_PausedMusic(); }
 
 void MusicClose() {
-  if (!g_music) return;
+  if (!g_audio.music) return;
   Mix_HaltMusic();
-  Mix_FreeMusic(g_music);
-  g_music = nullptr;
+  Mix_FreeMusic(g_audio.music);
+  g_audio.music = nullptr;
 }
 
 }  // namespace platform

@@ -4,8 +4,14 @@
 namespace platform {
 
 namespace {
-CMciNoDrive g_no_drive;
-CMciDevice* g_device = nullptr;
+// The command channel's backends: the system's device and the one a test
+// plugged in its place (null: the system's). Plugs, not run-time state: a
+// game never changes them, so nothing resets them.
+struct CdState {
+  CMciNoDrive no_drive;
+  CMciDevice* plugged = nullptr;
+};
+CdState g_cd;
 }  // namespace
 
 std::string CMciNoDrive::Send(const std::string& command) {
@@ -14,7 +20,7 @@ std::string CMciNoDrive::Send(const std::string& command) {
 }
 
 std::string MciSendString(const std::string& command, size_t reply_size) {
-  CMciDevice* device = g_device ? g_device : &g_no_drive;
+  CMciDevice* device = g_cd.plugged ? g_cd.plugged : &g_cd.no_drive;
   std::string reply = device->Send(command);
   size_t keep = reply_size > 0 ? reply_size - 1 : 0;
   if (reply.size() > keep) reply.resize(keep);
@@ -24,6 +30,6 @@ std::string MciSendString(const std::string& command, size_t reply_size) {
   return reply;
 }
 
-void SetMciDevice(CMciDevice* device) { g_device = device; }
+void SetMciDevice(CMciDevice* device) { g_cd.plugged = device; }
 
 }  // namespace platform

@@ -289,8 +289,15 @@ struct Device {
   GlTexture overlay = 0;     // shown over the whole client area by presents
 };
 
-Device* g = nullptr;
-std::vector<uint8_t>* g_capture = nullptr;
+// The module's state: the one device (null while none is made; made and
+// released by its owner, never by a reset) and the buffer the presents copy
+// the window into (null: none), which the platform's reset takes away since
+// it belongs to the test that asked for it.
+struct GlDeviceState {
+  Device* device = nullptr;
+  std::vector<uint8_t>* capture = nullptr;
+};
+GlDeviceState g_gl_device;
 
 void Identity(float* m) {
   std::memset(m, 0, sizeof(float) * 16);
@@ -350,7 +357,7 @@ GLuint BuildVariant(int key, std::string& error) {
     return 0;
   }
   auto loc = [program](const char* n) { return glGetUniformLocation(program, n); };
-  Uniforms& u = g->variant_uniforms[key];
+  Uniforms& u = g_gl_device.device->variant_uniforms[key];
   u.world = loc("uWorld");
   u.view = loc("uView");
   u.proj = loc("uProj");
@@ -368,7 +375,7 @@ GLuint BuildVariant(int key, std::string& error) {
   u.fog_color = loc("uFogColor");
   u.final_matrix = loc("uFinal");
   u.colour = loc("uColour");
-  g->variants[key] = program;
+  g_gl_device.device->variants[key] = program;
   return program;
 }
 
@@ -377,8 +384,8 @@ GLuint BuildVariant(int key, std::string& error) {
 // the edges of what is drawn keep off the pixels' centres by at least a
 // rounding error, and the one product covers the pixels the steps would.
 bool DirectTransform() {
-  if (!g->world_identity) return false;
-  const float* v = g->m[kGlView];
+  if (!g_gl_device.device->world_identity) return false;
+  const float* v = g_gl_device.device->m[kGlView];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       if (v[i * 4 + j] != (i == j ? 1.0f : 0.0f)) return false;
@@ -386,29 +393,32 @@ bool DirectTransform() {
 }
 
 int VariantKey(BatchLayout layout) {
+  Device& dev = *g_gl_device.device;
   if (layout == kLayoutPlain)
-    return kVariantPlain | (g->alpha_test ? kVariantAlphaTest : 0) | (g->bound != 0 ? kVariantTexture : 0) |
-           (g->modulate ? kVariantModulate : 0) | (DirectTransform() ? kVariantDirect : 0);
-  return (g->lighting ? kVariantLighting : 0) | (g->fog ? kVariantFog : 0) | (g->alpha_test ? kVariantAlphaTest : 0) |
-         (g->bound != 0 ? kVariantTexture : 0) | (g->modulate ? kVariantModulate : 0) | (g->flat ? kVariantFlat : 0);
+    return kVariantPlain | (dev.alpha_test ? kVariantAlphaTest : 0) | (dev.bound != 0 ? kVariantTexture : 0) |
+           (dev.modulate ? kVariantModulate : 0) | (DirectTransform() ? kVariantDirect : 0);
+  return (dev.lighting ? kVariantLighting : 0) | (dev.fog ? kVariantFog : 0) |
+         (dev.alpha_test ? kVariantAlphaTest : 0) | (dev.bound != 0 ? kVariantTexture : 0) |
+         (dev.modulate ? kVariantModulate : 0) | (dev.flat ? kVariantFlat : 0);
 }
 
 // Makes the variant for the current state the program in use; its uniforms
 // are then uploaded afresh. Keeps the program in use when a variant cannot be
 // built (the switches only select code that the first variant compiled too).
 void SelectVariant(BatchLayout layout) {
+  Device& dev = *g_gl_device.device;
   const int key = VariantKey(layout);
-  if (key == g->variant) return;
+  if (key == dev.variant) return;
   std::string error;
-  if (g->variants[key] == 0 && BuildVariant(key, error) == 0) {
+  if (dev.variants[key] == 0 && BuildVariant(key, error) == 0) {
     std::fprintf(stderr, "graphics: %s\n", error.c_str());
     return;
   }
-  g->variant = key;
-  g->program = g->variants[key];
-  g->u = g->variant_uniforms[key];
-  glUseProgram(g->program);
-  g->uniforms_dirty = true;
+  dev.variant = key;
+  dev.program = dev.variants[key];
+  dev.u = dev.variant_uniforms[key];
+  glUseProgram(dev.program);
+  dev.uniforms_dirty = true;
 }
 
 // The plain variant's one matrix: world, view and projection (row vectors,
@@ -416,10 +426,11 @@ void SelectVariant(BatchLayout layout) {
 // and depth from 0 .. 1 to -1 .. 1, as the full variant does them one after
 // another. Worked out in double precision and rounded once.
 void FinalMatrix(float out[16]) {
-  const double px = 1.0 / double(std::max(g->vw, 1)), py = 1.0 / double(std::max(g->vh, 1));
+  Device& dev = *g_gl_device.device;
+  const double px = 1.0 / double(std::max(dev.vw, 1)), py = 1.0 / double(std::max(dev.vh, 1));
   const double shift[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, px, py, -1, 1};
   double m[16];
-  for (int i = 0; i < 16; ++i) m[i] = g->m[kGlWorld][i];
+  for (int i = 0; i < 16; ++i) m[i] = dev.m[kGlWorld][i];
   const auto times = [&m](const double* b) {
     double r[16];
     for (int i = 0; i < 4; ++i)
@@ -432,7 +443,7 @@ void FinalMatrix(float out[16]) {
   };
   double b[16];
   for (int which : {kGlView, kGlProjection}) {
-    for (int i = 0; i < 16; ++i) b[i] = g->m[which][i];
+    for (int i = 0; i < 16; ++i) b[i] = dev.m[which][i];
     times(b);
   }
   times(shift);
@@ -442,41 +453,43 @@ void FinalMatrix(float out[16]) {
 // The variant of the initial state, built at start so a driver that cannot
 // compile the shaders is found at once.
 bool BuildProgram(std::string& error) {
+  Device& dev = *g_gl_device.device;
   const int key = VariantKey(kLayoutCompact);
   if (BuildVariant(key, error) == 0) return false;
-  g->variant = key;
-  g->program = g->variants[key];
-  g->u = g->variant_uniforms[key];
+  dev.variant = key;
+  dev.program = dev.variants[key];
+  dev.u = dev.variant_uniforms[key];
   return true;
 }
 
 void UploadUniforms() {
-  const Uniforms& u = g->u;
-  g->colour_valid = false;
-  if (g->variant & kVariantPlain) {
+  Device& dev = *g_gl_device.device;
+  const Uniforms& u = dev.u;
+  dev.colour_valid = false;
+  if (dev.variant & kVariantPlain) {
     float final_matrix[16];
     FinalMatrix(final_matrix);
     glUniformMatrix4fv(u.final_matrix, 1, GL_FALSE, final_matrix);
-    glUniformMatrix4fv(u.world, 1, GL_FALSE, g->m[kGlWorld]);
-    glUniformMatrix4fv(u.view, 1, GL_FALSE, g->m[kGlView]);
-    glUniformMatrix4fv(u.proj, 1, GL_FALSE, g->m[kGlProjection]);
-    glUniform2f(u.pixel, 1.0f / float(std::max(g->vw, 1)), 1.0f / float(std::max(g->vh, 1)));
+    glUniformMatrix4fv(u.world, 1, GL_FALSE, dev.m[kGlWorld]);
+    glUniformMatrix4fv(u.view, 1, GL_FALSE, dev.m[kGlView]);
+    glUniformMatrix4fv(u.proj, 1, GL_FALSE, dev.m[kGlProjection]);
+    glUniform2f(u.pixel, 1.0f / float(std::max(dev.vw, 1)), 1.0f / float(std::max(dev.vh, 1)));
     glUniform1i(u.tex, 0);
-    glUniform1f(u.alpha_ref, float(g->alpha_ref));
-    g->uniforms_dirty = false;
+    glUniform1f(u.alpha_ref, float(dev.alpha_ref));
+    dev.uniforms_dirty = false;
     return;
   }
-  glUniformMatrix4fv(u.world, 1, GL_FALSE, g->m[kGlWorld]);
-  glUniformMatrix4fv(u.view, 1, GL_FALSE, g->m[kGlView]);
-  glUniformMatrix4fv(u.proj, 1, GL_FALSE, g->m[kGlProjection]);
-  glUniform2f(u.pixel, 1.0f / float(std::max(g->vw, 1)), 1.0f / float(std::max(g->vh, 1)));
+  glUniformMatrix4fv(u.world, 1, GL_FALSE, dev.m[kGlWorld]);
+  glUniformMatrix4fv(u.view, 1, GL_FALSE, dev.m[kGlView]);
+  glUniformMatrix4fv(u.proj, 1, GL_FALSE, dev.m[kGlProjection]);
+  glUniform2f(u.pixel, 1.0f / float(std::max(dev.vw, 1)), 1.0f / float(std::max(dev.vh, 1)));
   GLint on[kMaxLights], type[kMaxLights];
   float diffuse[kMaxLights * 3], pos[kMaxLights * 3], dir[kMaxLights * 3], ra[kMaxLights * 4];
   // The enabled lights with the lowest numbers, in order; the slots left over
   // stay off.
   const GlLight* shining[kMaxLights] = {};
   int count = 0;
-  for (auto it = g->lights.begin(); it != g->lights.end() && count < kMaxLights; ++it)
+  for (auto it = dev.lights.begin(); it != dev.lights.end() && count < kMaxLights; ++it)
     if (it->second.on) shining[count++] = &it->second.light;
   const GlLight off;
   for (int i = 0; i < kMaxLights; ++i) {
@@ -499,50 +512,53 @@ void UploadUniforms() {
   glUniform3fv(u.light_pos, kMaxLights, pos);
   glUniform3fv(u.light_dir, kMaxLights, dir);
   glUniform4fv(u.light_range_att, kMaxLights, ra);
-  glUniform1f(u.fog_start, g->fog_start);
-  glUniform1f(u.fog_end, g->fog_end);
-  glUniform3f(u.fog_color, float((g->fog_argb >> 16) & 0xFF) / 255.0f, float((g->fog_argb >> 8) & 0xFF) / 255.0f,
-              float(g->fog_argb & 0xFF) / 255.0f);
+  glUniform1f(u.fog_start, dev.fog_start);
+  glUniform1f(u.fog_end, dev.fog_end);
+  glUniform3f(u.fog_color, float((dev.fog_argb >> 16) & 0xFF) / 255.0f, float((dev.fog_argb >> 8) & 0xFF) / 255.0f,
+              float(dev.fog_argb & 0xFF) / 255.0f);
   glUniform1i(u.tex, 0);
-  glUniform1f(u.alpha_ref, float(g->alpha_ref));
-  g->uniforms_dirty = false;
+  glUniform1f(u.alpha_ref, float(dev.alpha_ref));
+  dev.uniforms_dirty = false;
 }
 
 void DrawArrays(GLenum mode, GLint first, size_t count) {
   glDrawArrays(mode, first, GLsizei(count));
-  g->stats.draw_calls++;
-  g->stats.vertices += int64_t(count);
+  g_gl_device.device->stats.draw_calls++;
+  g_gl_device.device->stats.vertices += int64_t(count);
 }
 
 size_t StrideOf(BatchLayout layout) {
   return layout == kLayoutPlain ? sizeof(PlainVertex) : layout == kLayoutCompact ? sizeof(CompactVertex)
                                                                                   : sizeof(GlVertex);
 }
-size_t BatchStride() { return StrideOf(g->batch_layout); }
+size_t BatchStride() { return StrideOf(g_gl_device.device->batch_layout); }
 
 void UseVertexArray(GLuint vao) {
-  if (g->vao_in_use == vao) return;
+  if (g_gl_device.device->vao_in_use == vao) return;
   glBindVertexArray(vao);
-  g->vao_in_use = vao;
+  g_gl_device.device->vao_in_use = vao;
 }
 
 // Writes one vertex at the end of the open batch, in the batch's layout.
 inline void Put(const GlVertex& v) {
-  if (g->batch_layout == kLayoutCompact) {
+  Device& dev = *g_gl_device.device;
+  if (dev.batch_layout == kLayoutCompact) {
     const CompactVertex c{v.x, v.y, v.z, v.argb, v.u, v.v};
-    std::memcpy(g->mapped + g->batch_count * sizeof(CompactVertex), &c, sizeof c);
+    std::memcpy(dev.mapped + dev.batch_count * sizeof(CompactVertex), &c, sizeof c);
   } else {
-    std::memcpy(g->mapped + g->batch_count * sizeof(GlVertex), &v, sizeof v);
+    std::memcpy(dev.mapped + dev.batch_count * sizeof(GlVertex), &v, sizeof v);
   }
-  ++g->batch_count;
+  ++dev.batch_count;
 }
 
 // Writes vertices one after another at the end of the open batch, which has
 // room for them, with the batch's layout and position held in locals.
 class CBatchWriter {
  public:
-  CBatchWriter() : at_(g->mapped + g->batch_count * BatchStride()), layout_(g->batch_layout) {}
-  ~CBatchWriter() { g->batch_count += count_; }
+  CBatchWriter()
+      : at_(g_gl_device.device->mapped + g_gl_device.device->batch_count * BatchStride()),
+        layout_(g_gl_device.device->batch_layout) {}
+  ~CBatchWriter() { g_gl_device.device->batch_count += count_; }
   CBatchWriter(const CBatchWriter&) = delete;
   CBatchWriter& operator=(const CBatchWriter&) = delete;
   void Put(const GlVertex& v) {
@@ -568,36 +584,37 @@ class CBatchWriter {
 };
 
 void FlushBatch() {
-  if (g == nullptr) return;
-  if (g->mapped == nullptr) {
-    g->batch_kind = 0;
+  if (g_gl_device.device == nullptr) return;
+  Device& dev = *g_gl_device.device;
+  if (dev.mapped == nullptr) {
+    dev.batch_kind = 0;
     return;
   }
-  const size_t n = g->batch_count, ends = g->line_ends.size(), stride = BatchStride();
-  for (const GlVertex& e : g->line_ends) Put(e);
-  g->line_ends.clear();
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  const size_t n = dev.batch_count, ends = dev.line_ends.size(), stride = BatchStride();
+  for (const GlVertex& e : dev.line_ends) Put(e);
+  dev.line_ends.clear();
+  glBindBuffer(GL_ARRAY_BUFFER, dev.vbo);
   glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr((n + ends) * stride));
   glUnmapBuffer(GL_ARRAY_BUFFER);
-  g->mapped = nullptr;
-  g->stream_used = g->batch_start + (n + ends) * stride;
-  const int kind = g->batch_kind;
-  g->batch_kind = 0;
-  g->batch_count = 0;
+  dev.mapped = nullptr;
+  dev.stream_used = dev.batch_start + (n + ends) * stride;
+  const int kind = dev.batch_kind;
+  dev.batch_kind = 0;
+  dev.batch_count = 0;
   if (n == 0) return;
-  const BatchLayout layout = g->batch_layout;
+  const BatchLayout layout = dev.batch_layout;
   SelectVariant(layout);
-  if (g->uniforms_dirty) UploadUniforms();
-  if (layout == kLayoutPlain && (!g->colour_valid || g->colour_uploaded != g->batch_argb)) {
-    const uint32_t c = g->batch_argb;
-    glUniform4f(g->u.colour, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+  if (dev.uniforms_dirty) UploadUniforms();
+  if (layout == kLayoutPlain && (!dev.colour_valid || dev.colour_uploaded != dev.batch_argb)) {
+    const uint32_t c = dev.batch_argb;
+    glUniform4f(dev.u.colour, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
                 float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f);
-    g->colour_uploaded = c;
-    g->colour_valid = true;
+    dev.colour_uploaded = c;
+    dev.colour_valid = true;
   }
-  UseVertexArray(layout == kLayoutPlain ? g->vao_plain : layout == kLayoutCompact ? g->vao_compact : g->vao);
+  UseVertexArray(layout == kLayoutPlain ? dev.vao_plain : layout == kLayoutCompact ? dev.vao_compact : dev.vao);
   const GLenum mode = kind == 1 ? GL_POINTS : kind == 2 ? GL_LINES : GL_TRIANGLES;
-  const GLint first = GLint(g->batch_start / stride);
+  const GLint first = GLint(dev.batch_start / stride);
   DrawArrays(mode, first, n);
   // Lines include their last pixel: the end points are drawn as points.
   if (ends > 0) DrawArrays(GL_POINTS, first + GLint(n), ends);
@@ -608,11 +625,12 @@ void FlushBatch() {
 // last orphaned, so the mapping waits for nothing; the buffer is orphaned
 // first when too little is left. False when the driver refuses the mapping.
 bool OpenBatch(int cls, size_t need, BatchLayout layout) {
-  g->batch_layout = layout;
+  Device& dev = *g_gl_device.device;
+  dev.batch_layout = layout;
   const size_t stride = BatchStride();
   // Batches start on a whole vertex, so draws can name their first vertex.
-  size_t start = (g->stream_used + stride - 1) / stride * stride;
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  size_t start = (dev.stream_used + stride - 1) / stride * stride;
+  glBindBuffer(GL_ARRAY_BUFFER, dev.vbo);
   if (start + need * stride > kStreamBytes) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
     start = 0;
@@ -624,22 +642,23 @@ bool OpenBatch(int cls, size_t need, BatchLayout layout) {
     std::fprintf(stderr, "graphics: cannot map the vertex buffer\n");
     return false;
   }
-  g->mapped = static_cast<uint8_t*>(p);
-  g->batch_start = start;
-  g->batch_room = (kStreamBytes - start) / stride;
-  g->batch_count = 0;
-  g->batch_kind = cls;
+  dev.mapped = static_cast<uint8_t*>(p);
+  dev.batch_start = start;
+  dev.batch_room = (kStreamBytes - start) / stride;
+  dev.batch_count = 0;
+  dev.batch_kind = cls;
   return true;
 }
 
 // Makes room for n more vertices (line end points included) of the primitive
 // class, drawing the open batch first when it is of another class or full.
 inline bool Reserve(int cls, size_t n) {
-  if (g->mapped != nullptr && g->batch_kind == cls && g->batch_layout != kLayoutPlain &&
-      g->batch_count + g->line_ends.size() + n <= g->batch_room)
+  Device& dev = *g_gl_device.device;
+  if (dev.mapped != nullptr && dev.batch_kind == cls && dev.batch_layout != kLayoutPlain &&
+      dev.batch_count + dev.line_ends.size() + n <= dev.batch_room)
     return true;
   FlushBatch();
-  return OpenBatch(cls, n, g->lighting ? kLayoutFull : kLayoutCompact);
+  return OpenBatch(cls, n, dev.lighting ? kLayoutFull : kLayoutCompact);
 }
 
 // Makes room for n more triangle vertices that all have the colour argb and
@@ -648,20 +667,21 @@ inline bool Reserve(int cls, size_t n) {
 // colour, or one with colours per vertex (a run of colours stays in one
 // batch). A new batch is plain while lighting and fog are off.
 inline bool ReserveOneColour(size_t n, uint32_t argb) {
-  if (g->mapped != nullptr && g->batch_kind == 3 && g->batch_count + n <= g->batch_room &&
-      (g->batch_layout != kLayoutPlain || g->batch_argb == argb))
+  Device& dev = *g_gl_device.device;
+  if (dev.mapped != nullptr && dev.batch_kind == 3 && dev.batch_count + n <= dev.batch_room &&
+      (dev.batch_layout != kLayoutPlain || dev.batch_argb == argb))
     return true;
   // A plain batch of another colour goes on with colours per vertex.
-  const bool plain = !g->lighting && !g->fog && !(g->mapped != nullptr && g->batch_layout == kLayoutPlain);
+  const bool plain = !dev.lighting && !dev.fog && !(dev.mapped != nullptr && dev.batch_layout == kLayoutPlain);
   FlushBatch();
-  g->batch_argb = argb;
-  return OpenBatch(3, n, plain ? kLayoutPlain : g->lighting ? kLayoutFull : kLayoutCompact);
+  dev.batch_argb = argb;
+  return OpenBatch(3, n, plain ? kLayoutPlain : dev.lighting ? kLayoutFull : kLayoutCompact);
 }
 
 // Every state change draws what was batched under the old state first.
 void Changing() {
   FlushBatch();
-  if (g) g->uniforms_dirty = true;
+  if (g_gl_device.device) g_gl_device.device->uniforms_dirty = true;
 }
 
 GLenum BlendFactor(int32_t d3d, bool& ok) {
@@ -683,18 +703,20 @@ GLenum BlendFactor(int32_t d3d, bool& ok) {
 }
 
 void ApplySampler() {
-  const GLint filter = g->linear ? GL_LINEAR : GL_NEAREST;
-  const GLint address = g->wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-  glSamplerParameteri(g->sampler, GL_TEXTURE_MIN_FILTER, filter);
-  glSamplerParameteri(g->sampler, GL_TEXTURE_MAG_FILTER, filter);
-  glSamplerParameteri(g->sampler, GL_TEXTURE_WRAP_S, address);
-  glSamplerParameteri(g->sampler, GL_TEXTURE_WRAP_T, address);
+  Device& dev = *g_gl_device.device;
+  const GLint filter = dev.linear ? GL_LINEAR : GL_NEAREST;
+  const GLint address = dev.wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glSamplerParameteri(dev.sampler, GL_TEXTURE_MIN_FILTER, filter);
+  glSamplerParameteri(dev.sampler, GL_TEXTURE_MAG_FILTER, filter);
+  glSamplerParameteri(dev.sampler, GL_TEXTURE_WRAP_S, address);
+  glSamplerParameteri(dev.sampler, GL_TEXTURE_WRAP_T, address);
 }
 
 GLuint TargetFbo(GlTexture t) {
-  if (t == 0) return g->back_fbo;
-  auto it = g->textures.find(t);
-  if (it == g->textures.end() || !it->second.render_target) return 0;
+  Device& dev = *g_gl_device.device;
+  if (t == 0) return dev.back_fbo;
+  auto it = dev.textures.find(t);
+  if (it == dev.textures.end() || !it->second.render_target) return 0;
   if (it->second.fbo == 0) {
     glGenFramebuffers(1, &it->second.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, it->second.fbo);
@@ -703,20 +725,21 @@ GLuint TargetFbo(GlTexture t) {
       glDeleteFramebuffers(1, &it->second.fbo);
       it->second.fbo = 0;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+    glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(dev.target));
   }
   return it->second.fbo;
 }
 
 void TargetSize(GlTexture t, int32_t& w, int32_t& h) {
+  Device& dev = *g_gl_device.device;
   w = h = 0;
   if (t == 0) {
-    w = g->back_w;
-    h = g->back_h;
+    w = dev.back_w;
+    h = dev.back_h;
     return;
   }
-  auto it = g->textures.find(t);
-  if (it != g->textures.end()) {
+  auto it = dev.textures.find(t);
+  if (it != dev.textures.end()) {
     w = it->second.width;
     h = it->second.height;
   }
@@ -742,22 +765,26 @@ bool PrepareColourTarget(GLuint& fbo, GLuint& colour, int32_t& tw, int32_t& th, 
 }
 
 bool PrepareStaging(int32_t w, int32_t h) {
-  return PrepareColourTarget(g->staging_fbo, g->staging_colour, g->staging_w, g->staging_h, w, h);
+  Device& dev = *g_gl_device.device;
+  return PrepareColourTarget(dev.staging_fbo, dev.staging_colour, dev.staging_w, dev.staging_h, w, h);
 }
 
 // Keeps what the window shows now (the default framebuffer before a swap).
 void KeepShownFrame(int ww, int wh) {
-  if (ww < 1 || wh < 1 || !PrepareColourTarget(g->shown_fbo, g->shown_colour, g->shown_w, g->shown_h, ww, wh)) return;
+  Device& dev = *g_gl_device.device;
+  if (ww < 1 || wh < 1 || !PrepareColourTarget(dev.shown_fbo, dev.shown_colour, dev.shown_w, dev.shown_h, ww, wh))
+    return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->shown_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dev.shown_fbo);
   glBlitFramebuffer(0, 0, ww, wh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 // The overlay's rows start at the top, the window's at the bottom: flipped.
 void BlitOverlay(int ww, int wh) {
-  auto it = g->textures.find(g->overlay);
-  if (g->overlay == 0 || it == g->textures.end()) return;
-  const GLuint fbo = TargetFbo(g->overlay);
+  Device& dev = *g_gl_device.device;
+  auto it = dev.textures.find(dev.overlay);
+  if (dev.overlay == 0 || it == dev.textures.end()) return;
+  const GLuint fbo = TargetFbo(dev.overlay);
   if (fbo == 0) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -766,41 +793,42 @@ void BlitOverlay(int ww, int wh) {
 
 // Copies the default framebuffer into the capture buffer, top row first.
 void CaptureWindow(int ww, int wh) {
-  if (g_capture == nullptr || ww < 1 || wh < 1) return;
+  if (g_gl_device.capture == nullptr || ww < 1 || wh < 1) return;
   std::vector<uint8_t> rows(size_t(ww) * size_t(wh) * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-  g_capture->resize(rows.size());
+  g_gl_device.capture->resize(rows.size());
   const size_t stride = size_t(ww) * 4;
   for (int y = 0; y < wh; ++y)
-    std::memcpy(g_capture->data() + size_t(y) * stride, rows.data() + size_t(wh - 1 - y) * stride, stride);
+    std::memcpy(g_gl_device.capture->data() + size_t(y) * stride, rows.data() + size_t(wh - 1 - y) * stride, stride);
 }
 
 bool MakeBackBuffer(int32_t w, int32_t h, bool depth) {
-  if (g->back_fbo) glDeleteFramebuffers(1, &g->back_fbo);
-  if (g->back_colour) glDeleteRenderbuffers(1, &g->back_colour);
-  if (g->back_depth) glDeleteRenderbuffers(1, &g->back_depth);
-  g->back_fbo = g->back_colour = g->back_depth = 0;
+  Device& dev = *g_gl_device.device;
+  if (dev.back_fbo) glDeleteFramebuffers(1, &dev.back_fbo);
+  if (dev.back_colour) glDeleteRenderbuffers(1, &dev.back_colour);
+  if (dev.back_depth) glDeleteRenderbuffers(1, &dev.back_depth);
+  dev.back_fbo = dev.back_colour = dev.back_depth = 0;
   w = std::max(w, 1);
   h = std::max(h, 1);
-  glGenFramebuffers(1, &g->back_fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, g->back_fbo);
+  glGenFramebuffers(1, &dev.back_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.back_fbo);
   // No alpha channel: as an X8R8G8B8 back buffer, destination alpha reads 1.
-  glGenRenderbuffers(1, &g->back_colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, g->back_colour);
+  glGenRenderbuffers(1, &dev.back_colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, dev.back_colour);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->back_colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, dev.back_colour);
   if (depth) {
-    glGenRenderbuffers(1, &g->back_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, g->back_depth);
+    glGenRenderbuffers(1, &dev.back_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, dev.back_depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g->back_depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, dev.back_depth);
   }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-  g->back_w = w;
-  g->back_h = h;
-  g->back_has_depth = depth;
-  g->target = 0;
+  dev.back_w = w;
+  dev.back_h = h;
+  dev.back_has_depth = depth;
+  dev.target = 0;
   glViewport(0, 0, w, h);
   glClearColor(0, 0, 0, 1);
   glClearDepth(1.0);
@@ -814,7 +842,7 @@ bool MakeBackBuffer(int32_t w, int32_t h, bool depth) {
 template <class Vertex>
 void DescribeVertices(GLuint vao, int normal) {
   glBindVertexArray(vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g_gl_device.device->vbo);
   const auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
@@ -830,28 +858,30 @@ void DescribeVertices(GLuint vao, int normal) {
 
 // The stream buffer and a vertex array for each batch layout.
 void MakeVertexStream() {
-  glGenBuffers(1, &g->vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  Device& dev = *g_gl_device.device;
+  glGenBuffers(1, &dev.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, dev.vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kStreamBytes), nullptr, GL_STREAM_DRAW);
-  glGenVertexArrays(1, &g->vao);
-  glGenVertexArrays(1, &g->vao_compact);
-  DescribeVertices<GlVertex>(g->vao, int(offsetof(GlVertex, nx)));
-  DescribeVertices<CompactVertex>(g->vao_compact, -1);
-  glGenVertexArrays(1, &g->vao_plain);
-  glBindVertexArray(g->vao_plain);
+  glGenVertexArrays(1, &dev.vao);
+  glGenVertexArrays(1, &dev.vao_compact);
+  DescribeVertices<GlVertex>(dev.vao, int(offsetof(GlVertex, nx)));
+  DescribeVertices<CompactVertex>(dev.vao_compact, -1);
+  glGenVertexArrays(1, &dev.vao_plain);
+  glBindVertexArray(dev.vao_plain);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PlainVertex), nullptr);
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(PlainVertex),
                         reinterpret_cast<void*>(offsetof(PlainVertex, u)));
-  glBindVertexArray(g->vao_compact);
-  g->vao_in_use = g->vao_compact;
+  glBindVertexArray(dev.vao_compact);
+  dev.vao_in_use = dev.vao_compact;
 }
 
 void ApplyFixedState() {
+  Device& dev = *g_gl_device.device;
   glEnable(GL_BLEND);
-  glBlendFunc(g->blend_src, g->blend_dst);
-  if (g->cull) {
+  glBlendFunc(dev.blend_src, dev.blend_dst);
+  if (dev.cull) {
     // Window rows run from the top, as on screen: counter-clockwise on the
     // screen is the negative orientation here.
     glEnable(GL_CULL_FACE);
@@ -860,7 +890,7 @@ void ApplyFixedState() {
   } else {
     glDisable(GL_CULL_FACE);
   }
-  if (g->depth_test) {
+  if (dev.depth_test) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -868,14 +898,14 @@ void ApplyFixedState() {
     glDisable(GL_DEPTH_TEST);
   }
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-  glViewport(g->vx, g->vy, g->vw, g->vh);
+  glViewport(dev.vx, dev.vy, dev.vw, dev.vh);
   ApplySampler();
 }
 
 }  // namespace
 
 bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height, bool depth, std::string& error) {
-  if (g != nullptr) GlDeviceRelease();
+  if (g_gl_device.device != nullptr) GlDeviceRelease();
   auto* sdl = static_cast<SDL_Window*>(WindowNative(window));
   if (sdl == nullptr) {
     error = "no window";
@@ -891,23 +921,24 @@ bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height
     error = SDL_GetError();
     return false;
   }
-  g = new Device();
-  g->window = sdl;
-  g->context = ctx;
+  g_gl_device.device = new Device();
+  Device& dev = *g_gl_device.device;
+  dev.window = sdl;
+  dev.context = ctx;
   SDL_GL_MakeCurrent(sdl, ctx);
-  for (auto& m : g->m) Identity(m);
+  for (auto& m : dev.m) Identity(m);
   if (!BuildProgram(error)) {
     GlDeviceRelease();
     return false;
   }
   GLint max_tex = 4096;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_tex);
-  g->max_texture = std::min<int32_t>(max_tex, 8192);
+  dev.max_texture = std::min<int32_t>(max_tex, 8192);
   MakeVertexStream();
-  glGenSamplers(1, &g->sampler);
-  glBindSampler(0, g->sampler);
+  glGenSamplers(1, &dev.sampler);
+  glBindSampler(0, dev.sampler);
   glActiveTexture(GL_TEXTURE0);
-  glUseProgram(g->program);
+  glUseProgram(dev.program);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   if (!MakeBackBuffer(back_width, back_height, depth)) {
@@ -915,155 +946,163 @@ bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height
     GlDeviceRelease();
     return false;
   }
-  g->vw = g->back_w;
-  g->vh = g->back_h;
+  dev.vw = dev.back_w;
+  dev.vh = dev.back_h;
   ApplyFixedState();
   return true;
 }
 
 bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth) {
-  if (g == nullptr) return false;
+  if (g_gl_device.device == nullptr) return false;
+  Device& dev = *g_gl_device.device;
   FlushBatch();
   if (!MakeBackBuffer(back_width, back_height, depth)) return false;
   // As a reset of the device does, the world transform and the lights go
   // back to their defaults. The view and projection stay: every drawing of a
   // room sets them anew.
-  Identity(g->m[kGlWorld]);
-  g->world_identity = true;
-  g->lights.clear();
-  g->uniforms_dirty = true;
+  Identity(dev.m[kGlWorld]);
+  dev.world_identity = true;
+  dev.lights.clear();
+  dev.uniforms_dirty = true;
   ApplyFixedState();
   return true;
 }
 
 void GlDeviceRelease() {
-  if (g == nullptr) return;
-  SDL_GL_MakeCurrent(g->window, g->context);
-  for (auto& [id, info] : g->textures) {
+  if (g_gl_device.device == nullptr) return;
+  Device& dev = *g_gl_device.device;
+  SDL_GL_MakeCurrent(dev.window, dev.context);
+  for (auto& [id, info] : dev.textures) {
     if (info.fbo) glDeleteFramebuffers(1, &info.fbo);
     GLuint t = id;
     glDeleteTextures(1, &t);
   }
-  if (g->back_fbo) glDeleteFramebuffers(1, &g->back_fbo);
-  if (g->back_colour) glDeleteRenderbuffers(1, &g->back_colour);
-  if (g->back_depth) glDeleteRenderbuffers(1, &g->back_depth);
-  if (g->staging_fbo) glDeleteFramebuffers(1, &g->staging_fbo);
-  if (g->staging_colour) glDeleteRenderbuffers(1, &g->staging_colour);
-  if (g->shown_fbo) glDeleteFramebuffers(1, &g->shown_fbo);
-  if (g->shown_colour) glDeleteRenderbuffers(1, &g->shown_colour);
-  if (g->vbo) glDeleteBuffers(1, &g->vbo);
-  if (g->vao) glDeleteVertexArrays(1, &g->vao);
-  if (g->vao_compact) glDeleteVertexArrays(1, &g->vao_compact);
-  if (g->vao_plain) glDeleteVertexArrays(1, &g->vao_plain);
-  if (g->sampler) glDeleteSamplers(1, &g->sampler);
-  for (GLuint program : g->variants)
+  if (dev.back_fbo) glDeleteFramebuffers(1, &dev.back_fbo);
+  if (dev.back_colour) glDeleteRenderbuffers(1, &dev.back_colour);
+  if (dev.back_depth) glDeleteRenderbuffers(1, &dev.back_depth);
+  if (dev.staging_fbo) glDeleteFramebuffers(1, &dev.staging_fbo);
+  if (dev.staging_colour) glDeleteRenderbuffers(1, &dev.staging_colour);
+  if (dev.shown_fbo) glDeleteFramebuffers(1, &dev.shown_fbo);
+  if (dev.shown_colour) glDeleteRenderbuffers(1, &dev.shown_colour);
+  if (dev.vbo) glDeleteBuffers(1, &dev.vbo);
+  if (dev.vao) glDeleteVertexArrays(1, &dev.vao);
+  if (dev.vao_compact) glDeleteVertexArrays(1, &dev.vao_compact);
+  if (dev.vao_plain) glDeleteVertexArrays(1, &dev.vao_plain);
+  if (dev.sampler) glDeleteSamplers(1, &dev.sampler);
+  for (GLuint program : dev.variants)
     if (program) glDeleteProgram(program);
-  SDL_GL_MakeCurrent(g->window, nullptr);
-  SDL_GL_DeleteContext(g->context);
-  delete g;
-  g = nullptr;
+  SDL_GL_MakeCurrent(dev.window, nullptr);
+  SDL_GL_DeleteContext(dev.context);
+  delete g_gl_device.device;
+  g_gl_device.device = nullptr;
 }
 
-bool GlDeviceExists() { return g != nullptr; }
-int32_t GlMaxTextureSize() { return g ? g->max_texture : 4096; }
+bool GlDeviceExists() { return g_gl_device.device != nullptr; }
+int32_t GlMaxTextureSize() { return g_gl_device.device ? g_gl_device.device->max_texture : 4096; }
 
 void GlSetBlend(int32_t d3d_source, int32_t d3d_destination) {
-  if (!g) return;
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
   bool ok_s, ok_d;
   GLenum s = BlendFactor(d3d_source, ok_s), d = BlendFactor(d3d_destination, ok_d);
-  if (!ok_s) s = g->blend_src;
-  if (!ok_d) d = g->blend_dst;
+  if (!ok_s) s = dev.blend_src;
+  if (!ok_d) d = dev.blend_dst;
   // SRC_ALPHA_SATURATE is a source-only factor in GL; as a destination it
   // stands for the same per-pixel minimum, which ONE approximates.
   if (d == GL_SRC_ALPHA_SATURATE) d = GL_ONE;
-  if (s == g->blend_src && d == g->blend_dst) return;
+  if (s == dev.blend_src && d == dev.blend_dst) return;
   FlushBatch();
-  g->blend_src = s;
-  g->blend_dst = d;
+  dev.blend_src = s;
+  dev.blend_dst = d;
   glBlendFunc(s, d);
 }
 
 void GlSetCulling(bool on) {
-  if (!g || g->cull == on) return;
+  if (!g_gl_device.device || g_gl_device.device->cull == on) return;
   FlushBatch();
-  g->cull = on;
+  g_gl_device.device->cull = on;
   ApplyFixedState();
 }
 
 void GlSetLighting(bool on) {
-  if (!g || g->lighting == on) return;
+  if (!g_gl_device.device || g_gl_device.device->lighting == on) return;
   Changing();
-  g->lighting = on;
+  g_gl_device.device->lighting = on;
 }
 
 void GlSetFlatShading(bool flat) {
-  if (!g || g->flat == flat) return;
+  if (!g_gl_device.device || g_gl_device.device->flat == flat) return;
   Changing();
-  g->flat = flat;
+  g_gl_device.device->flat = flat;
 }
 
 void GlSetDepthTest(bool on) {
-  if (!g || g->depth_test == on) return;
+  if (!g_gl_device.device || g_gl_device.device->depth_test == on) return;
   FlushBatch();
-  g->depth_test = on;
+  g_gl_device.device->depth_test = on;
   ApplyFixedState();
 }
 
 void GlSetAlphaTest(bool on, int32_t reference) {
-  if (!g || (g->alpha_test == on && g->alpha_ref == reference)) return;
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
+  if (dev.alpha_test == on && dev.alpha_ref == reference) return;
   Changing();
-  g->alpha_test = on;
-  g->alpha_ref = reference;
+  dev.alpha_test = on;
+  dev.alpha_ref = reference;
 }
 
 void GlSetFog(bool on, uint32_t argb, float start, float end) {
-  if (!g) return;
-  if (g->fog == on && g->fog_argb == argb && g->fog_start == start && g->fog_end == end) return;
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
+  if (dev.fog == on && dev.fog_argb == argb && dev.fog_start == start && dev.fog_end == end) return;
   Changing();
-  g->fog = on;
-  g->fog_argb = argb;
-  g->fog_start = start;
-  g->fog_end = end;
+  dev.fog = on;
+  dev.fog_argb = argb;
+  dev.fog_start = start;
+  dev.fog_end = end;
 }
 
 void GlSetFilterLinear(bool linear) {
-  if (!g || g->linear == linear) return;
+  if (!g_gl_device.device || g_gl_device.device->linear == linear) return;
   FlushBatch();
-  g->linear = linear;
+  g_gl_device.device->linear = linear;
   ApplySampler();
 }
 
 void GlSetWrap(bool wrap) {
-  if (!g || g->wrap == wrap) return;
+  if (!g_gl_device.device || g_gl_device.device->wrap == wrap) return;
   FlushBatch();
-  g->wrap = wrap;
+  g_gl_device.device->wrap = wrap;
   ApplySampler();
 }
 
 void GlSetTextureModulate(bool modulate) {
-  if (!g || g->modulate == modulate) return;
+  if (!g_gl_device.device || g_gl_device.device->modulate == modulate) return;
   Changing();
-  g->modulate = modulate;
+  g_gl_device.device->modulate = modulate;
 }
 
 void GlSetLight(int32_t index, const GlLight& light) {
-  if (!g) return;
-  auto it = g->lights.find(index);
-  if (it == g->lights.end()) {
-    if (g->lights.size() >= kMaxLightNumbers) return;
-    it = g->lights.emplace(index, Device::LightSlot{}).first;
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
+  auto it = dev.lights.find(index);
+  if (it == dev.lights.end()) {
+    if (dev.lights.size() >= kMaxLightNumbers) return;
+    it = dev.lights.emplace(index, Device::LightSlot{}).first;
   }
   Changing();
   it->second.light = light;
 }
 
 void GlEnableLight(int32_t index, bool on) {
-  if (!g) return;
-  auto it = g->lights.find(index);
-  if (it == g->lights.end()) {
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
+  auto it = dev.lights.find(index);
+  if (it == dev.lights.end()) {
     // A number never defined is enabled as the default light.
-    if (!on || g->lights.size() >= kMaxLightNumbers) return;
-    it = g->lights.emplace(index, Device::LightSlot{}).first;
+    if (!on || dev.lights.size() >= kMaxLightNumbers) return;
+    it = dev.lights.emplace(index, Device::LightSlot{}).first;
   }
   if (it->second.on == on) return;
   Changing();
@@ -1071,48 +1110,52 @@ void GlEnableLight(int32_t index, bool on) {
 }
 
 bool GlGetLight(int32_t index, GlLight& light) {
-  if (!g) return false;
-  const auto it = g->lights.find(index);
-  if (it == g->lights.end()) return false;
+  if (!g_gl_device.device) return false;
+  const auto it = g_gl_device.device->lights.find(index);
+  if (it == g_gl_device.device->lights.end()) return false;
   light = it->second.light;
   return true;
 }
 
 void GlSetTransform(GlTransform which, const float m[16]) {
-  if (!g || which < 0 || which > 2) return;
-  if (std::memcmp(g->m[which], m, sizeof(float) * 16) == 0) return;
+  if (!g_gl_device.device || which < 0 || which > 2) return;
+  Device& dev = *g_gl_device.device;
+  if (std::memcmp(dev.m[which], m, sizeof(float) * 16) == 0) return;
   Changing();
-  std::memcpy(g->m[which], m, sizeof(float) * 16);
+  std::memcpy(dev.m[which], m, sizeof(float) * 16);
   if (which == kGlWorld) {
     float identity[16];
     Identity(identity);
-    g->world_identity = std::memcmp(m, identity, sizeof identity) == 0;
+    dev.world_identity = std::memcmp(m, identity, sizeof identity) == 0;
   }
 }
 
 void GlGetTransform(GlTransform which, float m[16]) {
-  if (!g || which < 0 || which > 2) {
+  if (!g_gl_device.device || which < 0 || which > 2) {
     Identity(m);
     return;
   }
-  std::memcpy(m, g->m[which], sizeof(float) * 16);
+  std::memcpy(m, g_gl_device.device->m[which], sizeof(float) * 16);
 }
 
 void GlSetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!g) return;
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
   width = std::max(width, 1);
   height = std::max(height, 1);
-  if (x == g->vx && y == g->vy && width == g->vw && height == g->vh) return;
+  if (x == dev.vx && y == dev.vy && width == dev.vw && height == dev.vh) return;
   Changing();
-  g->vx = x;
-  g->vy = y;
-  g->vw = width;
-  g->vh = height;
+  dev.vx = x;
+  dev.vy = y;
+  dev.vw = width;
+  dev.vh = height;
   glViewport(x, y, width, height);
 }
 
 GlTexture GlTextureCreate(int32_t width, int32_t height, bool render_target) {
-  if (!g || width < 1 || height < 1 || width > g->max_texture || height > g->max_texture) return 0;
+  if (!g_gl_device.device) return 0;
+  Device& dev = *g_gl_device.device;
+  if (width < 1 || height < 1 || width > dev.max_texture || height > dev.max_texture) return 0;
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
@@ -1120,7 +1163,7 @@ GlTexture GlTextureCreate(int32_t width, int32_t height, bool render_target) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, g->bound);
+    glBindTexture(GL_TEXTURE_2D, dev.bound);
     return 0;
   }
   if (render_target) {
@@ -1129,54 +1172,59 @@ GlTexture GlTextureCreate(int32_t width, int32_t height, bool render_target) {
     for (int32_t y = 0; y < height; ++y)
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_BGRA, GL_UNSIGNED_BYTE, zero.data());
   }
-  glBindTexture(GL_TEXTURE_2D, g->bound);
-  g->textures[t] = TexInfo{width, height, render_target, 0};
+  glBindTexture(GL_TEXTURE_2D, dev.bound);
+  dev.textures[t] = TexInfo{width, height, render_target, 0};
   return t;
 }
 
 bool GlTextureUpload(GlTexture texture, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels,
                      int32_t pitch) {
-  if (!g || pixels == nullptr || width < 1 || height < 1 || pitch < width * 4 || pitch % 4 != 0) return false;
-  auto it = g->textures.find(texture);
-  if (it == g->textures.end()) return false;
+  if (!g_gl_device.device) return false;
+  Device& dev = *g_gl_device.device;
+  if (pixels == nullptr || width < 1 || height < 1 || pitch < width * 4 || pitch % 4 != 0) return false;
+  auto it = dev.textures.find(texture);
+  if (it == dev.textures.end()) return false;
   if (x < 0 || y < 0 || x + width > it->second.width || y + height > it->second.height) return false;
   FlushBatch();
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glBindTexture(GL_TEXTURE_2D, g->bound);
+  glBindTexture(GL_TEXTURE_2D, dev.bound);
   return glGetError() == GL_NO_ERROR;
 }
 
 void GlTextureFree(GlTexture texture) {
-  if (!g) return;
-  auto it = g->textures.find(texture);
-  if (it == g->textures.end()) return;
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
+  auto it = dev.textures.find(texture);
+  if (it == dev.textures.end()) return;
   FlushBatch();
-  if (g->target == texture) GlSetRenderTarget(0);
-  if (g->bound == texture) GlSetTexture(0);
+  if (dev.target == texture) GlSetRenderTarget(0);
+  if (dev.bound == texture) GlSetTexture(0);
   if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
   GLuint t = texture;
   glDeleteTextures(1, &t);
-  g->textures.erase(it);
+  dev.textures.erase(it);
 }
 
 void GlSetTexture(GlTexture texture) {
   // The texture bound is one that exists: no lookup for a draw that keeps it.
-  if (!g || texture == g->bound) return;
-  if (texture != 0 && g->textures.find(texture) == g->textures.end()) texture = 0;
-  if (texture == g->bound) return;
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
+  if (texture == dev.bound) return;
+  if (texture != 0 && dev.textures.find(texture) == dev.textures.end()) texture = 0;
+  if (texture == dev.bound) return;
   // Switching between two textures needs no new uniforms, only a flush.
-  const bool presence_changes = (texture == 0) != (g->bound == 0);
+  const bool presence_changes = (texture == 0) != (dev.bound == 0);
   FlushBatch();
-  if (presence_changes) g->uniforms_dirty = true;
-  g->bound = texture;
+  if (presence_changes) dev.uniforms_dirty = true;
+  dev.bound = texture;
   glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
-  if (!g || v == nullptr || count < 1) return;
+  if (!g_gl_device.device || v == nullptr || count < 1) return;
   if (kind < kGlPointList || kind > kGlTriangleFan) return;
   const int cls = kind == kGlPointList ? 1 : (kind == kGlLineList || kind == kGlLineStrip) ? 2 : 3;
   // A call of a few triangles (a sprite's quad) makes room for all of them
@@ -1214,7 +1262,7 @@ void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
         if (!Reserve(cls, 3)) return;
         Put(v[i]);
         Put(v[i + 1]);
-        g->line_ends.push_back(v[i + 1]);
+        g_gl_device.device->line_ends.push_back(v[i + 1]);
       }
       break;
     case kGlLineStrip:
@@ -1223,7 +1271,7 @@ void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
         if (!Reserve(cls, last ? 3 : 2)) return;
         Put(v[i]);
         Put(v[i + 1]);
-        if (last) g->line_ends.push_back(v[count - 1]);
+        if (last) g_gl_device.device->line_ends.push_back(v[count - 1]);
       }
       break;
     case kGlTriangleList:
@@ -1256,7 +1304,8 @@ void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
 }
 
 void GlClear(bool colour, uint32_t argb, bool depth, float z) {
-  if (!g) return;
+  if (!g_gl_device.device) return;
+  Device& dev = *g_gl_device.device;
   FlushBatch();
   GLbitfield mask = 0;
   if (colour) {
@@ -1264,14 +1313,14 @@ void GlClear(bool colour, uint32_t argb, bool depth, float z) {
                  float(argb >> 24) / 255.0f);
     mask |= GL_COLOR_BUFFER_BIT;
   }
-  if (depth && g->target == 0 && g->back_has_depth) {
+  if (depth && dev.target == 0 && dev.back_has_depth) {
     glClearDepth(z);
     glDepthMask(GL_TRUE);
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (mask == 0) return;
   glEnable(GL_SCISSOR_TEST);
-  glScissor(g->vx, g->vy, g->vw, g->vh);
+  glScissor(dev.vx, dev.vy, dev.vw, dev.vh);
   glClear(mask);
   glDisable(GL_SCISSOR_TEST);
 }
@@ -1279,21 +1328,21 @@ void GlClear(bool colour, uint32_t argb, bool depth, float z) {
 void GlFlush() { FlushBatch(); }
 
 bool GlSetRenderTarget(GlTexture texture) {
-  if (!g) return false;
-  if (texture == g->target) return true;
+  if (!g_gl_device.device) return false;
+  if (texture == g_gl_device.device->target) return true;
   const GLuint fbo = TargetFbo(texture);
   if (fbo == 0) return false;
   FlushBatch();
-  g->target = texture;
+  g_gl_device.device->target = texture;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   return true;
 }
 
-GlTexture GlGetRenderTarget() { return g ? g->target : 0; }
+GlTexture GlGetRenderTarget() { return g_gl_device.device ? g_gl_device.device->target : 0; }
 
 bool GlReadTargetPixels(GlTexture target, int32_t x, int32_t y, int32_t width, int32_t height,
                         std::vector<uint8_t>& bgra) {
-  if (!g || width < 1 || height < 1 || x < 0 || y < 0) return false;
+  if (!g_gl_device.device || width < 1 || height < 1 || x < 0 || y < 0) return false;
   int32_t tw, th;
   TargetSize(target, tw, th);
   if (int64_t(x) + width > tw || int64_t(y) + height > th) return false;
@@ -1303,13 +1352,13 @@ bool GlReadTargetPixels(GlTexture target, int32_t x, int32_t y, int32_t width, i
   bgra.assign(size_t(width) * size_t(height) * 4, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g_gl_device.device->target));
   return glGetError() == GL_NO_ERROR;
 }
 
 bool GlCopyRect(GlTexture destination, int32_t dx, int32_t dy, GlTexture source, int32_t sx, int32_t sy,
                 int32_t width, int32_t height) {
-  if (!g || width < 1 || height < 1) return false;
+  if (!g_gl_device.device || width < 1 || height < 1) return false;
   const GLuint dst = TargetFbo(destination), src = TargetFbo(source);
   if (dst == 0 || src == 0) return false;
   FlushBatch();
@@ -1324,23 +1373,24 @@ bool GlCopyRect(GlTexture destination, int32_t dx, int32_t dy, GlTexture source,
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
   glBlitFramebuffer(sx, sy, sx + width, sy + height, dx, dy, dx + width, dy + height, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g_gl_device.device->target));
   return true;
 }
 
 bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                int32_t margin_colour) {
-  if (!g) return false;
+  if (!g_gl_device.device) return false;
+  Device& dev = *g_gl_device.device;
   FlushBatch();
   int ww = 0, wh = 0;
-  SDL_GL_GetDrawableSize(g->window, &ww, &wh);
+  SDL_GL_GetDrawableSize(dev.window, &ww, &wh);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(float(margin_colour & 0xFF) / 255.0f, float((margin_colour >> 8) & 0xFF) / 255.0f,
                float((margin_colour >> 16) & 0xFF) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   if (sw > 0 && sh > 0 && dw > 0 && dh > 0) {
-    GLuint source = g->back_fbo;
+    GLuint source = dev.back_fbo;
     GLenum filter = GL_NEAREST;
     if (sw != dw || sh != dh) {
       // Scaled: the region is first copied out on its own, so linear
@@ -1348,14 +1398,14 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
       // The game's interpolation setting chooses the filter, so pixel art
       // shown larger stays sharp when it is off.
       if (PrepareStaging(sw, sh)) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g->back_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g->staging_fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.back_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dev.staging_fbo);
         glBlitFramebuffer(sx, sy, sx + sw, sy + sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        source = g->staging_fbo;
+        source = dev.staging_fbo;
         sx = sy = 0;
       }
-      filter = g->linear ? GL_LINEAR : GL_NEAREST;
+      filter = dev.linear ? GL_LINEAR : GL_NEAREST;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     // The window's rows run from the bottom: flip while copying.
@@ -1364,57 +1414,59 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
   BlitOverlay(ww, wh);
   CaptureWindow(ww, wh);
   KeepShownFrame(ww, wh);
-  SDL_GL_SwapWindow(g->window);
-  ++g->stats.swaps;
-  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  SDL_GL_SwapWindow(dev.window);
+  ++dev.stats.swaps;
+  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(dev.target));
   return true;
 }
 
 void GlSetPresentOverlay(GlTexture texture) {
-  if (g) g->overlay = texture;
+  if (g_gl_device.device) g_gl_device.device->overlay = texture;
 }
 
 bool GlWaitVerticalBlank() {
-  if (!g || g->shown_fbo == 0) return false;
+  if (!g_gl_device.device) return false;
+  Device& dev = *g_gl_device.device;
+  if (dev.shown_fbo == 0) return false;
   FlushBatch();
   int ww = 0, wh = 0;
-  SDL_GL_GetDrawableSize(g->window, &ww, &wh);
+  SDL_GL_GetDrawableSize(dev.window, &ww, &wh);
   // The last frame is put back and swapped in step with the blank, so the
   // window shows what it showed and the swap itself is the wait.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g->shown_fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.shown_fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBlitFramebuffer(0, 0, g->shown_w, g->shown_h, 0, 0, g->shown_w, g->shown_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(0, 0, dev.shown_w, dev.shown_h, 0, 0, dev.shown_w, dev.shown_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   CaptureWindow(ww, wh);
-  if (!g->swap_waits) SDL_GL_SetSwapInterval(1);
-  SDL_GL_SwapWindow(g->window);
-  ++g->stats.swaps;
-  if (!g->swap_waits) SDL_GL_SetSwapInterval(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(g->target));
+  if (!dev.swap_waits) SDL_GL_SetSwapInterval(1);
+  SDL_GL_SwapWindow(dev.window);
+  ++dev.stats.swaps;
+  if (!dev.swap_waits) SDL_GL_SetSwapInterval(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(dev.target));
   return true;
 }
 
-void GlCaptureNextPresent(std::vector<uint8_t>* out) { g_capture = out; }
+void GlCaptureNextPresent(std::vector<uint8_t>* out) { g_gl_device.capture = out; }
 
 void GlSetSwapInterval(bool wait_for_vertical_blank) {
-  if (!g) return;
+  if (!g_gl_device.device) return;
   // Adaptive sync (a late frame is shown at once instead of a whole period
   // later) where the driver has it, else the plain wait for the blank.
   if (wait_for_vertical_blank) {
-    g->swap_waits = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    g_gl_device.device->swap_waits = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
   } else {
     SDL_GL_SetSwapInterval(0);
-    g->swap_waits = false;
+    g_gl_device.device->swap_waits = false;
   }
 }
 
-int GlSwapInterval() { return g ? SDL_GL_GetSwapInterval() : 0; }
+int GlSwapInterval() { return g_gl_device.device ? SDL_GL_GetSwapInterval() : 0; }
 
-GlStats GlGetStats() { return g ? g->stats : GlStats{}; }
+GlStats GlGetStats() { return g_gl_device.device ? g_gl_device.device->stats : GlStats{}; }
 void GlResetStats() {
-  if (g) g->stats = GlStats{};
+  if (g_gl_device.device) g_gl_device.device->stats = GlStats{};
 }
 
 }  // namespace platform
@@ -1443,7 +1495,8 @@ void main() { fragColor = texture(uTex, vUV) * uColour; }
 )";
 
 bool MakeReferencePath() {
-  if (g->ref_program != 0) return true;
+  Device& dev = *g_gl_device.device;
+  if (dev.ref_program != 0) return true;
   GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
   const char* sources[2] = {kReferenceVertexShader, kReferenceFragmentShader};
   GLuint id = glCreateProgram();
@@ -1460,15 +1513,15 @@ bool MakeReferencePath() {
     glDeleteProgram(id);
     return false;
   }
-  g->ref_program = id;
-  g->ref_scale = glGetUniformLocation(id, "uScale");
-  g->ref_colour = glGetUniformLocation(id, "uColour");
+  dev.ref_program = id;
+  dev.ref_scale = glGetUniformLocation(id, "uScale");
+  dev.ref_colour = glGetUniformLocation(id, "uColour");
   glUseProgram(id);
   glUniform1i(glGetUniformLocation(id, "uTex"), 0);
-  glGenVertexArrays(1, &g->ref_vao);
-  glBindVertexArray(g->ref_vao);
-  glGenBuffers(1, &g->ref_vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, g->ref_vbo);
+  glGenVertexArrays(1, &dev.ref_vao);
+  glBindVertexArray(dev.ref_vao);
+  glGenBuffers(1, &dev.ref_vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, dev.ref_vbo);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(GlPlainVertex), nullptr);
   glEnableVertexAttribArray(1);
@@ -1480,25 +1533,26 @@ bool MakeReferencePath() {
 }  // namespace
 
 void GlDrawReference(GlTexture texture, const GlPlainVertex* vertices, int32_t count, uint32_t argb, bool additive) {
-  if (!g || vertices == nullptr || count < 3) return;
+  if (!g_gl_device.device || vertices == nullptr || count < 3) return;
+  Device& dev = *g_gl_device.device;
   FlushBatch();
   if (!MakeReferencePath()) return;
-  glUseProgram(g->ref_program);
-  glUniform2f(g->ref_scale, 2.0f / float(std::max(g->vw, 1)), 2.0f / float(std::max(g->vh, 1)));
-  glUniform4f(g->ref_colour, float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+  glUseProgram(dev.ref_program);
+  glUniform2f(dev.ref_scale, 2.0f / float(std::max(dev.vw, 1)), 2.0f / float(std::max(dev.vh, 1)));
+  glUniform4f(dev.ref_colour, float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
               float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
-  glBindVertexArray(g->ref_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g->ref_vbo);
+  glBindVertexArray(dev.ref_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, dev.ref_vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(count) * sizeof(GlPlainVertex)), vertices, GL_STREAM_DRAW);
   glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   glBindTexture(GL_TEXTURE_2D, texture);
   DrawArrays(GL_TRIANGLES, 0, size_t(count));
   // The device's own state again.
-  glBindTexture(GL_TEXTURE_2D, g->bound);
-  glBlendFunc(g->blend_src, g->blend_dst);
-  glBindVertexArray(g->vao_in_use);
-  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-  glUseProgram(g->program);
+  glBindTexture(GL_TEXTURE_2D, dev.bound);
+  glBlendFunc(dev.blend_src, dev.blend_dst);
+  glBindVertexArray(dev.vao_in_use);
+  glBindBuffer(GL_ARRAY_BUFFER, dev.vbo);
+  glUseProgram(dev.program);
 }
 
 }  // namespace platform

@@ -18,14 +18,20 @@
 namespace platform {
 
 namespace {
-RImageLimits g_image_limits;
+// The decoders' settings: the size limits in force. A setting made once at
+// start-up (the fuzz targets lower the limits), not run-time state, so
+// nothing resets it.
+struct ImageDecodeState {
+  RImageLimits limits;
+};
+ImageDecodeState g_image_decode;
 }  // namespace
 
-const RImageLimits& ImageLimits() { return g_image_limits; }
-void SetImageLimits(const RImageLimits& limits) { g_image_limits = limits; }
+const RImageLimits& ImageLimits() { return g_image_decode.limits; }
+void SetImageLimits(const RImageLimits& limits) { g_image_decode.limits = limits; }
 
 bool ImageSizeAllowed(int64_t w, int64_t h) {
-  const RImageLimits& l = g_image_limits;
+  const RImageLimits& l = g_image_decode.limits;
   return w >= 1 && h >= 1 && w <= l.max_side && h <= l.max_side && w * h <= l.max_pixels;
 }
 
@@ -200,7 +206,7 @@ bool DecodeGifFrames(const uint8_t* data, size_t size, uint32_t fill_argb, std::
   const int32_t ch = gif->SHeight > 0 ? gif->SHeight : 1;
   if (!ImageSizeAllowed(cw, ch)) return false;
   // All frames together stay within one large image's worth of pixels.
-  const int64_t max_frames = std::max<int64_t>(1, g_image_limits.max_pixels / (int64_t(cw) * ch));
+  const int64_t max_frames = std::max<int64_t>(1, g_image_decode.limits.max_pixels / (int64_t(cw) * ch));
   // Made at the first readable image: a header alone allocates nothing.
   std::vector<uint8_t> canvas;
   std::vector<GifPixelType> indices;

@@ -116,20 +116,27 @@ class CJoystickSdl final : public CJoystickDevices {
   bool failed_ = false;
 };
 
-CJoystickSdl g_system;
-CJoystickDevices* g_devices = nullptr;
+// The joystick backends: the system's, which holds the devices it opened in
+// their places for the process's life (SDL closes them when it quits), and
+// the one a test plugged in its place (null: the system's). Neither is a
+// game's run-time state, so nothing resets them.
+struct JoystickBackends {
+  CJoystickSdl system;
+  CJoystickDevices* plugged = nullptr;
+};
+JoystickBackends g_joystick;
 
 }  // namespace
 
 bool ReadJoystick(int32_t joystick, RJoystickState& state) {
-  return (g_devices ? g_devices : &g_system)->Read(joystick, state);
+  return (g_joystick.plugged ? g_joystick.plugged : &g_joystick.system)->Read(joystick, state);
 }
 
-void SetJoystickDevices(CJoystickDevices* devices) { g_devices = devices; }
+void SetJoystickDevices(CJoystickDevices* devices) { g_joystick.plugged = devices; }
 
 bool HandleJoystickDeviceEvent(const SDL_Event& event) {
   if (event.type != SDL_JOYDEVICEADDED && event.type != SDL_JOYDEVICEREMOVED) return false;
-  g_system.DeviceChanged();
+  g_joystick.system.DeviceChanged();
   return true;
 }
 

@@ -541,14 +541,20 @@ struct RParsedRoot {
   }
 };
 
-std::mutex g_parsed_mutex;
-RParsedRoot g_parsed[4];
+// The store's state: the last parse of each root's file, under one lock. A
+// cache that checks each file before it answers from it, not run-time state,
+// so nothing resets it.
+struct KeyStoreState {
+  std::mutex mutex;
+  RParsedRoot parsed[4];
+};
+KeyStoreState g_key_store;
 
 // Our own writes drop the parse at once, so even a rewrite that keeps the
 // size within one tick of the clock is read again.
 void ForgetParsedRoot(KeyRoot root) {
-  std::lock_guard<std::mutex> hold(g_parsed_mutex);
-  g_parsed[size_t(root) % 4] = {};
+  std::lock_guard<std::mutex> hold(g_key_store.mutex);
+  g_key_store.parsed[size_t(root) % 4] = {};
 }
 
 // The root's store file as read; null when it is missing or cannot be read.
@@ -556,15 +562,15 @@ std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root) {
   const std::string path = KeyStoreFile(root);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  RParsedRoot& parsed = g_parsed[size_t(root) % 4];
+  RParsedRoot& parsed = g_key_store.parsed[size_t(root) % 4];
   {
-    std::lock_guard<std::mutex> hold(g_parsed_mutex);
+    std::lock_guard<std::mutex> hold(g_key_store.mutex);
     if (parsed.Matches(path, st)) return parsed.text;
   }
   std::string bytes;
   if (ReadStoreFile(path, bytes, st, true) != EStoreFile::Read) return nullptr;
   auto text = std::make_shared<const CKeyStoreText>(std::move(bytes), root);
-  std::lock_guard<std::mutex> hold(g_parsed_mutex);
+  std::lock_guard<std::mutex> hold(g_key_store.mutex);
   parsed = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, text};
   return text;
 }

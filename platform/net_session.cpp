@@ -20,8 +20,17 @@ class CSystemProvider : public CSessionProvider {
   }
 };
 
-CSessionProvider* g_provider = nullptr;
+// The providers: the system's and the one a test plugged in its place (null:
+// the system's). Plugs, not run-time state: a game never changes them, so
+// nothing resets them.
+struct NetSessionState {
+  CSystemProvider system;
+  CSessionProvider* plugged = nullptr;
+};
+NetSessionState g_net_session;
 
+// The services now open. Made on first use and never freed, as a service may
+// close itself while the process ends, after file-scope objects are gone.
 std::vector<CSessionService*>& OpenServices() {
   static auto* services = new std::vector<CSessionService*>;
   return *services;
@@ -30,11 +39,10 @@ std::vector<CSessionService*>& OpenServices() {
 }  // namespace
 
 CSessionProvider& SessionProvider() {
-  static CSystemProvider system;
-  return g_provider != nullptr ? *g_provider : system;
+  return g_net_session.plugged != nullptr ? *g_net_session.plugged : g_net_session.system;
 }
 
-void SetSessionProvider(CSessionProvider* provider) { g_provider = provider; }
+void SetSessionProvider(CSessionProvider* provider) { g_net_session.plugged = provider; }
 
 void AddServicedLink(CSessionService* service) { OpenServices().push_back(service); }
 

@@ -41,14 +41,20 @@ std::vector<std::string> SplitArguments(const std::string& arguments) {
 }
 
 namespace {
-// Children started without waiting: collected later so they leave no zombies,
-// without touching children that other code waits for.
-std::vector<pid_t> g_unwaited;
+// The launcher's state: the children started without waiting, collected
+// later so they leave no zombies, without touching children that other code
+// waits for. Process bookkeeping, not a game's: a reset that forgot a child
+// would leave it a zombie, so nothing resets it.
+struct ProcessLaunchState {
+  std::vector<pid_t> unwaited;
+};
+ProcessLaunchState g_process_launch;
 
 void ReapUnwaited() {
-  for (size_t i = 0; i < g_unwaited.size();) {
-    if (waitpid(g_unwaited[i], nullptr, WNOHANG) != 0) {
-      g_unwaited.erase(g_unwaited.begin() + long(i));
+  std::vector<pid_t>& unwaited = g_process_launch.unwaited;
+  for (size_t i = 0; i < unwaited.size();) {
+    if (waitpid(unwaited[i], nullptr, WNOHANG) != 0) {
+      unwaited.erase(unwaited.begin() + long(i));
     } else {
       ++i;
     }
@@ -85,7 +91,7 @@ bool SpawnProgram(const std::string& program, const std::vector<std::string>& ar
   if (pid < 0) return false;
   ReapUnwaited();
   if (!wait) {
-    g_unwaited.push_back(pid);
+    g_process_launch.unwaited.push_back(pid);
     return true;
   }
   while (true) {
@@ -113,7 +119,7 @@ bool OpenWithDesktop(const std::string& target, const std::string& folder) {
   pid_t pid = Spawn("xdg-open", {path}, folder, true);
   if (pid < 0) return false;
   ReapUnwaited();
-  g_unwaited.push_back(pid);
+  g_process_launch.unwaited.push_back(pid);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Presenting the region in the window: scaled with the filtering the game's
-// interpolation setting asks for, and the wait for the vertical blank done
-// by a swap that shows the last frame again.
+// interpolation setting asks for, the wait for the vertical blank done by a
+// swap that shows the last frame again, and copies of presented frames only
+// while a test holds the buffer.
 #include <vector>
 
 #include "graphics/game_window.h"
@@ -8,6 +9,7 @@
 #include "graphics/window_overlay.h"
 #include "platform/gl_device.h"
 #include "tests/support/fixtures/gl_fixture.h"
+#include "tests/support/state_reset.h"
 
 namespace {
 
@@ -56,6 +58,22 @@ TEST_F(GlTest, WaitingForTheBlankSwapsTheShownFrameAgain) {
   ASSERT_EQ(window.size(), size_t(8 * 8 * 4));
   EXPECT_EQ(window[2], 0xFF);  // red, as presented
   EXPECT_EQ(window[0], 0x00);
+}
+
+// A test that asked for the presented frames and ended before it took its
+// buffer back leaves nothing behind: after the process reset, presents write
+// into no buffer.
+TEST_F(GlTest, TheProcessResetStopsCopyingPresentsIntoABuffer) {
+  std::vector<uint8_t> window;
+  platform::GlCaptureNextPresent(&window);
+  ResetProcessState();
+  UseRegion(8, 8);
+  SetRegionSize(8, 8, false);
+  SetWindowSize(8, 8);
+  ClearDrawingArea(0x0000FF);
+  ASSERT_TRUE(PresentFrame());
+  EXPECT_TRUE(window.empty());
+  platform::GlCaptureNextPresent(nullptr);
 }
 
 TEST_F(GlTest, SynchronisationSetsTheSwapInterval) {

@@ -11,6 +11,7 @@
 #include "multiplayer/session.h"
 #include "graphics/graphics_state.h"
 #include "graphics/model_3d.h"
+#include "platform/platform_state.h"
 #include "script/script_state.h"
 #include "sound/sound_state.h"
 #include "windows/splash_window.h"
@@ -31,4 +32,5 @@ void ResetProcessState() {
   ResetHighscoreLook();
   ResetMultiplayerState();
   ResetSplashState();
+  platform::ResetPlatformState();
 }
