@@ -76,8 +76,6 @@ bool DefineTransitionByName(int32_t kind, const std::string& name) {
   return true;
 }
 
-int32_t UserTransitionTableLength() { return int32_t(g_user_values.size()); }
-
 void CallUserTransition(int32_t kind, double t) {
   if (!UserTransitionExists(kind)) {
     ReportError("Transition Function does not exist.", false);
@@ -189,8 +187,6 @@ void DropTransition() {
   FreeTransitionSurfaces();
   g_kind = 0;
 }
-
-int32_t GetTransitionKind() { return g_kind; }
 
 void SetTransitionSteps(int32_t steps) { g_steps = steps < 1 ? 1 : steps; }
 int32_t GetTransitionSteps() { return g_steps; }
