@@ -101,15 +101,6 @@ size_t ReadScrambledHeader(CStream& s, uint8_t table[256]) {
 
 }  // namespace
 
-std::unique_ptr<CStream> ReadScrambledStream(CStream& s) {
-  uint8_t table[256];
-  const size_t n = ReadScrambledHeader(s, table);
-  std::vector<uint8_t> bytes(s.Data() + s.Position(), s.Data() + s.Position() + n);
-  UnscrambleInPlace(bytes.data(), n, table);
-  s.Skip(n);
-  return std::make_unique<CStream>(std::move(bytes));
-}
-
 std::unique_ptr<CStream> TakeScrambledStream(CStream& s) {
   uint8_t table[256];
   const size_t n = ReadScrambledHeader(s, table);

@@ -77,13 +77,11 @@ std::vector<uint8_t> DeflateBytes(const uint8_t* src, size_t n, int level = 6);
 // Largest inflated block accepted, so bad data cannot ask for unbounded memory.
 constexpr size_t kMaxInflatedBlock = size_t(1) << 30;
 
-// The game data's scrambled resource block: reads and unscrambles it.
-std::unique_ptr<CStream> ReadScrambledStream(CStream& s);
-// The same for a stream that holds nothing needed past the block: unscrambles
-// in the stream's own storage and hands it over, leaving the stream empty, so
-// the game data is never held twice.
+// The game data's scrambled resource block, read from a stream that holds
+// nothing needed past it: unscrambles in the stream's own storage and hands it
+// over, leaving the stream empty, so the game data is never held twice.
 std::unique_ptr<CStream> TakeScrambledStream(CStream& s);
 // Writes content as a scrambled block with the given permutation table and
-// filler counts (writer side; the exact inverse of ReadScrambledStream).
+// filler counts (writer side; the exact inverse of TakeScrambledStream).
 void WriteScrambledStream(CStream& s, const CStream& content, const uint8_t table[256],
                           int32_t filler_a, int32_t filler_b);

@@ -24,7 +24,6 @@ struct RMultiplayerState {
   CMessQueue queue;
   TMess current;
   RSharedTable shared;
-  int64_t dropped = 0;  // arrivals dropped: the queue full or the text budget spent
 };
 
 RMultiplayerState& State() {
@@ -94,14 +93,13 @@ bool PollMessages() {
     const bool shared = message.kind == kMessShared;
     if (shared && (message.id < 0 || message.id > kMaxSharedIndex)) continue;
     const size_t held = s.queue.text_bytes() + s.shared.text_bytes - (shared ? s.shared.TextAt(message.id) : 0);
-    if (held + TextBytes(message.value) > kMaxHeldTextBytes) {
-      ++s.dropped;
-      continue;
-    }
+    // What would take the held text past its budget is dropped, and so is a
+    // message that finds the queue full.
+    if (held + TextBytes(message.value) > kMaxHeldTextBytes) continue;
     if (shared)
       s.shared.StoreSharedValue(message.id, message.value);
-    else if (!s.queue.QueueMess(message))
-      ++s.dropped;
+    else
+      s.queue.QueueMess(message);
   }
   return true;
 }
@@ -297,8 +295,6 @@ RValue ReadData(int32_t index) {
 }
 
 void SetDataMode(bool guaranteed) { State().shared.guaranteed = guaranteed; }
-
-int64_t DroppedArrivals() { return State().dropped; }
 
 std::string GetIpAddress() { return platform::LocalIpAddress(); }
 

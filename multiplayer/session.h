@@ -61,10 +61,6 @@ std::string GetMessagePlayerName();
 bool WriteData(int32_t index, const RValue& value);
 RValue ReadData(int32_t index);
 void SetDataMode(bool guaranteed);
-// Messages and shared values of other players dropped since start because
-// the queue was full or they would take the queue and the table past their
-// budget of text (kMaxHeldTextBytes).
-int64_t DroppedArrivals();
 
 // The machine's address for other players to reach it.
 std::string GetIpAddress();

@@ -231,8 +231,6 @@ void SetInputSink(InputSink* sink) {
 
 void SetInputWindowId(uint32_t window_id) { input_window_id = window_id; }
 
-uint32_t InputWindowId() { return input_window_id; }
-
 namespace {
 bool Focusable(SDL_Window* w) {
   if (w == nullptr) return false;

@@ -53,9 +53,6 @@ void SetInputSink(InputSink* sink);
 // Only events of this window (or of no window, as synthetic ones) feed the
 // input state; 0, the default, takes the events of every window.
 void SetInputWindowId(uint32_t window_id);
-// The window set above (the game window): the one that takes the keyboard
-// back when a window of the program's own closes.
-uint32_t InputWindowId();
 // Called when a window of the program's own that had the keyboard has just
 // closed: the keyboard goes to the window `preferred_window_id` when it is
 // still shown, else to the input window. A display without a window manager

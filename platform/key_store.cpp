@@ -632,11 +632,6 @@ bool KeyValueAsFlag(const RKeyValue& v, bool& flag) {
   return false;
 }
 
-bool KeyStoreReadBool(KeyRoot root, const std::string& key, const std::string& name, bool& value) {
-  RKeyValue v;
-  return KeyStoreReadValue(root, key, name, v) && KeyValueAsFlag(v, value);
-}
-
 bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key) {
   const auto text = LoadRoot(root);
   return text && text->HasUnreadLines(key);

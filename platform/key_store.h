@@ -62,9 +62,6 @@ bool KeyStoreReadValue(KeyRoot root, const std::string& key, const std::string& 
 // a byte that is not 0 among its first four, is true. False (and flag
 // untouched) for a value of another kind.
 bool KeyValueAsFlag(const RKeyValue& value, bool& flag);
-// KeyStoreReadValue then KeyValueAsFlag: false when the value is missing or
-// cannot be read as a boolean.
-bool KeyStoreReadBool(KeyRoot root, const std::string& key, const std::string& name, bool& value);
 // Whether a block of the key holds a line that is neither blank, a comment
 // nor a value this reader understood the name of (such as Name=1).
 bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key);

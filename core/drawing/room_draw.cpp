@@ -169,7 +169,7 @@ void ViewFollow() {
   CRoom* room = GameState.current_room;
   if (room == nullptr) return;
   if (!room->views_enabled) {
-    for (int32_t v = 0; v < kRoomViewCount; ++v) ClearViewMapping(v);
+    ClearViewMappings();
     return;
   }
   for (auto& view : room->views)

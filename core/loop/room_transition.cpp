@@ -83,8 +83,6 @@ bool DefineTransitionByName(int32_t kind, const std::string& name) {
   return true;
 }
 
-int32_t UserTransitionTableLength() { return int32_t(g_transitions.user_values.size()); }
-
 void CallUserTransition(int32_t kind, double t) {
   if (!UserTransitionExists(kind)) {
     ReportError("Transition Function does not exist.", false);
@@ -197,8 +195,6 @@ void DropTransition() {
   FreeTransitionSurfaces();
   g_transitions.kind = 0;
 }
-
-int32_t GetTransitionKind() { return g_transitions.kind; }
 
 void SetTransitionSteps(int32_t steps) { g_transitions.steps = steps < 1 ? 1 : steps; }
 int32_t GetTransitionSteps() { return g_transitions.steps; }

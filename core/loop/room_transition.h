@@ -26,9 +26,6 @@ void DefineTransition(int32_t kind, const std::string& name, int32_t value);
 // Looks the name up among the functions; false (nothing defined) when none
 // has it.
 bool DefineTransitionByName(int32_t kind, const std::string& name);
-// Length of the user tables (they grow to kind + 1000 entries).
-int32_t UserTransitionTableLength();
-
 // Runs the user kind's function with (old surface, new surface, width,
 // height, t) on a temporary instance; its errors are reported, not fatal.
 void CallUserTransition(int32_t kind, double t);
@@ -48,8 +45,6 @@ bool PlayTransition();
 // the screen and both surfaces go.
 void DropTransition();
 
-// The kind being played (-1 after a surface failure).
-int32_t GetTransitionKind();
 void SetTransitionSteps(int32_t steps);  // below 1 counts as 1
 int32_t GetTransitionSteps();
 

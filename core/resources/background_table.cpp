@@ -11,8 +11,6 @@ CResourceTable<CBackground>& BackgroundTable() {
 }
 
 bool LoadBackgrounds(CStream& s) { return LoadResourceSection(s, BackgroundTable()); }
-void FreeAllBackgrounds() { BackgroundTable().Clear(); }
-int32_t GetBackgroundCount() { return BackgroundTable().Count(); }
 bool BackgroundExists(int32_t index) { return BackgroundTable().Exists(index); }
 CBackground* GetBackground(int32_t index) { return BackgroundTable().Get(index); }
 std::string GetBackgroundName(int32_t index) { return BackgroundTable().Name(index); }

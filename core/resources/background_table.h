@@ -11,8 +11,6 @@ template <class T>
 class CResourceTable;
 
 bool LoadBackgrounds(CStream& s);
-void FreeAllBackgrounds();
-int32_t GetBackgroundCount();
 bool BackgroundExists(int32_t index);
 // None outside 0 .. count - 1; a slot inside may be empty as well.
 CBackground* GetBackground(int32_t index);

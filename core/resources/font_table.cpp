@@ -13,7 +13,6 @@ CResourceTable<CFont>& FontTable() {
 }
 
 bool LoadFonts(CStream& s) { return LoadResourceSection(s, FontTable()); }
-void FreeAllFonts() { FontTable().Clear(); }
 int32_t GetFontCount() { return FontTable().Count(); }
 bool FontExists(int32_t index) { return FontTable().Exists(index); }
 CFont* GetFont(int32_t index) { return FontTable().Get(index); }
@@ -78,8 +77,6 @@ void SetDrawFont(int32_t font_index) {
     GameState.draw_font = -1;
   }
 }
-
-int32_t GetDrawFont() { return GameState.draw_font; }
 
 TextFont* SelectTextFont() {
   if (CFont* font = GetFont(GameState.draw_font)) return font;

@@ -12,7 +12,6 @@ template <class T>
 class CResourceTable;
 
 bool LoadFonts(CStream& s);
-void FreeAllFonts();
 int32_t GetFontCount();
 bool FontExists(int32_t index);
 // None outside 0 .. count - 1; a slot inside may be empty as well.
@@ -41,5 +40,4 @@ bool DeleteFont(int32_t index);
 // the default font of text drawing. An index that names no font chooses the
 // default (-1).
 void SetDrawFont(int32_t font_index);
-int32_t GetDrawFont();
 TextFont* SelectTextFont();

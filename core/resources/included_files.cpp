@@ -27,8 +27,6 @@ bool LoadIncludedFiles(CStream& s) {
   return true;
 }
 
-int32_t IncludedFileCount() { return int32_t(g_files.size()); }
-
 int32_t FindIncludedFile(const std::string& name) {
   for (size_t i = 0; i < g_files.size(); ++i)
     if (g_files[i]->name == name) return int32_t(i);

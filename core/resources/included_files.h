@@ -12,7 +12,6 @@ constexpr int32_t kIncludedFilesSectionVersion = 800;
 
 void ClearIncludedFiles();
 bool LoadIncludedFiles(CStream& s);
-int32_t IncludedFileCount();
 // Index of the first file whose name equals name exactly, -1 when none.
 int32_t FindIncludedFile(const std::string& name);
 CDataFile* GetIncludedFile(int32_t index);

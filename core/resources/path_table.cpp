@@ -9,7 +9,6 @@ CResourceTable<CPath>& PathTable() {
 }
 
 bool LoadPaths(CStream& s) { return LoadResourceSection(s, PathTable()); }
-void ClearPaths() { PathTable().Clear(); }
 int32_t GetPathCount() { return PathTable().Count(); }
 bool PathExists(int32_t index) { return PathTable().Exists(index); }
 CPath* GetPath(int32_t index) { return PathTable().Get(index); }

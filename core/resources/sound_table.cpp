@@ -9,7 +9,6 @@ CResourceTable<CSound>& SoundTable() {
 }
 
 bool LoadSounds(CStream& s) { return LoadResourceSection(s, SoundTable()); }
-void ClearSounds() { SoundTable().Clear(); }
 int32_t GetSoundCount() { return SoundTable().Count(); }
 bool SoundExists(int32_t index) { return SoundTable().Exists(index); }
 CSound* GetSound(int32_t index) { return SoundTable().Get(index); }

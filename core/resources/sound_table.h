@@ -11,7 +11,6 @@ template <class T>
 class CResourceTable;
 
 bool LoadSounds(CStream& s);
-void ClearSounds();
 int32_t GetSoundCount();
 bool SoundExists(int32_t index);
 // None outside 0 .. count - 1; a slot inside may be empty as well.

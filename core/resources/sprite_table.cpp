@@ -11,8 +11,6 @@ CResourceTable<CSprite>& SpriteTable() {
 }
 
 bool LoadSprites(CStream& s) { return LoadResourceSection(s, SpriteTable()); }
-void FreeAllSprites() { SpriteTable().Clear(); }
-int32_t GetSpriteCount() { return SpriteTable().Count(); }
 bool SpriteExists(int32_t index) { return SpriteTable().Exists(index); }
 CSprite* GetSprite(int32_t index) { return SpriteTable().Get(index); }
 std::string GetSpriteName(int32_t index) { return SpriteTable().Name(index); }

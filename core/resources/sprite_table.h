@@ -11,8 +11,6 @@ template <class T>
 class CResourceTable;
 
 bool LoadSprites(CStream& s);
-void FreeAllSprites();
-int32_t GetSpriteCount();
 bool SpriteExists(int32_t index);
 // None outside 0 .. count - 1; a slot inside may be empty as well.
 CSprite* GetSprite(int32_t index);

@@ -261,10 +261,6 @@ CInstance* CRoom::GetInstance(int32_t index) const {
   return index >= 0 && index < InstanceCount() ? instances[size_t(index)] : nullptr;
 }
 
-CInstance* CRoom::GetDeactivatedInstance(int32_t index) const {
-  return index >= 0 && index < DeactivatedCount() ? deactivated[size_t(index)] : nullptr;
-}
-
 // The exact list of its object, then the descendant lists of the object and
 // of every ancestor. The walk is bounded by the table's size, so a parent
 // cycle made at run time cannot hold it.

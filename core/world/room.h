@@ -99,7 +99,6 @@ class CRoom {
   int32_t InstanceCount() const { return int32_t(instances.size()); }
   int32_t DeactivatedCount() const { return int32_t(deactivated.size()); }
   CInstance* GetInstance(int32_t index) const;
-  CInstance* GetDeactivatedInstance(int32_t index) const;
   // A new instance with the next id, entered in every list; no event runs.
   CInstance* AddInstance(int32_t object, double x, double y);
   void ClearInstances();

@@ -8,6 +8,7 @@
 #include "core/resources/sound.h"
 #include "core/resources/sound_prepare.h"
 #include "core/resources/sound_table.h"
+#include "core/resources/resource_table.h"
 #include "core/loading/temp_folder.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
@@ -24,10 +25,10 @@ class SoundActions : public ::testing::Test {
     RegisterActionFunctions();
     CreateTempFolder();
     ASSERT_TRUE(InitSoundEngineOffline());
-    ClearSounds();
+    SoundTable().Clear();
   }
   void TearDown() override {
-    ClearSounds();
+    SoundTable().Clear();
     ShutdownSoundEngine();
     RemoveTempFolder();
   }

@@ -9,6 +9,8 @@
 #include <tuple>
 
 #include "core/resources/font_table.h"
+#include "core/resources/resource_table.h"
+#include "core/resources/font.h"
 #include "core/loop/game_state.h"
 #include "highscores/table.h"
 #include "graphics/text.h"
@@ -245,7 +247,7 @@ class HighscoreDrawing : public GlTest {
     setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
     GameState.game_id = 99;
     static int32_t sprite = drawtest::AddBlockSprite(95, 10, 16, true);
-    FreeAllFonts();
+    FontTable().Clear();
     SetDrawFont(AddSpriteFont(sprite, 32, false, 0));
     UseRegion(320, 220);
     ClearDrawingArea(0);
@@ -254,7 +256,7 @@ class HighscoreDrawing : public GlTest {
   void TearDown() override {
     if (IsSkipped()) return;
     SetDrawFont(-1);
-    FreeAllFonts();
+    FontTable().Clear();
     if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;

@@ -134,9 +134,7 @@ TEST_F(StateReset, InputMouseAndTransitionsAreBackAtStartUp) {
   EXPECT_FALSE(IsKeyDown(65));
   EXPECT_EQ(GetKeyMap(65), 65);
   EXPECT_EQ(GetTransitionSteps(), 80);
-  EXPECT_EQ(GetTransitionKind(), 0);
   EXPECT_FALSE(UserTransitionExists(30));
-  EXPECT_EQ(UserTransitionTableLength(), 0);
   Play(1);
   EXPECT_EQ(enters(), 1);
 }

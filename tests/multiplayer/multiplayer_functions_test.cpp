@@ -303,9 +303,9 @@ TEST_F(Multiplayer, SharedData) {
 }
 
 // Another player's values and messages together may hold only so much text:
-// what would take more is dropped and counted, while what fits (reals, a
+// what would take more is dropped, while what fits (reals, a
 // value replacing one as long) still arrives.
-TEST_F(Multiplayer, ArrivalsPastTheTextBudgetAreDroppedAndCounted) {
+TEST_F(Multiplayer, ArrivalsPastTheTextBudgetAreDropped) {
   platform::CSessionService& bob = HostWithOnePlayer();
   const std::string big(kMaxMessString, 'x');
   const int32_t fit = int32_t(kMaxHeldTextBytes / big.size());
@@ -320,7 +320,6 @@ TEST_F(Multiplayer, ArrivalsPastTheTextBudgetAreDroppedAndCounted) {
   const std::vector<uint8_t> replace = Wire(kMessShared, 0, RValue(std::string(big.size(), 'y')));
   ASSERT_TRUE(bob.Send(0, replace.data(), replace.size(), true));
   EXPECT_EQ(Real("mplay_message_count", {0.0}), 1) << "the big message was dropped, the real one kept";
-  EXPECT_EQ(DroppedArrivals(), 50 + 1);
   EXPECT_EQ(Call("mplay_data_read", {0.0}).Str()[0], 'y');
   EXPECT_EQ(Call("mplay_data_read", {last}).Str(), big);
   EXPECT_EQ(Real("mplay_data_read", {past}), 0) << "past the budget";

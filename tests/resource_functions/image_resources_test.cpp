@@ -7,6 +7,7 @@
 #include "core/resources/background_table.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
+#include "core/resources/resource_table.h"
 #include "graphics/bitmap.h"
 #include "platform/image_decode.h"
 #include "tests/support/fixtures/image_files.h"
@@ -131,7 +132,7 @@ TEST_F(ImageResources, BadFilesFailWithoutTakingAnIndex) {
   const std::string png = FileBytes(good);
   WriteBytes("cut.png", png.data(), png.size() / 2);
   WriteBytes("cut.gif", kAnimatedGif, 30);
-  const int32_t before = GetSpriteCount();
+  const int32_t before = SpriteTable().Count();
   struct Case {
     std::string file;
     double frames;
@@ -139,9 +140,9 @@ TEST_F(ImageResources, BadFilesFailWithoutTakingAnIndex) {
                {PathOf("cut.gif"), 1},     {good, 20000},           {good, 1e9}};
   for (const Case& c : cases) {
     EXPECT_EQ(Real("sprite_add", {c.file, c.frames, 0, 0, 0, 0}), -1) << c.file << " " << c.frames;
-    EXPECT_EQ(GetSpriteCount(), before);
+    EXPECT_EQ(SpriteTable().Count(), before);
     EXPECT_EQ(Real("background_add", {c.file, 1, 1}), c.frames == 1 ? -1 : 0) << c.file;
-    FreeAllBackgrounds();
+    BackgroundTable().Clear();
     EXPECT_EQ(Real("sprite_add_sprite", {c.file}), -1);
     EXPECT_EQ(Real("background_add_background", {c.file}), -1);
   }

@@ -26,7 +26,7 @@ class ScreenCapture : public GlTest {
   }
   void TearDown() override {
     SpriteTable().Clear();
-    FreeAllBackgrounds();
+    BackgroundTable().Clear();
   }
 };
 

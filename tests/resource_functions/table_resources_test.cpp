@@ -10,6 +10,7 @@
 #include "core/events/object_lists.h"
 #include "core/resources/sound.h"
 #include "core/resources/sound_table.h"
+#include "core/resources/resource_table.h"
 #include "core/loading/temp_folder.h"
 #include "core/resources/timeline.h"
 #include "core/resources/timeline_table.h"
@@ -203,7 +204,7 @@ TEST_F(TableResources, SoundsAddReplaceRestoreDelete) {
       {"sound_restore", {1000}, nullptr, 0},
   });
   EXPECT_EQ(Text("sound_name", {s}), "<undefined>");
-  ClearSounds();
+  SoundTable().Clear();
   ShutdownSoundEngine();
   RemoveTempFolder();
 }

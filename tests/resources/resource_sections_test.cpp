@@ -7,6 +7,7 @@
 #include "core/resources/font_table.h"
 #include "core/resources/sound.h"
 #include "core/resources/sound_table.h"
+#include "core/resources/resource_table.h"
 #include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
 
@@ -17,7 +18,7 @@ TEST(BackgroundSection, RoundTripKeepsPixelsAndEmptyImages) {
   WriteBackgroundsSection(s, {{true, "bg_sky", bg}, {false, "", nullptr}, {true, "bg_blank", nullptr}});
   Rewind(s);
   ASSERT_TRUE(LoadBackgrounds(s));
-  ASSERT_EQ(GetBackgroundCount(), 3);
+  ASSERT_EQ(BackgroundTable().Count(), 3);
   CBackground* b = GetBackground(0);
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(b->GetWidth(), 5);

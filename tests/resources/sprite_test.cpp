@@ -3,6 +3,7 @@
 #include "core/resources/image_record.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
+#include "core/resources/resource_table.h"
 #include "core/resources/sprite_mask.h"
 #include "tests/support/fixtures/resource_fixtures.h"
 #include "tests/support/resource_writers.h"
@@ -49,7 +50,7 @@ TEST(SpriteSection, RoundTripKeepsFramesMasksAndNames) {
                                  {false, "", nullptr},
                                  {true, "spr_shared", shared},
                                  {true, "spr_empty", std::make_shared<CSprite>()}}));
-  ASSERT_EQ(GetSpriteCount(), 4);
+  ASSERT_EQ(SpriteTable().Count(), 4);
 
   CSprite* a = GetSprite(0);
   ASSERT_NE(a, nullptr);
@@ -96,7 +97,7 @@ TEST(SpriteSection, TableNamesAndLookups) {
 
   // A new section replaces the old table entirely.
   ASSERT_TRUE(LoadSpriteSection({}));
-  EXPECT_EQ(GetSpriteCount(), 0);
+  EXPECT_EQ(SpriteTable().Count(), 0);
   EXPECT_EQ(FindSpriteByName("player"), -1);
 }
 

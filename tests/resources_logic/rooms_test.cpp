@@ -2,6 +2,7 @@
 
 #include "core/resources/background.h"
 #include "core/resources/background_table.h"
+#include "core/resources/resource_table.h"
 #include "core/resources/object.h"
 #include "core/resources/object_table.h"
 #include "core/world/room.h"
@@ -142,7 +143,7 @@ TEST(RoomSection, StretchedLayersScaleToTheRoom) {
   EXPECT_DOUBLE_EQ(r->backgrounds[1]->xscale, 1);
   EXPECT_DOUBLE_EQ(r->backgrounds[1]->yscale, 1);
   EXPECT_DOUBLE_EQ(r->backgrounds[2]->xscale, 1);  // not stretched
-  FreeAllBackgrounds();
+  BackgroundTable().Clear();
 }
 
 TEST(RoomTable, EmptySlotsNamesAndAdditions) {

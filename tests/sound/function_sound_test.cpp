@@ -32,7 +32,7 @@ class SoundBuiltins : public ::testing::Test {
     ResetErrorReporting();
     g_errors.clear();
     ASSERT_TRUE(InitSoundEngineOffline());
-    ClearSounds();
+    SoundTable().Clear();
     auto& table = SoundTable();
     table.Resize(5);
     for (int i = 0; i < 5; ++i) {
@@ -43,7 +43,7 @@ class SoundBuiltins : public ::testing::Test {
     }
   }
   void TearDown() override {
-    ClearSounds();
+    SoundTable().Clear();
     ShutdownSoundEngine();
     SetErrorOutput(GameErrorOutput());
   }

@@ -24,10 +24,10 @@ class SoundPrepare : public ::testing::Test {
     CreateTempFolder();
     ASSERT_FALSE(GetTempFolder().empty());
     ASSERT_TRUE(InitSoundEngineOffline());
-    ClearSounds();
+    SoundTable().Clear();
   }
   void TearDown() override {
-    ClearSounds();
+    SoundTable().Clear();
     ShutdownSoundEngine();
     RemoveTempFolder();
   }

@@ -6,6 +6,7 @@
 #include "core/resources/background_table.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
+#include "core/resources/resource_table.h"
 #include "graphics/bitmap.h"
 #include "tests/support/fixtures/image_files.h"
 #include "tests/support/fixtures/sprite_fixtures.h"
@@ -78,7 +79,7 @@ TEST(SpriteFile, ReadsFramesOriginAndBuildsMasksFromItsSettings) {
   EXPECT_EQ(s.frames[0]->Pixel(0, 0), 0x000000FFu);
   EXPECT_EQ(s.frames[1]->Pixel(3, 2), kGreen);
   // Through the table, with a path in the game's own form.
-  const int32_t before = GetSpriteCount();
+  const int32_t before = SpriteTable().Count();
   const int32_t index = AddSpriteFromSpriteFile(dir + "\\TWO.vtspr");
   ASSERT_EQ(index, before);
   EXPECT_EQ(GetSpriteName(index), "__newsprite" + std::to_string(index));
@@ -129,9 +130,9 @@ TEST(SpriteFile, BadFilesGiveFalseAndLeaveTheSpriteAsTheFormatSays) {
   }
   CSprite s;
   EXPECT_FALSE(s.LoadFromSpriteFile(dir + "/missing.vtspr"));
-  const int32_t count = GetSpriteCount();
+  const int32_t count = SpriteTable().Count();
   EXPECT_EQ(AddSpriteFromSpriteFile(WriteFile(dir, "v700.vtspr", version700)), -1);
-  EXPECT_EQ(GetSpriteCount(), count);
+  EXPECT_EQ(SpriteTable().Count(), count);
 }
 
 TEST(SpriteFile, FramesWithoutPixelsGetEmptyMasks) {
@@ -199,9 +200,9 @@ TEST(BackgroundFile, ReadsTheImageAndRejectsBadFiles) {
     EXPECT_FALSE(b.LoadFromBackgroundFile(WriteFile(dir, "bad.vtbck", c.bytes))) << c.name;
     EXPECT_EQ(b.GetWidth(), c.cleared ? 0 : 2) << c.name;
   }
-  const int32_t count = GetBackgroundCount();
+  const int32_t count = BackgroundTable().Count();
   EXPECT_EQ(AddBackgroundFromBackgroundFile(dir + "/missing.vtbck"), -1);
-  EXPECT_EQ(GetBackgroundCount(), count);
+  EXPECT_EQ(BackgroundTable().Count(), count);
 }
 
 TEST(SpriteImageFile, StripsAreCutIntoWholeFrames) {
@@ -348,9 +349,9 @@ TEST(SpriteFrames, MergeAddFrameAndAlphaResampleToFrameZero) {
 TEST(SpriteTable, AddDeleteDuplicateAssignAndReplace) {
   const std::string dir = ScratchFolder("sprite_table");
   const std::string png = WritePng(dir, "one.png", *Solid(4, 4, kRed));
-  const int32_t first = GetSpriteCount();
+  const int32_t first = SpriteTable().Count();
   EXPECT_EQ(AddSpriteFromImageFile(dir + "/none.png", 1, false, false, 0, 0), -1);
-  EXPECT_EQ(GetSpriteCount(), first);
+  EXPECT_EQ(SpriteTable().Count(), first);
   const int32_t a = AddSpriteFromImageFile(png, 1, false, false, 0, 0);
   ASSERT_EQ(a, first);
   EXPECT_EQ(GetSpriteName(a), "__newsprite" + std::to_string(a));
@@ -372,14 +373,14 @@ TEST(SpriteTable, AddDeleteDuplicateAssignAndReplace) {
 
   const int32_t empty = AddEmptySprite();
   EXPECT_FALSE(AssignSprite(copy, a));  // the source slot is empty
-  EXPECT_FALSE(AssignSprite(GetSpriteCount(), copy));
+  EXPECT_FALSE(AssignSprite(SpriteTable().Count(), copy));
   ASSERT_TRUE(AssignSprite(a, copy));  // an empty destination gets a new sprite
   EXPECT_EQ(GetSprite(a)->frames[0]->Pixel(0, 0), kRed);
   EXPECT_EQ(GetSpriteName(a), "");
   ASSERT_TRUE(AssignSprite(empty, copy));
   EXPECT_EQ(GetSpriteName(empty), "__newsprite" + std::to_string(empty));
 
-  EXPECT_FALSE(ReplaceSpriteFromImageFile(GetSpriteCount(), png, 1, false, false, 0, 0));
+  EXPECT_FALSE(ReplaceSpriteFromImageFile(SpriteTable().Count(), png, 1, false, false, 0, 0));
   ASSERT_TRUE(DeleteSprite(copy));
   ASSERT_TRUE(ReplaceSpriteFromImageFile(copy, png, 2, false, false, 0, 0));
   EXPECT_EQ(GetSprite(copy)->frame_count, 2);
@@ -390,7 +391,7 @@ TEST(SpriteTable, AddDeleteDuplicateAssignAndReplace) {
 TEST(BackgroundTable, AddDeleteDuplicateAssignAndReplace) {
   const std::string dir = ScratchFolder("background_table");
   const std::string png = WritePng(dir, "one.png", *Solid(3, 5, kGreen));
-  const int32_t first = GetBackgroundCount();
+  const int32_t first = BackgroundTable().Count();
   EXPECT_EQ(AddBackgroundFromImageFile(dir + "/none.png", false, false), -1);
   const int32_t a = AddBackgroundFromImageFile(png, false, false);
   ASSERT_EQ(a, first);

@@ -6,6 +6,7 @@
 
 #include "core/resources/background.h"
 #include "core/resources/background_table.h"
+#include "core/resources/resource_table.h"
 #include "core/resources/included_files.h"
 #include "core/loop/game_state.h"
 #include "core/loading/game_data_loader.h"
@@ -40,7 +41,8 @@ TEST(GameLoader, ReadsEverySectionInOrderAndSetsTheGlobals) {
   EXPECT_TRUE(GameState.debug_mode);
   EXPECT_EQ(GameState.game_id, 77001);
   EXPECT_EQ(GameState.game_guid[15], 16);
-  EXPECT_EQ(IncludedFileCount(), 1);
+  EXPECT_NE(GetIncludedFile(0), nullptr);
+  EXPECT_EQ(GetIncludedFile(1), nullptr);
   GameState.debug_mode = false;
 }
 
@@ -115,7 +117,7 @@ TEST(GameLoader, LargeImagesArriveWhole) {
   }
   std::string message;
   ASSERT_TRUE(ReadGameDataVector(WriteGameData(game), message)) << message;
-  ASSERT_EQ(GetBackgroundCount(), 4);
+  ASSERT_EQ(BackgroundTable().Count(), 4);
   for (int i = 0; i < 4; ++i) {
     const TBitmap32& got = *GetBackground(i)->image;
     const TBitmap32& want = *made[size_t(i)]->image;

@@ -66,7 +66,8 @@ TEST_F(IncludedFiles, SectionRoundTripsAndLooksUpByExactName) {
   mode3->folder = "out\\deep";
   mode3->free_after_export = false;
   Load({MakeIncludedFile("a.txt", "hello", 1), held_not_present, mode3});
-  ASSERT_EQ(IncludedFileCount(), 3);
+  ASSERT_NE(GetIncludedFile(2), nullptr);
+  EXPECT_EQ(GetIncludedFile(3), nullptr);
   EXPECT_EQ(FindIncludedFile("Data.TXT"), 2);
   EXPECT_EQ(FindIncludedFile("data.txt"), -1);
   CDataFile* f = GetIncludedFile(2);

@@ -31,22 +31,18 @@ TEST(ScrambledBlock, RoundTripsEverySizeAndTable) {
       auto table = MakeScrambleTable(seed);
       std::vector<uint8_t> plain = Pattern(n, seed + uint32_t(n));
       CStream s = Scrambled(plain, table);
-      auto out = ReadScrambledStream(s);
-      EXPECT_EQ(out->Bytes(), plain) << "n=" << n;
-      EXPECT_EQ(out->Position(), 0u);
-      EXPECT_EQ(s.Remaining(), 0u);
       if (n > 16) {
         EXPECT_NE(std::vector<uint8_t>(s.Data() + s.Size() - n, s.Data() + s.Size()), plain);
       }
-      // Taking the block over unscrambles the same bytes in the stream's own
-      // storage, dropping what lies before and after the block.
-      CStream whole = Scrambled(plain, table);
-      whole.SetPosition(whole.Size());
-      whole.WriteInteger(77);  // bytes past the block
-      whole.SetPosition(0);
-      auto taken = TakeScrambledStream(whole);
-      EXPECT_EQ(taken->Bytes(), plain) << "n=" << n;
-      EXPECT_EQ(whole.Size(), 0u);
+      // Taking the block over unscrambles it in the stream's own storage,
+      // dropping what lies before and after the block.
+      s.SetPosition(s.Size());
+      s.WriteInteger(77);  // bytes past the block
+      s.SetPosition(0);
+      auto out = TakeScrambledStream(s);
+      EXPECT_EQ(out->Bytes(), plain) << "n=" << n;
+      EXPECT_EQ(out->Position(), 0u);
+      EXPECT_EQ(s.Size(), 0u);
     }
   }
 }
@@ -56,14 +52,14 @@ TEST(ScrambledBlock, IdentityTableStillRoundTrips) {
   std::iota(id.begin(), id.end(), 0);
   std::vector<uint8_t> plain = Pattern(1000, 5);
   CStream s = Scrambled(plain, id, 0, 0);
-  EXPECT_EQ(ReadScrambledStream(s)->Bytes(), plain);
+  EXPECT_EQ(TakeScrambledStream(s)->Bytes(), plain);
 }
 
 TEST(ScrambledBlock, TableThatIsNoPermutationIsRefused) {
   auto table = MakeScrambleTable(3);
   table[10] = table[11];
   CStream s = Scrambled(Pattern(100, 1), table);
-  EXPECT_THROW(ReadScrambledStream(s), EStreamError);
+  EXPECT_THROW(TakeScrambledStream(s), EStreamError);
 }
 
 TEST(ScrambledBlock, CountsPastTheDataAreRefusedBeforeAllocating) {
@@ -82,7 +78,7 @@ TEST(ScrambledBlock, CountsPastTheDataAreRefusedBeforeAllocating) {
     s.SetPosition(c.offset);
     s.WriteInteger(c.value);
     s.SetPosition(0);
-    EXPECT_THROW(ReadScrambledStream(s), EStreamError) << c.what;
+    EXPECT_THROW(TakeScrambledStream(s), EStreamError) << c.what;
   }
 }
 
@@ -90,7 +86,7 @@ TEST(ScrambledBlock, TruncatedBlockRaisesReadError) {
   CStream s = Scrambled(Pattern(300, 4), MakeScrambleTable(8));
   for (size_t cut : {size_t(3), size_t(20), size_t(200), s.Size() - 1}) {
     CStream t(std::vector<uint8_t>(s.Data(), s.Data() + cut));
-    EXPECT_THROW(ReadScrambledStream(t), EStreamError) << cut;
+    EXPECT_THROW(TakeScrambledStream(t), EStreamError) << cut;
   }
 }
 

@@ -16,6 +16,12 @@
 #include "core/resources/room_table.h"
 #include "core/resources/sound_table.h"
 #include "core/resources/sprite_table.h"
+#include "core/resources/resource_table.h"
+#include "core/resources/background.h"
+#include "core/resources/font.h"
+#include "core/resources/path.h"
+#include "core/resources/sound.h"
+#include "core/resources/sprite.h"
 #include "core/resources/timeline_table.h"
 #include "core/resources/trigger_table.h"
 #include "functions/function_families.h"
@@ -87,12 +93,12 @@ void ClearSectionTables() {
   ClearExtensionPackages();
   ClearTriggers();
   ClearUserConstants();
-  ClearSounds();
-  FreeAllSprites();
-  FreeAllBackgrounds();
-  ClearPaths();
+  SoundTable().Clear();
+  SpriteTable().Clear();
+  BackgroundTable().Clear();
+  PathTable().Clear();
   FreeScripts();
-  FreeAllFonts();
+  FontTable().Clear();
   ClearTimeLines();
   ClearObjects();
   ClearRooms();

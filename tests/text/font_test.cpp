@@ -148,7 +148,7 @@ TEST(SpriteFont, ProportionalGlyphsUseTheInkBox) {
 }
 
 TEST(FontTable, RunTimeFontsAreNamedReplacedAndDeleted) {
-  FreeAllFonts();
+  FontTable().Clear();
   const int32_t s = drawtest::AddBlockSprite(3, 4, 4, false);
   const int32_t a = AddSpriteFont(s, 48, false, 0);
   const int32_t b = AddFont("Times New Roman", 10, false, true, 32, 127);
@@ -166,7 +166,7 @@ TEST(FontTable, RunTimeFontsAreNamedReplacedAndDeleted) {
   EXPECT_FALSE(DeleteFont(a));
   EXPECT_EQ(GetFontName(a), "<undefined>");
   EXPECT_EQ(AddSpriteFont(s, 48, false, 0), 2) << "a deleted index is not taken again";
-  FreeAllFonts();
+  FontTable().Clear();
 }
 
 }  // namespace

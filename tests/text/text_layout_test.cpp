@@ -18,7 +18,7 @@ class TextLayout : public ::testing::Test {
  protected:
   void SetUp() override {
     static int32_t sprite = drawtest::AddBlockSprite(95, 10, 16, false);
-    FreeAllFonts();
+    FontTable().Clear();
     font_ = AddSpriteFont(sprite, 32, false, 0);
     SetDrawFont(font_);
     SetTextHAlign(0);
@@ -26,7 +26,7 @@ class TextLayout : public ::testing::Test {
   }
   void TearDown() override {
     SetDrawFont(-1);
-    FreeAllFonts();
+    FontTable().Clear();
   }
   static std::vector<std::string> Lines(const std::string& text, int32_t width = -1) {
     std::vector<std::string> lines;
@@ -93,7 +93,6 @@ TEST_F(TextLayout, TheBuiltInsMeasureTheStringPartOnly) {
 TEST_F(TextLayout, FontChoiceFallsBackToTheDefaultFont) {
   EXPECT_EQ(SelectTextFont(), GetFont(font_));
   drawtest::Call("draw_set_font", {RValue(-5.0)});
-  EXPECT_EQ(GetDrawFont(), -1);
   TextFont* fallback = SelectTextFont();
   EXPECT_EQ(fallback, CreateDefaultFont());
   EXPECT_EQ(fallback->name, "Arial");

@@ -6,6 +6,7 @@
 
 #include "core/resources/font.h"
 #include "core/resources/font_table.h"
+#include "core/resources/resource_table.h"
 #include "graphics/text.h"
 #include "platform/user_locale.h"
 #include "tests/support/fixtures/drawing_support.h"
@@ -28,7 +29,7 @@ class TextRender : public GlTest {
     GlTest::SetUp();
     if (IsSkipped()) return;
     static int32_t sprite = drawtest::AddBlockSprite(95, 10, 16, true);
-    FreeAllFonts();
+    FontTable().Clear();
     block_font_ = AddSpriteFont(sprite, 32, false, 0);
     SetDrawFont(block_font_);
     SetTextHAlign(0);
@@ -41,7 +42,7 @@ class TextRender : public GlTest {
     SetTextHAlign(0);
     SetTextVAlign(0);
     SetDrawFont(-1);
-    FreeAllFonts();
+    FontTable().Clear();
   }
 
   // The box of every pixel that is not black.

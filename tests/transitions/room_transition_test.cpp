@@ -155,26 +155,25 @@ TEST_F(RoomTransitions, TheBuiltInsDefineAndTestKinds) {
   for (const auto& c : cases) EXPECT_EQ(GlobalReal(c.name), c.want) << c.name;
 }
 
-TEST(UserTransitionTable, GrowsAThousandPastTheKind) {
+TEST(UserTransitionTable, HoldsOnlyTheDefinedPositiveKinds) {
   ResetRoomTransitions();
   DefineTransition(1500, "scr", 100000);
-  EXPECT_EQ(UserTransitionTableLength(), 2500);
   EXPECT_TRUE(UserTransitionExists(1500));
   EXPECT_FALSE(UserTransitionExists(1499));
+  EXPECT_FALSE(UserTransitionExists(2600));
   DefineTransition(0, "scr", 100000);
   DefineTransition(-3, "scr", 100000);
   EXPECT_FALSE(UserTransitionExists(0));
-  EXPECT_EQ(UserTransitionTableLength(), 2500);
+  EXPECT_FALSE(UserTransitionExists(-3));
   ResetRoomTransitions();
-  EXPECT_EQ(UserTransitionTableLength(), 0);
+  EXPECT_FALSE(UserTransitionExists(1500));
 }
 
 TEST(TransitionWithoutSurfaces, TurnsOffAndTheRoomChangesAtOnce) {
   if (DeviceExists()) GTEST_SKIP() << "a device exists in this process: surfaces can be made";
   ResetRoomTransitions();
   EXPECT_TRUE(BeginTransition(1));
-  EXPECT_EQ(GetTransitionKind(), -1) << "no picture of the old room could be made";
-  EXPECT_FALSE(SurfaceExists(0));
+  EXPECT_FALSE(SurfaceExists(0)) << "no picture of the old room could be made";
   EXPECT_EQ(GetSurfaceTarget(), -1);
   EXPECT_FALSE(PlayTransition()) << "only the frame is presented, and there is no device to present it";
   ResetRoomTransitions();

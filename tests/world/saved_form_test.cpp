@@ -231,7 +231,7 @@ TEST_F(SavedFormTest, ARoomStateComesBackFieldByField) {
   ASSERT_EQ(loaded.DeactivatedCount(), 1);
   for (int32_t i = 0; i < 2; ++i)
     ExpectSameInstance(*room_->GetInstance(i), *loaded.GetInstance(i), "instance " + std::to_string(i) + " ");
-  ExpectSameInstance(*room_->GetDeactivatedInstance(0), *loaded.GetDeactivatedInstance(0), "deactivated ");
+  ExpectSameInstance(*room_->deactivated[0], *loaded.deactivated[0], "deactivated ");
   // The loaded room's lists are built: code finds its instances by id.
   EXPECT_EQ(loaded.ScriptInstances().FindById(room_->GetInstance(1)->id), loaded.GetInstance(1));
 }
