@@ -3,9 +3,9 @@
 #pragma once
 
 // Resets the language (its state records: globals, script arguments, random
-// seed, budgets, errors; and constants), the game (game state, the loop's
-// live rooms, input), the drawing state, the sound engine and the built-in
-// families' state (open files, data structures, their state record).
-// Registries filled at start-up are kept; platform handles (windows,
-// devices) belong to the fixtures that open them.
+// seed, budgets, errors; and constants), the game (the loop's live rooms,
+// run state, score, event context, input), the drawing state, the sound
+// engine and the built-in families' state (open files, data structures,
+// their state record). Registries filled at start-up are kept; platform
+// handles (windows, devices) belong to the fixtures that open them.
 void ResetProcessState();
