@@ -28,7 +28,8 @@
 #include "core/events/event_types.h"
 #include "core/events/object_lists.h"
 #include "core/loop/step_collisions.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
 #include "graphics/bitmap.h"
@@ -71,7 +72,7 @@ World MakeWorld(int n, bool precise) {
   GetObject(solid)->solid = true;
   const int side = int(std::sqrt(double(n)) * 40);
   w.room->width = w.room->height = side;
-  GameState.current_room = w.room.get();
+  g_loop.current_room = w.room.get();
   UseCollisionGrid(w.room.get());
   std::mt19937 rng(1);
   std::uniform_real_distribution<double> pos(0, side), dir(0, 360);
@@ -156,7 +157,7 @@ struct REventPass {
 // Milliseconds per step of the collision event pass, after every instance
 // moved; the two objects have (empty) collision events with each other.
 REventPass RunEventPass(int n, bool broad, int steps) {
-  GameState.LastInstanceId = 100000;
+  g_run.LastInstanceId = 100000;
   World w = MakeWorld(n, false);
   for (int32_t o : {0, 1}) GetObject(o)->GetOrAddEvent(kEventTypeCollision, 1 - o)->AddCodeAction("");
   BuildEventObjectLists();
@@ -178,7 +179,7 @@ REventPass RunEventPass(int n, bool broad, int steps) {
   SetEventTrace(nullptr);
   SetBroadPhaseEnabled(true);
   UseCollisionGrid(nullptr);
-  GameState.current_room = nullptr;
+  g_loop.current_room = nullptr;
   return {ms, g_events, g_event_hash};
 }
 
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
                     precise ? "precise" : "box", c.name.c_str(), grid, walk, walk / grid, &c == &checks[0] ? 1.0 : net,
                     (long long)agree.grid_hits, (long long)agree.walk_hits, (long long)agree.different);
         UseCollisionGrid(nullptr);
-        GameState.current_room = nullptr;
+        g_loop.current_room = nullptr;
       }
     }
   }

@@ -20,7 +20,8 @@
 #include "core/resources/object.h"
 #include "core/resources/object_table.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/game_data_loader.h"
 #include "core/loop/game_loop.h"
 #include "core/loop/step_iteration.h"
@@ -89,8 +90,8 @@ void Measure(int32_t count, int32_t steps) {
     std::printf("could not load the game: %s\n", message.c_str());
     return;
   }
-  GameState.pending_room_change = kRoomChangeNone;
-  GameState.game_running = true;
+  g_run.pending_room_change = kRoomChangeNone;
+  g_run.game_running = true;
   StartGame();
 
   // Whole steps: every pass, the collision pass included.
@@ -105,7 +106,7 @@ void Measure(int32_t count, int32_t steps) {
   // side always finds the caches as the other left them.
   CCode direct(kStepCode, false);
   direct.Compile();
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   const int32_t n = room->InstanceCount();
   RValue result;
   auto pass = [&] { FireListedEvent(kEventTypeStep, kStepNormal); };
@@ -145,7 +146,7 @@ void Measure(int32_t count, int32_t steps) {
   std::printf("  PerformEvent %.4f us/event, direct call %.4f us/run, ratio %.3f\n", 1e6 * best[2] / events,
               1e6 * best[3] / events, best[2] / best[3]);
   EndGame();
-  GameState.game_running = false;
+  g_run.game_running = false;
 }
 
 }  // namespace
@@ -163,7 +164,7 @@ int main() {
     return false;
   }});
   platform::SetClockSource(FakeClock, FakeSleep);
-  GameState.automatic_draw = false;
+  g_run.automatic_draw = false;
   Measure(1000, 200);
   Measure(10000, 60);
   return 0;

@@ -17,7 +17,8 @@
 #include "core/events/event_types.h"
 #include "core/loading/game_data_loader.h"
 #include "core/loop/game_loop.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 #include "core/resources/object.h"
 #include "core/resources/object_table.h"
 #include "core/resources/sprite.h"
@@ -96,31 +97,31 @@ void Measure(platform::WindowHandle window, int32_t count, int32_t steps) {
     return;
   }
   const bool drawing = window && PrepareGraphics(window);
-  GameState.pending_room_change = kRoomChangeNone;
-  GameState.game_running = true;
-  GameState.automatic_draw = false;
+  g_run.pending_room_change = kRoomChangeNone;
+  g_run.game_running = true;
+  g_run.automatic_draw = false;
   StartGame();
   DoGameStep();  // warm up
   // Alternating rounds, so both figures share whatever else the machine does;
   // the quickest round of each counts.
   double plain = 1e30, drawn = 1e30;
   for (int32_t round = 0; round < 3; ++round) {
-    GameState.automatic_draw = false;
+    g_run.automatic_draw = false;
     plain = std::min(plain, MsPerStep(steps));
     if (!drawing) continue;
-    GameState.automatic_draw = true;
+    g_run.automatic_draw = true;
     drawn = std::min(drawn, MsPerStep(steps));
   }
-  const int32_t live = GameState.current_room ? GameState.current_room->InstanceCount() : 0;
+  const int32_t live = g_loop.current_room ? g_loop.current_room->InstanceCount() : 0;
   std::printf("%7d instances: %9.3f ms/step without drawing (%7.1f steps/s, %.3f us/instance)", live, plain,
               1000 / plain, 1000 * plain / count);
   if (drawing)
     std::printf(", %9.3f ms/step with drawing\n", drawn);
   else
     std::printf(", drawing not measured\n");
-  GameState.automatic_draw = false;
+  g_run.automatic_draw = false;
   EndGame();
-  GameState.game_running = false;
+  g_run.game_running = false;
 }
 
 }  // namespace

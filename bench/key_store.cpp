@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "highscores/table.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
@@ -101,7 +101,7 @@ void StoreWriteValue(benchmark::State& state) {
 
 void StoreHighscoreAdd(benchmark::State& state) {
   MakeStore(state);
-  GameState.game_id = 4242;
+  g_run.game_id = 4242;
   int32_t score = 0;
   for (auto _ : state) {
     if (AddHighscore("player", ++score) != 1) state.SkipWithError("the score was not added");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/resources/object_table.h"
 #include "core/resources/sprite_table.h"
 #include "core/world/instance.h"
@@ -105,7 +105,7 @@ std::string GlobalVariablesText() {
 }
 
 CInstance* FindWatchedInstance(int32_t id, const std::string& name) {
-  const CRoom* room = GameState.current_room;
+  const CRoom* room = g_loop.current_room;
   if (!room) return nullptr;
   for (int32_t i = 0; i < room->InstanceCount(); ++i) {
     CInstance* inst = room->GetInstance(i);
@@ -134,7 +134,7 @@ std::string LocalVariablesText(int32_t id, const std::string& name) {
 std::string InstancesText() {
   std::string text = "   Id     Object Name    Sprite Name\r\n";
   text += std::string(36, '_') + "\r\n";
-  const CRoom* room = GameState.current_room;
+  const CRoom* room = g_loop.current_room;
   if (!room) return text;
   for (int32_t i = 0; i < room->InstanceCount(); ++i) {
     const CInstance* inst = room->GetInstance(i);
@@ -148,7 +148,7 @@ std::string InstancesText() {
 }
 
 int32_t InstanceUnderMouse() {
-  const CRoom* room = GameState.current_room;
+  const CRoom* room = g_loop.current_room;
   if (!room) return -1;
   const double mx = GetRoomMouseX(), my = GetRoomMouseY();
   int32_t found = -1;

@@ -3,7 +3,9 @@
 #include <charconv>
 
 #include "core/loop/game_loop.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
+#include "core/events/event_context.h"
 #include "core/world/instance.h"
 #include "core/world/instance_commands.h"
 #include "core/world/room.h"
@@ -36,8 +38,8 @@ constexpr RDebugActionText kActionTexts[kDebugActionCount] = {
     {"Show &Messages", "", ""},
 };
 
-bool Running() { return GameState.game_running; }
-bool Paused() { return GameState.game_paused; }
+bool Running() { return g_run.game_running; }
+bool Paused() { return g_run.game_paused; }
 
 }  // namespace
 
@@ -71,8 +73,8 @@ bool SaveViewText(const std::string& path, const std::string& text) {
 }
 
 void CDebugger::UpdateDebugWindows() {
-  const CRoom* room = GameState.current_room;
-  fps_text = std::to_string(GameState.fps) + " fps";
+  const CRoom* room = g_loop.current_room;
+  fps_text = std::to_string(g_run.fps) + " fps";
   instances_text = std::to_string(room ? room->InstanceCount() : 0) + " inst";
   UpdateMouseId();
   watches.Update();
@@ -220,12 +222,12 @@ bool CDebugger::ExecuteCode(const std::string& code) {
 }
 
 std::string CDebugger::SpeedText() const {
-  return GameState.current_room ? std::to_string(GameState.current_room->speed) : "";
+  return g_loop.current_room ? std::to_string(g_loop.current_room->speed) : "";
 }
 
 void CDebugger::SetSpeed(const std::string& text) {
   int32_t speed = 0;
-  if (ParseDebugInteger(text, speed) && GameState.current_room) GameState.current_room->speed = speed;
+  if (ParseDebugInteger(text, speed) && g_loop.current_room) g_loop.current_room->speed = speed;
 }
 
 void CDebugger::ShowGlobalVariables() {

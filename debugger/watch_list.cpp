@@ -1,6 +1,6 @@
 #include "debugger/watch_list.h"
 
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "core/world/instance.h"
 #include "debugger/debug_text.h"
 #include "script/error_report.h"

@@ -6,7 +6,8 @@
 #include "core/resources/background.h"
 #include "core/resources/background_table.h"
 #include "core/resources/font_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
 #include "core/world/instance.h"
 #include "core/world/room.h"
 #include "core/resources/sprite.h"
@@ -85,7 +86,7 @@ ACTION_HANDLER(action_draw_background) {
     ShowRuntimeError("Trying to draw a non-existing background.", false);
     return true;
   }
-  const CRoom* room = GameState.current_room;
+  const CRoom* room = g_loop.current_room;
   const double width = room ? room->width : 0, height = room ? room->height : 0;
   const bool tiled = ArgBool(args, 3);
   back->DrawTiled(ArgReal(args, 1) + RelativeX(self), ArgReal(args, 2) + RelativeY(self), 1, 1, tiled, tiled, 0, 0,
@@ -182,13 +183,13 @@ ACTION_HANDLER(action_draw_variable) {
 
 ACTION_HANDLER(action_draw_score) {
   (void)other, (void)argc, (void)result;
-  DrawTextAt(self, ArgString(args, 2) + std::to_string(GameState.score), args, 0);
+  DrawTextAt(self, ArgString(args, 2) + std::to_string(g_score.score), args, 0);
   return true;
 }
 
 ACTION_HANDLER(action_draw_life) {
   (void)other, (void)argc, (void)result;
-  DrawTextAt(self, ArgString(args, 2) + std::to_string(GameState.lives), args, 0);
+  DrawTextAt(self, ArgString(args, 2) + std::to_string(g_score.lives), args, 0);
   return true;
 }
 
@@ -200,7 +201,7 @@ ACTION_HANDLER(action_draw_life_images) {
   if (!sprite) return true;
   const double x = ArgReal(args, 0) + RelativeX(self), y = ArgReal(args, 1) + RelativeY(self);
   const double width = sprite->GetWidth();
-  const int32_t count = GameState.lives < kMaxLifeImages ? GameState.lives : kMaxLifeImages;
+  const int32_t count = g_score.lives < kMaxLifeImages ? g_score.lives : kMaxLifeImages;
   for (int32_t i = 0; i < count; ++i) sprite->DrawExt(0, x + i * width, y, 1, 1, 0, kWhite, 1);
   return true;
 }
@@ -213,7 +214,7 @@ ACTION_HANDLER(action_draw_health) {
   const int32_t back = ArgInt(args, 4), bar = ArgInt(args, 5);
   const bool show_back = ArgBool(args, 4) && back < kBackCount;
   const RBarColours& colours = kBarColours[bar >= 0 && bar < kBarCount ? bar : 0];
-  DrawHealthBar(c.x1, c.y1, c.x2, c.y2, GameState.health, show_back ? kBackColours[back] : 0, colours.low,
+  DrawHealthBar(c.x1, c.y1, c.x2, c.y2, g_score.health, show_back ? kBackColours[back] : 0, colours.low,
                 colours.middle, colours.full, 0, show_back, true);
   return true;
 }

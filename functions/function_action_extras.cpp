@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/loading/game_settings.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "core/loop/splash_show.h"
 #include "core/world/instance_commands.h"
@@ -24,7 +24,7 @@ constexpr int32_t kCursorNone = -1;
 // Opens the address in the desktop's browser unless secure mode forbids it;
 // false when it reported that refusal.
 bool OpenWebpage(const std::string& address) {
-  if (GameState.secure_mode) {
+  if (g_run.secure_mode) {
     ShowRuntimeError("In secure mode you cannot open webpages.", false);
     return false;
   }
@@ -74,7 +74,7 @@ ACTION_HANDLER(action_cd_playing) {
 // The sprite is stored whether the window's own cursor shows or not.
 ACTION_HANDLER(action_set_cursor) {
   (void)self, (void)other, (void)argc, (void)result;
-  GameState.cursor_sprite = ArgInt(args, 0);
+  g_run.cursor_sprite = ArgInt(args, 0);
   Settings.show_cursor = ArgBool(args, 1);
   SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
   return true;

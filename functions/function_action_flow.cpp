@@ -9,7 +9,8 @@
 #include "core/resources/object_table.h"
 #include "core/resources/room_table.h"
 #include "core/world/instance_commands.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/events/event_context.h"
 #include "core/saved_state/saved_game.h"
 #include "functions/function_action.h"
 #include "functions/function_room.h"
@@ -49,13 +50,13 @@ ACTION_HANDLER(action_next_room) {
 
 ACTION_HANDLER(action_if_previous_room) {
   (void)self, (void)other, (void)argc, (void)args;
-  result.SetReal(GameState.room != GetFirstRoom() ? 1 : 0);
+  result.SetReal(g_loop.room != GetFirstRoom() ? 1 : 0);
   return true;
 }
 
 ACTION_HANDLER(action_if_next_room) {
   (void)self, (void)other, (void)argc, (void)args;
-  result.SetReal(GameState.room != GetLastRoom() ? 1 : 0);
+  result.SetReal(g_loop.room != GetLastRoom() ? 1 : 0);
   return true;
 }
 
@@ -65,7 +66,7 @@ ACTION_HANDLER(action_set_alarm) {
   const int32_t alarm = Round32(args[1].real);
   const int32_t steps = Round32(args[0].real);
   const int32_t now = self->GetAlarm(alarm);
-  self->SetAlarm(alarm, GameState.argument_relative && now >= 0 ? now + steps : steps);
+  self->SetAlarm(alarm, g_event.argument_relative && now >= 0 ? now + steps : steps);
   return true;
 }
 
@@ -116,9 +117,9 @@ ACTION_HANDLER(action_execute_script) {
 
 ACTION_HANDLER(action_inherited) {
   (void)argc, (void)args, (void)result;
-  const CObject* owner = GetObject(GameState.event_object);
+  const CObject* owner = GetObject(g_event.object);
   if (!owner || !ObjectExists(owner->parent)) return true;
-  PerformEvent(self, other, owner->parent, GameState.event_type, GameState.event_number);
+  PerformEvent(self, other, owner->parent, g_event.type, g_event.number);
   return true;
 }
 

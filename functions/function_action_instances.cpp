@@ -4,7 +4,7 @@
 
 #include "core/events/event_dispatch.h"
 #include "core/events/event_types.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "core/world/instance.h"
 #include "core/world/instance_commands.h"
 #include "core/resources/object_table.h"
@@ -17,8 +17,8 @@
 #include "script/random.h"
 #include "sound/sound_engine.h"
 
-double RelativeX(const CInstance* self) { return GameState.argument_relative && self ? self->x : 0; }
-double RelativeY(const CInstance* self) { return GameState.argument_relative && self ? self->y : 0; }
+double RelativeX(const CInstance* self) { return g_event.argument_relative && self ? self->x : 0; }
+double RelativeY(const CInstance* self) { return g_event.argument_relative && self ? self->y : 0; }
 
 namespace {
 

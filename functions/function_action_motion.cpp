@@ -7,7 +7,8 @@
 #include "core/world/instance.h"
 #include "core/world/room.h"
 #include "core/world/instance_commands.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/events/event_context.h"
 #include "core/resources/sprite_table.h"
 #include "functions/function_action.h"
 #include "planning/motion_potential.h"
@@ -34,7 +35,7 @@ ACTION_HANDLER(action_move) {
     return true;
   }
   if (marks.find('1') == std::string::npos) return true;
-  self->SetSpeed(GameState.argument_relative ? self->speed + args[1].real : args[1].real);
+  self->SetSpeed(g_event.argument_relative ? self->speed + args[1].real : args[1].real);
   int32_t k;
   do {
     k = 1 + RandomBelow(9);
@@ -51,7 +52,7 @@ ACTION_HANDLER(action_move) {
 ACTION_HANDLER(action_set_motion) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  if (GameState.argument_relative) {
+  if (g_event.argument_relative) {
     self->AddMotion(args[0].real, args[1].real);
   } else {
     self->SetDirection(args[0].real);
@@ -62,34 +63,34 @@ ACTION_HANDLER(action_set_motion) {
 
 ACTION_HANDLER(action_set_hspeed) {
   (void)other, (void)argc, (void)result;
-  if (self) self->SetHspeed(args[0].real + (GameState.argument_relative ? self->hspeed : 0));
+  if (self) self->SetHspeed(args[0].real + (g_event.argument_relative ? self->hspeed : 0));
   return true;
 }
 
 ACTION_HANDLER(action_set_vspeed) {
   (void)other, (void)argc, (void)result;
-  if (self) self->SetVspeed(args[0].real + (GameState.argument_relative ? self->vspeed : 0));
+  if (self) self->SetVspeed(args[0].real + (g_event.argument_relative ? self->vspeed : 0));
   return true;
 }
 
 ACTION_HANDLER(action_set_gravity) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  self->gravity_direction = args[0].real + (GameState.argument_relative ? self->gravity_direction : 0);
-  self->gravity = args[1].real + (GameState.argument_relative ? self->gravity : 0);
+  self->gravity_direction = args[0].real + (g_event.argument_relative ? self->gravity_direction : 0);
+  self->gravity = args[1].real + (g_event.argument_relative ? self->gravity : 0);
   return true;
 }
 
 ACTION_HANDLER(action_set_friction) {
   (void)other, (void)argc, (void)result;
-  if (self) self->friction = args[0].real + (GameState.argument_relative ? self->friction : 0);
+  if (self) self->friction = args[0].real + (g_event.argument_relative ? self->friction : 0);
   return true;
 }
 
 ACTION_HANDLER(action_move_point) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  const double dx = GameState.argument_relative ? self->x : 0, dy = GameState.argument_relative ? self->y : 0;
+  const double dx = g_event.argument_relative ? self->x : 0, dy = g_event.argument_relative ? self->y : 0;
   MoveInstanceTowardsPoint(self, args[0].real + dx, args[1].real + dy, args[2].real);
   return true;
 }
@@ -97,7 +98,7 @@ ACTION_HANDLER(action_move_point) {
 ACTION_HANDLER(action_move_to) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  const double dx = GameState.argument_relative ? self->x : 0, dy = GameState.argument_relative ? self->y : 0;
+  const double dx = g_event.argument_relative ? self->x : 0, dy = g_event.argument_relative ? self->y : 0;
   self->SetPosition(args[0].real + dx, args[1].real + dy);
   return true;
 }
@@ -110,8 +111,8 @@ ACTION_HANDLER(action_move_start) {
 
 ACTION_HANDLER(action_move_random) {
   (void)other, (void)argc, (void)result;
-  if (GameState.current_room)
-    MoveInstanceToRandomPlace(self, *GameState.current_room, double(RoundToInt64(args[0].real)), double(RoundToInt64(args[1].real)));
+  if (g_loop.current_room)
+    MoveInstanceToRandomPlace(self, *g_loop.current_room, double(RoundToInt64(args[0].real)), double(RoundToInt64(args[1].real)));
   return true;
 }
 
@@ -169,13 +170,13 @@ ACTION_HANDLER(action_path_end) {
 
 ACTION_HANDLER(action_path_position) {
   (void)other, (void)argc, (void)result;
-  if (self) self->SetPathPosition(args[0].real + (GameState.argument_relative ? self->path_position : 0));
+  if (self) self->SetPathPosition(args[0].real + (g_event.argument_relative ? self->path_position : 0));
   return true;
 }
 
 ACTION_HANDLER(action_path_speed) {
   (void)other, (void)argc, (void)result;
-  if (self) self->SetPathSpeed(args[0].real + (GameState.argument_relative ? self->path_speed : 0));
+  if (self) self->SetPathSpeed(args[0].real + (g_event.argument_relative ? self->path_speed : 0));
   return true;
 }
 
@@ -184,7 +185,7 @@ ACTION_HANDLER(action_path_speed) {
 ACTION_HANDLER(action_linear_step) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  const double dx = GameState.argument_relative ? self->x : 0, dy = GameState.argument_relative ? self->y : 0;
+  const double dx = g_event.argument_relative ? self->x : 0, dy = g_event.argument_relative ? self->y : 0;
   LinearStep(self, kTargetAll, Flag(args[3]), args[0].real + dx, args[1].real + dy, args[2].real);
   return true;
 }
@@ -192,7 +193,7 @@ ACTION_HANDLER(action_linear_step) {
 ACTION_HANDLER(action_potential_step) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
-  const double dx = GameState.argument_relative ? self->x : 0, dy = GameState.argument_relative ? self->y : 0;
+  const double dx = g_event.argument_relative ? self->x : 0, dy = g_event.argument_relative ? self->y : 0;
   PotentialStep(self, kTargetAll, Flag(args[3]), args[0].real + dx, args[1].real + dy, args[2].real);
   return true;
 }

@@ -6,7 +6,8 @@
 
 #include "core/events/event_dispatch.h"
 #include "core/events/event_types.h"
-#include "core/loop/game_state.h"
+#include "core/loop/score_state.h"
+#include "core/events/event_context.h"
 #include "core/loop/input_state.h"
 #include "core/world/instance.h"
 #include "core/world/instance_commands.h"
@@ -106,43 +107,43 @@ ACTION_HANDLER(action_if_aligned) {
 ACTION_HANDLER(action_set_score) {
   (void)self, (void)other, (void)argc, (void)result;
   const int32_t value = ArgInt(args, 0);
-  GameState.score = GameState.argument_relative ? int32_t(uint32_t(GameState.score) + uint32_t(value)) : value;
+  g_score.score = g_event.argument_relative ? int32_t(uint32_t(g_score.score) + uint32_t(value)) : value;
   return true;
 }
 
 ACTION_HANDLER(action_if_score) {
   (void)self, (void)other, (void)argc;
-  SetResultBool(result, Compare(GameState.score, ArgReal(args, 0), args[1]));
+  SetResultBool(result, Compare(g_score.score, ArgReal(args, 0), args[1]));
   return true;
 }
 
 // The no-more-lives event runs only when lives cross from above 0 to 0 or below.
 ACTION_HANDLER(action_set_life) {
   (void)self, (void)other, (void)argc, (void)result;
-  const int32_t before = GameState.lives;
+  const int32_t before = g_score.lives;
   const int32_t value = ArgInt(args, 0);
-  GameState.lives = GameState.argument_relative ? int32_t(uint32_t(before) + uint32_t(value)) : value;
-  if (before > 0 && GameState.lives <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreLives);
+  g_score.lives = g_event.argument_relative ? int32_t(uint32_t(before) + uint32_t(value)) : value;
+  if (before > 0 && g_score.lives <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreLives);
   return true;
 }
 
 ACTION_HANDLER(action_if_life) {
   (void)self, (void)other, (void)argc;
-  SetResultBool(result, Compare(GameState.lives, ArgReal(args, 0), args[1]));
+  SetResultBool(result, Compare(g_score.lives, ArgReal(args, 0), args[1]));
   return true;
 }
 
 ACTION_HANDLER(action_set_health) {
   (void)self, (void)other, (void)argc, (void)result;
-  const double before = GameState.health;
-  GameState.health = GameState.argument_relative ? before + ArgReal(args, 0) : ArgReal(args, 0);
-  if (before > 0 && GameState.health <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreHealth);
+  const double before = g_score.health;
+  g_score.health = g_event.argument_relative ? before + ArgReal(args, 0) : ArgReal(args, 0);
+  if (before > 0 && g_score.health <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreHealth);
   return true;
 }
 
 ACTION_HANDLER(action_if_health) {
   (void)self, (void)other, (void)argc;
-  SetResultBool(result, Compare(GameState.health, ArgReal(args, 0), args[1]));
+  SetResultBool(result, Compare(g_score.health, ArgReal(args, 0), args[1]));
   return true;
 }
 
@@ -150,13 +151,13 @@ ACTION_HANDLER(action_if_health) {
 // assignment of show_score.
 ACTION_HANDLER(action_set_caption) {
   (void)self, (void)other, (void)argc, (void)result;
-  GameState.score_requested = true;
-  GameState.show_score = ArgInt(args, 0) == 1;
-  GameState.caption_score = ArgString(args, 1);
-  GameState.show_lives = ArgInt(args, 2) == 1;
-  GameState.caption_lives = ArgString(args, 3);
-  GameState.show_health = ArgInt(args, 4) == 1;
-  GameState.caption_health = ArgString(args, 5);
+  g_score.score_requested = true;
+  g_score.show_score = ArgInt(args, 0) == 1;
+  g_score.caption_score = ArgString(args, 1);
+  g_score.show_lives = ArgInt(args, 2) == 1;
+  g_score.caption_lives = ArgString(args, 3);
+  g_score.show_health = ArgInt(args, 4) == 1;
+  g_score.caption_health = ArgString(args, 5);
   return true;
 }
 
@@ -178,7 +179,7 @@ ACTION_HANDLER(action_highscore_show) {
   look.font_size = font->size;
   look.font_style = (font->bold ? 1 : 0) | (font->italic ? 2 : 0) | (font->underline ? 4 : 0) |
                     (font->strikeout ? 8 : 0);
-  ShowHighscore(GameState.score);
+  ShowHighscore(g_score.score);
   ClearInput();
   return true;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/resources/background_table.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "core/world/instance.h"
 #include "core/drawing/room_draw.h"
 #include "core/resources/sound.h"
@@ -102,7 +102,7 @@ ACTION_HANDLER(action_set_timeline_position) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
   const double position = ArgInt(args, 0);
-  self->timeline_position = GameState.argument_relative ? self->timeline_position + position : position;
+  self->timeline_position = g_event.argument_relative ? self->timeline_position + position : position;
   return true;
 }
 
@@ -110,7 +110,7 @@ ACTION_HANDLER(action_set_timeline_speed) {
   (void)other, (void)argc, (void)result;
   if (!self) return true;
   const double speed = ArgReal(args, 0);
-  self->timeline_speed = GameState.argument_relative ? self->timeline_speed + speed : speed;
+  self->timeline_speed = g_event.argument_relative ? self->timeline_speed + speed : speed;
   return true;
 }
 

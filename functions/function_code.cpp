@@ -7,7 +7,6 @@
 #include "core/events/code_arguments.h"
 #include "core/events/event_dispatch.h"
 #include "core/events/event_types.h"
-#include "core/loop/game_state.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "platform/file_ops.h"

@@ -2,7 +2,7 @@
 // saturation and value and taking them apart, mixing two colours; and the
 // drawing state every drawing built-in uses: colour, alpha, blend mode,
 // clearing the target and reading a pixel back from the screen.
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "graphics/color.h"
@@ -15,7 +15,7 @@ namespace {
 
 bool F_draw_getpixel(CInstance*, CInstance*, int, RValue* args, RValue& result) {
   int32_t x = 0, y = 0;
-  RoomToScreenPoint(GameState.view_current, x, y, ArgReal(args, 0), ArgReal(args, 1));
+  RoomToScreenPoint(g_run.view_current, x, y, ArgReal(args, 0), ArgReal(args, 1));
   SetResultReal(result, GetScreenPixel(x, y));
   return true;
 }

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <memory>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/secure_mode.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
@@ -104,7 +104,7 @@ bool F_set_synchronization(CInstance*, CInstance*, int, RValue* args, RValue&) {
 }
 
 bool F_set_automatic_draw(CInstance*, CInstance*, int, RValue* args, RValue&) {
-  GameState.automatic_draw = ArgBool(args, 0);
+  g_run.automatic_draw = ArgBool(args, 0);
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include "core/resources/background_table.h"
 #include "core/world/instance.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
 #include "functions/function_draw.h"
@@ -21,8 +21,8 @@ double R(const RValue* args, int i) { return ArgReal(args, i); }
 
 // The area tiled drawing covers: the whole current room.
 void RoomArea(double& width, double& height) {
-  width = GameState.current_room != nullptr ? GameState.current_room->width : 0;
-  height = GameState.current_room != nullptr ? GameState.current_room->height : 0;
+  width = g_loop.current_room != nullptr ? g_loop.current_room->width : 0;
+  height = g_loop.current_room != nullptr ? g_loop.current_room->height : 0;
 }
 
 // The sprite of the first argument with the subimage of the second, or the

@@ -3,7 +3,7 @@
 // targeting, drawing, reading, copying and saving drawing surfaces.
 #include "core/resources/background.h"
 #include "core/resources/background_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/world/room.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
@@ -171,7 +171,7 @@ bool F_draw_surface_general(CInstance*, CInstance*, int, RValue* a, RValue&) {
 // Tiled surfaces cover the whole current room.
 void DrawSurfaceOverRoom(int32_t id, double x, double y, double xscale, double yscale, int32_t colour,
                          double alpha) {
-  const CRoom* room = GameState.current_room;
+  const CRoom* room = g_loop.current_room;
   const double width = room != nullptr ? room->width : 0, height = room != nullptr ? room->height : 0;
   DrawSurfaceTiled(id, true, true, x, y, xscale, yscale, 0, 0, width, height, colour, alpha);
 }

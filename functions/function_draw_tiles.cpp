@@ -3,7 +3,7 @@
 // A setter copies the tile out, changes its fields and copies it back.
 #include "core/resources/background_table.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "script/error_report.h"
@@ -19,7 +19,7 @@ double R(const RValue* args, int i) { return ArgReal(args, i); }
 // The list index of the tile whose id is the first argument, or -1 after
 // reporting that it does not exist.
 int32_t FindTileOrReport(const RValue* a) {
-  const int32_t index = GameState.current_room != nullptr ? GameState.current_room->FindTileById(ArgInt(a, 0)) : -1;
+  const int32_t index = g_loop.current_room != nullptr ? g_loop.current_room->FindTileById(ArgInt(a, 0)) : -1;
   if (index < 0) ShowRuntimeError(kNoTile, false);
   return index;
 }
@@ -30,7 +30,7 @@ bool TileGetter(CInstance*, CInstance*, int, RValue* a, RValue& result) {
   SetResultReal(result, Preset);
   const int32_t index = FindTileOrReport(a);
   RTile tile;
-  if (index >= 0 && GameState.current_room->GetTile(index, tile)) SetResultReal(result, Field(tile));
+  if (index >= 0 && g_loop.current_room->GetTile(index, tile)) SetResultReal(result, Field(tile));
   return true;
 }
 
@@ -53,8 +53,8 @@ template <bool (*Change)(RTile&, const RValue*)>
 bool TileSetter(CInstance*, CInstance*, int, RValue* a, RValue&) {
   const int32_t index = FindTileOrReport(a);
   RTile tile;
-  if (index < 0 || !GameState.current_room->GetTile(index, tile)) return true;
-  if (Change(tile, a)) GameState.current_room->SetTile(index, tile);
+  if (index < 0 || !g_loop.current_room->GetTile(index, tile)) return true;
+  if (Change(tile, a)) g_loop.current_room->SetTile(index, tile);
   return true;
 }
 
@@ -132,75 +132,75 @@ bool F_tile_add(CInstance*, CInstance*, int, RValue* a, RValue& result) {
     ShowRuntimeError(kNoBackground, false);
     return true;
   }
-  if (GameState.current_room == nullptr) return true;
-  const int32_t index = GameState.current_room->AddTile(TileFromArguments(a));
+  if (g_loop.current_room == nullptr) return true;
+  const int32_t index = g_loop.current_room->AddTile(TileFromArguments(a));
   RTile added;
-  if (GameState.current_room->GetTile(index, added)) SetResultReal(result, added.id);
+  if (g_loop.current_room->GetTile(index, added)) SetResultReal(result, added.id);
   return true;
 }
 
 bool F_tile_find(CInstance*, CInstance*, int, RValue* a, RValue& result) {
   SetResultReal(result, -1);
-  if (GameState.current_room == nullptr) return true;
-  const int32_t index = GameState.current_room->FindTileAt(ArgInt(a, 0), ArgInt(a, 1), ArgBool(a, 2));
+  if (g_loop.current_room == nullptr) return true;
+  const int32_t index = g_loop.current_room->FindTileAt(ArgInt(a, 0), ArgInt(a, 1), ArgBool(a, 2));
   RTile tile;
-  if (index >= 0 && GameState.current_room->GetTile(index, tile)) SetResultReal(result, tile.id);
+  if (index >= 0 && g_loop.current_room->GetTile(index, tile)) SetResultReal(result, tile.id);
   return true;
 }
 
 bool F_tile_exists(CInstance*, CInstance*, int, RValue* a, RValue& result) {
-  SetResultBool(result, GameState.current_room != nullptr && GameState.current_room->FindTileById(ArgInt(a, 0)) >= 0);
+  SetResultBool(result, g_loop.current_room != nullptr && g_loop.current_room->FindTileById(ArgInt(a, 0)) >= 0);
   return true;
 }
 
 bool F_tile_delete(CInstance*, CInstance*, int, RValue* a, RValue&) {
   const int32_t index = FindTileOrReport(a);
-  if (index >= 0) GameState.current_room->DeleteTile(index);
+  if (index >= 0) g_loop.current_room->DeleteTile(index);
   return true;
 }
 
 bool F_tile_delete_at(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (GameState.current_room != nullptr)
-    GameState.current_room->DeleteTilesAt(ArgInt(a, 0), ArgInt(a, 1), ArgBool(a, 2));
+  if (g_loop.current_room != nullptr)
+    g_loop.current_room->DeleteTilesAt(ArgInt(a, 0), ArgInt(a, 1), ArgBool(a, 2));
   return true;
 }
 
 bool F_tile_layer_hide(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (GameState.current_room != nullptr) GameState.current_room->HideTileLayer(R(a, 0));
+  if (g_loop.current_room != nullptr) g_loop.current_room->HideTileLayer(R(a, 0));
   return true;
 }
 
 bool F_tile_layer_show(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (GameState.current_room != nullptr) GameState.current_room->ShowTileLayer(R(a, 0));
+  if (g_loop.current_room != nullptr) g_loop.current_room->ShowTileLayer(R(a, 0));
   return true;
 }
 
 bool F_tile_layer_delete(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (GameState.current_room != nullptr) GameState.current_room->DeleteTileLayer(R(a, 0));
+  if (g_loop.current_room != nullptr) g_loop.current_room->DeleteTileLayer(R(a, 0));
   return true;
 }
 
 bool F_tile_layer_shift(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (GameState.current_room != nullptr) GameState.current_room->ShiftTileLayer(R(a, 0), R(a, 1), R(a, 2));
+  if (g_loop.current_room != nullptr) g_loop.current_room->ShiftTileLayer(R(a, 0), R(a, 1), R(a, 2));
   return true;
 }
 
 bool F_tile_layer_find(CInstance*, CInstance*, int, RValue* a, RValue& result) {
   SetResultReal(result, -1);
-  if (GameState.current_room == nullptr) return true;
-  const int32_t index = GameState.current_room->FindTileInLayerAt(R(a, 0), R(a, 1), R(a, 2));
+  if (g_loop.current_room == nullptr) return true;
+  const int32_t index = g_loop.current_room->FindTileInLayerAt(R(a, 0), R(a, 1), R(a, 2));
   RTile tile;
-  if (index >= 0 && GameState.current_room->GetTile(index, tile)) SetResultReal(result, tile.id);
+  if (index >= 0 && g_loop.current_room->GetTile(index, tile)) SetResultReal(result, tile.id);
   return true;
 }
 
 bool F_tile_layer_delete_at(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (GameState.current_room != nullptr) GameState.current_room->DeleteTilesInLayerAt(R(a, 0), R(a, 1), R(a, 2));
+  if (g_loop.current_room != nullptr) g_loop.current_room->DeleteTilesInLayerAt(R(a, 0), R(a, 1), R(a, 2));
   return true;
 }
 
 bool F_tile_layer_depth(CInstance*, CInstance*, int, RValue* a, RValue&) {
-  if (GameState.current_room != nullptr) GameState.current_room->SetTileLayerDepth(R(a, 0), R(a, 1));
+  if (g_loop.current_room != nullptr) g_loop.current_room->SetTileLayerDepth(R(a, 0), R(a, 1));
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "functions/function_external.h"
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "functions/function_frame.h"
 #include "script/error_report.h"
 #include "script/external_functions.h"
@@ -10,7 +10,7 @@ namespace {
 // Every one of these built-ins is refused in secure mode, before any library
 // is touched.
 bool RefusedInSecureMode() {
-  if (!GameState.secure_mode) return false;
+  if (!g_run.secure_mode) return false;
   ShowRuntimeError("In secure mode you cannot use DLLs", false);
   return true;
 }

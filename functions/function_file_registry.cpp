@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/loading/secure_mode.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
 #include "platform/file_ops.h"
@@ -24,7 +24,7 @@ using platform::RKeyValue;
 
 KeyRoot g_root = KeyRoot::CurrentUser;
 
-std::string GameKey() { return "\\Software\\Vantrel\\" + std::to_string(GameState.game_id); }
+std::string GameKey() { return "\\Software\\Vantrel\\" + std::to_string(g_run.game_id); }
 
 // ---- registry values
 
@@ -77,7 +77,7 @@ void WriteValue(KeyRoot root, const std::string& key, const std::string& name, c
 }
 
 bool SecureRefusesKey(const std::string& key) {
-  if (!GameState.secure_mode) return false;
+  if (!g_run.secure_mode) return false;
   ShowRuntimeError("In Secure mode you cannot write registry entries in " + key, false);
   return true;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/resources/included_file.h"
 #include "core/resources/included_files.h"
 #include "core/loading/application.h"
@@ -257,7 +257,7 @@ HANDLER(F_export_include_file) {
 
 HANDLER(F_export_include_file_location) {
   (void)result;
-  if (Refused(GameState.secure_mode, "In secure mode you cannot export a file to a location.")) return true;
+  if (Refused(g_run.secure_mode, "In secure mode you cannot export a file to a location.")) return true;
   if (CDataFile* file = IncludedFile(ArgString(args, 0), "Trying to export non-existing file."))
     file->SaveToFile(ArgString(args, 1));
   return true;
@@ -276,7 +276,7 @@ HANDLER(F_discard_include_file) {
 HANDLER(F_execute_program) {
   (void)result;
   const std::string& prog = ArgString(args, 0);
-  if (Refused(GameState.secure_mode, "In Secure mode you cannot execute program " + prog)) return true;
+  if (Refused(g_run.secure_mode, "In Secure mode you cannot execute program " + prog)) return true;
   // The wait flag is the raw real, not rounded.
   if (!RunProgram(prog, ArgString(args, 1), std::string(), args[2].real >= 0.5))
     ShowRuntimeError("Cannot execute " + prog, false);
@@ -288,7 +288,7 @@ bool IsAddress(const std::string& s) { return s.find("://") != std::string::npos
 HANDLER(F_execute_shell) {
   (void)result;
   const std::string& prog = ArgString(args, 0);
-  if (Refused(GameState.secure_mode, "In Secure mode you cannot execute program " + prog)) return true;
+  if (Refused(g_run.secure_mode, "In Secure mode you cannot execute program " + prog)) return true;
   // The desktop's handler cannot report a missing document, so it is checked here.
   bool ok = (IsAddress(prog) || platform::PathExists(platform::NativePath(prog))) &&
             OpenDocument(prog, ArgString(args, 1), std::string());

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "core/loop/game_state.h"
+#include "core/loop/score_state.h"
 #include "core/loop/input_state.h"
 #include "core/resources/font_table.h"
 #include "functions/function_frame.h"
@@ -50,7 +50,7 @@ HANDLER(F_highscore_show_ext) {
 HANDLER(F_highscore_add_current) {
   (void)a;
   (void)result;
-  if (AddCurrentHighscore(GameState.score, AskValue)) ClearInput();
+  if (AddCurrentHighscore(g_score.score, AskValue)) ClearInput();
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include "core/events/action.h"
 #include "core/events/event.h"
 #include "core/events/event_types.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/resources/object.h"
 #include "core/events/object_lists.h"
 #include "core/resources/object_table.h"
@@ -65,7 +65,7 @@ void AddCompiledCode(CEvent& event, const std::string& code) {
 // changes them at once, like the event lists.
 void InheritanceChanged() {
   BuildEventObjectLists();
-  if (GameState.current_room) GameState.current_room->RebuildDescendantLists();
+  if (g_loop.current_room) g_loop.current_room->RebuildDescendantLists();
 }
 
 // ---- time lines ----

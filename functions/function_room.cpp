@@ -6,7 +6,7 @@
 #include "core/resources/room_table.h"
 #include "core/loop/room_transition.h"
 #include "core/world/instance_commands.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/saved_state/saved_game.h"
 #include "functions/function_frame.h"
 #include "graphics/frame_timer.h"
@@ -19,15 +19,15 @@ using Args = RValue*;
 int32_t RoundArg(const RValue& v) { return RoundToLow32(v.real); }
 
 bool F_room_goto(CInstance*, CInstance*, int, Args a, RValue&) {
-  GotoRoom(RoundArg(a[0]), GameState.transition_kind);
+  GotoRoom(RoundArg(a[0]), g_run.transition_kind);
   return true;
 }
 bool F_room_goto_previous(CInstance*, CInstance*, int, Args, RValue&) {
-  GotoPreviousRoom(GameState.transition_kind);
+  GotoPreviousRoom(g_run.transition_kind);
   return true;
 }
 bool F_room_goto_next(CInstance*, CInstance*, int, Args, RValue&) {
-  GotoNextRoom(GameState.transition_kind);
+  GotoNextRoom(g_run.transition_kind);
   return true;
 }
 bool F_room_previous(CInstance*, CInstance*, int, Args a, RValue& r) {
@@ -41,7 +41,7 @@ bool F_room_next(CInstance*, CInstance*, int, Args a, RValue& r) {
   return true;
 }
 bool F_room_restart(CInstance*, CInstance*, int, Args, RValue&) {
-  RestartRoom(GameState.transition_kind);
+  RestartRoom(g_run.transition_kind);
   return true;
 }
 bool F_game_end(CInstance*, CInstance*, int, Args, RValue&) {
@@ -85,8 +85,8 @@ void SleepMilliseconds(double milliseconds) {
 }
 
 void RequestGameLoad(const std::string& file) {
-  GameState.pending_load_file = file;
-  GameState.pending_room_change = kRoomChangeLoad;
+  g_run.pending_load_file = file;
+  g_run.pending_room_change = kRoomChangeLoad;
 }
 
 }  // namespace RoomFlow

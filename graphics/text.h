@@ -1,7 +1,7 @@
 // Text drawing: the alignment, the default font, breaking a text into lines
 // ("#" and line ends, word wrapping at a width), measuring, and drawing line
 // by line through the font's glyph routines. Which font a text uses is the
-// caller's choice (core/resources/font_table.h keeps the game's).
+// caller's choice (core/resources/font_table.h picks the game's).
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,13 @@
 class TextFont;
 
 // Alignment values (fa_left / fa_top 0, fa_center / fa_middle 1, fa_right /
-// fa_bottom 2).
+// fa_bottom 2), and the game's font that text is drawn with: an index of
+// its font table, which core/resources/font_table.h sets and reads (-1: the
+// default font below).
 struct TextState {
   int32_t halign = 0;
   int32_t valign = 0;
+  int32_t font = -1;
 };
 extern TextState g_text;
 

@@ -1,6 +1,6 @@
 #include "highscores/table.h"
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "platform/key_store.h"
 #include "script/error_report.h"
 
@@ -14,7 +14,7 @@ constexpr char kFirstLetter = 'A';
 
 RHighscoreLook g_look;
 
-std::string TableKey() { return "\\Software\\Vantrel\\Scores\\" + std::to_string(GameState.game_id); }
+std::string TableKey() { return "\\Software\\Vantrel\\Scores\\" + std::to_string(g_run.game_id); }
 std::string RankValueName(int32_t rank) { return "Rank" + std::to_string(rank); }
 bool IsRank(int32_t rank) { return rank >= 1 && rank <= kHighscoreRanks; }
 
@@ -68,7 +68,7 @@ namespace {
 // The entry a stored value holds, or the nobody entry.
 RHighscoreEntry EntryOf(bool stored, const RKeyValue& value) {
   RHighscoreEntry entry;
-  if (!stored || value.kind != RKeyValue::String || !DecodeHighscore(value.text, GameState.game_id, entry))
+  if (!stored || value.kind != RKeyValue::String || !DecodeHighscore(value.text, g_run.game_id, entry))
     return Nobody();
   return entry;
 }
@@ -77,7 +77,7 @@ std::pair<std::string, RKeyValue> StoredEntry(int32_t rank, const RHighscoreEntr
   RKeyValue value;
   value.kind = RKeyValue::String;
   value.text =
-      EncodeHighscore(entry.name.substr(0, kHighscoreEntryBytes - kScoreBytes), entry.score, GameState.game_id);
+      EncodeHighscore(entry.name.substr(0, kHighscoreEntryBytes - kScoreBytes), entry.score, g_run.game_id);
   return {RankValueName(rank), value};
 }
 

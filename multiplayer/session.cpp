@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "platform/net_address.h"
 #include "platform/net_session.h"
 
@@ -35,7 +35,7 @@ bool InSession() { return State().connection != kNoConnection && State().session
 
 platform::RAppGuid GameGuid() {
   platform::RAppGuid guid;
-  std::memcpy(guid.data(), GameState.game_guid, guid.size());
+  std::memcpy(guid.data(), g_run.game_guid, guid.size());
   return guid;
 }
 

@@ -6,7 +6,7 @@
 #include "core/variables/builtin_variables.h"
 #include "core/resources/included_files.h"
 #include "core/loading/game_settings.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/game_data_loader.h"
 #include "core/loop/game_loop.h"
 #include "core/loading/secure_mode.h"
@@ -105,7 +105,7 @@ void TRunnerForm::StartTimerTimer() {
     Application.Terminate(1);
     return;
   }
-  if (GameState.debug_mode) {
+  if (g_run.debug_mode) {
     // The debugger may hold the game paused; the end check ends the run once
     // the game has stopped.
     end_timer_enabled = true;
@@ -117,7 +117,7 @@ void TRunnerForm::StartTimerTimer() {
 }
 
 void TRunnerForm::EndTimerTimer() {
-  if (GameState.game_running) return;
+  if (g_run.game_running) return;
   end_timer_enabled = false;
   FreeGame();
   Hide();
@@ -147,7 +147,7 @@ bool LoadAndRunGame() {
     ConnectGameWindowEvents();
     ApplyStepLimitFromEnvironment();
     // In debug mode the debugger shows beside the game and watches it.
-    if (GameState.debug_mode) StartDebugger();
+    if (g_run.debug_mode) StartDebugger();
     RunGame();
     return true;
   } catch (...) {
@@ -157,7 +157,7 @@ bool LoadAndRunGame() {
 }
 
 void FreeGame() {
-  if (GameState.debug_mode) StopDebugger();
+  if (g_run.debug_mode) StopDebugger();
   DisconnectGameWindowEvents();
   ReleaseDevice();
   ShutdownSoundEngine();
@@ -190,7 +190,7 @@ int RunApplication(int argc, char** argv) {
   RegisterAllFunctions();
   // The runner keeps the folder it was started from, except in secure mode:
   // the plain names that mode lets through must land in the game's folder.
-  if (GameState.secure_mode && !EnterGameFolder()) {
+  if (g_run.secure_mode && !EnterGameFolder()) {
     ShowMessage("Cannot open the game's folder: in secure mode the game runs only there.");
     Application.Terminate(1);
   } else if (!platform::WindowSystemInit()) {

@@ -16,7 +16,9 @@
 #include "core/particles/particles.h"
 #include "core/world/room.h"
 #include "core/world/room_instances.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
+#include "core/loop/run_state.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
 #include "graphics/depth_3d.h"
@@ -166,7 +168,7 @@ void ResetToWholeRegion() {
 }  // namespace
 
 void ViewFollow() {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   if (room == nullptr) return;
   if (!room->views_enabled) {
     ClearViewMappings();
@@ -184,7 +186,7 @@ void ViewFollow() {
 }
 
 void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   if (room == nullptr) return;
   ClearDepthBuffer();
   if (room->show_color) ClearDrawingArea(room->background_color);
@@ -194,8 +196,8 @@ void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   SetDrawingDepth(kForegroundDepth);
   DrawLayers(*room, true, left, top, right, bottom);
   SetDrawingDepth(kCursorDepth);
-  if (const CSprite* cursor = GetSprite(GameState.cursor_sprite))
-    cursor->DrawExt(GameState.cursor_image_counter, GetRoomMouseX(), GetRoomMouseY(), 1, 1, 0, 0xFFFFFF, 1);
+  if (const CSprite* cursor = GetSprite(g_run.cursor_sprite))
+    cursor->DrawExt(g_run.cursor_image_counter, GetRoomMouseX(), GetRoomMouseY(), 1, 1, 0, 0xFFFFFF, 1);
 }
 
 void DrawInstance(CInstance& inst) {
@@ -221,15 +223,15 @@ void DrawInstanceDefault(const CInstance& inst) {
 
 std::string MakeRoomCaption(const CRoom& room) {
   std::string caption = room.caption;
-  if (GameState.show_score && (GameState.score_requested || GameState.score >= 1))
-    caption += " " + GameState.caption_score + std::to_string(GameState.score);
-  if (GameState.show_lives) caption += " " + GameState.caption_lives + std::to_string(GameState.lives);
-  if (GameState.show_health) caption += " " + GameState.caption_health + std::to_string(RoundToInt32Clamped(GameState.health));
+  if (g_score.show_score && (g_score.score_requested || g_score.score >= 1))
+    caption += " " + g_score.caption_score + std::to_string(g_score.score);
+  if (g_score.show_lives) caption += " " + g_score.caption_lives + std::to_string(g_score.lives);
+  if (g_score.show_health) caption += " " + g_score.caption_health + std::to_string(RoundToInt32Clamped(g_score.health));
   return caption;
 }
 
 void ScreenRedraw() {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   if (room == nullptr) return;
   ViewFollow();
   room->SortInstancesByDepth();
@@ -238,7 +240,7 @@ void ScreenRedraw() {
     ResetToWholeRegion();
     ClearDrawingArea(GetWindowColor());
     for (int32_t v = 0; v < kRoomViewCount; ++v) {
-      GameState.view_current = v;
+      g_run.view_current = v;
       const CView* view = room->views[size_t(v)].get();
       if (!view || !view->visible) continue;
       SetDeviceViewport(view->xport, view->yport, view->wport, view->hport);
@@ -250,17 +252,17 @@ void ScreenRedraw() {
     }
     ResetToWholeRegion();
   } else {
-    GameState.view_current = 0;
+    g_run.view_current = 0;
     SetDeviceViewport(0, 0, room->width, room->height);
     SetViewProjection(0, 0, room->width, room->height, 0);
     DrawViewRegion(0, 0, room->width, room->height);
   }
   SetWindowCaption(MakeRoomCaption(*room));
-  GameState.view_current = 0;
+  g_run.view_current = 0;
 }
 
 void UpdateWindowSize() {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   if (room == nullptr) return;
   int32_t w = 8, h = 8;
   if (room->views_enabled) {

@@ -5,7 +5,8 @@
 
 #include "core/world/instance.h"
 #include "core/events/action.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
+#include "core/loop/run_state.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/function_registry.h"
@@ -29,7 +30,7 @@ void EvaluateArgument(CInstance* self, CInstance* other, const CAction& action, 
 
 // Calls the action's function the way a call node does and gives its result.
 void CallActionFunction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
-  GameState.argument_relative = action.RelativeApplies();
+  g_event.argument_relative = action.RelativeApplies();
   RValue args[kActionArgumentSlots];
   const int argc = std::min<int>(action.argument_count, kActionArgumentSlots);
   for (int i = 0; i < argc && i < kFunctionActionArguments; ++i) EvaluateArgument(self, other, action, i, args[i]);
@@ -48,18 +49,18 @@ void CallActionFunction(CInstance* self, CInstance* other, const CAction& action
 }
 
 // Runs the code action with its arguments in argument0 upward; the script
-// arguments and GameState.argument_relative are put back afterwards.
+// arguments and g_event.argument_relative are put back afterwards.
 void RunCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
   const int argc = std::min<int>(action.argument_count, kFunctionActionArguments);
   if (argc <= 0) return RunPlainCodeAction(self, other, action, result);
-  const bool saved_relative = GameState.argument_relative;
-  GameState.argument_relative = action.RelativeApplies();
+  const bool saved_relative = g_event.argument_relative;
+  g_event.argument_relative = action.RelativeApplies();
   RValue saved[kFunctionActionArguments];
   for (int i = 0; i < argc; ++i) saved[i] = g_script.arguments[i];
   for (int i = 0; i < argc; ++i) EvaluateArgument(self, other, action, i, g_script.arguments[i]);
   if (action.compiled_code) ExecuteCodeReportingErrors(self, other, action.compiled_code.get(), result);
   for (int i = 0; i < argc; ++i) g_script.arguments[i] = std::move(saved[i]);
-  GameState.argument_relative = saved_relative;
+  g_event.argument_relative = saved_relative;
 }
 
 bool Answer(const RValue& result, const CAction& action) {
@@ -69,7 +70,7 @@ bool Answer(const RValue& result, const CAction& action) {
 }  // namespace
 
 bool LoadLibraryInitCode(CStream& s) {
-  GameState.library_init_code.clear();
+  g_run.library_init_code.clear();
   if (s.ReadInteger() != kLibraryInitCodeVersion) return false;
   int32_t count = s.ReadInteger();
   // Each text is at least its length field.
@@ -77,12 +78,12 @@ bool LoadLibraryInitCode(CStream& s) {
   std::vector<std::string> texts;
   texts.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) texts.push_back(s.ReadString());
-  GameState.library_init_code = std::move(texts);
+  g_run.library_init_code = std::move(texts);
   return true;
 }
 
 void RunLibraryInitCode() {
-  for (const std::string& text : GameState.library_init_code) {
+  for (const std::string& text : g_run.library_init_code) {
     if (text.empty()) continue;
     CCode code(text, false);
     if (!code.Compile()) {

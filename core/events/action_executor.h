@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/stream.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "script/interpreter.h"
 
 class CAction;
@@ -13,7 +13,7 @@ class CAction;
 constexpr int32_t kLibraryInitCodeVersion = 500;
 
 // Reads the code texts of the action libraries into
-// GameState.library_init_code.
+// g_run.library_init_code.
 bool LoadLibraryInitCode(CStream& s);
 // Compiles and runs each non-empty text with a temporary instance; a text
 // that does not compile is reported as fatal and the others still run.
@@ -30,9 +30,9 @@ void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action
 // and relative choice taken out beforehand; inline, as every event that is
 // one code action runs through it.
 inline void RunRelativeCode(CInstance* self, CInstance* other, const CCode* code, bool relative, RValue& result) {
-  const bool saved_relative = GameState.argument_relative;
-  GameState.argument_relative = relative;
+  const bool saved_relative = g_event.argument_relative;
+  g_event.argument_relative = relative;
   if (code) ExecuteCodeReportingErrors(self, other, code, result);
-  GameState.argument_relative = saved_relative;
+  g_event.argument_relative = saved_relative;
 }
 bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action);

@@ -1,6 +1,6 @@
 #include "core/events/event.h"
 
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "base/stream.h"
 #include "core/events/action.h"
 #include "core/events/dispatch_table.h"
@@ -46,7 +46,7 @@ bool CEvent::LoadFromStream(CStream& s) {
 
 bool CEvent::Compile() {
   for (int32_t i = 0; i < ActionCount(); ++i) {
-    GameState.event_action = i;
+    g_event.action = i;
     if (!actions[size_t(i)]->Compile()) return false;
   }
   return true;

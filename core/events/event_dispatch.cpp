@@ -13,7 +13,9 @@
 #include "core/resources/object_table.h"
 #include "core/events/retired_code.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/events/event_context.h"
+#include "core/loop/run_state.h"
 #include "core/events/event_types.h"
 #include "core/resources/timeline.h"
 #include "core/resources/timeline_table.h"
@@ -82,9 +84,9 @@ CEvent* FindAlongChain(int32_t object, int32_t type, int32_t number, int32_t& ow
 // context (event_action excepted) afterwards.
 struct RContextSave : REventContextKeeper {
   RContextSave(int32_t o, int32_t t, int32_t n) {
-    GameState.event_object = o;
-    GameState.event_type = t;
-    GameState.event_number = n;
+    g_event.object = o;
+    g_event.type = t;
+    g_event.number = n;
   }
 };
 
@@ -111,7 +113,7 @@ class CEventNesting {
   ~CEventNesting() {
     if (!outermost_) return;
     g_event_dispatch.stack_base = nullptr;
-    if (GameState.retired_code_held) FreeRetiredCode();
+    if (g_retired_code.held) FreeRetiredCode();
   }
   bool ok() const { return ok_; }
 
@@ -129,7 +131,7 @@ class CEventNesting {
     ReportTooDeep();
     return;
   }
-  GameState.event_action = 0;
+  g_event.action = 0;
   RValue result;
   RunRelativeCode(self, other, code, relative, result);
 }
@@ -238,12 +240,12 @@ void PerformInstanceEvent(CInstance* instance, CInstance* other, int32_t type, i
 }
 
 void PerformEventForAll(int32_t type, int32_t number) {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   if (!room) return;
   const int32_t count = room->InstanceCount();
   for (int32_t i = 0; i < count && NoRoomChangePending(); ++i) {
     // The room the loop started in may have been left by a nested event.
-    if (room != GameState.current_room || i >= room->InstanceCount()) return;
+    if (room != g_loop.current_room || i >= room->InstanceCount()) return;
     CInstance* inst = room->GetInstance(i);
     if (!inst || inst->marked_destroyed) continue;
     PerformEvent(inst, inst, inst->object_index, type, number);
@@ -281,26 +283,26 @@ RSoleRoute FindSoleRoute(int32_t object, int32_t type, int32_t number) {
 void RunSoleRouteForInstancesOf(int32_t object, int32_t type, int32_t number) {
   CEventNesting nesting;
   REventContextKeeper keep;
-  const bool saved_relative = GameState.argument_relative;
+  const bool saved_relative = g_event.argument_relative;
   RSoleRoute route = FindSoleRoute(object, type, number);
   ForEachLiveInstanceOf(object, [&](CInstance* inst) {
     if (route.generation != dispatch_table::table.generation || g_event_dispatch.trace != nullptr) [[unlikely]]
       route = FindSoleRoute(object, type, number);
     if (route.code_ready) [[likely]] {
-      GameState.event_object = route.owner;
-      GameState.event_type = type;
-      GameState.event_number = number;
-      GameState.event_action = 0;
-      GameState.argument_relative = route.relative;
+      g_event.object = route.owner;
+      g_event.type = type;
+      g_event.number = number;
+      g_event.action = 0;
+      g_event.argument_relative = route.relative;
       RValue result;
       if (route.code) ExecuteCodeReportingErrors(inst, inst, route.code, result);
     } else {
       PerformEvent(inst, inst, object, type, number);
     }
     // Each event ends as an outermost one would: code it retired is freed.
-    if (GameState.retired_code_held) FreeRetiredCode();
+    if (g_retired_code.held) FreeRetiredCode();
   });
-  GameState.argument_relative = saved_relative;
+  g_event.argument_relative = saved_relative;
 }
 
 }  // namespace
@@ -346,7 +348,7 @@ int32_t RunStatement(CInstance* self, CInstance* other, const CEvent& event, int
 
 int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending()) return StopIndex;
-  GameState.event_action = index;
+  g_event.action = index;
   const CAction* action = event.GetAction(index);
   if (action->kind == kActionKindExit) return StopIndex;
   // An end block or else that no block or question consumed runs nothing.
@@ -356,11 +358,11 @@ int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, 
     ExecuteAction(self, other, *action);
   } else if (target == -2) {
     ExecuteAction(other, self, *action);
-  } else if (IsTarget(target) && ObjectExists(target) && GameState.current_room) {
-    CRoom* room = GameState.current_room;
+  } else if (IsTarget(target) && ObjectExists(target) && g_loop.current_room) {
+    CRoom* room = g_loop.current_room;
     const int32_t count = room->CountObjectInstances(target);
     for (int32_t i = 0; i < count; ++i) {
-      if (room != GameState.current_room) break;
+      if (room != g_loop.current_room) break;
       CInstance* inst = room->GetObjectInstance(target, i);
       if (inst && !inst->marked_destroyed) ExecuteAction(inst, other, *action);
       if (!NoRoomChangePending()) return StopIndex;
@@ -379,7 +381,7 @@ static bool NestingTooDeep() {
 
 int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending() || NestingTooDeep()) return StopIndex;
-  GameState.event_action = index;
+  g_event.action = index;
   const CAction* action = event.GetAction(index);
   const int32_t target = action->has_applies_to ? action->applies_to : -1;
   bool answer = true;
@@ -387,11 +389,11 @@ int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event
     answer = ExecuteQuestionAction(self, other, *action);
   } else if (target == -2) {
     answer = ExecuteQuestionAction(other, self, *action);
-  } else if (IsTarget(target) && ObjectExists(target) && GameState.current_room) {
-    CRoom* room = GameState.current_room;
+  } else if (IsTarget(target) && ObjectExists(target) && g_loop.current_room) {
+    CRoom* room = g_loop.current_room;
     const int32_t count = room->CountObjectInstances(target);
     for (int32_t i = 0; i < count && answer; ++i) {
-      if (room != GameState.current_room) break;
+      if (room != g_loop.current_room) break;
       CInstance* inst = room->GetObjectInstance(target, i);
       if (inst && !inst->marked_destroyed) answer = ExecuteQuestionAction(inst, other, *action);
       if (!NoRoomChangePending()) return StopIndex;
@@ -406,7 +408,7 @@ int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event
 
 int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending() || NestingTooDeep()) return StopIndex;
-  GameState.event_action = index;
+  g_event.action = index;
   const CAction* action = event.GetAction(index);
   RValue value;
   if (action->argument_kinds[0] == kArgumentConstant) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 
 class CAction;
 class CInstance;
@@ -61,9 +61,9 @@ int32_t RunBlock(CInstance* self, CInstance* other, const CEvent& event, int32_t
 int32_t SkipStatement(const CEvent& event, int32_t index);
 int32_t SkipBlock(const CEvent& event, int32_t index);
 
-// True while no room change is pending (the global of core/loop/game_state.h,
+// True while no room change is pending (the run state of core/loop/run_state.h,
 // read inline: every list step asks).
-inline bool NoRoomChangePending() { return GameState.pending_room_change == -1; }
+inline bool NoRoomChangePending() { return g_run.pending_room_change == -1; }
 
 // A debug observer told of every event run (the object of self, the owner
 // of the event, its type and number); none by default. The variable

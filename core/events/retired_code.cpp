@@ -5,9 +5,10 @@
 #include "core/events/action.h"
 #include "core/events/dispatch_table.h"
 #include "core/events/event.h"
-#include "core/loop/game_state.h"
 #include "core/resources/object.h"
 #include "core/resources/timeline.h"
+
+RetiredCodeState g_retired_code;
 
 namespace {
 
@@ -27,7 +28,7 @@ template <class T>
 void Keep(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
   if (!item) return;
   list.push_back(std::move(item));
-  GameState.retired_code_held = true;
+  g_retired_code.held = true;
 }
 
 }  // namespace
@@ -43,11 +44,11 @@ void RetireObject(std::unique_ptr<CObject> object) { Keep(Retired().objects, std
 void RetireTimeLine(std::unique_ptr<CTimeLine> timeline) { Keep(Retired().timelines, std::move(timeline)); }
 
 void FreeRetiredCode() {
+  g_retired_code.held = false;
   RRetired& r = Retired();
   if (r.actions.empty() && r.events.empty() && r.objects.empty() && r.timelines.empty()) return;
   // Moved out first: freeing code never runs code, but the lists stay
   // consistent whatever the destructors do.
   RRetired gone = std::move(r);
   r = RRetired{};
-  GameState.retired_code_held = false;
 }

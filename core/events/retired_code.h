@@ -12,11 +12,17 @@ class CEvent;
 class CObject;
 class CTimeLine;
 
+// Whether retired code waits to be freed; every outermost action list
+// reads it inline, so it is a plain field of a global.
+struct RetiredCodeState {
+  bool held = false;
+};
+extern RetiredCodeState g_retired_code;
+
 void RetireActions(CEvent& event);
 void RetireEvent(std::unique_ptr<CEvent> event);
 void RetireObject(std::unique_ptr<CObject> object);
 void RetireTimeLine(std::unique_ptr<CTimeLine> timeline);
-// Frees everything retired so far; only where no action list runs. Whether
-// anything waits is GameState.retired_code_held, which every outermost
-// action list reads inline.
+// Frees everything retired so far and clears g_retired_code.held; only
+// where no action list runs. It is also the reset of the retired code.
 void FreeRetiredCode();

@@ -13,7 +13,7 @@
 #include "core/loading/game_settings.h"
 #include "core/resources/path_table.h"
 #include "core/resources/room_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/application.h"
 #include "core/loading/loading_progress.h"
 #include "core/loop/input_state.h"
@@ -155,13 +155,13 @@ bool ReadGameHeader(CStream& s) {
     ShowMessage("Error: Wrong version number.");
     return false;
   }
-  GameState.debug_mode = s.ReadBoolean();
+  g_run.debug_mode = s.ReadBoolean();
   if (!ReadGameSettings(s, Settings)) {
     ShowMessage(kResourceError);
     return false;
   }
   SetLoadProgress(1, "Reading data");
-  ShowLoadingWindow(GameState.debug_mode);
+  ShowLoadingWindow(g_run.debug_mode);
   // The D3DX library the data carries is read past: drawing goes through our
   // own device layer, which needs no such file.
   s.ReadString();
@@ -186,8 +186,8 @@ bool LoadGameResources(CStream& s) {
   if (filler < 0 || size_t(filler) > r.Remaining() / 4) throw EStreamError("Stream read error");
   r.Skip(size_t(filler) * 4);
   r.ReadBoolean();
-  GameState.game_id = r.ReadInteger();
-  r.ReadBytes(GameState.game_guid, 16);
+  g_run.game_id = r.ReadInteger();
+  r.ReadBytes(g_run.game_guid, 16);
   for (const RSection& section : kSections) {
     SetLoadProgress(section.progress, section.text);
     if (!section.read(r)) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "platform/file_ops.h"
 #include "platform/key_store.h"
 #include "platform/path_translate.h"
@@ -31,7 +31,7 @@ bool ReadPreferenceFlag(const char* name, bool& flag) {
 }  // namespace
 
 void ReadSecureMode() {
-  GameState.secure_mode = false;
+  g_run.secure_mode = false;
   // A missing key leaves the flag off; the key is never created.
   if (!platform::KeyStoreKeyExists(KeyRoot::CurrentUser, kPreferencesKey)) return;
   bool warning = false, running = true;
@@ -43,9 +43,9 @@ void ReadSecureMode() {
                    kPreferencesKey, platform::KeyStoreFile(KeyRoot::CurrentUser).c_str());
     return;
   }
-  GameState.secure_mode = warning;
-  if (GameState.secure_mode && ReadPreferenceFlag("VantrelRunning", running) && !running)
-    GameState.secure_mode = false;
+  g_run.secure_mode = warning;
+  if (g_run.secure_mode && ReadPreferenceFlag("VantrelRunning", running) && !running)
+    g_run.secure_mode = false;
 }
 
 bool EnterGameFolder() {
@@ -56,5 +56,5 @@ bool EnterGameFolder() {
 }
 
 bool SecureRefusesName(const std::string& name) {
-  return GameState.secure_mode && !platform::NameStaysInCurrentFolder(name);
+  return g_run.secure_mode && !platform::NameStaysInCurrentFolder(name);
 }

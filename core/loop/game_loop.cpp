@@ -22,7 +22,9 @@
 #include "core/world/room_instances.h"
 #include "core/resources/room_table.h"
 #include "core/world/instance_commands.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/step_collisions.h"
 #include "core/loop/step_input_events.h"
 #include "core/loop/step_other_events.h"
@@ -42,6 +44,8 @@
 #include "core/events/action_executor.h"
 #include "script/variables.h"
 
+LoopState g_loop;
+
 namespace {
 
 constexpr int32_t kCursorDefault = 0;
@@ -49,29 +53,24 @@ constexpr int32_t kCursorNone = -1;
 
 constexpr int32_t kKeyF1 = 112, kKeyEscape = 27, kKeyF4 = 115, kKeyF5 = 116, kKeyF6 = 117, kKeyF9 = 120;
 
-std::vector<std::unique_ptr<CInstance>> g_carried;
-int64_t g_step_limit = -1;
-int64_t g_steps_run = 0;
-
 void MakeRoomCurrent(CRoom* r) {
-  GameState.current_room = r;
+  g_loop.current_room = r;
   // The room may hold instances destroyed while it was not current.
   NoteDestroyedInstances();
   SetCurrentRoomInstances(r ? &r->ScriptInstances() : nullptr);
   UseCollisionGrid(r);
 }
 
+// Empties the slot and stops the room being current before the room goes.
 void FreeLiveRoom(int32_t index) {
-  if (index < 0 || size_t(index) >= GameState.live_rooms.size()) return;
-  CRoom* r = GameState.live_rooms[size_t(index)];
-  GameState.live_rooms[size_t(index)] = nullptr;
-  if (r == GameState.current_room) MakeRoomCurrent(nullptr);
-  delete r;
+  if (index < 0 || size_t(index) >= g_loop.live_rooms.size()) return;
+  const std::unique_ptr<CRoom> r = std::move(g_loop.live_rooms[size_t(index)]);
+  if (r && r.get() == g_loop.current_room) MakeRoomCurrent(nullptr);
 }
 
 void FreeAllLiveRooms() {
-  for (size_t i = 0; i < GameState.live_rooms.size(); ++i) FreeLiveRoom(int32_t(i));
-  GameState.live_rooms.clear();
+  for (size_t i = 0; i < g_loop.live_rooms.size(); ++i) FreeLiveRoom(int32_t(i));
+  g_loop.live_rooms.clear();
   MakeRoomCurrent(nullptr);
 }
 
@@ -92,7 +91,7 @@ void RunCreationCode(const std::string& text, CInstance* self, const std::string
 }
 
 void EnterCarriedInstances(CRoom& r) {
-  for (auto& carried : g_carried) {
+  for (auto& carried : g_loop.carried) {
     for (int32_t i = 0; i < r.InstanceCount(); ++i) {
       CInstance* inst = r.GetInstance(i);
       if (inst && inst->id == carried->id) inst->MarkDestroyed();
@@ -100,18 +99,18 @@ void EnterCarriedInstances(CRoom& r) {
     if (CInstance* made = r.AddInstance(carried->object_index, carried->x, carried->y))
       made->Assign(*carried);
   }
-  g_carried.clear();
+  g_loop.carried.clear();
 }
 
 void StartOwnInstances(CRoom& r, int32_t own_count) {
-  const std::string room_name = GetRoomName(GameState.room);
+  const std::string room_name = GetRoomName(g_loop.room);
   for (int32_t i = 0; i < own_count; ++i) {
     CInstance* inst = r.GetInstance(i);
     if (!inst || inst->marked_destroyed) continue;
     if (!inst->creation_code.empty())
       RunCreationCode(inst->creation_code, inst,
                       "creation code for instance " + std::to_string(inst->id) + " in room " + room_name);
-    if (GameState.current_room != &r) return;
+    if (g_loop.current_room != &r) return;
     PerformInstanceEvent(inst, inst, kEventTypeCreate, 0);
   }
 }
@@ -122,7 +121,7 @@ void PresentAndBeginFrame() {
 }
 
 void MoveInstances() {
-  CRoom* r = GameState.current_room;
+  CRoom* r = g_loop.current_room;
   if (!r) return;
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count && i < r->instances.size(); ++i) {
@@ -143,7 +142,7 @@ void MoveInstances() {
 }
 
 void Animate() {
-  CRoom* r = GameState.current_room;
+  CRoom* r = g_loop.current_room;
   if (!r) return;
   const size_t count = r->instances.size();
   // No sprite index is this: the first instance looks its count up.
@@ -171,7 +170,7 @@ void Animate() {
 }
 
 void RememberPreviousPositions() {
-  CRoom* r = GameState.current_room;
+  CRoom* r = g_loop.current_room;
   if (!r) return;
   const size_t count = r->instances.size();
   for (size_t i = 0; i < count; ++i) {
@@ -195,57 +194,55 @@ std::string FreeScreenshotName() {
 }
 
 // The one file the save and load keys use.
-std::string KeySaveFileName() { return "_save" + std::to_string(GameState.game_id) + ".sav"; }
+std::string KeySaveFileName() { return "_save" + std::to_string(g_run.game_id) + ".sav"; }
 
 }  // namespace
 
-void SetStepLimit(int64_t rounds) { g_step_limit = rounds; }
-int64_t StepsRun() { return g_steps_run; }
+void SetStepLimit(int64_t rounds) { g_loop.step_limit = rounds; }
+int64_t StepsRun() { return g_loop.steps_run; }
 
 void ResetGameLoop() {
   FreeAllLiveRooms();
-  g_carried.clear();
-  g_step_limit = -1;
-  g_steps_run = 0;
+  g_loop = LoopState{};
 }
 
 void RunGame() {
-  if (!GameState.game_running) {
-    GameState.game_running = true;
-    g_steps_run = 0;
+  if (!g_run.game_running) {
+    g_run.game_running = true;
+    g_loop.steps_run = 0;
     StartGame();
   }
-  GameState.game_running = true;
-  GameState.game_paused = false;
+  g_run.game_running = true;
+  g_run.game_paused = false;
   RunStepLoop();
-  if (!GameState.game_running) EndGame();
+  if (!g_run.game_running) EndGame();
 }
 
-void PauseGame() { GameState.game_paused = true; }
+void PauseGame() { g_run.game_paused = true; }
 
 void StopGame() {
-  if (GameState.game_paused) EndGame();
-  GameState.game_running = false;
-  GameState.game_paused = false;
+  if (g_run.game_paused) EndGame();
+  g_run.game_running = false;
+  g_run.game_paused = false;
 }
 
 void StepGame() {
-  if (GameState.game_running && GameState.game_paused) DoSingleStep();
+  if (g_run.game_running && g_run.game_paused) DoSingleStep();
 }
 
 void DoSingleStep() {
   ProcessMessages();
   DoGameStep();
-  if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) PresentAndBeginFrame();
+  if (g_run.pending_room_change == kRoomChangeNone && g_run.automatic_draw) PresentAndBeginFrame();
   CarryOutPendingRoomChange();
   ProcessMessages();
 }
 
 bool CarryOutPendingRoomChange() {
-  const int32_t change = GameState.pending_room_change;
+  const int32_t change = g_run.pending_room_change;
   if (change == kRoomChangeNone) return true;
   if (change == kRoomChangeEnd || change == kRoomChangeAbort) {
-    GameState.game_running = false;
+    g_run.game_running = false;
     return false;
   }
   if (change == kRoomChangeRestart) {
@@ -265,34 +262,35 @@ void RunStepLoop() {
   int64_t last = GetTimeMicroseconds();
   int64_t second_start = last;
   int32_t counter = 0;
-  GameState.fps = 0;
+  g_run.fps = 0;
   ProcessMessages();
-  while (GameState.game_running && !GameState.game_paused) {
+  while (g_run.game_running && !g_run.game_paused) {
     try {
       DoGameStep();
       int64_t now = GetTimeMicroseconds();
       if (now < last) last = now;
-      if (GameState.current_room && GameState.current_room->speed <= 0) GameState.current_room->speed = 1;
-      const int64_t speed = GameState.current_room ? GameState.current_room->speed : 30;
+      if (g_loop.current_room && g_loop.current_room->speed <= 0) g_loop.current_room->speed = 1;
+      const int64_t speed = g_loop.current_room ? g_loop.current_room->speed : 30;
       int64_t wait = 1000000 / speed - (now - last);
       wait = wait < 0 ? 0 : wait > 1000000 ? 1000000 : wait;
       WaitMicroseconds(wait);
       last = now + wait;
       if (last < second_start) second_start = last;
       if (last / 1000000 > second_start / 1000000) {
-        GameState.fps = counter;
+        g_run.fps = counter;
         counter = 0;
         second_start = last;
       }
       ++counter;
-      ++g_steps_run;
-      if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) PresentAndBeginFrame();
-      if (g_step_limit >= 0 && g_steps_run >= g_step_limit && GameState.pending_room_change == kRoomChangeNone)
-        GameState.pending_room_change = kRoomChangeEnd;
+      ++g_loop.steps_run;
+      if (g_run.pending_room_change == kRoomChangeNone && g_run.automatic_draw) PresentAndBeginFrame();
+      if (g_loop.step_limit >= 0 && g_loop.steps_run >= g_loop.step_limit &&
+          g_run.pending_room_change == kRoomChangeNone)
+        g_run.pending_room_change = kRoomChangeEnd;
       // Asked from outside to end (a termination signal): the game ends as
       // if it had asked to.
-      if (platform::TerminationRequested() && GameState.pending_room_change == kRoomChangeNone)
-        GameState.pending_room_change = kRoomChangeEnd;
+      if (platform::TerminationRequested() && g_run.pending_room_change == kRoomChangeNone)
+        g_run.pending_room_change = kRoomChangeEnd;
       if (!CarryOutPendingRoomChange()) return;
       ProcessMessages();
     } catch (const std::exception& e) {
@@ -333,12 +331,12 @@ void DoGameStep() {
   HandleStepEvents(kStepEnd);
   if (!NoRoomChangePending()) return;
   UpdateAllParticleSystems();
-  if (GameState.current_room && TakeDestroyedInstancesNote()) GameState.current_room->FreeDestroyedInstances();
-  if (GameState.automatic_draw) ScreenRedraw();
-  if (GameState.current_room) GameState.current_room->ScrollBackgrounds();
+  if (g_loop.current_room && TakeDestroyedInstancesNote()) g_loop.current_room->FreeDestroyedInstances();
+  if (g_run.automatic_draw) ScreenRedraw();
+  if (g_loop.current_room) g_loop.current_room->ScrollBackgrounds();
   Animate();
-  ++GameState.cursor_image_counter;
-  if (GameState.debug_mode) NotifyStepObserver();
+  ++g_run.cursor_image_counter;
+  if (g_run.debug_mode) NotifyStepObserver();
   ResetStepInput();
 }
 
@@ -370,41 +368,41 @@ void StartGame() {
   InstallEventTraceFromEnvironment();
   BuildEventObjectLists();
   InitGlobalVariables();
-  GameState.score = 0;
-  GameState.lives = -1;
-  GameState.cursor_sprite = -1;
-  GameState.cursor_image_counter = 0;
-  GameState.transition_kind = 0;
+  g_score.score = 0;
+  g_score.lives = -1;
+  g_run.cursor_sprite = -1;
+  g_run.cursor_image_counter = 0;
+  g_run.transition_kind = 0;
   RandomizeSeed();
   RunLibraryInitCode();
   if (!CallExtensionInitFunctions()) return;
   SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
   FreeAllLiveRooms();
-  GameState.live_rooms.assign(size_t(std::max(GetRoomCount(), 0)), nullptr);
-  g_carried.clear();
+  g_loop.live_rooms.resize(size_t(std::max(GetRoomCount(), 0)));
+  g_loop.carried.clear();
   StartRoom(GetFirstRoom(), true);
 }
 
 void StartRoom(int32_t index, bool starting) {
-  GameState.pending_room_change = kRoomChangeNone;
+  g_run.pending_room_change = kRoomChangeNone;
   ClearInput();
   ClearEffects();
   if (!RoomExists(index)) {
     // Only a first room outside the table gets here: room moves refuse
     // rooms that do not exist before they are carried out.
     ShowRuntimeError("Unexisting room number: " + std::to_string(index), true);
-    g_carried.clear();
+    g_loop.carried.clear();
     return;
   }
-  if (size_t(index) >= GameState.live_rooms.size()) GameState.live_rooms.resize(size_t(index) + 1, nullptr);
-  GameState.room = index;
-  bool first_visit = GameState.live_rooms[size_t(index)] == nullptr;
+  if (size_t(index) >= g_loop.live_rooms.size()) g_loop.live_rooms.resize(size_t(index) + 1);
+  g_loop.room = index;
+  bool first_visit = g_loop.live_rooms[size_t(index)] == nullptr;
   if (first_visit) {
     auto made = std::make_unique<CRoom>();
     made->Assign(GetRoom(index));
-    GameState.live_rooms[size_t(index)] = made.release();
+    g_loop.live_rooms[size_t(index)] = std::move(made);
   }
-  CRoom& r = *GameState.live_rooms[size_t(index)];
+  CRoom& r = *g_loop.live_rooms[size_t(index)];
   MakeRoomCurrent(&r);
   UpdateWindowSize();
   FitTransitionToRegion();
@@ -412,18 +410,18 @@ void StartRoom(int32_t index, bool starting) {
   const int32_t own_count = r.InstanceCount();
   EnterCarriedInstances(r);
   if (first_visit) StartOwnInstances(r, own_count);
-  if (GameState.current_room != &r) return;
+  if (g_loop.current_room != &r) return;
   if (starting) PerformEventForAll(kEventTypeOther, kOtherGameStart);
   if (first_visit && !r.creation_code.empty()) {
     CInstance temp(0, 0, 0, 0);
     RunCreationCode(r.creation_code, &temp, "creation code of room " + GetRoomName(index));
   }
   PerformEventForAll(kEventTypeOther, kOtherRoomStart);
-  if (GameState.pending_room_change == kRoomChangeNone && GameState.automatic_draw) {
+  if (g_run.pending_room_change == kRoomChangeNone && g_run.automatic_draw) {
     ScreenRedraw();
     PlayTransition();
     BeginFrame();
-    GameState.transition_kind = 0;
+    g_run.transition_kind = 0;
   } else {
     // Undrawn, the new room's picture never comes: drawing must not stay
     // inside it.
@@ -432,26 +430,26 @@ void StartRoom(int32_t index, bool starting) {
 }
 
 void EndRoom(bool ending) {
-  CRoom* r = GameState.current_room;
+  CRoom* r = g_loop.current_room;
   if (!r) return;
-  BeginTransition(GameState.transition_kind);
+  BeginTransition(g_run.transition_kind);
   r->FreeDestroyedInstances();
-  const int32_t saved = GameState.pending_room_change;
-  GameState.pending_room_change = kRoomChangeNone;
+  const int32_t saved = g_run.pending_room_change;
+  g_run.pending_room_change = kRoomChangeNone;
   PerformEventForAll(kEventTypeOther, kOtherRoomEnd);
   if (ending) PerformEventForAll(kEventTypeOther, kOtherGameEnd);
-  GameState.pending_room_change = saved;
-  g_carried.clear();
-  g_carried.reserve(10);
+  g_run.pending_room_change = saved;
+  g_loop.carried.clear();
+  g_loop.carried.reserve(10);
   for (int32_t i = 0; i < r->InstanceCount(); ++i) {
     CInstance* inst = r->GetInstance(i);
     if (!inst || inst->marked_destroyed || !inst->persistent) continue;
     auto copy = std::make_unique<CInstance>(inst->id, inst->x, inst->y, inst->object_index);
     copy->Assign(*inst);
-    g_carried.push_back(std::move(copy));
+    g_loop.carried.push_back(std::move(copy));
     inst->MarkDestroyed();
   }
-  if (!r->persistent) FreeLiveRoom(GameState.room);
+  if (!r->persistent) FreeLiveRoom(g_loop.room);
 }
 
 void ChangeRoom(int32_t index) {
@@ -465,22 +463,22 @@ void SetGameEndHook(TGameEndHook hook) { g_game_end_hook = hook; }
 
 void EndGame() {
   EndRoom(true);
-  g_carried.clear();
+  g_loop.carried.clear();
   FreeAllLiveRooms();
   if (CallExtensionFinalFunctions()) SetWindowCursor(kCursorDefault);
   if (g_game_end_hook) g_game_end_hook();
 }
 
 void LoadPendingGame() {
-  GameState.pending_room_change = kRoomChangeNone;
+  g_run.pending_room_change = kRoomChangeNone;
   ClearInput();
-  LoadGameFromFile(GameState.pending_load_file);
+  LoadGameFromFile(g_run.pending_load_file);
 }
 
-void ReplaceLiveRooms(std::vector<CRoom*> rooms, int32_t room) {
+void ReplaceLiveRooms(std::vector<std::unique_ptr<CRoom>> rooms, int32_t room) {
   FreeAllLiveRooms();
-  g_carried.clear();
-  GameState.live_rooms = std::move(rooms);
-  GameState.room = room;
-  MakeRoomCurrent(GameState.live_rooms[size_t(room)]);
+  g_loop.carried.clear();
+  g_loop.live_rooms = std::move(rooms);
+  g_loop.room = room;
+  MakeRoomCurrent(g_loop.live_rooms[size_t(room)].get());
 }

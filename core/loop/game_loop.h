@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ void RunStepLoop();
 bool CarryOutPendingRoomChange();
 
 // Frees every live room and carried instance without any event, then makes
-// rooms the live rooms (owned from now on) and the slot of room the current
-// room, which must hold one. Loading a saved game ends with it.
-void ReplaceLiveRooms(std::vector<CRoom*> rooms, int32_t room);
+// rooms the live rooms and the slot of room the current room, which must
+// hold one. Loading a saved game ends with it.
+void ReplaceLiveRooms(std::vector<std::unique_ptr<CRoom>> rooms, int32_t room);
 
 // Called at the close of every EndGame (the game's end, a restart, an abort
 // after an error, the window closed), after the game-end events: the file
@@ -46,6 +47,7 @@ void SetStepLimit(int64_t rounds);
 // Rounds the loop has run since RunGame started the game (restarts go on counting).
 int64_t StepsRun();
 
-// The loop as at start-up: live rooms and carried instances freed without
-// any event, no current room, no step limit, no rounds run, no services.
+// The loop as at start-up (core/loop/loop_state.h): live rooms and carried
+// instances freed without any event, no current room, no step limit, no
+// rounds run.
 void ResetGameLoop();

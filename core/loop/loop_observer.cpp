@@ -1,6 +1,6 @@
 #include "core/loop/loop_observer.h"
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ RLoopPlugs g_loop_plugs;
 void SetStepObserver(TStepObserver observer) { g_loop_plugs.step_observer = observer; }
 
 void NotifyStepObserver() {
-  if (g_loop_plugs.step_observer && GameState.debug_mode) g_loop_plugs.step_observer();
+  if (g_loop_plugs.step_observer && g_run.debug_mode) g_loop_plugs.step_observer();
 }
 
 void SetDebugMessageSink(TDebugMessageSink sink) { g_loop_plugs.debug_message_sink = sink; }
 
 bool SendDebugMessage(const std::string& text) {
-  if (!g_loop_plugs.debug_message_sink || !GameState.debug_mode) return false;
+  if (!g_loop_plugs.debug_message_sink || !g_run.debug_mode) return false;
   g_loop_plugs.debug_message_sink(text);
   return true;
 }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/resources/extension_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/world/instance.h"
 #include "core/drawing/room_draw.h"
 #include "graphics/draw_device.h"
@@ -46,10 +46,10 @@ RTransitionFrame CurrentFrame() {
 // Draws the current room into the surface that is the target now; actions
 // run only while no room change is pending, so the pending one is put aside.
 void RedrawIntoTarget() {
-  const int32_t saved = GameState.pending_room_change;
-  GameState.pending_room_change = kRoomChangeNone;
+  const int32_t saved = g_run.pending_room_change;
+  g_run.pending_room_change = kRoomChangeNone;
   ScreenRedraw();
-  GameState.pending_room_change = saved;
+  g_run.pending_room_change = saved;
 }
 
 void FreeTransitionSurfaces() {

@@ -2,7 +2,7 @@
 // page splash, and the game window's questions while a splash shows.
 #include <algorithm>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "core/loop/player_windows.h"
 #include "core/loop/splash_show.h"
@@ -124,7 +124,7 @@ bool ShowSplashText(const std::string& file, int32_t delay_ms) {
 // A page cannot show inside a splash: the desktop's browser opens it and the
 // splash ends at once.
 bool ShowSplashWeb(const std::string& address, int32_t) {
-  if (GameState.secure_mode) {
+  if (g_run.secure_mode) {
     ShowRuntimeError("In secure mode you cannot open webpages.", false);
     return true;
   }

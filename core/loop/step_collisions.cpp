@@ -10,6 +10,7 @@
 #include "core/resources/object.h"
 #include "core/events/object_lists.h"
 #include "core/loop/step_iteration.h"
+#include "core/loop/loop_state.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ void CollidePair(CRoom& room, int32_t a, int32_t b, RScratch& s) {
 }  // namespace
 
 void HandleCollisionEvents() {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   if (!room) return;
   // Kept from step to step for its buffers; the list grid is built anew.
   static RScratch scratch;

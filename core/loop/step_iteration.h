@@ -9,11 +9,11 @@
 #include "core/events/event_dispatch.h"
 #include "core/world/instance.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 
 template <class F>
 void ForEachLiveInstanceOf(int32_t object, F&& visit) {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   if (!room) return;
   const int32_t count = room->CountExactObjectInstances(object);
   for (int32_t i = 0; i < count; ++i) {

@@ -13,6 +13,7 @@
 #include "core/resources/trigger_table.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
+#include "core/loop/loop_state.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ void HandleStepEvents(int32_t moment) {
 }
 
 void AdvanceTimeLines() {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   // Without time lines no instance has one to advance.
   if (!room || GetTimeLineCount() == 0) return;
   const size_t count = room->instances.size();
@@ -156,7 +157,7 @@ void HandleAlarmEvents() {
 }
 
 void HandleOtherEvents() {
-  CRoom* room = GameState.current_room;
+  CRoom* room = g_loop.current_room;
   if (!room) return;
   const int32_t w = room->width, h = room->height;
   FireOtherWhere(kOtherOutsideRoom, [&](const CInstance& i) { return OutsideRoom(i, w, h); });

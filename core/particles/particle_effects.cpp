@@ -1,7 +1,8 @@
 #include "core/particles/particle_effects.h"
 
 #include "base/rounding.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 #include "core/particles/particles.h"
 #include "core/world/room.h"
 #include "script/random.h"
@@ -160,7 +161,7 @@ constexpr RWeather kSnow{kSnowType, kShapeSnow, 0.1, 0.25, 0.6, 360, false, 2.5,
 
 // Falls over the whole current room, whatever x and y were asked for.
 void Weather(const REffectCall& e, const RWeather& w) {
-  const CRoom* room = GameState.current_room;
+  const CRoom* room = g_loop.current_room;
   const double width = room ? room->width : 0, height = room ? room->height : 0;
   const int32_t t = e.Type(w.type);
   SetParticleTypeShape(t, w.shape);
@@ -190,9 +191,9 @@ void CreateEffect(bool below, int32_t kind, int32_t size, double x, double y, in
   const int32_t b = EnsureSystem(g_particles.effect_below, kBelowDepth);
   const int32_t a = EnsureSystem(g_particles.effect_above, kAboveDepth);
   EnsureTypes();
-  const CRoom* room = GameState.current_room;
+  const CRoom* room = g_loop.current_room;
   const REffectCall e{below ? b : a, size == 0 ? 0 : size == 2 ? 2 : 1,
-                      EffectSpeedFactor(room ? room->speed : 30, GameState.fps), x, y, colour};
+                      EffectSpeedFactor(room ? room->speed : 30, g_run.fps), x, y, colour};
   switch (kind) {
     case 0: return Explosion(e);
     case 1: return RingOrEllipse(e, false);

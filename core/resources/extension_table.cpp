@@ -5,7 +5,7 @@
 
 #include "core/events/code_arguments.h"
 #include "core/resources/extension.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/world/instance.h"
 #include "platform/message_box.h"
 #include "script/constants.h"
@@ -57,7 +57,7 @@ void DefinePackageConstants() {
 // library is loaded at all: loading runs the library's own start-up code,
 // and every call would be refused anyway.
 void BindDllFunction(const CExtensionPackage& p, const CExtensionFile& file, const CExtensionFunction& f) {
-  if (GameState.secure_mode) return;
+  if (g_run.secure_mode) return;
   int32_t types[kExtensionArgumentTypes];
   for (int32_t k = 0; k < kExtensionArgumentTypes; ++k)
     types[k] = f.GetArgumentType(k) == kExtensionTypeString ? kExternalTypeString : kExternalTypeReal;
@@ -108,7 +108,7 @@ bool CallFileFunctions(std::string CExtensionFile::*which, const char* missing) 
     for (const auto& file : p->files) {
       const std::string& name = (*file).*which;
       if (name.empty()) continue;
-      if (GameState.secure_mode) {
+      if (g_run.secure_mode) {
         ReportError(kSecureModeRefusal, true);
         return false;
       }
@@ -180,7 +180,7 @@ bool CallExtensionFunction(int32_t id, CInstance* self, CInstance* other, int32_
                            RValue& result) {
   auto& st = State();
   if (id < 0 || id > st.largest_id || size_t(id) >= st.kinds.size()) return false;
-  if (GameState.secure_mode) {
+  if (g_run.secure_mode) {
     SetCodeError(kSecureModeRefusal);
     return false;
   }

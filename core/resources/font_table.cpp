@@ -1,7 +1,6 @@
 #include "core/resources/font_table.h"
 
 #include "core/resources/font.h"
-#include "core/loop/game_state.h"
 #include "core/resources/resource_table.h"
 #include "graphics/text.h"
 
@@ -71,14 +70,14 @@ bool DeleteFont(int32_t index) {
 
 void SetDrawFont(int32_t font_index) {
   if (FontExists(font_index)) {
-    GameState.draw_font = font_index;
+    g_text.font = font_index;
   } else {
     CreateDefaultFont();
-    GameState.draw_font = -1;
+    g_text.font = -1;
   }
 }
 
 TextFont* SelectTextFont() {
-  if (CFont* font = GetFont(GameState.draw_font)) return font;
+  if (CFont* font = GetFont(g_text.font)) return font;
   return CreateDefaultFont();
 }

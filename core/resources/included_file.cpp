@@ -1,6 +1,6 @@
 #include "core/resources/included_file.h"
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/secure_mode.h"
 #include "core/loading/temp_folder.h"
 #include "platform/file_ops.h"
@@ -95,7 +95,7 @@ bool CDataFile::Export() {
       ok = SaveToFile(name);
       break;
     case 3:
-      if (GameState.secure_mode) {
+      if (g_run.secure_mode) {
         ShowRuntimeError("In secure mode you cannot export a data file to an indicated directory.", false);
         return false;
       }
@@ -114,7 +114,7 @@ bool CDataFile::RemoveAtEnd() {
   if (SecureRefusesName(name)) return false;
   if (export_mode == 0) return true;
   if (export_mode < 1 || export_mode > 3) return false;
-  if (export_mode == 3 && GameState.secure_mode) return false;
+  if (export_mode == 3 && g_run.secure_mode) return false;
   // Only what this run wrote is deleted: a file of the same name that was
   // there before (and was not overwritten) belongs to the player.
   bool ok = !written_.empty();

@@ -2,7 +2,7 @@
 
 #include "core/events/dispatch_table.h"
 #include "core/resources/object_table.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "base/stream.h"
 #include "core/resources/trigger_table.h"
 
@@ -130,10 +130,10 @@ bool CObject::HasAncestor(int32_t index) const {
 
 bool CObject::CompileActions() {
   for (int32_t type = 0; type < kEventTypeCount; ++type) {
-    GameState.event_type = type;
+    g_event.type = type;
     const auto& list = events[size_t(type)];
     for (size_t number = 0; number < list.size(); ++number) {
-      GameState.event_number = int32_t(number);
+      g_event.number = int32_t(number);
       if (!list[number]->Compile()) return false;
     }
   }

@@ -7,7 +7,7 @@
 
 #include "core/events/dispatch_table.h"
 #include "core/resources/object.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ bool CompileObjectActions() {
   for (int32_t i = 0; i < GetObjectCount(); ++i) {
     CObject* o = GetObject(i);
     if (!o) continue;
-    GameState.event_object = i;
+    g_event.object = i;
     if (!o->CompileActions()) {
       keep.KeepCurrent();
       return false;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ bool LoadRooms(CStream& s) {
   Table().names.resize(size_t(count));
   for (size_t i = 0; i < size_t(count); ++i)
     if (!ReadRoomEntry(s, i)) return false;
-  GameState.LastInstanceId = s.ReadInteger();
-  GameState.LastTileId = s.ReadInteger();
+  g_run.LastInstanceId = s.ReadInteger();
+  g_run.LastTileId = s.ReadInteger();
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/events/event_types.h"
 
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "base/stream.h"
 
 namespace {
@@ -80,9 +80,9 @@ void CTimeLine::DeleteMoment(int32_t step) {
 }
 
 bool CTimeLine::CompileActions() {
-  GameState.event_type = kEventTypeMoment;
+  g_event.type = kEventTypeMoment;
   for (int32_t i = 0; i < MomentCount(); ++i) {
-    GameState.event_number = steps[size_t(i)];
+    g_event.number = steps[size_t(i)];
     if (!moments[size_t(i)]->Compile()) return false;
   }
   return true;

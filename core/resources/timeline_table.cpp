@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "core/resources/timeline.h"
 
 namespace {
@@ -54,7 +54,7 @@ bool CompileTimeLineActions() {
   for (int32_t i = 0; i < GetTimeLineCount(); ++i) {
     CTimeLine* t = GetTimeLine(i);
     if (!t) continue;
-    GameState.event_object = i;
+    g_event.object = i;
     if (!t->CompileActions()) {
       keep.KeepCurrent();
       return false;

@@ -7,7 +7,9 @@
 #include "base/saved_form.h"
 #include "base/stream.h"
 #include "core/loop/game_loop.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
+#include "core/loop/run_state.h"
 #include "core/world/room.h"
 #include "core/drawing/room_draw.h"
 #include "core/loading/secure_mode.h"
@@ -57,7 +59,7 @@ struct RSavedGame {
   RSavedGlobals globals;
   // One slot per room index; null where that room has no live room.
   std::vector<CRoom*> rooms;
-  // The rooms a load made, until the running game takes them.
+  // The rooms a load made, by slot, until the running game takes them.
   std::vector<std::unique_ptr<CRoom>> made;
   int32_t last_instance_id = 0;
   int32_t last_tile_id = 0;
@@ -69,14 +71,19 @@ template <class IO>
 void TransferRooms(IO& io, RSavedGame& g) {
   int32_t count = int32_t(g.rooms.size());
   io.Count(count, kSavedSlotBytes);
-  if constexpr (IO::kReading) g.rooms.assign(size_t(count), nullptr);
-  for (CRoom*& room : g.rooms) {
+  if constexpr (IO::kReading) {
+    g.rooms.assign(size_t(count), nullptr);
+    g.made.clear();
+    g.made.resize(size_t(count));
+  }
+  for (size_t slot = 0; slot < g.rooms.size(); ++slot) {
+    CRoom*& room = g.rooms[slot];
     bool present = room != nullptr;
     io.Boolean(present);
     if (!present) continue;
     if constexpr (IO::kReading) {
-      g.made.push_back(std::make_unique<CRoom>());
-      room = g.made.back().get();
+      g.made[slot] = std::make_unique<CRoom>();
+      room = g.made[slot].get();
     }
     RSavedRoom state{room};
     io.Nested(state);
@@ -123,19 +130,17 @@ ESavedGameCheck ReadSavedGame(CStream& s, int32_t game_id, RSavedGame& g) {
 
 // Puts the checked saved game in the place of the running one.
 void InstallSavedGame(RSavedGame& g) {
-  GameState.transition_kind = g.transition_kind;
-  GameState.score = g.score;
-  GameState.lives = g.lives;
-  GameState.health = g.health;
-  GameState.cursor_sprite = g.cursor_sprite;
-  GameState.cursor_image_counter = g.cursor_image_counter;
-  GameState.automatic_draw = g.automatic_draw;
+  g_run.transition_kind = g.transition_kind;
+  g_score.score = g.score;
+  g_score.lives = g.lives;
+  g_score.health = g.health;
+  g_run.cursor_sprite = g.cursor_sprite;
+  g_run.cursor_image_counter = g.cursor_image_counter;
+  g_run.automatic_draw = g.automatic_draw;
   if (g.globals.present) InstallGlobalVariables(g.globals.list, g.globals.flags);
-  // The slots now own the rooms the load made.
-  for (std::unique_ptr<CRoom>& room : g.made) (void)room.release();
-  ReplaceLiveRooms(std::move(g.rooms), g.room);
-  GameState.LastInstanceId = g.last_instance_id;
-  GameState.LastTileId = g.last_tile_id;
+  ReplaceLiveRooms(std::move(g.made), g.room);
+  g_run.LastInstanceId = g.last_instance_id;
+  g_run.LastTileId = g.last_tile_id;
   UpdateWindowSize();
 }
 
@@ -143,18 +148,18 @@ void InstallSavedGame(RSavedGame& g) {
 
 std::vector<uint8_t> SavedGameBytes() {
   RSavedGame g;
-  g.game_id = GameState.game_id;
-  g.room = GameState.room;
-  g.transition_kind = GameState.transition_kind;
-  g.score = GameState.score;
-  g.lives = GameState.lives;
-  g.health = GameState.health;
-  g.cursor_sprite = GameState.cursor_sprite;
-  g.cursor_image_counter = GameState.cursor_image_counter;
-  g.automatic_draw = GameState.automatic_draw;
-  g.rooms = GameState.live_rooms;
-  g.last_instance_id = GameState.LastInstanceId;
-  g.last_tile_id = GameState.LastTileId;
+  g.game_id = g_run.game_id;
+  g.room = g_loop.room;
+  g.transition_kind = g_run.transition_kind;
+  g.score = g_score.score;
+  g.lives = g_score.lives;
+  g.health = g_score.health;
+  g.cursor_sprite = g_run.cursor_sprite;
+  g.cursor_image_counter = g_run.cursor_image_counter;
+  g.automatic_draw = g_run.automatic_draw;
+  for (const std::unique_ptr<CRoom>& room : g_loop.live_rooms) g.rooms.push_back(room.get());
+  g.last_instance_id = g_run.LastInstanceId;
+  g.last_tile_id = g_run.LastTileId;
   CStream s;
   CSavedFormWriter io(s);
   Transfer(io, g);
@@ -181,7 +186,7 @@ void LoadGameFromFile(const std::string& file_name) {
   if (!platform::IsRegularFile(path)) return;
   CStream s;
   RSavedGame g;
-  const ESavedGameCheck check = platform::ReadWholeFile(path, s.Bytes()) ? ReadSavedGame(s, GameState.game_id, g)
+  const ESavedGameCheck check = platform::ReadWholeFile(path, s.Bytes()) ? ReadSavedGame(s, g_run.game_id, g)
                                                                            : ESavedGameCheck::kBroken;
   switch (check) {
     case ESavedGameCheck::kOk:

@@ -1,10 +1,11 @@
 // The accessors of the global built-in variables. They ignore the instance
-// the store hands them and read or write the game state, the script
-// arguments, the current room, the input state, the clock and the error
+// the store hands them and read or write the game's state records, the
+// script arguments, the current room, the input state, the clock and the error
 // reporter. Indexed ones fold bad indices to entry 0 (instance_id: -4).
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #include "core/resources/background.h"
 #include "core/resources/background_table.h"
@@ -16,7 +17,10 @@
 #include "core/resources/room_table.h"
 #include "core/loop/room_transition.h"
 #include "core/world/instance_commands.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
+#include "core/events/event_context.h"
+#include "core/loop/run_state.h"
 #include "core/loading/temp_folder.h"
 #include "core/world/instance.h"
 #include "graphics/game_window.h"
@@ -39,50 +43,54 @@ namespace {
 constexpr int32_t kRunnerVersion = 800;
 constexpr int32_t kNoInstance = -4;
 
-// ---- plain game-state values ------------------------------------------------
+// ---- plain values of the state records --------------------------------------
 
-// Fields of the game state record, named by member pointer (a pointer to a
-// member of a global is no template argument for every compiler).
-template <int32_t RGameState::*F>
+// Fields of the state records (run state, score, loop, event context),
+// named by the record and a member pointer (a pointer to a member of a
+// global is no template argument for every compiler).
+template <auto& R>
+using RecordOf = std::remove_reference_t<decltype(R)>;
+
+template <auto& R, int32_t RecordOf<R>::*F>
 bool GetInt(CInstance*, int32_t, RValue& out) {
-  PutReal(out, GameState.*F);
+  PutReal(out, R.*F);
   return true;
 }
 
-template <int32_t RGameState::*F>
+template <auto& R, int32_t RecordOf<R>::*F>
 bool SetInt(CInstance*, int32_t, const RValue& value) {
-  GameState.*F = RoundToLow32(value.real);
+  R.*F = RoundToLow32(value.real);
   return true;
 }
 
-template <bool RGameState::*F>
+template <auto& R, bool RecordOf<R>::*F>
 bool GetBool(CInstance*, int32_t, RValue& out) {
-  PutBool(out, GameState.*F);
+  PutBool(out, R.*F);
   return true;
 }
 
-template <bool RGameState::*F>
+template <auto& R, bool RecordOf<R>::*F>
 bool SetBool(CInstance*, int32_t, const RValue& value) {
-  GameState.*F = RoundBool(value.real);
+  R.*F = RoundBool(value.real);
   return true;
 }
 
-template <std::string RGameState::*F>
+template <auto& R, std::string RecordOf<R>::*F>
 bool GetText(CInstance*, int32_t, RValue& out) {
-  out.SetString(GameState.*F);
+  out.SetString(R.*F);
   return true;
 }
 
-template <std::string RGameState::*F>
+template <auto& R, std::string RecordOf<R>::*F>
 bool SetText(CInstance*, int32_t, const RValue& value) {
-  GameState.*F = value.Str();
+  R.*F = value.Str();
   return true;
 }
 
 // ---- arguments ----------------------------------------------------------------
 
 bool GetArgumentRelative(CInstance*, int32_t, RValue& out) {
-  PutBool(out, GameState.argument_relative);
+  PutBool(out, g_event.argument_relative);
   return true;
 }
 
@@ -111,7 +119,7 @@ bool SetArgumentN(CInstance*, int32_t, const RValue& value) {
 // ---- room and room changes -------------------------------------------------------
 
 bool SetRoom(CInstance*, int32_t, const RValue& value) {
-  GotoRoom(RoundToLow32(value.real), GameState.transition_kind);
+  GotoRoom(RoundToLow32(value.real), g_run.transition_kind);
   return true;
 }
 
@@ -138,35 +146,35 @@ bool SetTransitionStepsVariable(CInstance*, int32_t, const RValue& value) {
 // Fields of the current room; between rooms there is none, and reads give 0.
 template <int32_t CRoom::*F>
 bool GetRoomInt(CInstance*, int32_t, RValue& out) {
-  PutReal(out, GameState.current_room ? GameState.current_room->*F : 0);
+  PutReal(out, g_loop.current_room ? g_loop.current_room->*F : 0);
   return true;
 }
 
 template <int32_t CRoom::*F>
 bool SetRoomInt(CInstance*, int32_t, const RValue& value) {
-  if (GameState.current_room) GameState.current_room->*F = RoundToLow32(value.real);
+  if (g_loop.current_room) g_loop.current_room->*F = RoundToLow32(value.real);
   return true;
 }
 
 template <bool CRoom::*F>
 bool GetRoomBool(CInstance*, int32_t, RValue& out) {
-  PutBool(out, GameState.current_room && GameState.current_room->*F);
+  PutBool(out, g_loop.current_room && g_loop.current_room->*F);
   return true;
 }
 
 template <bool CRoom::*F>
 bool SetRoomBool(CInstance*, int32_t, const RValue& value) {
-  if (GameState.current_room) GameState.current_room->*F = RoundBool(value.real);
+  if (g_loop.current_room) g_loop.current_room->*F = RoundBool(value.real);
   return true;
 }
 
 bool GetRoomCaption(CInstance*, int32_t, RValue& out) {
-  out.SetString(GameState.current_room ? GameState.current_room->caption : std::string());
+  out.SetString(g_loop.current_room ? g_loop.current_room->caption : std::string());
   return true;
 }
 
 bool SetRoomCaption(CInstance*, int32_t, const RValue& value) {
-  if (GameState.current_room) GameState.current_room->caption = value.Str();
+  if (g_loop.current_room) g_loop.current_room->caption = value.Str();
   return true;
 }
 
@@ -176,35 +184,35 @@ bool SetRoomSpeed(CInstance*, int32_t, const RValue& value) {
     ReportError("Trying to set the room speed to a value <= 0.", false);
     return true;
   }
-  if (GameState.current_room) GameState.current_room->speed = speed;
+  if (g_loop.current_room) g_loop.current_room->speed = speed;
   return true;
 }
 
 // ---- score, lives and health ---------------------------------------------------
 
 bool SetLives(CInstance*, int32_t, const RValue& value) {
-  const int32_t before = GameState.lives;
-  GameState.lives = RoundToLow32(value.real);
-  if (before > 0 && GameState.lives <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreLives);
+  const int32_t before = g_score.lives;
+  g_score.lives = RoundToLow32(value.real);
+  if (before > 0 && g_score.lives <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreLives);
   return true;
 }
 
 bool GetHealth(CInstance*, int32_t, RValue& out) {
-  PutReal(out, GameState.health);
+  PutReal(out, g_score.health);
   return true;
 }
 
 bool SetHealth(CInstance*, int32_t, const RValue& value) {
-  const double before = GameState.health;
-  GameState.health = value.real;
-  if (before > 0 && GameState.health <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreHealth);
+  const double before = g_score.health;
+  g_score.health = value.real;
+  if (before > 0 && g_score.health <= 0) PerformEventForAll(kEventTypeOther, kOtherNoMoreHealth);
   return true;
 }
 
 // Once show_score has been assigned, the caption shows the score even at 0.
 bool SetShowScore(CInstance*, int32_t, const RValue& value) {
-  GameState.show_score = RoundBool(value.real);
-  GameState.score_requested = true;
+  g_score.show_score = RoundBool(value.real);
+  g_score.score_requested = true;
   return true;
 }
 
@@ -258,11 +266,11 @@ bool GetInstanceId(CInstance*, int32_t index, RValue& out) {
 // ---- background layers and views of the current room ----------------------------------
 
 CBack* Layer(int32_t index) {
-  return GameState.current_room ? GameState.current_room->GetBack(IndexOrZero(index, kRoomLayerCount)) : nullptr;
+  return g_loop.current_room ? g_loop.current_room->GetBack(IndexOrZero(index, kRoomLayerCount)) : nullptr;
 }
 
 CView* View(int32_t index) {
-  return GameState.current_room ? GameState.current_room->GetView(IndexOrZero(index, kRoomViewCount)) : nullptr;
+  return g_loop.current_room ? g_loop.current_room->GetView(IndexOrZero(index, kRoomViewCount)) : nullptr;
 }
 
 // Accessors of one field of layer or view i, for the three field types.
@@ -422,15 +430,15 @@ const RVariableEntry kGlobalVariables[] = {
     {"argument", GetArgument, SetArgument},
     ARGUMENT(0), ARGUMENT(1), ARGUMENT(2), ARGUMENT(3), ARGUMENT(4), ARGUMENT(5), ARGUMENT(6), ARGUMENT(7),
     ARGUMENT(8), ARGUMENT(9), ARGUMENT(10), ARGUMENT(11), ARGUMENT(12), ARGUMENT(13), ARGUMENT(14), ARGUMENT(15),
-    {"room", GetInt<&RGameState::room>, SetRoom},
+    {"room", GetInt<g_loop, &LoopState::room>, SetRoom},
     {"room_first", GetRoomFirst, nullptr},
     {"room_last", GetRoomLast, nullptr},
-    {"transition_kind", GetInt<&RGameState::transition_kind>, SetInt<&RGameState::transition_kind>},
+    {"transition_kind", GetInt<g_run, &RunState::transition_kind>, SetInt<g_run, &RunState::transition_kind>},
     {"transition_steps", GetTransitionStepsVariable, SetTransitionStepsVariable},
-    {"score", GetInt<&RGameState::score>, SetInt<&RGameState::score>},
-    {"lives", GetInt<&RGameState::lives>, SetLives},
+    {"score", GetInt<g_score, &ScoreState::score>, SetInt<g_score, &ScoreState::score>},
+    {"lives", GetInt<g_score, &ScoreState::lives>, SetLives},
     {"health", GetHealth, SetHealth},
-    {"game_id", GetInt<&RGameState::game_id>, nullptr},
+    {"game_id", GetInt<g_run, &RunState::game_id>, nullptr},
     {"working_directory", GetWorkingDirectory, nullptr},
     {"temp_directory", GetTempDirectory, nullptr},
     {"program_directory", GetProgramDirectory, nullptr},
@@ -459,7 +467,7 @@ const RVariableEntry kGlobalVariables[] = {
     BACK_INT("background_blend", blend),
     BACK_REAL("background_alpha", alpha),
     {"view_enabled", GetRoomBool<&CRoom::views_enabled>, SetRoomBool<&CRoom::views_enabled>},
-    {"view_current", GetInt<&RGameState::view_current>, nullptr},
+    {"view_current", GetInt<g_run, &RunState::view_current>, nullptr},
     VIEW_BOOL("view_visible", visible),
     VIEW_INT("view_xview", xview),
     VIEW_INT("view_yview", yview),
@@ -483,14 +491,14 @@ const RVariableEntry kGlobalVariables[] = {
     {"keyboard_lastkey", GetInput<GetKeyboardLastKey>, SetInput<SetKeyboardLastKey>},
     {"keyboard_lastchar", GetKeyboardLastCharVariable, SetKeyboardLastCharVariable},
     {"keyboard_string", GetKeyboardStringVariable, SetKeyboardStringVariable},
-    {"cursor_sprite", GetInt<&RGameState::cursor_sprite>, SetInt<&RGameState::cursor_sprite>},
-    {"show_score", GetBool<&RGameState::show_score>, SetShowScore},
-    {"show_lives", GetBool<&RGameState::show_lives>, SetBool<&RGameState::show_lives>},
-    {"show_health", GetBool<&RGameState::show_health>, SetBool<&RGameState::show_health>},
-    {"caption_score", GetText<&RGameState::caption_score>, SetText<&RGameState::caption_score>},
-    {"caption_lives", GetText<&RGameState::caption_lives>, SetText<&RGameState::caption_lives>},
-    {"caption_health", GetText<&RGameState::caption_health>, SetText<&RGameState::caption_health>},
-    {"fps", GetInt<&RGameState::fps>, nullptr},
+    {"cursor_sprite", GetInt<g_run, &RunState::cursor_sprite>, SetInt<g_run, &RunState::cursor_sprite>},
+    {"show_score", GetBool<g_score, &ScoreState::show_score>, SetShowScore},
+    {"show_lives", GetBool<g_score, &ScoreState::show_lives>, SetBool<g_score, &ScoreState::show_lives>},
+    {"show_health", GetBool<g_score, &ScoreState::show_health>, SetBool<g_score, &ScoreState::show_health>},
+    {"caption_score", GetText<g_score, &ScoreState::caption_score>, SetText<g_score, &ScoreState::caption_score>},
+    {"caption_lives", GetText<g_score, &ScoreState::caption_lives>, SetText<g_score, &ScoreState::caption_lives>},
+    {"caption_health", GetText<g_score, &ScoreState::caption_health>, SetText<g_score, &ScoreState::caption_health>},
+    {"fps", GetInt<g_run, &RunState::fps>, nullptr},
     {"current_time", GetCurrentTime, nullptr},
     {"current_year", GetDatePart<DatePart::kYear>, nullptr},
     {"current_month", GetDatePart<DatePart::kMonth>, nullptr},
@@ -499,12 +507,12 @@ const RVariableEntry kGlobalVariables[] = {
     {"current_hour", GetDatePart<DatePart::kHour>, nullptr},
     {"current_minute", GetDatePart<DatePart::kMinute>, nullptr},
     {"current_second", GetDatePart<DatePart::kSecond>, nullptr},
-    {"event_type", GetInt<&RGameState::event_type>, nullptr},
-    {"event_number", GetInt<&RGameState::event_number>, nullptr},
-    {"event_object", GetInt<&RGameState::event_object>, nullptr},
-    {"event_action", GetInt<&RGameState::event_action>, nullptr},
-    {"secure_mode", GetBool<&RGameState::secure_mode>, nullptr},
-    {"debug_mode", GetBool<&RGameState::debug_mode>, nullptr},
+    {"event_type", GetInt<g_event, &EventContext::type>, nullptr},
+    {"event_number", GetInt<g_event, &EventContext::number>, nullptr},
+    {"event_object", GetInt<g_event, &EventContext::object>, nullptr},
+    {"event_action", GetInt<g_event, &EventContext::action>, nullptr},
+    {"secure_mode", GetBool<g_run, &RunState::secure_mode>, nullptr},
+    {"debug_mode", GetBool<g_run, &RunState::debug_mode>, nullptr},
     {"error_occurred", GetErrorOccurred, SetErrorOccurred},
     {"error_last", GetErrorLast, SetErrorLast},
     {"vantrel_version", GetVersion, nullptr},

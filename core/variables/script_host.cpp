@@ -10,7 +10,8 @@
 #include "core/resources/extension_table.h"
 #include "core/resources/font_table.h"
 #include "core/loading/game_settings.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
+#include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "core/world/instance.h"
 #include "core/loading/application.h"
@@ -57,14 +58,14 @@ bool UninitialisedAreZero() { return Settings.uninitialised_zero; }
 
 RErrorPlace CurrentErrorPlace() {
   RErrorPlace place;
-  place.action_number = static_cast<int64_t>(GameState.event_action) + 1;
-  if (GameState.event_type == kTimeLineMomentEvent) {
+  place.action_number = static_cast<int64_t>(g_event.action) + 1;
+  if (g_event.type == kTimeLineMomentEvent) {
     place.time_line = true;
-    place.time_step = GameState.event_number;
-    place.owner_name = GetTimeLineName(GameState.event_object);
+    place.time_step = g_event.number;
+    place.owner_name = GetTimeLineName(g_event.object);
   } else {
-    place.event_name = EventName(GameState.event_type, GameState.event_number);
-    place.owner_name = GetObjectName(GameState.event_object);
+    place.event_name = EventName(g_event.type, g_event.number);
+    place.owner_name = GetObjectName(g_event.object);
   }
   return place;
 }
@@ -84,7 +85,7 @@ namespace {
 void AfterError(bool fatal) {
   ClearInput();
   if (!fatal) return;
-  GameState.pending_room_change = kRoomChangeAbort;
+  g_run.pending_room_change = kRoomChangeAbort;
   // The step loop stops at its next check; the application then winds down.
   Application.Terminate(Application.exit_code);
 }

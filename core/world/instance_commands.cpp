@@ -13,7 +13,8 @@
 #include "core/resources/object_table.h"
 #include "core/world/room.h"
 #include "core/resources/room_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
 #include "script/error_report.h"
@@ -176,7 +177,7 @@ constexpr long double kDegToRad = 3.14159265358979323846264338327950288L / 180;
 
 }  // namespace
 
-CRoom* CurrentLiveRoom() { return GameState.current_room; }
+CRoom* CurrentLiveRoom() { return g_loop.current_room; }
 
 void SetBroadPhaseEnabled(bool enabled) { broad_phase = enabled; }
 bool BroadPhaseEnabled() { return broad_phase; }
@@ -470,34 +471,34 @@ void SetInstanceSprite(CInstance* inst, int32_t sprite) {
 }
 
 void GotoRoom(int32_t room_index, int32_t transition) {
-  GameState.pending_room_change = room_index;
-  GameState.transition_kind = transition;
+  g_run.pending_room_change = room_index;
+  g_run.transition_kind = transition;
   if (!RoomExists(room_index)) {
     ShowRuntimeError("Unexisting room number: " + std::to_string(room_index), true);
-    GameState.pending_room_change = kRoomChangeAbort;
+    g_run.pending_room_change = kRoomChangeAbort;
   }
 }
 
 void GotoPreviousRoom(int32_t transition) {
-  if (GameState.room == GetFirstRoom()) {
+  if (g_loop.room == GetFirstRoom()) {
     ShowRuntimeError("Moving to previous room before the first room.", true);
-    GameState.pending_room_change = kRoomChangeAbort;
+    g_run.pending_room_change = kRoomChangeAbort;
     return;
   }
-  GotoRoom(GetPreviousRoom(GameState.room), transition);
+  GotoRoom(GetPreviousRoom(g_loop.room), transition);
 }
 
 void GotoNextRoom(int32_t transition) {
-  if (GameState.room == GetLastRoom()) {
+  if (g_loop.room == GetLastRoom()) {
     ShowRuntimeError("Moving to next room after the last room.", true);
-    GameState.pending_room_change = kRoomChangeAbort;
+    g_run.pending_room_change = kRoomChangeAbort;
     return;
   }
-  GotoRoom(GetNextRoom(GameState.room), transition);
+  GotoRoom(GetNextRoom(g_loop.room), transition);
 }
 
-void RestartRoom(int32_t transition) { GotoRoom(GameState.room, transition); }
+void RestartRoom(int32_t transition) { GotoRoom(g_loop.room, transition); }
 
-void RequestGameEnd() { GameState.pending_room_change = kRoomChangeEnd; }
+void RequestGameEnd() { g_run.pending_room_change = kRoomChangeEnd; }
 
-void RequestGameRestart() { GameState.pending_room_change = kRoomChangeRestart; }
+void RequestGameRestart() { g_run.pending_room_change = kRoomChangeRestart; }

@@ -10,7 +10,7 @@
 #include "core/resources/object_table.h"
 #include "core/world/room_instances.h"
 #include "base/saved_form.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "base/stream.h"
 
 namespace {
@@ -279,8 +279,8 @@ void CRoom::EnterInLists(CInstance* inst) {
 }
 
 CInstance* CRoom::AddInstance(int32_t object, double x, double y) {
-  ++GameState.LastInstanceId;
-  CInstance* inst = CInstance::Create(GameState.LastInstanceId, x, y, object).release();
+  ++g_run.LastInstanceId;
+  CInstance* inst = CInstance::Create(g_run.LastInstanceId, x, y, object).release();
   instances.push_back(inst);
   EnterInLists(inst);
   script_instances_->Add(inst);
@@ -592,7 +592,7 @@ void CRoom::SetTile(int32_t index, const RTile& tile) {
 
 int32_t CRoom::AddTile(const RTile& tile) {
   tiles.push_back(tile);
-  tiles.back().id = ++GameState.LastTileId;
+  tiles.back().id = ++g_run.LastTileId;
   cached_tile_index = TileCount() - 1;
   return cached_tile_index;
 }

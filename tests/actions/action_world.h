@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/loop/game_loop.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/events/event_context.h"
 #include "core/world/instance.h"
 #include "core/world/room.h"
 #include "script/function_registry.h"
@@ -24,9 +25,9 @@ class ActionWorld : public looptest::LoopGame {
   void Start() {
     ASSERT_TRUE(Load()) << load_message_;
     StartGame();
-    ASSERT_NE(GameState.current_room, nullptr);
+    ASSERT_NE(g_loop.current_room, nullptr);
   }
-  CRoom& Room() { return *GameState.current_room; }
+  CRoom& Room() { return *g_loop.current_room; }
   CInstance& Inst(int32_t i) { return *Room().GetInstance(i); }
   // Calls the action by name with self (and other) as given, the relative
   // choice set as the action runner sets it; gives the handler's result.
@@ -34,7 +35,7 @@ class ActionWorld : public looptest::LoopGame {
     int32_t id = -1;
     EXPECT_TRUE(FindBuiltinFunction(name, id)) << name;
     args.resize(8);
-    GameState.argument_relative = relative;
+    g_event.argument_relative = relative;
     RValue result(0.0);
     GetBuiltinFunction(id)->handler(self, self, int(args.size()), args.data(), result);
     return result;

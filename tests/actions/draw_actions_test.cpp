@@ -2,7 +2,9 @@
 // built-in it stands for draws with the arguments the action gives it.
 #include "core/resources/background.h"
 #include "core/resources/background_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
+#include "core/events/event_context.h"
 #include "core/world/instance.h"
 #include "core/world/room.h"
 #include "functions/function_action.h"
@@ -31,15 +33,15 @@ class DrawActions : public GlTest {
     self_.x = 5;
     self_.y = 3;
   }
-  void TearDown() override { GameState.argument_relative = false; }
+  void TearDown() override { g_event.argument_relative = false; }
 
   // What the action draws on a cleared region.
   TBitmap32 Drawn(const std::string& action, std::vector<RValue> args, bool relative) {
     ClearDrawingArea(kGrey);
-    GameState.argument_relative = relative;
+    g_event.argument_relative = relative;
     args.resize(8);
     Call(action, args, &self_);
-    GameState.argument_relative = false;
+    g_event.argument_relative = false;
     return ReadRegion();
   }
   // Whether two pictures are the same, and the first shows something.
@@ -61,8 +63,8 @@ class DrawActions : public GlTest {
 
 TEST_F(DrawActions, ShapesAndTextsMatchTheirBuiltins) {
   SetDrawColor(0xFFFFFF);
-  GameState.score = 12;
-  GameState.lives = 3;
+  g_score.score = 12;
+  g_score.lives = 3;
   struct Case {
     const char* action;
     std::vector<RValue> args;
@@ -124,11 +126,11 @@ TEST_F(DrawActions, VariablesUseTheUsersDecimalSeparator) {
 }
 
 TEST_F(DrawActions, HealthBarColourChoices) {
-  GameState.health = 100;
+  g_score.health = 100;
   // Back 0, bar 0, full health: a full bar in lime, no back.
   Drawn("action_draw_health", {V(2.), V(2.), V(40.), V(20.), V(0.), V(0.)}, false);
   EXPECT_EQ(Rgb(20, 10), 0x00FF00u);
-  GameState.health = 0;
+  g_score.health = 0;
   struct Case {
     double back, bar;
     uint32_t inside;  // the colour inside the bar at health 0
@@ -144,7 +146,7 @@ TEST_F(DrawActions, HealthBarColourChoices) {
     EXPECT_EQ(Rgb(20, 10), c.inside) << c.back;
   }
   // Past the bar list: the colours of the first entry.
-  GameState.health = 100;
+  g_score.health = 100;
   Drawn("action_draw_health", {V(2.), V(2.), V(40.), V(20.), V(0.), V(18.)}, false);
   EXPECT_EQ(Rgb(20, 10), 0x00FF00u);
   Drawn("action_draw_health", {V(2.), V(2.), V(40.), V(20.), V(0.), V(-1.)}, false);
@@ -162,14 +164,14 @@ TEST_F(DrawActions, SpritesBackgroundsAndLifeImages) {
   Drawn("action_draw_sprite", {V(double(sprite)), V(10.), V(10.), V(2.7)}, true);
   EXPECT_EQ(Rgb(17, 13), 0xFFFFFFu) << "image 2 at (15, 13)";
   EXPECT_EQ(Rgb(15, 13), kGrey);
-  GameState.lives = 3;
+  g_score.lives = 3;
   Drawn("action_draw_life_images", {V(0.), V(30.), V(double(sprite))}, false);
   for (int x : {0, 4, 8}) EXPECT_EQ(Rgb(x, 30), 0xFFFFFFu) << x;
   EXPECT_EQ(Rgb(12, 30), kGrey);
-  GameState.lives = 0;
+  g_score.lives = 0;
   Drawn("action_draw_life_images", {V(0.), V(30.), V(double(sprite))}, false);
   EXPECT_EQ(Rgb(0, 30), kGrey);
-  GameState.lives = 2147483647;  // a row cut short, not billions of images
+  g_score.lives = 2147483647;  // a row cut short, not billions of images
   Drawn("action_draw_life_images", {V(0.), V(30.), V(double(sprite))}, false);
   EXPECT_EQ(Rgb(60, 30), 0xFFFFFFu);
 
@@ -181,15 +183,15 @@ TEST_F(DrawActions, SpritesBackgroundsAndLifeImages) {
   CRoom room;
   room.width = 40;
   room.height = 20;
-  CRoom* saved = GameState.current_room;
-  GameState.current_room = &room;
+  CRoom* saved = g_loop.current_room;
+  g_loop.current_room = &room;
   Drawn("action_draw_background", {V(double(index)), V(3.), V(0.), V(0.)}, false);
   EXPECT_EQ(Rgb(3, 4), 0xFFFFFFu);
   EXPECT_EQ(Rgb(11, 4), kGrey) << "one copy";
   Drawn("action_draw_background", {V(double(index)), V(3.), V(0.), V(1.)}, false);
   for (int x : {3, 11, 19, 27, 35}) EXPECT_EQ(Rgb(x, 10), 0xFFFFFFu) << x;
   EXPECT_EQ(Rgb(43, 10), kGrey) << "beyond the room";
-  GameState.current_room = saved;
+  g_loop.current_room = saved;
   BackgroundTable().Set(index, nullptr, "");
 
   Drawn("action_draw_sprite", {V(99.), V(0.), V(0.), V(0.)}, false);

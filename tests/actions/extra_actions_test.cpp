@@ -8,6 +8,7 @@
 #include "platform/file_ops.h"
 #include "tests/actions/action_world.h"
 #include "tests/support/fixtures/sprite_fixtures.h"
+#include "core/loop/run_state.h"
 
 namespace actiontest {
 namespace {
@@ -24,7 +25,7 @@ class ExtraActions : public ActionWorld {
     SetWindowFullscreen(false);
     Settings.show_cursor = true;
     SetWindowCursor(0);
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     ActionWorld::TearDown();
   }
 };
@@ -32,11 +33,11 @@ class ExtraActions : public ActionWorld {
 TEST_F(ExtraActions, CursorIsStoredEitherWay) {
   Start();
   Do("action_set_cursor", &Inst(0), {R(3.4), R(0)});
-  EXPECT_EQ(GameState.cursor_sprite, 3);
+  EXPECT_EQ(g_run.cursor_sprite, 3);
   EXPECT_FALSE(Settings.show_cursor);
   EXPECT_EQ(GetWindowCursor(), -1);
   Do("action_set_cursor", &Inst(0), {R(-1), R(1)});
-  EXPECT_EQ(GameState.cursor_sprite, -1);
+  EXPECT_EQ(g_run.cursor_sprite, -1);
   EXPECT_TRUE(Settings.show_cursor);
   EXPECT_EQ(GetWindowCursor(), 0);
 }
@@ -56,7 +57,7 @@ TEST_F(ExtraActions, FullScreenChoices) {
 
 TEST_F(ExtraActions, WebPagesAreRefusedInSecureMode) {
   Start();
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   Do("action_webpage", &Inst(0), {S("http://localhost/")});
   Do("action_splash_web", &Inst(0), {S("http://localhost/"), R(1)});
   Do("action_splash_web", &Inst(0), {S("http://localhost/"), R(0)});  // the splash window opens a browser too

@@ -3,6 +3,7 @@
 #include "core/loop/input_state.h"
 #include "core/drawing/room_draw.h"
 #include "tests/actions/action_world.h"
+#include "core/loop/score_state.h"
 
 namespace actiontest {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(QuestionActions, ScoreLivesAndHealth) {
   CInstance& m = Inst(0);
   Do("action_set_score", &m, {R(10.6)});
   Do("action_set_score", &m, {R(5)}, true);
-  EXPECT_EQ(GameState.score, 16);
+  EXPECT_EQ(g_score.score, 16);
   EXPECT_EQ(Ask("action_if_score", &m, {R(16), R(0)}), 1);
   EXPECT_EQ(Ask("action_if_score", &m, {R(20), R(1)}), 1);
   EXPECT_EQ(Ask("action_if_score", &m, {R(20), R(2)}), 0);
@@ -117,18 +118,18 @@ TEST_F(QuestionActions, ScoreLivesAndHealth) {
   // The no-more-lives event runs once, when lives cross to 0 or below.
   Do("action_set_life", &m, {R(1)});
   Do("action_set_life", &m, {R(-1)}, true);
-  EXPECT_EQ(GameState.lives, 0);
+  EXPECT_EQ(g_score.lives, 0);
   EXPECT_EQ(GlobalReal("no_lives"), 1);
   Do("action_set_life", &m, {R(-1)}, true);
-  EXPECT_EQ(GameState.lives, -1);
+  EXPECT_EQ(g_score.lives, -1);
   EXPECT_EQ(GlobalReal("no_lives"), 1);
   Do("action_set_life", &m, {R(2.5)});  // halves to even
-  EXPECT_EQ(GameState.lives, 2);
+  EXPECT_EQ(g_score.lives, 2);
   EXPECT_EQ(Ask("action_if_life", &m, {R(3), R(1)}), 1);
 
   Do("action_set_health", &m, {R(0.5)});
   Do("action_set_health", &m, {R(-0.75)}, true);
-  EXPECT_EQ(GameState.health, -0.25);
+  EXPECT_EQ(g_score.health, -0.25);
   EXPECT_EQ(GlobalReal("no_health"), 1);
   Do("action_set_health", &m, {R(0)});
   EXPECT_EQ(GlobalReal("no_health"), 1);  // was not above 0
@@ -140,19 +141,19 @@ TEST_F(QuestionActions, ScoreLivesAndHealth) {
 
 TEST_F(QuestionActions, CaptionShowsTheScoreEvenAtZero) {
   Blocks();
-  GameState.score = 0;
-  GameState.score_requested = false;
+  g_score.score = 0;
+  g_score.score_requested = false;
   Do("action_set_caption", &Inst(0), {R(1), S("Points "), R(0.4), S("L "), R(1), S("H ")});
-  EXPECT_TRUE(GameState.show_score);
-  EXPECT_FALSE(GameState.show_lives);
-  EXPECT_TRUE(GameState.show_health);
-  EXPECT_EQ(GameState.caption_lives, "L ");
+  EXPECT_TRUE(g_score.show_score);
+  EXPECT_FALSE(g_score.show_lives);
+  EXPECT_TRUE(g_score.show_health);
+  EXPECT_EQ(g_score.caption_lives, "L ");
   const std::string caption = MakeRoomCaption(Room());
   EXPECT_NE(caption.find("Points 0"), std::string::npos) << caption;
   EXPECT_NE(caption.find("H "), std::string::npos) << caption;
   Do("action_set_caption", &Inst(0), {R(2), S("P"), R(1), S("L "), R(0), S("H")});
-  EXPECT_FALSE(GameState.show_score);  // only exactly 1 shows
-  EXPECT_TRUE(GameState.show_lives);
+  EXPECT_FALSE(g_score.show_score);  // only exactly 1 shows
+  EXPECT_TRUE(g_score.show_lives);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "core/resources/sound.h"
 #include "core/resources/sound_prepare.h"
 #include "core/resources/sound_table.h"
@@ -43,7 +43,7 @@ class SoundActions : public ::testing::Test {
     int32_t id = -1;
     EXPECT_TRUE(FindBuiltinFunction(name, id)) << name;
     args.resize(4);
-    GameState.argument_relative = false;
+    g_event.argument_relative = false;
     RValue result(0.0);
     GetBuiltinFunction(id)->handler(nullptr, nullptr, int(args.size()), args.data(), result);
     return result.real;

@@ -9,6 +9,10 @@
 #include "core/loading/temp_folder.h"
 #include "platform/self_exe.h"
 #include "tests/support/fixtures/vars_fixture.h"
+#include "core/events/event_context.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
+#include "core/loop/score_state.h"
 
 namespace varstest {
 namespace {
@@ -40,7 +44,7 @@ TEST_F(GlobalVars, BooleanGlobalsRoundButErrorOccurredDoesNot) {
     Set("background_showcolor", RValue(v));
     Set("error_occurred", RValue(v));
     const bool rounded = v >= 0.51;
-    EXPECT_EQ(GameState.show_lives, rounded) << v;
+    EXPECT_EQ(g_score.show_lives, rounded) << v;
     EXPECT_EQ(room_->persistent, rounded) << v;
     EXPECT_EQ(room_->show_color, rounded) << v;
     EXPECT_EQ(g_errors.occurred, v >= 0.5) << v;
@@ -107,11 +111,11 @@ TEST_F(GlobalVars, RoomAssignmentRequestsTheChangeWithTheTransitionKind) {
   const int32_t first = AddRoom();
   const int32_t second = AddRoom();
   Exec("transition_kind = 3.5; room = " + std::to_string(second));
-  EXPECT_EQ(GameState.pending_room_change, second);
-  EXPECT_EQ(GameState.transition_kind, 4);
-  GameState.pending_room_change = kRoomChangeNone;
+  EXPECT_EQ(g_run.pending_room_change, second);
+  EXPECT_EQ(g_run.transition_kind, 4);
+  g_run.pending_room_change = kRoomChangeNone;
   Exec("room = 7");
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);
   EXPECT_TRUE(ErrorShown("Unexisting room number: 7"));
   (void)first;
 }
@@ -137,8 +141,8 @@ class LivesAndHealth : public VarsTest {
     Exec("lives_events = 0; health_events = 0", other_);
   }
   void TearDown() override {
-    GameState.lives = -1;
-    GameState.health = 100;
+    g_score.lives = -1;
+    g_score.health = 100;
     VarsTest::TearDown();
   }
   double Count(const char* name, CInstance* inst) { return Real(name, inst); }
@@ -153,7 +157,7 @@ TEST_F(LivesAndHealth, LivesFireOnceForEveryInstanceWhenCrossingToZero) {
   } cases[] = {{3, 0, 1}, {0, -1, 0}, {-1, 0, 0}, {1, 0.5, 1}, {1, 0.6, 0}, {2, 1, 0}, {5, -3, 1}};
   int expected = 0;
   for (const auto& c : cases) {
-    GameState.lives = int32_t(c.from);
+    g_score.lives = int32_t(c.from);
     Exec("lives = " + std::to_string(c.to));
     expected += c.fired;
     EXPECT_EQ(Count("lives_events", self_), expected) << c.from << " -> " << c.to;
@@ -166,7 +170,7 @@ TEST_F(LivesAndHealth, HealthFiresWhenItDropsToZeroOrBelow) {
   Exec("health = 100; health = -5");
   EXPECT_EQ(Count("health_events", self_), 1);
   EXPECT_EQ(Count("health_events", other_), 1);
-  EXPECT_EQ(GameState.health, -5);
+  EXPECT_EQ(g_score.health, -5);
   Exec("health = -10");
   EXPECT_EQ(Count("health_events", self_), 1);
   Exec("health = 0.25; health = 0");  // a real, not rounded
@@ -175,21 +179,21 @@ TEST_F(LivesAndHealth, HealthFiresWhenItDropsToZeroOrBelow) {
 }
 
 TEST_F(GlobalVars, ScoreCaptionsAndTheScoreRequest) {
-  GameState.score_requested = false;
+  g_score.score_requested = false;
   Exec("score = 2.5; caption_lives = 'Ships: '; show_health = 0.5");
-  EXPECT_EQ(GameState.score, 2);
-  EXPECT_EQ(GameState.caption_lives, "Ships: ");
-  EXPECT_FALSE(GameState.show_health);
-  EXPECT_FALSE(GameState.score_requested);
+  EXPECT_EQ(g_score.score, 2);
+  EXPECT_EQ(g_score.caption_lives, "Ships: ");
+  EXPECT_FALSE(g_score.show_health);
+  EXPECT_FALSE(g_score.score_requested);
   Exec("show_score = 0");
-  EXPECT_FALSE(GameState.show_score);
-  EXPECT_TRUE(GameState.score_requested);
+  EXPECT_FALSE(g_score.show_score);
+  EXPECT_TRUE(g_score.score_requested);
   Exec("show_score = 1; caption_score = 5");  // a real has no string part
-  EXPECT_TRUE(GameState.show_score);
-  EXPECT_EQ(GameState.caption_score, "");
-  GameState.caption_score = "Score: ";
-  GameState.caption_lives = "Lives: ";
-  GameState.score = 0;
+  EXPECT_TRUE(g_score.show_score);
+  EXPECT_EQ(g_score.caption_score, "");
+  g_score.caption_score = "Score: ";
+  g_score.caption_lives = "Lives: ";
+  g_score.score = 0;
 }
 
 TEST_F(GlobalVars, KeyboardThroughTheVariables) {
@@ -227,11 +231,11 @@ TEST_F(GlobalVars, ProgramFactsAndErrors) {
   EXPECT_LE(Real("current_weekday"), 7);
   EXPECT_GE(Real("current_year"), 2024);
 
-  GameState.event_type = 7;
-  GameState.event_number = 6;
+  g_event.type = 7;
+  g_event.number = 6;
   EXPECT_EQ(Real("event_type"), 7);
   EXPECT_EQ(Real("event_number"), 6);
-  GameState.event_type = GameState.event_number = -1;
+  g_event.type = g_event.number = -1;
 
   ReportError("boom", false);
   EXPECT_EQ(Real("error_occurred"), 1);
@@ -242,12 +246,12 @@ TEST_F(GlobalVars, ProgramFactsAndErrors) {
 }
 
 TEST_F(GlobalVars, NoCurrentRoomReadsZeroAndIgnoresWrites) {
-  GameState.current_room = nullptr;
+  g_loop.current_room = nullptr;
   EXPECT_EQ(Real("room_width"), 0);
   EXPECT_EQ(Real("view_xview[2]"), 0);
   Exec("view_xview[2] = 5; background_x = 3; room_caption = 'x'");
   EXPECT_EQ(room_->GetView(2)->xview, 0);
-  GameState.current_room = room_.get();
+  g_loop.current_room = room_.get();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "core/resources/object.h"
 #include "functions/function_families.h"
 #include "tests/support/fixtures/vars_fixture.h"
+#include "core/loop/run_state.h"
+#include "core/loop/score_state.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ class CodeExecution : public varstest::VarsTest {
   }
   void TearDown() override {
     for (const auto& d : dirs_) std::filesystem::remove_all(d);
-    GameState.pending_room_change = kRoomChangeNone;
+    g_run.pending_room_change = kRoomChangeNone;
     VarsTest::TearDown();
   }
   RValue Value(const std::string& code) {
@@ -56,7 +58,7 @@ TEST_F(CodeExecution, UserEventsAreOtherEventsFromTen) {
   EXPECT_EQ(Value("ran = 0; event_user(16); return ran;").real, 26);
   EXPECT_EQ(Value("ran = 0; event_perform(ev_step, 2); return ran;").real, 302);
   // While a room change is pending no event runs.
-  GameState.pending_room_change = 0;
+  g_run.pending_room_change = 0;
   EXPECT_EQ(Value("ran = 0; event_user(0); event_perform(ev_step, 2); return ran;").real, 0);
 }
 
@@ -142,11 +144,11 @@ TEST_F(CodeExecution, GlobalVariablesByName) {
   EXPECT_EQ(Value("return variable_global_exists('never_set');").real, 0);
   EXPECT_EQ(Value("return variable_global_exists('score2');").real, 1);
   // A built-in name is a global variable of its own, which code never reads.
-  GameState.score = 3;
+  g_score.score = 3;
   EXPECT_EQ(Value("return variable_global_get('score');").real, 0);
   Exec("variable_global_set('score', 77);");
   EXPECT_EQ(Value("return variable_global_get('score');").real, 77);
-  EXPECT_EQ(GameState.score, 3);
+  EXPECT_EQ(g_score.score, 3);
   // Any text names a variable, blanks and all; values are stored unchanged.
   EXPECT_EQ(Value("variable_global_set('two words', 'text'); return variable_global_get('two words');").Str(),
             "text");

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "graphics/depth_3d.h"
 #include "graphics/mode_3d.h"
 #include "graphics/model_3d.h"
@@ -168,9 +168,9 @@ TEST_F(D3DBuiltins, ModelBuiltinsRecordRoundedValuesAndReuseSlots) {
 
   // Secure mode keeps the save in the game's folder, silently.
   std::filesystem::remove(path);
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   EXPECT_EQ(Call("d3d_model_save", {m, path}).real, 0.0);
-  GameState.secure_mode = false;
+  g_run.secure_mode = false;
   EXPECT_FALSE(std::filesystem::exists(path));
 
   Call("d3d_model_destroy", {0.0});

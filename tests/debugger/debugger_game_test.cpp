@@ -11,7 +11,7 @@
 #include "core/events/event_types.h"
 #include "core/loading/temp_folder.h"
 #include "core/loop/game_loop.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "debugger/debugger.h"
 #include "debugger/debugger_model.h"
 #include "debugger/debugger_window.h"
@@ -65,7 +65,7 @@ TEST_F(DebuggerGame, CommandsDriveTheLoopWhileWatchesAndMessagesFollow) {
   AddObject("counter", counter);
   Place(AddRoom("r"), 0, 0, 0);
   ASSERT_TRUE(Load());
-  ASSERT_TRUE(GameState.debug_mode);
+  ASSERT_TRUE(g_run.debug_mode);
   StartDebugger();
   ASSERT_NE(Widget<ui::ToolBar>("ToolBar1"), nullptr) << "the window needs a display";
   CDebugger& debugger = Debugger();
@@ -74,7 +74,7 @@ TEST_F(DebuggerGame, CommandsDriveTheLoopWhileWatchesAndMessagesFollow) {
 
   PauseAfter(3);
   Play(1000);
-  ASSERT_TRUE(GameState.game_running && GameState.game_paused);
+  ASSERT_TRUE(g_run.game_running && g_run.game_paused);
   EXPECT_EQ(debugger.watches.Value(0), "6");
   EXPECT_EQ(debugger.messages_view.text, "created\r\n\r\n1\r\n\r\n2\r\n\r\n3\r\n\r\n");
   ui::TickModelessWindows();
@@ -89,28 +89,28 @@ TEST_F(DebuggerGame, CommandsDriveTheLoopWhileWatchesAndMessagesFollow) {
   Press(kStep);
   EXPECT_TRUE(ServeDebugger());
   EXPECT_EQ(debugger.watches.Value(0), "8");
-  EXPECT_TRUE(GameState.game_paused);
+  EXPECT_TRUE(g_run.game_paused);
   EXPECT_FALSE(ServeDebugger());
 
   // Resuming runs the loop again until the next pause.
   PauseAfter(6);
   Press(kRun);
   EXPECT_TRUE(ServeDebugger());
-  EXPECT_TRUE(GameState.game_paused);
+  EXPECT_TRUE(g_run.game_paused);
   EXPECT_EQ(debugger.watches.Value(0), "14");
 
   // A restart while paused is carried out by the resumed loop.
   PauseAfter(8);
   debugger.Restart();
   EXPECT_TRUE(ServeDebugger());
-  EXPECT_TRUE(GameState.game_paused);
+  EXPECT_TRUE(g_run.game_paused);
   EXPECT_EQ(debugger.watches.Value(0), "4");
   EXPECT_NE(debugger.messages_view.text.find("7\r\n\r\ncreated\r\n\r\n1\r\n\r\n2\r\n\r\n"), std::string::npos);
 
   // Closing the debugger window while paused ends the game.
   EXPECT_FALSE(debugger.Close());
   EXPECT_TRUE(ServeDebugger());
-  EXPECT_FALSE(GameState.game_running);
+  EXPECT_FALSE(g_run.game_running);
   EXPECT_FALSE(debugger.IsEnabled(EDebugAction::kStop));
 }
 

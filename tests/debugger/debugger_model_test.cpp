@@ -11,6 +11,7 @@
 #include "functions/function_families.h"
 #include "graphics/game_window.h"
 #include "tests/support/fixtures/vars_fixture.h"
+#include "core/loop/run_state.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class DebuggerModel : public varstest::VarsTest {
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    GameState.game_running = GameState.game_paused = GameState.debug_mode = false;
+    g_run.game_running = g_run.game_paused = g_run.debug_mode = false;
     VarsTest::TearDown();
   }
   std::vector<std::string> Values() {
@@ -197,7 +198,7 @@ TEST_F(DebuggerModel, StatusTextsAndTheInstanceUnderTheMouse) {
   self_->SetPosition(mx - 20, my - 20);
   CInstance* under = room_->AddInstance(object_, mx - 4, my - 4);
   under->SetSpriteIndex(self_->sprite_index);
-  GameState.fps = 29;
+  g_run.fps = 29;
   debugger_.UpdateDebugWindows();
   EXPECT_EQ(debugger_.fps_text, "29 fps");
   EXPECT_EQ(debugger_.instances_text, "2 inst");
@@ -217,19 +218,19 @@ TEST_F(DebuggerModel, CommandsFollowTheRunningAndPausedStates) {
     return states;
   };
   EXPECT_EQ(enabled(), "00000");
-  GameState.game_running = true;
+  g_run.game_running = true;
   EXPECT_EQ(enabled(), "01011");
   // Running: Run and Step do nothing, Restart asks for it at once.
   debugger_.Run();
   debugger_.Step();
   EXPECT_FALSE(debugger_.LoopCommandWaits());
   debugger_.Restart();
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeRestart);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeRestart);
   EXPECT_FALSE(debugger_.LoopCommandWaits());
-  GameState.pending_room_change = kRoomChangeNone;
+  g_run.pending_room_change = kRoomChangeNone;
   EXPECT_TRUE(debugger_.Close());  // closing only hides the window
   debugger_.Pause();
-  EXPECT_TRUE(GameState.game_paused);
+  EXPECT_TRUE(g_run.game_paused);
   EXPECT_EQ(enabled(), "10111");
   // Paused: what runs the loop waits for the program's loop.
   for (auto command : {&CDebugger::Run, &CDebugger::Step, &CDebugger::Stop, &CDebugger::Restart}) {
@@ -240,9 +241,9 @@ TEST_F(DebuggerModel, CommandsFollowTheRunningAndPausedStates) {
   EXPECT_FALSE(debugger_.Close());
   EXPECT_TRUE(debugger_.LoopCommandWaits());
   // Running and not paused, Stop ends the game at once.
-  GameState.game_paused = false;
+  g_run.game_paused = false;
   debugger_.Stop();
-  EXPECT_FALSE(GameState.game_running);
+  EXPECT_FALSE(g_run.game_running);
   EXPECT_EQ(DebugActionText(EDebugAction::kWatchSave).hint, std::string("Save the watched expressions to a file"));
 }
 
@@ -268,7 +269,7 @@ TEST_F(DebuggerModel, MessagesGoToTheSinkOnlyInDebugMode) {
   SetDebugMessageSink([](const std::string& text) { target->AppendDebugMessage(text); });
   EXPECT_TRUE(Run("show_debug_message(\"outside\");").ok);
   EXPECT_FALSE(debugger_.messages_view.made);
-  GameState.debug_mode = true;
+  g_run.debug_mode = true;
   Exec("show_debug_message(\"first\"); show_debug_message(2.5);");
   SetDebugMessageSink(nullptr);
   EXPECT_TRUE(debugger_.messages_view.made);

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/loading/game_settings.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "graphics/display_mode.h"
 #include "graphics/game_window.h"
 #include "platform/sdl_window.h"
@@ -116,9 +116,9 @@ TEST_F(WindowBuiltins, DisplayQueries) {
   EXPECT_GT(Real("display_get_height"), 0);
   EXPECT_EQ(Real("display_test_all", {V(123457.0), V(98765.0), V(0.0), V(0.0)}), 0);
   Call("set_automatic_draw", {V(0.0)});
-  EXPECT_FALSE(GameState.automatic_draw);
+  EXPECT_FALSE(g_run.automatic_draw);
   Call("set_automatic_draw", {V(1.0)});
-  EXPECT_TRUE(GameState.automatic_draw);
+  EXPECT_TRUE(g_run.automatic_draw);
 }
 
 // A set mode holds the window full screen at that mode; window settings
@@ -158,7 +158,7 @@ class ScreenSave : public GlTest {
     ClearDrawingArea(0x0000FF);  // red
   }
   void TearDown() override {
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -206,7 +206,7 @@ TEST_F(ScreenSave, PartsAreClippedToTheRegion) {
 
 TEST_F(ScreenSave, DrawGetpixelReadsTheRegionAndClampsOnlyAtTheTopLeft) {
   ClearViewMappings();
-  GameState.view_current = 0;
+  g_run.view_current = 0;
   Call("draw_set_color", {V(65280.0)});
   Call("draw_point", {V(0.0), V(10.0)});
   Call("draw_set_color", {V(0.0)});
@@ -217,7 +217,7 @@ TEST_F(ScreenSave, DrawGetpixelReadsTheRegionAndClampsOnlyAtTheTopLeft) {
 }
 
 TEST_F(ScreenSave, SecureModeKeepsShotsInTheGamesFolder) {
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   const std::string outside = Path("outside.png");
   Call("screen_save", {V(outside)});
   EXPECT_EQ(drawtest::LastError(), "In secure mode you cannot write file " + outside);

@@ -10,7 +10,7 @@
 #include "core/resources/path.h"
 #include "core/resources/path_table.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "functions/function_draw.h"
 #include "graphics/draw_device.h"
 #include "graphics/shapes.h"
@@ -190,13 +190,13 @@ class TileBuiltins : public ::testing::Test {
   void SetUp() override {
     drawtest::StartRecordingErrors();
     room_ = std::make_unique<CRoom>();
-    saved_room_ = GameState.current_room;
-    GameState.current_room = room_.get();
+    saved_room_ = g_loop.current_room;
+    g_loop.current_room = room_.get();
     auto back = std::make_unique<CBackground>();
     background_ = BackgroundTable().Append(std::move(back), "tiles");
   }
   void TearDown() override {
-    GameState.current_room = saved_room_;
+    g_loop.current_room = saved_room_;
     BackgroundTable().Set(background_, nullptr, "");
   }
   double Add(double x, double y, double w, double depth) {

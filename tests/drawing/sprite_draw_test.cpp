@@ -5,7 +5,7 @@
 #include "core/resources/background_table.h"
 #include "core/world/instance.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
 
@@ -59,10 +59,10 @@ TEST_F(SpriteDrawing, TiledBackgroundsCoverTheWholeRoom) {
   CRoom room;
   room.width = 40;
   room.height = 20;
-  CRoom* saved = GameState.current_room;
-  GameState.current_room = &room;
+  CRoom* saved = g_loop.current_room;
+  g_loop.current_room = &room;
   Call("draw_background_tiled", {V(double(index)), V(3.0), V(0.0)});
-  GameState.current_room = saved;
+  g_loop.current_room = saved;
   for (int x : {3, 11, 19, 27, 35}) EXPECT_EQ(Rgb(x, 10), 0xFFFFFFu) << x;
   EXPECT_EQ(Rgb(43, 10), 0u) << "beyond the room's width";
   EXPECT_EQ(Rgb(3, 30), 0u) << "beyond the room's height";

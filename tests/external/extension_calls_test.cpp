@@ -6,7 +6,7 @@
 
 #include "core/resources/extension.h"
 #include "core/resources/extension_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/temp_folder.h"
 #include "functions/function_families.h"
 #include "script/external_functions.h"
@@ -45,7 +45,7 @@ class ExtensionCalls : public varstest::VarsTest {
     ASSERT_TRUE(PrepareExtensionPackages()) << (Errors().empty() ? "" : Errors()[0]);
   }
   void TearDown() override {
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     VarsTest::TearDown();
   }
 };
@@ -95,7 +95,7 @@ TEST_F(ExtensionCalls, IdsOutsideTheTableAreRefusedWithoutText) {
 }
 
 TEST_F(ExtensionCalls, SecureModeRefusesExtensionFunctions) {
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   const varstest::RRun run = Run("last(4);");
   EXPECT_FALSE(run.ok);
   EXPECT_NE(run.text.find("In secure mode you cannot use extension packages."), std::string::npos) << run.text;

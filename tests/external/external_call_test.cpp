@@ -8,7 +8,7 @@
 #include <iterator>
 #include <random>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "functions/function_families.h"
 #include "script/external_functions.h"
 #include "tests/support/fixtures/vars_fixture.h"
@@ -27,7 +27,7 @@ class ExternalCalls : public varstest::VarsTest {
     Exec("global.lib = \"" + kLibrary + "\";");
   }
   void TearDown() override {
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     VarsTest::TearDown();
   }
   // Runs a program and gives its return value.
@@ -288,7 +288,7 @@ TEST_F(ExternalCalls, PlainNamesAreFoundInTheGamesFolder) {
 
 TEST_F(ExternalCalls, SecureModeRefusesEveryOne) {
   Exec("global.id = external_define(global.lib, \"count_calls\", 0, 0, 0);");
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   const char* calls[] = {
       "external_define(global.lib, \"f1\", 0, 0, 0)", "external_define0(global.lib, \"f1\", 0)",
       "external_define4(global.lib, \"f11111\", 0, 0, 0, 0, 0)", "external_define8(global.lib, \"reals8\", 0)",
@@ -301,7 +301,7 @@ TEST_F(ExternalCalls, SecureModeRefusesEveryOne) {
     ASSERT_EQ(Errors().size(), 1u) << call;
     EXPECT_NE(Errors()[0].find("In secure mode you cannot use DLLs"), std::string::npos) << Errors()[0];
   }
-  GameState.secure_mode = false;
+  g_run.secure_mode = false;
   // Nothing was freed or called meanwhile.
   EXPECT_EQ(Value("return external_call(global.id);").real, 1);
 }

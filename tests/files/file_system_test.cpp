@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/application.h"
 #include "platform/self_exe.h"
 #include "tests/support/fixtures/file_fixture.h"
@@ -198,9 +198,9 @@ TEST_F(FileSystem, SecureModeRefusals) {
       if (!secure && std::string(c.name) == "execute_shell") continue;  // no desktop here
       Write("d/victim.txt", "v");
       Write("src.txt", "s");
-      GameState.secure_mode = secure;
+      g_run.secure_mode = secure;
       Call(c.name, c.args);
-      GameState.secure_mode = false;
+      g_run.secure_mode = false;
       Messages got = TakeMessages();
       bool refused = secure && *c.message;
       if (refused) {

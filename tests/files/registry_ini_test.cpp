@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "platform/ini_file.h"
 #include "platform/key_store.h"
 #include "platform/user_locale.h"
@@ -73,12 +73,12 @@ TEST_F(RegistryIni, RootsOfTheExtForms) {
 
 TEST_F(RegistryIni, SecureModeRefusesOnlyTheExtWriters) {
   for (bool secure : {true, false}) {
-    GameState.secure_mode = secure;
+    g_run.secure_mode = secure;
     Call("registry_write_string_ext", {"Software\\Ext", "s", "t"});
     Call("registry_write_real_ext", {"\\Software\\Ext", "r", 1.0});
     Call("registry_write_string", {"own", "yes"});
     EXPECT_EQ(Call("registry_exists_ext", {"Software\\Made", "x"}).real, 0);
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     Messages expected;
     if (secure)
       expected = {"In Secure mode you cannot write registry entries in Software\\Ext",
@@ -131,7 +131,7 @@ TEST_F(RegistryIni, InSecureModeIniNamesPassTheWritersNameTest) {
   ASSERT_EQ(symlink(outside.c_str(), PathOf("out_link.ini").c_str()), 0);
   ASSERT_EQ(symlink(PathOf("inner_target.ini").c_str(), PathOf("in_link.ini").c_str()), 0);
   Call("ini_open", {"kept.ini"});
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   for (const std::string& name : {std::string("x\x01y.ini"), std::string("x\0y.ini", 7), std::string("C:"),
                                  std::string("C:x.ini"), std::string("out_link.ini"), std::string("..")}) {
     Call("ini_open", {name});
@@ -148,7 +148,7 @@ TEST_F(RegistryIni, InSecureModeIniNamesPassTheWritersNameTest) {
   Call("ini_write_string", {"s", "k", "inner"});
   EXPECT_TRUE(TakeMessages().empty());
   EXPECT_EQ(Call("ini_read_string", {"s", "k", ""}).Str(), "inner");
-  GameState.secure_mode = false;
+  g_run.secure_mode = false;
 }
 
 TEST_F(RegistryIni, IniFilesFollowWindowsProfileSemantics) {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/resources/sprite_table.h"
 #include "tests/support/fixtures/resource_call_fixture.h"
 
@@ -38,7 +38,7 @@ class SecureNames : public restest::ResourceTest {
     background_ = Real("background_create_color", {2, 2, 0});
   }
   void TearDown() override {
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     Call("file_text_close", {1});
     Call("file_close", {});
     Call("file_bin_close", {1});
@@ -103,7 +103,7 @@ TEST_F(SecureNames, SecureModeRefusesEveryNameThatLeavesTheGameFolder) {
       std::string("x\0y", 3), "x\x01y",     "x\ny",       "..",               "C:",
   };
   const std::vector<std::string> before = Outside();
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   for (const std::string& n : names) {
     for (const RWriter& c : Writers(n)) {
       Call(c.function, c.args);

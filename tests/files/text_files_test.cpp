@@ -3,7 +3,7 @@
 // ones, the handle messages, failing files and secure mode's refusals.
 #include <sys/stat.h>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "functions/function_file.h"
 #include "tests/support/fixtures/file_fixture.h"
 
@@ -261,7 +261,7 @@ TEST_F(TextFiles, SecureModeRefusesWritingOutsideTheGameFolder) {
   mkdir(PathOf("save").c_str(), 0777);
   Write("save/a.txt", "keep");
   Write("a.txt", "plain");
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   struct RCase {
     const char* name;
     std::vector<RValue> args;
@@ -305,7 +305,7 @@ TEST_F(TextFiles, SecureModeRefusesWritingOutsideTheGameFolder) {
   EXPECT_EQ(Read("a.txt"), "");
 
   // With the flag off the same calls go through.
-  GameState.secure_mode = false;
+  g_run.secure_mode = false;
   double h = Call("file_text_open_append", {"save\\a.txt"}).real;
   Call("file_text_write_string", {h, "+"});
   Call("file_text_close", {h});

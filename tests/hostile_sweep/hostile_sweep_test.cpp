@@ -26,7 +26,8 @@
 
 #include "core/resources/background.h"
 #include "core/resources/font.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "core/resources/path.h"
 #include "core/resources/sound.h"
@@ -273,7 +274,7 @@ class HostileSweepChild : public looptest::LoopGame {
 
   // An instance of the live room when there is one, else one of our own.
   CInstance* FirstInstance() {
-    CRoom* room = GameState.current_room;
+    CRoom* room = g_loop.current_room;
     if (room)
       for (int32_t i = 0; i < room->InstanceCount(); ++i)
         if (CInstance* inst = room->GetInstance(i)) return inst;
@@ -322,13 +323,13 @@ TEST_F(HostileSweepChild, CallsEachBuiltinOfTheRange) {
       if (f && f->handler) {
         // Loading the game set the flag from the key store; the secure run
         // sets it again.
-        if (std::getenv(kSecureVariable)) GameState.secure_mode = true;
+        if (std::getenv(kSecureVariable)) g_run.secure_mode = true;
         SweepFunction(*f, next == first ? skip : 0);
         ++functions;
       }
       ++next;
     } else {
-      GameState.pending_room_change = kRoomChangeEnd;
+      g_run.pending_room_change = kRoomChangeEnd;
     }
     inside = false;
   };

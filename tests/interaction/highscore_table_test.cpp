@@ -11,7 +11,7 @@
 #include "core/resources/font_table.h"
 #include "core/resources/resource_table.h"
 #include "core/resources/font.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "highscores/table.h"
 #include "graphics/text.h"
 #include "platform/key_store.h"
@@ -155,13 +155,13 @@ TEST_F(HighscoreTable, DamagedValuesReadAsTheNobodyEntry) {
 
 TEST_F(HighscoreTable, EachGameIdHasItsOwnTable) {
   Call("highscore_add", {"here", 50.0});
-  GameState.game_id = 7;
+  g_run.game_id = 7;
   EXPECT_EQ(Table(), Rows({}, "<nobody>:0"));
   Call("highscore_add", {"there", 60.0});
   EXPECT_EQ(Table()[0], "there:60");
   RKeyValue v;
   EXPECT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\Scores\\7", "Rank1", v));
-  GameState.game_id = 4242;
+  g_run.game_id = 4242;
   EXPECT_EQ(Table(), Rows({"here:50"}, "<nobody>:0"));
 }
 
@@ -245,7 +245,7 @@ class HighscoreDrawing : public GlTest {
     had_config_ = config != nullptr;
     if (config) old_config_ = config;
     setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    GameState.game_id = 99;
+    g_run.game_id = 99;
     static int32_t sprite = drawtest::AddBlockSprite(95, 10, 16, true);
     FontTable().Clear();
     SetDrawFont(AddSpriteFont(sprite, 32, false, 0));

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "core/loop/game_state.h"
+#include "core/loop/score_state.h"
 #include "core/loop/input_state.h"
 #include "highscores/table.h"
 #include "tests/support/fixtures/file_fixture.h"
@@ -93,7 +93,7 @@ TEST_F(InteractionDialogs, HighscoreShowExtSetsTheLookButBackgroundColourAndStyl
 }
 
 TEST_F(InteractionDialogs, TheHighscoreActionReadsItsFontText) {
-  GameState.score = 70;
+  g_score.score = 70;
   uitest::PushText("Al");
   uitest::PushKey(SDLK_RETURN);
   Call("action_highscore_show", {-1.0, 1.0, 255.0, 0.0, "Arial,14,255,1,0,1,0"});
@@ -105,7 +105,7 @@ TEST_F(InteractionDialogs, TheHighscoreActionReadsItsFontText) {
   EXPECT_EQ(Table()[0], "Al:70");
 
   // Strikeout is kept with the rest of the style, down to the labels' font.
-  GameState.score = 0;
+  g_score.score = 0;
   uitest::PushKey(SDLK_RETURN);
   Call("action_highscore_show", {-1.0, 1.0, 255.0, 0.0, "Arial,14,255,0,1,0,1"});
   EXPECT_EQ(look.font_style, 2 | 8);

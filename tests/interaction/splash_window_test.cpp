@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "core/loop/player_windows.h"
 #include "core/loop/splash_show.h"
@@ -68,7 +68,7 @@ class Splash : public filetest::FileTest {
   void TearDown() override {
     form_.EndSplash();
     ResetSplashState();
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     FileTest::TearDown();
   }
   bool ShowImage(int32_t delay = 0, int64_t now = 0) {
@@ -405,7 +405,7 @@ TEST_F(Splash, AWebSplashWithoutABrowserSaysSoInAMessageBox) {
 }
 
 TEST_F(Splash, TheWebSplashIsRefusedInSecureMode) {
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   Call("splash_show_web", {RValue("http://127.0.0.1:9/"), RValue(0.0)});
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"In secure mode you cannot open webpages."});
   Call("action_splash_web", {RValue("http://127.0.0.1:9/"), RValue(0.0)});

@@ -6,7 +6,9 @@
 
 #include "core/world/instance.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/events/event_context.h"
+#include "core/loop/run_state.h"
 #include "core/loop/game_loop.h"
 #include "functions/function_action.h"
 #include "script/function_registry.h"
@@ -55,14 +57,14 @@ class ActionFunctions : public LoopGame {
   void Start() {
     ASSERT_TRUE(Load());
     StartGame();
-    ASSERT_NE(GameState.current_room, nullptr);
+    ASSERT_NE(g_loop.current_room, nullptr);
   }
-  CInstance& Inst(int32_t i) { return *GameState.current_room->GetInstance(i); }
+  CInstance& Inst(int32_t i) { return *g_loop.current_room->GetInstance(i); }
   RValue Do(const std::string& name, CInstance* self, std::vector<RValue> args, bool relative = false) {
     int32_t id = -1;
     EXPECT_TRUE(FindBuiltinFunction(name, id)) << name;
     args.resize(8);
-    GameState.argument_relative = relative;
+    g_event.argument_relative = relative;
     RValue result(0.0);
     GetBuiltinFunction(id)->handler(self, self, int(args.size()), args.data(), result);
     return result;
@@ -225,21 +227,21 @@ TEST_F(ActionFunctions, RoomNeighboursAndRequests) {
 
   Do("room_goto", nullptr, {RValue(double(c))});
   Do("game_end", nullptr, {});
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeEnd);  // a later request overwrites
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeEnd);  // a later request overwrites
   Do("game_restart", nullptr, {});
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeRestart);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeRestart);
   Do("room_restart", nullptr, {});
-  EXPECT_EQ(GameState.pending_room_change, a);
+  EXPECT_EQ(g_run.pending_room_change, a);
   Do("game_load", nullptr, {RValue("slot.sav")});
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeLoad);
-  EXPECT_EQ(GameState.pending_load_file, "slot.sav");
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeLoad);
+  EXPECT_EQ(g_run.pending_load_file, "slot.sav");
   EXPECT_TRUE(errors_.empty());
 
-  GameState.room = outside;  // a room with no place in the order has no next room
+  g_loop.room = outside;  // a room with no place in the order has no next room
   Do("room_goto_next", nullptr, {});
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_[0].find("Unexisting room number: -1"), std::string::npos);
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);
 }
 
 // Integer arguments beyond every integer type: the 64-bit conversion gives

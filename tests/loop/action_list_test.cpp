@@ -3,7 +3,7 @@
 #include "tests/support/fixtures/loop_fixture.h"
 
 #include "core/resources/object_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/game_loop.h"
 #include "script/function_registry.h"
 #include "script/script_state.h"
@@ -320,7 +320,7 @@ TEST_F(ActionLists, EndlessCreateChainIsStoppedWithAnError) {
   EXPECT_TRUE(text.find("nested too deeply") != std::string::npos ||
               text.find("Recursion too deep") != std::string::npos)
       << text;
-  EXPECT_FALSE(GameState.game_running);
+  EXPECT_FALSE(g_run.game_running);
 }
 
 TEST_F(ActionLists, VeryLongChainOfQuestionsIsStoppedNotOverflowed) {

@@ -15,6 +15,7 @@
 #include "core/loop/step_collisions.h"
 #include "core/world/instance_commands.h"
 #include "tests/support/fixtures/world_fixture.h"
+#include "core/loop/run_state.h"
 
 namespace looptest {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(CollisionPassLayouts, BroadPhaseGivesThePlainWalksEventsAndPositions) {
     SCOPED_TRACE(layout.name);
     auto run = [&](bool broad) {
       room_->ClearInstances();
-      GameState.LastInstanceId = 100000;
+      g_run.LastInstanceId = 100000;
       std::mt19937 rng{7};
       auto coord = [&] { return std::uniform_real_distribution<double>(0, 400)(rng); };
       bool loose_run = true;

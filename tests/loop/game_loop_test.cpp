@@ -6,7 +6,8 @@
 #include "core/loop/input_state.h"
 #include "core/resources/object_table.h"
 #include "core/world/room.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/game_loop.h"
 #include "core/loop/step_input_events.h"
 
@@ -52,7 +53,7 @@ TEST_F(GameLoop, EventsOfOneStepComeInTheirFixedOrder) {
     QueueSyntheticKeyPress(kKeyA);
     QueueSyntheticKeyRelease(kKeyA);
     InputMouseDown(1);
-    CInstance* inst = GameState.current_room->GetInstance(0);
+    CInstance* inst = g_loop.current_room->GetInstance(0);
     inst->timeline_index = 0;
     inst->timeline_running = true;
   };
@@ -122,7 +123,7 @@ TEST_F(GameLoop, AlarmsTimeLinesAndKeysAcrossSteps) {
     static bool started = false;
     if (steps == 0 && !started) {
       started = true;
-      CInstance* inst = GameState.current_room->GetInstance(0);
+      CInstance* inst = g_loop.current_room->GetInstance(0);
       inst->timeline_index = 0;
       inst->timeline_running = true;
     }
@@ -162,7 +163,7 @@ TEST_F(GameLoop, MomentsRunInTheStepTheirPositionIsPassed) {
   AddObject("obj", b);
   Place(AddRoom("r"), 0, 10, 10);
   on_pump_ = [](int64_t steps) {
-    CInstance* inst = GameState.current_room ? GameState.current_room->GetInstance(0) : nullptr;
+    CInstance* inst = g_loop.current_room ? g_loop.current_room->GetInstance(0) : nullptr;
     if (steps == 0 && inst && !inst->timeline_running) {
       inst->timeline_index = 0;
       inst->timeline_running = true;
@@ -211,8 +212,8 @@ TEST_F(GameLoop, GameEndAndRestart) {
             (std::vector<std::pair<int32_t, int32_t>>{{kOther, 2}, {kOther, 3}, {kOther, 2}, {kOther, 3}}));
   EXPECT_EQ(Fired(kCreate).size(), 2u);
   EXPECT_EQ(StepsRun(), 3);
-  EXPECT_FALSE(GameState.game_running);
-  EXPECT_EQ(GameState.current_room, nullptr);
+  EXPECT_FALSE(g_run.game_running);
+  EXPECT_EQ(g_loop.current_room, nullptr);
 }
 
 TEST_F(GameLoop, MousePositionsOfEnterAndLeaveOutlastARestart) {
@@ -263,7 +264,7 @@ TEST_F(GameLoop, UnknownRoomInRoomGotoIsFatal) {
   EXPECT_NE(errors_[0].find("FATAL ERROR"), std::string::npos);
   EXPECT_NE(errors_[0].find("Unexisting room number: 999"), std::string::npos);
   EXPECT_TRUE(Fired(kStep).empty());
-  EXPECT_FALSE(GameState.game_running);
+  EXPECT_FALSE(g_run.game_running);
 }
 
 TEST_F(GameLoop, InvalidFirstRoomIsRefused) {
@@ -280,8 +281,8 @@ TEST_F(GameLoop, InvalidFirstRoomIsRefused) {
   StartRoom(5, true);
   ASSERT_FALSE(errors_.empty());
   EXPECT_NE(errors_[0].find("Unexisting room number: 5"), std::string::npos);
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
-  EXPECT_EQ(GameState.current_room, nullptr);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(g_loop.current_room, nullptr);
 }
 
 TEST_F(GameLoop, PersistentInstanceFollowsAndReplacesItsCopy) {
@@ -299,7 +300,7 @@ TEST_F(GameLoop, PersistentInstanceFollowsAndReplacesItsCopy) {
     static int64_t moved_after = 0;
     if (steps >= 1 && steps <= 2 && moved_after < steps) {
       moved_after = steps;
-      GameState.pending_room_change = steps == 1 ? 1 : 0;
+      g_run.pending_room_change = steps == 1 ? 1 : 0;
     }
   };
   Play(4);
@@ -360,7 +361,7 @@ TEST_F(GameLoop, FpsCountsTheRoundsOfTheLastWholeSecond) {
   AddObject("obj", b);
   AddRoom("r", 25);
   Play(80);
-  EXPECT_EQ(GameState.fps, 25);
+  EXPECT_EQ(g_run.fps, 25);
 }
 
 TEST_F(GameLoop, CollidingSolidInstancesGoBackAndFireBothWays) {
@@ -378,7 +379,7 @@ TEST_F(GameLoop, CollidingSolidInstancesGoBackAndFireBothWays) {
   static double x_after;
   x_after = -1;
   on_pump_ = [](int64_t steps) {
-    CInstance* p = GameState.current_room ? GameState.current_room->GetInstance(0) : nullptr;
+    CInstance* p = g_loop.current_room ? g_loop.current_room->GetInstance(0) : nullptr;
     if (!p || steps != 0) return;
     if (p->hspeed == 0) p->hspeed = 30;  // meets b after moving
     x_after = p->x;

@@ -7,7 +7,11 @@
 
 #include "core/events/event.h"
 #include "core/resources/font.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
+#include "core/events/event_context.h"
+#include "core/loop/run_state.h"
+#include "graphics/text.h"
 #include "core/loop/input_state.h"
 #include "core/loop/room_transition.h"
 #include "core/loop/step_input_events.h"
@@ -50,29 +54,30 @@ TEST_F(StateReset, AFreshStartAfterTheResetSeesStartUpValues) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(GlobalReal("reached"), 1);
   EXPECT_EQ(GlobalReal("seen_health"), 100);
-  EXPECT_EQ(GameState.score, 50);
-  EXPECT_EQ(GameState.lives, 3);
-  EXPECT_EQ(GameState.health, 20);
-  EXPECT_EQ(GameState.caption_score, "Points: ");
-  EXPECT_EQ(GameState.room, 1);
+  EXPECT_EQ(g_score.score, 50);
+  EXPECT_EQ(g_score.lives, 3);
+  EXPECT_EQ(g_score.health, 20);
+  EXPECT_EQ(g_score.caption_score, "Points: ");
+  EXPECT_EQ(g_loop.room, 1);
   EXPECT_EQ(GlobalReal("gold"), 7);
   EXPECT_EQ(GetDrawColor(), 255);
   Input.key_down[65] = true;
 
   ResetProcessState();
 
-  const RGameState fresh;
-  EXPECT_EQ(GameState.score, fresh.score);
-  EXPECT_EQ(GameState.lives, fresh.lives);
-  EXPECT_EQ(GameState.health, fresh.health);
-  EXPECT_EQ(GameState.show_lives, fresh.show_lives);
-  EXPECT_EQ(GameState.caption_score, fresh.caption_score);
-  EXPECT_EQ(GameState.room, fresh.room);
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeNone);
-  EXPECT_EQ(GameState.LastInstanceId, fresh.LastInstanceId);
-  EXPECT_FALSE(GameState.game_running);
-  EXPECT_EQ(GameState.current_room, nullptr);
-  EXPECT_TRUE(GameState.live_rooms.empty());
+  const ScoreState fresh_score;
+  const RunState fresh_run;
+  EXPECT_EQ(g_score.score, fresh_score.score);
+  EXPECT_EQ(g_score.lives, fresh_score.lives);
+  EXPECT_EQ(g_score.health, fresh_score.health);
+  EXPECT_EQ(g_score.show_lives, fresh_score.show_lives);
+  EXPECT_EQ(g_score.caption_score, fresh_score.caption_score);
+  EXPECT_EQ(g_loop.room, 0);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeNone);
+  EXPECT_EQ(g_run.LastInstanceId, fresh_run.LastInstanceId);
+  EXPECT_FALSE(g_run.game_running);
+  EXPECT_EQ(g_loop.current_room, nullptr);
+  EXPECT_TRUE(g_loop.live_rooms.empty());
   EXPECT_TRUE(Global("gold").missing);
   EXPECT_EQ(ConstantCount(), kBuiltinConstantCount);
   EXPECT_EQ(GetDrawColor(), 0);
@@ -179,9 +184,9 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_FALSE(g_script.argument_pool.arrays.empty());
   EXPECT_TRUE(g_errors.occurred);
   EXPECT_FALSE(g_errors.last.empty());
-  EXPECT_FALSE(GameState.library_init_code.empty());
-  EXPECT_TRUE(GameState.argument_relative);
-  EXPECT_EQ(GameState.draw_font, 0);
+  EXPECT_FALSE(g_run.library_init_code.empty());
+  EXPECT_TRUE(g_event.argument_relative);
+  EXPECT_EQ(g_text.font, 0);
   EXPECT_EQ(g_structures.precision, 0.5);
   EXPECT_EQ(g_planning.potential_settings.max_rotation, 45);
   EXPECT_NE(GetGrid(0), nullptr);
@@ -204,7 +209,7 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_FALSE(g_errors.log_not_yet_written);
   EXPECT_TRUE(g_errors.code_error_latched);
   RetireEvent(std::make_unique<CEvent>());
-  EXPECT_TRUE(GameState.retired_code_held);
+  EXPECT_TRUE(g_retired_code.held);
 
   ResetProcessState();
 
@@ -234,11 +239,10 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_EQ(g_errors.abort_underway, errors_start.abort_underway);
   EXPECT_EQ(g_errors.log_not_yet_written, errors_start.log_not_yet_written);
 
-  const RGameState game_start;
-  EXPECT_EQ(GameState.argument_relative, game_start.argument_relative);
-  EXPECT_EQ(GameState.library_init_code, game_start.library_init_code);
-  EXPECT_EQ(GameState.retired_code_held, game_start.retired_code_held);
-  EXPECT_EQ(GameState.draw_font, game_start.draw_font);
+  EXPECT_FALSE(g_event.argument_relative);
+  EXPECT_TRUE(g_run.library_init_code.empty());
+  EXPECT_FALSE(g_retired_code.held);
+  EXPECT_EQ(g_text.font, -1);
 
   const RPotentialSettings planner_start;
   EXPECT_EQ(g_structures.precision, kDefaultDataStructurePrecision);

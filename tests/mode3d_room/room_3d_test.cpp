@@ -2,7 +2,7 @@
 // depth (backgrounds 12000, tiles and instances their depth up to 11000,
 // foregrounds -12000), hidden surfaces decide what shows, and each view
 // region starts with a cleared depth buffer.
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/drawing/room_draw.h"
 #include "tests/mode3d/mode3d_fixture.h"
 #include "tests/support/fixtures/room_fixture.h"
@@ -55,7 +55,7 @@ TEST_F(Gl3DTest, RoomLayersTilesAndInstancesDrawAtTheirDepths) {
   v1.xport = 50;
   v1.wview = v1.wport = 50;
   v1.hview = v1.hport = 100;
-  GameState.current_room = t.room.get();
+  g_loop.current_room = t.room.get();
   SetCurrentRoomInstances(&r.ScriptInstances());
 
   for (bool in_3d : {false, true}) {

@@ -3,7 +3,7 @@
 // test opens on the same network and drives directly.
 #include <gtest/gtest.h>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "multiplayer/messages.h"
 #include "multiplayer/session.h"
 #include "platform/net_session.h"
@@ -30,7 +30,7 @@ class Multiplayer : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState();
-    GameState.game_guid[0] = 7;
+    g_run.game_guid[0] = 7;
     platform::SetSessionProvider(&network_);
   }
   void TearDown() override {
@@ -51,7 +51,7 @@ class Multiplayer : public ::testing::Test {
     others_.push_back(network_.OpenTcpIp("", 0));
     platform::CSessionService& other = *others_.back();
     platform::RSessionRequest request;
-    std::copy(GameState.game_guid, GameState.game_guid + 16, request.application.begin());
+    std::copy(g_run.game_guid, g_run.game_guid + 16, request.application.begin());
     request.player_name = name;
     auto found = other.FindSessions(request.application);
     EXPECT_FALSE(found.empty());
@@ -140,9 +140,9 @@ TEST_F(Multiplayer, FindJoinAndPlayerLists) {
   EXPECT_EQ(Call("mplay_player_name", {0.0}).Str(), "");
 
   // Another game's sessions are not found; this game's are, by name.
-  GameState.game_guid[0] = 8;
+  g_run.game_guid[0] = 8;
   EXPECT_EQ(Real("mplay_session_find"), 0);
-  GameState.game_guid[0] = 7;
+  g_run.game_guid[0] = 7;
   platform::RSessionRequest request;
   request.application[0] = 7;
   request.session_name = "other room";
@@ -345,7 +345,7 @@ TEST_F(Multiplayer, OverlongNamesFailAtOnce) {
 
   auto host = network_.OpenTcpIp("", 0);
   platform::RSessionRequest request;
-  std::copy(GameState.game_guid, GameState.game_guid + 16, request.application.begin());
+  std::copy(g_run.game_guid, g_run.game_guid + 16, request.application.begin());
   request.session_name = "room";
   uint32_t id = 0;
   ASSERT_TRUE(host->CreateSession(request, id));

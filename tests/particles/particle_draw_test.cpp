@@ -1,7 +1,7 @@
 // Drawing particles on a real device: the shape pictures, the system's
 // offset and order, sprite frames, blending and interpolation put back, and
 // golden pictures of shapes, a system and the twelve effects.
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/particles/particle_effects.h"
 #include "core/particles/particle_shapes.h"
 #include "core/world/room.h"
@@ -23,7 +23,7 @@ class ParticleDraw : public GlTest {
     ClearDrawingArea(0);
   }
   void TearDown() override {
-    GameState.current_room = nullptr;
+    g_loop.current_room = nullptr;
     ResetParticleState();
   }
   // A particle type of one shape, colour and size that stays put.
@@ -144,7 +144,7 @@ TEST_F(ParticleDraw, EffectsGolden) {
   CRoom room;
   room.width = 160;
   room.height = 120;
-  GameState.current_room = &room;
+  g_loop.current_room = &room;
   TBitmap32 montage(4 * 160, 3 * 120);
   for (int32_t kind = 0; kind < 12; ++kind) {
     ClearEffects();

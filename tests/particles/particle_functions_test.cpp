@@ -2,7 +2,8 @@
 // called through the registry the way a game's code and actions call them.
 #include <algorithm>
 
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 #include "core/particles/particle_effects.h"
 #include "core/world/room.h"
 #include "functions/functions_state.h"
@@ -29,7 +30,7 @@ class ParticleCalls : public ParticleTest {
     registry_test::UseRecordingReporter();
   }
   void TearDown() override {
-    GameState.current_room = nullptr;
+    g_loop.current_room = nullptr;
     ParticleTest::TearDown();
   }
 };
@@ -162,8 +163,8 @@ TEST_F(ParticleCalls, EffectsStartAtTheirXAndY) {
 TEST_F(ParticleCalls, FasterRoomsShortenLivesAndSlowSpeeds) {
   CRoom room;
   room.speed = 60;
-  GameState.current_room = &room;
-  GameState.fps = 60;
+  g_loop.current_room = &room;
+  g_run.fps = 60;
   CreateEffect(false, 0, 0, 0, 0, 255);
   const auto& p = Parts(g_particles.effect_above);
   EXPECT_EQ(p[0].speed, 1);
@@ -172,14 +173,14 @@ TEST_F(ParticleCalls, FasterRoomsShortenLivesAndSlowSpeeds) {
     EXPECT_LE(p[i].lifetime, 30);
   }
   EXPECT_EQ(p[20].lifetime, 30);
-  GameState.fps = 0;
+  g_run.fps = 0;
 }
 
 TEST_F(ParticleCalls, RainAndSnowCoverTheRoomWhateverThePlace) {
   CRoom room;
   room.width = 640;
   room.height = 480;
-  GameState.current_room = &room;
+  g_loop.current_room = &room;
   for (int i = 0; i < 40; ++i) CreateEffect(true, 10, 2, 5000, 5000, 0xFFFFFF);
   CreateEffect(true, 11, 0, 5000, 5000, 0xFFFFFF);
   const auto& p = Parts(g_particles.effect_below);

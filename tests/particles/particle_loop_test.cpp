@@ -3,7 +3,7 @@
 // actions' slots outlast rooms and restarts, and room drawing merges the
 // systems with the instances by depth.
 #include "core/loop/game_loop.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/particles/particle_effects.h"
 #include "core/particles/particles.h"
 #include "core/drawing/room_draw.h"
@@ -22,7 +22,7 @@ class ParticleGame : public LoopGame {
   void Start() {
     ASSERT_TRUE(Load()) << load_message_;
     StartGame();
-    ASSERT_NE(GameState.current_room, nullptr);
+    ASSERT_NE(g_loop.current_room, nullptr);
   }
   void Act(const std::string& name, std::vector<RValue> args) {
     int32_t id = -1;

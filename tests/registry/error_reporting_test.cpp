@@ -5,7 +5,8 @@
 #include <sstream>
 
 #include "core/events/event_name.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
+#include "core/loop/run_state.h"
 #include "core/loading/application.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "runner/plugs.h"
@@ -61,17 +62,17 @@ class ErrorReporter : public ::testing::Test {
     std::filesystem::create_directories(log_dir_);
     log_path_ = log_dir_ / "game_errors.log";
     SetErrorLogPath(log_path_.string());
-    GameState.pending_room_change = kRoomChangeNone;
-    GameState.event_object = -1;
-    GameState.event_type = 0;
-    GameState.event_number = 0;
-    GameState.event_action = 0;
+    g_run.pending_room_change = kRoomChangeNone;
+    g_event.object = -1;
+    g_event.type = 0;
+    g_event.number = 0;
+    g_event.action = 0;
   }
   void TearDown() override {
     SetErrorLogPath("game_errors.log");
     SetErrorOutput(GameErrorOutput());
     ResetErrorReporting();
-    GameState.pending_room_change = kRoomChangeNone;
+    g_run.pending_room_change = kRoomChangeNone;
     Application.terminated = false;
   }
   std::filesystem::path log_dir_;
@@ -81,9 +82,9 @@ class ErrorReporter : public ::testing::Test {
 TEST_F(ErrorReporter, RuntimeErrorNamesActionEventAndObject) {
   UseRecordingReporter();
   Recorder().answer_abort = false;
-  GameState.event_type = 3;
-  GameState.event_number = 1;
-  GameState.event_action = 2;
+  g_event.type = 3;
+  g_event.number = 1;
+  g_event.action = 2;
   ShowRuntimeError("Something broke.", false);
   ASSERT_EQ(Recorder().shown.size(), 1u);
   EXPECT_EQ(Recorder().shown[0],
@@ -91,14 +92,14 @@ TEST_F(ErrorReporter, RuntimeErrorNamesActionEventAndObject) {
   EXPECT_TRUE(Recorder().allowed_ignore[0]);
   EXPECT_EQ(g_errors.last, Recorder().shown[0]);
   EXPECT_TRUE(g_errors.occurred);
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeNone) << "Ignore keeps the game running";
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeNone) << "Ignore keeps the game running";
 }
 
 TEST_F(ErrorReporter, TimeLineMomentsAreNamedByStep) {
   UseRecordingReporter();
-  GameState.event_type = 100000;
-  GameState.event_number = 30;
-  GameState.event_action = 0;
+  g_event.type = 100000;
+  g_event.number = 30;
+  g_event.action = 0;
   ShowRuntimeError("m", false);
   ASSERT_EQ(Recorder().shown.size(), 1u);
   EXPECT_EQ(Recorder().shown[0], "ERROR in\r\naction number 1\r\nat time step 30\r\nof time line <undefined>:\r\n\r\nm");
@@ -109,7 +110,7 @@ TEST_F(ErrorReporter, AbortOrClosingTheWindowEndsTheGameAndLaterReportsAreDroppe
   Recorder().answer_abort = true;
   Application.terminated = false;
   ShowRuntimeError("first", false);
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);
   EXPECT_TRUE(ErrorAbortUnderway());
   EXPECT_TRUE(Application.terminated);
   ShowRuntimeError("second", false);
@@ -124,7 +125,7 @@ TEST_F(ErrorReporter, FatalReportsOfferNoIgnoreAndAbortWhateverTheAnswer) {
   ASSERT_EQ(Recorder().shown.size(), 1u);
   EXPECT_FALSE(Recorder().allowed_ignore[0]);
   EXPECT_EQ(Recorder().shown[0].rfind("FATAL ERROR in\r\n", 0), 0u);
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);
 }
 
 TEST_F(ErrorReporter, LogOnlyKeepsTheGameGoingAndRewritesThenAppends) {
@@ -141,7 +142,7 @@ TEST_F(ErrorReporter, LogOnlyKeepsTheGameGoingAndRewritesThenAppends) {
   ReportError("two", false);
   EXPECT_EQ(ReadFile(log_path_), "one\r\n\r\n\r\ntwo\r\n\r\n\r\n");
   EXPECT_TRUE(Recorder().shown.empty());
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeNone);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeNone);
   EXPECT_EQ(g_errors.last, "two");
 }
 
@@ -152,7 +153,7 @@ TEST_F(ErrorReporter, AbortOnAllErrorsEndsAtTheFirstError) {
   settings.abort_on_all_errors = true;
   UseRecordingReporter(settings);
   ReportError("first", false);
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);
   ReportError("second", false);
   EXPECT_EQ(ReadFile(log_path_), "first\r\n\r\n\r\n");
   EXPECT_EQ(g_errors.last, "first");

@@ -6,7 +6,7 @@
 #include "core/events/event.h"
 #include "core/resources/font.h"
 #include "core/resources/font_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/events/object_lists.h"
 #include "core/resources/sound.h"
 #include "core/resources/sound_table.h"
@@ -306,8 +306,8 @@ TEST_F(TableResources, CodeThatDoesNotCompileIsFatalAndNotKept) {
     const auto errors = TakeErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("COMPILATION ERROR in code action\r", 0), 0u) << errors[0];
-    EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);  // fatal
-    GameState.pending_room_change = kRoomChangeNone;
+    EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);  // fatal
+    g_run.pending_room_change = kRoomChangeNone;
     ResetErrorReporting();
   }
   EXPECT_EQ(GetTimeLine(int32_t(t))->GetMomentEvent(0)->ActionCount(), 0);

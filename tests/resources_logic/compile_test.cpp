@@ -3,7 +3,7 @@
 
 #include "core/resources/object.h"
 #include "core/resources/object_table.h"
-#include "core/loop/game_state.h"
+#include "core/events/event_context.h"
 #include "core/resources/timeline.h"
 #include "core/resources/timeline_table.h"
 #include "core/resources/trigger.h"
@@ -87,10 +87,10 @@ TEST_F(Compilation, ObjectActionFailureStopsWithItsPlace) {
   CStream s = Written([&](CStream& w) { WriteObjectsSection(w, {Entry("good", good), Missing<CObject>(), Entry("bad", bad)}); });
   ASSERT_TRUE(LoadObjects(s));
   EXPECT_FALSE(CompileObjectActions());
-  EXPECT_EQ(GameState.event_object, 2);
-  EXPECT_EQ(GameState.event_type, 3);
-  EXPECT_EQ(GameState.event_number, 1);
-  EXPECT_EQ(GameState.event_action, 1);
+  EXPECT_EQ(g_event.object, 2);
+  EXPECT_EQ(g_event.type, 3);
+  EXPECT_EQ(g_event.number, 1);
+  EXPECT_EQ(g_event.action, 1);
   EXPECT_TRUE(Reported("COMPILATION ERROR in code action\r")) << (reported.empty() ? "" : reported[0]);
   EXPECT_NE(GetObject(0)->GetEvent(0, 0)->GetAction(0)->compiled_code, nullptr);
 }
@@ -107,12 +107,12 @@ TEST_F(Compilation, SuccessfulCompilesLeaveNoStaleEvent) {
   AddAction(*t->GetMomentEvent(0), CodeAction("b = 1;"));
   CStream ts = Written([&](CStream& w) { WriteTimeLinesSection(w, {Entry("t", t)}); });
   ASSERT_TRUE(LoadTimeLines(ts));
-  GameState.event_object = GameState.event_type = GameState.event_number = -1;
+  g_event.object = g_event.type = g_event.number = -1;
   ASSERT_TRUE(CompileObjectActions());
   ASSERT_TRUE(CompileTimeLineActions());
-  EXPECT_EQ(GameState.event_object, -1);
-  EXPECT_EQ(GameState.event_type, -1);
-  EXPECT_EQ(GameState.event_number, -1);
+  EXPECT_EQ(g_event.object, -1);
+  EXPECT_EQ(g_event.type, -1);
+  EXPECT_EQ(g_event.number, -1);
 }
 
 TEST_F(Compilation, BadArgumentIsReportedWithItsIndex) {
@@ -133,9 +133,9 @@ TEST_F(Compilation, TimeLineMomentsCompileAsMomentEvents) {
   CStream s = Written([&](CStream& w) { WriteTimeLinesSection(w, {Missing<CTimeLine>(), Entry("t", t)}); });
   ASSERT_TRUE(LoadTimeLines(s));
   EXPECT_FALSE(CompileTimeLineActions());
-  EXPECT_EQ(GameState.event_object, 1);
-  EXPECT_EQ(GameState.event_type, 100000);
-  EXPECT_EQ(GameState.event_number, 40);
+  EXPECT_EQ(g_event.object, 1);
+  EXPECT_EQ(g_event.type, 100000);
+  EXPECT_EQ(g_event.number, 40);
 }
 
 TEST_F(Compilation, TriggerConditionsCompileAsPrograms) {

@@ -5,7 +5,7 @@
 #include "core/loop/game_information_window.h"
 #include "platform/file_ops.h"
 #include "core/events/action_executor.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/resources/extension.h"
 #include "core/resources/extension_table.h"
 #include "tests/support/fixtures/logic_fixtures.h"
@@ -186,7 +186,7 @@ TEST(GameInformationSection, RoundTripOfSettingsAndPage) {
 TEST(LibraryInitCodeSection, RoundTripKeepsOrderAndEmptyTexts) {
   CStream s = Written([](CStream& w) { WriteLibraryInitCodeSection(w, {"a = 1;", "", "b = 2;"}); });
   ASSERT_TRUE(LoadLibraryInitCode(s));
-  EXPECT_EQ(GameState.library_init_code, (std::vector<std::string>{"a = 1;", "", "b = 2;"}));
+  EXPECT_EQ(g_run.library_init_code, (std::vector<std::string>{"a = 1;", "", "b = 2;"}));
 }
 
 }  // namespace

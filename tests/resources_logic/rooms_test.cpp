@@ -7,7 +7,7 @@
 #include "core/resources/object_table.h"
 #include "core/world/room.h"
 #include "core/resources/room_table.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "graphics/bitmap.h"
 #include "tests/support/fixtures/logic_fixtures.h"
 
@@ -64,8 +64,8 @@ TEST(RoomSection, RoundTripOfTheRoomRecordAndTheIdCounters) {
   });
   ASSERT_TRUE(LoadRooms(s));
   EXPECT_EQ(s.Remaining(), 0u);
-  EXPECT_EQ(GameState.LastInstanceId, 100006);
-  EXPECT_EQ(GameState.LastTileId, 10000004);
+  EXPECT_EQ(g_run.LastInstanceId, 100006);
+  EXPECT_EQ(g_run.LastTileId, 10000004);
   ASSERT_EQ(GetRoomCount(), 3);
   const CRoom* r = GetRoom(0);
   EXPECT_EQ(r->caption, "Level 1");

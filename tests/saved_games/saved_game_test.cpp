@@ -14,7 +14,9 @@
 #include <iterator>
 
 #include "core/loop/game_loop.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "core/world/instance.h"
 #include "core/resources/path.h"
@@ -64,10 +66,10 @@ class SavedGames : public LoopGame {
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     folder_ = base;
     ASSERT_EQ(chdir(folder_.c_str()), 0);
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
   }
   void TearDown() override {
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     LoopGame::TearDown();
     if (chdir(old_folder_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_folder_;
     std::error_code ec;
@@ -105,17 +107,17 @@ class SavedGames : public LoopGame {
   // variables, the instance list, a room left behind, the globals, the
   // game-wide values and both id counters.
   static void ChangeEverything() {
-    CRoom& here = *GameState.current_room;
+    CRoom& here = *g_loop.current_room;
     CInstance& mover = *here.GetInstance(0);
     mover.SetPosition(300, 300);
     mover.alarm[0] = 99;
     mover.variables.SetValue(GetUserVariableId("a"), 0, RValue("changed"));
     here.AddInstance(kMoverObject, 5, 5);
-    GameState.live_rooms[0]->GetInstance(0)->variables.SetValue(GetUserVariableId("v"), 0, RValue(99.0));
+    g_loop.live_rooms[0]->GetInstance(0)->variables.SetValue(GetUserVariableId("v"), 0, RValue(99.0));
     SetGlobalVariable(GetUserVariableId("g"), 0, RValue(99.0));
-    GameState.score = 1;
-    GameState.health = 2;
-    GameState.LastTileId += 5;
+    g_score.score = 1;
+    g_score.health = 2;
+    g_run.LastTileId += 5;
   }
 
   static double InstanceReal(CInstance* inst, const std::string& name) {
@@ -155,35 +157,35 @@ TEST_F(SavedGames, LoadingPutsBackEveryRoomInstanceGlobalAndCounterWithoutEvents
   size_t fired_before_load = 0;
   int phase = 0;
   on_pump_ = [&](int64_t steps) {
-    if (phase == 0 && GameState.room == 1 && steps >= 3) {
+    if (phase == 0 && g_loop.room == 1 && steps >= 3) {
       phase = 1;
-      ASSERT_EQ(GameState.current_room->DeactivatedCount(), 1);
-      ASSERT_NE(GameState.live_rooms[0], nullptr);
+      ASSERT_EQ(g_loop.current_room->DeactivatedCount(), 1);
+      ASSERT_NE(g_loop.live_rooms[0], nullptr);
       saved = SavedGameBytes();
-      last_id = GameState.LastInstanceId;
+      last_id = g_run.LastInstanceId;
       registry_test::Call("game_save", {RValue("slot.sav")});
       EXPECT_EQ(ReadFile("slot.sav"), Text(saved));
       ChangeEverything();
       registry_test::Call("game_load", {RValue("slot.sav")});
       fired_before_load = Fired().size();
-    } else if (phase == 1 && GameState.pending_room_change == kRoomChangeNone) {
+    } else if (phase == 1 && g_run.pending_room_change == kRoomChangeNone) {
       phase = 2;
       EXPECT_EQ(Text(SavedGameBytes()), Text(saved));
-      EXPECT_EQ(GameState.room, 1);
-      EXPECT_EQ(GameState.current_room, GameState.live_rooms[1]);
-      EXPECT_EQ(InstanceReal(GameState.live_rooms[0]->GetInstance(0), "v"), 7);
+      EXPECT_EQ(g_loop.room, 1);
+      EXPECT_EQ(g_loop.current_room, g_loop.live_rooms[1].get());
+      EXPECT_EQ(InstanceReal(g_loop.live_rooms[0]->GetInstance(0), "v"), 7);
       for (size_t i = fired_before_load; i < Fired().size(); ++i) {
         const RFired& f = Fired()[i];
         EXPECT_NE(f.type, kCreate) << "event " << i;
         EXPECT_FALSE(f.type == kOther && (f.number == kOtherRoomStart || f.number == kOtherGameStart)) << i;
       }
-      EXPECT_EQ(GameState.current_room->AddInstance(kMoverObject, 0, 0)->id, last_id + 1);
+      EXPECT_EQ(g_loop.current_room->AddInstance(kMoverObject, 0, 0)->id, last_id + 1);
     }
   };
   Play(8);
   EXPECT_EQ(phase, 2);
   EXPECT_EQ(GlobalReal("g"), 5);
-  EXPECT_EQ(GameState.score, 12);
+  EXPECT_EQ(g_score.score, 12);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
@@ -192,20 +194,20 @@ TEST_F(SavedGames, F5SavesAndF6LoadsTheGamesOwnFile) {
   int phase = 0;
   int32_t count = 0;
   on_pump_ = [&](int64_t steps) {
-    if (phase == 0 && GameState.room == 1 && steps >= 3) {
+    if (phase == 0 && g_loop.room == 1 && steps >= 3) {
       phase = 1;
       SetKeyboardLastKey(kKeyF5);
     } else if (phase == 1 && fs::exists("_save424242.sav")) {
       phase = 2;
       EXPECT_EQ(GetKeyboardLastKey(), 0);
-      count = GameState.current_room->InstanceCount();
+      count = g_loop.current_room->InstanceCount();
       ChangeEverything();
       SetKeyboardLastKey(kKeyF6);
     } else if (phase == 2 && GetKeyboardLastKey() == 0) {
       phase = 3;
-      EXPECT_EQ(GameState.score, 12);
-      EXPECT_EQ(GameState.current_room->InstanceCount(), count);
-      EXPECT_EQ(InstanceReal(GameState.live_rooms[0]->GetInstance(0), "v"), 7);
+      EXPECT_EQ(g_score.score, 12);
+      EXPECT_EQ(g_loop.current_room->InstanceCount(), count);
+      EXPECT_EQ(InstanceReal(g_loop.live_rooms[0]->GetInstance(0), "v"), 7);
     }
   };
   Play(10);
@@ -237,10 +239,10 @@ TEST_F(SavedGames, RefusedFilesLeaveTheRunningGameUntouched) {
   };
   bool checked = false;
   on_pump_ = [&](int64_t steps) {
-    if (checked || GameState.room != 1 || steps < 3) return;
+    if (checked || g_loop.room != 1 || steps < 3) return;
     checked = true;
     const std::vector<uint8_t> good = SavedGameBytes();
-    const CRoom* room = GameState.current_room;
+    const CRoom* room = g_loop.current_room;
     const struct {
       const char* name;
       std::vector<uint8_t> bytes;
@@ -264,7 +266,7 @@ TEST_F(SavedGames, RefusedFilesLeaveTheRunningGameUntouched) {
         EXPECT_EQ(Reported(c.message), 1) << c.name;
       }
       EXPECT_EQ(Text(SavedGameBytes()), Text(good)) << c.name;
-      EXPECT_EQ(GameState.current_room, room) << c.name;
+      EXPECT_EQ(g_loop.current_room, room) << c.name;
     }
   };
   Play(4);
@@ -273,7 +275,7 @@ TEST_F(SavedGames, RefusedFilesLeaveTheRunningGameUntouched) {
 
 TEST_F(SavedGames, SecureModeSavesUnderBareNamesOnly) {
   fs::create_directory(folder_ + "/sub");
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   for (const std::string name : {"sub/a.sav", "sub\\a.sav", "/tmp/a.sav"}) {
     errors_.clear();
     registry_test::Call("game_save", {RValue(name)});

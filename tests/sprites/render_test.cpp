@@ -14,7 +14,9 @@
 #include "core/world/room.h"
 #include "core/world/room_instances.h"
 #include "graphics/textures.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/score_state.h"
+#include "core/loop/run_state.h"
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_table.h"
 #include "core/drawing/room_draw.h"
@@ -123,7 +125,7 @@ TEST_F(GlTest, RoomWithTwoViewsDrawsLayersTilesAndInstancesByDepth) {
   // The turned view has no gaps at its corners.
   EXPECT_NE(Rgb(81, 1), 0x000000u);
   EXPECT_NE(Rgb(158, 118), 0x000000u);
-  EXPECT_EQ(GameState.view_current, 0);
+  EXPECT_EQ(g_run.view_current, 0);
   ExpectGolden(ReadRegion(), "sprites_room_views");
   // Sorted in the room: depth 10, 0, then the rest in creation order.
   EXPECT_EQ(CurrentRoomInstances().Get(0)->id, room.b->id);
@@ -131,16 +133,16 @@ TEST_F(GlTest, RoomWithTwoViewsDrawsLayersTilesAndInstancesByDepth) {
 
   // The caption shows the score once it is 1 or more (or was asked for).
   EXPECT_EQ(GetWindowCaption(), "Views");
-  GameState.score = 10;
+  g_score.score = 10;
   ScreenRedraw();
   EXPECT_EQ(GetWindowCaption(), "Views Score: 10");
-  GameState.score = 0;
-  GameState.show_lives = true;
-  GameState.lives = 3;
-  GameState.show_health = true;
-  GameState.health = 42.5;
+  g_score.score = 0;
+  g_score.show_lives = true;
+  g_score.lives = 3;
+  g_score.show_health = true;
+  g_score.health = 42.5;
   EXPECT_EQ(MakeRoomCaption(*room.room), "Views Lives: 3 Health: 42");
-  GameState.show_lives = GameState.show_health = false;
+  g_score.show_lives = g_score.show_health = false;
 }
 
 TEST_F(GlTest, DrawEventsReplaceTheDefaultDrawingAlongTheParentChain) {
@@ -177,7 +179,7 @@ TEST_F(GlTest, DrawEventsReplaceTheDefaultDrawingAlongTheParentChain) {
 
 TEST_F(GlTest, WindowSizeFollowsTheVisibleViewsOrTheRoom) {
   CRoom room;
-  GameState.current_room = &room;
+  g_loop.current_room = &room;
   room.views_enabled = true;  // no visible view
   UpdateWindowSize();
   EXPECT_EQ(GetRegionWidth(), 8);
@@ -199,5 +201,5 @@ TEST_F(GlTest, WindowSizeFollowsTheVisibleViewsOrTheRoom) {
   int32_t w = 0, h = 0;
   GetDeviceRegionSize(w, h);
   EXPECT_EQ(w, 300);
-  GameState.current_room = nullptr;
+  g_loop.current_room = nullptr;
 }

@@ -8,7 +8,7 @@
 #include "core/resources/object_table.h"
 #include "core/world/room.h"
 #include "core/world/room_instances.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "graphics/game_window.h"
 #include "core/drawing/room_draw.h"
 
@@ -31,11 +31,11 @@ struct FollowRoom {
     view.vborder = 32;
     inst = std::make_unique<CInstance>(100123, 0, 0, object);
     list.Add(inst.get());
-    GameState.current_room = &room;
+    g_loop.current_room = &room;
     SetCurrentRoomInstances(&list);
   }
   ~FollowRoom() {
-    GameState.current_room = nullptr;
+    g_loop.current_room = nullptr;
     SetCurrentRoomInstances(nullptr);
   }
   void At(double x, double y) {

@@ -8,7 +8,7 @@
 #include "core/resources/background_table.h"
 #include "core/resources/resource_table.h"
 #include "core/resources/included_files.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/game_data_loader.h"
 #include "core/loading/loading_progress.h"
 #include "graphics/bitmap.h"
@@ -38,12 +38,12 @@ TEST(GameLoader, ReadsEverySectionInOrderAndSetsTheGlobals) {
   EXPECT_TRUE(ok) << message << " after " << LoadForm.progress_texts.back();
   EXPECT_EQ(message, "");
   EXPECT_EQ(LoadForm.progress_texts, Expected(16));
-  EXPECT_TRUE(GameState.debug_mode);
-  EXPECT_EQ(GameState.game_id, 77001);
-  EXPECT_EQ(GameState.game_guid[15], 16);
+  EXPECT_TRUE(g_run.debug_mode);
+  EXPECT_EQ(g_run.game_id, 77001);
+  EXPECT_EQ(g_run.game_guid[15], 16);
   EXPECT_NE(GetIncludedFile(0), nullptr);
   EXPECT_EQ(GetIncludedFile(1), nullptr);
-  GameState.debug_mode = false;
+  g_run.debug_mode = false;
 }
 
 TEST(GameLoader, AWrongSectionShowsNoLaterProgress) {
@@ -84,7 +84,7 @@ TEST(GameLoader, SeedCorpusReads) {
     std::string message;
     EXPECT_TRUE(ReadGameDataVector(bytes, message)) << name << ": " << message;
   }
-  GameState.debug_mode = false;
+  g_run.debug_mode = false;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/game_data_loader.h"
 #include "tests/support/game_writer.h"
 
@@ -46,7 +46,7 @@ TEST(GameDataMutation, DamagedGamesFailWithAMessage) {
     }
   }
   EXPECT_GT(failures, 0);
-  GameState.debug_mode = false;
+  g_run.debug_mode = false;
 }
 
 }  // namespace

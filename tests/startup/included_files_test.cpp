@@ -7,7 +7,7 @@
 
 #include "core/resources/included_file.h"
 #include "core/resources/included_files.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/temp_folder.h"
 #include "script/error_report.h"
 #include "tests/support/game_writer.h"
@@ -36,13 +36,13 @@ class IncludedFiles : public ::testing::Test {
     fs::create_directories(dir_);
     old_ = fs::current_path();
     fs::current_path(dir_);
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     ResetErrorReporting();
     SetErrorOutput({ErrorOutput().settings, nullptr});
   }
   void TearDown() override {
     ClearIncludedFiles();
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     fs::current_path(old_);
     fs::remove_all(dir_);
     RemoveTempFolder();
@@ -173,7 +173,7 @@ TEST_F(IncludedFiles, SecureModeRefusesPathsAndFolders) {
   auto folder = MakeIncludedFile("plain.txt", "P", 3);
   folder->folder = dir_.string() + "/elsewhere";
   Load({sub, folder});
-  GameState.secure_mode = true;
+  g_run.secure_mode = true;
   EXPECT_FALSE(GetIncludedFile(0)->Export());
   EXPECT_NE(g_errors.last.find("In secure mode you cannot export a data file to sub\\file.txt"), std::string::npos);
   EXPECT_FALSE(GetIncludedFile(1)->Export());

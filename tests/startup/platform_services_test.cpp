@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loading/secure_mode.h"
 #include "core/loading/temp_folder.h"
 #include "platform/key_store.h"
@@ -91,10 +91,10 @@ class KeyStoreFiles : public ScratchDir {
     ScratchDir::SetUp();
     old_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
   }
   void TearDown() override {
-    GameState.secure_mode = false;
+    g_run.secure_mode = false;
     if (old_.empty())
       unsetenv("XDG_CONFIG_HOME");
     else
@@ -198,7 +198,7 @@ TEST_F(KeyStoreFiles, AFifoInPlaceOfTheStoreIsRefusedWithoutBlocking) {
     using platform::KeyRoot;
     ReadSecureMode();
     platform::RKeyValue v;
-    const bool ok = !GameState.secure_mode &&
+    const bool ok = !g_run.secure_mode &&
                     !platform::KeyStoreKeyExists(KeyRoot::CurrentUser, "Software") &&
                     !platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software", "v", v) &&
                     !platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software", "v", Text("x")) &&
@@ -248,11 +248,11 @@ TEST_F(KeyStoreFiles, SecureModeFollowsThePreferences) {
   for (const Case& c : cases) {
     fs::remove_all(dir_ / "vantrel");
     if (!c.file.empty()) WriteStore(c.file);
-    GameState.secure_mode = !c.secure;
+    g_run.secure_mode = !c.secure;
     testing::internal::CaptureStderr();
     ReadSecureMode();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(GameState.secure_mode, c.secure) << c.file;
+    EXPECT_EQ(g_run.secure_mode, c.secure) << c.file;
     if (c.said)
       EXPECT_NE(said.find(c.said), std::string::npos) << c.file << "\n" << said;
     else

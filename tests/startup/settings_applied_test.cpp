@@ -12,7 +12,7 @@
 #include "core/loading/game_data_loader.h"
 #include "core/loop/game_loop.h"
 #include "core/loading/game_settings.h"
-#include "core/loop/game_state.h"
+#include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "graphics/draw_device.h"
 #include "graphics/game_window.h"
@@ -38,7 +38,7 @@ class SettingsApplied : public ::testing::Test {
     AttachWindow(nullptr);
     platform::WindowDestroy(window_);
     ResetGameSettings(Settings);
-    GameState.pending_room_change = kRoomChangeNone;
+    g_run.pending_room_change = kRoomChangeNone;
   }
   bool Prepare() {
     if (PrepareGraphics(window_)) return true;
@@ -98,11 +98,11 @@ TEST_F(SettingsApplied, SpecialKeysFollowTheirFields) {
   for (bool on : {false, true}) {
     SCOPED_TRACE(on);
     Settings.key_esc_end = Settings.key_f4_fullscreen = Settings.key_f9_screenshot = on;
-    GameState.pending_room_change = kRoomChangeNone;
+    g_run.pending_room_change = kRoomChangeNone;
     SetKeyboardLastKey(27);
     HandleSpecialKeys();
-    EXPECT_EQ(GameState.pending_room_change, on ? kRoomChangeEnd : kRoomChangeNone);
-    GameState.pending_room_change = kRoomChangeNone;
+    EXPECT_EQ(g_run.pending_room_change, on ? kRoomChangeEnd : kRoomChangeNone);
+    g_run.pending_room_change = kRoomChangeNone;
     SetKeyboardLastKey(115);
     HandleSpecialKeys();
     EXPECT_EQ(GetWindowFullscreen(), on);

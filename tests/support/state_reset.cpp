@@ -1,7 +1,7 @@
 #include "tests/support/state_reset.h"
 
+#include "core/loop/core_state_reset.h"
 #include "core/resources/extension_table.h"
-#include "core/loop/game_state.h"
 #include "core/particles/particles.h"
 #include "functions/function_file.h"
 #include "structures/tables.h"

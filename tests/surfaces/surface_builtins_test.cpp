@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/world/instance_commands.h"
 #include "core/world/room.h"
 #include "core/resources/background.h"
@@ -185,11 +185,11 @@ TEST_F(Surfaces, TilingCoversTheRoomFromTheGivenPlace) {
   CRoom room;
   room.width = 20;
   room.height = 12;
-  CRoom* saved = GameState.current_room;
-  GameState.current_room = &room;
+  CRoom* saved = g_loop.current_room;
+  g_loop.current_room = &room;
   SetTextureInterpolation(false);
   Call("draw_surface_tiled", {V(double(s)), V(2.0), V(0.0)});
-  GameState.current_room = saved;
+  g_loop.current_room = saved;
   EXPECT_EQ(Rgb(1, 0), kLimeRgb) << "the copy before (2, 0) shows its right half";
   EXPECT_EQ(Rgb(2, 0), kRedRgb);
   EXPECT_EQ(Rgb(10, 4), kBlueRgb) << "the next row of copies";

@@ -13,6 +13,8 @@
 #include "base/stream.h"
 #include "core/world/collision_grid.h"
 #include "tests/support/fixtures/world_fixture.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 
 namespace {
 
@@ -144,7 +146,7 @@ TEST_F(BroadPhaseTest, CollisionPassFiresThePlainWalksEventsAtScale) {
     SCOPED_TRACE(count);
     auto run = [&](bool broad) {
       room_->ClearInstances();
-      GameState.LastInstanceId = 100000;
+      g_run.LastInstanceId = 100000;
       const int side = int(std::sqrt(double(count)) * 40);
       std::mt19937 rng{uint32_t(count)};
       auto coord = [&] { return std::uniform_real_distribution<double>(0, side)(rng); };
@@ -524,10 +526,10 @@ TEST_F(BroadPhaseTest, SwitchingRoomsRebuildsTheGrid) {
   EXPECT_FALSE(IsPlaceFree(me, 20, 0));
   // Another room becomes current; instances of the first move meanwhile.
   CRoom other;
-  GameState.current_room = &other;
+  g_loop.current_room = &other;
   UseCollisionGrid(&other);
   room_->GetInstance(1)->SetPosition(500, 500);
-  GameState.current_room = room_.get();
+  g_loop.current_room = room_.get();
   EXPECT_TRUE(IsPlaceFree(me, 20, 0));
   EXPECT_FALSE(IsPlaceFree(me, 500, 500));
 }

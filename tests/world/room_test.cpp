@@ -2,6 +2,7 @@
 // copies and saved state, tiles, and the room table's additions.
 #include "core/world/room_instances.h"
 #include "tests/support/fixtures/world_fixture.h"
+#include "core/loop/run_state.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ std::vector<int32_t> Ids(const std::vector<CInstance*>& list) {
 }
 
 TEST_F(RoomTest, InstancesTakeIdsAfterTheGameDataAndJoinTheirAncestorsLists) {
-  GameState.LastInstanceId = 100041;
+  g_run.LastInstanceId = 100041;
   const int32_t parent = AddTestObject(-1);
   const int32_t child = AddTestObject(-1, false, parent);
   const int32_t other = AddTestObject(-1);
@@ -22,7 +23,7 @@ TEST_F(RoomTest, InstancesTakeIdsAfterTheGameDataAndJoinTheirAncestorsLists) {
   CInstance* b = Add(parent, 0, 0);
   Add(other, 0, 0);
   EXPECT_EQ(a->id, 100042);
-  EXPECT_EQ(GameState.LastInstanceId, 100044);
+  EXPECT_EQ(g_run.LastInstanceId, 100044);
   EXPECT_EQ(room_->CountObjectInstances(parent), 2);
   EXPECT_EQ(room_->GetObjectInstance(parent, 0), a);
   EXPECT_EQ(room_->CountExactObjectInstances(parent), 1);

@@ -6,6 +6,8 @@
 #include "core/events/event_dispatch.h"
 #include "core/events/event_types.h"
 #include "tests/support/fixtures/world_fixture.h"
+#include "core/loop/loop_state.h"
+#include "core/loop/run_state.h"
 
 namespace {
 
@@ -203,18 +205,18 @@ TEST_F(CommandTest, RoomRequests) {
   AddRoom();
   AddRoom();
   AddRoom();
-  GameState.room = 1;
+  g_loop.room = 1;
   GotoRoom(2, 5);
   GotoRoom(0, 3);
-  EXPECT_EQ(GameState.pending_room_change, 0);  // the later request wins
-  EXPECT_EQ(GameState.transition_kind, 3);
+  EXPECT_EQ(g_run.pending_room_change, 0);  // the later request wins
+  EXPECT_EQ(g_run.transition_kind, 3);
   RestartRoom(0);
-  EXPECT_EQ(GameState.pending_room_change, 1);
+  EXPECT_EQ(g_run.pending_room_change, 1);
   GotoRoom(9, 0);
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeAbort);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);
   EXPECT_TRUE(ErrorShown("Unexisting room number: 9"));
   RequestGameEnd();
-  EXPECT_EQ(GameState.pending_room_change, kRoomChangeEnd);
+  EXPECT_EQ(g_run.pending_room_change, kRoomChangeEnd);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "core/variables/builtin_variables.h"
 #include "core/loading/game_data_loader.h"
-#include "core/loop/game_state.h"
+#include "core/loop/loop_state.h"
 #include "core/world/instance.h"
 #include "platform/message_box.h"
 #include "core/resources/object.h"
@@ -153,14 +153,14 @@ bool RunCodeCase(const RCodeCase& code_case, RCodeOutcome& outcome, std::string&
   InitGlobalVariables();
   // The room the self instance lives in, made current as a game's live room.
   auto room = std::make_unique<CRoom>();
-  GameState.current_room = room.get();
+  g_loop.current_room = room.get();
   SetCurrentRoomInstances(&room->ScriptInstances());
   UseCollisionGrid(room.get());
   CInstance* self = room->AddInstance(0, 0, 0);
   outcome = Execute(code_case.source, self);
   UseCollisionGrid(nullptr);
   SetCurrentRoomInstances(nullptr);
-  GameState.current_room = nullptr;
+  g_loop.current_room = nullptr;
   return true;
 }
 

@@ -1,5 +1,0 @@
-#include "core/loop/game_state.h"
-
-RGameState GameState;
-
-void ResetGameState() { GameState = RGameState{}; }
