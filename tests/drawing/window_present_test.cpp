@@ -3,7 +3,7 @@
 // by a swap that shows the last frame again.
 #include <vector>
 
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/vertical_blank.h"
 #include "graphics/window_overlay.h"
 #include "platform/gl_device.h"
