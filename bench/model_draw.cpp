@@ -15,7 +15,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/model_3d.h"
 #include "graphics/shapes.h"
 #include "graphics/textures.h"

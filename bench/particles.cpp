@@ -15,7 +15,7 @@
 #include "core/particles/particles.h"
 #include "core/resources/sprite.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/shapes.h"
 #include "graphics/textures.h"
 #include "platform/gl_device.h"

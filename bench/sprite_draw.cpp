@@ -18,7 +18,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/color.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/shapes.h"
 #include "graphics/textures.h"
 #include "platform/gl_device.h"

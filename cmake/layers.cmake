@@ -33,6 +33,3 @@ set(layer_never "script>ui" "script>graphics"
 # base/ is built on zlib as well.
 set(outside_headers_base zlib.h)
 set(outside_headers_platform ALL)
-# The window toolkit still drives its SDL windows, renderers and events
-# directly; it is the one layer besides platform/ that may include SDL.
-set(outside_headers_ui SDL.h)

@@ -9,7 +9,7 @@
 #include "core/resources/sprite_table.h"
 #include "core/world/instance.h"
 #include "core/world/room.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "script/value.h"
 #include "script/variable_names.h"
 #include "script/variables.h"

@@ -10,7 +10,7 @@
 #include "core/loading/temp_folder.h"
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "platform/file_ops.h"
 #include "script/error_report.h"
 #include "sound/cd_audio.h"

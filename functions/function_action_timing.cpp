@@ -16,7 +16,7 @@
 #include "functions/function_frame.h"
 #include "functions/function_room.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "platform/file_ops.h"
 #include "platform/path_translate.h"
 #include "script/error_report.h"

@@ -8,7 +8,7 @@
 #include "graphics/color.h"
 #include "graphics/draw_device.h"
 #include "graphics/shapes.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "script/function_registry.h"
 
 namespace {

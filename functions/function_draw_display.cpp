@@ -12,7 +12,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/bitmap_export.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/display_mode.h"
 #include "graphics/vertical_blank.h"
 #include "core/drawing/room_draw.h"

@@ -6,7 +6,7 @@
 #include "core/loading/game_settings.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "script/function_registry.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/loop/step_input_events.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
-#include "graphics/message_pump.h"
+#include "platform/message_pump.h"
 #include "platform/input_sdl.h"
 #include "platform/mono_clock.h"
 

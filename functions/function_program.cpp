@@ -7,7 +7,7 @@
 #include "core/loading/application.h"
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
 #include "platform/process_priority.h"

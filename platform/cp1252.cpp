@@ -1,5 +1,7 @@
 #include "platform/cp1252.h"
 
+#include <SDL.h>
+
 #include <cstdint>
 
 namespace platform {
@@ -71,6 +73,31 @@ std::string Utf8ToCp1252(std::string_view text) {
     i += extra + 1;
   }
   return out;
+}
+
+// The bytes go in by explicit lengths: they have no terminator, and a
+// stateful code page need not end its output with one.
+bool ConvertCodePageToUtf8(std::string_view bytes, const std::string& code_page, std::string& out) {
+  SDL_iconv_t converter = SDL_iconv_open("UTF-8", code_page.c_str());
+  if (converter == reinterpret_cast<SDL_iconv_t>(-1)) return false;
+  out.clear();
+  const char* in = bytes.data();
+  size_t in_left = bytes.size();
+  while (in_left > 0) {
+    char buffer[256];
+    char* to = buffer;
+    size_t to_left = sizeof buffer;
+    const size_t result = SDL_iconv(converter, &in, &in_left, &to, &to_left);
+    out.append(buffer, size_t(to - buffer));
+    if (result == SDL_ICONV_EILSEQ) {
+      ++in;
+      --in_left;
+    } else if (result == SDL_ICONV_ERROR || result == SDL_ICONV_EINVAL) {
+      break;
+    }
+  }
+  SDL_iconv_close(converter);
+  return true;
 }
 
 }  // namespace platform

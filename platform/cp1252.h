@@ -1,5 +1,6 @@
-// Conversions between the runner's single-byte strings (Windows-1252) and the
-// Unicode text of fonts and of the desktop (UTF-8).
+// Conversions between the runner's single-byte strings (Windows-1252, or
+// another code page of a formatted page) and the Unicode text of fonts and of
+// the desktop (UTF-8).
 #pragma once
 
 #include <string>
@@ -16,5 +17,11 @@ std::string Cp1252ToUtf8(std::string_view text);
 // malformed UTF-8 (overlong forms included) is dropped. Typed text of every
 // window, the game's and the toolkit's, goes through here.
 std::string Utf8ToCp1252(std::string_view text);
+
+// Converts bytes of the named code page ("CP1251", "MACINTOSH", ...) with the
+// system's converter. A byte the code page does not know is skipped, and a
+// sequence cut off at the end is dropped. False when the system has no
+// converter for the code page.
+bool ConvertCodePageToUtf8(std::string_view bytes, const std::string& code_page, std::string& out);
 
 }  // namespace platform

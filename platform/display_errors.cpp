@@ -16,16 +16,17 @@ using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
 // answers every request of a dead window) would otherwise flood the log.
 constexpr uint64_t kLoggedErrors = 20;
 
-std::atomic<uint64_t>& CaughtCount() {
-  static std::atomic<uint64_t> caught{0};
-  return caught;
-}
+// Counted on whichever thread's connection read the error.
+struct DisplayErrorState {
+  std::atomic<uint64_t> caught{0};
+};
+DisplayErrorState g_display_errors;
 
 // Called by Xlib on the thread whose connection read the error. It must not
 // send requests to the server or wait on it: it only writes to standard
 // error. Returning lets Xlib carry on as if the request had succeeded.
 int LogDisplayError(Display*, XErrorEvent* e) {
-  const uint64_t n = ++CaughtCount();
+  const uint64_t n = ++g_display_errors.caught;
   if (n <= kLoggedErrors) {
     std::fprintf(stderr,
                  "display: X error %u (request %u.%u, resource 0x%lx, serial %lu) ignored%s\n",
@@ -48,6 +49,6 @@ void GuardDisplayErrors() {
   dlclose(xlib);
 }
 
-uint64_t DisplayErrorsCaught() { return CaughtCount().load(); }
+uint64_t DisplayErrorsCaught() { return g_display_errors.caught.load(); }
 
 }  // namespace platform

@@ -5,9 +5,14 @@
 namespace platform {
 
 namespace {
-bool g_mode_set = false;
-SDL_DisplayMode g_set_mode{};
-WindowHandle g_window = nullptr;
+
+// The mode set for this run, if any, and the window that shows it.
+struct DisplayModeState {
+  bool mode_set = false;
+  SDL_DisplayMode set_mode{};
+  WindowHandle window = nullptr;
+};
+DisplayModeState g_display;
 
 int32_t DepthOf(uint32_t format) {
   // 24-bit colour held in 32-bit pixels counts as 32 bits, as desktops report.
@@ -47,8 +52,8 @@ bool FindMode(const RDisplayMode& r, SDL_DisplayMode& found) {
 RDisplayMode DisplayCurrentMode() {
   RDisplayMode out{1024, 768, 60, 32};
   SDL_DisplayMode m;
-  if (g_mode_set) {
-    m = g_set_mode;
+  if (g_display.mode_set) {
+    m = g_display.set_mode;
   } else if (!VideoReady() || SDL_GetDesktopDisplayMode(0, &m) != 0) {
     return out;
   }
@@ -66,42 +71,42 @@ bool DisplayTestMode(const RDisplayMode& request) {
 
 // The game window shows the set mode by being full screen at it.
 static void HoldModeInWindow() {
-  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window))) {
-    SDL_SetWindowDisplayMode(w, &g_set_mode);
+  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_display.window))) {
+    SDL_SetWindowDisplayMode(w, &g_display.set_mode);
     SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
   }
 }
 
 // The window goes back to the full-screen state the game last asked for.
 static void ReleaseModeFromWindow() {
-  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_window)))
-    SDL_SetWindowFullscreen(w, WindowWantsFullScreen(g_window) ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_display.window)))
+    SDL_SetWindowFullscreen(w, WindowWantsFullScreen(g_display.window) ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 bool DisplaySetMode(const RDisplayMode& request) {
   SDL_DisplayMode m;
   if (!FindMode(request, m)) return false;
-  g_mode_set = true;
-  g_set_mode = m;
+  g_display.mode_set = true;
+  g_display.set_mode = m;
   HoldModeInWindow();
   return true;
 }
 
 void DisplayResetMode() {
-  if (!g_mode_set) return;
-  g_mode_set = false;
+  if (!g_display.mode_set) return;
+  g_display.mode_set = false;
   ReleaseModeFromWindow();
 }
 
 void DisplaySetGameWindow(WindowHandle window) {
-  if (window == g_window) return;
+  if (window == g_display.window) return;
   // A mode set before the window came (at start-up) passes to it.
-  if (g_mode_set) ReleaseModeFromWindow();
-  g_window = window;
-  if (g_mode_set) HoldModeInWindow();
+  if (g_display.mode_set) ReleaseModeFromWindow();
+  g_display.window = window;
+  if (g_display.mode_set) HoldModeInWindow();
 }
 
-bool DisplayModeHeldBy(WindowHandle window) { return g_mode_set && window != nullptr && window == g_window; }
+bool DisplayModeHeldBy(WindowHandle window) { return g_display.mode_set && window != nullptr && window == g_display.window; }
 
 bool DisplayModeReadable(WindowHandle window) {
   if (!VideoReady()) return false;

@@ -10,6 +10,8 @@ union SDL_Event;
 
 namespace platform {
 
+struct WindowEvent;
+
 // The virtual-key code of a key (SDL key code, scan code and modifier state),
 // 0 when it has none. Both Shift, Ctrl and Alt keys give 16, 17 and 18; the
 // keypad gives 96..111 with Num Lock on and the navigation keys with it off.
@@ -73,19 +75,20 @@ using TWindowChangeHandler = void (*)(int32_t change);
 void SetWindowChangeHandler(TWindowChangeHandler handler);
 
 // The program's other windows (the toolkit's modeless windows): offered each
-// event first, they take those of their own windows (true). nullptr, the
-// default, offers none.
-using TOtherWindowsHandler = bool (*)(const SDL_Event& event);
+// event first (translated, platform/window_event.h), they take those of their
+// own windows (true). nullptr, the default, offers none.
+using TOtherWindowsHandler = bool (*)(const WindowEvent& event);
 void SetOtherWindowsHandler(TOtherWindowsHandler handler);
 // Called once on every pass of PumpInputEvents, after the events: the other
 // windows advance what changes by itself (nullptr, the default: nothing).
 using TOtherWindowsTick = void (*)();
 void SetOtherWindowsTick(TOtherWindowsTick tick);
 
-// Drains SDL's event queue (events of the other windows to their handler,
-// input events to the input sink, joysticks attached or removed to the
-// joysticks, size and paint changes of the game window to the change
-// handler), then lets the sink process the input the game queued itself.
+// Drains the one event queue (platform/event_pump.h): events of the other
+// windows to their handler, input events to the input sink, joysticks
+// attached or removed to the joysticks, size and paint changes of the game
+// window to the change handler; then lets the other windows tick and the
+// sink process the input the game queued itself.
 void PumpInputEvents();
 
 // The system keyboard now: whether the key is held (a synthesised key-down

@@ -18,10 +18,14 @@ bool HeadlessOnly() {
   return !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
 }
 
-std::string g_default_title = "Vantrel";
-TMessageSink g_sink = nullptr;
+// The title of boxes that name none, and where ShowMessage sends its text.
+struct MessageBoxState {
+  std::string default_title = "Vantrel";
+  TMessageSink sink = nullptr;
+};
+MessageBoxState g_message_box;
 
-const std::string& TitleOr(const std::string& title) { return title.empty() ? g_default_title : title; }
+const std::string& TitleOr(const std::string& title) { return title.empty() ? g_message_box.default_title : title; }
 
 void ToStandardError(const std::string& title, const std::string& text) {
   fprintf(stderr, "%s: %s\n", TitleOr(title).c_str(), text.c_str());
@@ -49,7 +53,7 @@ void WriteMessageToStandardError(const std::string& title, const std::string& te
   ToStandardError(title, lines);
 }
 
-void SetDefaultMessageTitle(const std::string& title) { g_default_title = title; }
+void SetDefaultMessageTitle(const std::string& title) { g_message_box.default_title = title; }
 
 // The box's text goes to standard error as well: a failed start is seen
 // by whoever started the program, on a screen or in a script.
@@ -84,10 +88,10 @@ bool AskYesNo(const std::string& title, const std::string& text) {
 }  // namespace platform
 
 void ShowMessage(const std::string& text) {
-  if (platform::g_sink)
-    platform::g_sink(text);
+  if (platform::g_message_box.sink)
+    platform::g_message_box.sink(text);
   else
     platform::ShowPlainMessage("", text);
 }
 
-void SetMessageSink(TMessageSink sink) { platform::g_sink = sink; }
+void SetMessageSink(TMessageSink sink) { platform::g_message_box.sink = sink; }

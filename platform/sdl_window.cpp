@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "platform/display_errors.h"
 #include "platform/display_modes.h"
+#include "platform/video.h"
 
 namespace platform {
 
@@ -14,7 +14,14 @@ struct SdlWindow {
 };
 
 namespace {
-std::string g_last_error;
+
+// What the window layer keeps between calls: the last failure's text and the
+// system cursors, made once per shape and kept for the run.
+struct WindowSystemState {
+  std::string last_error;
+  SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+};
+WindowSystemState g_window_system;
 
 void SetGlAttributes() {
   // OpenGL 3.3 core with a 16-bit depth buffer: what the drawing device needs.
@@ -35,8 +42,7 @@ void SetGlAttributes() {
 bool FellBackToNoScreen() {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked != '\0') return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  return VideoHasNoScreen();
 }
 
 std::string NoDisplayServerText() {
@@ -50,23 +56,20 @@ std::string NoDisplayServerText() {
 }  // namespace
 
 bool WindowSystemInit() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      g_last_error = SDL_GetError();
-      return false;
-    }
-    GuardDisplayErrors();
+  if (!StartVideo()) {
+    g_window_system.last_error = SDL_GetError();
+    return false;
   }
   if (FellBackToNoScreen()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    g_last_error = NoDisplayServerText();
+    StopVideo();
+    g_window_system.last_error = NoDisplayServerText();
     return false;
   }
   SetGlAttributes();
   return true;
 }
 
-std::string WindowLastError() { return g_last_error; }
+std::string WindowLastError() { return g_window_system.last_error; }
 
 void WindowAllowScreenSaver(bool allow) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
@@ -85,7 +88,7 @@ WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t hei
   SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (sdl == nullptr) {
-    g_last_error = SDL_GetError();
+    g_window_system.last_error = SDL_GetError();
     return nullptr;
   }
   return new SdlWindow{sdl};
@@ -171,9 +174,7 @@ bool WindowHasFocus(WindowHandle w) {
   return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 bool WindowIsActive(WindowHandle w) {
-  if (w == nullptr) return true;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) return true;
+  if (w == nullptr || VideoHasNoScreen()) return true;
   return WindowHasFocus(w);
 }
 
@@ -198,10 +199,9 @@ void WindowSetCursorShape(int32_t cursor) {
     case -22: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
     default: break;
   }
-  // System cursors are made once per shape and kept for the run.
-  static SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
-  if (cursors[id] == nullptr) cursors[id] = SDL_CreateSystemCursor(id);
-  if (cursors[id] != nullptr) SDL_SetCursor(cursors[id]);
+  SDL_Cursor*& cursor_of_shape = g_window_system.cursors[id];
+  if (cursor_of_shape == nullptr) cursor_of_shape = SDL_CreateSystemCursor(id);
+  if (cursor_of_shape != nullptr) SDL_SetCursor(cursor_of_shape);
   SDL_ShowCursor(SDL_ENABLE);
 }
 

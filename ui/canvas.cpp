@@ -1,16 +1,16 @@
 #include "ui/canvas.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 
+#include "platform/paint_surface.h"
 #include "ui/painter.h"
 #include "ui/scroll_bar.h"
 
 namespace ui {
 namespace {
 
-SDL_Rect ToSdl(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+platform::PaintRect ToSurface(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+platform::PaintColor ToSurface(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace
 
@@ -30,14 +30,11 @@ int AlignedX(const Rect& box, int width, Align align) {
 
 void Canvas::SetClip(const Rect& clip) {
   clip_ = clip;
-  SDL_Rect c = ToSdl(clip);
-  SDL_RenderSetClipRect(r_, &c);
+  surface_.SetClip(ToSurface(clip));
 }
 
 void Canvas::Fill(const Rect& rect, const Color& c) {
-  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-  SDL_Rect s = ToSdl(rect);
-  SDL_RenderFillRect(r_, &s);
+  surface_.Fill(ToSurface(rect), ToSurface(c));
 }
 
 void Canvas::Frame(const Rect& r, const Color& c) {
@@ -63,14 +60,14 @@ void Canvas::Edge(const Rect& r, bool raised) {
 }
 
 void Canvas::DottedFrame(const Rect& r, const Color& c) {
-  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+  const platform::PaintColor ink = ToSurface(c);
   for (int x = r.x; x < r.x + r.w; x += 2) {
-    SDL_RenderDrawPoint(r_, x, r.y);
-    SDL_RenderDrawPoint(r_, x, r.y + r.h - 1);
+    surface_.Point(x, r.y, ink);
+    surface_.Point(x, r.y + r.h - 1, ink);
   }
   for (int y = r.y; y < r.y + r.h; y += 2) {
-    SDL_RenderDrawPoint(r_, r.x, y);
-    SDL_RenderDrawPoint(r_, r.x + r.w - 1, y);
+    surface_.Point(r.x, y, ink);
+    surface_.Point(r.x + r.w - 1, y, ink);
   }
 }
 
@@ -86,13 +83,8 @@ void Canvas::Picture(const Bitmap& bm, const Rect& dst) {
   if (bm.width <= 0 || bm.height <= 0 ||
       bm.pixels.size() < static_cast<size_t>(bm.width) * static_cast<size_t>(bm.height))
     return;
-  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
-  if (!t) return;
-  SDL_UpdateTexture(t, nullptr, bm.pixels.data(), bm.width * 4);
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_Rect d = ToSdl(dst);
-  SDL_RenderCopy(r_, t, nullptr, &d);
-  SDL_DestroyTexture(t);
+  surface_.DrawPicture(bm.pixels.data(), bm.width, bm.height, bm.width * 4, platform::PixelLayout::kArgbWords, nullptr,
+                       ToSurface(dst));
 }
 
 void Canvas::Arrow(const Rect& box, bool up, const Color& c) {

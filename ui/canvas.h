@@ -8,7 +8,9 @@
 
 #include "ui/widget.h"
 
-struct SDL_Renderer;
+namespace platform {
+class PaintSurface;
+}  // namespace platform
 
 namespace ui {
 
@@ -21,7 +23,7 @@ int AlignedX(const Rect& box, int width, Align align);
 
 class Canvas {
  public:
-  Canvas(SDL_Renderer* r, Painter& p) : r_(r), p_(p) {}
+  Canvas(platform::PaintSurface& surface, Painter& p) : surface_(surface), p_(p) {}
 
   void SetClip(const Rect& clip);
   const Rect& Clip() const { return clip_; }
@@ -43,7 +45,7 @@ class Canvas {
   void Arrow(const Rect& box, bool up, const Color& c);
 
  private:
-  SDL_Renderer* r_;
+  platform::PaintSurface& surface_;
   Painter& p_;
   Rect clip_;
 };

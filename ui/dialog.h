@@ -1,6 +1,6 @@
 // A dialog model: its widgets, keyboard focus, key and mouse handling and
 // modal result, apart from any window. modal.h runs one in a window;
-// tests drive it directly or through pushed SDL events.
+// tests drive it directly or through pushed window events.
 #pragma once
 
 #include <functional>

@@ -3,7 +3,9 @@
 
 #include <functional>
 
-struct SDL_Renderer;
+namespace platform {
+class ToolWindow;
+}  // namespace platform
 
 namespace ui {
 
@@ -21,8 +23,8 @@ struct ModalOutcome {
 
 struct ModalHooks {
   // Called after each paint, before the frame is presented; tests read the
-  // pixels or push further events here.
-  std::function<void(Dialog&, SDL_Renderer*)> after_paint;
+  // pixels (the window's Surface()) or push further events here.
+  std::function<void(Dialog&, platform::ToolWindow&)> after_paint;
   // Called on every pass of the loop, at least every 10 ms: a dialog that
   // changes by itself (a timer, a playing video) advances here.
   std::function<void(Dialog&)> on_idle;
@@ -35,8 +37,9 @@ bool DialogWindowsAvailable();
 // driver): windows that wait for the player end once the queued input is spent.
 bool UnattendedDisplay();
 
-// Shows the window, pumps SDL events into the dialog until it has a result,
-// and hides the window again. Closing the window gives the close result.
+// Shows the window, takes events from the platform's one queue into the
+// dialog until it has a result, and closes the window again. Closing the
+// window gives the close result.
 ModalOutcome RunModal(Dialog& dialog, const ModalHooks* hooks = nullptr);
 
 }  // namespace ui

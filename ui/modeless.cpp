@@ -1,28 +1,22 @@
 #include "ui/modeless.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "platform/display_errors.h"
 #include "platform/input_sdl.h"
+#include "platform/tool_window.h"
+#include "platform/window_event.h"
 #include "ui/dialog.h"
 #include "ui/painter.h"
-#include "ui/sdl_input.h"
+#include "ui/window_input.h"
 
 namespace ui {
 
-struct ModelessWindow::SdlParts {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  std::unique_ptr<Painter> painter;  // holds textures of the renderer
-  ~SdlParts() {
-    painter.reset();
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-  }
+struct ModelessWindow::WindowParts {
+  std::unique_ptr<platform::ToolWindow> window;
+  std::unique_ptr<Painter> painter;  // holds textures of the window's surface
+  ~WindowParts() { painter.reset(); }
 };
 
 namespace {
@@ -33,20 +27,6 @@ std::vector<ModelessWindow*>& OpenWindows() {
   return open;
 }
 
-// The window an event belongs to; 0 for events of no window (quit).
-Uint32 WindowOf(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_KEYDOWN: case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_TEXTEDITING: return e.edit.windowID;
-    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 ModelessWindow::ModelessWindow(Dialog& dialog) : dialog_(dialog) {}
@@ -55,27 +35,22 @@ ModelessWindow::~ModelessWindow() { Close(); }
 
 bool ModelessWindow::Show() {
   if (window_) return true;
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    platform::GuardDisplayErrors();
-  }
   const Dialog& d = dialog_;
-  Uint32 flags = d.bordered ? 0 : SDL_WINDOW_BORDERLESS;
-  if (d.sizeable) flags |= SDL_WINDOW_RESIZABLE;
-  if (d.stay_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  const int x = d.left >= 0 ? d.left : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  const int y = d.top >= 0 ? d.top : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  // Plain-memory framebuffer and a software renderer, as for modal dialogs:
-  // the game's OpenGL context stays the only one.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  auto parts = std::make_unique<SdlParts>();
-  parts->window =
-      SDL_CreateWindow(d.caption.c_str(), x, y, std::max(1, d.client_width), std::max(1, d.client_height), flags);
-  if (parts->window) parts->renderer = SDL_CreateRenderer(parts->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!parts->renderer) return false;
-  if (d.sizeable)
-    SDL_SetWindowMinimumSize(parts->window, std::max(1, d.min_client_width), std::max(1, d.min_client_height));
-  parts->painter = std::make_unique<Painter>(parts->renderer);
+  platform::ToolWindowSpec spec;
+  spec.caption = d.caption;
+  spec.x = d.left;
+  spec.y = d.top;
+  spec.width = d.client_width;
+  spec.height = d.client_height;
+  spec.bordered = d.bordered;
+  spec.sizeable = d.sizeable;
+  spec.min_width = d.min_client_width;
+  spec.min_height = d.min_client_height;
+  spec.stay_on_top = d.stay_on_top;
+  auto parts = std::make_unique<WindowParts>();
+  parts->window = platform::ToolWindow::Open(spec);
+  if (!parts->window) return false;
+  parts->painter = std::make_unique<Painter>(parts->window->Surface());
   window_ = std::move(parts);
   dialog_.BeginModal();
   OpenWindows().push_back(this);
@@ -87,7 +62,7 @@ void ModelessWindow::Close() {
   if (!window_) return;
   auto& open = OpenWindows();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
-  const bool had_focus = SDL_GetKeyboardFocus() == window_->window;
+  const bool had_focus = window_->window->HasKeyboardFocus();
   window_.reset();
   if (had_focus) platform::GiveKeyboardFocusBack(0);
 }
@@ -97,33 +72,31 @@ void ModelessWindow::CloseEnded() {
   if (on_end) on_end(dialog_);
 }
 
-uint32_t ModelessWindow::WindowId() const { return window_ ? SDL_GetWindowID(window_->window) : 0; }
+uint32_t ModelessWindow::WindowId() const { return window_ ? window_->window->Id() : 0; }
 
 void ModelessWindow::Paint() {
   if (!window_) return;
   window_->painter->Paint(dialog_);
-  SDL_RenderPresent(window_->renderer);
+  window_->window->Present();
 }
 
 bool ModelessWindow::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) const {
-  if (!window_ || SDL_GetRendererOutputSize(window_->renderer, &width, &height) != 0 || width < 1 || height < 1)
-    return false;
-  // The software renderer draws into the window's surface; reading it back
-  // shows what was last presented.
-  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  if (!window_) return false;
+  // The software surface holds what was last presented; painting it again
+  // first shows the dialog as it is now.
   window_->painter->Paint(dialog_);
-  return SDL_RenderReadPixels(window_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+  return window_->window->ReadPixels(pixels, width, height);
 }
 
-bool DispatchToModelessWindows(const SDL_Event& event) {
-  const Uint32 id = WindowOf(event);
+bool DispatchToModelessWindows(const platform::WindowEvent& event) {
+  const uint32_t id = event.window_id;
   if (id == 0) return false;
   for (ModelessWindow* w : OpenWindows()) {
     if (w->WindowId() != id) continue;
     // A dialog that lays itself out again follows its window's new size.
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && w->Model().on_resize)
-      w->Model().Resize(event.window.data1, event.window.data2);
-    DispatchSdlEvent(w->Model(), event, id);
+    if (event.kind == platform::WindowEventKind::kResized && w->Model().on_resize)
+      w->Model().Resize(event.width, event.height);
+    DispatchWindowEvent(w->Model(), event, id);
     if (w->Model().Done())
       w->CloseEnded();
     else

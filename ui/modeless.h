@@ -1,6 +1,6 @@
 // Dialogs in windows of their own that do not hold the program: they stay up
-// while the game runs, and the application's event pump hands each one the
-// events of its own window (routed by SDL window id).
+// while the game runs, and the platform's one event pump hands each one the
+// events of its own window (routed by window id).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
-union SDL_Event;
+namespace platform {
+struct WindowEvent;
+}  // namespace platform
 
 namespace ui {
 
@@ -31,7 +33,7 @@ class ModelessWindow {
   // Closes the window of a dialog that ended, then tells on_end.
   void CloseEnded();
   bool IsOpen() const { return window_ != nullptr; }
-  // The SDL window id, 0 while closed.
+  // The window's id in the event queue, 0 while closed.
   uint32_t WindowId() const;
   Dialog& Model() { return dialog_; }
   // Called by TickModelessWindows while the window is open: a dialog that
@@ -46,14 +48,14 @@ class ModelessWindow {
   bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) const;
 
  private:
-  struct SdlParts;
+  struct WindowParts;
   Dialog& dialog_;
-  std::unique_ptr<SdlParts> window_;
+  std::unique_ptr<WindowParts> window_;
 };
 
 // Hands the event to the open modeless window it belongs to, which repaints;
 // true when one took it. Events of other windows (the game's) are left alone.
-bool DispatchToModelessWindows(const SDL_Event& event);
+bool DispatchToModelessWindows(const platform::WindowEvent& event);
 // Lets every open window with a tick handler advance, closing those whose
 // dialog ended and repainting the rest; the application's event pump calls
 // it on each pass.

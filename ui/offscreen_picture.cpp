@@ -1,9 +1,6 @@
 #include "ui/offscreen_picture.h"
 
-#include <SDL.h>
-
-#include <cstring>
-
+#include "platform/paint_surface.h"
 #include "ui/dialog.h"
 #include "ui/painter.h"
 
@@ -13,28 +10,20 @@ bool PaintDialogToPicture(const Dialog& dialog, RDialogPicture& picture) {
   picture = RDialogPicture{};
   const int w = dialog.client_width, h = dialog.client_height;
   if (w <= 0 || h <= 0) return false;
-  // ABGR8888 holds the bytes R, G, B, A in memory order.
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+  std::unique_ptr<platform::PaintSurface> surface = platform::PaintSurface::InMemory(w, h);
   if (!surface) return false;
-  bool painted = false;
-  if (SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface)) {
-    {
-      Painter painter(renderer);
-      painter.Paint(dialog);
-    }
-    SDL_RenderPresent(renderer);
-    SDL_DestroyRenderer(renderer);
-    picture.width = w;
-    picture.height = h;
-    picture.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(picture.rgba.data() + static_cast<size_t>(y) * w * 4,
-                  static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
-                  static_cast<size_t>(w) * 4);
-    painted = true;
+  {
+    Painter painter(*surface);
+    painter.Paint(dialog);
   }
-  SDL_FreeSurface(surface);
-  return painted;
+  surface->Present();
+  if (!surface->CopyRgba(picture.rgba)) {
+    picture = RDialogPicture{};
+    return false;
+  }
+  picture.width = w;
+  picture.height = h;
+  return true;
 }
 
 }  // namespace ui

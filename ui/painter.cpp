@@ -1,7 +1,5 @@
 #include "ui/painter.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -34,27 +32,22 @@ void PaintTooltip(Canvas& cv, const Dialog& d, const std::string& hint) {
 
 }  // namespace
 
-Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {}
+Painter::Painter(platform::PaintSurface& surface) : surface_(surface) {}
 
 Painter::~Painter() {
-  for (auto& [key, texture] : glyphs_)
-    if (texture) SDL_DestroyTexture(texture);
+  for (auto& [key, texture] : glyphs_) surface_.FreeTexture(texture);
 }
 
-SDL_Texture* Painter::GlyphTexture(const Font& font, unsigned char c) {
+platform::PaintSurface::Texture* Painter::GlyphTexture(const Font& font, unsigned char c) {
   const auto key = std::make_pair(&font, c);
   auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return it->second;
   const GlyphBitmap& g = font.Glyph(c);
-  SDL_Texture* texture = nullptr;
+  platform::PaintSurface::Texture* texture = nullptr;
   if (g.width > 0 && g.height > 0) {
     std::vector<uint32_t> pixels(g.coverage.size());
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (uint32_t{g.coverage[i]} << 24) | 0x00FFFFFFu;
-    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, g.width, g.height);
-    if (texture) {
-      SDL_UpdateTexture(texture, nullptr, pixels.data(), g.width * 4);
-      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    }
+    texture = surface_.MakeTexture(pixels.data(), g.width, g.height, g.width * 4, platform::PixelLayout::kArgbWords);
   }
   glyphs_.emplace(key, texture);
   return texture;
@@ -62,32 +55,24 @@ SDL_Texture* Painter::GlyphTexture(const Font& font, unsigned char c) {
 
 void Painter::DrawText(const Font& font, int x, int y, std::string_view text, const Color& color) {
   const int baseline = y + font.Ascent();
+  const platform::PaintColor ink{color.r, color.g, color.b, color.a};
   int pen = x;
   for (unsigned char c : text) {
     const GlyphBitmap& g = font.Glyph(c);
-    if (SDL_Texture* t = GlyphTexture(font, c)) {
-      SDL_SetTextureColorMod(t, color.r, color.g, color.b);
-      SDL_SetTextureAlphaMod(t, color.a);
-      SDL_Rect dst{pen + g.left, baseline - g.top, g.width, g.height};
-      SDL_RenderCopy(renderer_, t, nullptr, &dst);
-    }
+    if (platform::PaintSurface::Texture* t = GlyphTexture(font, c))
+      surface_.Draw(t, nullptr, {pen + g.left, baseline - g.top, g.width, g.height}, ink);
     pen += g.advance;
   }
-  if (font.Spec().underline) {
-    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-    SDL_RenderDrawLine(renderer_, x, baseline + 1, pen - 1, baseline + 1);
-  }
+  if (font.Spec().underline) surface_.Line(x, baseline + 1, pen - 1, baseline + 1, ink);
   if (font.Spec().strikeout) {
     // Through the middle of the lower-case letters.
     const int through = baseline - font.Ascent() / 3;
-    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-    SDL_RenderDrawLine(renderer_, x, through, pen - 1, through);
+    surface_.Line(x, through, pen - 1, through, ink);
   }
 }
 
 void Painter::Paint(const Dialog& d) {
-  Canvas cv(renderer_, *this);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  Canvas cv(surface_, *this);
   const Rect client{0, 0, d.client_width, d.client_height};
   cv.SetClip(client);
   cv.Fill(client, d.back_color);
@@ -115,7 +100,7 @@ void Painter::Paint(const Dialog& d) {
   cv.SetClip(client);
   const std::string hint = d.HoverHint();
   if (!hint.empty()) PaintTooltip(cv, d, hint);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  surface_.ClearClip();
 }
 
 }  // namespace ui

@@ -1,13 +1,12 @@
-// Draws a dialog model into an SDL renderer: the widgets in the desktop's
-// classic look, with FreeType text.
+// Draws a dialog model onto a drawing surface of the platform (a window's or
+// a picture's): the widgets in the desktop's classic look, with FreeType text.
 #pragma once
 
 #include <map>
 #include <string_view>
 #include <utility>
 
-struct SDL_Renderer;
-struct SDL_Texture;
+#include "platform/paint_surface.h"
 
 namespace platform {
 class Font;
@@ -22,7 +21,8 @@ struct Rect;
 
 class Painter {
  public:
-  explicit Painter(SDL_Renderer* renderer);
+  // The surface must outlive the painter, which keeps textures of it.
+  explicit Painter(platform::PaintSurface& surface);
   ~Painter();
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
@@ -33,9 +33,9 @@ class Painter {
   void DrawText(const Font& font, int x, int y, std::string_view text, const Color& color);
 
  private:
-  SDL_Texture* GlyphTexture(const Font& font, unsigned char c);
-  SDL_Renderer* renderer_;
-  std::map<std::pair<const Font*, unsigned char>, SDL_Texture*> glyphs_;
+  platform::PaintSurface::Texture* GlyphTexture(const Font& font, unsigned char c);
+  platform::PaintSurface& surface_;
+  std::map<std::pair<const Font*, unsigned char>, platform::PaintSurface::Texture*> glyphs_;
 };
 
 }  // namespace ui

@@ -1,7 +1,5 @@
 #include "ui/rich_text.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <map>
 
@@ -60,34 +58,6 @@ int CodePageOfCharset(int charset) {
   return it == table.end() ? 0 : it->second;
 }
 
-// Converts the bytes with the system's converter from the named code page,
-// by explicit lengths: the bytes have no terminator, and a stateful code page
-// need not end its output with one. A byte the code page does not know is
-// skipped, and a sequence cut off at the end is dropped. False when the
-// system has no converter for the code page.
-bool ConvertToUtf8(std::string_view bytes, const std::string& code_page, std::string& out) {
-  SDL_iconv_t converter = SDL_iconv_open("UTF-8", code_page.c_str());
-  if (converter == reinterpret_cast<SDL_iconv_t>(-1)) return false;
-  out.clear();
-  const char* in = bytes.data();
-  size_t in_left = bytes.size();
-  while (in_left > 0) {
-    char buffer[256];
-    char* to = buffer;
-    size_t to_left = sizeof buffer;
-    const size_t result = SDL_iconv(converter, &in, &in_left, &to, &to_left);
-    out.append(buffer, size_t(to - buffer));
-    if (result == SDL_ICONV_EILSEQ) {
-      ++in;
-      --in_left;
-    } else if (result == SDL_ICONV_ERROR || result == SDL_ICONV_EINVAL) {
-      break;
-    }
-  }
-  SDL_iconv_close(converter);
-  return true;
-}
-
 // Bytes in a code page as UTF-8; Windows-1252 where the system has no
 // converter for the code page.
 std::string CodePageToUtf8(std::string_view bytes, int code_page) {
@@ -95,7 +65,7 @@ std::string CodePageToUtf8(std::string_view bytes, int code_page) {
   if (code_page != 1252 && code_page > 0) {
     const std::string name = code_page == 10000 ? "MACINTOSH" : "CP" + std::to_string(code_page);
     std::string out;
-    if (ConvertToUtf8(bytes, name, out)) return out;
+    if (platform::ConvertCodePageToUtf8(bytes, name, out)) return out;
   }
   return platform::Cp1252ToUtf8(bytes);
 }

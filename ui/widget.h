@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/font_cache.h"
+#include "platform/virtual_keys.h"
 
 namespace ui {
 
@@ -62,12 +63,8 @@ struct Mods {
   bool alt = false;
 };
 
-// Key codes as the game sees them (Windows virtual keys).
-namespace vk {
-constexpr int kBack = 8, kTab = 9, kReturn = 13, kShift = 16, kControl = 17, kMenu = 18, kEscape = 27,
-              kSpace = 32, kPrior = 33, kNext = 34, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38,
-              kRight = 39, kDown = 40, kInsert = 45, kDelete = 46;
-}
+// Key codes as the game sees them (Windows virtual keys): the platform's one table.
+namespace vk = platform::vk;
 
 // Modal results, numbered as the desktop's dialogs number them.
 constexpr int kMrNone = 0, kMrOk = 1, kMrCancel = 2, kMrAbort = 3, kMrRetry = 4, kMrIgnore = 5, kMrYes = 6,

@@ -9,7 +9,7 @@ namespace {
 
 // What the border and title bar take of the outer size.
 constexpr int32_t kFrameWidth = 8, kFrameHeight = 32;
-constexpr int kEscape = 27;
+constexpr int kEscape = ui::vk::kEscape;
 
 }  // namespace
 

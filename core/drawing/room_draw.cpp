@@ -25,7 +25,7 @@
 #include "graphics/draw_device.h"
 #include "graphics/display_mode.h"
 #include "graphics/shapes.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "platform/gl_device.h"
 
 namespace {

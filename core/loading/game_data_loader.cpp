@@ -26,7 +26,7 @@
 #include "core/loop/game_information_window.h"
 #include "graphics/draw_device.h"
 #include "graphics/display_mode.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
 #include "platform/self_exe.h"

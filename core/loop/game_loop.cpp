@@ -29,15 +29,16 @@
 #include "core/loop/step_input_events.h"
 #include "core/loop/step_other_events.h"
 #include "graphics/draw_device.h"
-#include "graphics/frame_timer.h"
-#include "graphics/message_pump.h"
-#include "graphics/game_window.h"
+#include "platform/frame_timer.h"
+#include "platform/message_pump.h"
+#include "core/loop/game_window.h"
 #include "core/drawing/room_draw.h"
 #include "core/loop/room_transition.h"
 #include "core/loop/player_windows.h"
 #include "core/saved_state/saved_game.h"
 #include "platform/file_ops.h"
 #include "platform/termination.h"
+#include "platform/virtual_keys.h"
 #include "script/error_report.h"
 #include "script/interpreter.h"
 #include "script/random.h"
@@ -51,7 +52,8 @@ namespace {
 constexpr int32_t kCursorDefault = 0;
 constexpr int32_t kCursorNone = -1;
 
-constexpr int32_t kKeyF1 = 112, kKeyEscape = 27, kKeyF4 = 115, kKeyF5 = 116, kKeyF6 = 117, kKeyF9 = 120;
+constexpr int32_t kKeyF1 = platform::vk::kF1, kKeyEscape = platform::vk::kEscape, kKeyF4 = platform::vk::kF4,
+                  kKeyF5 = platform::vk::kF5, kKeyF6 = platform::vk::kF6, kKeyF9 = platform::vk::kF9;
 
 void MakeRoomCurrent(CRoom* r) {
   g_loop.current_room = r;

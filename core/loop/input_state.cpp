@@ -9,6 +9,7 @@
 #include "core/loading/game_settings.h"
 #include "core/loop/player_windows.h"
 #include "platform/input_sdl.h"
+#include "platform/virtual_keys.h"
 
 InputState Input;
 
@@ -27,8 +28,8 @@ struct RSyntheticInputState {
 
 RSyntheticInputState g_synthetic;
 
-constexpr int32_t kKeyEscape = 27;
-constexpr char kBackspace = 8;
+constexpr int32_t kKeyEscape = platform::vk::kEscape;
+constexpr char kBackspace = platform::vk::kBack;
 
 bool IsKeyCode(int32_t key) { return key >= 0 && key < kKeyCount; }
 bool IsButton(int32_t button) { return button >= 1 && button <= kMouseButtonCount; }
@@ -316,7 +317,7 @@ void ProcessSyntheticInput() {
       case SyntheticInputKind::KeyCharacter: {
         // Shift is read when the key is handled, as the system translates a
         // typed key with the keyboard's state of that moment.
-        const bool shift = Input.key_down[16] || g_synthetic.held[16];
+        const bool shift = Input.key_down[platform::vk::kShift] || g_synthetic.held[platform::vk::kShift];
         const char c = CharacterOfKey(entry.code, shift);
         if (c != 0) InputKeyPress(c);
         break;
@@ -331,29 +332,30 @@ char CharacterOfKey(int32_t key, bool shift) {
     static const char kShiftedDigits[] = ")!@#$%^&*(";
     return shift ? kShiftedDigits[key - '0'] : static_cast<char>(key);
   }
-  if (key >= 96 && key <= 105) return static_cast<char>('0' + key - 96);  // keypad digits
+  namespace vk = platform::vk;
+  if (key >= vk::kNumpad0 && key <= vk::kNumpad0 + 9) return static_cast<char>('0' + key - vk::kNumpad0);
   switch (key) {
-    case 8: return 8;
-    case 9: return 9;
-    case 13: return 13;
-    case 27: return 27;
-    case 32: return ' ';
-    case 106: return '*';
-    case 107: return '+';
-    case 109: return '-';
-    case 110: return '.';
-    case 111: return '/';
-    case 186: return shift ? ':' : ';';
-    case 187: return shift ? '+' : '=';
-    case 188: return shift ? '<' : ',';
-    case 189: return shift ? '_' : '-';
-    case 190: return shift ? '>' : '.';
-    case 191: return shift ? '?' : '/';
-    case 192: return shift ? '~' : '`';
-    case 219: return shift ? '{' : '[';
-    case 220: return shift ? '|' : '\\';
-    case 221: return shift ? '}' : ']';
-    case 222: return shift ? '"' : '\'';
+    case vk::kBack: return 8;
+    case vk::kTab: return 9;
+    case vk::kReturn: return 13;
+    case vk::kEscape: return 27;
+    case vk::kSpace: return ' ';
+    case vk::kMultiply: return '*';
+    case vk::kAdd: return '+';
+    case vk::kSubtract: return '-';
+    case vk::kDecimal: return '.';
+    case vk::kDivide: return '/';
+    case vk::kOem1: return shift ? ':' : ';';
+    case vk::kOemPlus: return shift ? '+' : '=';
+    case vk::kOemComma: return shift ? '<' : ',';
+    case vk::kOemMinus: return shift ? '_' : '-';
+    case vk::kOemPeriod: return shift ? '>' : '.';
+    case vk::kOem2: return shift ? '?' : '/';
+    case vk::kOem3: return shift ? '~' : '`';
+    case vk::kOem4: return shift ? '{' : '[';
+    case vk::kOem5: return shift ? '|' : '\\';
+    case vk::kOem6: return shift ? '}' : ']';
+    case vk::kOem7: return shift ? '"' : '\'';
     default: return 0;
   }
 }

@@ -7,7 +7,7 @@
 #include "core/world/instance.h"
 #include "core/drawing/room_draw.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/surface.h"
 #include "graphics/transition.h"
 #include "graphics/vertical_blank.h"

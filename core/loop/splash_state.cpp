@@ -7,7 +7,7 @@
 #include "core/loop/player_windows.h"
 #include "core/loop/splash_show.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/window_overlay.h"
 #include "platform/display_modes.h"
 #include "platform/message_box.h"

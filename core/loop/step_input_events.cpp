@@ -5,7 +5,7 @@
 #include "core/loop/input_state.h"
 #include "core/events/object_lists.h"
 #include "core/loop/step_iteration.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "core/loop/run_state.h"
 #include "core/loading/temp_folder.h"
 #include "core/world/instance.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "platform/file_ops.h"
 #include "platform/mono_clock.h"
 #include "platform/self_exe.h"

@@ -1,7 +1,6 @@
 // A game in debug mode, written, read and prepared in-process and run by the
 // real loop: the debugger pauses, steps, resumes, restarts and ends it while
 // its watches and its message view follow the game.
-#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "debugger/debugger.h"
 #include "debugger/debugger_model.h"
 #include "debugger/debugger_window.h"
+#include "platform/window_event.h"
 #include "tests/support/fixtures/loop_fixture.h"
 #include "ui/dialog.h"
 #include "ui/modeless.h"
@@ -147,12 +147,11 @@ TEST_F(DebuggerGame, TheWindowGrowsWithTheValueColumnAndKeepsItsMinimum) {
   EXPECT_EQ(grid->ColWidth(1), start_w - 136 - 6);
 
   // The window system's resize reaches the model through the event pump.
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-  e.window.windowID = window->WindowId();
-  e.window.data1 = 400;
-  e.window.data2 = 450;
+  platform::WindowEvent e;
+  e.kind = platform::WindowEventKind::kResized;
+  e.window_id = window->WindowId();
+  e.width = 400;
+  e.height = 450;
   ASSERT_TRUE(ui::DispatchToModelessWindows(e));
   EXPECT_EQ(grid->ColWidth(1), 400 - 136 - 6);
   EXPECT_EQ(form.client_height, 450);

@@ -9,7 +9,7 @@
 #include "debugger/debug_text.h"
 #include "debugger/debugger_model.h"
 #include "functions/function_families.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "tests/support/fixtures/vars_fixture.h"
 #include "core/loop/run_state.h"
 

@@ -7,7 +7,7 @@
 #include "core/loading/game_settings.h"
 #include "core/loop/run_state.h"
 #include "graphics/display_mode.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "platform/sdl_window.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"

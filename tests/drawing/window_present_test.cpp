@@ -4,7 +4,7 @@
 // while a test holds the buffer.
 #include <vector>
 
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/vertical_blank.h"
 #include "graphics/window_overlay.h"
 #include "platform/gl_device.h"

@@ -14,7 +14,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "core/drawing/room_draw.h"
 #include "platform/event_pump.h"
 #include "platform/gl_device.h"

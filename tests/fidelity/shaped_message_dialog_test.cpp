@@ -4,13 +4,12 @@
 // its display; it skips when the X programs are not installed.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "graphics/bitmap.h"
 #include "platform/process_capture.h"
+#include "platform/tool_window.h"
 #include "tests/support/x11_screen.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"
@@ -40,8 +39,8 @@ void RunInsideXvfb() {
   platform::RChildResult shot;
   int frames = 0;
   ui::ModalHooks hooks;
-  hooks.after_paint = [&](ui::Dialog& d, SDL_Renderer* r) {
-    shaped = SDL_IsShapedWindow(SDL_RenderGetWindow(r));
+  hooks.after_paint = [&](ui::Dialog& d, platform::ToolWindow& w) {
+    shaped = w.IsShaped();
     // A few frames let the server map and shape the window first.
     if (++frames < 4) return;
     shot = platform::RunAndCapture({FindProgram("xwd"), "-root", "-silent", "-out", dump}, {}, {}, ".", 30000);

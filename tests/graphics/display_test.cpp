@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/font_description.h"
-#include "graphics/frame_timer.h"
+#include "platform/frame_timer.h"
 #include "base/hash_newlines.h"
-#include "graphics/message_pump.h"
+#include "platform/message_pump.h"
 #include "platform/mono_clock.h"
 
 namespace {

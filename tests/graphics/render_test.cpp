@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/textures.h"
 #include "tests/support/fixtures/gl_fixture.h"
 

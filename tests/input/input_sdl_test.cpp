@@ -11,9 +11,11 @@
 #include "core/loading/game_settings.h"
 #include "platform/cp1252.h"
 #include "platform/input_sdl.h"
+#include "platform/sdl_events.h"
+#include "platform/window_event.h"
 #include "ui/dialog.h"
 #include "ui/edit_box.h"
-#include "ui/sdl_input.h"
+#include "ui/window_input.h"
 #include "ui/widget.h"
 #include "tests/support/fixtures/close_button_watch.h"
 
@@ -221,7 +223,9 @@ TEST_F(SdlInputTest, DialogsAndTheGameReadTypedTextAndButtonsAlike) {
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   std::strncpy(text.text.text, typed.c_str(), sizeof(text.text.text) - 1);
-  ASSERT_TRUE(ui::DispatchSdlEvent(dialog, text, 1));
+  platform::WindowEvent translated;
+  platform::TranslateSdlEvent(text, translated);
+  ASSERT_TRUE(ui::DispatchWindowEvent(dialog, translated, 1));
   EXPECT_EQ(GetKeyboardString(), "A\x80?Z");
   EXPECT_EQ(edit->Text(), GetKeyboardString());
 
@@ -236,13 +240,137 @@ TEST_F(SdlInputTest, DialogsAndTheGameReadTypedTextAndButtonsAlike) {
       e.type = type;
       ASSERT_EQ(SDL_PushEvent(&e), 1);
       platform::PumpInputEvents();
-      ASSERT_TRUE(ui::DispatchSdlEvent(dialog, e, 1));
+      platform::WindowEvent translated;
+      platform::TranslateSdlEvent(e, translated);
+      ASSERT_TRUE(ui::DispatchWindowEvent(dialog, translated, 1));
     }
     ASSERT_FALSE(probe->downs.empty()) << int(b);
     EXPECT_EQ(probe->downs.back(), GetMouseLastButton()) << int(b);
     EXPECT_TRUE(IsMouseButtonReleased(probe->downs.back())) << int(b);
   }
   EXPECT_EQ(probe->downs, (std::vector<int>{1, 2, 3, 1, 1}));
+}
+
+// Every window's loop reads the same translation of the desktop's events:
+// keys, text, buttons and the window changes the toolkit answers.
+TEST_F(SdlInputTest, WindowEventsCarryTheProgramsOwnTerms) {
+  using K = platform::WindowEventKind;
+  auto key = [](Uint32 type, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = 7;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.mod = mod;
+    return e;
+  };
+  auto button = [](Uint32 type, Uint8 b, Uint8 clicks) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = 7;
+    e.button.button = b;
+    e.button.clicks = clicks;
+    e.button.x = 5;
+    e.button.y = 6;
+    return e;
+  };
+  auto window = [](Uint8 change, Sint32 w, Sint32 h) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = 7;
+    e.window.event = change;
+    e.window.data1 = w;
+    e.window.data2 = h;
+    return e;
+  };
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = 7;
+  wheel.wheel.y = 2;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_Event device{};
+  device.type = SDL_JOYDEVICEADDED;
+  struct Case {
+    const char* what;
+    SDL_Event sdl;
+    platform::WindowEvent want;
+  };
+  auto want = [](K kind, uint32_t id) {
+    platform::WindowEvent w;
+    w.kind = kind;
+    w.window_id = id;
+    return w;
+  };
+  std::vector<Case> cases;
+  {
+    auto w = want(K::kKeyDown, 7);
+    w.key = 'A';
+    w.mods = platform::kModShift | platform::kModCtrl;
+    cases.push_back({"Ctrl+Shift+A", key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT | KMOD_RCTRL), w});
+    w = want(K::kKeyUp, 7);
+    w.key = 112;
+    cases.push_back({"F1 up", key(SDL_KEYUP, SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE), w});
+    w = want(K::kKeyDown, 7);
+    w.key = 18;
+    w.mods = platform::kModRightAlt;
+    cases.push_back({"AltGr", key(SDL_KEYDOWN, SDLK_RALT, SDL_SCANCODE_RALT, KMOD_RALT), w});
+    w = want(K::kKeyDown, 7);
+    w.key = 96;
+    w.mods = platform::kModNumLock;
+    cases.push_back({"keypad 0, Num Lock on", key(SDL_KEYDOWN, SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_NUM), w});
+    w = want(K::kMouseDown, 7);
+    w.x = 5;
+    w.y = 6;
+    w.button = 2;
+    w.clicks = 2;
+    cases.push_back({"right double click", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 2), w});
+    w.kind = K::kMouseUp;
+    w.button = 1;
+    w.clicks = 1;
+    cases.push_back({"X1 counts as left", button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1, 1), w});
+    w = want(K::kWheel, 7);
+    w.wheel = -2;
+    cases.push_back({"flipped wheel", wheel, w});
+    w = want(K::kResized, 7);
+    w.width = 300;
+    w.height = 200;
+    cases.push_back({"resized", window(SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200), w});
+    cases.push_back({"close box", window(SDL_WINDOWEVENT_CLOSE, 0, 0), want(K::kClose, 7)});
+    cases.push_back({"pointer left", window(SDL_WINDOWEVENT_LEAVE, 0, 0), want(K::kMouseLeave, 7)});
+    cases.push_back({"focus lost", window(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0), want(K::kFocusLost, 7)});
+    cases.push_back({"exposed", window(SDL_WINDOWEVENT_EXPOSED, 0, 0), want(K::kWindowOther, 7)});
+    cases.push_back({"quit", quit, want(K::kQuit, 0)});
+    cases.push_back({"a joystick", device, want(K::kOther, 0)});
+  }
+  for (const Case& c : cases) {
+    platform::WindowEvent got;
+    got.text = "stale";
+    platform::TranslateSdlEvent(c.sdl, got);
+    EXPECT_EQ(int(got.kind), int(c.want.kind)) << c.what;
+    EXPECT_EQ(got.window_id, c.want.window_id) << c.what;
+    EXPECT_EQ(got.key, c.want.key) << c.what;
+    EXPECT_EQ(got.mods, c.want.mods) << c.what;
+    EXPECT_EQ(got.text, c.want.text) << c.what;
+    EXPECT_EQ(std::make_pair(got.x, got.y), std::make_pair(c.want.x, c.want.y)) << c.what;
+    EXPECT_EQ(std::make_pair(got.button, got.clicks), std::make_pair(c.want.button, c.want.clicks)) << c.what;
+    EXPECT_EQ(got.wheel, c.want.wheel) << c.what;
+    EXPECT_EQ(std::make_pair(got.width, got.height), std::make_pair(c.want.width, c.want.height)) << c.what;
+  }
+  // Typed text comes in Windows-1252 with the modifiers held as it was typed.
+  SDL_SetModState(KMOD_LALT);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = 3;
+  std::strncpy(text.text.text, "\xC3\xA9\xE2\x82\xAC\xE2\x9C\x93", sizeof(text.text.text) - 1);  // "é€✓"
+  platform::WindowEvent typed;
+  platform::TranslateSdlEvent(text, typed);
+  SDL_SetModState(KMOD_NONE);
+  EXPECT_EQ(int(typed.kind), int(K::kText));
+  EXPECT_EQ(typed.window_id, 3u);
+  EXPECT_EQ(typed.text, "\xE9\x80?");
+  EXPECT_EQ(typed.mods, platform::kModLeftAlt);
 }
 
 // A direct query sees a key pressed and released since the previous query,

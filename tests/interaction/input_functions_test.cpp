@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/loop/input_state.h"
-#include "graphics/message_pump.h"
+#include "platform/message_pump.h"
 #include "platform/input_sdl.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "tests/support/state_reset.h"

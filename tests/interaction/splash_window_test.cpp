@@ -13,7 +13,7 @@
 #include "core/loop/input_state.h"
 #include "core/loop/player_windows.h"
 #include "core/loop/splash_show.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "graphics/window_overlay.h"
 #include "platform/message_box.h"
 #include "sound/sound_engine.h"

@@ -9,7 +9,7 @@
 #include "core/world/room.h"
 #include "core/world/room_instances.h"
 #include "core/loop/loop_state.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "core/drawing/room_draw.h"
 
 namespace {

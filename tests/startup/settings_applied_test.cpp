@@ -15,7 +15,7 @@
 #include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "graphics/draw_device.h"
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 #include "platform/display_modes.h"
 #include "platform/sdl_window.h"
 

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "platform/tool_window.h"
+
 #include <functional>
 
 #include "ui/button.h"
@@ -210,25 +212,25 @@ TEST_F(MessageDialogTest, AlphaCaptionFontsAndColours) {
 // The dialog as painted: what the window shows at a few places.
 class MessageDialogPaint : public MessageDialogTest {
  protected:
-  static uint32_t At(SDL_Renderer* r, int x, int y) {
+  static uint32_t At(platform::ToolWindow& r, int x, int y) {
     uint32_t p = 0;
-    SDL_Rect sr{x, y, 1, 1};
-    EXPECT_EQ(SDL_RenderReadPixels(r, &sr, SDL_PIXELFORMAT_ARGB8888, &p, 4), 0);
+    const platform::PaintRect sr{x, y, 1, 1};
+    EXPECT_TRUE(r.Surface().ReadPixels(&sr, &p));
     return p | 0xFF000000u;
   }
-  static int CountOf(SDL_Renderer* r, const Rect& rect, uint32_t colour) {
+  static int CountOf(platform::ToolWindow& r, const Rect& rect, uint32_t colour) {
     std::vector<uint32_t> px(size_t(rect.w) * size_t(rect.h));
-    SDL_Rect sr{rect.x, rect.y, rect.w, rect.h};
-    EXPECT_EQ(SDL_RenderReadPixels(r, &sr, SDL_PIXELFORMAT_ARGB8888, px.data(), rect.w * 4), 0);
+    const platform::PaintRect sr{rect.x, rect.y, rect.w, rect.h};
+    EXPECT_TRUE(r.Surface().ReadPixels(&sr, px.data()));
     int n = 0;
     for (uint32_t p : px) n += (p | 0xFF000000u) == colour;
     return n;
   }
   // Runs the prepared dialog for one frame and hands its pixels to check.
-  static void Paint(const std::function<void(SDL_Renderer*)>& check) {
+  static void Paint(const std::function<void(platform::ToolWindow&)>& check) {
     int frames = 0;
     ModalHooks hooks;
-    hooks.after_paint = [&](Dialog& d, SDL_Renderer* r) {
+    hooks.after_paint = [&](Dialog& d, platform::ToolWindow& r) {
       ++frames;
       check(r);
       d.EndModal(0);
@@ -255,7 +257,7 @@ TEST_F(MessageDialogPaint, DefaultSkin) {
   form().PrepareMessage("Hello there", "", "OK", "");
   const Rect ok = form().Buttons[1]->rect;
   const Rect text = form().TextLabel->rect;
-  Paint([&](SDL_Renderer* r) {
+  Paint([&](platform::ToolWindow& r) {
     EXPECT_EQ(At(r, ok.x + 3, ok.y + 3), buttons[0].pixels[size_t(3) * 80 + 3]) << "the normal picture";
     EXPECT_GT(CountOf(r, ok, 0xFFFFFFFFu), 10) << "white caption";
     EXPECT_GT(CountOf(r, text, 0xFFFFFFFFu), 20) << "white message text";
@@ -273,7 +275,7 @@ TEST_F(MessageDialogPaint, TheAnsweringLetterIsUnderlined) {
   const int line_y = b.rect.y + (b.rect.h - f.LineHeight()) / 2 + f.Ascent() + 1;
   const int left = b.rect.x + (b.rect.w - f.TextWidth("AB")) / 2;
   const int a_width = f.CharWidth('A'), b_width = f.CharWidth('B');
-  Paint([&](SDL_Renderer* r) {
+  Paint([&](platform::ToolWindow& r) {
     EXPECT_EQ(CountOf(r, {left, line_y, a_width, 1}, 0xFFFFFFFFu), 0) << "A is not underlined";
     EXPECT_GE(CountOf(r, {left + a_width, line_y, b_width, 1}, 0xFFFFFFFFu), b_width - 1) << "B is";
   });
@@ -293,7 +295,7 @@ TEST_F(MessageDialogPaint, CustomSkinAndFonts) {
   // Pressing the button without letting go shows the pressed picture.
   uitest::PushMotion(ok.x + 5, ok.y + 5);
   uitest::PushButton(SDL_MOUSEBUTTONDOWN, ok.x + 5, ok.y + 5);
-  Paint([&](SDL_Renderer* r) {
+  Paint([&](platform::ToolWindow& r) {
     EXPECT_EQ(At(r, 2, 2), 0xFF204080u);
     EXPECT_EQ(At(r, ok.x + 1, ok.y + 1), pressed);
     EXPECT_GT(CountOf(r, form().TextLabel->rect, 0xFFFFFF00u), 20) << "yellow text";

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/tool_window.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/edit_box.h"
@@ -88,11 +89,39 @@ TEST_F(ModalTest, ClosingTheWindowGivesTheCloseResultAndQuitIsKept) {
   SDL_FlushEvent(SDL_QUIT);
 }
 
+// While the dialog holds the program it takes every event of the one queue:
+// another window's input is spent, its close request comes back afterwards
+// for that same window.
+TEST_F(ModalTest, OtherWindowsCloseRequestsOutlastTheDialogAndTheirInputDoesNot) {
+  constexpr Uint32 kGameWindow = 4242;
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = kGameWindow;
+  SDL_PushEvent(&close);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = kGameWindow;
+  key.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&key);
+  const ModalOutcome out = RunModal(d);
+  EXPECT_TRUE(out.unattended) << "nothing of the dialog's own came";
+  EXPECT_EQ(out.result, kMrAbort);
+  SDL_PumpEvents();
+  EXPECT_FALSE(SDL_HasEvent(SDL_KEYDOWN));
+  int closes = 0;
+  SDL_Event back{};
+  while (SDL_PeepEvents(&back, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) == 1)
+    closes += back.window.event == SDL_WINDOWEVENT_CLOSE && back.window.windowID == kGameWindow;
+  EXPECT_EQ(closes, 1);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
 TEST_F(ModalTest, TheWindowsLeftoverInputDoesNotReachTheGame) {
   ModalHooks hooks;
-  hooks.after_paint = [](Dialog&, SDL_Renderer* r) {
+  hooks.after_paint = [](Dialog&, platform::ToolWindow& w) {
     SDL_Event e{};
-    e.key.windowID = SDL_GetWindowID(SDL_RenderGetWindow(r));
+    e.key.windowID = w.Id();
     e.key.keysym.sym = SDLK_RETURN;
     e.type = SDL_KEYDOWN;
     SDL_PushEvent(&e);
@@ -117,10 +146,10 @@ TEST_F(ModalTest, WithoutInputOnAHeadlessDisplayTheDialogClosesItself) {
 TEST_F(ModalTest, PaintsTextAndButtonsIntoTheWindow) {
   const Color back = d.back_color;
   int label_ink = 0, button_ink = 0, hint_ink = 0, frames = 0;
-  auto ink = [&](SDL_Renderer* r, Rect rect) {
+  auto ink = [&](platform::ToolWindow& w, Rect rect) {
     std::vector<uint32_t> px(static_cast<size_t>(rect.w) * rect.h);
-    SDL_Rect sr{rect.x, rect.y, rect.w, rect.h};
-    EXPECT_EQ(SDL_RenderReadPixels(r, &sr, SDL_PIXELFORMAT_ARGB8888, px.data(), rect.w * 4), 0);
+    const platform::PaintRect sr{rect.x, rect.y, rect.w, rect.h};
+    EXPECT_TRUE(w.Surface().ReadPixels(&sr, px.data()));
     const uint32_t bg = 0xFF000000u | (uint32_t{back.r} << 16) | (uint32_t{back.g} << 8) | back.b;
     int n = 0;
     for (uint32_t p : px) n += (p | 0xFF000000u) != bg;
@@ -130,7 +159,7 @@ TEST_F(ModalTest, PaintsTextAndButtonsIntoTheWindow) {
   yes->hint = "Say yes";
   uitest::PushMotion(20, 90);
   ModalHooks hooks;
-  hooks.after_paint = [&](Dialog& dialog, SDL_Renderer* r) {
+  hooks.after_paint = [&](Dialog& dialog, platform::ToolWindow& r) {
     label_ink = ink(r, {10, 10, 200, 20});
     button_ink = ink(r, {100, 80, 75, 25});
     hint_ink = ink(r, {20, 110, 40, 10});  // the tooltip under the pointer
@@ -142,7 +171,7 @@ TEST_F(ModalTest, PaintsTextAndButtonsIntoTheWindow) {
   EXPECT_GT(hint_ink, 50);
   // A label with no text leaves its rectangle to the background.
   label->text.clear();
-  hooks.after_paint = [&](Dialog& dialog, SDL_Renderer* r) {
+  hooks.after_paint = [&](Dialog& dialog, platform::ToolWindow& r) {
     label_ink = ink(r, {10, 10, 200, 20});
     dialog.EndModal(kMrOk);
   };

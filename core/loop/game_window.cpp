@@ -1,4 +1,4 @@
-#include "graphics/game_window.h"
+#include "core/loop/game_window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,18 +1,22 @@
-#include "graphics/frame_timer.h"
+#include "platform/frame_timer.h"
 
 #include <algorithm>
 
-#include "graphics/message_pump.h"
+#include "platform/message_pump.h"
 #include "platform/mono_clock.h"
 
 namespace {
-int64_t g_clock_base = 0;
+// The clock's base: microseconds of the monotonic clock at InitFrameTimer.
+struct FrameClockState {
+  int64_t base = 0;
+};
+FrameClockState g_frame_clock;
 }  // namespace
 
-void InitFrameTimer() { g_clock_base = platform::MonotonicMicros(); }
+void InitFrameTimer() { g_frame_clock.base = platform::MonotonicMicros(); }
 
 int64_t GetTimeMicroseconds() {
-  const int64_t diff = platform::MonotonicMicros() - g_clock_base;
+  const int64_t diff = platform::MonotonicMicros() - g_frame_clock.base;
   return int64_t(int32_t(uint32_t(uint64_t(diff))));
 }
 

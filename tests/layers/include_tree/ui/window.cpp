@@ -1,0 +1,2 @@
+// The window toolkit reaches the desktop through platform/ only.
+#include <SDL.h>
