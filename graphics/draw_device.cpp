@@ -8,7 +8,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/depth_3d.h"
 #include "graphics/matrices.h"
-#include "graphics/display_mode.h"
+#include "platform/display_mode.h"
 #include "graphics/color.h"
 #include "platform/display_modes.h"
 #include "platform/gl_device.h"

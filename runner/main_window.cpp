@@ -14,7 +14,7 @@
 #include "core/loading/temp_folder.h"
 #include "debugger/debugger.h"
 #include "graphics/draw_device.h"
-#include "graphics/display_mode.h"
+#include "platform/display_mode.h"
 #include "platform/message_pump.h"
 #include "core/loop/game_window.h"
 #include "platform/atomic_file.h"

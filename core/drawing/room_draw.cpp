@@ -23,7 +23,7 @@
 #include "core/resources/sprite_table.h"
 #include "graphics/depth_3d.h"
 #include "graphics/draw_device.h"
-#include "graphics/display_mode.h"
+#include "platform/display_mode.h"
 #include "graphics/shapes.h"
 #include "core/loop/game_window.h"
 #include "platform/gl_device.h"

@@ -25,7 +25,7 @@
 #include "core/resources/trigger_table.h"
 #include "core/loop/game_information_window.h"
 #include "graphics/draw_device.h"
-#include "graphics/display_mode.h"
+#include "platform/display_mode.h"
 #include "core/loop/game_window.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"

@@ -6,7 +6,7 @@
 
 #include "core/loop/game_information_window.h"
 #include "core/loop/player_windows.h"
-#include "graphics/display_mode.h"
+#include "platform/display_mode.h"
 #include "graphics/draw_device.h"
 #include "platform/frame_timer.h"
 #include "core/loop/game_window.h"

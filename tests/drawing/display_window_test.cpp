@@ -6,7 +6,7 @@
 
 #include "core/loading/game_settings.h"
 #include "core/loop/run_state.h"
-#include "graphics/display_mode.h"
+#include "platform/display_mode.h"
 #include "core/loop/game_window.h"
 #include "platform/sdl_window.h"
 #include "tests/support/fixtures/drawing_support.h"

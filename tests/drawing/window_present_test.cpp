@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/loop/game_window.h"
-#include "graphics/vertical_blank.h"
+#include "platform/vertical_blank.h"
 #include "graphics/window_overlay.h"
 #include "platform/gl_device.h"
 #include "tests/support/fixtures/gl_fixture.h"

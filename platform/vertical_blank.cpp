@@ -1,6 +1,6 @@
-#include "graphics/vertical_blank.h"
+#include "platform/vertical_blank.h"
 
-#include "graphics/display_mode.h"
+#include "platform/display_mode.h"
 #include "platform/gl_device.h"
 #include "platform/mono_clock.h"
 

@@ -1,4 +1,4 @@
-#include "graphics/display_mode.h"
+#include "platform/display_mode.h"
 
 #include "platform/display_modes.h"
 
