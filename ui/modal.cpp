@@ -22,15 +22,7 @@ using platform::WindowEventKind;
 // The window for one modal run; shaped by the dialog's colour key once a
 // frame is painted.
 std::unique_ptr<platform::ToolWindow> OpenWindow(const Dialog& d) {
-  platform::ToolWindowSpec spec;
-  spec.caption = d.caption;
-  spec.x = d.left;
-  spec.y = d.top;
-  spec.width = d.client_width;
-  spec.height = d.client_height;
-  spec.bordered = d.bordered;
-  spec.sizeable = d.sizeable;
-  spec.stay_on_top = d.stay_on_top;
+  platform::ToolWindowSpec spec = DialogWindowSpec(d);
   spec.shaped = d.color_keyed;
   spec.opacity = d.opacity;
   spec.raise = true;

@@ -35,20 +35,8 @@ ModelessWindow::~ModelessWindow() { Close(); }
 
 bool ModelessWindow::Show() {
   if (window_) return true;
-  const Dialog& d = dialog_;
-  platform::ToolWindowSpec spec;
-  spec.caption = d.caption;
-  spec.x = d.left;
-  spec.y = d.top;
-  spec.width = d.client_width;
-  spec.height = d.client_height;
-  spec.bordered = d.bordered;
-  spec.sizeable = d.sizeable;
-  spec.min_width = d.min_client_width;
-  spec.min_height = d.min_client_height;
-  spec.stay_on_top = d.stay_on_top;
   auto parts = std::make_unique<WindowParts>();
-  parts->window = platform::ToolWindow::Open(spec);
+  parts->window = platform::ToolWindow::Open(DialogWindowSpec(dialog_));
   if (!parts->window) return false;
   parts->painter = std::make_unique<Painter>(parts->window->Surface());
   window_ = std::move(parts);

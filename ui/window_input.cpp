@@ -1,5 +1,6 @@
 #include "ui/window_input.h"
 
+#include "platform/tool_window.h"
 #include "platform/window_event.h"
 #include "ui/dialog.h"
 
@@ -54,6 +55,21 @@ bool DispatchWindowEvent(Dialog& dialog, const platform::WindowEvent& e, uint32_
     default: break;  // key releases and other changes of the window: taken, nothing to do
   }
   return true;
+}
+
+platform::ToolWindowSpec DialogWindowSpec(const Dialog& d) {
+  platform::ToolWindowSpec spec;
+  spec.caption = d.caption;
+  spec.x = d.left;
+  spec.y = d.top;
+  spec.width = d.client_width;
+  spec.height = d.client_height;
+  spec.bordered = d.bordered;
+  spec.sizeable = d.sizeable;
+  spec.min_width = d.min_client_width;
+  spec.min_height = d.min_client_height;
+  spec.stay_on_top = d.stay_on_top;
+  return spec;
 }
 
 }  // namespace ui

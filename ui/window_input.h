@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace platform {
+struct ToolWindowSpec;
 struct WindowEvent;
 }  // namespace platform
 
@@ -17,5 +18,9 @@ class Dialog;
 // Hands the event to the dialog when it belongs to the window window_id (or
 // carries no window, as synthetic events may). True when the dialog took it.
 bool DispatchWindowEvent(Dialog& dialog, const platform::WindowEvent& event, uint32_t window_id);
+
+// The platform window a dialog asks for: caption, outer position, client
+// size, border, sizing and stay-on-top, as the dialog model holds them.
+platform::ToolWindowSpec DialogWindowSpec(const Dialog& dialog);
 
 }  // namespace ui
