@@ -7,13 +7,6 @@
 // particles, data structures, sound, 3D). The program's start-up runs it
 // once; a second call does nothing.
 void RegisterAllFunctions();
-// Where RegisterAllFunctions put the families: ids first .. first + count - 1
-// (first is 0 unless something was registered before it).
-struct RFamilySpan {
-  int first = 0;
-  int count = 0;
-};
-RFamilySpan RegisteredFamilies();
 
 void RegisterActionFunctions();
 void RegisterMathFunctions();  // numbers, random numbers, geometry, strings

@@ -479,8 +479,6 @@ std::string CKeyStoreText::Bytes() const {
   return out;
 }
 
-std::vector<RKeyStoreEntry> ParseKeyStoreText(const std::string& text) { return CKeyStoreText(text).Entries(); }
-
 // ---- the files of the store
 
 namespace {

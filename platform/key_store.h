@@ -158,7 +158,4 @@ class CKeyStoreText {
   std::vector<RValueLine> values_;
 };
 
-// The entries CKeyStoreText takes from the text of a current-user file.
-std::vector<RKeyStoreEntry> ParseKeyStoreText(const std::string& text);
-
 }  // namespace platform

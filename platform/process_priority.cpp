@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,11 +32,6 @@ void SetProgramPriority(int32_t level) {
     if (end != name.c_str() && *end == '\0') setpriority(PRIO_PROCESS, id_t(id), nice.process);
   }
   setpriority(PRIO_PROCESS, id_t(gettid()), nice.thread);
-}
-
-int CurrentThreadNice() {
-  errno = 0;
-  return getpriority(PRIO_PROCESS, id_t(gettid()));
 }
 
 }  // namespace platform

@@ -18,7 +18,5 @@ RNiceLevels NiceLevelsFor(int32_t level);
 // Applies NiceLevelsFor(level): the process's threads first, then the
 // calling thread.
 void SetProgramPriority(int32_t level);
-// The calling thread's niceness now.
-int CurrentThreadNice();
 
 }  // namespace platform

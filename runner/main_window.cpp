@@ -92,10 +92,6 @@ void TRunnerForm::Hide() {
   if (window) platform::WindowHide(window);
 }
 
-bool TRunnerForm::HandleSysCommand(uint32_t command) {
-  return Settings.disable_screensaver && (command == kScMonitorPower || command == kScScreenSave);
-}
-
 void TRunnerForm::StartTimerTimer() {
   start_timer_enabled = false;
   Hide();

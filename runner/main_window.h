@@ -28,15 +28,9 @@ class TRunnerForm {
   void StartTimerTimer();
   // Ends the application once the game no longer runs.
   void EndTimerTimer();
-  // True when the system command is refused (screen saver, monitor power-off
-  // while the setting forbids them); false passes it on.
-  bool HandleSysCommand(uint32_t command);
   void Hide();
 };
 extern TRunnerForm RunnerForm;
-
-constexpr uint32_t kScMonitorPower = 0xF170;
-constexpr uint32_t kScScreenSave = 0xF140;
 
 bool LoadAndRunGame();
 // The exit status of a game that ran: 1, with a line on standard error, when

@@ -40,6 +40,4 @@ constexpr RScriptHost kNoGameHost{
 
 constinit RScriptHost InstalledScriptHost = kNoGameHost;
 
-RScriptHost NoGameScriptHost() { return kNoGameHost; }
-
 void SetScriptHost(const RScriptHost& host) { InstalledScriptHost = host; }

@@ -65,5 +65,3 @@ void SetScriptHost(const RScriptHost& host);
 // straight from the table, since `with` loops and targets ask it often.
 extern RScriptHost InstalledScriptHost;
 inline const RScriptHost& ScriptHost() { return InstalledScriptHost; }
-// The "no game" host, for tests that run code with no game around.
-RScriptHost NoGameScriptHost();

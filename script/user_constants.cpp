@@ -22,8 +22,6 @@ std::vector<UserConstant>& UserConstants() {
 
 void ClearUserConstants() { UserConstants().clear(); }
 
-int32_t GetUserConstantCount() { return static_cast<int32_t>(UserConstants().size()); }
-
 bool LoadConstants(CStream& s) {
   ClearUserConstants();
   if (s.ReadInteger() != kConstantsSectionVersion) return false;

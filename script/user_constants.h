@@ -11,4 +11,3 @@ bool LoadConstants(CStream& s);
 // Defines every loaded constant in order; false at the first that fails.
 bool DefineUserConstants();
 void ClearUserConstants();
-int32_t GetUserConstantCount();

@@ -92,8 +92,6 @@ void RegisterVariable(const std::string& name, TVariableGetter getter, TVariable
   ++registry.count;
 }
 
-int32_t BuiltinVariableCount() { return Registry().count; }
-
 int32_t FindBuiltinVariable(const std::string& name) {
   const RRegistry& registry = Registry();
   for (int32_t i = 0; i < registry.count; ++i) {
@@ -191,11 +189,6 @@ bool SetVariableByTarget(int32_t target, int32_t id, int32_t index, const RValue
   return SetInstanceVariable(instance, id, index, value);
 }
 
-void GetInstanceCachePositions(int32_t& last, int32_t& previous) {
-  last = g_script.instance_cache_last;
-  previous = g_script.instance_cache_previous;
-}
-
 void InitGlobalVariables() {
   ScriptState& state = Globals();
   state.globals.Clear();
@@ -227,8 +220,6 @@ void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int
 bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& hint) {
   return Globals().globals.GetValueHinted(id, index, value, hint);
 }
-
-int32_t GlobalvarFlagCount() { return static_cast<int32_t>(Globals().globalvar_flags.size()); }
 
 namespace {
 
@@ -268,15 +259,4 @@ void InstallGlobalVariables(CVariableList& list, std::vector<uint8_t>& flags) {
   std::swap(state.globals, list);
   std::swap(state.globalvar_flags, flags);
   SyncFlagView();
-}
-
-bool LoadGlobalVariables(CStream& s) {
-  CVariableList list;
-  std::vector<uint8_t> flags;
-  try {
-    if (ReadGlobalVariables(s, list, flags)) InstallGlobalVariables(list, flags);
-  } catch (const EStreamError&) {
-    return false;
-  }
-  return true;
 }

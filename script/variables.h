@@ -33,7 +33,6 @@ constexpr int32_t kGlobalsBlockVersion = 700;
 // Appends an entry (its id is its position). Beyond 500 entries the message
 // "INTERNAL ERROR: Adding too many variables" is shown and the entry dropped.
 void RegisterVariable(const std::string& name, TVariableGetter getter, TVariableSetter setter, bool settable);
-int32_t BuiltinVariableCount();
 // -1 when no built-in variable has the name (exact, case-sensitive).
 int32_t FindBuiltinVariable(const std::string& name);
 // "<unknown built-in variable>" outside the table.
@@ -51,8 +50,6 @@ bool SetInstanceVariableHinted(CInstance* instance, int32_t id, int32_t index, c
 // Targets all (-3), object indices and instance ids of the current room.
 bool GetVariableByTarget(int32_t target, int32_t id, int32_t index, RValue& value);
 bool SetVariableByTarget(int32_t target, int32_t id, int32_t index, const RValue& value);
-// The two positions of the instance-id cache (last, previous), for tests.
-void GetInstanceCachePositions(int32_t& last, int32_t& previous);
 
 // The global scope.
 void InitGlobalVariables();
@@ -67,17 +64,12 @@ bool GetGlobalVariable(int32_t id, int32_t index, RValue& value);
 void SetGlobalVariableHinted(int32_t id, int32_t index, const RValue& value, int32_t& hint);
 bool GetGlobalVariableHinted(int32_t id, int32_t index, RValue& value, int32_t& hint);
 inline CVariableList& GlobalVariables() { return g_script.globals; }
-int32_t GlobalvarFlagCount();
 
-// The globals block of saved games (version 700). A foreign version is
-// skipped (4 bytes read, nothing changed); data that does not hold what it
-// announces gives false and changes nothing.
+// The globals block of saved games (version 700), read in two halves for a
+// reader that checks a whole file before it replaces anything. Reading fills
+// list and flags apart from the running globals: false for a block of another
+// version (4 bytes read); throws EStreamError at data that does not hold what
+// it announces. Installing swaps them with the running globals.
 void SaveGlobalVariables(CStream& s);
-bool LoadGlobalVariables(CStream& s);
-// The two halves of LoadGlobalVariables, for a reader that checks a whole
-// file before it replaces anything. Reading fills list and flags apart from
-// the running globals: false for a block of another version (4 bytes read);
-// throws EStreamError at data that does not hold what it announces.
-// Installing swaps them with the running globals.
 bool ReadGlobalVariables(CStream& s, CVariableList& list, std::vector<uint8_t>& flags);
 void InstallGlobalVariables(CVariableList& list, std::vector<uint8_t>& flags);

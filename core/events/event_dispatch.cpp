@@ -199,7 +199,7 @@ void InstallEventTraceFromEnvironment() {
   const char* path = std::getenv("VANTREL_EVENT_TRACE");
   if (!path || !*path || g_event_dispatch.trace_file) return;
   g_event_dispatch.trace_file = std::fopen(path, "ab");
-  if (g_event_dispatch.trace_file) g_event_dispatch.trace = TraceToFile;
+  if (g_event_dispatch.trace_file) SetEventTrace(TraceToFile);
 }
 
 CEvent* FindEvent(int32_t object, int32_t type, int32_t number, int32_t& owner) {

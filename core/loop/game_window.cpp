@@ -114,15 +114,6 @@ void FormResize() {
   FormPaint();
 }
 
-void FormCanResize(int32_t& new_width, int32_t& new_height) {
-  if (g_window.applying || !(g_window.region_scale > 0)) return;
-  new_width = std::max(new_width - g_window.frame_width, RoundEven(g_window.region_width * g_window.region_scale)) +
-              g_window.frame_width;
-  new_height =
-      std::max(new_height - g_window.frame_height, RoundEven(g_window.region_height * g_window.region_scale)) +
-      g_window.frame_height;
-}
-
 void SetWindowVisible(bool flag) {
   if (g_window.form != nullptr) {
     if (flag) {

@@ -47,7 +47,6 @@ void ApplyWindowSettings();
 // ---- the form's handlers (the main window's event loop calls them) ----
 void FormPaint();
 void FormResize();
-void FormCanResize(int32_t& new_width, int32_t& new_height);
 
 // ---- built-in operations ----
 void SetWindowVisible(bool flag);

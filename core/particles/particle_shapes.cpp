@@ -196,12 +196,6 @@ const TPlatformBitmap& ShapeImage(int32_t image) {
 
 }  // namespace
 
-bool DrawParticleShapeImage(int32_t image, TPlatformBitmap& out) {
-  if (image < 0 || image > kParticleShapeCount) return false;
-  out = ShapeImage(image);
-  return true;
-}
-
 void BuildParticleShapes() {
   if (g_particles.shapes_built) return;
   g_particles.shapes_built = true;

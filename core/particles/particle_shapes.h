@@ -9,13 +9,9 @@
 #include <cstdint>
 
 class CSprite;
-class TPlatformBitmap;
 
 constexpr int32_t kParticleShapeSide = 64;
 
-// Image 0 is the colour image all shapes share; image i + 1 (i = 0 .. 13)
-// is the alpha mask of shape i, grey levels on black. None outside 0 .. 14.
-bool DrawParticleShapeImage(int32_t image, TPlatformBitmap& out);
 // Makes the shape sprites unless they exist (no random number is drawn).
 void BuildParticleShapes();
 // The sprite of a shape; none before the build or outside 0 .. 13.

@@ -179,8 +179,6 @@ void DestroyParticleType(int32_t ind) {
 }
 
 bool ParticleTypeExists(int32_t ind) { return TypeAt(ind) != nullptr; }
-const RParticleType* GetParticleType(int32_t ind) { return TypeAt(ind); }
-
 void ClearParticleType(int32_t ind) { OnType(ind, ClearParticleTypeSlot); }
 
 void SetParticleTypeShape(int32_t ind, int32_t shape) {

@@ -190,8 +190,6 @@ void SetParticleTypeAlpha1(int32_t ind, double alpha);
 void SetParticleTypeAlpha2(int32_t ind, double alpha1, double alpha2);  // middle: their mean
 void SetParticleTypeAlpha3(int32_t ind, double alpha1, double alpha2, double alpha3);
 void SetParticleTypeBlend(int32_t ind, bool additive);
-// The type record of an existing type, else none.
-const RParticleType* GetParticleType(int32_t ind);
 
 // ---- systems and particles ----
 // Builds the shape sprites on first use.

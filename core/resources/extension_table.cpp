@@ -233,10 +233,3 @@ std::string GetExtensionFunctionName(int32_t id) {
   const CExtensionFunction* f = FunctionWithId(id);
   return f ? f->name : std::string();
 }
-
-int32_t GetExtensionLargestId() { return State().largest_id; }
-
-int32_t GetExtensionExternalId(int32_t id) {
-  if (id < 0 || size_t(id) >= State().external_ids.size()) return -1;
-  return State().external_ids[size_t(id)];
-}

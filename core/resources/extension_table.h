@@ -45,7 +45,3 @@ int32_t FindExtensionFunctionId(const std::string& name);
 int32_t GetExtensionFunctionArgCount(int32_t id);
 // Empty when no function has the id.
 std::string GetExtensionFunctionName(int32_t id);
-
-// The tables that preparation fills, indexed by id 0 .. largest id.
-int32_t GetExtensionLargestId();
-int32_t GetExtensionExternalId(int32_t id);

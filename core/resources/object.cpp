@@ -91,25 +91,6 @@ bool CObject::HasEventType(int32_t type) const {
   return false;
 }
 
-CEvent* CObject::FindEventInherited(int32_t type, int32_t number) const {
-  auto search = [&](int32_t n) -> CEvent* {
-    const CObject* o = this;
-    for (int32_t steps = WalkBound(); o && steps > 0; --steps) {
-      if (CEvent* e = o->GetEvent(type, n)) return e;
-      o = o->parent >= 0 ? GetObject(o->parent) : nullptr;
-    }
-    return nullptr;
-  };
-  if (CEvent* e = search(number)) return e;
-  if (type != kEventTypeCollision || !ObjectExists(number)) return nullptr;
-  int32_t other = ParentOf(number);
-  for (int32_t steps = WalkBound(); other >= 0 && ObjectExists(other) && steps > 0; --steps) {
-    if (CEvent* e = search(other)) return e;
-    other = ParentOf(other);
-  }
-  return nullptr;
-}
-
 bool CObject::HasEventTypeInherited(int32_t type) const {
   const CObject* o = this;
   for (int32_t steps = WalkBound(); o && steps > 0; --steps) {

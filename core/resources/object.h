@@ -26,7 +26,6 @@ class CObject {
   CEvent* GetOrAddEvent(int32_t type, int32_t number);
   CEvent* GetEvent(int32_t type, int32_t number) const;
   bool HasEventType(int32_t type) const;
-  CEvent* FindEventInherited(int32_t type, int32_t number) const;
   bool HasEventTypeInherited(int32_t type) const;
   bool HasAncestor(int32_t index) const;
   // Compiles every event, type by type and number by number, setting the

@@ -54,7 +54,7 @@ TEST(BuiltinVariableRegistry, InstanceThenGlobalVariablesInOrderOnce) {
   RegisterBuiltinVariables();  // a second call adds nothing
   const std::vector<RExpected> expected = ExpectedVariables();
   ASSERT_EQ(expected.size(), size_t(kInstanceVariableCount + kGlobalVariableCount));
-  ASSERT_EQ(BuiltinVariableCount(), int32_t(expected.size()));
+  EXPECT_EQ(GetBuiltinVariable(int32_t(expected.size())), nullptr) << "no entry past the expected ones";
   for (size_t id = 0; id < expected.size(); ++id) {
     const RBuiltinVariable* entry = GetBuiltinVariable(int32_t(id));
     ASSERT_NE(entry, nullptr) << id;

@@ -1,14 +1,19 @@
 // The program's settings as a game reaches them: debug messages, the
 // priority, the application's title, the window handle and the clipboard.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "core/loading/application.h"
 #include "functions/function_program.h"
-#include "platform/process_priority.h"
 #include "platform/user_locale.h"
 #include "tests/dates/builtin_rows.h"
 #include "tests/tools/tool_runs.h"
 
 namespace datestest {
 namespace {
+
+// The calling thread's niceness now.
+int ThreadNice() { return getpriority(PRIO_PROCESS, id_t(gettid())); }
 
 RValue Call(const std::string& name, std::vector<RValue> args = {}) {
   return CallBuiltin(ProgramSettingRows(), name, std::move(args));
@@ -45,11 +50,11 @@ TEST(ProgramPriority, LevelsLowerTheGameThreadInSteps) {
   } steps[] = {{5, 0}, {-4, 0}, {-1, 5}, {-2, 10}, {-3, 19}};
   for (const auto& s : steps) {
     Call("set_program_priority", {s.level});
-    EXPECT_EQ(platform::CurrentThreadNice(), s.nice) << s.level;
+    EXPECT_EQ(ThreadNice(), s.nice) << s.level;
   }
   // Higher levels need privileges; without them the priority stays.
   Call("set_program_priority", {3.0});
-  const int nice = platform::CurrentThreadNice();
+  const int nice = ThreadNice();
   EXPECT_TRUE(nice == -20 || nice == 19) << nice;
 }
 

@@ -66,14 +66,16 @@ TEST_F(ExtensionCalls, ScriptFunctionsGetTheirOwnArguments) {
 }
 
 TEST_F(ExtensionCalls, DllFunctionsAreBoundFromThePackageFolder) {
-  const RFunction* seven = GetExternalFunction(GetExtensionExternalId(2));
+  // The package's DLL functions are bound in their order: seven, any_count, last.
+  ASSERT_EQ(ExternalFunctionCount(), 3);
+  const RFunction* seven = GetExternalFunction(0);
   ASSERT_NE(seven, nullptr);
   EXPECT_EQ(seven->library_name, GetTempFolder() + "/pk/x.dll");
   for (int k = 0; k < 7; ++k) EXPECT_EQ(seven->argument_types[size_t(k)], kExternalTypeReal);
   EXPECT_EQ(seven->call_convention, 1);  // every convention but 12 is stdcall
   EXPECT_EQ(Eval("seven(1, 1, 1, 1, 1, 1, 2)").real, 1 + 2 + 3 + 4 + 5 + 6 + 14);
   // Bound with any number of arguments, so no call matches it.
-  EXPECT_NE(GetExtensionExternalId(3), -1);
+  EXPECT_NE(GetExternalFunction(1), nullptr);
   EXPECT_EQ(Eval("any_count()").real, 0);
   EXPECT_EQ(Eval("last(4)").real, 40);
   EXPECT_TRUE(Errors().empty());
@@ -81,7 +83,6 @@ TEST_F(ExtensionCalls, DllFunctionsAreBoundFromThePackageFolder) {
 
 TEST_F(ExtensionCalls, IdsOutsideTheTableAreRefusedWithoutText) {
   RValue arg(4.0), result;
-  ASSERT_EQ(GetExtensionLargestId(), 9);
   EXPECT_TRUE(CallExtensionFunction(9, self_, self_, 1, &arg, result));
   EXPECT_EQ(result.real, 40);
   g_errors.code_error_text = "before";
@@ -108,7 +109,6 @@ TEST_F(ExtensionCalls, SecureModeRefusesExtensionFunctions) {
   // Prepared in secure mode, the packages load no library.
   ResetExternalFunctions();
   ASSERT_TRUE(PrepareExtensionPackages());
-  EXPECT_EQ(GetExtensionExternalId(2), -1);
   EXPECT_EQ(ExternalFunctionCount(), 0);
 }
 

@@ -1,4 +1,4 @@
-// The game window's geometry: where the region goes, the resize limit, and
+// The game window's geometry: where the region goes, the size limit, and
 // point conversion through views.
 #include <gtest/gtest.h>
 
@@ -31,22 +31,6 @@ TEST_F(WindowTest, RegionPlacementForFixedFittedAndStretchedScales) {
     EXPECT_EQ(h, c.h) << c.scale;
   }
   SetRegionScale(1, false);
-}
-
-TEST_F(WindowTest, DraggingBelowTheScaledRegionIsRefused) {
-  SetRegionSize(640, 480, false);
-  g_window.frame_width = 8;
-  g_window.frame_height = 32;
-  g_window.region_scale = 1;
-  int32_t w = 100, h = 100;
-  FormCanResize(w, h);
-  EXPECT_EQ(w, 648);
-  EXPECT_EQ(h, 512);
-  g_window.region_scale = 0;
-  w = h = 100;
-  FormCanResize(w, h);
-  EXPECT_EQ(w, 100);
-  g_window.region_scale = 1;
 }
 
 TEST_F(WindowTest, SetSizeIsRaisedToTheScaledRegion) {

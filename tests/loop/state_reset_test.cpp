@@ -177,9 +177,7 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_EQ(GlobalReal("held"), 2);
   const int32_t held = GetUserVariableId("held");
   EXPECT_TRUE(IsGlobalVariable(held));
-  int32_t cache_last = 0, cache_previous = 0;
-  GetInstanceCachePositions(cache_last, cache_previous);
-  EXPECT_EQ(cache_last, 1);
+  EXPECT_EQ(g_script.instance_cache_last, 1);
   EXPECT_GT(g_script.arguments_epoch, 0u);
   EXPECT_FALSE(g_script.argument_pool.arrays.empty());
   EXPECT_TRUE(g_errors.occurred);
@@ -227,9 +225,8 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_EQ(g_script.argument_pool.depth, 0u);
   EXPECT_FALSE(IsGlobalVariable(held));
   EXPECT_EQ(GlobalVariables().count(), 0);
-  GetInstanceCachePositions(cache_last, cache_previous);
-  EXPECT_EQ(cache_last, 0);
-  EXPECT_EQ(cache_previous, 0);
+  EXPECT_EQ(g_script.instance_cache_last, 0);
+  EXPECT_EQ(g_script.instance_cache_previous, 0);
 
   const ErrorState errors_start;
   EXPECT_EQ(g_errors.code_error_text, errors_start.code_error_text);
@@ -253,7 +250,9 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_EQ(GetGrid(0), nullptr);
 
   // The globalvar flags get their start-up size again on first use.
-  EXPECT_EQ(GlobalvarFlagCount(), 10000);
+  RValue unused;
+  GetGlobalVariable(held, 0, unused);
+  EXPECT_EQ(g_script.globalvar_flags.size(), 10000u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Drawing particles on a real device: the shape pictures, the system's
+// Drawing particles on a real device: the shape sprites, the system's
 // offset and order, sprite frames, blending and interpolation put back, and
 // golden pictures of shapes, a system and the twelve effects.
 #include "core/loop/loop_state.h"
@@ -41,37 +41,40 @@ class ParticleDraw : public GlTest {
   }
 };
 
-// The fifteen pictures (the colour image, then the masks in shape order) as
-// one picture of 5 x 3 tiles, and the sprites built from them.
-TEST_F(ParticleDraw, ShapePicturesAndSprites) {
-  TBitmap32 montage(5 * kParticleShapeSide, 3 * kParticleShapeSide);
-  for (int32_t i = 0; i <= kParticleShapeCount; ++i) {
-    TPlatformBitmap image;
-    ASSERT_TRUE(DrawParticleShapeImage(i, image));
-    TBitmap32 tile;
-    tile.AssignBitmap(&image);
-    Paste(montage, tile, (i % 5) * kParticleShapeSide, (i / 5) * kParticleShapeSide);
-  }
-  ExpectGolden(montage, "particle_shapes", 0);
-
+// The shape sprites the first system builds, as one picture of 5 x 3 tiles:
+// the colour all shapes share (white), then each shape's alpha as grey
+// levels on black, in shape order.
+TEST_F(ParticleDraw, ShapeSprites) {
   EXPECT_EQ(ParticleShapeSprite(0), nullptr) << "built by the first system only";
   const uint32_t seed = GetRandomSeed();
   CreateParticleSystem();
   EXPECT_EQ(GetRandomSeed(), seed);
+  TBitmap32 montage(5 * kParticleShapeSide, 3 * kParticleShapeSide);
+  TBitmap32 white(kParticleShapeSide, kParticleShapeSide);
+  for (int32_t j = 0; j < kParticleShapeSide; ++j)
+    for (int32_t i = 0; i < kParticleShapeSide; ++i) white.SetPixel(i, j, 0xFFFFFFFFu);
+  Paste(montage, white, 0, 0);
   for (int32_t s = 0; s < kParticleShapeCount; ++s) {
     const CSprite* sprite = ParticleShapeSprite(s);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->frame_count, 1);
     EXPECT_EQ(sprite->xorigin, 32);
     EXPECT_EQ(sprite->yorigin, 32);
-    TPlatformBitmap mask;
-    DrawParticleShapeImage(s + 1, mask);
-    for (int32_t at : {0, 20, 31, 32, 45}) {
-      const uint32_t pixel = sprite->frames[0]->Pixel(at, 32);
-      EXPECT_EQ(pixel & 0xFFFFFF, 0xFFFFFFu);
-      EXPECT_EQ(pixel >> 24, uint32_t(mask.GetColor(at, 32) & 0xFF)) << "shape " << s << " at " << at;
-    }
+    const TBitmap32& frame = *sprite->frames[0];
+    ASSERT_EQ(frame.Width(), kParticleShapeSide);
+    ASSERT_EQ(frame.Height(), kParticleShapeSide);
+    TBitmap32 alpha(kParticleShapeSide, kParticleShapeSide);
+    int32_t not_white = 0;
+    for (int32_t j = 0; j < kParticleShapeSide; ++j)
+      for (int32_t i = 0; i < kParticleShapeSide; ++i) {
+        const uint32_t pixel = frame.Pixel(i, j);
+        if ((pixel & 0xFFFFFF) != 0xFFFFFFu) ++not_white;
+        alpha.SetPixel(i, j, 0xFF000000u | (pixel >> 24) * 0x010101u);
+      }
+    EXPECT_EQ(not_white, 0) << "shape " << s;
+    Paste(montage, alpha, ((s + 1) % 5) * kParticleShapeSide, ((s + 1) / 5) * kParticleShapeSide);
   }
+  ExpectGolden(montage, "particle_shapes", 0);
   EXPECT_EQ(ParticleShapeSprite(-1), nullptr);
   EXPECT_EQ(ParticleShapeSprite(14), nullptr);
 }

@@ -39,7 +39,7 @@ TEST_F(ParticleCalls, ArgumentsAreRoundedAndFlagsReadAtOneHalf) {
   const double t = Real("part_type_create");
   Call("part_type_life", {t, 30.5, 40.5});
   Call("part_type_sprite", {t, 2, 0.4, 0.5, 1});
-  const RParticleType& type = *GetParticleType(int32_t(t));
+  const RParticleType& type = *TypeRecord(int32_t(t));
   EXPECT_EQ(type.life_min, 30);
   EXPECT_EQ(type.life_max, 40);
   EXPECT_EQ(type.sprite, 2);
@@ -224,19 +224,19 @@ TEST_F(ParticleActions, SlotsMakeTheSystemAndTypesOnDemand) {
   Call("action_parttype_life", {3, 10, 20});
   ASSERT_GE(Slots().system, 0);
   ASSERT_GE(Slots().types[3], 0);
-  EXPECT_EQ(GetParticleType(Slots().types[3])->life_max, 20);
+  EXPECT_EQ(TypeRecord(Slots().types[3])->life_max, 20);
   // Two colour actions on one slot change the same type; the later kind wins.
   Call("action_parttype_color", {3, 1, 255, 0, 1, 0});
   Call("action_parttype_color", {3, 0, 255, 0, 1, 0});
-  EXPECT_EQ(GetParticleType(Slots().types[3])->colour_mode, 5);
-  EXPECT_EQ(GetParticleType(Slots().types[3])->alpha_middle, 0.5);
+  EXPECT_EQ(TypeRecord(Slots().types[3])->colour_mode, 5);
+  EXPECT_EQ(TypeRecord(Slots().types[3])->alpha_middle, 0.5);
   Call("action_parttype_speed", {3, 1, 2, 10, 20, 0.25});
-  EXPECT_EQ(GetParticleType(Slots().types[3])->speed_increment, -0.25);
+  EXPECT_EQ(TypeRecord(Slots().types[3])->speed_increment, -0.25);
 
   // Secondary particles take slots without making types.
   Call("action_parttype_secondary", {3, 5, 2, 3, 1});
-  EXPECT_EQ(GetParticleType(Slots().types[3])->step_type, -1);
-  EXPECT_EQ(GetParticleType(Slots().types[3])->death_type, Slots().types[3]);
+  EXPECT_EQ(TypeRecord(Slots().types[3])->step_type, -1);
+  EXPECT_EQ(TypeRecord(Slots().types[3])->death_type, Slots().types[3]);
   EXPECT_EQ(Slots().types[5], -1);
   const size_t types = g_particles.types.size();
   Call("action_parttype_life", {16, 10, 20});

@@ -14,7 +14,7 @@ TEST_F(ParticleTest, ANewTypeHasEveryDefaultWhicheverSlotItReuses) {
   DestroyParticleType(a);
   ASSERT_FALSE(ParticleTypeExists(a));
   ASSERT_EQ(CreateParticleType(), a);
-  const RParticleType& t = *GetParticleType(a);
+  const RParticleType& t = *TypeRecord(a);
   EXPECT_FALSE(t.additive);
   EXPECT_EQ(t.sprite, -1);
   EXPECT_TRUE(t.animate);
@@ -37,12 +37,12 @@ TEST_F(ParticleTest, ANewTypeHasEveryDefaultWhicheverSlotItReuses) {
 
   SetParticleTypeSprite(a, 3, true, false, false);
   SetParticleTypeShape(a, 4);
-  EXPECT_EQ(GetParticleType(a)->sprite, -1) << "a shape replaces the sprite";
+  EXPECT_EQ(TypeRecord(a)->sprite, -1) << "a shape replaces the sprite";
   SetParticleTypeAlpha2(a, 1, 0);
-  EXPECT_EQ(GetParticleType(a)->alpha_middle, 0.5);
+  EXPECT_EQ(TypeRecord(a)->alpha_middle, 0.5);
   ClearParticleType(a);
   EXPECT_TRUE(ParticleTypeExists(a));
-  EXPECT_EQ(GetParticleType(a)->shape, 0);
+  EXPECT_EQ(TypeRecord(a)->shape, 0);
 }
 
 TEST_F(ParticleTest, EveryTableReusesTheLowestFreeSlot) {
@@ -91,7 +91,7 @@ TEST_F(ParticleTest, MissingIdsChangeNothing) {
   CreateParticles(ps, 0, 0, t, 0);
   CreateParticles(ps, 0, 0, t, -4);
   EXPECT_EQ(CountParticles(ps), 0);
-  EXPECT_EQ(GetParticleType(t)->size_min, 1);
+  EXPECT_EQ(TypeRecord(t)->size_min, 1);
   EXPECT_EQ(GetParticleSystem(ps)->depth, 0);
 }
 

@@ -38,6 +38,9 @@ inline double Wave(int64_t k, int32_t period) {
   return w - 1;
 }
 
+// The record of a type the test made, read from the table.
+inline const RParticleType* TypeRecord(int32_t ind) { return &g_particles.types.at(size_t(ind)); }
+
 inline double Cos(double degrees) { return std::cos(degrees * std::numbers::pi / 180); }
 inline double Sin(double degrees) { return std::sin(degrees * std::numbers::pi / 180); }
 

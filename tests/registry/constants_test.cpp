@@ -75,14 +75,19 @@ TEST_F(Constants, SectionReadsInOrderAndRejectsBadData) {
   WriteConstantsSection(s, {{"A", "1"}, {" B ", "2"}});
   s.SetPosition(0);
   EXPECT_TRUE(LoadConstants(s));
-  EXPECT_EQ(GetUserConstantCount(), 2);
+  ASSERT_TRUE(DefineUserConstants());
+  RValue value;
+  EXPECT_TRUE(FindConstant("A", value));
+  EXPECT_TRUE(FindConstant("B", value)) << "the name is trimmed";
+  ResetConstantsToBuiltin();
 
   CStream wrong_version;
   wrong_version.WriteInteger(700);
   wrong_version.WriteInteger(0);
   wrong_version.SetPosition(0);
   EXPECT_FALSE(LoadConstants(wrong_version));
-  EXPECT_EQ(GetUserConstantCount(), 0);
+  EXPECT_TRUE(DefineUserConstants());
+  EXPECT_FALSE(FindConstant("A", value)) << "a refused section leaves no constant";
 
   // A count far beyond the bytes present fails before anything is allocated.
   CStream huge;

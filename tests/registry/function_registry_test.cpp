@@ -45,13 +45,16 @@ TEST(FunctionRegistry, RegisteredFamiliesMatchTheNameTableInOrder) {
   RegisterAllFunctions();
   EXPECT_EQ(FunctionCount(), before) << "a second call registers nothing";
   // Other tests in this process may have registered names of their own
-  // before the families; the families fill one span of ids all the same.
-  const RFamilySpan span = RegisteredFamilies();
-  const int32_t registered = span.first + span.count;
+  // before the families; the families fill one span of ids all the same,
+  // from the table's first name to its last.
+  int32_t first = -1, last = -1;
+  ASSERT_TRUE(FindFunction(table.front().name, first));
+  ASSERT_TRUE(FindFunction(table.back().name, last));
+  const int32_t registered = last + 1;
 
   // Walk the families in the table's order; a family counts as registered when
   // the registry continues with its first name.
-  int32_t id = span.first;
+  int32_t id = first;
   std::vector<std::string> seen_families;
   size_t row = 0;
   while (row < table.size()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/events/event_dispatch.h"
 #include "core/resources/object.h"
 #include "core/resources/object_table.h"
 #include "platform/message_box.h"
@@ -127,13 +128,16 @@ class ObjectFamily : public ::testing::Test {
 
 TEST_F(ObjectFamily, EventsAreInheritedAlongTheParentChain) {
   const CEvent* step = GetObject(0)->GetEvent(3, 0);
-  EXPECT_EQ(GetObject(1)->FindEventInherited(3, 0), step);
-  EXPECT_EQ(GetObject(2)->FindEventInherited(3, 0), step);
+  int32_t owner = -1;
+  EXPECT_EQ(FindEvent(1, 3, 0, owner), step);
+  EXPECT_EQ(owner, 0);
+  EXPECT_EQ(FindEvent(2, 3, 0, owner), step);
+  EXPECT_EQ(owner, 0);
   EXPECT_TRUE(GetObject(2)->HasEventTypeInherited(3));
   EXPECT_FALSE(GetObject(3)->HasEventTypeInherited(3));
   // A collision with a descendant of 3 finds the event written for 3.
-  EXPECT_EQ(GetObject(2)->FindEventInherited(4, 4), GetObject(0)->GetEvent(4, 3));
-  EXPECT_EQ(GetObject(2)->FindEventInherited(4, 2), nullptr);
+  EXPECT_EQ(FindEvent(2, 4, 4, owner), GetObject(0)->GetEvent(4, 3));
+  EXPECT_EQ(FindEvent(2, 4, 2, owner), nullptr);
 }
 
 TEST_F(ObjectFamily, AncestryExcludesSelfUnlessAskedByIndex) {

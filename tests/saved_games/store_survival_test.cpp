@@ -161,7 +161,7 @@ class StoreSurvival : public PackedGame {
     const fs::path store = dir_ / "config" / "vantrel" / "HKEY_CURRENT_USER.reg";
     if (fs::exists(store)) {
       const std::string text_of_store = ReadFile(store);
-      EXPECT_FALSE(platform::ParseKeyStoreText(text_of_store).empty()) << run;
+      EXPECT_FALSE(platform::CKeyStoreText(text_of_store).Entries().empty()) << run;
       EXPECT_EQ(text_of_store.back(), '\n') << run;
     }
     const fs::path save = dir_ / "slot.sav";

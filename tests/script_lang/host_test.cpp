@@ -41,8 +41,15 @@ TEST_F(HostTest, TargetsSeeTheInstancesTheHostReports) {
   EXPECT_EQ(Real("n"), 22);
   Exec("m = (100002).v;");
   EXPECT_EQ(Real("m"), 9);
-  // No game: the same room is there, but the language finds nobody in it.
-  SetScriptHost(NoGameScriptHost());
+  // A host that reports no instances: the same room is there, but the
+  // language finds nobody in it.
+  RScriptHost nobody = ScriptHost();
+  nobody.instance_count = [] { return int32_t(0); };
+  nobody.instance_at = [](int32_t) -> CInstance* { return nullptr; };
+  nobody.find_instance = [](int32_t) -> CInstance* { return nullptr; };
+  nobody.object_instance_count = [](int32_t) { return int32_t(0); };
+  nobody.object_instance_at = [](int32_t, int32_t) -> CInstance* { return nullptr; };
+  SetScriptHost(nobody);
   Exec(loops);
   EXPECT_EQ(Real("n"), 0);
   RRun by_id = Run("m = (100002).v;");

@@ -283,18 +283,14 @@ TEST_F(WithTest, InstanceIdCache) {
   RValue v;
   int32_t id = GetUserVariableId("v");
   ASSERT_TRUE(GetVariableByTarget(100003, id, 0, v));
-  int32_t last = 0, previous = 0;
-  GetInstanceCachePositions(last, previous);
-  EXPECT_EQ(last, 2);
+  EXPECT_EQ(g_script.instance_cache_last, 2);
+  const int32_t previous = g_script.instance_cache_previous;
   ASSERT_TRUE(GetVariableByTarget(100003, id, 0, v));
-  int32_t last2 = 0, previous2 = 0;
-  GetInstanceCachePositions(last2, previous2);
-  EXPECT_EQ(last2, 2);
-  EXPECT_EQ(previous2, previous);
+  EXPECT_EQ(g_script.instance_cache_last, 2);
+  EXPECT_EQ(g_script.instance_cache_previous, previous);
   EXPECT_FALSE(GetVariableByTarget(100099, id, 0, v));
-  GetInstanceCachePositions(last, previous);
-  EXPECT_EQ(last, 2);
-  EXPECT_EQ(previous, 2);
+  EXPECT_EQ(g_script.instance_cache_last, 2);
+  EXPECT_EQ(g_script.instance_cache_previous, 2);
   // Read-only built-ins refuse writes through every target form.
   EXPECT_FALSE(SetVariableByTarget(100003, FindBuiltinVariable("test_ro"), 0, RValue(1.0)));
   EXPECT_FALSE(SetVariableByTarget(-3, FindBuiltinVariable("test_ro"), 0, RValue(1.0)));

@@ -119,7 +119,7 @@ TEST_F(LangTest, VariableListRejectsForeignVersionsAndImpossibleCounts) {
 
 TEST_F(LangTest, GlobalsBlockAndGlobalvarFlags) {
   DeclareGlobalVariable(100000 + 12000);
-  EXPECT_EQ(GlobalvarFlagCount(), 13000);
+  EXPECT_EQ(g_script.globalvar_flags.size(), 13000u);
   DeclareGlobalVariable(99999);
   EXPECT_FALSE(IsGlobalVariable(99999));
   EXPECT_FALSE(IsGlobalVariable(100000 + 50000));
@@ -136,16 +136,20 @@ TEST_F(LangTest, GlobalsBlockAndGlobalvarFlags) {
   InitGlobalVariables();
   EXPECT_FALSE(IsGlobalVariable(100000 + 12000));
   s.SetPosition(0);
-  ASSERT_TRUE(LoadGlobalVariables(s));
+  CVariableList list;
+  std::vector<uint8_t> flags;
+  ASSERT_TRUE(ReadGlobalVariables(s, list, flags));
+  EXPECT_FALSE(IsGlobalVariable(100000 + 12000)) << "read apart from the running globals";
+  InstallGlobalVariables(list, flags);
   EXPECT_TRUE(IsGlobalVariable(100000 + 12000));
-  EXPECT_EQ(GlobalvarFlagCount(), 13000);
+  EXPECT_EQ(g_script.globalvar_flags.size(), 13000u);
   EXPECT_TRUE(GetGlobalVariable(kA, 5, v));
   EXPECT_EQ(v.real, 3);
 
   CStream foreign;
   foreign.WriteInteger(701);
   foreign.SetPosition(0);
-  EXPECT_TRUE(LoadGlobalVariables(foreign));
+  EXPECT_FALSE(ReadGlobalVariables(foreign, list, flags));
   EXPECT_TRUE(IsGlobalVariable(100000 + 12000));
   EXPECT_EQ(foreign.Remaining(), 0u);
 }

@@ -59,9 +59,10 @@ TEST_F(PathTranslation, SeparatorsDrivesAndCase) {
 using KeyStore = ScratchDir;
 
 TEST_F(KeyStore, ParsesValuesOfEveryKind) {
-  auto entries = platform::ParseKeyStoreText(
+  const platform::CKeyStoreText text(
       "[Software\\A]\n\"S\"=\"q\\\"x\\\\y\\n\"\r\n\"D\"=dword:0000002a\n\"B\"=hex:01,ff\n"
       "junk line\n\"Bad\"=dword:123456789\n[\\Software\\Empty\\]\n");
+  auto entries = text.Entries();
   ASSERT_EQ(entries.size(), 6u);  // key A, its four values, key Empty
   EXPECT_EQ(entries[1].value.text, "q\"x\\y\n");
   EXPECT_EQ(entries[2].value.dword, 42u);
