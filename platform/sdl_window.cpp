@@ -205,11 +205,6 @@ void WindowSetCursorShape(int32_t cursor) {
   SDL_ShowCursor(SDL_ENABLE);
 }
 
-void WindowBordersSize(WindowHandle w, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
-  left = top = right = bottom = 0;
-  if (w && SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) left = top = right = bottom = 0;
-}
-
 uint32_t WindowId(WindowHandle w) { return w ? SDL_GetWindowID(w->sdl) : 0; }
 void* WindowNative(WindowHandle w) { return w ? w->sdl : nullptr; }
 

@@ -70,8 +70,6 @@ void WindowShowCursor(bool show);
 // none, -2 arrow, -3 cross, -4 I-beam, -6..-9 sizing, -11 hour-glass,
 // -18 no, -19 app start, -21 hand, -22 size all; others give the arrow.
 void WindowSetCursorShape(int32_t cursor);
-// Outer border sizes (left, top, right, bottom); 0 where unknown.
-void WindowBordersSize(WindowHandle w, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 
 // SDL's window id, for routing events (0 for null).
 uint32_t WindowId(WindowHandle w);

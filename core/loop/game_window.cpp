@@ -76,10 +76,6 @@ void RememberWindowGeometry() {
   g_window.client_top = y;
   g_window.client_width = w;
   g_window.client_height = h;
-  int32_t l, t, r, b;
-  platform::WindowBordersSize(g_window.form, l, t, r, b);
-  g_window.frame_width = l + r;
-  g_window.frame_height = t + b;
 }
 
 void ApplyWindowSettings() {

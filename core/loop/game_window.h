@@ -26,7 +26,6 @@ struct GameWindowState {
   int32_t region_width = 640, region_height = 480;
   double region_scale = 1.0;
   bool applying = false;
-  int32_t frame_width = 8, frame_height = 32;
   int32_t active_mapping_count = 0;
   RViewMapping view_mappings[32];
   // Form properties kept here: caption, colour, cursor, stay on top.
