@@ -56,11 +56,6 @@ void TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
       out.text = Utf8ToCp1252(e.text.text);
       out.mods = ModsOf(static_cast<uint16_t>(SDL_GetModState()));
       break;
-    case SDL_TEXTEDITING:
-      out.kind = WindowEventKind::kTextEditing;
-      out.window_id = e.edit.windowID;
-      out.text = Utf8ToCp1252(e.edit.text);
-      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventKind::kMouseDown : WindowEventKind::kMouseUp;

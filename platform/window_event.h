@@ -15,7 +15,6 @@ enum class WindowEventKind : uint8_t {
   kKeyDown,      // key (0 when the key has no code), mods
   kKeyUp,        // key, mods
   kText,         // text, mods as they were when it was typed
-  kTextEditing,  // text being composed by an input method (not yet typed)
   kMouseDown,    // x, y, button, clicks
   kMouseUp,      // x, y, button
   kMouseMove,    // x, y
@@ -26,7 +25,8 @@ enum class WindowEventKind : uint8_t {
   kFocusLost,    // the window lost the keyboard
   kWindowOther,  // any other change of the window (shown, moved, exposed...)
   kQuit,         // the desktop asks the program to end (no window)
-  kOther,        // anything else (devices, the program's own events)
+  kOther,        // anything else (text an input method is still composing,
+                 // devices, the program's own events)
 };
 
 // Modifier keys held, as bits of WindowEvent::mods.

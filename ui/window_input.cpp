@@ -27,7 +27,6 @@ bool DispatchWindowEvent(Dialog& dialog, const platform::WindowEvent& e, uint32_
     case WindowEventKind::kQuit:
       dialog.RequestClose();
       return true;
-    case WindowEventKind::kTextEditing:
     case WindowEventKind::kOther:
     case WindowEventKind::kNone:
       return false;

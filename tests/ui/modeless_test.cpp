@@ -5,11 +5,13 @@
 #include <SDL.h>
 
 #include "platform/input_sdl.h"
+#include "platform/tool_window.h"
 #include "tests/support/fixtures/sdl_events.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/modeless.h"
 #include "ui/offscreen_picture.h"
+#include "ui/window_input.h"
 
 using namespace ui;
 
@@ -122,6 +124,28 @@ TEST_F(ModelessTest, ThePumpRoutesEventsByWindowAndTheGameKeepsItsOwn) {
   PushClickIn(closed, 20, 20);
   platform::PumpInputEvents();
   EXPECT_EQ(first.clicks, 2);
+}
+
+// A sizeable dialog's window cannot be made smaller than the dialog's
+// minimum client size (the debugger's window relies on it); without a
+// minimum it takes any size.
+TEST_F(ModelessTest, TheWindowKeepsTheDialogsMinimumClientSize) {
+  struct RCase {
+    int min_width, min_height, asked_width, asked_height, width, height;
+  };
+  for (const RCase& c : {RCase{120, 60, 10, 10, 120, 60}, RCase{1, 1, 30, 20, 30, 20}}) {
+    CountingDialog d("sizeable");
+    d.dialog.sizeable = true;
+    d.dialog.min_client_width = c.min_width;
+    d.dialog.min_client_height = c.min_height;
+    auto window = platform::ToolWindow::Open(DialogWindowSpec(d.dialog));
+    ASSERT_NE(window, nullptr);
+    window->SetClientSize(c.asked_width, c.asked_height);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(window->ReadPixels(pixels, w, h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height)) << "minimum " << c.min_width;
+  }
 }
 
 TEST_F(ModelessTest, APaintedPictureHoldsWhatTheWindowShows) {
