@@ -34,6 +34,8 @@ void CheckUserMessage(const uint8_t* data, size_t size) {
   queue.QueueMess(message);
   TMess out;
   if (!queue.TakeMess(0, out) || queue.TakeMess(0, out)) abort();
+  // What was read no longer counts as held text.
+  if (queue.text_bytes() != 0) abort();
 }
 
 void CheckControl(const uint8_t* data, size_t size) {

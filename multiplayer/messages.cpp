@@ -72,7 +72,7 @@ bool CMessQueue::TakeMess(int32_t filter, TMess& out) {
   for (int32_t i = head_; i < count_; ++i) {
     if (read_[i] || !Matches(slots_[i], filter)) continue;
     out = slots_[i];
-    read_[i] = 1;
+    MarkRead(i);
     while (head_ < count_ && read_[head_]) ++head_;
     return true;
   }
@@ -88,8 +88,13 @@ int32_t CMessQueue::CountQueuedMess(int32_t filter) const {
 
 void CMessQueue::DiscardQueuedMess(int32_t filter) {
   for (int32_t i = head_; i < count_; ++i)
-    if (Matches(slots_[i], filter)) read_[i] = 1;
+    if (!read_[i] && Matches(slots_[i], filter)) MarkRead(i);
   CompactMessQueue();
+}
+
+void CMessQueue::MarkRead(int32_t slot) {
+  read_[slot] = 1;
+  text_bytes_ -= TextBytes(slots_[slot].value);
 }
 
 void CMessQueue::CompactMessQueue() {
@@ -103,8 +108,6 @@ void CMessQueue::CompactMessQueue() {
   // Dropped slots let go of their strings.
   for (int32_t i = to; i < count_; ++i) slots_[i] = TMess{};
   count_ = to;
-  text_bytes_ = 0;
-  for (int32_t i = 0; i < count_; ++i) text_bytes_ += TextBytes(slots_[i].value);
   head_ = 0;
 }
 

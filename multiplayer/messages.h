@@ -56,13 +56,15 @@ class CMessQueue {
   void CompactMessQueue();
   int32_t count() const { return count_; }
   int32_t head() const { return head_; }
-  // Bytes of string text the used slots hold (taken ones until compaction).
+  // Bytes of string text the unread messages hold: a message taken or
+  // cleared stops counting at once, whenever its slot is freed.
   size_t text_bytes() const { return text_bytes_; }
 
  private:
   static bool Matches(const TMess& message, int32_t filter) {
     return filter == 0 || message.player == uint32_t(filter);
   }
+  void MarkRead(int32_t slot);
   std::vector<TMess> slots_;
   std::vector<uint8_t> read_;
   int32_t count_ = 0;
@@ -88,10 +90,13 @@ struct RSharedTable {
   size_t TextAt(int32_t index) const;
 };
 
-// What received messages and shared values may hold of string text, in the
-// queue and the table together: another player's arrival that would take
-// more is dropped (and counted), like one that finds the queue full.
-constexpr size_t kMaxHeldTextBytes = size_t(32) << 20;
+// What received text may hold, in two rooms of their own: the unread
+// messages of the queue, and the shared values. Another player's arrival
+// that would take its room past this is dropped (and counted), like one that
+// finds the queue full. Separate rooms keep shared values, which are never
+// freed, from shutting out messages for the rest of a run.
+constexpr size_t kMaxQueuedTextBytes = size_t(32) << 20;
+constexpr size_t kMaxSharedTextBytes = size_t(32) << 20;
 
 // Bytes of string text a value holds.
 inline size_t TextBytes(const RValue& value) { return value.IsString() ? value.Str().size() : 0; }

@@ -1,5 +1,6 @@
 #include "multiplayer/session.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,6 +25,11 @@ struct RMultiplayerState {
   CMessQueue queue;
   TMess current;
   RSharedTable shared;
+  // Arrivals dropped for want of room: by this layer, and by the services
+  // closed before the current one.
+  size_t dropped = 0;
+  size_t dropped_by_closed = 0;
+  bool drop_reported = false;
 };
 
 RMultiplayerState& State() {
@@ -77,9 +83,33 @@ bool ParsePort(const std::string& text, uint16_t& port) {
   return true;
 }
 
+// Says once a run, on the first drop, that messages are being lost; later
+// drops are only counted.
+void ReportDrops() {
+  RMultiplayerState& s = State();
+  if (s.drop_reported || DroppedArrivals() == 0) return;
+  s.drop_reported = true;
+  std::fputs("multiplayer: received messages were dropped for want of room; further drops are only counted\n",
+             stderr);
+}
+
+// Stores one arrival where it belongs; false when it has no room: a shared
+// value past the room for shared text, a message past the room for unread
+// text or finding the queue full.
+bool StoreArrival(const TMess& message) {
+  RMultiplayerState& s = State();
+  const size_t text = TextBytes(message.value);
+  if (message.kind == kMessShared) {
+    if (s.shared.text_bytes - s.shared.TextAt(message.id) + text > kMaxSharedTextBytes) return false;
+    s.shared.StoreSharedValue(message.id, message.value);
+    return true;
+  }
+  return s.queue.text_bytes() + text <= kMaxQueuedTextBytes && s.queue.QueueMess(message);
+}
+
 // Takes everything that arrived: shared values into the table, user messages
 // into the queue; system senders and malformed messages are dropped, and so
-// (counted) is what the queue or the text budget has no room for.
+// (counted) is what has no room.
 bool PollMessages() {
   RMultiplayerState& s = State();
   if (!s.service) return false;
@@ -90,17 +120,10 @@ bool PollMessages() {
     TMess message;
     if (!DecodeMess(arrived.data.data(), arrived.data.size(), message)) continue;
     message.player = arrived.sender;
-    const bool shared = message.kind == kMessShared;
-    if (shared && (message.id < 0 || message.id > kMaxSharedIndex)) continue;
-    const size_t held = s.queue.text_bytes() + s.shared.text_bytes - (shared ? s.shared.TextAt(message.id) : 0);
-    // What would take the held text past its budget is dropped, and so is a
-    // message that finds the queue full.
-    if (held + TextBytes(message.value) > kMaxHeldTextBytes) continue;
-    if (shared)
-      s.shared.StoreSharedValue(message.id, message.value);
-    else
-      s.queue.QueueMess(message);
+    if (message.kind == kMessShared && (message.id < 0 || message.id > kMaxSharedIndex)) continue;
+    if (!StoreArrival(message)) ++s.dropped;
   }
+  ReportDrops();
   return true;
 }
 
@@ -148,6 +171,7 @@ void EndConnection() {
   RMultiplayerState& s = State();
   if (s.connection == kNoConnection) return;
   if (s.session > 0) EndSession();
+  s.dropped_by_closed += s.service->Dropped();
   s.service.reset();
   s.connection = kNoConnection;
 }
@@ -297,6 +321,11 @@ RValue ReadData(int32_t index) {
 void SetDataMode(bool guaranteed) { State().shared.guaranteed = guaranteed; }
 
 std::string GetIpAddress() { return platform::LocalIpAddress(); }
+
+size_t DroppedArrivals() {
+  const RMultiplayerState& s = State();
+  return s.dropped + s.dropped_by_closed + (s.service ? s.service->Dropped() : 0);
+}
 
 void ResetMultiplayerState() {
   EndConnection();

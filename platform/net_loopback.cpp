@@ -137,7 +137,10 @@ class CLoopbackService : public CSessionService {
   void Service() override {}
 
   void Arrive(uint32_t sender, std::vector<uint8_t> data) {
-    if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) return;
+    if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) {
+      ++dropped_;
+      return;
+    }
     waiting_bytes_ += data.size();
     waiting_.push_back({sender, std::move(data)});
   }

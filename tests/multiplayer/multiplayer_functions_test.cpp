@@ -3,6 +3,9 @@
 // test opens on the same network and drives directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/loop/run_state.h"
 #include "multiplayer/messages.h"
 #include "multiplayer/session.h"
@@ -302,33 +305,70 @@ TEST_F(Multiplayer, SharedData) {
   EXPECT_EQ(Real("mplay_data_write", {5, 1}), 0);
 }
 
-// Another player's values and messages together may hold only so much text:
-// what would take more is dropped, while what fits (reals, a
-// value replacing one as long) still arrives.
-TEST_F(Multiplayer, ArrivalsPastTheTextBudgetAreDropped) {
+// A long game that reads every message as it comes keeps receiving: what
+// was read no longer counts against the room for text (64 MB in all, twice
+// that room, in the longest messages).
+TEST_F(Multiplayer, AGameThatReadsEveryMessageKeepsReceivingText) {
   platform::CSessionService& bob = HostWithOnePlayer();
   const std::string big(kMaxMessString, 'x');
-  const int32_t fit = int32_t(kMaxHeldTextBytes / big.size());
-  const double last = fit - 1, past = fit, mine = fit + 1, later = fit + 10;
+  const int32_t sent = int32_t((size_t(64) << 20) / big.size()) + 1;
+  int32_t received = 0;
+  for (int32_t i = 0; i < sent; ++i) {
+    SendFrom(bob, 0, i, RValue(big));
+    if (Real("mplay_message_receive", {0.0}) == 1 && Real("mplay_message_id") == i) ++received;
+  }
+  std::printf("[ figure ] %d of %d messages of %zu bytes received after %zu MB sent\n", received, sent, big.size(),
+              size_t(sent) * big.size() >> 20);
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(Real("mplay_message_count", {0.0}), 0);
+  EXPECT_EQ(DroppedArrivals(), 0u);
+}
+
+// Shared values and messages have rooms of their own: one player filling
+// the shared values to their limit, then leaving, stops none of the
+// messages of the others; values past the limit are dropped (and counted),
+// while what fits (a real, a value replacing one as long) still arrives.
+TEST_F(Multiplayer, SharedValuesPastTheirRoomAreDroppedAndMessagesStillArrive) {
+  platform::CSessionService& bob = HostWithOnePlayer();
+  platform::CSessionService& ann = Other("ann");
+  const std::string big(kMaxMessString, 'x');
+  const int32_t fit = int32_t(kMaxSharedTextBytes / big.size());
+  const double last = fit - 1, past = fit, later = fit + 10;
   for (int32_t i = 0; i < fit + 50; ++i) {
     const std::vector<uint8_t> bytes = Wire(kMessShared, i, RValue(big));
     ASSERT_TRUE(bob.Send(0, bytes.data(), bytes.size(), true));
     if (i % 100 == 99) Real("mplay_data_read", {0.0});  // polls before the service's own wait fills
   }
-  SendFrom(bob, 0, 1, RValue(big));
-  SendFrom(bob, 0, 2, 2.0);
   const std::vector<uint8_t> replace = Wire(kMessShared, 0, RValue(std::string(big.size(), 'y')));
   ASSERT_TRUE(bob.Send(0, replace.data(), replace.size(), true));
-  EXPECT_EQ(Real("mplay_message_count", {0.0}), 1) << "the big message was dropped, the real one kept";
   EXPECT_EQ(Call("mplay_data_read", {0.0}).Str()[0], 'y');
-  EXPECT_EQ(Call("mplay_data_read", {last}).Str(), big);
-  EXPECT_EQ(Real("mplay_data_read", {past}), 0) << "past the budget";
-  // Taking and clearing messages, or the own player's writes, make no room
-  // for others' text beyond the budget; a real still fits anywhere.
-  EXPECT_EQ(Real("mplay_data_write", {mine, RValue("mine")}), 1);
+  EXPECT_TRUE(Call("mplay_data_read", {last}).Str() == big);
+  EXPECT_EQ(Real("mplay_data_read", {past}), 0) << "past the room for shared values";
+  EXPECT_EQ(DroppedArrivals(), 50u);
   const std::vector<uint8_t> real = Wire(kMessShared, fit + 10, 3.0);
-  ASSERT_TRUE(bob.Send(0, real.data(), real.size(), true));
+  ASSERT_TRUE(ann.Send(0, real.data(), real.size(), true));
   EXPECT_EQ(Real("mplay_data_read", {later}), 3);
+
+  bob.LeaveSession();
+  for (int32_t i = 0; i < 10; ++i) SendFrom(ann, 0, i, RValue(big));
+  EXPECT_EQ(Real("mplay_message_count", {0.0}), 10) << "messages have their own room";
+  EXPECT_EQ(Real("mplay_message_receive", {0.0}), 1);
+  EXPECT_TRUE(Call("mplay_message_value").Str() == big);
+}
+
+// Drops are counted where a game's tests can read them, and the first one
+// of a run says so once on standard error.
+TEST_F(Multiplayer, DropsAreCountedAndTheFirstIsReported) {
+  platform::CSessionService& bob = HostWithOnePlayer();
+  for (int32_t i = 0; i < CMessQueue::kCapacity + 3; ++i) SendFrom(bob, 0, i, 1.0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Real("mplay_message_count", {0.0}), CMessQueue::kCapacity);
+  SendFrom(bob, 0, 9, 1.0);
+  Real("mplay_message_count", {0.0});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(DroppedArrivals(), 4u);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("dropped"), std::string::npos) << said;
 }
 
 // Names longer than a session carries fail at the call, the same at create

@@ -1,6 +1,10 @@
 // The message record's wire form and the queue of received messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <string>
+
 #include "multiplayer/messages.h"
 
 namespace {
@@ -121,3 +125,55 @@ TEST(MessQueue, ReadingOnePlayerBehindAnothersUnreadMessageEnds) {
 }
 
 }  // namespace
+
+// The queue counts the text of its unread messages only: whatever a game does
+// with them, the count follows a plain list of what is still unread. Each row
+// is one way of reading: arrivals of text from three players, with a take or
+// a clear now and then.
+TEST(MessQueue, TextCountFollowsWhatIsUnread) {
+  struct Row {
+    const char* name;
+    int arrivals;
+    int take_every;    // take one message after every n arrivals (0 never)
+    int32_t take_from; // the take's player filter
+    int clear_every;   // clear after every n arrivals (0 never)
+    int32_t clear_from;
+  };
+  const Row rows[] = {
+      {"every message read at once", 6000, 1, 0, 0, 0},
+      {"one player's messages read", 6000, 1, 2, 0, 0},
+      {"cleared every 500 arrivals", 10000, 0, 0, 500, 0},
+      {"one player cleared every 300", 6000, 2, 0, 300, 3},
+      {"never read: the full queue drops", 4100, 0, 0, 0, 0},
+  };
+  for (const Row& row : rows) {
+    CMessQueue queue;
+    std::deque<TMess> unread;  // the plain list
+    auto matches = [](const TMess& m, int32_t filter) { return filter == 0 || m.player == uint32_t(filter); };
+    auto unread_text = [&] {
+      size_t n = 0;
+      for (const TMess& m : unread) n += TextBytes(m.value);
+      return n;
+    };
+    for (int i = 1; i <= row.arrivals; ++i) {
+      TMess m = Message(1 + uint32_t(i % 3), i);
+      m.value = RValue(std::string(size_t(1 + (i * 7919) % 3000), 'a'));
+      if (queue.QueueMess(m)) unread.push_back(m);
+      if (row.take_every != 0 && i % row.take_every == 0) {
+        TMess out;
+        auto it = std::find_if(unread.begin(), unread.end(), [&](const TMess& u) { return matches(u, row.take_from); });
+        ASSERT_EQ(queue.TakeMess(row.take_from, out), it != unread.end()) << row.name << " at " << i;
+        if (it != unread.end()) {
+          EXPECT_EQ(out.id, it->id) << row.name;
+          unread.erase(it);
+        }
+      }
+      if (row.clear_every != 0 && i % row.clear_every == 0) {
+        queue.DiscardQueuedMess(row.clear_from);
+        std::erase_if(unread, [&](const TMess& u) { return matches(u, row.clear_from); });
+      }
+      ASSERT_EQ(queue.text_bytes(), unread_text()) << row.name << " after arrival " << i;
+    }
+    EXPECT_EQ(queue.CountQueuedMess(0), int32_t(unread.size())) << row.name;
+  }
+}
