@@ -89,6 +89,11 @@ class CSessionService {
   // Moves the link along (keeps connections alive, takes arrivals into the
   // wait); called from the event pump and before every receive.
   virtual void Service() = 0;
+  // Messages this service has dropped for want of room.
+  size_t Dropped() const { return dropped_; }
+
+ protected:
+  size_t dropped_ = 0;
 };
 
 // The serial link's settings as the game passes them.

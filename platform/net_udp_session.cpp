@@ -8,15 +8,29 @@
 // lists: a member goes to a new host after a migration only at an address
 // from which that player has answered it, never at one a host merely named.
 //
-// A link that connects must join within a few seconds, and an address may
-// hold only a few links that have not joined. Links take packets no longer
+// A link that connects must finish its handshake within a second and join
+// within a few; an address may hold only a few links that have not joined,
+// and all addresses together a few more, the oldest of the address holding
+// most giving way to a new one. Links take packets no longer
 // than the longest control message and hold little waiting data.
+//
+// Every packet of a link carries a checksum seeded with the link's random
+// connection number, which only the two ends have seen: a sender elsewhere
+// cannot forge a packet of the link (one that ends it, say).
+//
+// One service does bounded work: a flood of packets from members, or of
+// datagrams from anyone, waits in the socket for the next service instead of
+// holding the game, and what a link may have relayed in a second is limited.
 #include <enet/enet.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <random>
 #include <set>
 
 #include "platform/mono_clock.h"
@@ -40,6 +54,11 @@ constexpr int kJoinDeadlineMillis = 5000;
 // one address hold more than half the links, joined or still connecting.
 constexpr size_t kMaxUnjoinedPerAddress = 8;
 constexpr size_t kMaxLinksPerAddress = kMaxPeers / 2;
+// Links that have not joined, from all addresses: when a new one would pass
+// this, the oldest is dropped, so a joining player always finds a slot and
+// has a round trip's time to join.
+constexpr size_t kMaxUnjoined = 16;
+static_assert(kMaxUnjoined < kMaxPeers / 2);
 // A player coming back after its host was lost may reach the next host
 // before that one has seen the loss itself: it waits this long to be taken,
 // and the next host holds its join as long.
@@ -51,6 +70,29 @@ constexpr size_t kMaxLinkWaitingBytes = 8 * kMaxControlBytes;
 // until it answers.
 constexpr int kGreetMillis = 1000;
 constexpr int kMaxGreetings = 5;
+// What one service may do: handle this many events, and read the socket for
+// this long while it still holds datagrams.
+constexpr int kMaxEventsPerService = 64;
+constexpr int64_t kMaxServiceMicros = 4000;
+// The socket's receive buffer, so a burst waits there instead of being lost.
+constexpr int kReceiveBufferBytes = 4 << 20;
+// What one link's player may have relayed to the others in a second;
+// messages past it are dropped (and counted).
+constexpr size_t kMaxRelayedBytesPerSecond = size_t(1) << 20;
+// Pieces a link may have queued and not yet sent before relays to it are
+// dropped (about 40 of the longest messages).
+constexpr size_t kMaxQueuedCommands = 1024;
+// A connection that has not finished its handshake this long is dropped, so
+// half-open links cannot hold the slots.
+constexpr int kHalfOpenMillis = 1000;
+// The socket is read at least this many times a service (256 datagrams
+// each), more while time is left.
+constexpr int kMinSocketReads = 4;
+// Search answers one source address gets: a few at once, then one per this
+// many milliseconds. At most this many sources are remembered.
+constexpr int kSearchAnswerBurst = 4;
+constexpr int kSearchAnswerMillis = 250;
+constexpr size_t kMaxSearchSources = 1024;
 constexpr enet_uint8 kGuaranteedChannel = 0;
 constexpr enet_uint8 kQuickChannel = 1;
 
@@ -60,6 +102,15 @@ bool EnsureEnet() {
 }
 
 int64_t NowMillis() { return MonotonicMicros() / 1000; }
+
+// Says once a run, on the first drop of a link, that messages are lost.
+void ReportLinkDrop() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  std::fputs("multiplayer: messages were dropped on a session link for want of room; further drops are only counted\n",
+             stderr);
+}
 
 std::vector<uint8_t> Tagged(const std::vector<uint8_t>& control) {
   std::vector<uint8_t> out(std::begin(kSearchTag), std::end(kSearchTag));
@@ -220,13 +271,42 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   void Service() override {
     if (host_ == nullptr) return;
-    ENetEvent event;
-    while (host_ != nullptr && enet_host_service(host_, &event, 0) > 0) Handle(event);
+    HandleEvents();
     if (host_ == nullptr) return;
+    DropHalfOpen();
     DropUnjoined();
     AnswerSearchesOnSessionPort();
     GreetPlayers();
     if (is_host_) DropMissing();
+  }
+
+  // Handles what has arrived, at most kMaxEventsPerService events, reading
+  // the socket until it is empty or the time is up.
+  void HandleEvents() {
+    const int64_t until = MonotonicMicros() + kMaxServiceMicros;
+    ENetEvent event;
+    int reads = 0;
+    for (int events = 0; host_ != nullptr && events < kMaxEventsPerService;) {
+      // Events already taken in come first; the socket is read only when
+      // none is left.
+      int got = enet_host_check_events(host_, &event);
+      if (got == 0) {
+        got = enet_host_service(host_, &event, 0);
+        ++reads;
+      }
+      if (got < 0) return;
+      if (got > 0) {
+        Handle(event);
+        ++events;
+        continue;
+      }
+      if ((reads >= kMinSocketReads && MonotonicMicros() > until) || !SocketHoldsData()) return;
+    }
+  }
+
+  bool SocketHoldsData() const {
+    enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+    return enet_socket_wait(host_->socket, &wait, 0) == 0 && (wait & ENET_SOCKET_WAIT_RECEIVE) != 0;
   }
 
   // A lone datagram with the tag that reached the links' socket: a search,
@@ -254,6 +334,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     RControl query;
     if (!is_host_ || !in_session_ || ended_ || !DecodeControl(bytes, size, query)) return;
     if (query.type != EControl::kFind || query.application != request_.application || !HasRoom()) return;
+    if (!MayAnswer(to.host)) return;
     RControl answer;
     answer.type = EControl::kFound;
     answer.instance = instance_;
@@ -273,10 +354,22 @@ class CUdpService : public CSessionService, protected CSessionSide {
     host_->maximumWaitingData = kMaxLinkWaitingBytes;
     host_->duplicatePeers = kMaxLinksPerAddress;
     host_->intercept = InterceptSearch;
+    host_->checksum = enet_crc32;
+    // Connection numbers from the system's random source, not from the time.
+    host_->randomSeed = std::random_device{}();
+    EnlargeReceiveBuffer(host_->socket);
     ENetAddress bound{};
     link_port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : address->port;
     Hosts()[host_] = this;
     return true;
+  }
+
+  // Asks for a larger receive buffer, beyond the system's usual limit when
+  // the process may.
+  static void EnlargeReceiveBuffer(ENetSocket socket) {
+    const int bytes = kReceiveBufferBytes;
+    if (setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+      setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
 
   void CloseHost() {
@@ -291,6 +384,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     host_peer_ = nullptr;
     peer_ids_.clear();
     unjoined_.clear();
+    relayed_.clear();
+    half_open_.clear();
     seen_.clear();
     answered_.clear();
     greetings_.clear();
@@ -375,6 +470,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
         } else if (UnjoinedFrom(event.peer->address.host) >= kMaxUnjoinedPerAddress) {
           enet_peer_disconnect_now(event.peer, 0);
         } else {
+          DropOldestUnjoinedAtLimit();
           unjoined_[event.peer].deadline = NowMillis() + kJoinDeadlineMillis;
         }
         break;
@@ -418,11 +514,31 @@ class CUdpService : public CSessionService, protected CSessionSide {
       // The sender is the peer's player, whatever the message claims.
       message.id = known->second;
       if (message.to != 0 && FindPlayer(message.to) == nullptr) return;
+      if (!MayRelay(peer, message.data.size())) {
+        Drop();
+        return;
+      }
       Deliver(message, peer, guaranteed);
     } else if (message.type == EControl::kLeave) {
       DropPeer(peer);
       enet_peer_disconnect_later(peer, 0);
     }
+  }
+
+  // Whether the link's player may have this many more bytes handed on in
+  // the current second.
+  bool MayRelay(ENetPeer* peer, size_t bytes) {
+    RRelayed& r = relayed_[peer];
+    const int64_t now = NowMillis();
+    if (now - r.since >= 1000) r = {now, 0};
+    if (r.bytes + bytes > kMaxRelayedBytesPerSecond) return false;
+    r.bytes += bytes;
+    return true;
+  }
+
+  void Drop() {
+    ++dropped_;
+    ReportLinkDrop();
   }
 
   // Takes a new player, or a player of the session coming back to this host
@@ -488,6 +604,63 @@ class CUdpService : public CSessionService, protected CSessionSide {
     for (const auto& [peer, link] : unjoined_)
       if (peer->address.host == address) ++n;
     return n;
+  }
+
+  // Whether a source may have another search answer now: each has a few at
+  // once and regains one every kSearchAnswerMillis, so an answer cannot be
+  // used to flood a third party with much more than it was sent.
+  bool MayAnswer(uint32_t source) {
+    const int64_t now = NowMillis();
+    if (answers_.size() >= kMaxSearchSources && answers_.count(source) == 0) {
+      std::erase_if(answers_, [&](const auto& a) { return now - a.second >= kSearchAnswerBurst * kSearchAnswerMillis; });
+      if (answers_.size() >= kMaxSearchSources) return false;
+    }
+    // The time at which the source's credit is back to full.
+    int64_t& full_at = answers_[source];
+    const int64_t earliest = now - kSearchAnswerBurst * kSearchAnswerMillis;
+    if (full_at < earliest) full_at = earliest;
+    if (full_at + kSearchAnswerMillis > now) return false;
+    full_at += kSearchAnswerMillis;
+    return true;
+  }
+
+  // Makes room for one more link that has not joined: the oldest one goes
+  // when all of them together are at their limit.
+  void DropOldestUnjoinedAtLimit() {
+    if (unjoined_.size() < kMaxUnjoined) return;
+    // The oldest link of the address that holds the most.
+    auto oldest = unjoined_.end();
+    size_t most = 0;
+    for (auto it = unjoined_.begin(); it != unjoined_.end(); ++it) {
+      if (it->second.held) continue;
+      const size_t n = UnjoinedFrom(it->first->address.host);
+      if (n > most || (n == most && it->second.deadline < oldest->second.deadline)) {
+        most = n;
+        oldest = it;
+      }
+    }
+    if (oldest == unjoined_.end()) return;
+    ENetPeer* peer = oldest->first;
+    unjoined_.erase(oldest);
+    enet_peer_disconnect_now(peer, 0);
+  }
+
+  // Drops the incoming connections still in their handshake after
+  // kHalfOpenMillis.
+  void DropHalfOpen() {
+    const int64_t now = NowMillis();
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+      ENetPeer* peer = &host_->peers[i];
+      if (peer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer == host_peer_) {
+        half_open_.erase(peer);
+        continue;
+      }
+      auto [it, fresh] = half_open_.try_emplace(peer, RHalfOpen{peer->connectID, now});
+      if (!fresh && it->second.connect_id != peer->connectID) it->second = {peer->connectID, now};
+      if (now - it->second.since < kHalfOpenMillis) continue;
+      half_open_.erase(it);
+      enet_peer_reset(peer);
+    }
   }
 
   // Drops the links whose join is overdue.
@@ -677,6 +850,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (known == peer_ids_.end()) return;
     const uint32_t id = known->second;
     peer_ids_.erase(known);
+    relayed_.erase(peer);
     std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == id; });
     SendPlayerList();
   }
@@ -691,8 +865,15 @@ class CUdpService : public CSessionService, protected CSessionSide {
     const std::vector<uint8_t> bytes = EncodeControl(message);
     for (auto& [peer, id] : peer_ids_) {
       if (peer == from || (message.to != 0 && id != message.to)) continue;
-      SendBytes(peer, bytes, guaranteed);
+      // A relay to a link that is far behind is dropped: its queue, which
+      // every send walks, stays short.
+      if (from != nullptr && enet_list_size(&peer->outgoingCommands) >= kMaxQueuedCommands) {
+        Drop();
+        continue;
+      }
+      SendBytes(peer, bytes, guaranteed, false);
     }
+    enet_host_flush(host_);
     // Players that have not yet come back after a migration get their
     // guaranteed messages once they do.
     if (!guaranteed) return;
@@ -742,19 +923,22 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return SendBytes(peer, EncodeControl(message), guaranteed);
   }
 
-  bool SendBytes(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool guaranteed) {
+  bool SendBytes(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool guaranteed, bool flush = true) {
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (packet == nullptr) return false;
     if (enet_peer_send(peer, guaranteed ? kGuaranteedChannel : kQuickChannel, packet) != 0) {
       enet_packet_destroy(packet);
       return false;
     }
-    enet_host_flush(host_);
+    if (flush) enet_host_flush(host_);
     return true;
   }
 
   void Arrive(uint32_t sender, std::vector<uint8_t> data) {
-    if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) return;
+    if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) {
+      Drop();
+      return;
+    }
     waiting_bytes_ += data.size();
     waiting_.push_back({sender, std::move(data)});
   }
@@ -799,6 +983,20 @@ class CUdpService : public CSessionService, protected CSessionSide {
   ENetPeer* host_peer_ = nullptr;  // a member's link to the host
   std::map<ENetPeer*, uint32_t> peer_ids_;  // the host's links to its members
   std::map<ENetPeer*, RUnjoined> unjoined_;
+  // What each member's link had relayed since when.
+  struct RRelayed {
+    int64_t since = 0;
+    size_t bytes = 0;
+  };
+  std::map<ENetPeer*, RRelayed> relayed_;
+  // Incoming connections in their handshake, and since when.
+  struct RHalfOpen {
+    enet_uint32 connect_id = 0;
+    int64_t since = 0;
+  };
+  std::map<ENetPeer*, RHalfOpen> half_open_;
+  // When each searching address has its answers back in full.
+  std::map<uint32_t, int64_t> answers_;
   // The address each player was first listed with, by id.
   std::map<uint32_t, std::pair<uint32_t, uint16_t>> seen_;
   // The players that answered a greeting at their listed address, and the

@@ -15,7 +15,10 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <string>
+#include <cstdio>
 
+#include "multiplayer/messages.h"
 #include "platform/mono_clock.h"
 #include "platform/net_session.h"
 #include "platform/session_protocol.h"
@@ -64,12 +67,16 @@ class CRawEnd {
     enet_address_set_host_ip(&address, ip);
     address.port = port;
     host_ = enet_host_create(&address, links, 2, 0, 0);
+    // Our links' packets carry a checksum; an end that speaks to them must too.
+    if (host_ != nullptr) host_->checksum = enet_crc32;
   }
   ~CRawEnd() {
     if (host_ != nullptr) enet_host_destroy(host_);
   }
   bool ok() const { return host_ != nullptr; }
+  void Reconnect(ENetPeer*) { Connect(port_); }
   ENetPeer* Connect(uint16_t port) {
+    port_ = port;
     ENetAddress target{};
     enet_address_set_host_ip(&target, "127.0.0.1");
     target.port = port;
@@ -92,28 +99,33 @@ class CRawEnd {
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
               RControl m;
               if (platform::DecodeControl(event.packet->data, event.packet->dataLength, m))
-                received.push_back({event.peer, m});
+                received.push_back({{event.peer, event.peer->connectID}, m});
               enet_packet_destroy(event.packet);
             }
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT && reconnect) Reconnect(event.peer);
           }
           return done();
         },
         millis);
   }
-  // The last message of the type that came on the link, if any.
+  // The last message of the type that came on the link, if any: on this
+  // connection of the peer, not an earlier one that used the same slot.
   const RControl* Last(ENetPeer* peer, EControl type) const {
     for (auto it = received.rbegin(); it != received.rend(); ++it)
-      if (it->first == peer && it->second.type == type) return &it->second;
+      if (it->first == std::make_pair(peer, peer->connectID) && it->second.type == type) return &it->second;
     return nullptr;
   }
   ENetHost* host() { return host_; }
 
   int connected = 0;
   int disconnected = 0;
-  std::vector<std::pair<ENetPeer*, RControl>> received;
+  // Whether a dropped link connects again at once, to the same port.
+  bool reconnect = false;
+  std::vector<std::pair<std::pair<ENetPeer*, enet_uint32>, RControl>> received;
 
  private:
   ENetHost* host_ = nullptr;
+  uint16_t port_ = 0;  // where the last link went
 };
 
 // The proof of a secret is its SHA-256 digest (checked at one and two
@@ -245,9 +257,9 @@ TEST_F(UdpHostile, AForgedJoinOnTheNextHostsLinkTakesNothingOver) {
   // A wrong secret gets no player's place: the join is refused, or at most
   // taken as a newcomer's under an id of its own.
   forged = forge(platform::NewPlayerSecret());
+  EXPECT_NE(mallory.Last(forged, EControl::kRefuse), nullptr) << "the wrong secret is refused on its own link";
   const RControl* taken = mallory.Last(forged, EControl::kWelcome);
-  EXPECT_TRUE(taken == nullptr || (taken->id != third_id && taken->id != second_id && taken->id != host_id))
-      << "welcomed under a stolen id " << taken->id;
+  EXPECT_EQ(taken, nullptr) << "welcomed under id " << taken->id;
   const uint8_t hello[] = {1, 2, 3};
   ASSERT_TRUE(third->Send(second_id, hello, 3, true));
   platform::RArrivedMessage arrived;
@@ -461,6 +473,242 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
   platform::RArrivedMessage arrived;
   ASSERT_TRUE(ServiceUntil([&] { return third->Receive(arrived); }));
   EXPECT_EQ(arrived.sender, second_id);
+}
+
+// Links that never join come from eight addresses, as many as the host has
+// slots, and connect again whenever they are dropped: honest players still
+// get in.
+TEST_F(UdpHostile, IdleLinksFromManyAddressesLeaveRoomToJoin) {
+  uint32_t host_id = 0;
+  auto host = Host(host_id);
+  std::vector<std::unique_ptr<CRawEnd>> idle;
+  for (int a = 2; a < 10; ++a) {
+    idle.push_back(std::make_unique<CRawEnd>(("127.0.0." + std::to_string(a)).c_str(), 8));
+    if (!idle.back()->ok()) GTEST_SKIP() << "127.0.0." << a << " cannot be bound here";
+    idle.back()->reconnect = true;
+    for (int i = 0; i < 8; ++i) idle.back()->Connect(port_);
+  }
+  auto attack = [&](int millis) {
+    const int64_t end = platform::MonotonicMicros() + int64_t(millis) * 1000;
+    while (platform::MonotonicMicros() < end) {
+      for (auto& end_ : idle) end_->PumpUntil([] { return true; });
+      platform::ServiceSessionLinks();
+      platform::SleepMicros(1000);
+    }
+  };
+  attack(1500);
+  int connected = 0;
+  for (auto& end_ : idle) connected += end_->connected;
+  const int tries = 4;
+  int joined = 0;
+  for (int i = 0; i < tries; ++i) {
+    uint32_t id = 0;
+    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+    const auto found = member->FindSessions(game_.application);
+    platform::RSessionRequest request = game_;
+    request.player_name = "honest" + std::to_string(i);
+    if (found.size() == 1 && member->JoinSession(found[0], request, id)) ++joined;
+    member.reset();
+    attack(500);
+  }
+  std::printf("[ figure ] %d of %d honest joins during an attack of idle links from 8 addresses (%d links made)\n",
+              joined, tries, connected);
+  EXPECT_GE(connected, 56) << "the attack made its links";
+  EXPECT_EQ(joined, tries);
+}
+
+// The socket a session end of this process has bound to the port.
+int SocketOnPort(uint16_t port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    int type = 0;
+    socklen_t type_length = sizeof type;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) continue;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) != 0 || type != SOCK_DGRAM) continue;
+    if (ntohs(a.sin_port) == port) return fd;
+  }
+  return -1;
+}
+
+// A sender that knows the host's and the next host's addresses (every member
+// learns them from the player list) sends the next host the few bytes that
+// end a link, from the host's address, for each of the link's four session
+// numbers: nobody drops the host, and the session stays one.
+TEST_F(UdpHostile, AForgedDisconnectDropsNoHost) {
+  uint32_t host_id = 0, second_id = 0, third_id = 0;
+  auto host = Host(host_id);
+  auto second = Member("second", second_id);
+  auto third = Member("third", third_id);
+  ASSERT_TRUE(ServiceUntil([&] { return host->RemotePlayers().size() == 2 && Lists(*third, second_id); }));
+  // The second player's link, where its own link to the host comes from.
+  const int second_socket = [&] {
+    for (int fd = 3; fd < 4096; ++fd) {
+      sockaddr_in a{};
+      socklen_t length = sizeof a;
+      if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) continue;
+      if (ntohs(a.sin_port) != port_ && ntohs(a.sin_port) != 0 && fd != SocketOnPort(port_)) return fd;
+    }
+    return -1;
+  }();
+  ASSERT_GE(second_socket, 0);
+  sockaddr_in second_address{};
+  socklen_t length = sizeof second_address;
+  getsockname(second_socket, reinterpret_cast<sockaddr*>(&second_address), &length);
+  second_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int host_socket = SocketOnPort(port_);
+  ASSERT_GE(host_socket, 0);
+  for (int session = 0; session < 4; ++session) {
+    // Header: the receiver's slot 0 with the session number and a sent
+    // time; then a disconnect command with its data word.
+    const uint16_t peer = uint16_t(0x8000 | session << 12);
+    const uint8_t bytes[12] = {uint8_t(peer >> 8), uint8_t(peer), 0, 0, 4, 0xFF, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(sendto(host_socket, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&second_address),
+                     sizeof second_address),
+              ssize_t(sizeof bytes));
+  }
+  ServiceUntil([] { return false; }, 1500);
+  EXPECT_TRUE(Lists(*second, host_id)) << "the next host dropped a live host";
+  EXPECT_TRUE(Lists(*host, second_id));
+  const uint8_t hello[] = {7};
+  ASSERT_TRUE(second->Send(third_id, hello, 1, true));
+  platform::RArrivedMessage arrived;
+  ASSERT_TRUE(ServiceUntil([&] { return third->Receive(arrived); }));
+  EXPECT_EQ(arrived.sender, second_id);
+}
+
+// Datagrams that are no packet of any link, more of them than one read of
+// the socket takes, come before a player's message: one service of the host
+// still reads the message.
+TEST_F(UdpHostile, JunkDatagramsDoNotHoldBackAPlayersMessage) {
+  uint32_t host_id = 0, guest_id = 0;
+  auto host = Host(host_id);
+  auto guest = Member("guest", guest_id);
+  ASSERT_TRUE(ServiceUntil([&] { return Lists(*host, guest_id) && Lists(*guest, host_id); }));
+  ServiceUntil([] { return false; }, 300);  // acknowledgements settle
+  platform::RArrivedMessage arrived;
+  while (host->Receive(arrived)) {
+  }
+  const int junk = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port_);
+  const uint8_t noise[8] = {0xFF, 0xFF, 1, 2, 3, 4, 5, 6};
+  for (int i = 0; i < 400; ++i) sendto(junk, noise, sizeof noise, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  close(junk);
+  const uint8_t hello[] = {1, 2};
+  ASSERT_TRUE(guest->Send(host_id, hello, 2, true));
+  host->Service();
+  ASSERT_TRUE(host->Receive(arrived)) << "the message waits behind the junk";
+  EXPECT_EQ(arrived.sender, guest_id);
+}
+
+// A search is a few bytes and its answer up to a kilobyte: one source gets
+// only a few answers a second, however many searches it sends.
+TEST_F(UdpHostile, SearchAnswersAreRationedPerSource) {
+  game_.session_name = std::string(platform::kMaxSessionNameBytes, 's');
+  uint32_t host_id = 0;
+  auto host = Host(host_id);
+  const int asker = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port_);
+  RControl query;
+  query.type = EControl::kFind;
+  query.application = game_.application;
+  std::vector<uint8_t> bytes = {'V', 'N', 'T', 'L', 'S', 'E', 'S', 'S'};
+  const std::vector<uint8_t> control = platform::EncodeControl(query);
+  bytes.insert(bytes.end(), control.begin(), control.end());
+  for (int i = 0; i < 40; ++i) {
+    sendto(asker, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    host->Service();
+  }
+  ServiceUntil([] { return false; }, 200);
+  int answers = 0;
+  uint8_t answer[2048];
+  while (recv(asker, answer, sizeof answer, MSG_DONTWAIT) > 0) ++answers;
+  close(asker);
+  EXPECT_GE(answers, 1);
+  EXPECT_LT(answers, 20) << "answered every search";
+}
+
+// Six members write the longest shared values as fast as their links take
+// them while the host's game steps and sends an honest member one message a
+// step: a step hands on only so much of the flood, so the host's messages
+// come through between a bounded number of flood values, and the host keeps
+// stepping (its rate is shown, not judged).
+TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
+  uint32_t host_id = 0, honest_id = 0;
+  auto host = Host(host_id);
+  auto honest = Member("honest", honest_id);
+  CRawEnd flood("127.0.0.1", 8);
+  ASSERT_TRUE(flood.ok());
+  std::vector<ENetPeer*> links;
+  for (int i = 0; i < 6; ++i) {
+    ENetPeer* link = flood.Connect(port_);
+    ASSERT_TRUE(flood.PumpUntil([&] { return flood.connected == i + 1; }));
+    flood.Send(link, Join(0, "flood" + std::to_string(i)));
+    ASSERT_TRUE(flood.PumpUntil([&] { return flood.Last(link, EControl::kWelcome) != nullptr; }));
+    links.push_back(link);
+  }
+  ASSERT_TRUE(ServiceUntil([&] { return honest->RemotePlayers().size() == 7; }));
+
+  TMess value;
+  value.kind = kMessShared;
+  value.value = RValue(std::string(kMaxMessString, 'f'));
+  RControl data;
+  data.type = EControl::kData;
+  EncodeMess(value, data.data);
+  const std::vector<uint8_t> bytes = platform::EncodeControl(data);
+  std::atomic<bool> stop = false;
+  std::thread flooding([&] {
+    ENetEvent event;
+    while (!stop) {
+      for (ENetPeer* link : links)
+        if (enet_list_size(&link->outgoingCommands) < 64)
+          enet_peer_send(link, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+      while (enet_host_service(flood.host(), &event, 1) > 0)
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    }
+  });
+  const int steps = 40;
+  int marks = 0, flood_values = 0, most_between = 0;
+  const int64_t start = platform::MonotonicMicros();
+  int64_t stepped = 0;
+  for (int step = 0; step < steps || (marks < steps && platform::MonotonicMicros() - start < 60000000); ++step) {
+    host->Service();
+    if (step < steps) {
+      TMess mark;
+      mark.kind = kMessUser;
+      mark.id = step;
+      std::vector<uint8_t> wire;
+      EncodeMess(mark, wire);
+      host->Send(honest_id, wire.data(), wire.size(), true);
+    }
+    if (step == steps - 1) stepped = platform::MonotonicMicros() - start;
+    honest->Service();
+    platform::RArrivedMessage arrived;
+    while (honest->Receive(arrived)) {
+      if (arrived.sender != host_id) {
+        ++flood_values;
+        continue;
+      }
+      most_between = std::max(most_between, flood_values);
+      flood_values = 0;
+      ++marks;
+    }
+    platform::SleepMicros(1000);
+  }
+  const double seconds = double(stepped) / 1e6;
+  stop = true;
+  flooding.join();
+  std::printf("[ figure ] host: %d steps in %.1f s with 6 flooding members (%.1f steps/s); %d of %d marks arrived\n",
+              steps, seconds, steps / seconds, marks, steps);
+  EXPECT_EQ(marks, steps);
+  EXPECT_LE(most_between, 64) << "flood values handed on in one step of the host";
+  EXPECT_GT(host->Dropped(), 0u) << "what the links were not allowed to have relayed is counted";
 }
 
 }  // namespace
