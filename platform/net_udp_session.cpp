@@ -72,7 +72,7 @@ constexpr int kGreetMillis = 1000;
 constexpr int kMaxGreetings = 5;
 // What one service may do: handle this many events, and read the socket for
 // this long while it still holds datagrams.
-constexpr int kMaxEventsPerService = 64;
+constexpr int kMaxEventsPerService = 32;
 constexpr int64_t kMaxServiceMicros = 4000;
 // The socket's receive buffer, so a burst waits there instead of being lost.
 constexpr int kReceiveBufferBytes = 4 << 20;
@@ -87,7 +87,7 @@ constexpr size_t kMaxQueuedCommands = 1024;
 constexpr int kHalfOpenMillis = 1000;
 // The socket is read at least this many times a service (256 datagrams
 // each), more while time is left.
-constexpr int kMinSocketReads = 4;
+constexpr int kMinSocketReads = 2;
 // Search answers one source address gets: a few at once, then one per this
 // many milliseconds. At most this many sources are remembered.
 constexpr int kSearchAnswerBurst = 4;

@@ -662,6 +662,14 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
   data.type = EControl::kData;
   EncodeMess(value, data.data);
   const std::vector<uint8_t> bytes = platform::EncodeControl(data);
+  // The same steps without a flood, for comparison.
+  const int64_t quiet_start = platform::MonotonicMicros();
+  for (int i = 0; i < 40; ++i) {
+    host->Service();
+    honest->Service();
+    platform::SleepMicros(1000);
+  }
+  const double quiet_rate = 40 / (double(platform::MonotonicMicros() - quiet_start) / 1e6);
   std::atomic<bool> stop = false;
   std::thread flooding([&] {
     ENetEvent event;
@@ -673,26 +681,30 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
   });
-  const int steps = 40;
-  int marks = 0, flood_values = 0, most_between = 0;
+  // The host steps until the flood is well under way (at least 40 steps),
+  // then until every mark it sent has arrived.
+  int steps = 0, sent = 0, marks = 0, flood_values = 0, flood_total = 0, most_between = 0;
   const int64_t start = platform::MonotonicMicros();
   int64_t stepped = 0;
-  for (int step = 0; step < steps || (marks < steps && platform::MonotonicMicros() - start < 60000000); ++step) {
+  auto flooding_on = [&] { return steps < 40 || flood_total < 200 || host->Dropped() == 0; };
+  while ((stepped == 0 || marks < sent) && platform::MonotonicMicros() - start < 60000000) {
     host->Service();
-    if (step < steps) {
+    if (stepped == 0) {
+      ++steps;
       TMess mark;
       mark.kind = kMessUser;
-      mark.id = step;
+      mark.id = sent++;
       std::vector<uint8_t> wire;
       EncodeMess(mark, wire);
       host->Send(honest_id, wire.data(), wire.size(), true);
+      if (!flooding_on()) stepped = platform::MonotonicMicros() - start;
     }
-    if (step == steps - 1) stepped = platform::MonotonicMicros() - start;
     honest->Service();
     platform::RArrivedMessage arrived;
     while (honest->Receive(arrived)) {
       if (arrived.sender != host_id) {
         ++flood_values;
+        ++flood_total;
         continue;
       }
       most_between = std::max(most_between, flood_values);
@@ -705,8 +717,10 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
   stop = true;
   flooding.join();
   std::printf("[ figure ] host: %d steps in %.1f s with 6 flooding members (%.1f steps/s); %d of %d marks arrived\n",
-              steps, seconds, steps / seconds, marks, steps);
-  EXPECT_EQ(marks, steps);
+              steps, seconds, seconds > 0 ? steps / seconds : 0.0, marks, sent);
+  std::printf("[ figure ] host without a flood: %.1f steps/s\n", quiet_rate);
+  EXPECT_NE(stepped, 0) << "the flood never got under way";
+  EXPECT_EQ(marks, sent);
   EXPECT_LE(most_between, 64) << "flood values handed on in one step of the host";
   EXPECT_GT(host->Dropped(), 0u) << "what the links were not allowed to have relayed is counted";
 }
