@@ -5,10 +5,11 @@
 // atomically with the same bytes (flushed to disk, renamed). A write that
 // grows linearly with the store stays a small multiple of it at both sizes.
 //
-// Each is measured on two stores: one string value per key, as the runner
-// writes them, and the registry editor's export in UTF-16 with a comment,
-// a DWORD and an expandable-string value per key, whose lines the store
-// keeps untouched around the value it writes.
+// Each is measured on three stores: one string value per key, as the runner
+// writes them; the registry editor's export in UTF-16 with a comment, a
+// DWORD and an expandable-string value per key, whose lines the store keeps
+// untouched around the value it writes; and all the values under one key,
+// as a game writing its own key makes it (there "keys" counts the values).
 //
 // The store lives in a fresh folder under the system's temporary folder,
 // removed at the end.
@@ -33,10 +34,19 @@ using platform::KeyRoot;
 
 std::string KeyName(int64_t i) { return "Software\\Vantrel\\Bench\\" + std::to_string(i); }
 
-enum StoreShape : int64_t { kPlain = 0, kExportUtf16 = 1 };
+enum StoreShape : int64_t { kPlain = 0, kExportUtf16 = 1, kOneKey = 2 };
+
+const char* const kOneKeyName = "Software\\Vantrel\\4243";
+
+std::string OneKeyValueName(int64_t i) { return "value " + std::to_string(i); }
 
 std::string StoreText(int64_t keys, int64_t shape) {
   std::string text = "Windows Registry Editor Version 5.00\n\n";
+  if (shape == kOneKey) {
+    text += "[HKEY_CURRENT_USER\\" + std::string(kOneKeyName) + "]\n";
+    for (int64_t i = 0; i < keys; ++i) text += "\"" + OneKeyValueName(i) + "\"=\"the value " + std::to_string(i) + "\"\n";
+    return text;
+  }
   for (int64_t i = 0; i < keys; ++i) {
     text += '[';
     text += KeyName(i);
@@ -70,8 +80,8 @@ void MakeStore(const benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"keys", "export"});
-  for (int64_t shape : {kPlain, kExportUtf16})
+  b->ArgNames({"keys", "shape"});
+  for (int64_t shape : {kPlain, kExportUtf16, kOneKey})
     for (int64_t keys : {1000, 10000, 100000}) b->Args({keys, shape});
   b->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
@@ -93,8 +103,11 @@ void StoreWriteValue(benchmark::State& state) {
   int64_t n = 0;
   for (auto _ : state) {
     value.text = "written " + std::to_string(n);
-    if (!platform::KeyStoreWriteValue(KeyRoot::CurrentUser, KeyName(n++ % state.range(0)), "value", value))
-      state.SkipWithError("the write failed");
+    const int64_t i = n++ % state.range(0);
+    const bool written = state.range(1) == kOneKey
+                             ? platform::KeyStoreWriteValue(KeyRoot::CurrentUser, kOneKeyName, OneKeyValueName(i), value)
+                             : platform::KeyStoreWriteValue(KeyRoot::CurrentUser, KeyName(i), "value", value);
+    if (!written) state.SkipWithError("the write failed");
   }
   state.SetLabel("registry value written");
 }

@@ -13,6 +13,7 @@
 #include "graphics/draw_device.h"
 #include "graphics/mode_3d.h"
 #include "graphics/model_3d.h"
+#include "script/error_report.h"
 #include "script/function_registry.h"
 
 namespace {
@@ -348,10 +349,14 @@ HANDLER(F_d3d_model_load) {
 
 HANDLER(F_d3d_model_save) {
   (void)result;
-  // Secure mode keeps the game's writes in its own folder; like every model
-  // failure, a refused save is silent.
-  if (C3D_Model* m = ArgModel(args); m != nullptr && !SecureRefusesName(ArgString(args, 1)))
-    m->SaveModel(ArgString(args, 1));
+  // Secure mode keeps the game's writes in its own folder, and a refused
+  // save is reported as every other writer's is; other model failures show
+  // only in the file.
+  C3D_Model* m = ArgModel(args);
+  if (m == nullptr) return true;
+  const std::string& fname = ArgString(args, 1);
+  if (SecureRefusesName(fname)) return ShowRuntimeError("In secure mode you cannot write file " + fname, false), true;
+  m->SaveModel(fname);
   return true;
 }
 

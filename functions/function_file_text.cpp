@@ -218,7 +218,8 @@ const char* OpenError(OpenKind kind) {
 
 // Secure mode's refusal of a writing open, or an empty text.
 std::string SecureOpenRefusal(const std::string& name, OpenKind kind) {
-  if (kind == OpenKind::Read || !SecureRefusesName(name)) return std::string();
+  const bool refused = kind == OpenKind::Append ? SecureRefusesInPlaceWrite(name) : SecureRefusesName(name);
+  if (kind == OpenKind::Read || !refused) return std::string();
   return (kind == OpenKind::Write ? "In secure mode you cannot write file " : "In secure mode you cannot append to file ") +
          name;
 }
@@ -308,7 +309,7 @@ HANDLER(F_file_bin_open) {
   if (slot < 0) return ShowRuntimeError("Cannot open another file (maximum exceeded).", false), true;
   const std::string& fname = ArgString(args, 0);
   int64_t mode = ArgInt64(args, 1);
-  if (mode != 0 && SecureRefusesName(fname))
+  if (mode != 0 && SecureRefusesInPlaceWrite(fname))
     return ShowRuntimeError("In secure mode you cannot write file " + fname, false), true;
   std::string path = platform::NativePath(fname);
   auto file = std::make_unique<platform::FileHandle>();
@@ -334,7 +335,7 @@ HANDLER(F_file_bin_rewrite) {
   if (!b) return ShowRuntimeError("Trying to rewrite unopened file.", false), true;
   // Rewriting opens for writing whatever the open mode was, so secure mode
   // refuses it for a file that was opened for reading outside the game's folder.
-  if (SecureRefusesName(b->name))
+  if (SecureRefusesInPlaceWrite(b->name))
     return ShowRuntimeError("In secure mode you cannot write file " + b->name, false), true;
   auto file = std::make_unique<platform::FileHandle>();
   if (!file->Open(platform::NativePath(b->name), platform::FileHandle::Access::ReadWrite, true, true, false))

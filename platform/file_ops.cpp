@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -146,6 +148,46 @@ std::string GetEnvironment(const std::string& name) {
 
 namespace platform {
 
+namespace {
+
+// The folder part of a path as given ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// What a symbolic link at path leads to, when that lies inside the link's own
+// folder; false for a dangling link or one that leads out.
+bool LinkTargetInItsFolder(const std::string& path, std::string& target) {
+  char folder[PATH_MAX], resolved[PATH_MAX];
+  if (!realpath(FolderOf(path).c_str(), folder) || !realpath(path.c_str(), resolved)) return false;
+  const std::string base = folder, to = resolved;
+  const std::string prefix = base == "/" ? base : base + "/";
+  if (to.size() <= prefix.size() || to.compare(0, prefix.size(), prefix) != 0) return false;
+  target = to;
+  return true;
+}
+
+}  // namespace
+
+bool FileHandle::OpenOwnFile(const std::string& path, bool truncate) {
+  Close();
+  if (path.empty()) return false;
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(path.c_str(), flags, 0666);
+  std::string target;
+  if (fd < 0 && errno == ELOOP && LinkTargetInItsFolder(path, target)) fd = open(target.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || (truncate && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
 bool FileHandle::Open(const std::string& path, Access access, bool create, bool truncate, bool append) {
   Close();
   if (path.empty() || IsFolder(path)) return false;
@@ -209,6 +251,11 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool HasOtherHardLinks(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
 bool CopyFileTo(const std::string& source, const std::string& target) {
   if (!IsRegularFile(source)) return false;
   std::vector<uint8_t> bytes;
@@ -243,16 +290,45 @@ bool DiskSpace(const std::string& path, int64_t& free_bytes, int64_t& total_byte
   return true;
 }
 
-FolderLock::FolderLock(const std::string& folder) {
-  fd_ = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+namespace {
+
+int g_folder_lock_wait_ms = 10000;
+
+// The lock taken at once, or after polls until the wait runs out; gave_up
+// tells that another holder kept it all that time.
+bool TakeLockWithin(int fd, const std::string& folder, int wait_ms, bool& gave_up) {
+  constexpr int kPollMs = 10;
+  constexpr int kSayAfterMs = 1000;
+  for (int waited = 0;; waited += kPollMs) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waited >= wait_ms) {
+      gave_up = true;
+      std::fprintf(stderr, "Another process still holds the lock on %s; the write there is given up.\n",
+                   folder.c_str());
+      return false;
+    }
+    if (waited < std::min(kSayAfterMs, wait_ms / 2) && waited + kPollMs >= std::min(kSayAfterMs, wait_ms / 2))
+      std::fprintf(stderr, "Waiting for another process to release the lock on %s...\n", folder.c_str());
+    usleep(kPollMs * 1000);
   }
+}
+
+}  // namespace
+
+void SetFolderLockWait(int milliseconds) { g_folder_lock_wait_ms = std::max(0, milliseconds); }
+int FolderLockWait() { return g_folder_lock_wait_ms; }
+
+FolderLock::FolderLock(const std::string& folder) {
+  const std::string name = folder.empty() ? std::string(".") : folder;
+  fd_ = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  held_ = TakeLockWithin(fd_, name, g_folder_lock_wait_ms, gave_up_);
 }
 
 FolderLock::~FolderLock() {
   if (fd_ < 0) return;
-  flock(fd_, LOCK_UN);
+  if (held_) flock(fd_, LOCK_UN);
   close(fd_);
 }
 

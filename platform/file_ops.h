@@ -59,6 +59,12 @@ class FileHandle {
   // create: make the file when missing; truncate: empty it; append: every
   // write goes to the end. Folders are never opened.
   bool Open(const std::string& path, Access access, bool create, bool truncate, bool append);
+  // Opens for appending a file the runner writes for itself beside the game
+  // (made when missing): a symbolic link is followed only when its target
+  // lies in the same folder, and a file that is not a regular one or has
+  // other hard links is refused, so the write never reaches a file outside.
+  // truncate empties it, only once those checks have passed.
+  bool OpenOwnFile(const std::string& path, bool truncate);
   bool IsOpen() const { return fd_ >= 0; }
   // Reads up to size bytes; the count read (0 at the end), -1 on failure.
   long Read(void* data, size_t size);
@@ -75,6 +81,10 @@ class FileHandle {
 
 // Whether a regular file (not a folder) exists at the path, links followed.
 bool IsRegularFile(const std::string& path);
+// Whether the file the path leads to (links followed) is a regular file with
+// more than one hard link: written in place, it would change what the other
+// names show, which may lie outside the folder.
+bool HasOtherHardLinks(const std::string& path);
 // Copies a regular file over target (replaced atomically and flushed to
 // disk); false on failure.
 bool CopyFileTo(const std::string& source, const std::string& target);
@@ -91,15 +101,26 @@ bool DiskSpace(const std::string& path, int64_t& free_bytes, int64_t& total_byte
 // Holds an advisory exclusive lock on a folder while it lives, so writers of
 // files in it that read, change and replace a file take turns across
 // processes. Readers need none: they see the old or the new file whole.
+// Another process may hold the lock for ever (a program stopped with Ctrl+Z
+// in the middle of a write): the wait is bounded, said on standard error
+// once it lasts, and GaveUp() tells that it ran out with the lock still held
+// elsewhere.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& folder);
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   ~FolderLock();
+  bool GaveUp() const { return gave_up_; }
 
  private:
   int fd_ = -1;
+  bool held_ = false;
+  bool gave_up_ = false;
 };
+// How long a FolderLock waits for another holder, in milliseconds (at
+// start 10,000); tests shorten it.
+void SetFolderLockWait(int milliseconds);
+int FolderLockWait();
 
 }  // namespace platform

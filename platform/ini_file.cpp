@@ -93,6 +93,7 @@ bool UpdateFile(const std::string& path, Change change) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
   FolderLock lock(folder);
+  if (lock.GaveUp()) return false;
   std::vector<RIniLine> lines = LoadLines(path);
   if (!change(lines)) return true;
   std::string text = FormatIniLines(lines);

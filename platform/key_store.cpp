@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -36,6 +37,10 @@ bool SameText(std::string_view a, std::string_view b) {
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && SameText(s.substr(s.size() - suffix.size()), suffix);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -151,6 +156,35 @@ std::string FormatValue(const RKeyValue& v) {
   return out;
 }
 
+// A value line's text after "=": what it holds, or a value of kind Other
+// when this store does not read its type. Values are read only when asked
+// for: a write goes through every line of the file and reads none of them.
+RKeyValue ValueOfText(std::string_view text) {
+  RKeyValue v;
+  if (!ParseValue(text, v)) {
+    v = RKeyValue();
+    v.kind = RKeyValue::Other;
+  }
+  return v;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Without the separators of either kind at its ends.
+std::string_view TrimSeparators(std::string_view path) {
+  size_t a = 0, b = path.size();
+  while (a < b && IsSeparator(path[a])) ++a;
+  while (b > a && IsSeparator(path[b - 1])) --b;
+  return path.substr(a, b - a);
+}
+
+std::string WithBackslashes(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
 // The first component of a normalised key path.
 std::string_view FirstComponent(std::string_view key) { return key.substr(0, key.find('\\')); }
 
@@ -214,14 +248,19 @@ void CKeyStoreText::Parse() {
 
   // The text of a line in the runner's single-byte form, without its LF;
   // lossy when a character has no such form.
+  // text_origin: where text starts in the file's bytes when it is a copy of
+  // them (single-byte files), else npos.
   std::string text;
+  size_t text_origin = std::string::npos;
   const auto decode = [&](const RPhysicalLine& line, bool& lossy) {
     size_t begin = line.begin, end = line.end;
     text.clear();
+    text_origin = std::string::npos;
     if (!wide) {
       if (begin == 0 && s.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) begin = 3;
       if (line.terminated) --end;
       text.assign(s, begin, end - begin);
+      text_origin = begin;
       return;
     }
     if (begin == 0) begin = 2;
@@ -247,9 +286,10 @@ void CKeyStoreText::Parse() {
   const size_t line_count = size_t(std::count(s.begin(), s.end(), '\n')) + 1;
   records_.reserve(line_count);
   keys_.reserve(line_count / 2 + 1);
-  values_.reserve(line_count / 2 + 1);
+  values_.reserve(line_count + 1);
   bool seen_end = false;
   bool in_block = false;  // below a key line this file's root reads
+  bool seen_key = false;
   for (size_t pos = 0; pos < s.size();) {
     RPhysicalLine line = line_at(pos);
     pos = line.end;
@@ -266,17 +306,21 @@ void CKeyStoreText::Parse() {
     const std::string_view t = Trim(text);
     r.blank = t.empty();
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-      std::string key = NormaliseKeyPath(std::string(t.substr(1, t.size() - 2)));
+      // The path without the separators around it and without the root's
+      // name, made into a string once (a store may hold 100,000 keys).
+      std::string_view key = TrimSeparators(t.substr(1, t.size() - 2));
+      const std::string_view first = key.substr(0, key.find_first_of("\\/"));
       bool ours = !lossy;
-      const std::string_view first = FirstComponent(key);
       if (IsRootName(first)) {
         ours = ours && SameText(first, RootName(root_));
-        key = first.size() < key.size() ? key.substr(first.size() + 1) : std::string();
+        key = first.size() < key.size() ? key.substr(first.size() + 1) : std::string_view();
       }
+      if (!seen_key) rooted_ = IsRootName(first);
+      seen_key = true;
       r.kind = ours ? RRecord::Key : RRecord::ForeignKey;
       if (ours) {
         r.data = int32_t(keys_.size());
-        keys_.push_back(std::move(key));
+        keys_.push_back(WithBackslashes(key));
       }
       in_block = ours;
     } else if (in_block && !t.empty() && (t[0] == '"' || t[0] == '@')) {
@@ -289,27 +333,35 @@ void CKeyStoreText::Parse() {
         named = ParseQuoted(t, p, value.name);
       while (named && p < t.size() && IsBlank(t[p])) ++p;
       named = named && p < t.size() && t[p] == '=';
-      std::string value_text = named ? std::string(Trim(t.substr(p + 1))) : std::string();
+      const std::string_view value_view = named ? Trim(t.substr(p + 1)) : std::string_view();
       // The editor writes a long binary value over several lines, each but
       // the last ending in "\" and each after the first starting with blanks.
-      if (named && StartsWithNoCase(value_text, "hex")) {
-        while (!value_text.empty() && value_text.back() == '\\' && pos < s.size()) {
+      // Such a value is joined into a string of its own; any other is a
+      // part of the file's bytes, when they are single-byte text.
+      const bool continued = named && StartsWithNoCase(value_view, "hex") && value_view.back() == '\\';
+      std::string joined;
+      if (continued) {
+        joined.assign(value_view);
+        while (!joined.empty() && joined.back() == '\\' && pos < s.size()) {
           const RPhysicalLine next = line_at(pos);
           bool next_lossy = false;
           decode(next, next_lossy);
           if (text.empty() || !IsBlank(text[0])) break;
           lossy = lossy || next_lossy;
-          value_text.pop_back();
-          value_text += Trim(text);
+          joined.pop_back();
+          joined += Trim(text);
           pos = next.end;
           r.size = next.end - r.begin;
           r.terminated = next.terminated;
         }
       }
       if (named && !lossy) {
-        if (!ParseValue(value_text, value.value)) {
-          value.value = RKeyValue();
-          value.value.kind = RKeyValue::Other;
+        if (!continued && text_origin != std::string::npos) {
+          value.begin = text_origin + size_t(value_view.data() - text.data());
+          value.size = value_view.size();
+        } else {
+          value.owned = int32_t(value_texts_.size());
+          value_texts_.push_back(continued ? std::move(joined) : std::string(value_view));
         }
         r.kind = RRecord::Value;
         r.data = int32_t(values_.size());
@@ -322,6 +374,10 @@ void CKeyStoreText::Parse() {
     }
     records_.push_back(r);
   }
+}
+
+std::string_view CKeyStoreText::TextOf(const RValueLine& v) const {
+  return v.owned >= 0 ? std::string_view(value_texts_[size_t(v.owned)]) : std::string_view(source_).substr(v.begin, v.size);
 }
 
 std::string_view CKeyStoreText::RawOf(const RRecord& r) const {
@@ -371,8 +427,10 @@ void CKeyStoreText::Insert(size_t at, RRecord record) {
 
 std::string CKeyStoreText::HeaderText(const std::string& key) const {
   // A key whose first part looks like a root's name gets this root's name
-  // in front, or the reader would take it for a block of that other root.
-  if (IsRootName(FirstComponent(key))) return "[" + std::string(RootName(root_)) + "\\" + key + "]";
+  // in front, or the reader would take it for a block of that other root; so
+  // does every key of a file whose keys carry it, as the editor's import
+  // needs it there.
+  if (rooted_ || IsRootName(FirstComponent(key))) return "[" + std::string(RootName(root_)) + "\\" + key + "]";
   return "[" + key + "]";
 }
 
@@ -394,7 +452,7 @@ bool CKeyStoreText::ReadValue(const std::string& key, const std::string& name, R
       found = &ValueOf(r);
     }
   }
-  if (found) value = found->value;
+  if (found) value = ValueOfText(TextOf(*found));
   return found != nullptr;
 }
 
@@ -421,7 +479,7 @@ std::vector<RKeyStoreEntry> CKeyStoreText::Entries() const {
       e.key_only = true;
       entries.push_back(std::move(e));
     } else if (r.kind == RRecord::Value && key) {
-      entries.push_back({*key, ValueOf(r).name, ValueOf(r).value, false});
+      entries.push_back({*key, ValueOf(r).name, ValueOfText(TextOf(ValueOf(r))), false});
     }
   }
   return entries;
@@ -455,10 +513,13 @@ bool CKeyStoreText::SetValue(const std::string& key, const std::string& name, co
       if (SameText(ValueOf(r).name, name)) found = i;
     }
   }
-  RRecord line = MakeLine(Quote(name) + "=" + FormatValue(value));
+  RValueLine written{name};
+  written.owned = int32_t(value_texts_.size());
+  value_texts_.push_back(FormatValue(value));
+  RRecord line = MakeLine(Quote(name) + "=" + value_texts_.back());
   line.kind = RRecord::Value;
   line.data = int32_t(values_.size());
-  values_.push_back({name, value});
+  values_.push_back(std::move(written));
   if (found != kNone) {
     records_[found] = line;
   } else if (block_end != kNone) {
@@ -470,11 +531,26 @@ bool CKeyStoreText::SetValue(const std::string& key, const std::string& name, co
   return true;
 }
 
-std::string CKeyStoreText::Bytes() const {
+size_t CKeyStoreText::Size() const {
   size_t total = 0;
   for (const RRecord& r : records_) total += RawOf(r).size();
+  return total;
+}
+
+size_t CKeyStoreText::KeyBytes(const std::string& key) const {
+  const std::string k = NormaliseKeyPath(key);
+  size_t total = 0;
+  bool in_key = false;
+  for (const RRecord& r : records_) {
+    if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+    if (in_key) total += RawOf(r).size();
+  }
+  return total;
+}
+
+std::string CKeyStoreText::Bytes() const {
   std::string out;
-  out.reserve(total);
+  out.reserve(Size());
   for (const RRecord& r : records_) out += RawOf(r);
   return out;
 }
@@ -485,23 +561,22 @@ namespace {
 
 enum class EStoreFile { Missing, Read, Refused };
 
-// A settings file past this size is not read (nor, so, replaced): no store
-// of keys a game writes comes near it, and reading it would take memory
-// without bound.
-constexpr off_t kMaxStoreBytes = off_t(1) << 30;
+// The limits of every store file. A file past the read limit is not read
+// (nor, so, replaced): reading it would take memory without bound. Writes
+// keep the file well under it.
+RKeyStoreLimits g_limits;
 
 // Opens the file without blocking (a FIFO in its place would block open()
 // until a writer came) and reads it only when it is a regular file; st
-// describes what was read.
-EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct stat& st, bool shared_lock) {
+// describes what was read. No lock: writers replace the file by a rename,
+// so a read sees the old or the new file whole.
+EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct stat& st) {
   bytes.clear();
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? EStoreFile::Missing : EStoreFile::Refused;
-  // A shared lock: a writer of the same file in place (not through a rename)
-  // would take an exclusive one.
-  if (shared_lock) flock(fd, LOCK_SH);
+  const uint64_t limit = g_limits.read_bytes;
   EStoreFile result = EStoreFile::Refused;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxStoreBytes) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit) {
     result = EStoreFile::Read;
     bytes.reserve(size_t(st.st_size));
     char buf[65536];
@@ -511,13 +586,12 @@ EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct sta
       if (n < 0) result = EStoreFile::Refused;
       if (n <= 0) break;
       bytes.append(buf, size_t(n));
-      if (bytes.size() > size_t(kMaxStoreBytes)) {  // grown since fstat
+      if (bytes.size() > limit) {  // grown since fstat
         result = EStoreFile::Refused;
         break;
       }
     }
   }
-  if (shared_lock) flock(fd, LOCK_UN);
   close(fd);
   return result;
 }
@@ -555,45 +629,104 @@ void ForgetParsedRoot(KeyRoot root) {
   g_key_store.parsed[size_t(root) % 4] = {};
 }
 
-// The root's store file as read; null when it is missing or cannot be read.
-std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root) {
+// The root's store file as read; null when it is missing or cannot be read,
+// which state tells apart.
+std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root, EStoreFile* state = nullptr) {
+  EStoreFile ignored;
+  EStoreFile& result = state ? *state : ignored;
   const std::string path = KeyStoreFile(root);
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (stat(path.c_str(), &st) != 0) {
+    result = errno == ENOENT || errno == ENOTDIR ? EStoreFile::Missing : EStoreFile::Refused;
+    return nullptr;
+  }
+  result = EStoreFile::Refused;
+  if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > g_limits.read_bytes) return nullptr;
   RParsedRoot& parsed = g_key_store.parsed[size_t(root) % 4];
   {
     std::lock_guard<std::mutex> hold(g_key_store.mutex);
-    if (parsed.Matches(path, st)) return parsed.text;
+    if (parsed.Matches(path, st)) {
+      result = EStoreFile::Read;
+      return parsed.text;
+    }
   }
   std::string bytes;
-  if (ReadStoreFile(path, bytes, st, true) != EStoreFile::Read) return nullptr;
+  result = ReadStoreFile(path, bytes, st);
+  if (result != EStoreFile::Read) return nullptr;
   auto text = std::make_shared<const CKeyStoreText>(std::move(bytes), root);
   std::lock_guard<std::mutex> hold(g_key_store.mutex);
   parsed = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, text};
   return text;
 }
 
+// The file a write of the store file at path replaces: the file itself, or
+// the target of a link there when that is a regular ".reg" file of this user
+// (a store kept in a repository of settings). A link to anything else is
+// never written: the store would end up with a copy of a foreign file, or a
+// write in place of a file that is no store.
+bool WriteTargetOf(const std::string& path, std::string& target) {
+  struct stat st {};
+  target = path;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) && stat(resolved, &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_uid == geteuid() && EndsWithNoCase(resolved, ".reg")) {
+    target = resolved;
+    return true;
+  }
+  std::fprintf(stderr,
+               "The settings file %s is a link to something other than a \".reg\" file of this user; it is not "
+               "written.\n",
+               path.c_str());
+  return false;
+}
+
+// Whether a change that took the key's lines from key_before bytes to
+// key_after, and the file from before to after, stays within the budget;
+// one that leaves the file no larger always does.
+bool WithinBudget(size_t key_before, size_t key_after, size_t before, size_t after) {
+  const bool key_ok = key_after <= key_before || key_after <= g_limits.key_bytes;
+  const bool file_ok = after <= before || after <= g_limits.store_bytes;
+  return key_ok && file_ok;
+}
+
 // Reads, changes and replaces the root's file under the folder lock; change
 // returns false when the file needs no rewrite. A file that cannot be read
 // is never replaced: what it holds would be lost.
 template <typename Change>
-bool UpdateRoot(KeyRoot root, Change change) {
+bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
   const std::string folder = KeyStoreFolder();
   if (!MakeFolders(folder)) return false;
   FolderLock lock(folder);
-  const std::string path = KeyStoreFile(root);
+  if (lock.GaveUp()) return false;
+  std::string path;
+  if (!WriteTargetOf(KeyStoreFile(root), path)) return false;
   std::string bytes;
   struct stat st {};
-  if (ReadStoreFile(path, bytes, st, false) == EStoreFile::Refused) return false;
+  if (ReadStoreFile(path, bytes, st) == EStoreFile::Refused) return false;
   CKeyStoreText text(std::move(bytes), root);
+  const size_t before = text.Size(), key_before = text.KeyBytes(key);
   bool ok = true;
   if (!change(text, ok)) return ok;
   const std::string out = text.Bytes();
+  if (!WithinBudget(key_before, text.KeyBytes(key), before, out.size())) return false;
   ForgetParsedRoot(root);
   return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(out.data()), out.size());
 }
 
 }  // namespace
+
+void SetKeyStoreLimits(const RKeyStoreLimits& limits) { g_limits = limits; }
+
+const RKeyStoreLimits& KeyStoreLimits() { return g_limits; }
+
+KeyStoreFileState KeyStoreState(KeyRoot root) {
+  EStoreFile state = EStoreFile::Missing;
+  LoadRoot(root, &state);
+  return state == EStoreFile::Read      ? KeyStoreFileState::Read
+         : state == EStoreFile::Missing ? KeyStoreFileState::Missing
+                                        : KeyStoreFileState::Unreadable;
+}
 
 std::string KeyStoreFolder() {
   std::string base = GetEnvironment("XDG_CONFIG_HOME");
@@ -637,7 +770,7 @@ bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key) {
 
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key) {
   if (HasLineBreak(key)) return false;
-  return UpdateRoot(root, [&](CKeyStoreText& text, bool& ok) {
+  return UpdateRoot(root, key, [&](CKeyStoreText& text, bool& ok) {
     if (text.HasKey(key)) return false;
     ok = text.AddKey(key);
     return ok;
@@ -651,7 +784,7 @@ bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string&
 bool KeyStoreUpdateValues(KeyRoot root, const std::string& key,
                           const std::function<RNamedKeyValues(const KeyValueReader& read)>& change) {
   if (HasLineBreak(key)) return false;
-  return UpdateRoot(root, [&](CKeyStoreText& text, bool& ok) {
+  return UpdateRoot(root, key, [&](CKeyStoreText& text, bool& ok) {
     const RNamedKeyValues writes =
         change([&](const std::string& name, RKeyValue& value) { return text.ReadValue(key, name, value); });
     for (const auto& [name, value] : writes) ok = text.SetValue(key, name, value) && ok;

@@ -23,10 +23,18 @@
 //
 // Writers change only the lines of the values and keys they write: every
 // other line (comments, the editor's header, values of other types, lines
-// this reader does not understand) stays byte for byte. Each write replaces
-// the file atomically (temporary file + rename) under an advisory lock. A
-// store file that is not a regular file (a FIFO, a device) is neither read
-// nor written.
+// this reader does not understand) stays byte for byte, and a new key takes
+// the form of the file's first key line (with the root's name or without).
+// Each write replaces the file atomically (temporary file + rename) under an
+// advisory lock, waited for a bounded time. A store file that is not a
+// regular file (a FIFO, a device, a folder) or is past the read limit is
+// neither read nor written. A store file that is a symbolic link is read
+// through it and written in place of its target, when that is a regular
+// file of this user; else it is not written.
+//
+// Writes are held to a budget, so that no game can grow the file past what
+// the store reads: a write that would make one key's lines, or the whole
+// file, larger than its limit (and larger than before) is refused.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +58,20 @@ struct RKeyValue {
   std::vector<uint8_t> bytes;   // Binary
 };
 
+struct RKeyStoreLimits {
+  uint64_t key_bytes = uint64_t(16) << 20;     // the lines of one key
+  uint64_t store_bytes = uint64_t(256) << 20;  // one root's file, as writes leave it
+  uint64_t read_bytes = uint64_t(1) << 30;     // a file past this is not read
+};
+// The limits of every store file; tests make them small.
+void SetKeyStoreLimits(const RKeyStoreLimits& limits);
+const RKeyStoreLimits& KeyStoreLimits();
+
+// Whether the root's file is missing (no value at all), read, or there but
+// not readable (not a regular file, past the read limit, no rights).
+enum class KeyStoreFileState { Missing, Read, Unreadable };
+KeyStoreFileState KeyStoreState(KeyRoot root);
+
 // The folder of the store, without trailing slash.
 std::string KeyStoreFolder();
 std::string KeyStoreFile(KeyRoot root);
@@ -70,7 +92,8 @@ bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key);
 // (temporary file + rename) while holding the store folder's lock, so a
 // killed writer leaves the old or the new file and two processes writing at
 // once both keep their values. The folder is made when missing. False when
-// the file cannot be read or written, or the key path holds a line break.
+// the file cannot be read or written, the lock stays held elsewhere past the
+// wait, the write is past the budget, or the key path holds a line break.
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key);
 // Creates the key as needed; replaces a value of the same name whatever its kind.
 bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value);
@@ -117,6 +140,9 @@ class CKeyStoreText {
 
   // The file's bytes: the lines read, as they were, with the changes.
   std::string Bytes() const;
+  size_t Size() const;
+  // The bytes of the key's blocks, their key lines included.
+  size_t KeyBytes(const std::string& key) const;
 
   enum class Encoding : uint8_t { Bytes, Utf16Le, Utf16Be };
 
@@ -133,15 +159,19 @@ class CKeyStoreText {
     bool blank = false;      // only blanks
     bool terminated = true;  // ends with a line end
   };
+  // A value line's name, and its text after "=" (read only when asked for):
+  // bytes of source_ when owned < 0, else value_texts_[owned].
   struct RValueLine {
     std::string name;
-    RKeyValue value;
+    size_t begin = 0, size = 0;
+    int32_t owned = -1;
   };
 
   void Parse();
   std::string_view RawOf(const RRecord& r) const;
   const std::string& KeyOf(const RRecord& r) const { return keys_[size_t(r.data)]; }
   const RValueLine& ValueOf(const RRecord& r) const { return values_[size_t(r.data)]; }
+  std::string_view TextOf(const RValueLine& v) const;
   std::string Encode(std::string_view text) const;  // one line, with its line end
   RRecord MakeLine(std::string_view text);
   void Insert(size_t at, RRecord record);
@@ -152,10 +182,12 @@ class CKeyStoreText {
   Encoding encoding_ = Encoding::Bytes;
   bool crlf_ = false;
   bool odd_ = false;  // UTF-16 with a trailing half unit: kept, never written
+  bool rooted_ = false;  // the file's first key line names its root
   std::vector<RRecord> records_;
   std::vector<std::string> owned_;  // lines written by this object
   std::vector<std::string> keys_;   // normalised paths, without the root's name
   std::vector<RValueLine> values_;
+  std::vector<std::string> value_texts_;  // value texts that are not bytes of source_
 };
 
 }  // namespace platform

@@ -171,18 +171,18 @@ int RunApplication(int argc, char** argv) {
   // Messages of the layers below (the drawing device's) carry it too.
   platform::SetDefaultMessageTitle(Application.title);
   // Module initialisation: the language's host (the game) and the program's
-  // plugs, the temporary
-  // folder, the built-in variables (their ids come first), the secure-mode
-  // flag that the file family reads, then the built-in function families,
-  // whose registration order fixes their ids.
+  // plugs, the secure-mode flag that the file family and the temporary
+  // folder read, the temporary folder, the built-in variables (their ids
+  // come first), then the built-in function families, whose registration
+  // order fixes their ids.
   platform::IgnoreFileSizeSignal();
   platform::InstallTerminationHandlers();
   InstallGameScriptHost();
   InstallPlugs();
   SetJoystickReader(platform::ReadJoystick);
+  ReadSecureMode();
   CreateTempFolder();
   RegisterBuiltinVariables();
-  ReadSecureMode();
   RegisterAllFunctions();
   // The runner keeps the folder it was started from, except in secure mode:
   // the plain names that mode lets through must land in the game's folder.

@@ -2,11 +2,11 @@
 #include "script/error_report.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <vector>
 
 #include "base/report_lines.h"
+#include "platform/file_ops.h"
 #include "script/script_host.h"
 #include "script/value.h"
 
@@ -60,14 +60,16 @@ void WriteToStandardError(const std::string& text) {
 }
 
 // False when the log could not be written (full disk, file-size limit, no
-// rights).
+// rights), and when its name is a link out of its folder or a file with
+// other hard links: the game ships its folder, and a log written through
+// such a name would empty and fill a file elsewhere with the game's texts.
 bool WriteErrorLog(const std::string& text) {
-  std::ios::openmode mode = std::ios::binary | std::ios::out;
-  mode |= g_errors.log_not_yet_written ? std::ios::trunc : std::ios::app;
+  const bool first = g_errors.log_not_yet_written;
   g_errors.log_not_yet_written = false;
-  std::ofstream log(log_path, mode);
-  if (log) log << WithLineEnds(text, "\r\n") << "\r\n\r\n" << std::flush;
-  return static_cast<bool>(log);
+  platform::FileHandle log;
+  if (!log.OpenOwnFile(log_path, first)) return false;
+  const std::string lines = WithLineEnds(text, "\r\n") + "\r\n\r\n";
+  return log.Write(lines.data(), lines.size()) && log.Close();
 }
 
 }  // namespace

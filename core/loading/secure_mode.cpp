@@ -32,6 +32,16 @@ bool ReadPreferenceFlag(const char* name, bool& flag) {
 
 void ReadSecureMode() {
   g_run.secure_mode = false;
+  // A store that is there but cannot be read may hold the preference; the
+  // person who set it believes secure mode on, so it stays on.
+  if (platform::KeyStoreState(KeyRoot::CurrentUser) == platform::KeyStoreFileState::Unreadable) {
+    g_run.secure_mode = true;
+    std::fprintf(stderr,
+                 "The settings file %s cannot be read (it is not a regular file, is too large or cannot be "
+                 "opened); secure mode is on.\n",
+                 platform::KeyStoreFile(KeyRoot::CurrentUser).c_str());
+    return;
+  }
   // A missing key leaves the flag off; the key is never created.
   if (!platform::KeyStoreKeyExists(KeyRoot::CurrentUser, kPreferencesKey)) return;
   bool warning = false, running = true;
@@ -57,4 +67,9 @@ bool EnterGameFolder() {
 
 bool SecureRefusesName(const std::string& name) {
   return g_run.secure_mode && !platform::NameStaysInCurrentFolder(name);
+}
+
+bool SecureRefusesInPlaceWrite(const std::string& name) {
+  return SecureRefusesName(name) ||
+         (g_run.secure_mode && platform::HasOtherHardLinks(platform::NativePath(name)));
 }

@@ -9,6 +9,8 @@
 // boolean "VantrelRunning" is present and false. Runs once at start-up.
 // A value that is there but cannot be read as a number, or lines of the key
 // that cannot be read where "Warning" should be, are said on standard error.
+// A settings file that is there but cannot be read turns secure mode on, and
+// says so on standard error.
 void ReadSecureMode();
 
 // Makes the game's folder (the executable's) the current folder, where the
@@ -24,3 +26,8 @@ bool EnterGameFolder();
 // Names with a separator of either kind are refused whatever they resolve
 // to, and so are names holding control characters.
 bool SecureRefusesName(const std::string& name);
+
+// The test of a writer that changes an existing file in place (appends,
+// binary files): SecureRefusesName, and in secure mode also a regular file
+// with other hard links, whose other names may lie outside the folder.
+bool SecureRefusesInPlaceWrite(const std::string& name);

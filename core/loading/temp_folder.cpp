@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/loop/run_state.h"
 #include "platform/event_pump.h"
 #include "platform/message_box.h"
 #include "platform/file_ops.h"
@@ -27,9 +28,11 @@ std::string ExeFolder() {
 }
 
 // The base as the configuration says: "tempdir.txt", then TMPDIR, "temp", "tmp".
+// In secure mode "tempdir.txt" is not read: the game ships it, and the
+// folder it names would be made, with all its parents, wherever it points.
 std::string ChooseBase() {
   std::string file = ExeFolder() + "/tempdir.txt";
-  if (platform::PathExists(file)) {
+  if (!g_run.secure_mode && platform::PathExists(file)) {
     std::string line;
     if (platform::ReadFirstLine(file, line)) {
       if (!line.empty()) return platform::NativePath(line);

@@ -3,8 +3,9 @@
 
 #include <string>
 
-// Makes the folder once at start-up (base from "tempdir.txt" beside the
-// executable, else the environment, else /tmp, else the current folder).
+// Makes the folder once at start-up, after secure mode is read (base from
+// "tempdir.txt" beside the executable outside secure mode, else the
+// environment, else /tmp, else the current folder).
 // First it removes what killed runs left behind: their run folders under
 // those bases, and their partial files in the current folder, the
 // executable's folder and the key store's folder.

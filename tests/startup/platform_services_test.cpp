@@ -155,7 +155,7 @@ TEST_F(KeyStoreFiles, WritesKeepEveryLineTheReaderDidNotTake) {
       "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\1]\r\n"
       "\"Old\"=\"machine\"\r\n"
       "\r\n"
-      "[Software\\New]\r\n"
+      "[HKEY_CURRENT_USER\\Software\\New]\r\n"
       "\"v\"=\"x\"\r\n";
   using platform::KeyRoot;
   for (bool wide : {false, true}) {
@@ -189,7 +189,8 @@ TEST_F(KeyStoreFiles, WritesKeepEveryLineTheReaderDidNotTake) {
 }
 
 // A FIFO in the store file's place would block a plain open() until some
-// writer came: the store neither reads nor writes it, and says so.
+// writer came: the store neither reads nor writes it, and secure mode, whose
+// preference it may hold, stays on.
 TEST_F(KeyStoreFiles, AFifoInPlaceOfTheStoreIsRefusedWithoutBlocking) {
   fs::create_directories(dir_ / "vantrel");
   ASSERT_EQ(mkfifo(Store().c_str(), 0600), 0);
@@ -199,7 +200,7 @@ TEST_F(KeyStoreFiles, AFifoInPlaceOfTheStoreIsRefusedWithoutBlocking) {
     using platform::KeyRoot;
     ReadSecureMode();
     platform::RKeyValue v;
-    const bool ok = !g_run.secure_mode &&
+    const bool ok = g_run.secure_mode &&
                     !platform::KeyStoreKeyExists(KeyRoot::CurrentUser, "Software") &&
                     !platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software", "v", v) &&
                     !platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software", "v", Text("x")) &&

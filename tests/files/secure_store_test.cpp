@@ -1,0 +1,201 @@
+// The key store under a hostile game and a hostile machine: a store that
+// cannot be read keeps secure mode on, writes are held to a byte budget so
+// that no game can grow the store past what is read, a linked store is
+// written through its target, a lock held elsewhere is waited for a bounded
+// time, and new keys take the form of the file's other keys.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/loading/secure_mode.h"
+#include "core/loop/run_state.h"
+#include "platform/file_ops.h"
+#include "platform/key_store.h"
+#include "tests/support/fixtures/file_fixture.h"
+
+namespace filetest {
+namespace {
+
+namespace fs = std::filesystem;
+using Messages = std::vector<std::string>;
+using platform::KeyRoot;
+
+constexpr const char* kPreferences = "[HKEY_CURRENT_USER\\Software\\Vantrel\\Version 8\\Preferences]\n"
+                                     "\"Warning\"=dword:00000001\n";
+
+class SecureStore : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    store_ = platform::KeyStoreFile(KeyRoot::CurrentUser);
+    fs::create_directories(fs::path(store_).parent_path());
+  }
+  void TearDown() override {
+    platform::SetKeyStoreLimits(platform::RKeyStoreLimits{});
+    platform::SetFolderLockWait(10000);
+    FileTest::TearDown();
+  }
+  void WriteStore(const std::string& bytes) const {
+    fs::remove_all(store_);
+    Write(fs::relative(store_, folder_).string(), bytes);
+  }
+  std::string ReadStore() const { return Read(fs::relative(store_, folder_).string()); }
+  // Secure mode as start-up reads it, with what it said on standard error.
+  static bool SecureModeRead(std::string& said) {
+    g_run.secure_mode = false;
+    testing::internal::CaptureStderr();
+    ReadSecureMode();
+    said = testing::internal::GetCapturedStderr();
+    return g_run.secure_mode;
+  }
+  std::string store_;
+};
+
+platform::RKeyValue Text(const std::string& s) {
+  platform::RKeyValue v;
+  v.text = s;
+  return v;
+}
+
+// Runs body in a child process that a hang ends after a few seconds; true
+// when body returned true.
+template <typename Body>
+bool InChildWithoutHanging(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The preference may be in a store that is there but cannot be read: the
+// person who set it believes secure mode on, so it stays on, and is said.
+TEST_F(SecureStore, AStoreThatCannotBeReadKeepsSecureModeOn) {
+  std::string said;
+  WriteStore(std::string(kPreferences) + std::string(2000, ';') + "\n");
+  ASSERT_TRUE(SecureModeRead(said)) << said;
+  platform::SetKeyStoreLimits({1024, 1024, 1024});  // the file is now past the read limit
+  EXPECT_TRUE(SecureModeRead(said));
+  EXPECT_NE(said.find("cannot be read"), std::string::npos) << said;
+  platform::SetKeyStoreLimits(platform::RKeyStoreLimits{});
+
+  fs::remove(store_);
+  fs::create_directory(store_);  // a folder in the file's place
+  EXPECT_TRUE(SecureModeRead(said));
+  EXPECT_NE(said.find(store_), std::string::npos) << said;
+  fs::remove(store_);
+  ASSERT_EQ(mkfifo(store_.c_str(), 0600), 0);
+  EXPECT_TRUE(SecureModeRead(said));
+  fs::remove(store_);
+  EXPECT_FALSE(SecureModeRead(said)) << "no store at all: off";
+  EXPECT_EQ(said, "");
+}
+
+// A game in secure mode may write only its own key, but may write as much
+// as it likes there: the budget refuses what would take the store past what
+// it reads, so the next start still finds the preference.
+TEST_F(SecureStore, WritesPastTheBudgetAreRefusedAndSecureModeSurvives) {
+  WriteStore(kPreferences);
+  platform::SetKeyStoreLimits({4096, 8192, 10000});
+  g_run.secure_mode = true;
+  const std::string big(3000, 'x');
+  Call("registry_write_string", {"a", big});
+  Call("registry_write_string", {"b", big + "!"});  // the key past 4096 bytes
+  EXPECT_EQ(TakeMessages(), (Messages{"Failed to write registry value b in \\Software\\Vantrel\\4242"}));
+  EXPECT_EQ(Call("registry_read_string", {"a"}).Str(), big);
+  EXPECT_EQ(Call("registry_read_string", {"b"}).Str(), "");
+  Call("registry_write_string", {"a", "small"});  // a write that shrinks the key is kept
+  Call("registry_write_string", {"b", "small"});
+  EXPECT_TRUE(TakeMessages().empty());
+
+  // Many games, each within its key: the whole file stays under its limit.
+  for (int id = 1; id <= 3; ++id)
+    EXPECT_EQ(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\Vantrel\\" + std::to_string(id), "v",
+                                           Text(big)),
+              id < 3)
+        << id;
+  EXPECT_LE(fs::file_size(store_), 8192u);
+  std::string said;
+  EXPECT_TRUE(SecureModeRead(said)) << said;
+  // Highscores are held to the same budget and report their failure.
+  platform::SetKeyStoreLimits({4096, 100, 10000});
+  Call("highscore_add", {"player", 5});
+  EXPECT_EQ(TakeMessages(), (Messages{"Failed to write the highscore table in \\Software\\Vantrel\\Scores\\4242"}));
+}
+
+// A store kept in a repository of settings is a link: it is read through it
+// and written in place of its target; a link to anything else is never
+// replaced by a copy of what it leads to.
+TEST_F(SecureStore, ALinkedStoreIsWrittenThroughItsTarget) {
+  fs::create_directories(PathOf("dotfiles"));
+  Write("dotfiles/HKEY_CURRENT_USER.reg", "; kept in a repository\n");
+  fs::create_symlink(PathOf("dotfiles/HKEY_CURRENT_USER.reg"), store_);
+  EXPECT_TRUE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "v", Text("x")));
+  EXPECT_TRUE(fs::is_symlink(store_));
+  EXPECT_EQ(Read("dotfiles/HKEY_CURRENT_USER.reg"), "; kept in a repository\n\n[Software\\A]\n\"v\"=\"x\"\n");
+
+  // A link to a file that is no store of this user, to a folder, or to
+  // nothing: not written, and the link stays.
+  Write("passwd", "root:x:0:0:root:/root:/bin/bash\n");
+  fs::create_directories(PathOf("folder"));
+  for (const char* target : {"passwd", "folder", "missing.reg"}) {
+    fs::remove(store_);
+    fs::create_symlink(PathOf(target), store_);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "v", Text("x"))) << target;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("is not written"), std::string::npos) << target << said;
+    EXPECT_TRUE(fs::is_symlink(store_)) << target;
+  }
+  EXPECT_EQ(Read("passwd"), "root:x:0:0:root:/root:/bin/bash\n");
+  EXPECT_FALSE(Exists("missing.reg"));
+}
+
+// Another process holds the store's locks for ever (a runner stopped with
+// Ctrl+Z in the middle of a write): reads go on without a lock, and a write
+// waits a bounded time, says so and fails.
+TEST_F(SecureStore, ALockHeldElsewhereIsWaitedForABoundedTime) {
+  WriteStore(kPreferences);
+  const int folder_fd = open(fs::path(store_).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  const int file_fd = open(store_.c_str(), O_RDONLY);
+  ASSERT_GE(folder_fd, 0);
+  ASSERT_GE(file_fd, 0);
+  ASSERT_EQ(flock(folder_fd, LOCK_EX), 0);
+  ASSERT_EQ(flock(file_fd, LOCK_EX), 0);
+  platform::SetFolderLockWait(300);
+  EXPECT_TRUE(InChildWithoutHanging([] {
+    ReadSecureMode();
+    return g_run.secure_mode;
+  }));
+  EXPECT_TRUE(InChildWithoutHanging([] {
+    testing::internal::CaptureStderr();
+    const bool wrote = platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "v", Text("x"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    return !wrote && said.find("still holds the lock") != std::string::npos;
+  }));
+  close(file_fd);
+  close(folder_fd);
+  EXPECT_TRUE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "v", Text("x")));
+}
+
+// The registry editor's import needs the root's name on every key: a file
+// whose keys carry it gets new keys with it, one whose keys do not, without.
+TEST_F(SecureStore, NewKeysTakeTheFormOfTheFilesKeys) {
+  WriteStore(kPreferences);
+  Call("registry_write_string", {"v", "x"});
+  EXPECT_EQ(ReadStore(), std::string(kPreferences) + "\n[HKEY_CURRENT_USER\\Software\\Vantrel\\4242]\n\"v\"=\"x\"\n");
+  WriteStore("[Software\\Other]\n");
+  Call("registry_write_string", {"v", "x"});
+  EXPECT_EQ(ReadStore(), "[Software\\Other]\n\n[Software\\Vantrel\\4242]\n\"v\"=\"x\"\n");
+}
+
+}  // namespace
+}  // namespace filetest
