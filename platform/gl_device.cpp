@@ -228,6 +228,7 @@ enum : int {
 
 struct Device {
   SDL_Window* window = nullptr;
+  WindowHandle handle = nullptr;  // the same window, as the window layer knows it
   SDL_GLContext context = nullptr;
   GLuint program = 0, vao = 0, vbo = 0, sampler = 0;  // program: the variant in use
   GLuint vao_compact = 0, vao_plain = 0, vao_in_use = 0;  // vao: full vertices
@@ -924,6 +925,7 @@ bool GlDeviceCreate(WindowHandle window, int32_t back_width, int32_t back_height
   g_gl_device.device = new Device();
   Device& dev = *g_gl_device.device;
   dev.window = sdl;
+  dev.handle = window;
   dev.context = ctx;
   SDL_GL_MakeCurrent(sdl, ctx);
   for (auto& m : dev.m) Identity(m);
@@ -971,7 +973,7 @@ bool GlDeviceReset(int32_t back_width, int32_t back_height, bool depth) {
 void GlDeviceRelease() {
   if (g_gl_device.device == nullptr) return;
   Device& dev = *g_gl_device.device;
-  SDL_GL_MakeCurrent(dev.window, dev.context);
+  if (!WindowDestroyedFromOutside(dev.handle)) SDL_GL_MakeCurrent(dev.window, dev.context);
   for (auto& [id, info] : dev.textures) {
     if (info.fbo) glDeleteFramebuffers(1, &info.fbo);
     GLuint t = id;
@@ -1414,7 +1416,9 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
   BlitOverlay(ww, wh);
   CaptureWindow(ww, wh);
   KeepShownFrame(ww, wh);
-  SDL_GL_SwapWindow(dev.window);
+  // A window another program destroyed is never drawn to again: the driver
+  // fails on its dead drawable, and may crash.
+  if (!WindowDestroyedFromOutsideNow(dev.handle)) SDL_GL_SwapWindow(dev.window);
   ++dev.stats.swaps;
   glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(dev.target));
   return true;
@@ -1441,7 +1445,7 @@ bool GlWaitVerticalBlank() {
   glBlitFramebuffer(0, 0, dev.shown_w, dev.shown_h, 0, 0, dev.shown_w, dev.shown_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   CaptureWindow(ww, wh);
   if (!dev.swap_waits) SDL_GL_SetSwapInterval(1);
-  SDL_GL_SwapWindow(dev.window);
+  if (!WindowDestroyedFromOutsideNow(dev.handle)) SDL_GL_SwapWindow(dev.window);
   ++dev.stats.swaps;
   if (!dev.swap_waits) SDL_GL_SetSwapInterval(0);
   glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(dev.target));

@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <vector>
+
 #include "platform/display_modes.h"
+#include "platform/termination.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -11,6 +14,8 @@ namespace platform {
 struct SdlWindow {
   SDL_Window* sdl = nullptr;
   bool want_full_screen = false;  // as last asked, whatever a display mode holds
+  uint64_t x11_window = 0;        // the X11 window under it; 0 on other drivers
+  bool destroyed_from_outside = false;
 };
 
 namespace {
@@ -20,8 +25,66 @@ namespace {
 struct WindowSystemState {
   std::string last_error;
   SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+  // The windows made here and not yet destroyed, for the destroy watch.
+  std::vector<SdlWindow*> windows;
+  bool destroy_watch_installed = false;
 };
 WindowSystemState g_window_system;
+
+// Another program may destroy the window (on X11 any client may destroy any
+// window). SDL does not report it, and the window is dead from then on:
+// drawing to it or asking about it only raises X errors. SDL hands every X
+// event to its event watches when window-system events are on; this watch
+// marks a window of ours that the server says is destroyed, and asks the
+// program to end as a termination signal does: every modal window closes,
+// the game ends at the end of its step and the program exits the ordinary
+// way. Runs on the thread that pumps the events, inside SDL's pump.
+int NoteWindowsDestroyedFromOutside(void*, SDL_Event* event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr) return 1;
+  const SDL_SysWMmsg& msg = *event->syswm.msg;
+  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != DestroyNotify) return 1;
+  const uint64_t gone = msg.msg.x11.event.xdestroywindow.window;
+  for (SdlWindow* w : g_window_system.windows) {
+    if (w->x11_window != gone || w->destroyed_from_outside) continue;
+    w->destroyed_from_outside = true;
+    RequestTermination();
+  }
+#else
+  (void)event;
+#endif
+  return 1;
+}
+
+// The X11 window under an SDL window; 0 on any other video driver.
+uint64_t X11WindowOf(SDL_Window* sdl) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) return uint64_t(info.info.x11.window);
+#else
+  (void)sdl;
+#endif
+  return 0;
+}
+
+// Keeps track of a new window; on X11 the destroy watch starts with the
+// first one.
+void WatchForDestroy(SdlWindow* w) {
+  w->x11_window = X11WindowOf(w->sdl);
+  g_window_system.windows.push_back(w);
+  if (w->x11_window == 0 || g_window_system.destroy_watch_installed) return;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_AddEventWatch(NoteWindowsDestroyedFromOutside, nullptr);
+  g_window_system.destroy_watch_installed = true;
+}
+
+void StopWatchingForDestroy(SdlWindow* w) { std::erase(g_window_system.windows, w); }
+
+// Whether the window may still be asked to change. A destroyed one may not:
+// SDL would wait for the server's answer about showing or hiding a window
+// that no longer exists, which never comes.
+bool Usable(WindowHandle w) { return w != nullptr && !w->destroyed_from_outside; }
 
 void SetGlAttributes() {
   // OpenGL 3.3 core with a 16-bit depth buffer: what the drawing device needs.
@@ -91,37 +154,46 @@ WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t hei
     g_window_system.last_error = SDL_GetError();
     return nullptr;
   }
-  return new SdlWindow{sdl};
+  auto* w = new SdlWindow{sdl};
+  WatchForDestroy(w);
+  return w;
 }
 
 void WindowDestroy(WindowHandle w) {
   if (w == nullptr) return;
+  StopWatchingForDestroy(w);
   if (w->sdl != nullptr) SDL_DestroyWindow(w->sdl);
   delete w;
 }
 
+bool WindowDestroyedFromOutside(WindowHandle w) { return w != nullptr && w->destroyed_from_outside; }
+
+bool WindowDestroyedFromOutsideNow(WindowHandle w) {
+  if (w == nullptr) return false;
+  // Pumping only moves what the server sent into SDL's queue, in its order;
+  // the destroy watch sees it on the way.
+  if (w->x11_window != 0 && !w->destroyed_from_outside) SDL_PumpEvents();
+  return w->destroyed_from_outside;
+}
+
 void WindowShow(WindowHandle w) {
-  if (w) SDL_ShowWindow(w->sdl);
+  if (Usable(w)) SDL_ShowWindow(w->sdl);
 }
 void WindowHide(WindowHandle w) {
-  if (w) SDL_HideWindow(w->sdl);
+  if (Usable(w)) SDL_HideWindow(w->sdl);
 }
 bool WindowIsVisible(WindowHandle w) {
-  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
+  return Usable(w) && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
 }
 
 uint64_t WindowNativeId(WindowHandle w) {
   if (w == nullptr || w->sdl == nullptr) return 0;
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(w->sdl, &info) && info.subsystem == SDL_SYSWM_X11) return uint64_t(info.info.x11.window);
-#endif
+  if (w->x11_window != 0) return w->x11_window;
   return SDL_GetWindowID(w->sdl);
 }
 
 void WindowSetCaption(WindowHandle w, const std::string& caption) {
-  if (w) SDL_SetWindowTitle(w->sdl, caption.c_str());
+  if (Usable(w)) SDL_SetWindowTitle(w->sdl, caption.c_str());
 }
 std::string WindowGetCaption(WindowHandle w) {
   if (!w) return {};
@@ -130,7 +202,7 @@ std::string WindowGetCaption(WindowHandle w) {
 }
 
 void WindowSetSize(WindowHandle w, int32_t width, int32_t height) {
-  if (!w) return;
+  if (!Usable(w)) return;
   SDL_SetWindowSize(w->sdl, width < 1 ? 1 : width, height < 1 ? 1 : height);
 }
 void WindowGetSize(WindowHandle w, int32_t& width, int32_t& height) {
@@ -138,7 +210,7 @@ void WindowGetSize(WindowHandle w, int32_t& width, int32_t& height) {
   if (w) SDL_GetWindowSize(w->sdl, &width, &height);
 }
 void WindowSetPosition(WindowHandle w, int32_t x, int32_t y) {
-  if (w) SDL_SetWindowPosition(w->sdl, x, y);
+  if (Usable(w)) SDL_SetWindowPosition(w->sdl, x, y);
 }
 void WindowGetPosition(WindowHandle w, int32_t& x, int32_t& y) {
   x = y = 0;
@@ -146,13 +218,13 @@ void WindowGetPosition(WindowHandle w, int32_t& x, int32_t& y) {
 }
 
 void WindowSetBorder(WindowHandle w, bool border) {
-  if (w) SDL_SetWindowBordered(w->sdl, border ? SDL_TRUE : SDL_FALSE);
+  if (Usable(w)) SDL_SetWindowBordered(w->sdl, border ? SDL_TRUE : SDL_FALSE);
 }
 void WindowSetSizeable(WindowHandle w, bool sizeable) {
-  if (w) SDL_SetWindowResizable(w->sdl, sizeable ? SDL_TRUE : SDL_FALSE);
+  if (Usable(w)) SDL_SetWindowResizable(w->sdl, sizeable ? SDL_TRUE : SDL_FALSE);
 }
 void WindowSetStayOnTop(WindowHandle w, bool on_top) {
-  if (w) SDL_SetWindowAlwaysOnTop(w->sdl, on_top ? SDL_TRUE : SDL_FALSE);
+  if (Usable(w)) SDL_SetWindowAlwaysOnTop(w->sdl, on_top ? SDL_TRUE : SDL_FALSE);
 }
 void WindowSetFullScreen(WindowHandle w, bool full) {
   if (!w) return;
@@ -160,7 +232,7 @@ void WindowSetFullScreen(WindowHandle w, bool full) {
   // A display mode set for this run is shown through the window held full
   // screen at that mode: leaving it would give the mode back. The request
   // takes effect when the mode is reset.
-  if (DisplayModeHeldBy(w)) return;
+  if (DisplayModeHeldBy(w) || !Usable(w)) return;
   SDL_SetWindowFullscreen(w->sdl, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 bool WindowWantsFullScreen(WindowHandle w) { return w && w->want_full_screen; }
@@ -168,7 +240,7 @@ bool WindowIsFullScreen(WindowHandle w) {
   return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 void WindowSetMinimumSize(WindowHandle w, int32_t width, int32_t height) {
-  if (w) SDL_SetWindowMinimumSize(w->sdl, width < 1 ? 1 : width, height < 1 ? 1 : height);
+  if (Usable(w)) SDL_SetWindowMinimumSize(w->sdl, width < 1 ? 1 : width, height < 1 ? 1 : height);
 }
 bool WindowHasFocus(WindowHandle w) {
   return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;

@@ -29,6 +29,17 @@ bool WindowScreenSaverAllowed();
 WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t height);
 void WindowDestroy(WindowHandle w);
 
+// Whether another program destroyed the window (on X11, an XDestroyWindow
+// of it, as `xdotool windowclose` sends), as the events pumped so far tell.
+// Such a window is dead: nothing is drawn to it again. The program is then
+// asked to end as a termination signal asks it (platform/termination.h), so
+// the game ends through its ordinary exit.
+bool WindowDestroyedFromOutside(WindowHandle w);
+// The same, after letting the display server's news in first (what it has
+// sent is read, nothing is waited for): the drawing device asks it before
+// every frame it shows.
+bool WindowDestroyedFromOutsideNow(WindowHandle w);
+
 void WindowShow(WindowHandle w);
 void WindowHide(WindowHandle w);
 bool WindowIsVisible(WindowHandle w);

@@ -58,4 +58,9 @@ void InstallTerminationHandlers() {
 
 bool TerminationRequested() { return RequestedSignal().load(std::memory_order_relaxed) != 0; }
 
+void RequestTermination() {
+  int none = 0;
+  if (RequestedSignal().compare_exchange_strong(none, SIGTERM)) alarm(kGraceSeconds);
+}
+
 }  // namespace platform

@@ -18,7 +18,12 @@ namespace platform {
 // the windows otherwise, which a game or an open dialog may ignore).
 void InstallTerminationHandlers();
 
-// Whether SIGTERM or SIGINT has arrived since the handlers were installed.
+// Whether SIGTERM or SIGINT has arrived since the handlers were installed,
+// or the program asked itself to end.
 bool TerminationRequested();
+
+// Asks the program to end as SIGTERM does, with the same grace (the game
+// window destroyed by another program); nothing when already asked.
+void RequestTermination();
 
 }  // namespace platform

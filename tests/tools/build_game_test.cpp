@@ -1,5 +1,7 @@
 // build_game end to end: description folders made into packed games, which
 // are then run headless as the player would run them.
+#include <nlohmann/json.hpp>
+
 #include "graphics/bitmap.h"
 #include "graphics/png.h"
 #include "tests/tools/tool_runs.h"
@@ -232,7 +234,7 @@ TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
   EXPECT_EQ(r.err,
             "build_game: s.gml:5:5: script scr_bad: Unexpected symbol in expression.\n"
             "build_game: object obj, Create Event, action 1: line 2, column 5: Unknown function or script: nosuchfn\n"
-            "build_game: object obj, Create Event, action 2, argument 0: line 1, column 3: Unexpected symbol in "
+            "build_game: object obj, Create Event, action 2, argument 1: line 1, column 3: Unexpected symbol in "
             "expression.\n"
             "build_game: room rm, creation code: line 2, column 5: Unexpected symbol in expression.\n");
 }
@@ -266,26 +268,26 @@ TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
     const char* line;
   } cases[] = {
       {R"({"create": [{"action": "action_set_life", "args": [3, 1]}]})",
-       "objects.o.events.create[0].args: action_set_life takes 1 argument (value), got 2"},
-      {R"({"create": [{"action": "action_move_to", "args": [5]}]})",
-       "objects.o.events.create[0].args: action_move_to takes 2 arguments (x, y), got 1"},
+       "objects.o.events.create[1].args: action_set_life takes 1 argument (value), got 2"},
+      {R"({"create": ["x = 1;", {"action": "action_move_to", "args": [5]}]})",
+       "objects.o.events.create[2].args: action_move_to takes 2 arguments (x, y), got 1"},
       {R"({"create": [{"action": "action_end_game", "args": [1]}]})",
-       "objects.o.events.create[0].args: action_end_game takes 0 arguments, got 1"},
+       "objects.o.events.create[1].args: action_end_game takes 0 arguments, got 1"},
       {R"({"create": [{"action": "game_end", "args": [1]}]})",
-       "objects.o.events.create[0].args: game_end takes 0 arguments, got 1"},
+       "objects.o.events.create[1].args: game_end takes 0 arguments, got 1"},
       {R"({"step": [{"action": "action_create_object", "args": ["obj_nothing", 0, 0]}]})",
-       "objects.o.events.step[0].args: argument 0 (object) of action_create_object: no object named \"obj_nothing\""},
+       "objects.o.events.step[1].args: argument 1 (object) of action_create_object: no object named \"obj_nothing\""},
       {R"({"draw": [{"action": "action_draw_sprite", "args": ["o", 0, 0, -1]}]})",
-       "objects.o.events.draw[0].args: argument 0 (sprite) of action_draw_sprite is a sprite, but \"o\" names an "
+       "objects.o.events.draw[1].args: argument 1 (sprite) of action_draw_sprite is a sprite, but \"o\" names an "
        "object"},
       {R"({"create": [{"action": "action_move_to", "args": ["left", 0], "kinds": [1, 0]}]})",
-       "objects.o.events.create[0].kinds: argument 0 (x) of action_move_to is a number, but kind 1 passes \"left\" "
+       "objects.o.events.create[1].kinds: argument 1 (x) of action_move_to is a number, but kind 1 passes \"left\" "
        "as a text"},
       {R"({"create": [{"action": "action_set_sprite", "args": ["spr", 1], "kinds": [2, 0]}]})",
-       "objects.o.events.create[0].kinds: argument 0 (sprite) of action_set_sprite is a number, but kind 2 passes "
+       "objects.o.events.create[1].kinds: argument 1 (sprite) of action_set_sprite is a number, but kind 2 passes "
        "\"spr\" as a text"},
       {R"({"create": [{"action": "action_message", "args": ["hi"], "kinds": [16]}]})",
-       "objects.o.events.create[0].kinds: argument kinds are 0 (an expression), 1 (a text as it stands), 2 (an "
+       "objects.o.events.create[1].kinds: argument kinds are 0 (an expression), 1 (a text as it stands), 2 (an "
        "expression when it starts with a quote, else a text), up to 15 (as 1; the others as 0)"},
       {R"({"other:outside_room": []})",
        "objects.o.events.other:outside_room: event number \"outside_room\" is no number and no event name; the other "
@@ -298,6 +300,26 @@ TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
       {R"({"keypress:left": []})",
        "objects.o.events.keypress:left: event number \"left\" is no number and no event name; a key event takes a "
        "key code, a key constant such as vk_left, or one letter or digit"},
+      // The table decides which actions are questions.
+      {R"({"step": [{"action": "action_if_empty", "args": [0, 0, 0], "question": false}]})",
+       "objects.o.events.step[1].question: action_if_empty is a question (marked so in the actions reference): "
+       "leave \"question\" out; the table decides"},
+      {R"({"step": [{"action": "action_move_to", "args": [0, 0], "question": true}]})",
+       "objects.o.events.step[1].question: action_move_to is no question (the actions reference marks questions): "
+       "leave \"question\" out; the table decides"},
+      // A text written without its quotes compiles to names the game lacks.
+      {R"({"create": [{"action": "action_message", "args": ["Welcome to the game"]}]})",
+       "objects.o.events.create[1].args: argument 1 (message) of action_message: \"Welcome\" is no variable, "
+       "constant or resource of the game; a text is written in quotes inside the JSON string "
+       "(\"\\\"Welcome to the game\\\"\"), or passed as it stands with kind 1 (\"kinds\")"},
+      {R"j({"draw": [{"action": "action_draw_text", "args": ["\"Lives: \" + string(lifes)", 0, 0]}]})j",
+       "objects.o.events.draw[1].args: argument 1 (text) of action_draw_text: \"lifes\" is no variable, constant or "
+       "resource of the game; a text is written in quotes inside the JSON string, or passed as it stands with kind "
+       "1 (\"kinds\")"},
+      // Colours take the forms they take in game.json.
+      {R"({"draw": [{"action": "action_color", "args": ["#00F"]}]})",
+       "objects.o.events.draw[1].args: argument 1 (color) of action_color: \"#00F\" is no colour; a colour is "
+       "\"#RRGGBB\", a colour constant such as c_red, or a number 0xBBGGRR such as $FF0000 (blue)"},
       {R"({"alarm:first": []})",
        "objects.o.events.alarm:first: event number \"first\" is no number and no event name; an alarm event takes "
        "a number"},
@@ -316,9 +338,74 @@ TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
     {"action": "action_create_object", "args": ["noone", 0, 0]},
     {"action": "action_message", "args": ["\"quoted\""]},
     {"action": "action_message", "args": ["as it stands"], "kinds": [1]},
-    {"action": "action_draw_text", "args": ["left", 0, 0], "kinds": [2, 0, 0]}]}}}})");
+    {"action": "action_draw_text", "args": ["left", 0, 0], "kinds": [2, 0, 0]},
+    {"variable": "greeting", "value": "\"hi\""},
+    {"action": "action_message", "args": ["greeting"]},
+    {"action": "action_draw_text", "args": ["\"Score: \" + string(score) + other_text", 0, 0]},
+    {"action": "action_if_variable", "args": ["lives", "sprite_width", 0]},
+    {"action": "action_color", "args": ["#0000FF"]},
+    {"action": "action_color", "args": ["c_red"]},
+    {"action": "action_if_empty", "args": [0, 0, 0], "question": true},
+    {"action": "action_move_to", "args": [0, 0], "question": false}],
+    "step": ["other_text = variable_local_get('greeting');"]}}}})");
   const platform::RChildResult ok = Build("game");
   EXPECT_EQ(ok.exit_status, 0) << ok.err;
+}
+
+// Actions written as the reference says play as it says: a question without
+// the flag is a condition (the player stops at the wall instead of walking
+// through it), and a colour given as "#RRGGBB" reaches the game as its
+// number.
+TEST_F(BuildGame, ActionsWrittenAsTheReferenceSaysPlayAsItSays) {
+  WritePng("game/block.png", 16, 16, 0xFFFFFFFF);
+  Write("game/game.json", R"({
+  "sprites": {"spr_block": {"file": "block.png"}},
+  "objects": {
+    "obj_wall": {"sprite": "spr_block", "solid": true},
+    "obj_player": {"sprite": "spr_block", "events": {
+      "create": [{"action": "action_set_alarm", "args": [40, 0]},
+                 {"action": "action_color", "args": ["#0000FF"]}],
+      "step": [{"action": "action_if_empty", "args": [4, 0, 0], "relative": true},
+               {"action": "action_move_to", "args": [4, 0], "relative": true}],
+      "alarm:0": ["show_debug_message('x ' + string(x) + ', colour ' + string(draw_get_color())); game_end();"]}}
+  },
+  "rooms": {"rm": {"instances": [{"object": "obj_player", "x": 32, "y": 32}, {"object": "obj_wall", "x": 96, "y": 32}]}}
+})");
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "x 80, colour 16711680\n");
+}
+
+// The README's action-only game builds as it stands and plays as it says:
+// with the right arrow held, the player walks up to the wall and stops.
+TEST_F(BuildGame, TheReadmesActionOnlyGameStopsAtTheWall) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/../../README.md", std::ios::binary);
+  std::string line, example;
+  bool in_section = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("### ", 0) == 0) in_section = line == "### An action-only game";
+    if (in_section && line.rfind("    ", 0) == 0) example += line.substr(4) + "\n";
+  }
+  ASSERT_FALSE(example.empty()) << "README.md has no example under \"### An action-only game\"";
+  nlohmann::ordered_json game = nlohmann::ordered_json::parse(example);
+  auto& events = game["objects"]["obj_player"]["events"];
+  events["other:game_start"] = {"keyboard_key_press(vk_right); alarm[0] = 60;"};
+  events["alarm:0"] = {"show_debug_message('x ' + string(x)); game_end();"};
+  WritePng("game/player.png", 16, 16, 0xFF00FF00);
+  WritePng("game/wall.png", 16, 16, 0xFF808080);
+  Write("game/game.json", game.dump(2));
+  const platform::RChildResult r = BuildAndPlay();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "game: Arrow keys move, walls stop you.\nx 144\n");
+}
+
+// The output's folder must exist; build_game names it when it does not.
+TEST_F(BuildGame, AMissingOutputFolderIsNamed) {
+  Write("game/game.json", R"({"rooms": {"rm": {}}})");
+  const platform::RChildResult r = Build("game", "no/such/folder/game.exe");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "build_game: the output's folder " + PathOf("no/such/folder") + " does not exist\n");
+  EXPECT_FALSE(Exists("no"));
 }
 
 // Numbers in exponent form reach the game as the values they are, in action
@@ -377,13 +464,13 @@ TEST_F(BuildGame, BadDescriptionsNameTheFieldAndWriteNothing) {
       {R"({"sounds": {"snd": {"file": "noise.wav"}}})", "sounds.snd.file: file \"noise.wav\" is not a WAV, MIDI or OGG"},
       {R"({"objects": {"o": {"parent": "nobody"}}})", "objects.o.parent: no object named \"nobody\""},
       {R"({"objects": {"o": {"events": {"create": [{"action": "no_such_action"}]}}}})",
-       "objects.o.events.create[0].action: no built-in function, script or extension function named"},
+       "objects.o.events.create[1].action: no built-in function, script or extension function named"},
       {R"({"objects": {"o": {"events": {"hover": []}}}})", "objects.o.events.hover: unknown event type"},
       {R"({"objects": {"o": {"events": {"other:vk_left": []}}}})",
        "event number \"vk_left\" is no number and no event name"},
       {R"({"objects": {"o": {"events": {"keyboard:room_end": []}}}})",
        "event number \"room_end\" is no number and no event name"},
-      {R"({"rooms": {"rm": {"instances": [{"x": 1}]}}})", "rooms.rm.instances[0].object: an instance needs its object"},
+      {R"({"rooms": {"rm": {"instances": [{"x": 1}]}}})", "rooms.rm.instances[1].object: an instance needs its object"},
       {R"({"objects": {"a": {"parent": "b"}, "b": {"parent": "a"}}})", "objects.a.parent: the parent chain leads back"},
       {R"({"sprites": [1, 2]})", "sprites: expected an object of named entries, got an array"},
       {"{\"sprites\": ", "game.json: not valid JSON"},

@@ -26,7 +26,7 @@ const std::set<std::string> kNamedParents = {
     "objects", "rooms",       "timelines", "timelines.*",     "constants", "objects.*.events",
     "extensions[].files[].constants"};
 
-// A path as messages give it ("rooms.rm_main.views[0]") as the record the
+// A path as messages give it ("rooms.rm_main.views[1]") as the record the
 // reference names ("rooms.*.views[]"); the top object is "game.json".
 std::string RecordOf(const std::string& path) {
   if (path.empty()) return "game.json";

@@ -13,6 +13,7 @@
 #include "script/script.h"
 #include "script/script_state.h"
 #include "script/value.h"
+#include "tools/build_game/action_reference.h"
 #include "tools/common/compile_error.h"
 
 namespace {
@@ -57,6 +58,16 @@ bool Compiles(const std::string& source, bool expression, RCompileErrorPlace& er
   return false;
 }
 
+// What the author may have meant, for an argument that does not compile:
+// how a colour or a text is written.
+std::string ArgumentHint(const RActionArgument& argument) {
+  if (argument.type == "colour")
+    return " (a colour is \"#RRGGBB\", a colour constant such as c_red, or a number 0xBBGGRR such as $FF0000)";
+  if (!IsNumberArgument(argument))
+    return " (a text is written in quotes inside the JSON string, or passed as it stands with kind 1)";
+  return "";
+}
+
 // Event names of the plain step start with the (empty) kind's space.
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
@@ -67,11 +78,12 @@ class CChecker {
  public:
   explicit CChecker(const TScriptOrigins& origins) : origins_(origins) {}
 
-  void Code(const std::string& where, const std::string& source, bool expression = false) {
+  void Code(const std::string& where, const std::string& source, bool expression = false,
+            const std::string& hint = "") {
     RCompileErrorPlace e;
     if ((source.empty() && !expression) || Compiles(source, expression, e)) return;
     errors_.push_back(where + ": line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " +
-                      e.message);
+                      e.message + hint);
   }
 
   void Script(const std::string& name, const std::string& source) {
@@ -89,8 +101,13 @@ class CChecker {
     if (a.kind == kActionKindVariable) return Code(where, a.argument_texts[0] + " = " + a.argument_texts[1]);
     if (a.kind == kActionKindCode) return Code(where, a.argument_texts[0]);
     if (a.execution_type == kActionExecCode) Code(where, a.code);
-    for (int i = 0; i < a.argument_count; ++i)
-      if (a.ArgumentIsExpression(i)) Code(where + ", argument " + std::to_string(i), a.argument_texts[size_t(i)], true);
+    const RActionRow* row = FindActionRow(a.function_name);
+    const std::vector<RActionArgument> arguments = row ? ActionArguments(*row) : std::vector<RActionArgument>();
+    for (int i = 0; i < a.argument_count; ++i) {
+      if (!a.ArgumentIsExpression(i)) continue;
+      const std::string hint = size_t(i) < arguments.size() ? ArgumentHint(arguments[size_t(i)]) : "";
+      Code(where + ", argument " + std::to_string(i + 1), a.argument_texts[size_t(i)], true, hint);
+    }
   }
 
   void Event(const std::string& where, const CEvent& e) {

@@ -134,10 +134,15 @@ void CFields::Color(const std::string& key, int32_t& out) {
   }
   if (!v->is_string()) Fail(key, "expected a colour (\"#RRGGBB\" or a number), got " + JsonTypeName(*v));
   const std::string& s = v->get_ref<const std::string&>();
-  if (s.size() != 7 || s[0] != '#' || s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-    Fail(key, "expected a colour as \"#RRGGBB\", got \"" + s + "\"");
-  const uint32_t rgb = uint32_t(std::stoul(s.substr(1), nullptr, 16));
+  if (!ColorFromHashText(s, out)) Fail(key, "expected a colour as \"#RRGGBB\", got \"" + s + "\"");
+}
+
+bool ColorFromHashText(const std::string& text, int32_t& out) {
+  if (text.size() != 7 || text[0] != '#' || text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+    return false;
+  const uint32_t rgb = uint32_t(std::stoul(text.substr(1), nullptr, 16));
   out = int32_t((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF));
+  return true;
 }
 
 void CFields::Choice(const std::string& key, int32_t& out, const std::vector<std::string>& names, int32_t first) {

@@ -100,6 +100,9 @@ void SetFieldWatcher(TFieldWatcher watcher);
 // A JSON number as source text of the game's language that reads back as the
 // same double (see number_text.h); a number beyond the doubles fails.
 std::string NumberSourceText(const CDescriptionSource& source, const std::string& path, const RJson& number);
+// A colour written "#RRGGBB" as the game stores it (0x00BBGGRR); false for
+// any other text.
+bool ColorFromHashText(const std::string& text, int32_t& out);
 // The name of a JSON value's type for messages ("a string", "an array", ...).
 std::string JsonTypeName(const RJson& value);
 // Reads a resource reference held in a JSON value (see CFields::Resource).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/build_game/section_readers.h"
+#include "tools/build_game/text_arguments.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game, TS
   }
   top.Done();
   for (const auto& [value, read] : present) read(c, *value);
+  CheckNamedTextArguments(c);
   if (!root.contains("rooms") || game.rooms.empty()) source.Fail("rooms", "a game needs at least one room");
   // Without an order of its own, the game visits its rooms in table order.
   if (!root.contains("room_order")) {

@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
   const fs::path folder = positional[0], output = positional[1];
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return Fail(folder.string() + " is not a folder");
+  // The game is packed into the output's folder, which must be there.
+  const fs::path output_folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
+  if (!section_seeds && !fs::is_directory(output_folder, ec))
+    return Fail("the output's folder " + output_folder.string() + " does not exist");
   // Action calls are checked against the built-in functions, registered as
   // the runner's start-up registers them.
   InstallGameScriptHost();

@@ -74,19 +74,6 @@ void CheckFunction(RReadContext& c, CFields& f, const std::string& name) {
 
 std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
-// Whether name is a constant of the language, of the game or of one of its
-// extension packages.
-bool IsConstantName(const RReadContext& c, const std::string& name) {
-  RValue value;
-  if (FindConstant(name, value)) return true;
-  for (const WConstant& k : c.game.constants)
-    if (k.name == name) return true;
-  for (const auto& package : c.game.extension_packages)
-    for (const auto& file : package->files)
-      for (const auto& k : file->constants)
-        if (k->name == name) return true;
-  return false;
-}
 
 bool IsPlainName(const std::string& text) {
   if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
@@ -95,17 +82,52 @@ bool IsPlainName(const std::string& text) {
   return true;
 }
 
+constexpr const char* kColourForms =
+    "a colour is \"#RRGGBB\", a colour constant such as c_red, or a number 0xBBGGRR such as $FF0000 (blue)";
+
+// A colour written "#RRGGBB" becomes the number the game stores; in an
+// argument the table calls a colour, any other text starting with # is
+// refused with the forms a colour takes.
+void WriteHashColour(CFields& f, const std::string& which, bool colour_argument, std::string& text) {
+  if (text.empty() || text[0] != '#') return;
+  int32_t colour = 0;
+  if (ColorFromHashText(text, colour)) {
+    text = std::to_string(colour);
+    return;
+  }
+  if (colour_argument) f.Fail("args", which + ": \"" + text + "\" is no colour; " + kColourForms);
+}
+
+// A text argument compiled as code: the plain names in it are checked once
+// the whole game is read (a text written without its quotes compiles to
+// names that nothing in the game has).
+void NoteNamedTextArgument(RReadContext& c, CFields& f, const std::string& which, const CAction& a, size_t i) {
+  if (!a.ArgumentIsExpression(int(i))) return;
+  c.named_text_arguments.push_back({f.PathOf("args"), which, a.argument_texts[i]});
+}
+
+// Functions the action table does not describe (scripts, extension
+// functions, other built-ins): a "#RRGGBB" argument is a colour, since code
+// could not start with #.
+void WriteHashColours(CFields& f, const std::string& function, CAction& a) {
+  for (int32_t i = 0; i < a.argument_count; ++i)
+    if (a.ArgumentIsExpression(i))
+      WriteHashColour(f, "argument " + std::to_string(i + 1) + " of " + function, false, a.argument_texts[size_t(i)]);
+}
+
 // A call of a built-in function checked against what it takes: the count
 // against the registered one; for an action, each argument's kind against
-// the argument (a number may not be passed as a text) and a plain name in a
-// resource argument against the resources of that kind. Scripts and
-// extension functions take any count.
-void CheckArguments(RReadContext& c, CFields& f, const std::string& function, const CAction& a) {
+// the argument (a number may not be passed as a text), a plain name in a
+// resource argument against the resources of that kind, a colour in one of
+// the forms colours take, and a text for the names it holds. Scripts and
+// extension functions take any count. Arguments are counted from 1.
+void CheckArguments(RReadContext& c, CFields& f, const std::string& function, CAction& a) {
   int32_t id = -1;
+  const RActionRow* row = FindActionRow(function);
+  if (row == nullptr) WriteHashColours(f, function, a);
   if (c.names.Find("script", function) >= 0 || c.names.Find("extension function", function) >= 0 ||
       !FindBuiltinFunction(function, id))
     return;
-  const RActionRow* row = FindActionRow(function);
   const std::vector<RActionArgument> arguments = row ? ActionArguments(*row) : std::vector<RActionArgument>();
   const int32_t expected = FunctionArgCount(id);
   if (expected >= 0 && expected != a.argument_count) {
@@ -116,12 +138,16 @@ void CheckArguments(RReadContext& c, CFields& f, const std::string& function, co
   }
   for (size_t i = 0; i < arguments.size() && i < size_t(a.argument_count); ++i) {
     const RActionArgument& arg = arguments[i];
-    const std::string& text = a.argument_texts[i];
-    const std::string which = "argument " + std::to_string(i) + " (" + arg.label + ") of " + function;
-    if (!IsNumberArgument(arg)) continue;
+    std::string& text = a.argument_texts[i];
+    const std::string which = "argument " + std::to_string(i + 1) + " (" + arg.label + ") of " + function;
+    if (!IsNumberArgument(arg)) {
+      NoteNamedTextArgument(c, f, which, a, i);
+      continue;
+    }
     if (!a.ArgumentIsExpression(int(i)))
       f.Fail("kinds", which + " is a number, but kind " + std::to_string(a.argument_kinds[i]) + " passes \"" + text +
                           "\" as a text");
+    if (arg.type == "colour") WriteHashColour(f, which, true, text);
     const bool resource = !arg.type.empty() && arg.type != "colour" && arg.type != "choice";
     if (!resource || !IsPlainName(text) || c.names.Find(arg.type, text) >= 0) continue;
     const std::string other = c.names.ResourceKindOf(text);
@@ -171,6 +197,21 @@ std::unique_ptr<CAction> MakeAction(RReadContext& c, CFields& f) {
   return a;
 }
 
+// Whether an action is a question: for an action of the table, what the
+// table says (a flag given that says otherwise is refused); for any other
+// action, the flag as given.
+void ReadQuestionFlag(CFields& f, CAction& a) {
+  const RActionRow* row = a.execution_type == kActionExecFunction ? FindActionRow(a.function_name) : nullptr;
+  if (row == nullptr) return f.Bool("question", a.is_question);
+  a.is_question = row->question;
+  bool given = row->question;
+  f.Bool("question", given);
+  if (given == row->question) return;
+  f.Fail("question", a.function_name + (row->question ? " is a question (marked so in the actions reference)"
+                                                       : " is no question (the actions reference marks questions)") +
+                        ": leave \"question\" out; the table decides");
+}
+
 std::unique_ptr<CAction> ReadAction(RReadContext& c, const RJson& value, const std::string& path) {
   if (value.is_string()) return CodeAction(value.get<std::string>());
   CFields f(c.source, value, path);
@@ -188,7 +229,7 @@ std::unique_ptr<CAction> ReadAction(RReadContext& c, const RJson& value, const s
     a->may_be_relative = true;
     f.Bool("relative", a->relative);
   }
-  f.Bool("question", a->is_question);
+  ReadQuestionFlag(f, *a);
   f.Bool("not", a->is_not);
   f.Int("library_id", a->library_id);
   f.Int("action_id", a->action_id);
@@ -257,6 +298,18 @@ std::string AcceptedNumbers(int32_t type) {
 }
 
 }  // namespace
+
+bool IsConstantName(const RReadContext& c, const std::string& name) {
+  RValue value;
+  if (FindConstant(name, value)) return true;
+  for (const WConstant& k : c.game.constants)
+    if (k.name == name) return true;
+  for (const auto& package : c.game.extension_packages)
+    for (const auto& file : package->files)
+      for (const auto& k : file->constants)
+        if (k->name == name) return true;
+  return false;
+}
 
 void ReadActions(RReadContext& c, const RJson& value, const std::string& path, CEvent& event) {
   ForEachElement(c, value, path,

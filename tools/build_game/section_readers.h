@@ -16,11 +16,20 @@ namespace platform {
 struct RPicture;
 }
 
+// A text argument compiled as an expression that holds plain names: checked
+// once the whole game is read, when every name the game's code uses is known.
+struct RNamedTextArgument {
+  std::string path;   // the action's "args" field
+  std::string which;  // "argument 1 (message) of action_message"
+  std::string text;
+};
+
 struct RReadContext {
   const CDescriptionSource& source;
   CNameTable names;
   GameDesc& game;
   TScriptOrigins* script_origins = nullptr;
+  std::vector<RNamedTextArgument> named_text_arguments;
 };
 
 // Settings, with their three pictures.
@@ -62,9 +71,11 @@ void ForEachNamed(RReadContext& c, const RJson& value, const std::string& path, 
   for (auto it = value.begin(); it != value.end(); ++it) fn(it.key(), it.value(), path + "." + it.key());
 }
 
-// Walks a JSON array: fn(element, path).
+// Walks a JSON array: fn(element, path). Paths count the elements as a
+// person does, from 1 ("create[1]" is the first action), as the compile
+// errors count actions.
 template <class F>
 void ForEachElement(RReadContext& c, const RJson& value, const std::string& path, F fn) {
   if (!value.is_array()) c.source.Fail(path, "expected an array, got " + JsonTypeName(value));
-  for (size_t i = 0; i < value.size(); ++i) fn(value[i], path + "[" + std::to_string(i) + "]");
+  for (size_t i = 0; i < value.size(); ++i) fn(value[i], path + "[" + std::to_string(i + 1) + "]");
 }
