@@ -10,10 +10,12 @@
 # <build>/test-reports/, from which scripts/test.sh counts single tests.
 set(_runner_suites_script "${CMAKE_CURRENT_LIST_DIR}/test_suites_list.cmake")
 
+# SUITE_TIMEOUTS lists "Suite=seconds" for suites that take longer than
+# the TIMEOUT among the PROPERTIES allows.
 # COST_PER_TEST weighs the suites of executables whose tests start runners,
 # so that CTest starts those first and no long suite is left for the end.
 function(runner_add_suites target prefix)
-  cmake_parse_arguments(ARG "" "COST_PER_TEST" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST_PER_TEST" "PROPERTIES;SUITE_TIMEOUTS" ${ARGN})
   if(NOT ARG_COST_PER_TEST)
     set(ARG_COST_PER_TEST 1)
   endif()
@@ -30,6 +32,7 @@ set(suite_prefix \"${prefix}\")
 set(suite_emulator \"${emulator}\")
 set(suite_properties \"${ARG_PROPERTIES}\")
 set(suite_cost_per_test ${ARG_COST_PER_TEST})
+set(suite_timeouts \"${ARG_SUITE_TIMEOUTS}\")
 set(suite_list_file \"${list_file}\")
 set(suite_reports \"${reports}\")
 set(suite_workdir \"${CMAKE_CURRENT_BINARY_DIR}\")

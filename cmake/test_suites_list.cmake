@@ -5,7 +5,15 @@ if(NOT EXISTS "${suite_exe}")
   add_test("${suite_prefix}/NOT_BUILT" "${suite_prefix}_NOT_BUILT")
   return()
 endif()
-if(NOT EXISTS "${suite_list_file}" OR "${suite_exe}" IS_NEWER_THAN "${suite_list_file}")
+# The list is made again too when the suites' properties or timeouts changed.
+string(MD5 suite_key "${suite_properties}|${suite_timeouts}|${suite_cost_per_test}")
+set(suite_key_file "${suite_list_file}.key")
+set(suite_old_key "")
+if(EXISTS "${suite_key_file}")
+  file(READ "${suite_key_file}" suite_old_key)
+endif()
+if(NOT EXISTS "${suite_list_file}" OR "${suite_exe}" IS_NEWER_THAN "${suite_list_file}"
+   OR NOT suite_old_key STREQUAL suite_key)
   execute_process(COMMAND ${suite_emulator} "${suite_exe}" --gtest_list_tests
     WORKING_DIRECTORY "${suite_workdir}" OUTPUT_VARIABLE listing RESULT_VARIABLE listed TIMEOUT 120)
   if(NOT listed EQUAL 0)
@@ -41,11 +49,20 @@ if(NOT EXISTS "${suite_list_file}" OR "${suite_exe}" IS_NEWER_THAN "${suite_list
     list(GET parts 1 filter)
     list(GET parts 2 cost)
     string(REGEX REPLACE "[^A-Za-z0-9_.]" "_" report "${suite_prefix}.${name}")
+    # A suite of its own timeout: set after the properties, so it wins.
+    string(REGEX REPLACE "\\..*" "" suite "${name}")
+    set(timeout "")
+    foreach(pair IN LISTS suite_timeouts)
+      if(pair MATCHES "^${suite}=([0-9]+)$")
+        set(timeout " TIMEOUT ${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
     string(APPEND text "add_test([=[${suite_prefix}/${name}]=] ${suite_emulator} [=[${suite_exe}]=] "
       "[=[--gtest_filter=${filter}]=] [=[--gtest_output=xml:${suite_reports}/${report}.xml]=])\n"
       "set_tests_properties([=[${suite_prefix}/${name}]=] PROPERTIES COST ${cost} WORKING_DIRECTORY [=[${suite_workdir}]=] "
-      "${suite_properties})\n")
+      "${suite_properties}${timeout})\n")
   endforeach()
   file(WRITE "${suite_list_file}" "${text}")
+  file(WRITE "${suite_key_file}" "${suite_key}")
 endif()
 include("${suite_list_file}")

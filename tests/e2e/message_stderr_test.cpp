@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kCreate = R"(
 var a, b, c, d;
 show_message("Hello#world");
+show_message("read" + chr(13) + chr(10) + "from a file");
 a = show_question("Go on?");
 b = show_message_ext("Pick one", "&One", "", "T&wo");
 c = get_string("Name?", "Ann");
@@ -40,9 +41,12 @@ GameDesc MessageGame() {
   return game;
 }
 
+// Each line break comes out as one, a CR LF too (the line end of text read
+// from a file written elsewhere).
 void ExpectMessagesOnStandardError(const platform::RChildResult& r) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_TRUE(ShowedMessage(r, "game: Hello\nworld\n"));
+  EXPECT_TRUE(ShowedMessage(r, "game: read\nfrom a file\n"));
   EXPECT_TRUE(ShowedMessage(r, "game: Go on? [none]\n"));
   EXPECT_TRUE(ShowedMessage(r, "game: Pick one [none]\n"));
   EXPECT_TRUE(ShowedMessage(r, "game: Name? [Ann]\n"));

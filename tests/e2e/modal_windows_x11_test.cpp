@@ -6,8 +6,10 @@
 // a modal window. The games are packed behind the real runner and run as
 // child processes. Each test skips when the X programs are not installed.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +82,33 @@ class ModalWindowsOnX : public PackedGame {
   }
 };
 
+// The few Xlib calls the display-error tests make, taken from the Xlib that
+// SDL's X11 driver loaded.
+struct XlibCalls {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  void* (*open)(const char*) = nullptr;
+  int (*destroy)(void*, unsigned long) = nullptr;
+  int (*sync)(void*, int) = nullptr;
+  int (*close)(void*) = nullptr;
+  XlibCalls() {
+    if (xlib == nullptr) return;
+    open = reinterpret_cast<decltype(open)>(dlsym(xlib, "XOpenDisplay"));
+    destroy = reinterpret_cast<decltype(destroy)>(dlsym(xlib, "XDestroyWindow"));
+    sync = reinterpret_cast<decltype(sync)>(dlsym(xlib, "XSync"));
+    close = reinterpret_cast<decltype(close)>(dlsym(xlib, "XCloseDisplay"));
+  }
+  ~XlibCalls() {
+    if (xlib != nullptr) dlclose(xlib);
+  }
+  bool Loaded() const { return open && destroy && sync && close; }
+  // Asks the server to destroy a window that does not exist, `times` times,
+  // and waits until all the errors have come back.
+  void DestroyMissingWindow(void* display, int times) const {
+    for (int i = 0; i < times; ++i) destroy(display, 0x1fffff0);
+    sync(display, 0);
+  }
+};
+
 // A request the X server answers with an error about a window that does not
 // exist (as it does for a request that names a window destroyed meanwhile)
 // is logged and the program goes on.
@@ -90,25 +119,57 @@ TEST(DisplayErrors, AnErrorAboutAWindowThatIsGoneDoesNotEndTheProgram) {
     return;
   }
   ASSERT_TRUE(platform::WindowSystemInit()) << platform::WindowLastError();
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  ASSERT_NE(xlib, nullptr) << "SDL's X11 driver loads Xlib";
-  using OpenFn = void* (*)(const char*);
-  using WindowFn = int (*)(void*, unsigned long);
-  using SyncFn = int (*)(void*, int);
-  using CloseFn = int (*)(void*);
-  auto open = reinterpret_cast<OpenFn>(dlsym(xlib, "XOpenDisplay"));
-  auto destroy = reinterpret_cast<WindowFn>(dlsym(xlib, "XDestroyWindow"));
-  auto sync = reinterpret_cast<SyncFn>(dlsym(xlib, "XSync"));
-  auto close = reinterpret_cast<CloseFn>(dlsym(xlib, "XCloseDisplay"));
-  ASSERT_TRUE(open && destroy && sync && close);
-  void* display = open(nullptr);
+  const XlibCalls x;
+  ASSERT_TRUE(x.Loaded()) << "SDL's X11 driver loads Xlib";
+  void* display = x.open(nullptr);
   ASSERT_NE(display, nullptr);
   const uint64_t before = platform::DisplayErrorsCaught();
-  destroy(display, 0x1fffff0);  // no such window
-  sync(display, 0);             // the error arrives
+  x.DestroyMissingWindow(display, 1);
   EXPECT_EQ(platform::DisplayErrorsCaught(), before + 1);
-  close(display);
-  dlclose(xlib);
+  x.close(display);
+}
+
+// A burst of errors: the first twenty are logged, the twentieth with a note
+// that further ones are only counted; the rest are counted.
+TEST(DisplayErrors, ABurstIsLoggedUpToTwentyThenOnlyCounted) {
+  if (std::getenv(kDisplayErrorChild) == nullptr) {
+    ExpectPassInsideXvfb("DisplayErrors.ABurstIsLoggedUpToTwentyThenOnlyCounted", kDisplayErrorChild,
+                         std::string(TEST_BUILD_DIR) + "/display_errors_burst_x11");
+    return;
+  }
+  ASSERT_TRUE(platform::WindowSystemInit()) << platform::WindowLastError();
+  const XlibCalls x;
+  ASSERT_TRUE(x.Loaded()) << "SDL's X11 driver loads Xlib";
+  void* display = x.open(nullptr);
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(platform::DisplayErrorsCaught(), 0u) << "a fresh process";
+  // Standard error goes to a file while the errors come in.
+  const fs::path log = fs::path(TEST_BUILD_DIR) / "display_errors_burst_x11" / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  FILE* file = std::fopen(log.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  dup2(fileno(file), 2);
+  x.DestroyMissingWindow(display, 25);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(file);
+  x.close(display);
+  EXPECT_EQ(platform::DisplayErrorsCaught(), 25u);
+  const std::string text = ReadFile(log);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), 20u) << text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("display: X error ", 0), 0u) << lines[i];
+    const bool noted = lines[i].find("; further X errors are counted, not logged") != std::string::npos;
+    EXPECT_EQ(noted, i == 19) << lines[i];
+  }
 }
 
 // 300 of each menu and each dialog, opened by the game and closed with Escape
@@ -188,20 +249,24 @@ TEST_F(ModalWindowsOnX, TheHighscoreTableStaysOnTop) {
   EXPECT_NE(r.out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << r.out << r.err;
 }
 
-// SIGTERM while the game waits in a modal window: the window closes and the
-// game ends through its ordinary exit (its temporary folder removed) at once.
+// SIGTERM or Ctrl-C (SIGINT) while the game waits in a modal window: the
+// window closes and the game ends through its ordinary exit (its temporary
+// folder removed) at once. The game is started in the background of a
+// script, where SIGINT comes in ignored: the game asks for it all the same.
 TEST_F(ModalWindowsOnX, ATerminationSignalEndsAGameThatShowsAModalWindow) {
   struct Case {
     const char* what;
     const char* code;
+    const char* signal;
   } const cases[] = {
-      {"message box", "show_message('Waiting');"},
+      {"message box", "show_message('Waiting');", "TERM"},
       {"splash in the game window",
        "f = file_text_open_write('splash.txt'); file_text_write_string(f, 'Splash'); file_text_close(f);"
-       "splash_set_main(1); splash_show_text('splash.txt', 0);"},
+       "splash_set_main(1); splash_show_text('splash.txt', 0);", "TERM"},
       {"splash window",
        "f = file_text_open_write('splash.txt'); file_text_write_string(f, 'Splash'); file_text_close(f);"
-       "splash_set_main(0); splash_show_text('splash.txt', 0);"},
+       "splash_set_main(0); splash_show_text('splash.txt', 0);", "TERM"},
+      {"message box, Ctrl-C", "show_message('Waiting');", "INT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,7 +279,7 @@ TEST_F(ModalWindowsOnX, ATerminationSignalEndsAGameThatShowsAModalWindow) {
         "running() { s=$(ps -o stat= -p $pid 2> /dev/null); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n"
         "for i in $(seq 300); do [ -e shown.txt ] && break; sleep 0.1; done\n"
         "sleep 1\n"
-        "start=$(date +%s%N); kill -TERM $pid\n"
+        "start=$(date +%s%N); kill -" + std::string(c.signal) + " $pid\n"
         "for i in $(seq 300); do running || break; sleep 0.05; done\n"
         "end=$(date +%s%N)\n"
         "running && { echo 'still running' >&2; kill -KILL $pid; }\n"

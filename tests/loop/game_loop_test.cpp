@@ -8,6 +8,7 @@
 #include "core/world/room.h"
 #include "core/loop/loop_state.h"
 #include "core/loop/run_state.h"
+#include "core/loop/score_state.h"
 #include "core/loop/game_loop.h"
 #include "core/loop/step_input_events.h"
 
@@ -201,19 +202,22 @@ TEST_F(GameLoop, RoomAndGameEventsInTheirOrder) {
 TEST_F(GameLoop, GameEndAndRestart) {
   ObjectBuilder b;
   b.On(kCreate, 0, Call("action_set_alarm", {{0, "2"}, {0, "0"}}));
-  b.On(kAlarm, 0, Code("game_restart()"));
+  b.On(kAlarm, 0, Code("score = 50; lives = 3; game_restart()"));
   b.On(kOther, 2, Nop()).On(kOther, 3, Nop());
   AddObject("obj", b);
   Place(AddRoom("r"), 0, 0, 0);
   Play(3);
   // Started, restarted after two steps, ended by the step limit: two game
-  // starts and two game ends, each start in a fresh room.
+  // starts and two game ends, each start in a fresh room with the score and
+  // lives of a new game.
   EXPECT_EQ(TypesAndNumbers(Fired(kOther)),
             (std::vector<std::pair<int32_t, int32_t>>{{kOther, 2}, {kOther, 3}, {kOther, 2}, {kOther, 3}}));
   EXPECT_EQ(Fired(kCreate).size(), 2u);
   EXPECT_EQ(StepsRun(), 3);
   EXPECT_FALSE(g_run.game_running);
   EXPECT_EQ(g_loop.current_room, nullptr);
+  EXPECT_EQ(g_score.score, 0);
+  EXPECT_EQ(g_score.lives, -1);
 }
 
 TEST_F(GameLoop, MousePositionsOfEnterAndLeaveOutlastARestart) {

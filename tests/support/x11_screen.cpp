@@ -30,6 +30,10 @@ std::string FindProgram(const std::string& name) {
 
 namespace {
 
+// Where the locks on display numbers live: one place for every test of
+// every build on the machine, as the X servers' sockets are.
+constexpr const char* kDisplayLocks = "/tmp/vantrel-x11-displays";
+
 // A value in single quotes for the shell.
 std::string Quoted(const std::string& s) {
   std::string q = "'";
@@ -40,30 +44,41 @@ std::string Quoted(const std::string& s) {
 }  // namespace
 
 std::string XvfbScript(const std::string& inner, const std::string& folder, const std::string& screen) {
-  // A server that reported its number can still refuse clients: one that is
-  // shutting down beside it may unlink the socket of the same number. So the
-  // script asks the server for its root window and starts a new one when it
-  // does not answer.
-  return "log=" + Quoted(folder + "/xvfb.log") + "; number=" + Quoted(folder + "/xvfb.display") +
+  // Each server gets a display number that no other server started this way
+  // can be taking or releasing meanwhile: the script holds a lock on the
+  // number (a file in kDisplayLocks, on descriptor 9, inherited by the
+  // server) from before its server starts until after it has ended. A server
+  // that ends unlinks its socket, and one of the same number starting beside
+  // it could lose its own. The numbers start at a random place from 100 on,
+  // away from the lowest free ones that servers finding their own number
+  // take, and from a number another test just gave up. A number some other
+  // server holds (its lock file or socket is there, or the server refuses
+  // it) is passed over. The server counts as ready once the lock file names
+  // it and a client sees its root window.
+  return "log=" + Quoted(folder + "/xvfb.log") + "; locks=" + Quoted(kDisplayLocks) +
          "\n"
+         "mkdir -p \"$locks\" 2> /dev/null; chmod 1777 \"$locks\" 2> /dev/null\n"
          "xvfb=\n"
          "trap '[ -z \"$xvfb\" ] || { kill $xvfb 2> /dev/null; wait $xvfb 2> /dev/null; }' EXIT\n"
-         "for try in 1 2 3 4 5; do\n"
-         "  rm -f \"$number\"\n"
-         "  Xvfb -displayfd 3 -screen 0 " + Quoted(screen) + " -nolisten tcp 3> \"$number\" > \"$log\" 2>&1 &\n"
+         "n=$(( $(od -An -N2 -tu2 /dev/urandom) % 800 ))\n"
+         "for try in $(seq 40); do\n"
+         "  d=$(( (n + try) % 800 + 100 ))\n"
+         "  [ -e /tmp/.X$d-lock ] || [ -e /tmp/.X11-unix/X$d ] && continue\n"
+         "  ( : >> \"$locks/$d\" ) 2> /dev/null || continue\n"
+         "  exec 9>> \"$locks/$d\"\n"
+         "  if ! flock -n 9 || [ -e /tmp/.X$d-lock ]; then exec 9>&-; continue; fi\n"
+         "  Xvfb :$d -screen 0 " + Quoted(screen) + " -nolisten tcp > \"$log\" 2>&1 &\n"
          "  xvfb=$!\n"
+         "  DISPLAY=:$d; export DISPLAY\n"
          "  i=0\n"
-         "  until [ -s \"$number\" ]; do\n"
-         "    if ! kill -0 $xvfb 2> /dev/null || [ $i -gt 2400 ]; then\n"
-         "      echo \"Xvfb gave no display:\" >&2; cat \"$log\" >&2; exit 93\n"
-         "    fi\n"
+         "  while kill -0 $xvfb 2> /dev/null && [ $i -lt 2400 ]; do\n"
+         "    [ \"$(tr -d ' ' 2> /dev/null < /tmp/.X$d-lock)\" = $xvfb ] && xwininfo -root > /dev/null 2>&1 && break\n"
          "    i=$((i+1)); sleep 0.05\n"
          "  done\n"
-         "  DISPLAY=:$(head -n 1 \"$number\"); export DISPLAY\n"
-         "  xwininfo -root > /dev/null 2>&1 && break\n"
-         "  kill $xvfb 2> /dev/null; wait $xvfb 2> /dev/null; xvfb=\n"
+         "  kill -0 $xvfb 2> /dev/null && [ $i -lt 2400 ] && break\n"
+         "  kill $xvfb 2> /dev/null; wait $xvfb 2> /dev/null; xvfb=; exec 9>&-\n"
          "done\n"
-         "[ -n \"$xvfb\" ] || { echo \"Xvfb on $DISPLAY accepts no client:\" >&2; cat \"$log\" >&2; exit 93; }\n"
+         "[ -n \"$xvfb\" ] || { echo \"Xvfb found no display it could serve:\" >&2; cat \"$log\" >&2; exit 93; }\n"
          "(\n" + inner + "\n)\n"
          "status=$?\n"
          "[ $status -eq 0 ] || { echo \"--- Xvfb on $DISPLAY:\" >&2; cat \"$log\" >&2; }\n"
@@ -72,7 +87,7 @@ std::string XvfbScript(const std::string& inner, const std::string& folder, cons
 
 std::string MissingXServer() {
   std::string missing;
-  for (const char* program : {"Xvfb", "xwd", "xwininfo"})
+  for (const char* program : {"Xvfb", "xwd", "xwininfo", "flock"})
     if (FindProgram(program).empty()) missing += std::string(missing.empty() ? "" : ", ") + program;
   return missing;
 }

@@ -13,12 +13,13 @@ std::string FindProgram(const std::string& name);
 bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why);
 
 // A /bin/sh script that runs the script `inner` with DISPLAY set to a private
-// X server (Xvfb) with one screen of the given geometry. The server picks a
-// free display number itself and reports it once it accepts connections, so
-// tests started side by side never race for a number nor connect too early;
-// a server whose root window cannot be read is replaced (up to five tries).
-// Its log goes to <folder>/xvfb.log and is printed when anything fails. The
-// script's status is that of `inner`, or 93 when no server could be used.
+// X server (Xvfb) with one screen of the given geometry. The display number
+// is the script's own for as long as it runs: no other server started by
+// such a script takes or gives up that number meanwhile, so tests started
+// side by side never race for a number, and `inner` starts only once the
+// server accepts clients. Its log goes to <folder>/xvfb.log and is printed
+// when anything fails. The script's status is that of `inner`, or 93 when no
+// server could be used.
 std::string XvfbScript(const std::string& inner, const std::string& folder,
                        const std::string& screen = "640x480x24");
 

@@ -59,6 +59,11 @@ TEST_F(InputBoxTest, AnswersFromKeysAndClicks) {
          uitest::PushText("lost");
          PushClickOn(&InputBox::CancelButton);
        }, false, "start"},
+      {"a letter typed with the left Alt held is a chord, not text", [] {
+         SDL_SetModState(KMOD_LALT);
+         uitest::PushText("x");
+         uitest::PushKey(SDLK_RETURN);
+       }, true, "start"},
       {"window closed", [] { uitest::PushWindowClose(); }, false, "start"},
       {"no input on a display without a user", [] {}, false, "start"},
   };
@@ -67,6 +72,7 @@ TEST_F(InputBoxTest, AnswersFromKeysAndClicks) {
     c.input();
     std::string text = "start";
     EXPECT_EQ(InputQuery("Caption", "Prompt", text), c.confirmed);
+    SDL_SetModState(KMOD_NONE);
     EXPECT_EQ(text, c.text);
   }
 }

@@ -237,6 +237,20 @@ TEST_F(BuiltinTest, PotentialPlanner) {
   EXPECT_NEAR(p->length, 40, 1e-9);
   EXPECT_EQ(Call("mp_potential_path", {path, 140, 100, 4, 0.5, 0}), 0);
   EXPECT_EQ(p->PointCount(), 11);  // factor below 1: unchanged
+
+  // A wall straight ahead that leaves free only the directions from 36
+  // degrees up: the search turns in rotate steps, so the first free one is
+  // 40 degrees (a step of the max rotation would give 45).
+  Call("mp_potential_settings", {45, 10, 1, 0});
+  const int32_t wedge = AddTestSprite(100, 100, 50, 50, [](int32_t x, int32_t y) {
+    return x > 50 && std::atan2(50.0 - y, x - 50.0) * 180 / M_PI < 36;
+  });
+  Add(AddTestObject(wedge, true), 100, 100);
+  me_->SetPosition(100, 100);
+  me_->SetDirection(0);
+  EXPECT_EQ(Call("mp_potential_step", {200, 100, 20, 0}), 0);
+  EXPECT_NEAR(me_->direction, 40, 1e-9);
+  EXPECT_GT(me_->x, 100);
 }
 
 TEST_F(BuiltinTest, GridPlanner) {
