@@ -1,32 +1,42 @@
 # Fails when a file of a layer includes a header of a layer it may not use,
 # or a header of the machine that only platform/ may use.
 #
-#   cmake -DSOURCE_DIR=<tree> [-DBUILD_DIR=<its Ninja build tree>]
-#         [-DCXX=<compiler>] [-DINCLUDE_DIRS=<dirs>] [-DJOBS=<n>]
-#         -P check_layers.cmake
+#   cmake -DSOURCE_DIR=<tree> [-DBUILD_DIR=<its build tree>]
+#         [-DCOMPILE_COMMANDS=<compile_commands.json>] [-DCXX=<compiler>]
+#         [-DINCLUDE_DIRS=<dirs>] [-DJOBS=<n>] -P check_layers.cmake
 #
 # No include line is read here: the compiler says what each file pulls in,
 # so a comment before or inside the directive, a digraph, #import, a line
 # continued with a backslash, a name made by a macro, any line end and any
 # file name count exactly as they count in the build. Every file of a layer
-# folder with a C or C++ extension is checked, and so is anything it pulls in.
+# folder (and of its subfolders) with a C or C++ extension is checked, and
+# so is anything it pulls in. The layers and their folders come from
+# layers.cmake.
 #
-# Two lists per file come from the compiler:
-# - The files of the tree it pulls in, resolved ("..", symbolic links and
-#   either spelling lead to the same file). Given a build tree, the build's
-#   own lists (ninja -t deps) serve every file it compiled at no cost.
-# - The headers of the machine it names. A resolved list cannot carry this
-#   rule: the standard library itself pulls pthread.h, unistd.h and
-#   sys/types.h into nearly every file, so a file naming them would not
-#   stand out. So each file also goes through the preprocessor with no
-#   system include directory at all (-nostdinc -M -MG): every header of the
-#   machine is then missing and listed under the name the file asked for,
-#   after macro expansion, and none of them is read, which keeps the pass
-#   cheap. Its list of tree files serves the files the build did not compile
-#   (headers, a tree given on its own).
-# A file that this pass cannot read (its #if or #include needs a macro of a
-# machine header) is read with the system headers and INCLUDE_DIRS when only
-# its tree files are needed (platform/), and is reported otherwise.
+# Each file is read twice:
+# - With a compile command of the build (compile_commands.json: the build's
+#   own, given a build tree, or else one configured for the occasion when
+#   the tree holds a CMakeLists.txt), so an #if on the build's macros
+#   (NDEBUG), on a macro of a header of the machine (INT32_MAX after
+#   <cstdint>) or on __has_include sees what the build sees. A file the
+#   build compiles takes its own command, any other file that of a file of
+#   its layer. The preprocessor lists every include directive it takes, by
+#   the name asked for after macro expansion (-E -dI), and the line markers
+#   say which file asked, so a header of the machine that the standard
+#   library pulls in (pthread.h, unistd.h) is not taken for one the file
+#   names. Every directory any file of the layers searches is searched
+#   last (-idirafter), so __has_include(<SDL.h>) in ui/ is true when the
+#   build gives SDL's directory to platform/ alone; and a header named
+#   without condition that the machine lacks is found empty, so one missing
+#   library does not hide the rest of a file. A file this pass cannot read
+#   is reported.
+# - Without any system include directory (-nostdinc -M -MG): every header of
+#   the machine is then missing and listed under the name the file asked for,
+#   and none is read, which keeps the pass cheap. It takes the branches of
+#   an #if that the build's macros rule out (#ifndef NDEBUG), and what it
+#   lists names the empty stand-ins above. A file outside platform/ that it
+#   cannot read (its #if or #include needs a macro of a machine header) is
+#   reported.
 #
 # The C and C++ standard library is open to every layer; any other header of
 # the machine (SDL, OpenGL, FreeType, POSIX, ...) belongs to platform/ and the
@@ -38,6 +48,7 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 get_filename_component(tree "${SOURCE_DIR}" REALPATH)
+set(given_compiler "${CXX}")
 if(NOT CXX)
   find_program(CXX NAMES c++ g++ clang++ REQUIRED)
 endif()
@@ -79,9 +90,13 @@ elseif(DEFINED ENV{TMPDIR})
 else()
   set(work "/tmp/layer_check")
 endif()
-string(RANDOM LENGTH 10 tag)
-set(work "${work}_${tag}")
-file(MAKE_DIRECTORY "${work}")
+# A folder of its own: checks that start in the same second must not share
+# one (CMake's random strings are seeded by the clock).
+execute_process(COMMAND mktemp -d "${work}_XXXXXXXXXX" OUTPUT_VARIABLE work
+  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "could not make a working folder beside ${work}")
+endif()
 string(ASCII 31 escaped_space)
 
 # Sets <out> to the path of <path> from the top of the tree, or "" when the
@@ -251,9 +266,8 @@ foreach(layer ${layer_names})
   endforeach()
 endforeach()
 
-# The build's own lists: every object names its source first, then all it
-# pulled in. A header is covered when a file of its own layer pulls it in:
-# whatever it reaches, that file reaches too, under the same rule.
+# The build's own lists, from a Ninja build tree: every object names its
+# source first, then all it pulled in.
 if(build_tree AND EXISTS "${build_tree}/.ninja_deps")
   execute_process(COMMAND ninja -C "${build_tree}" -t deps
     OUTPUT_FILE "${work}/deps.txt" RESULT_VARIABLE result)
@@ -286,15 +300,99 @@ if(build_tree AND EXISTS "${build_tree}/.ninja_deps")
       endif()
     elseif(id AND NOT rel STREQUAL "")
       list(APPEND tree_${id} "${rel}")
-      string(MAKE_C_IDENTIFIER "${rel}" dep)
-      if(layer_${dep} STREQUAL layer_${id})
-        set(covered_${dep} TRUE)
-      endif()
     endif()
   endforeach()
 elseif(build_tree)
   message(STATUS "${build_tree} holds no Ninja dependency lists: every file goes through the preprocessor.")
 endif()
+
+# The compile commands: those given, the build tree's, or those of a build
+# of the tree configured here (in release, so NDEBUG is defined as in the
+# build; the pass without system headers takes the other branch).
+set(commands_file "")
+if(COMPILE_COMMANDS)
+  set(commands_file "${COMPILE_COMMANDS}")
+elseif(build_tree)
+  set(commands_file "${build_tree}/compile_commands.json")
+  if(NOT EXISTS "${commands_file}")
+    message(FATAL_ERROR "${build_tree} holds no compile_commands.json: configure it with CMAKE_EXPORT_COMPILE_COMMANDS=ON")
+  endif()
+elseif(EXISTS "${tree}/CMakeLists.txt")
+  set(configure_args -S "${tree}" -B "${work}/build" -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF)
+  if(given_compiler)
+    list(APPEND configure_args "-DCMAKE_CXX_COMPILER=${given_compiler}")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" ${configure_args}
+    OUTPUT_FILE "${work}/configure.log" ERROR_FILE "${work}/configure.log" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    file(READ "${work}/configure.log" log)
+    message(FATAL_ERROR "configuring ${tree} for its compile commands failed:\n${log}")
+  endif()
+  set(commands_file "${work}/build/compile_commands.json")
+  get_filename_component(build_tree "${work}/build" REALPATH)
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" build_tree_regex "${build_tree}")
+endif()
+
+# Each layer file the build compiles keeps its own command (command_<id>,
+# run in directory_<id>, compiling source_<id>); the first of a layer stands
+# for its files the build does not compile. The directories the commands
+# search are gathered in search_dirs.
+set(search_dirs "")
+if(commands_file)
+  file(READ "${commands_file}" json)
+  # One object per entry, none nested; a ";" in a command would split a
+  # CMake list, so it travels as another character.
+  string(ASCII 30 semicolon)
+  string(REPLACE ";" "${semicolon}" json "${json}")
+  string(REGEX MATCHALL "{[^{}]*}" entries "${json}")
+  foreach(entry IN LISTS entries)
+    string(REPLACE "${semicolon}" "\\;" entry "${entry}")
+    string(JSON source ERROR_VARIABLE missing GET "${entry}" file)
+    string(JSON directory ERROR_VARIABLE missing GET "${entry}" directory)
+    string(JSON command ERROR_VARIABLE no_command GET "${entry}" command)
+    if(no_command)
+      # The same command as a list of words.
+      string(JSON count ERROR_VARIABLE missing LENGTH "${entry}" arguments)
+      set(command "")
+      if(count GREATER 0)
+        math(EXPR last "${count} - 1")
+        foreach(index RANGE ${last})
+          string(JSON word GET "${entry}" arguments ${index})
+          string(REPLACE "'" "'\\''" word "${word}")
+          string(APPEND command " '${word}'")
+        endforeach()
+      endif()
+    endif()
+    string(REPLACE "${semicolon}" ";" command "${command}")
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${directory}/${source}")
+    endif()
+    tree_relative(rel "${source}")
+    string(MAKE_C_IDENTIFIER "${rel}" id)
+    if(rel STREQUAL "" OR NOT DEFINED file_${id} OR DEFINED command_${id})
+      continue()
+    endif()
+    set(command_${id} "${command}")
+    set(directory_${id} "${directory}")
+    set(source_${id} "${source}")
+    set(layer ${layer_${id}})
+    if(NOT DEFINED command_of_${layer})
+      set(command_of_${layer} ${id})
+    endif()
+    string(REGEX MATCHALL "(^| )(-I|-isystem|-idirafter|-iquote) ?(\"[^\"]*\"|[^ \"]+)" dirs "${command}")
+    foreach(dir ${dirs})
+      string(REGEX REPLACE "^ ?-[a-zI]+ ?\"?" "" dir "${dir}")
+      string(REGEX REPLACE "\"$" "" dir "${dir}")
+      if(NOT IS_ABSOLUTE "${dir}")
+        set(dir "${directory}/${dir}")
+      endif()
+      list(APPEND search_dirs "${dir}")
+    endforeach()
+  endforeach()
+endif()
+list(APPEND search_dirs ${INCLUDE_DIRS})
+list(REMOVE_DUPLICATES search_dirs)
 
 # The pass without system headers, over every file but those the build
 # compiled in platform/, whose tree files its lists already give.
@@ -307,30 +405,183 @@ endforeach()
 preprocess(light_output "-x;c++;-std=gnu++20;-w;-nostdinc;-nostdinc++;-I${tree}" ${light_files})
 read_preprocessed(light_output)
 
-# What that pass could not read and nothing else gives: with the system
-# headers and the project's include directories, for the tree files only.
-set(full_files "")
+# An empty stand-in for every header that pass named, found only when the
+# machine has none of that name.
+set(stand_ins "${work}/absent")
+file(MAKE_DIRECTORY "${stand_ins}")
 foreach(id ${ids})
-  if(DEFINED read_${id} AND NOT read_${id} AND outside_headers_${layer_${id}} STREQUAL "ALL"
-     AND NOT built_${id} AND NOT covered_${id})
-    set(reread_${id} TRUE)
-    list(APPEND full_files "${tree}/${file_${id}}")
+  foreach(name ${names_${id}})
+    if(NOT IS_ABSOLUTE "${name}" AND NOT name MATCHES "(^|/)\\.\\.(/|$)" AND NOT EXISTS "${stand_ins}/${name}")
+      file(WRITE "${stand_ins}/${name}" "")
+    endif()
+  endforeach()
+endforeach()
+
+# The pass with the build's commands. Each file the build compiles takes its
+# own, but for those of platform/ that the build's dependency lists cover:
+# platform/ may name any header of the machine, and the lists give the tree
+# files. Headers are read inside the files that include them; those that no
+# file brought in are read on their own after.
+set(extras "${work}/extras.txt")
+set(extra_words "")
+foreach(dir ${search_dirs} "${stand_ins}")
+  string(APPEND extra_words "-idirafter\n${dir}\n")
+endforeach()
+file(WRITE "${extras}" "${extra_words}")
+set(default_command "")
+foreach(word "${CXX}" -std=gnu++20 "-I${tree}")
+  string(REPLACE "'" "'\\''" word "${word}")
+  string(APPEND default_command " '${word}'")
+endforeach()
+set(prefixes "${tree}/")
+get_filename_component(given_tree "${SOURCE_DIR}" ABSOLUTE)
+if(NOT given_tree STREQUAL tree)
+  string(APPEND prefixes "|${given_tree}/")
+endif()
+
+# Runs list_includes.sh over the files <ids>, JOBS at a time, and sets <out>
+# to the files it wrote.
+function(list_includes out round)
+  set(index 0)
+  set(chunks "")
+  foreach(id ${ARGN})
+    if(DEFINED command_${id})
+      set(by ${id})
+    elseif(DEFINED command_of_${layer_${id}})
+      set(by ${command_of_${layer_${id}}})
+    else()
+      set(by "")
+    endif()
+    if(by)
+      set(record "${directory_${by}}\n${source_${by}}\n${command_${by}}")
+    else()
+      set(record "${tree}\n\n${default_command}")
+    endif()
+    math(EXPR chunk "${index} % ${JOBS}")
+    string(APPEND records_${chunk} "${tree}/${file_${id}}\n${record}\n")
+    list(APPEND chunks ${chunk})
+    math(EXPR index "${index} + 1")
+  endforeach()
+  list(REMOVE_DUPLICATES chunks)
+  set(commands "")
+  set(outputs "")
+  foreach(chunk ${chunks})
+    file(WRITE "${work}/records_${round}.${chunk}" "${records_${chunk}}")
+    list(APPEND commands COMMAND sh "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/list_includes.sh" "${prefixes}"
+      "${extras}" "${work}/records_${round}.${chunk}" "${work}/includes_${round}.${chunk}")
+    list(APPEND outputs "${work}/includes_${round}.${chunk}")
+  endforeach()
+  if(commands)
+    execute_process(${commands} RESULTS_VARIABLE results)
+    foreach(result ${results})
+      if(NOT result EQUAL 0)
+        message(FATAL_ERROR "the preprocessor runs (list_includes.sh) ended with ${results}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${outputs}" PARENT_SCOPE)
+endfunction()
+
+# Reads what list_includes() wrote: adds the tree files each file entered to
+# tree_<id> and marks each entered_<id>; adds the names each file of the tree
+# asked for (tree files or not, quoted or angled) to asked_<id>, with the
+# directory it was read from in seen_in_<id>; sets full_read_<id> (TRUE, or
+# FALSE with full_error_<id>).
+macro(read_includes outputs)
+  foreach(_output ${outputs})
+    file(STRINGS "${_output}" _lines)
+    set(_main "")
+    set(_from "")
+    foreach(_line IN LISTS _lines)
+      if(_line MATCHES "^@file (.*)")
+        tree_relative(_rel "${CMAKE_MATCH_1}")
+        string(MAKE_C_IDENTIFIER "${_rel}" _main)
+        set(full_read_${_main} TRUE)
+        set(entered_${_main} TRUE)
+      elseif(_line MATCHES "^@enter (.*)")
+        tree_relative(_rel "${CMAKE_MATCH_1}")
+        if(NOT _rel STREQUAL "" AND NOT _rel STREQUAL file_${_main})
+          list(APPEND tree_${_main} "${_rel}")
+          string(MAKE_C_IDENTIFIER "${_rel}" _dep)
+          set(entered_${_dep} TRUE)
+        endif()
+      elseif(_line MATCHES "^@in (.*)")
+        set(_path "${CMAKE_MATCH_1}")
+        tree_relative(_rel "${_path}")
+        string(MAKE_C_IDENTIFIER "${_rel}" _from)
+        if(_rel STREQUAL "" OR NOT DEFINED file_${_from})
+          set(_from "")
+        elseif(NOT DEFINED seen_in_${_from})
+          get_filename_component(seen_in_${_from} "${_path}" DIRECTORY)
+        endif()
+      elseif(_line MATCHES "^@name (.*)")
+        if(_from)
+          list(APPEND asked_${_from} "${CMAKE_MATCH_1}")
+        endif()
+      elseif(_line STREQUAL "@failed")
+        set(full_read_${_main} FALSE)
+        set(full_error_${_main} "")
+      elseif(_line MATCHES "^@error (.*)")
+        set(full_error_${_main} "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endforeach()
+endmacro()
+
+set(first_round "")
+foreach(id ${ids})
+  if(DEFINED command_${id} AND NOT (built_${id} AND outside_headers_${layer_${id}} STREQUAL "ALL"))
+    list(APPEND first_round ${id})
   endif()
 endforeach()
-if(full_files)
-  set(flags "-x;c++;-std=gnu++20;-w;-I${tree}")
-  foreach(dir ${INCLUDE_DIRS})
-    list(APPEND flags "-I${dir}")
+list_includes(outputs 1 ${first_round})
+read_includes("${outputs}")
+set(second_round "")
+foreach(id ${ids})
+  if(NOT entered_${id} AND NOT built_${id})
+    list(APPEND second_round ${id})
+  endif()
+endforeach()
+list_includes(outputs 2 ${second_round})
+read_includes("${outputs}")
+
+# The names asked for that no directory of the tree holds are headers of the
+# machine: added to names_<id>.
+set(tree_dirs "${tree}")
+foreach(dir ${search_dirs})
+  tree_relative(rel "${dir}")
+  if(NOT rel STREQUAL "")
+    list(APPEND tree_dirs "${dir}")
+  endif()
+endforeach()
+foreach(id ${ids})
+  list(REMOVE_DUPLICATES asked_${id})
+  foreach(asked ${asked_${id}})
+    string(REGEX REPLACE "^[<\"](.*)[>\"]$" "\\1" name "${asked}")
+    set(dirs ${tree_dirs})
+    if(asked MATCHES "^\"")
+      list(PREPEND dirs "${seen_in_${id}}")
+    endif()
+    set(in_tree FALSE)
+    foreach(dir ${dirs})
+      if(IS_ABSOLUTE "${name}")
+        set(candidate "${name}")
+      else()
+        set(candidate "${dir}/${name}")
+      endif()
+      if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+        tree_relative(rel "${candidate}")
+        if(NOT rel STREQUAL "")
+          set(in_tree TRUE)
+        endif()
+        break()
+      endif()
+    endforeach()
+    if(NOT in_tree)
+      list(APPEND names_${id} "${name}")
+    endif()
   endforeach()
-  foreach(id ${ids})
-    set(light_names_${id} "${names_${id}}")
-  endforeach()
-  preprocess(full_output "${flags}" ${full_files})
-  read_preprocessed(full_output)
-  foreach(id ${ids})
-    set(names_${id} "${light_names_${id}}")
-  endforeach()
-endif()
+endforeach()
 
 # Sets <out> to TRUE when a layer file that <id> pulls in (not itself) pulls
 # in the tree file <item> and may not either: that file is reported for it
@@ -381,15 +632,15 @@ foreach(id ${ids})
     endif()
   endforeach()
   if(outside_headers_${layer} STREQUAL "ALL")
-    # Read again with the machine's headers above, and still unreadable.
-    if(reread_${id} AND NOT read_${id})
-      list(APPEND violations "${rel_file} (${layer}) could not be preprocessed: ${error_${id}}")
+    if(DEFINED full_read_${id} AND NOT full_read_${id})
+      list(APPEND violations "${rel_file} (${layer}) could not be preprocessed: ${full_error_${id}}")
     endif()
     continue()
   endif()
   if(NOT read_${id})
     list(APPEND violations "${rel_file} (${layer}) cannot be preprocessed without the machine's headers, so it needs some: ${error_${id}}")
-    continue()
+  elseif(DEFINED full_read_${id} AND NOT full_read_${id})
+    list(APPEND violations "${rel_file} (${layer}) could not be preprocessed: ${full_error_${id}}")
   endif()
   list(REMOVE_DUPLICATES names_${id})
   foreach(name ${names_${id}})

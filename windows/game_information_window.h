@@ -48,7 +48,7 @@ class THelpForm {
   void SetText(std::string_view text);
   // The client area and the text that fills it.
   void SetClientSize(int32_t width, int32_t height);
-  // Escape (27) closes the window; true when the key was taken.
+  // Escape closes the window; true when the key was taken.
   bool FormKeyDown(int key);
 
  private:

@@ -90,12 +90,12 @@ void THighscoreForm::FormShow(const RHighscoreWindowLook& look,
 void THighscoreForm::ShowTypedName() { Name[new_place_ - 1]->text = typed_ + "|"; }
 
 bool THighscoreForm::FormKeyPress(unsigned char ch) {
-  if (ch == 27 || ch == 13) {
+  if (ch == ui::vk::kEscape || ch == ui::vk::kReturn) {
     form_->EndModal(ui::kMrOk);
     return true;
   }
   if (new_place_ < 1) return true;
-  if (ch == 8) {
+  if (ch == ui::vk::kBack) {
     if (!typed_.empty()) typed_.pop_back();
   } else if (ch >= 32) {
     typed_ += static_cast<char>(ch);

@@ -167,8 +167,8 @@ int TMessageForm::FirstVisibleButton() const {
 void TMessageForm::Choose(int result) { form_->EndModal(result); }
 
 bool TMessageForm::FormKeyDown(int key, ui::Mods mods) {
-  if (key == ui::vk::kEscape) return FormKeyPress(27);
-  if (key == ui::vk::kReturn) return FormKeyPress(13);
+  if (key == ui::vk::kEscape) return FormKeyPress(ui::vk::kEscape);
+  if (key == ui::vk::kReturn) return FormKeyPress(ui::vk::kReturn);
   if (mods.ctrl && key != 0) {
     for (int i = 0; i < kButtons; ++i) {
       if (accelerators_[i] != 0 && key == UpperCase(accelerators_[i])) {
@@ -184,12 +184,12 @@ bool TMessageForm::FormKeyDown(int key, ui::Mods mods) {
 }
 
 bool TMessageForm::FormKeyPress(unsigned char ch) {
-  if (ch == 27) {
+  if (ch == ui::vk::kEscape) {
     Choose(0);
     return true;
   }
   const bool typing = TextEdit->visible;
-  if (ch == 13 || (ch == ' ' && !typing)) {
+  if (ch == ui::vk::kReturn || (ch == ' ' && !typing)) {
     if (const int first = FirstVisibleButton()) {
       Choose(first);
       return true;

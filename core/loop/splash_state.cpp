@@ -17,6 +17,7 @@
 #include "platform/input_sdl.h"
 #include "platform/mono_clock.h"
 #include "platform/termination.h"
+#include "platform/virtual_keys.h"
 #include "script/error_report.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"
@@ -156,5 +157,5 @@ bool IsSplashInWindow() {
 // the settings let a key stop it.
 void HandleSplashKey(int key) {
   if (!IsSplashInWindow()) return;
-  if (key == 0 || (key == 27 && GetSplashForm().StopsByKey())) GetSplashForm().CloseSplash();
+  if (key == 0 || (key == platform::vk::kEscape && GetSplashForm().StopsByKey())) GetSplashForm().CloseSplash();
 }
