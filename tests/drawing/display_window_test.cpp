@@ -12,7 +12,7 @@
 #include "platform/sdl_window.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
-#include "tests/support/state_reset.h"
+#include "runner/process_reset.h"
 
 namespace {
 

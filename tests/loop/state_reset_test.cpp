@@ -27,7 +27,7 @@
 #include "script/variable_names.h"
 #include "script/variables.h"
 #include "structures/structures_state.h"
-#include "tests/support/state_reset.h"
+#include "runner/process_reset.h"
 
 namespace looptest {
 namespace {
