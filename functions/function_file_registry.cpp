@@ -22,7 +22,13 @@ namespace {
 using platform::KeyRoot;
 using platform::RKeyValue;
 
-KeyRoot g_root = KeyRoot::CurrentUser;
+// The root key the registry built-ins use and the INI file opened.
+struct RegistryAndIniState {
+  KeyRoot root = KeyRoot::CurrentUser;
+  bool ini_open = false;
+  std::string ini_name;  // the current folder at ini_open + "/" + the game's name
+};
+RegistryAndIniState g_keys;
 
 std::string GameKey() { return "\\Software\\Vantrel\\" + std::to_string(g_run.game_id); }
 
@@ -113,7 +119,7 @@ HANDLER(F_registry_write_string_ext) {
   (void)result;
   const std::string& key = ArgString(args, 0);
   if (SecureRefusesKey(key)) return true;
-  WriteValue(g_root, key, ArgString(args, 1), StringValue(ArgString(args, 2)));
+  WriteValue(g_keys.root, key, ArgString(args, 1), StringValue(ArgString(args, 2)));
   return true;
 }
 
@@ -121,22 +127,22 @@ HANDLER(F_registry_write_real_ext) {
   (void)result;
   const std::string& key = ArgString(args, 0);
   if (SecureRefusesKey(key)) return true;
-  WriteValue(g_root, key, ArgString(args, 1), RealValue(ArgReal(args, 2)));
+  WriteValue(g_keys.root, key, ArgString(args, 1), RealValue(ArgReal(args, 2)));
   return true;
 }
 
 HANDLER(F_registry_read_string_ext) {
-  SetResultString(result, ReadString(g_root, ArgString(args, 0), ArgString(args, 1)));
+  SetResultString(result, ReadString(g_keys.root, ArgString(args, 0), ArgString(args, 1)));
   return true;
 }
 
 HANDLER(F_registry_read_real_ext) {
-  SetResultReal(result, ReadReal(g_root, ArgString(args, 0), ArgString(args, 1)));
+  SetResultReal(result, ReadReal(g_keys.root, ArgString(args, 0), ArgString(args, 1)));
   return true;
 }
 
 HANDLER(F_registry_exists_ext) {
-  SetResultBool(result, ValueExists(g_root, ArgString(args, 0), ArgString(args, 1)));
+  SetResultBool(result, ValueExists(g_keys.root, ArgString(args, 0), ArgString(args, 1)));
   return true;
 }
 
@@ -145,22 +151,19 @@ HANDLER(F_registry_set_root) {
   static const KeyRoot kRoots[] = {KeyRoot::CurrentUser, KeyRoot::LocalMachine, KeyRoot::ClassesRoot,
                                    KeyRoot::Users};
   int64_t r = ArgInt64(args, 0);
-  g_root = r >= 0 && r <= 3 ? kRoots[r] : KeyRoot::CurrentUser;
+  g_keys.root = r >= 0 && r <= 3 ? kRoots[r] : KeyRoot::CurrentUser;
   return true;
 }
 
 // ---- the INI file
 
-bool g_ini_open = false;
-std::string g_ini_name;  // the current folder at ini_open + "/" + the game's name
-
 // Matched again at each call, so a file that appears later under another
 // case is found.
-std::string IniPath() { return platform::NativePath(g_ini_name); }
+std::string IniPath() { return platform::NativePath(g_keys.ini_name); }
 
 bool IniReady(const char* message) {
-  if (!g_ini_open) ShowRuntimeError(message, false);
-  return g_ini_open;
+  if (!g_keys.ini_open) ShowRuntimeError(message, false);
+  return g_keys.ini_open;
 }
 
 constexpr const char* kIniNotRead = "Trying to read from undefined INI file";
@@ -245,14 +248,14 @@ HANDLER(F_ini_open) {
     ShowRuntimeError("INI files must be located in the same directory as the program", false);
     return true;
   }
-  g_ini_open = true;
-  g_ini_name = platform::CurrentFolder() + "/" + name;
+  g_keys.ini_open = true;
+  g_keys.ini_name = platform::CurrentFolder() + "/" + name;
   return true;
 }
 
 bool F_ini_close(CInstance*, CInstance*, int, RValue*, RValue&) {
-  g_ini_open = false;
-  g_ini_name.clear();
+  g_keys.ini_open = false;
+  g_keys.ini_name.clear();
   return true;
 }
 
@@ -340,9 +343,7 @@ const RFunctionRow kRegistryRows[] = {
 }  // namespace
 
 void ResetRegistryAndIni() {
-  g_root = KeyRoot::CurrentUser;
-  g_ini_open = false;
-  g_ini_name.clear();
+  g_keys = RegistryAndIniState{};
 }
 
 std::span<const RFunctionRow> FileRegistryRows() { return kRegistryRows; }

@@ -50,25 +50,29 @@ struct RTextSlot {
   std::string pending;       // written text not yet in the file
 };
 
-std::array<RBinarySlot, kFileSlots + 1> g_binary;  // slot 0 unused
-std::array<RTextSlot, kFileSlots + 1> g_text;      // slot 0: the legacy file
+// The open files by handle.
+struct OpenFiles {
+  std::array<RBinarySlot, kFileSlots + 1> binary;  // slot 0 unused
+  std::array<RTextSlot, kFileSlots + 1> text;      // slot 0: the legacy file
+};
+OpenFiles g_files;
 
 // ---- handles
 
 // The slot of a handle argument when it is in 1 to 32 and open, else null.
 RBinarySlot* BinarySlot(const RValue* args) {
   int64_t h = ArgInt64(args, 0);
-  if (h < 1 || h > kFileSlots || !g_binary[size_t(h)].file) return nullptr;
-  return &g_binary[size_t(h)];
+  if (h < 1 || h > kFileSlots || !g_files.binary[size_t(h)].file) return nullptr;
+  return &g_files.binary[size_t(h)];
 }
 
 RTextSlot* TextSlot(const RValue* args, TextState wanted) {
   int64_t h = ArgInt64(args, 0);
-  if (h < 1 || h > kFileSlots || g_text[size_t(h)].state != wanted) return nullptr;
-  return &g_text[size_t(h)];
+  if (h < 1 || h > kFileSlots || g_files.text[size_t(h)].state != wanted) return nullptr;
+  return &g_files.text[size_t(h)];
 }
 
-RTextSlot* LegacySlot(TextState wanted) { return g_text[0].state == wanted ? &g_text[0] : nullptr; }
+RTextSlot* LegacySlot(TextState wanted) { return g_files.text[0].state == wanted ? &g_files.text[0] : nullptr; }
 
 // ---- reading text
 
@@ -240,7 +244,7 @@ bool OpenTextChecked(RTextSlot& t, const std::string& fname, OpenKind kind) {
 
 int FreeTextSlot() {
   for (int i = 1; i <= kFileSlots; ++i)
-    if (g_text[size_t(i)].state == kClosed) return i;
+    if (g_files.text[size_t(i)].state == kClosed) return i;
   return -1;
 }
 
@@ -251,13 +255,13 @@ bool OpenNumberedText(const RValue* args, RValue& result, OpenKind kind) {
     ShowRuntimeError("Cannot open another file (maximum exceeded).", false);
     return true;
   }
-  if (OpenTextChecked(g_text[size_t(slot)], ArgString(args, 0), kind)) SetResultReal(result, slot);
+  if (OpenTextChecked(g_files.text[size_t(slot)], ArgString(args, 0), kind)) SetResultReal(result, slot);
   return true;
 }
 
 bool OpenLegacy(const RValue* args, OpenKind kind) {
-  if (g_text[0].state != kClosed) CloseText(g_text[0]);
-  OpenTextChecked(g_text[0], ArgString(args, 0), kind);
+  if (g_files.text[0].state != kClosed) CloseText(g_files.text[0]);
+  OpenTextChecked(g_files.text[0], ArgString(args, 0), kind);
   return true;
 }
 
@@ -305,7 +309,7 @@ HANDLER(F_file_bin_open) {
   SetResultReal(result, -1);
   int slot = -1;
   for (int i = kFileSlots; i >= 1; --i)
-    if (!g_binary[size_t(i)].file) slot = i;
+    if (!g_files.binary[size_t(i)].file) slot = i;
   if (slot < 0) return ShowRuntimeError("Cannot open another file (maximum exceeded).", false), true;
   const std::string& fname = ArgString(args, 0);
   int64_t mode = ArgInt64(args, 1);
@@ -324,7 +328,7 @@ HANDLER(F_file_bin_open) {
     ok = !SecureRefusesName(fname) && file->Open(path, platform::FileHandle::Access::ReadWrite, true, false, false);
   }
   if (!ok) return ShowRuntimeError("Error opening binary file.", false), true;
-  g_binary[size_t(slot)] = {std::move(file), fname};
+  g_files.binary[size_t(slot)] = {std::move(file), fname};
   SetResultReal(result, slot);
   return true;
 }
@@ -409,7 +413,7 @@ HANDLER(F_file_text_close) {
   (void)result;
   int64_t h = ArgInt64(args, 0);
   if (h < 1 || h > kFileSlots) return ShowRuntimeError("Trying to close unexisting text file.", false), true;
-  RTextSlot& t = g_text[size_t(h)];
+  RTextSlot& t = g_files.text[size_t(h)];
   if (t.state != kClosed && !CloseText(t)) ShowRuntimeError("Error closing file.", false);
   return true;
 }
@@ -445,7 +449,7 @@ HANDLER(F_file_open_write) { return (void)result, OpenLegacy(args, OpenKind::Wri
 HANDLER(F_file_open_append) { return (void)result, OpenLegacy(args, OpenKind::Append); }
 
 bool F_file_close(CInstance*, CInstance*, int, RValue*, RValue&) {
-  if (g_text[0].state != kClosed && !CloseText(g_text[0])) ShowRuntimeError("Error closing file.", false);
+  if (g_files.text[0].state != kClosed && !CloseText(g_files.text[0])) ShowRuntimeError("Error closing file.", false);
   return true;
 }
 
@@ -540,12 +544,12 @@ std::string FormatTextReal(double x) {
 
 bool CloseAllFiles() {
   bool ok = true;
-  for (auto& b : g_binary) {
+  for (auto& b : g_files.binary) {
     if (b.file) ok = b.file->Close() && ok;
     b.file.reset();
     b.name.clear();
   }
-  for (auto& t : g_text) ok = CloseText(t) && ok;
+  for (auto& t : g_files.text) ok = CloseText(t) && ok;
   return ok;
 }
 

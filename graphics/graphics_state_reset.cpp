@@ -7,6 +7,8 @@
 
 void ResetGraphicsState() {
   g_drawing = DrawingState{};
+  // The circle tables follow the precision.
+  SetCirclePrecision(g_drawing.circle_precision);
   g_text = TextState{};
   g_render3d = Render3DState{};
   ResetSurfaces();

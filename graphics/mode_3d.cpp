@@ -19,10 +19,14 @@ constexpr int32_t kMinSteps = 3, kMaxSteps = 128;
 
 // Saved world transforms and collected vertices: fixed buffers of the module,
 // so nothing is allocated per push, vertex or primitive. Which entries are in
-// use is told by g_render3d (its reset empties both).
-D3DXMATRIX g_stack[kStackSize];
-R3DVertex g_vertices[kMax3DVertices];
-R3DDrawRecord g_last_draw;
+// use is told by g_render3d (its reset empties both). Beside them, the last
+// draw sent.
+struct Mode3DState {
+  D3DXMATRIX stack[kStackSize];
+  R3DVertex vertices[kMax3DVertices];
+  R3DDrawRecord last_draw;
+};
+Mode3DState g_mode3d;
 
 float Radians(double degrees) { return float(degrees * M_PI / 180.0); }
 // The world transforms turn the other way round from the matrices.
@@ -102,7 +106,7 @@ void SetRectangleView(double x, double y, double w, double h, double angle, doub
 void AddVertex(double x, double y, double z, double nx, double ny, double nz, uint32_t argb, double u, double v) {
   int32_t& n = g_render3d.primitive_count;
   if (n >= kMax3DVertices) return;
-  g_vertices[n++] = {float(x), float(y), float(z), float(nx), float(ny), float(nz), argb, float(u), float(v)};
+  g_mode3d.vertices[n++] = {float(x), float(y), float(z), float(nx), float(ny), float(nz), argb, float(u), float(v)};
 }
 
 int32_t PrimitiveCount(int32_t kind, int32_t n) {
@@ -255,19 +259,19 @@ bool IsTransformStackEmpty() { return g_render3d.transform_top < 0; }
 
 bool PushTransform() {
   if (g_render3d.transform_top >= kStackSize - 1) return false;
-  g_stack[++g_render3d.transform_top] = World();
+  g_mode3d.stack[++g_render3d.transform_top] = World();
   return true;
 }
 
 bool PopTransform() {
   if (g_render3d.transform_top < 0) return false;
-  SetWorld(g_stack[g_render3d.transform_top--]);
+  SetWorld(g_mode3d.stack[g_render3d.transform_top--]);
   return true;
 }
 
 bool ApplyTransformStackTop() {
   if (g_render3d.transform_top < 0) return false;
-  SetWorld(g_stack[g_render3d.transform_top]);
+  SetWorld(g_mode3d.stack[g_render3d.transform_top]);
   return true;
 }
 
@@ -358,18 +362,18 @@ void End3DPrimitive() {
   const int32_t kind = g_render3d.primitive_kind, n = g_render3d.primitive_count;
   if (kind < 1 || kind > 6) return;
   const int32_t primitives = PrimitiveCount(kind, n);
-  g_last_draw.draws++;
-  g_last_draw.kind = kind;
-  g_last_draw.primitive_count = primitives;
-  g_last_draw.vertex_count = n;
-  g_last_draw.texture = g_render3d.primitive_texture;
+  g_mode3d.last_draw.draws++;
+  g_mode3d.last_draw.kind = kind;
+  g_mode3d.last_draw.primitive_count = primitives;
+  g_mode3d.last_draw.vertex_count = n;
+  g_mode3d.last_draw.texture = g_render3d.primitive_texture;
   SelectTexture(g_render3d.primitive_texture);
-  DrawPrimitiveUP(kind, primitives, g_vertices, 0x152);
+  DrawPrimitiveUP(kind, primitives, g_mode3d.vertices, 0x152);
   SelectTexture(-1);
 }
 
-const R3DDrawRecord& Last3DDraw() { return g_last_draw; }
-const R3DVertex* Collected3DVertices() { return g_vertices; }
+const R3DDrawRecord& Last3DDraw() { return g_mode3d.last_draw; }
+const R3DVertex* Collected3DVertices() { return g_mode3d.vertices; }
 
 // ---- shapes ----
 

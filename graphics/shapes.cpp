@@ -23,24 +23,27 @@ struct PrimitiveVertex {
   float u, v;
 };
 
-double g_cos[65], g_sin[65];
-ShapeVertex g_shape[kMaxShapeVertices + 8];
-PrimitiveVertex g_primitive[kMaxShapeVertices];
-RShapeRecord g_last;
+// The circle tables, built for the drawing state's precision, the vertex
+// buffers a shape and a user primitive are built in, and the last shape sent.
+struct ShapesState {
+  double cos[65], sin[65];
+  ShapeVertex shape[kMaxShapeVertices + 8];
+  PrimitiveVertex primitive[kMaxShapeVertices];
+  RShapeRecord last;
 
-void BuildTables() {
-  const int32_t n = g_drawing.circle_precision;
-  for (int32_t i = 0; i <= n; ++i) {
-    g_cos[i] = std::cos(2 * M_PI * i / n);
-    g_sin[i] = std::sin(2 * M_PI * i / n);
+  ShapesState() { BuildTables(DrawingState{}.circle_precision); }
+  void BuildTables(int32_t n) {
+    for (int32_t i = 0; i <= n; ++i) {
+      cos[i] = std::cos(2 * M_PI * i / n);
+      sin[i] = std::sin(2 * M_PI * i / n);
+    }
   }
+};
+ShapesState g_shapes;
+
+void Put(int32_t i, double x, double y, uint32_t argb) {
+  g_shapes.shape[i] = {float(x), float(y), DrawingDepth(), argb};
 }
-
-struct TablesInit {
-  TablesInit() { BuildTables(); }
-} g_tables_init;
-
-void Put(int32_t i, double x, double y, uint32_t argb) { g_shape[i] = {float(x), float(y), DrawingDepth(), argb}; }
 
 int32_t VerticesFor(int32_t kind, int32_t primitives) {
   switch (kind) {
@@ -55,16 +58,16 @@ int32_t VerticesFor(int32_t kind, int32_t primitives) {
 // One shape: no texture, format 0x42, the shape buffer.
 void SendShape(int32_t kind, int32_t primitives) {
   const int32_t n = VerticesFor(kind, primitives);
-  g_last.kind = kind;
-  g_last.primitive_count = primitives;
-  g_last.vertex_count = n;
+  g_shapes.last.kind = kind;
+  g_shapes.last.primitive_count = primitives;
+  g_shapes.last.vertex_count = n;
   for (int32_t i = 0; i < n; ++i) {
-    g_last.x[i] = g_shape[i].x;
-    g_last.y[i] = g_shape[i].y;
-    g_last.argb[i] = g_shape[i].argb;
+    g_shapes.last.x[i] = g_shapes.shape[i].x;
+    g_shapes.last.y[i] = g_shapes.shape[i].y;
+    g_shapes.last.argb[i] = g_shapes.shape[i].argb;
   }
   platform::GlSetTexture(0);
-  DrawPrimitiveUP(kind, primitives, g_shape, 0x42);
+  DrawPrimitiveUP(kind, primitives, g_shapes.shape, 0x42);
 }
 
 uint32_t WithDrawAlpha(int32_t colour) { return ColorAlphaToARGB(colour, g_drawing.alpha); }
@@ -99,7 +102,7 @@ void RectangleShape(double x1, double y1, double x2, double y2, uint32_t (&c)[4]
   Put(2, x2, y2, c[2]);
   Put(3, x1, y2, c[3]);
   if (outline) {
-    g_shape[4] = g_shape[0];
+    g_shapes.shape[4] = g_shapes.shape[0];
     SendShape(3, 4);
   } else {
     SendShape(6, 2);
@@ -123,7 +126,7 @@ void TriangleShape(double x1, double y1, double x2, double y2, double x3, double
   Put(1, x2, y2, c2);
   Put(2, x3, y3, c3);
   if (outline) {
-    g_shape[3] = g_shape[0];
+    g_shapes.shape[3] = g_shapes.shape[0];
     SendShape(3, 3);
   } else {
     SendShape(4, 1);
@@ -132,7 +135,7 @@ void TriangleShape(double x1, double y1, double x2, double y2, double x3, double
 
 }  // namespace
 
-const RShapeRecord& LastShape() { return g_last; }
+const RShapeRecord& LastShape() { return g_shapes.last; }
 
 void SetDrawColor(int32_t colour) { g_drawing.colour = ColorAlphaToARGB(colour, g_drawing.alpha); }
 
@@ -149,7 +152,7 @@ uint32_t GetDrawColorARGB() { return g_drawing.colour; }
 void SetCirclePrecision(int32_t n) {
   n = std::clamp(n, 4, 64);
   g_drawing.circle_precision = n / 4 * 4;
-  BuildTables();
+  g_shapes.BuildTables(g_drawing.circle_precision);
 }
 
 void ClearDrawingArea(int32_t colour) {
@@ -217,9 +220,9 @@ void DrawEllipseShape(uint32_t centre, uint32_t edge, bool outline, double x1, d
   const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
   const double rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
   Put(0, cx, cy, centre);
-  for (int32_t i = 0; i <= n; ++i) Put(i + 1, cx + rx * g_cos[i], cy + ry * g_sin[i], edge);
+  for (int32_t i = 0; i <= n; ++i) Put(i + 1, cx + rx * g_shapes.cos[i], cy + ry * g_shapes.sin[i], edge);
   if (outline) {
-    g_shape[0] = g_shape[n];
+    g_shapes.shape[0] = g_shapes.shape[n];
     SendShape(3, n);
   } else {
     SendShape(6, n);
@@ -255,10 +258,10 @@ void DrawRoundRectShape(uint32_t centre, uint32_t edge, bool outline, double x1,
   int32_t k = 1;
   for (int arc = 0; arc < 4; ++arc)
     for (int32_t i = arc * q; i <= (arc + 1) * q; ++i)
-      Put(k++, acx[arc] + rx * g_cos[i] / 2, acy[arc] + ry * g_sin[i] / 2, edge);
-  g_shape[n + 5] = g_shape[1];
+      Put(k++, acx[arc] + rx * g_shapes.cos[i] / 2, acy[arc] + ry * g_shapes.sin[i] / 2, edge);
+  g_shapes.shape[n + 5] = g_shapes.shape[1];
   if (outline) {
-    g_shape[0] = g_shape[n + 5];
+    g_shapes.shape[0] = g_shapes.shape[n + 5];
     SendShape(3, n + 5);
   } else {
     SendShape(6, n + 4);
@@ -326,7 +329,7 @@ void BeginPrimitive(int32_t kind, int32_t texture) {
 namespace {
 void AddVertex(double x, double y, double u, double v, uint32_t argb) {
   if (g_drawing.primitive_count >= kMaxShapeVertices) return;
-  g_primitive[g_drawing.primitive_count++] = {float(x), float(y), DrawingDepth(), argb, float(u), float(v)};
+  g_shapes.primitive[g_drawing.primitive_count++] = {float(x), float(y), DrawingDepth(), argb, float(u), float(v)};
 }
 }  // namespace
 
@@ -355,6 +358,6 @@ void EndPrimitive() {
   }
   if (primitives < 1) return;
   SelectTexture(g_drawing.primitive_texture);
-  DrawPrimitiveUP(kind, primitives, g_primitive, 0x142);
+  DrawPrimitiveUP(kind, primitives, g_shapes.primitive, 0x142);
   SelectTexture(-1);
 }

@@ -10,19 +10,24 @@
 
 namespace {
 
-std::vector<RSurface> g_surfaces;
-int32_t g_target = -1;
-// The render target that was current when drawing went into a surface.
-bool g_screen_kept = false;
-platform::GlTexture g_kept_target = 0;
+// The surfaces by id (a freed one stays as an unused slot), the one drawing
+// goes into (-1: the screen) and the render target that was current when
+// drawing went into a surface.
+struct SurfacesState {
+  std::vector<RSurface> surfaces;
+  int32_t target = -1;
+  bool screen_kept = false;
+  platform::GlTexture kept_target = 0;
+};
+SurfacesState g_surfaces;
 
 // Render targets do not survive a device reset: the device frees every
 // surface before it resets.
 const bool kResetHookInstalled = (SetFreeAllSurfacesHook(FreeAllSurfaces), true);
 
 const RSurface* Entry(int32_t id) {
-  if (id < 0 || id >= int32_t(g_surfaces.size()) || !g_surfaces[size_t(id)].used) return nullptr;
-  return &g_surfaces[size_t(id)];
+  if (id < 0 || id >= int32_t(g_surfaces.surfaces.size()) || !g_surfaces.surfaces[size_t(id)].used) return nullptr;
+  return &g_surfaces.surfaces[size_t(id)];
 }
 
 // The device texture behind a surface (0 when there is none).
@@ -44,11 +49,11 @@ bool AcceptableSize(int32_t width, int32_t height) {
 int32_t CreateSurface(int32_t width, int32_t height) {
   if (!DeviceExists() || !AcceptableSize(width, height)) return -1;
   size_t slot = 0;
-  while (slot < g_surfaces.size() && g_surfaces[slot].used) ++slot;
+  while (slot < g_surfaces.surfaces.size() && g_surfaces.surfaces[slot].used) ++slot;
   const int32_t texture = CreateTexture(width, height, true);
   if (texture < 0) return -1;
-  if (slot == g_surfaces.size()) g_surfaces.emplace_back();
-  g_surfaces[slot] = RSurface{texture, width, height, true};
+  if (slot == g_surfaces.surfaces.size()) g_surfaces.surfaces.emplace_back();
+  g_surfaces.surfaces[slot] = RSurface{texture, width, height, true};
   return int32_t(slot);
 }
 
@@ -56,19 +61,19 @@ bool SurfaceExists(int32_t id) { return Entry(id) != nullptr; }
 
 void FreeSurface(int32_t id) {
   if (Entry(id) == nullptr) return;
-  if (g_target == id && !ResetSurfaceTarget()) {
+  if (g_surfaces.target == id && !ResetSurfaceTarget()) {
     // Without a way back, the device falls back to the screen as the
     // texture goes; nothing may still point at the freed surface.
-    g_target = -1;
-    g_screen_kept = false;
+    g_surfaces.target = -1;
+    g_surfaces.screen_kept = false;
   }
-  RSurface& s = g_surfaces[size_t(id)];
+  RSurface& s = g_surfaces.surfaces[size_t(id)];
   FreeTexture(s.texture);
   s = RSurface{};
 }
 
 void FreeAllSurfaces() {
-  for (int32_t id = 0; id < int32_t(g_surfaces.size()); ++id) FreeSurface(id);
+  for (int32_t id = 0; id < int32_t(g_surfaces.surfaces.size()); ++id) FreeSurface(id);
 }
 
 int32_t GetSurfaceWidth(int32_t id) {
@@ -86,35 +91,35 @@ int32_t GetSurfaceTexture(int32_t id) {
   return s ? s->texture : -1;
 }
 
-int32_t GetSurfaceTarget() { return g_target; }
+int32_t GetSurfaceTarget() { return g_surfaces.target; }
 
 bool SetSurfaceTarget(int32_t id) {
   const RSurface* s = Entry(id);
   if (!DeviceExists() || s == nullptr) return false;
-  if (g_target == id) return true;
+  if (g_surfaces.target == id) return true;
   const platform::GlTexture texture = DeviceTexture(*s);
   if (texture == 0) return false;
-  if (g_target >= 0) ResetSurfaceTarget();
+  if (g_surfaces.target >= 0) ResetSurfaceTarget();
   const platform::GlTexture screen = platform::GlGetRenderTarget();
   if (!platform::GlSetRenderTarget(texture)) return false;
-  g_kept_target = screen;
-  g_screen_kept = true;
+  g_surfaces.kept_target = screen;
+  g_surfaces.screen_kept = true;
   SetDeviceViewport(0, 0, s->width, s->height);
   SetViewProjection(0, 0, s->width, s->height, 0);
-  g_target = id;
+  g_surfaces.target = id;
   return true;
 }
 
 bool ResetSurfaceTarget() {
-  if (!DeviceExists() || !g_screen_kept) return false;
-  if (!platform::GlSetRenderTarget(g_kept_target)) return false;
+  if (!DeviceExists() || !g_surfaces.screen_kept) return false;
+  if (!platform::GlSetRenderTarget(g_surfaces.kept_target)) return false;
   int32_t w, h;
   GetDeviceRegionSize(w, h);
   SetDeviceViewport(0, 0, w, h);
   SetViewProjection(0, 0, w, h, 0);
-  g_screen_kept = false;
-  g_kept_target = 0;
-  g_target = -1;
+  g_surfaces.screen_kept = false;
+  g_surfaces.kept_target = 0;
+  g_surfaces.target = -1;
   return true;
 }
 
@@ -204,8 +209,5 @@ void CopySurface(int32_t destination, int32_t x, int32_t y, int32_t source) {
 
 void ResetSurfaces() {
   FreeAllSurfaces();
-  g_surfaces.clear();
-  g_target = -1;
-  g_screen_kept = false;
-  g_kept_target = 0;
+  g_surfaces = SurfacesState{};
 }

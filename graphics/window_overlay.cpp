@@ -5,8 +5,12 @@
 
 namespace {
 
-platform::GlTexture overlay = 0;
-int32_t overlay_width = 0, overlay_height = 0;
+// The texture shown over the game window (0: none) and its size.
+struct OverlayState {
+  platform::GlTexture texture = 0;
+  int32_t width = 0, height = 0;
+};
+OverlayState g_overlay;
 
 }  // namespace
 
@@ -21,26 +25,27 @@ bool ShowOverGameWindow(const std::vector<uint8_t>& rgba, int32_t width, int32_t
   }
   // The texture is kept while the size stays; a device made anew since has
   // lost it, which the upload tells.
-  if (overlay == 0 || overlay_width != width || overlay_height != height ||
-      !platform::GlTextureUpload(overlay, 0, 0, width, height, bgra.data(), width * 4)) {
+  if (g_overlay.texture == 0 || g_overlay.width != width || g_overlay.height != height ||
+      !platform::GlTextureUpload(g_overlay.texture, 0, 0, width, height, bgra.data(), width * 4)) {
     RemoveGameWindowOverlay();
-    overlay = platform::GlTextureCreate(width, height, true);
-    if (overlay == 0 || !platform::GlTextureUpload(overlay, 0, 0, width, height, bgra.data(), width * 4)) {
+    g_overlay.texture = platform::GlTextureCreate(width, height, true);
+    if (g_overlay.texture == 0 ||
+        !platform::GlTextureUpload(g_overlay.texture, 0, 0, width, height, bgra.data(), width * 4)) {
       RemoveGameWindowOverlay();
       return false;
     }
-    overlay_width = width;
-    overlay_height = height;
+    g_overlay.width = width;
+    g_overlay.height = height;
   }
-  platform::GlSetPresentOverlay(overlay);
+  platform::GlSetPresentOverlay(g_overlay.texture);
   return true;
 }
 
 void RemoveGameWindowOverlay() {
   platform::GlSetPresentOverlay(0);
-  if (overlay != 0) platform::GlTextureFree(overlay);
-  overlay = 0;
-  overlay_width = overlay_height = 0;
+  if (g_overlay.texture != 0) platform::GlTextureFree(g_overlay.texture);
+  g_overlay.texture = 0;
+  g_overlay.width = g_overlay.height = 0;
 }
 
-bool GameWindowOverlayShown() { return overlay != 0; }
+bool GameWindowOverlayShown() { return g_overlay.texture != 0; }

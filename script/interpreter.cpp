@@ -56,33 +56,43 @@ int Fail(const RExecContext& ctx, int32_t position, const std::string& message) 
 
 namespace {
 
-// Depth of nested executions and the lowest stack address they may reach:
-// the stack budget below the outermost one's frame, read when it starts
-// (none while no execution runs).
-int execution_depth = 0;
-const char* stack_limit = nullptr;
-
-// The locals list of each nesting level reached so far: an execution takes
-// its level's list and empties it when it ends, so a call allocates nothing
-// for its locals once its level has been reached before.
-std::vector<std::unique_ptr<CVariableList>> locals_by_depth;
+// What the running executions share. Between two runs of code it holds no
+// run's values (the depth is 0, no limit is set, every locals list is empty
+// and no call value waits), so a fresh start needs no reset of it.
+struct InterpreterState {
+  // Depth of nested executions and the lowest stack address they may reach:
+  // the stack budget below the outermost one's frame, read when it starts
+  // (none while no execution runs).
+  int execution_depth = 0;
+  const char* stack_limit = nullptr;
+  // The locals list of each nesting level reached so far: an execution takes
+  // its level's list and empties it when it ends, so a call allocates
+  // nothing for its locals once its level has been reached before.
+  std::vector<std::unique_ptr<CVariableList>> locals_by_depth;
+  // The locals of every execution that cannot touch them: always empty.
+  CVariableList no_locals;
+  // A script call's value made by compiled code, for the tree to take in
+  // place of the call (see InjectCallValue); null when none waits.
+  const RToken* injected_call = nullptr;
+  RValue injected_value;
+  bool injected_failure = false;  // the call failed (its error recorded)
+};
+InterpreterState g_interp;
 
 [[gnu::noinline]] void AddLocalsLevels(size_t level) {
-  while (locals_by_depth.size() <= level) locals_by_depth.push_back(std::make_unique<CVariableList>());
+  std::vector<std::unique_ptr<CVariableList>>& levels = g_interp.locals_by_depth;
+  while (levels.size() <= level) levels.push_back(std::make_unique<CVariableList>());
 }
 
 // Out of line: the clearing loop would crowd the registers of every call.
 [[gnu::noinline]] void ClearLocals(CVariableList& list) { list.Clear(); }
-
-// The locals of every execution that cannot touch them: always empty.
-CVariableList no_locals;
 
 class CLocalsScope {
  public:
   explicit CLocalsScope(const std::vector<int32_t>& ids) : list_(TakeLevel(ids)) {}
   // The level's list only for a code that may touch its locals.
   explicit CLocalsScope(const CCode* code)
-      : list_(code->reaches_locals() ? TakeLevel(code->local_ids()) : &no_locals) {}
+      : list_(code->reaches_locals() ? TakeLevel(code->local_ids()) : &g_interp.no_locals) {}
   ~CLocalsScope() {
     if (!list_->empty()) ClearLocals(*list_);
   }
@@ -92,9 +102,9 @@ class CLocalsScope {
 
  private:
   static CVariableList* TakeLevel(const std::vector<int32_t>& ids) {
-    const size_t level = static_cast<size_t>(execution_depth);
-    if (locals_by_depth.size() <= level) [[unlikely]] AddLocalsLevels(level);
-    CVariableList* list = locals_by_depth[level].get();
+    const size_t level = static_cast<size_t>(g_interp.execution_depth);
+    if (g_interp.locals_by_depth.size() <= level) [[unlikely]] AddLocalsLevels(level);
+    CVariableList* list = g_interp.locals_by_depth[level].get();
     if (!ids.empty()) list->Reserve(ids);
     return list;
   }
@@ -105,21 +115,21 @@ class CLocalsScope {
 // Whether a local of the running execution lies beyond the limit. The local
 // stands for the frame: reading the frame address itself would make every
 // frame that checks keep a frame pointer, one register fewer on the call path.
-bool StackExhausted(const void* local) { return static_cast<const char*>(local) < stack_limit; }
+bool StackExhausted(const void* local) { return static_cast<const char*>(local) < g_interp.stack_limit; }
 
 [[gnu::noinline]] void StartOutermostExecution(const char* base) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(base);
-  stack_limit = address > g_script.stack_budget ? base - g_script.stack_budget : nullptr;
+  g_interp.stack_limit = address > g_script.stack_budget ? base - g_script.stack_budget : nullptr;
 }
 
 // Keeps the depth of nested executions and the stack bound of the outermost.
 class CExecutionScope {
  public:
   CExecutionScope() {
-    if (execution_depth++ == 0) StartOutermostExecution(static_cast<const char*>(__builtin_frame_address(0)));
+    if (g_interp.execution_depth++ == 0) StartOutermostExecution(static_cast<const char*>(__builtin_frame_address(0)));
   }
   ~CExecutionScope() {
-    if (--execution_depth == 0) stack_limit = nullptr;
+    if (--g_interp.execution_depth == 0) g_interp.stack_limit = nullptr;
   }
 };
 
@@ -127,8 +137,8 @@ class CExecutionScope {
 // called from code), whose bound is set.
 class CNestedExecutionScope {
  public:
-  CNestedExecutionScope() { ++execution_depth; }
-  ~CNestedExecutionScope() { --execution_depth; }
+  CNestedExecutionScope() { ++g_interp.execution_depth; }
+  ~CNestedExecutionScope() { --g_interp.execution_depth; }
 };
 
 // Inlined into each entry and into the script call, so a script call costs
@@ -201,16 +211,10 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
   return ok;
 }
 
-// A script call's value made by compiled code, for the tree to take in
-// place of the call (see InjectCallValue); null when none waits.
-const RToken* injected_call = nullptr;
-RValue injected_value;
-bool injected_failure = false;  // the call failed (its error recorded)
-
 [[gnu::noinline]] int TakeInjectedValue(RValue& result) {
-  injected_call = nullptr;
-  result = std::move(injected_value);
-  return injected_failure ? kError : kDone;
+  g_interp.injected_call = nullptr;
+  result = std::move(g_interp.injected_value);
+  return g_interp.injected_failure ? kError : kDone;
 }
 
 // A call of a script: each argument evaluated into the next argument array
@@ -218,7 +222,7 @@ bool injected_failure = false;  // the call failed (its error recorded)
 // one straight into its slot), then the script run on it. Only the slots
 // left holding a text need a reset afterwards; the others keep plain reals.
 int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
-  if (injected_call == &node) [[unlikely]] return TakeInjectedValue(result);
+  if (g_interp.injected_call == &node) [[unlikely]] return TakeInjectedValue(result);
   const int32_t argc = node.child_count();
   CArgumentArray array(argc);
   RValue* args = array.values();
@@ -264,15 +268,15 @@ int RunScriptCallOnReals(RExecContext& ctx, const RToken& node, const double* r,
 }
 
 void InjectCallValue(const RToken& node, RValue& value, bool failed) {
-  injected_call = &node;
-  injected_value = std::move(value);
-  injected_failure = failed;
+  g_interp.injected_call = &node;
+  g_interp.injected_value = std::move(value);
+  g_interp.injected_failure = failed;
 }
 
 void DropInjectedCall() {
-  if (injected_call == nullptr) return;
-  injected_call = nullptr;
-  injected_value.SetReal(0.0);
+  if (g_interp.injected_call == nullptr) return;
+  g_interp.injected_call = nullptr;
+  g_interp.injected_value.SetReal(0.0);
 }
 
 namespace {

@@ -7,10 +7,12 @@
 #include "core/loading/game_settings.h"
 #include "core/loop/run_state.h"
 #include "platform/display_mode.h"
+#include "platform/display_modes.h"
 #include "core/loop/game_window.h"
 #include "platform/sdl_window.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
+#include "runner/process_reset.h"
 
 namespace {
 
@@ -144,6 +146,20 @@ TEST_F(WindowBuiltins, ASetModeOutlastsLaterWindowSettingsUntilReset) {
   Call("window_set_fullscreen", {V(0.0)});
   EXPECT_FALSE(platform::WindowIsFullScreen(form));
   Call("window_set_showborder", {V(1.0)});
+}
+
+// A fresh start gives the desktop's mode back: the window a set mode held
+// full screen leaves it, as at start-up.
+TEST_F(WindowBuiltins, AFreshStartReleasesASetMode) {
+  const double width = Real("display_get_width"), height = Real("display_get_height");
+  ASSERT_EQ(Real("display_set_size", {V(width), V(height)}), 1);
+  platform::WindowHandle form = GetWindowForm();
+  ASSERT_TRUE(platform::DisplayModeHeldBy(form));
+
+  ResetProcessState();
+
+  EXPECT_FALSE(platform::DisplayModeHeldBy(form));
+  EXPECT_FALSE(platform::WindowIsFullScreen(form));
 }
 
 class ScreenSave : public GlTest {

@@ -9,7 +9,7 @@
 #include "graphics/window_overlay.h"
 #include "platform/gl_device.h"
 #include "tests/support/fixtures/gl_fixture.h"
-#include "tests/support/state_reset.h"
+#include "runner/process_reset.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/message_pump.h"
 #include "platform/input_sdl.h"
 #include "tests/support/fixtures/registry_support.h"
-#include "tests/support/state_reset.h"
+#include "runner/process_reset.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/joystick.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "tests/support/fixtures/virtual_joysticks.h"
-#include "tests/support/state_reset.h"
+#include "runner/process_reset.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // values of a fresh process.
 #include "tests/support/fixtures/loop_fixture.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "core/events/event.h"
@@ -26,7 +27,7 @@
 #include "script/variable_names.h"
 #include "script/variables.h"
 #include "structures/structures_state.h"
-#include "tests/support/state_reset.h"
+#include "runner/process_reset.h"
 
 namespace looptest {
 namespace {
@@ -253,6 +254,24 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   RValue unused;
   GetGlobalVariable(held, 0, unused);
   EXPECT_EQ(g_script.globalvar_flags.size(), 10000u);
+}
+
+// The circle tables follow the precision: after a game lowered it, a circle
+// drawn after the reset is a ring of the start-up precision's points again.
+TEST_F(StateReset, CirclesHaveTheStartUpPrecisionAgain) {
+  SetCirclePrecision(8);
+  DrawCircle(0, 0, 10, false);
+  ASSERT_EQ(LastShape().primitive_count, 8);
+
+  ResetProcessState();
+
+  DrawCircle(0, 0, 10, false);
+  const RShapeRecord& ring = LastShape();
+  ASSERT_EQ(ring.primitive_count, 24);
+  for (int i = 0; i <= 24; ++i) {
+    EXPECT_NEAR(ring.x[i + 1], 10 * std::cos(2 * M_PI * i / 24), 1e-4) << i;
+    EXPECT_NEAR(ring.y[i + 1], 10 * std::sin(2 * M_PI * i / 24), 1e-4) << i;
+  }
 }
 
 }  // namespace

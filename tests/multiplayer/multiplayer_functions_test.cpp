@@ -11,7 +11,7 @@
 #include "multiplayer/session.h"
 #include "platform/net_session.h"
 #include "tests/support/fixtures/registry_support.h"
-#include "tests/support/state_reset.h"
+#include "runner/process_reset.h"
 
 namespace {
 

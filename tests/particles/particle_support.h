@@ -12,7 +12,7 @@
 
 #include "core/particles/particles.h"
 #include "script/random.h"
-#include "tests/support/state_reset.h"
+#include "runner/process_reset.h"
 
 namespace parttest {
 
