@@ -8,7 +8,7 @@
 #include "core/loop/step_input_events.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
-#include "platform/message_pump.h"
+#include "core/loop/desktop_events.h"
 #include "platform/input_sdl.h"
 #include "platform/mono_clock.h"
 
@@ -116,7 +116,7 @@ HANDLER(F_keyboard_check_released) {
 
 HANDLER(F_keyboard_check_direct) {
   const int64_t key = Code(a, 0);
-  SetResultBool(result, IsKey(key) && platform::QueryVirtualKeyDirect(int32_t(key)));
+  SetResultBool(result, IsKey(key) && QueryKeyDirect(int32_t(key)));
   return true;
 }
 

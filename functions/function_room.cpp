@@ -9,7 +9,7 @@
 #include "core/loop/run_state.h"
 #include "core/saved_state/saved_game.h"
 #include "functions/function_frame.h"
-#include "platform/frame_timer.h"
+#include "core/loop/desktop_events.h"
 #include "script/function_registry.h"
 
 namespace {

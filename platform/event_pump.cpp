@@ -7,11 +7,25 @@
 
 #include "platform/cp1252.h"
 #include "platform/input_sdl.h"
+#include "platform/joystick.h"
 #include "platform/sdl_events.h"
+#include "platform/virtual_keys.h"
 #include "platform/window_event.h"
 
 namespace platform {
 namespace {
+
+struct EventPumpState {
+  uint32_t input_window_id = 0;
+};
+EventPumpState g_event_pump;
+
+// The key a button-down counts as for the direct query: SDL's left, middle,
+// right, X1, X2.
+int32_t ButtonKeyOf(uint8_t sdl_button) {
+  static constexpr int32_t kButtonKeys[] = {0, vk::kLButton, vk::kMButton, vk::kRButton, vk::kXButton1, vk::kXButton2};
+  return sdl_button < sizeof kButtonKeys / sizeof kButtonKeys[0] ? kButtonKeys[sdl_button] : 0;
+}
 
 uint16_t ModsOf(uint16_t sdl_mod) {
   uint16_t m = 0;
@@ -32,6 +46,7 @@ void TranslateWindowChange(const SDL_WindowEvent& w, WindowEvent& out) {
       out.width = w.data1;
       out.height = w.data2;
       break;
+    case SDL_WINDOWEVENT_EXPOSED: out.kind = WindowEventKind::kExposed; break;
     case SDL_WINDOWEVENT_LEAVE: out.kind = WindowEventKind::kMouseLeave; break;
     case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = WindowEventKind::kFocusLost; break;
     default: out.kind = WindowEventKind::kWindowOther; break;
@@ -40,8 +55,9 @@ void TranslateWindowChange(const SDL_WindowEvent& w, WindowEvent& out) {
 
 }  // namespace
 
-void TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
+int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
   out = WindowEvent{};
+  int32_t pressed = 0;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -49,6 +65,7 @@ void TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
       out.window_id = e.key.windowID;
       out.key = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
       out.mods = ModsOf(e.key.keysym.mod);
+      if (e.type == SDL_KEYDOWN) pressed = out.key;
       break;
     case SDL_TEXTINPUT:
       out.kind = WindowEventKind::kText;
@@ -64,6 +81,7 @@ void TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
       out.y = e.button.y;
       out.button = MouseButtonFromSdl(e.button.button);
       out.clicks = e.button.clicks;
+      if (e.type == SDL_MOUSEBUTTONDOWN) pressed = ButtonKeyOf(e.button.button);
       break;
     case SDL_MOUSEMOTION:
       out.kind = WindowEventKind::kMouseMove;
@@ -76,22 +94,33 @@ void TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
       out.window_id = e.wheel.windowID;
       out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       break;
+    case SDL_TEXTEDITING:
+      out.kind = WindowEventKind::kOther;
+      out.window_id = e.edit.windowID;
+      break;
     case SDL_WINDOWEVENT: TranslateWindowChange(e.window, out); break;
     case SDL_QUIT: out.kind = WindowEventKind::kQuit; break;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+      HandleJoystickDeviceEvent(e);
+      out.kind = WindowEventKind::kOther;
+      break;
     default: out.kind = WindowEventKind::kOther; break;
   }
+  return pressed;
 }
-
-bool PollSdlEvent(SDL_Event& sdl) { return SDL_PollEvent(&sdl) != 0; }
 
 void PumpWindowEvents() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
 }
 
+// Every event leaves SDL's queue here or in DropWindowEventsOf, so each key
+// pressed is counted once for the direct query, whichever window it was for
+// and whichever loop takes it.
 bool PollWindowEvent(WindowEvent& event) {
   SDL_Event e;
-  if (!PollSdlEvent(e)) return false;
-  TranslateSdlEvent(e, event);
+  if (!SDL_WasInit(SDL_INIT_EVENTS) || SDL_PollEvent(&e) == 0) return false;
+  NoteVirtualKeyPressed(TranslateSdlEvent(e, event));
   return true;
 }
 
@@ -121,24 +150,19 @@ void DropWindowEventsOf(uint32_t window_id) {
   SDL_PumpEvents();
   std::vector<SDL_Event> queued(256);
   std::vector<SDL_Event> kept;
+  WindowEvent translated;
   int n = 0;
   while ((n = SDL_PeepEvents(queued.data(), static_cast<int>(queued.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
                              SDL_LASTEVENT)) > 0) {
     for (int i = 0; i < n; ++i) {
       const SDL_Event& e = queued[i];
       if (e.type == SDL_POLLSENTINEL) continue;  // a stale end-of-poll mark
-      Uint32 owner = 0;
-      switch (e.type) {
-        case SDL_KEYDOWN: case SDL_KEYUP: owner = e.key.windowID; break;
-        case SDL_TEXTINPUT: owner = e.text.windowID; break;
-        case SDL_TEXTEDITING: owner = e.edit.windowID; break;
-        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: owner = e.button.windowID; break;
-        case SDL_MOUSEMOTION: owner = e.motion.windowID; break;
-        case SDL_MOUSEWHEEL: owner = e.wheel.windowID; break;
-        case SDL_WINDOWEVENT: owner = e.window.windowID; break;
-        default: break;
+      const int32_t pressed = TranslateSdlEvent(e, translated);
+      if (translated.window_id != window_id) {
+        kept.push_back(e);  // counted when a loop takes it
+      } else {
+        NoteVirtualKeyPressed(pressed);
       }
-      if (owner != window_id) kept.push_back(e);
     }
   }
   if (!kept.empty()) SDL_PeepEvents(kept.data(), static_cast<int>(kept.size()), SDL_ADDEVENT, 0, 0);
@@ -169,6 +193,29 @@ void StopTextInput() { SDL_StopTextInput(); }
 uint32_t KeyboardFocusWindowId() {
   SDL_Window* focused = SDL_GetKeyboardFocus();
   return focused != nullptr ? SDL_GetWindowID(focused) : 0;
+}
+
+void SetInputWindowId(uint32_t window_id) { g_event_pump.input_window_id = window_id; }
+
+uint32_t InputWindowId() { return g_event_pump.input_window_id; }
+
+namespace {
+bool Focusable(SDL_Window* w) {
+  if (w == nullptr) return false;
+  const Uint32 flags = SDL_GetWindowFlags(w);
+  return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+}  // namespace
+
+void GiveKeyboardFocusBack(uint32_t preferred_window_id) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_Window* to = preferred_window_id != 0 ? SDL_GetWindowFromID(preferred_window_id) : nullptr;
+  const uint32_t input_window = g_event_pump.input_window_id;
+  if (!Focusable(to)) to = input_window != 0 ? SDL_GetWindowFromID(input_window) : nullptr;
+  if (!Focusable(to)) return;
+  SDL_RaiseWindow(to);
+  // Without a window manager only the window itself can take the focus.
+  SDL_SetWindowInputFocus(to);
 }
 
 }  // namespace platform

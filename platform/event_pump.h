@@ -1,8 +1,12 @@
 // The one queue of the desktop's events for every window of the program: the
 // game window, the toolkit's windows that hold the program (modal) and those
-// that do not. Whoever runs a loop takes its events from here, translated
-// (platform/window_event.h); the game's own routing of them is
-// PumpInputEvents (platform/input_sdl.h).
+// that do not. Whoever runs a loop takes its events from here, each already
+// translated into the program's own terms (platform/window_event.h); the
+// game's loop hands each to the toolkit window it belongs to or to the game's
+// input (core/loop/desktop_events.h). Taking an event out is also where a
+// key or button pressed is counted for the direct query of the keyboard
+// (platform/input_sdl.h), and where joysticks attached or removed are
+// answered, whichever loop takes it.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +41,17 @@ void StopTextInput();
 
 // The window that has the keyboard, 0 for none.
 uint32_t KeyboardFocusWindowId();
+
+// The window whose events are the game's input (0, the default: every
+// window's), and to which the keyboard goes back when a window of the
+// program's own closes.
+void SetInputWindowId(uint32_t window_id);
+uint32_t InputWindowId();
+// Called when a window of the program's own that had the keyboard has just
+// closed: the keyboard goes to the window `preferred_window_id` when it is
+// still shown, else to the input window. A display without a window manager
+// would otherwise leave it with no window at all, and the game would get no
+// key until the player clicked into it.
+void GiveKeyboardFocusBack(uint32_t preferred_window_id);
 
 }  // namespace platform

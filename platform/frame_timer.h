@@ -1,5 +1,5 @@
-// The microsecond clock of the game's frames and the wait that keeps the
-// window responsive.
+// The microsecond clock of the game's frames (the game's wait between them,
+// which keeps its windows responsive, is core/loop/desktop_events.h).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,3 @@
 void InitFrameTimer();
 // Microseconds since the base, wrapping as a signed 32-bit count.
 int64_t GetTimeMicroseconds();
-// Waits while processing window messages: sleeps first when the wait is
-// 2000 microseconds or more, then pumps until the time is up or the clock
-// jumped back.
-void WaitMicroseconds(int64_t duration);

@@ -2,35 +2,17 @@
 
 #include <SDL.h>
 
-#include <atomic>
-
-#include "platform/cp1252.h"
-#include "platform/joystick.h"
-#include "platform/sdl_events.h"
 #include "platform/virtual_keys.h"
-#include "platform/window_event.h"
 
 namespace platform {
 namespace {
 
-// Where the window's input goes, and what the pump hands the other windows.
-struct InputRouting {
-  InputSink* sink = nullptr;
-  uint32_t window_id = 0;
-  // SDL follows the close of the last window with SDL_QUIT; that second event
-  // belongs to the same click and must not ask again.
-  bool close_just_handled = false;
-  TWindowChangeHandler window_change_handler = nullptr;
-  TOtherWindowsHandler other_windows_handler = nullptr;
-  TOtherWindowsTick other_windows_tick = nullptr;
-  bool key_watch_added = false;
-  // Keys pressed since the previous direct query of each, set by the watch on
-  // SDL's queue (which may run on the thread that queues an event).
-  std::atomic<bool> pressed_since_query[256] = {};
+// Keys pressed since the previous direct query of each, marked as the event
+// queue takes their key-downs out.
+struct DirectQueryState {
+  bool pressed_since_query[256] = {};
 };
-InputRouting g_routing;
-
-std::atomic<bool>& PressedSinceQuery(int32_t key) { return g_routing.pressed_since_query[key & 0xFF]; }
+DirectQueryState g_direct_query;
 
 // Keys whose code does not depend on the layout or on Num Lock.
 int FixedKeyOf(int32_t keycode) {
@@ -134,89 +116,6 @@ int UsPositionKeyOf(int32_t scancode) {
   }
 }
 
-bool OursWindow(uint32_t event_window) {
-  return g_routing.window_id == 0 || event_window == 0 || event_window == g_routing.window_id;
-}
-
-// The control characters the system types for keys that SDL reports only as
-// keys: Backspace, Tab, Enter, Escape, and Ctrl with a letter (1..26).
-int ControlCharacterOf(int key, uint16_t mod) {
-  switch (key) {
-    case vk::kBack: case vk::kTab: case vk::kReturn: case vk::kEscape: return key;
-    default: break;
-  }
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
-  const bool alt = (mod & KMOD_ALT) != 0;
-  if (ctrl && !alt && key >= 'A' && key <= 'Z') return key - 'A' + 1;
-  return 0;
-}
-
-// Text typed with Ctrl alone or left Alt alone is a chord (its control
-// character comes with the key); Ctrl+Alt and right Alt type characters.
-bool IsChord(uint16_t mod) {
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
-  const bool alt = (mod & KMOD_ALT) != 0;
-  const bool lalt = (mod & KMOD_LALT) != 0;
-  return (ctrl && !alt) || (lalt && !ctrl);
-}
-
-void HandleKey(const SDL_KeyboardEvent& key, bool down) {
-  const int code = VirtualKeyFromSdl(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
-  if (code == 0) return;
-  if (!down) {
-    g_routing.sink->KeyUp(code);
-    return;
-  }
-  g_routing.sink->KeyDown(code);
-  // A held key repeats its character, as typing does.
-  const int c = ControlCharacterOf(code, key.keysym.mod);
-  if (c != 0) g_routing.sink->KeyPress(static_cast<char>(c));
-}
-
-void HandleText(const SDL_TextInputEvent& text) {
-  if (IsChord(static_cast<uint16_t>(SDL_GetModState()))) return;
-  for (char c : Utf8ToCp1252(text.text)) {
-    if (static_cast<unsigned char>(c) >= 32) g_routing.sink->KeyPress(c);
-  }
-}
-
-void HandleWheel(const SDL_MouseWheelEvent& wheel) {
-  const int y = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
-  if (y > 0) g_routing.sink->MouseWheelUp();
-  if (y < 0) g_routing.sink->MouseWheelDown();
-}
-
-// Every key-down and button-down that enters SDL's queue, whichever window
-// it is for and whichever loop takes it, counts for the direct query.
-int NoteKeyDownsOf(void*, SDL_Event* e) {
-  if (e->type == SDL_KEYDOWN) {
-    NoteVirtualKeyPressed(VirtualKeyFromSdl(e->key.keysym.sym, e->key.keysym.scancode, e->key.keysym.mod));
-  } else if (e->type == SDL_MOUSEBUTTONDOWN) {
-    // SDL's left, middle, right, X1, X2.
-    static constexpr int32_t kButtonKeys[] = {0, vk::kLButton, vk::kMButton, vk::kRButton, vk::kXButton1, vk::kXButton2};
-    if (e->button.button < sizeof kButtonKeys / sizeof kButtonKeys[0])
-      NoteVirtualKeyPressed(kButtonKeys[e->button.button]);
-  }
-  return 1;
-}
-
-// SDL forgets its watches when it shuts down: a new sink adds it again.
-void WatchKeyDowns(bool again) {
-  if (g_routing.key_watch_added && !again) return;
-  SDL_DelEventWatch(NoteKeyDownsOf, nullptr);
-  SDL_AddEventWatch(NoteKeyDownsOf, nullptr);
-  g_routing.key_watch_added = true;
-}
-
-void DispatchWindowChange(const SDL_Event& e) {
-  if (e.type != SDL_WINDOWEVENT || g_routing.window_change_handler == nullptr || !OursWindow(e.window.windowID)) return;
-  switch (e.window.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: g_routing.window_change_handler(kWindowResized); break;
-    case SDL_WINDOWEVENT_EXPOSED: g_routing.window_change_handler(kWindowExposed); break;
-    default: break;
-  }
-}
-
 }  // namespace
 
 int VirtualKeyFromSdl(int32_t keycode, int32_t scancode, uint16_t mod) {
@@ -233,93 +132,7 @@ int MouseButtonFromSdl(uint8_t sdl_button) {
   }
 }
 
-void SetInputSink(InputSink* sink) {
-  g_routing.sink = sink;
-  if (sink != nullptr) WatchKeyDowns(true);
-}
-
-void SetInputWindowId(uint32_t window_id) { g_routing.window_id = window_id; }
-
-namespace {
-bool Focusable(SDL_Window* w) {
-  if (w == nullptr) return false;
-  const Uint32 flags = SDL_GetWindowFlags(w);
-  return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
-}
-}  // namespace
-
-void GiveKeyboardFocusBack(uint32_t preferred_window_id) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  SDL_Window* to = preferred_window_id != 0 ? SDL_GetWindowFromID(preferred_window_id) : nullptr;
-  if (!Focusable(to)) to = g_routing.window_id != 0 ? SDL_GetWindowFromID(g_routing.window_id) : nullptr;
-  if (!Focusable(to)) return;
-  SDL_RaiseWindow(to);
-  // Without a window manager only the window itself can take the focus.
-  SDL_SetWindowInputFocus(to);
-}
-
-bool DispatchInputEvent(const SDL_Event& e) {
-  if (g_routing.sink == nullptr) return false;
-  const bool was_close = g_routing.close_just_handled;
-  g_routing.close_just_handled = false;
-  switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (!OursWindow(e.key.windowID)) return false;
-      HandleKey(e.key, e.type == SDL_KEYDOWN);
-      return true;
-    case SDL_TEXTINPUT:
-      if (!OursWindow(e.text.windowID)) return false;
-      HandleText(e.text);
-      return true;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (!OursWindow(e.button.windowID)) return false;
-      if (e.type == SDL_MOUSEBUTTONDOWN) g_routing.sink->MouseDown(MouseButtonFromSdl(e.button.button));
-      else g_routing.sink->MouseUp(MouseButtonFromSdl(e.button.button));
-      return true;
-    case SDL_MOUSEWHEEL:
-      if (!OursWindow(e.wheel.windowID)) return false;
-      HandleWheel(e.wheel);
-      return true;
-    case SDL_WINDOWEVENT:
-      if (e.window.event != SDL_WINDOWEVENT_CLOSE || !OursWindow(e.window.windowID)) return false;
-      g_routing.sink->CloseQuery();
-      g_routing.close_just_handled = true;
-      return true;
-    case SDL_QUIT:
-      if (!was_close) g_routing.sink->CloseQuery();
-      return true;
-    default:
-      return false;
-  }
-}
-
-void SetWindowChangeHandler(TWindowChangeHandler handler) { g_routing.window_change_handler = handler; }
-
-void SetOtherWindowsHandler(TOtherWindowsHandler handler) { g_routing.other_windows_handler = handler; }
-
-void SetOtherWindowsTick(TOtherWindowsTick tick) { g_routing.other_windows_tick = tick; }
-
-void PumpInputEvents() {
-  if (SDL_WasInit(SDL_INIT_EVENTS)) {
-    WatchKeyDowns(false);
-    SDL_Event e;
-    WindowEvent translated;
-    while (PollSdlEvent(e)) {
-      if (g_routing.other_windows_handler != nullptr) {
-        TranslateSdlEvent(e, translated);
-        if (g_routing.other_windows_handler(translated)) continue;
-      }
-      if (!DispatchInputEvent(e) && !HandleJoystickDeviceEvent(e)) DispatchWindowChange(e);
-    }
-  }
-  if (g_routing.other_windows_tick != nullptr) g_routing.other_windows_tick();
-  if (g_routing.sink != nullptr) g_routing.sink->ProcessQueuedInput();
-}
-
 bool IsVirtualKeyHeldNow(int32_t key) {
-  if (g_routing.sink != nullptr && g_routing.sink->IsQueuedKeyHeld(key)) return true;
   const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
   switch (key) {
     case vk::kLButton: return (buttons & SDL_BUTTON_LMASK) != 0;
@@ -346,12 +159,14 @@ bool IsVirtualKeyHeldNow(int32_t key) {
 
 bool QueryVirtualKeyDirect(int32_t key) {
   if (key < 0 || key > 255) return false;
-  const bool pressed = PressedSinceQuery(key).exchange(false);
-  return IsVirtualKeyHeldNow(key) || pressed;
+  bool& pressed = g_direct_query.pressed_since_query[key];
+  const bool was_pressed = pressed;
+  pressed = false;
+  return IsVirtualKeyHeldNow(key) || was_pressed;
 }
 
 void NoteVirtualKeyPressed(int32_t key) {
-  if (key > 0 && key <= 255) PressedSinceQuery(key).store(true);
+  if (key > 0 && key <= 255) g_direct_query.pressed_since_query[key] = true;
 }
 
 bool IsNumLockOn() { return (SDL_GetModState() & KMOD_NUM) != 0; }

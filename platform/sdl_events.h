@@ -1,6 +1,9 @@
-// The translation of SDL's events into the program's window events, for the
-// platform's own input code and for tests that make SDL events themselves.
+// The translation of SDL's events into the program's window events: the one
+// place that reads SDL's event kinds. The event queue (platform/event_pump.h)
+// uses it on every event it takes out; tests use it on SDL events they make.
 #pragma once
+
+#include <cstdint>
 
 union SDL_Event;
 
@@ -10,11 +13,11 @@ struct WindowEvent;
 
 // Fills event from the SDL event (every field the kind uses, the rest
 // cleared): keys through VirtualKeyFromSdl, text through Utf8ToCp1252,
-// buttons through MouseButtonFromSdl.
-void TranslateSdlEvent(const SDL_Event& sdl, WindowEvent& event);
-
-// Takes the next SDL event out of the queue (the one place that does);
-// false when it is empty.
-bool PollSdlEvent(SDL_Event& sdl);
+// buttons through MouseButtonFromSdl. Joysticks attached or removed are
+// answered here (kOther). Returns the virtual-key code the event presses for
+// the direct query of the keyboard (a key-down's key, a button-down's mouse
+// button, X buttons included), 0 for any other event; the caller counts it
+// only when the event is taken out of the queue for good.
+int32_t TranslateSdlEvent(const SDL_Event& sdl, WindowEvent& event);
 
 }  // namespace platform

@@ -23,10 +23,12 @@ enum class WindowEventKind : uint8_t {
   kResized,      // width, height: the client area's new size
   kMouseLeave,   // the pointer left the window
   kFocusLost,    // the window lost the keyboard
-  kWindowOther,  // any other change of the window (shown, moved, exposed...)
+  kExposed,      // the window was uncovered and must be painted again
+  kWindowOther,  // any other change of the window (shown, moved...)
   kQuit,         // the desktop asks the program to end (no window)
   kOther,        // anything else (text an input method is still composing,
-                 // devices, the program's own events)
+                 // joysticks attached or removed, which the platform
+                 // answers itself, the program's own events)
 };
 
 // Modifier keys held, as bits of WindowEvent::mods.

@@ -15,12 +15,10 @@
 #include "debugger/debugger.h"
 #include "graphics/draw_device.h"
 #include "platform/display_mode.h"
-#include "platform/message_pump.h"
+#include "core/loop/desktop_events.h"
 #include "core/loop/game_window.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
-#include "platform/input_sdl.h"
-#include "platform/net_session.h"
 #include "platform/message_box.h"
 #include "platform/mono_clock.h"
 #include "platform/process_launch.h"
@@ -37,35 +35,11 @@ TRunnerForm RunnerForm;
 
 namespace {
 
-// The game's message processing: key, mouse and close events and synthesised
-// input go to the input handlers; size and paint changes of the game window
-// to the window's own handlers.
-// The multiplayer links are kept alive here too, so a game that does not
-// poll for a while does not lose its session.
-void PumpGameMessages() {
-  platform::PumpInputEvents();
-  platform::ServiceSessionLinks();
-}
+// From here on the game window's events reach the game through the loop's
+// message processing (the loading window's are left alone).
+void ConnectGameWindowEvents() { ConnectGameWindow(platform::WindowId(RunnerForm.window)); }
 
-void OnGameWindowChange(int32_t change) {
-  if (change == platform::kWindowResized)
-    FormResize();
-  else if (change == platform::kWindowExposed)
-    FormPaint();
-}
-
-// From here on the game window's events reach the game (the loading window's
-// are left alone).
-void ConnectGameWindowEvents() {
-  platform::SetInputWindowId(platform::WindowId(RunnerForm.window));
-  platform::SetWindowChangeHandler(OnGameWindowChange);
-  SetMessagePump(PumpGameMessages);
-}
-
-void DisconnectGameWindowEvents() {
-  SetMessagePump(nullptr);
-  platform::SetWindowChangeHandler(nullptr);
-}
+void DisconnectGameWindowEvents() { DisconnectGameWindow(); }
 
 // A test and debug aid: VANTREL_MAX_STEPS=n ends the game after n steps as
 // if it had asked to end, so a headless run of a game that never ends by
@@ -202,7 +176,7 @@ int RunApplication(int argc, char** argv) {
   // here, and what they asked of the loop (resume, one step, end) is carried
   // out outside their event handling; the run ends once the game has stopped.
   while (RunnerForm.end_timer_enabled && !Application.terminated && !platform::TerminationRequested()) {
-    PumpGameMessages();
+    ProcessMessages();
     if (!ServeDebugger()) platform::SleepMicros(10000);
     RunnerForm.EndTimerTimer();
   }

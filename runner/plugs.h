@@ -7,6 +7,6 @@
 // error window, and standard error beside it.
 RErrorOutput GameErrorOutput();
 
-// Installs every plug (the error output; the modeless windows served by the
-// game's event pump); the start-up calls it before any game code runs.
+// Installs every plug (the error output); the start-up calls it before any
+// game code runs.
 void InstallPlugs();

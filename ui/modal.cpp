@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/event_pump.h"
-#include "platform/input_sdl.h"
 #include "platform/termination.h"
 #include "platform/tool_window.h"
 #include "platform/video.h"

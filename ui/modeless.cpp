@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/input_sdl.h"
+#include "platform/event_pump.h"
 #include "platform/tool_window.h"
 #include "platform/window_event.h"
 #include "ui/dialog.h"
@@ -78,7 +78,9 @@ bool ModelessWindow::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& 
 
 bool DispatchToModelessWindows(const platform::WindowEvent& event) {
   const uint32_t id = event.window_id;
-  if (id == 0) return false;
+  // An event no window acts on (text an input method is still composing)
+  // is not taken, even when it names a window.
+  if (id == 0 || event.kind == platform::WindowEventKind::kOther) return false;
   for (ModelessWindow* w : OpenWindows()) {
     if (w->WindowId() != id) continue;
     // A dialog that lays itself out again follows its window's new size.

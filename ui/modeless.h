@@ -1,6 +1,6 @@
 // Dialogs in windows of their own that do not hold the program: they stay up
-// while the game runs, and the platform's one event pump hands each one the
-// events of its own window (routed by window id).
+// while the game runs, and the game's loop offers each event of the one queue
+// here first (routed by window id).
 #pragma once
 
 #include <cstdint>
@@ -57,8 +57,8 @@ class ModelessWindow {
 // true when one took it. Events of other windows (the game's) are left alone.
 bool DispatchToModelessWindows(const platform::WindowEvent& event);
 // Lets every open window with a tick handler advance, closing those whose
-// dialog ended and repainting the rest; the application's event pump calls
-// it on each pass.
+// dialog ended and repainting the rest; the game's loop calls it on each
+// pass over the queue.
 void TickModelessWindows();
 
 }  // namespace ui

@@ -30,7 +30,7 @@
 #include "core/loop/step_other_events.h"
 #include "graphics/draw_device.h"
 #include "platform/frame_timer.h"
-#include "platform/message_pump.h"
+#include "core/loop/desktop_events.h"
 #include "core/loop/game_window.h"
 #include "core/drawing/room_draw.h"
 #include "core/loop/room_transition.h"

@@ -39,23 +39,6 @@ void ClearTable(bool (&table)[N]) {
   for (bool& b : table) b = false;
 }
 
-// The handlers below, as the platform's input sees them.
-class GameInputSink final : public platform::InputSink {
- public:
-  void KeyDown(int32_t key) override { InputKeyDown(key); }
-  void KeyUp(int32_t key) override { InputKeyUp(key); }
-  void KeyPress(char c) override { InputKeyPress(c); }
-  void MouseDown(int32_t button) override { InputMouseDown(button); }
-  void MouseUp(int32_t button) override { InputMouseUp(button); }
-  void MouseWheelUp() override { InputMouseWheelUp(); }
-  void MouseWheelDown() override { InputMouseWheelDown(); }
-  void CloseQuery() override { InputCloseQuery(); }
-  void ProcessQueuedInput() override { ProcessSyntheticInput(); }
-  bool IsQueuedKeyHeld(int32_t key) const override { return IsSyntheticKeyHeld(key); }
-};
-
-GameInputSink game_input_sink;
-
 }  // namespace
 
 // --- Installing and clearing -------------------------------------------------
@@ -66,7 +49,6 @@ void ResetInputState() {
 }
 
 void InstallInputHandlers() {
-  platform::SetInputSink(&game_input_sink);
   ClearInput();
   ResetKeyMap();
 }
@@ -293,6 +275,12 @@ size_t CountSyntheticInput() { return g_synthetic.queue.size(); }
 void ClearSyntheticInput() { g_synthetic = RSyntheticInputState{}; }
 
 bool IsSyntheticKeyHeld(int32_t key) { return IsKeyCode(key) && g_synthetic.held[key]; }
+
+bool QueryKeyDirect(int32_t key) {
+  // The system's query always runs: it starts the key's count anew.
+  const bool system = platform::QueryVirtualKeyDirect(key);
+  return system || IsSyntheticKeyHeld(key);
+}
 
 void ProcessSyntheticInput() {
   // Handlers may queue more (a built-in run from them); those wait for the

@@ -1,7 +1,8 @@
 // The input state: every key and mouse-button change that reaches the game
 // window is recorded here by the handlers below, and the step passes, the
-// special keys and the built-ins read it. The handlers are plain functions;
-// InstallInputHandlers registers them with the platform's input as its sink.
+// special keys and the built-ins read it. The handlers are plain functions,
+// called by the game's road for the desktop's events
+// (core/loop/desktop_events.h) and by the synthesised input's playback.
 #pragma once
 
 #include <cstddef>
@@ -53,11 +54,10 @@ extern InputState Input;
 // --- Installing and clearing -------------------------------------------------
 
 // Start-up state: a fresh input record (the key map the identity) and no
-// synthesised input queued or held. The installed handlers stay.
+// synthesised input queued or held.
 void ResetInputState();
 
-// Registers the handlers as the sink of the game window's input, then
-// ClearInput and ResetKeyMap. Before this, window input is not recorded.
+// Readies the input state for a game: ClearInput and ResetKeyMap.
 void InstallInputHandlers();
 
 void ClearKeyboardString();
@@ -157,6 +157,9 @@ void ClearSyntheticInput();
 void ProcessSyntheticInput();
 // Whether a synthesised key-down of the key has not been followed by its key-up.
 bool IsSyntheticKeyHeld(int32_t key);
+// The keyboard as a direct query sees it (platform::QueryVirtualKeyDirect),
+// a synthesised key-down without its key-up counting as held.
+bool QueryKeyDirect(int32_t key);
 // The character a key types on a US layout (0 none): letters lower case
 // unless shift, digits, space, keypad digits and operators, OEM punctuation,
 // and the control characters of Backspace, Tab, Enter and Escape.

@@ -2,6 +2,7 @@
 // page splash, and the game window's questions while a splash shows.
 #include <algorithm>
 
+#include "core/loop/desktop_events.h"
 #include "core/loop/run_state.h"
 #include "core/loop/input_state.h"
 #include "core/loop/player_windows.h"
@@ -14,7 +15,6 @@
 #include "platform/path_translate.h"
 #include "platform/process_launch.h"
 #include "platform/file_ops.h"
-#include "platform/input_sdl.h"
 #include "platform/mono_clock.h"
 #include "platform/termination.h"
 #include "platform/virtual_keys.h"
@@ -64,7 +64,7 @@ void RunInGameWindow(TSplashForm& form) {
   TakeCoveredButtons();  // none is the splash's before it shows
   ui::RDialogPicture picture;
   while (form.Active() && !dialog.Done() && !platform::TerminationRequested()) {
-    platform::PumpInputEvents();
+    PumpGameEvents();
     PassMouseButtons(dialog);
     form.Tick(SplashNow());
     if (!form.Active() || dialog.Done()) break;

@@ -4,7 +4,7 @@
 #include "graphics/font_description.h"
 #include "platform/frame_timer.h"
 #include "base/hash_newlines.h"
-#include "platform/message_pump.h"
+#include "core/loop/desktop_events.h"
 #include "platform/mono_clock.h"
 
 namespace {
@@ -21,7 +21,7 @@ void CountPump() { ++g_pumps; }
 
 TEST(Display, WaitSleepsOnlyForLongWaitsAndPumpsMessages) {
   platform::SetClockSource(FakeClock, FakeSleep);
-  SetMessagePump(CountPump);
+  SetTestMessagePump(CountPump);
   InitFrameTimer();
   struct Case {
     int64_t duration, first_sleep;
@@ -42,7 +42,7 @@ TEST(Display, WaitSleepsOnlyForLongWaitsAndPumpsMessages) {
   // The clock wraps as a signed 32-bit count.
   g_now += int64_t(1) << 31;
   EXPECT_LT(GetTimeMicroseconds(), 0);
-  SetMessagePump(nullptr);
+  SetTestMessagePump(nullptr);
   platform::SetClockSource(nullptr);
 }
 

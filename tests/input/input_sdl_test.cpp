@@ -1,4 +1,5 @@
-// Real SDL events pushed onto SDL's queue and pumped into the input state.
+// Real SDL events pushed onto SDL's queue and taken by the game's road into
+// the input state.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -7,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/loop/desktop_events.h"
 #include "core/loop/input_state.h"
 #include "core/loading/game_settings.h"
 #include "platform/cp1252.h"
+#include "platform/event_pump.h"
 #include "platform/input_sdl.h"
 #include "platform/sdl_events.h"
+#include "platform/virtual_keys.h"
 #include "platform/window_event.h"
 #include "ui/dialog.h"
 #include "ui/edit_box.h"
@@ -151,11 +155,11 @@ TEST_F(SdlInputTest, KeysBecomeVirtualKeyCodes) {
     SCOPED_TRACE(c.vk);
     Input = InputState();
     PushKey(SDL_KEYDOWN, c.sym, c.scancode, c.mod);
-    platform::PumpInputEvents();
+    PumpGameEvents();
     EXPECT_TRUE(IsKeyPressed(c.vk));
     EXPECT_EQ(GetKeyboardLastKey(), c.vk);
     PushKey(SDL_KEYUP, c.sym, c.scancode, c.mod);
-    platform::PumpInputEvents();
+    PumpGameEvents();
     EXPECT_TRUE(IsKeyReleased(c.vk));
     EXPECT_FALSE(IsKeyDown(c.vk));
   }
@@ -166,30 +170,30 @@ TEST_F(SdlInputTest, TextBecomesWindows1252AndKeysTypeControlCharacters) {
   // é and € are in the code page; the CJK character and the emoji are not:
   // each is still one typed character, '?'.
   PushText("h\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\xF0\x9F\x98\x80!");
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(GetKeyboardString(), "h\xE9\x80??!");
   for (int i = 0; i < 4; ++i)  // repeats type again
     PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(GetKeyboardString(), "h\xE9");
   EXPECT_EQ(GetKeyboardLastChar(), 8);
   for (SDL_Keycode k : {SDLK_RETURN, SDLK_TAB, SDLK_ESCAPE}) {
     PushKey(SDL_KEYDOWN, k);
-    platform::PumpInputEvents();
+    PumpGameEvents();
     EXPECT_EQ(GetKeyboardLastChar(), platform::VirtualKeyFromSdl(k, 0, 0));
   }
   PushKey(SDL_KEYDOWN, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(GetKeyboardLastChar(), 3);
   EXPECT_EQ(GetKeyboardString(), "h\xE9");
   // Text that arrives during a Ctrl chord is not typing.
   SDL_SetModState(KMOD_LCTRL);
   PushText("c");
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(GetKeyboardString(), "h\xE9");
   SDL_SetModState(KMOD_RALT);  // AltGr types
   PushText("@");
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(GetKeyboardString(), "h\xE9@");
 }
 
@@ -219,7 +223,7 @@ TEST_F(SdlInputTest, DialogsAndTheGameReadTypedTextAndButtonsAlike) {
   dialog.SetFocus(edit);
   const std::string typed = "A\xE2\x82\xAC\xE2\x9C\x93Z";  // "A€✓Z"
   PushText(typed);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   std::strncpy(text.text.text, typed.c_str(), sizeof(text.text.text) - 1);
@@ -239,7 +243,7 @@ TEST_F(SdlInputTest, DialogsAndTheGameReadTypedTextAndButtonsAlike) {
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
       e.type = type;
       ASSERT_EQ(SDL_PushEvent(&e), 1);
-      platform::PumpInputEvents();
+      PumpGameEvents();
       platform::WindowEvent translated;
       platform::TranslateSdlEvent(e, translated);
       ASSERT_TRUE(ui::DispatchWindowEvent(dialog, translated, 1));
@@ -340,7 +344,8 @@ TEST_F(SdlInputTest, WindowEventsCarryTheProgramsOwnTerms) {
     cases.push_back({"close box", window(SDL_WINDOWEVENT_CLOSE, 0, 0), want(K::kClose, 7)});
     cases.push_back({"pointer left", window(SDL_WINDOWEVENT_LEAVE, 0, 0), want(K::kMouseLeave, 7)});
     cases.push_back({"focus lost", window(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0), want(K::kFocusLost, 7)});
-    cases.push_back({"exposed", window(SDL_WINDOWEVENT_EXPOSED, 0, 0), want(K::kWindowOther, 7)});
+    cases.push_back({"exposed", window(SDL_WINDOWEVENT_EXPOSED, 0, 0), want(K::kExposed, 7)});
+    cases.push_back({"moved", window(SDL_WINDOWEVENT_MOVED, 0, 0), want(K::kWindowOther, 7)});
     cases.push_back({"quit", quit, want(K::kQuit, 0)});
     cases.push_back({"a joystick", device, want(K::kOther, 0)});
   }
@@ -374,27 +379,46 @@ TEST_F(SdlInputTest, WindowEventsCarryTheProgramsOwnTerms) {
 }
 
 // A direct query sees a key pressed and released since the previous query,
-// once; a key held stays seen; synthesised strokes count too.
+// once, whichever loop took it out of the queue; a key held stays seen;
+// synthesised strokes count too.
 TEST_F(SdlInputTest, DirectQueryCountsAKeyPressedSinceThePreviousQuery) {
-  for (int32_t key : {'Q', 'W', 'E'}) platform::QueryVirtualKeyDirect(key);  // what earlier tests pressed
-  EXPECT_FALSE(platform::QueryVirtualKeyDirect('Q'));
+  for (int32_t key : {'Q', 'W', 'E', 'R', 'T', 'U'}) QueryKeyDirect(key);  // what earlier tests pressed
+  EXPECT_FALSE(QueryKeyDirect('Q'));
   PushKey(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q);
   PushKey(SDL_KEYUP, SDLK_q, SDL_SCANCODE_Q);
-  platform::PumpInputEvents();
-  EXPECT_TRUE(platform::QueryVirtualKeyDirect('Q'));
-  EXPECT_FALSE(platform::QueryVirtualKeyDirect('Q')) << "counted once";
-  // Pressed for a dialog's window: still the system's keyboard.
+  PumpGameEvents();
+  EXPECT_TRUE(QueryKeyDirect('Q'));
+  EXPECT_FALSE(QueryKeyDirect('Q')) << "counted once";
+  // Pressed for a dialog's window and taken by the dialog's own loop: still
+  // the system's keyboard.
   PushKey(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W, 0, 9);
   PushKey(SDL_KEYUP, SDLK_w, SDL_SCANCODE_W, 0, 9);
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // taken by some other loop
-  EXPECT_TRUE(platform::QueryVirtualKeyDirect('W'));
-  EXPECT_FALSE(platform::QueryVirtualKeyDirect('Q'));
+  platform::WindowEvent taken;
+  while (platform::PollWindowEvent(taken)) {
+  }
+  EXPECT_TRUE(QueryKeyDirect('W'));
+  EXPECT_FALSE(QueryKeyDirect('Q'));
+  // Left in the queue when the dialog's window closed: dropped, still
+  // counted, once; another window's key waits for its loop and counts then.
+  PushKey(SDL_KEYDOWN, SDLK_r, SDL_SCANCODE_R, 0, 9);
+  PushKey(SDL_KEYDOWN, SDLK_t, SDL_SCANCODE_T, 0, 8);
+  platform::DropWindowEventsOf(9);
+  EXPECT_TRUE(QueryKeyDirect('R'));
+  ASSERT_TRUE(platform::PollWindowEvent(taken));
+  EXPECT_EQ(taken.key, 'T');
+  EXPECT_TRUE(QueryKeyDirect('T'));
+  EXPECT_FALSE(QueryKeyDirect('T'));
+  EXPECT_FALSE(QueryKeyDirect('R'));
+  // Mouse buttons count by their own codes, X buttons included.
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1);
+  PumpGameEvents();
+  EXPECT_TRUE(QueryKeyDirect(platform::vk::kXButton1));
   QueueSyntheticKeyPress('E');
   QueueSyntheticKeyRelease('E');
-  platform::PumpInputEvents();
-  EXPECT_TRUE(platform::QueryVirtualKeyDirect('E'));
-  EXPECT_FALSE(platform::QueryVirtualKeyDirect('E'));
-  EXPECT_FALSE(platform::QueryVirtualKeyDirect(300));
+  PumpGameEvents();
+  EXPECT_TRUE(QueryKeyDirect('E'));
+  EXPECT_FALSE(QueryKeyDirect('E'));
+  EXPECT_FALSE(QueryKeyDirect(300));
 }
 
 TEST_F(SdlInputTest, ButtonsAndWheel) {
@@ -406,22 +430,22 @@ TEST_F(SdlInputTest, ButtonsAndWheel) {
                         Case{SDL_BUTTON_X1, 1}}) {
     Input = InputState();
     PushButton(SDL_MOUSEBUTTONDOWN, c.sdl);
-    platform::PumpInputEvents();
+    PumpGameEvents();
     EXPECT_TRUE(IsMouseButtonPressed(c.button)) << int(c.sdl);
     EXPECT_EQ(GetMouseLastButton(), c.button);
     PushButton(SDL_MOUSEBUTTONUP, c.sdl);
-    platform::PumpInputEvents();
+    PumpGameEvents();
     EXPECT_TRUE(IsMouseButtonReleased(c.button));
     EXPECT_EQ(GetMouseButton(), 0);
   }
   PushWheel(1);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_TRUE(IsWheelUp());
   EXPECT_FALSE(IsWheelDown());
   ResetStepInput();
   PushWheel(1, SDL_MOUSEWHEEL_FLIPPED);
   PushWheel(0);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_TRUE(IsWheelDown());
   EXPECT_FALSE(IsWheelUp());
 }
@@ -429,15 +453,15 @@ TEST_F(SdlInputTest, ButtonsAndWheel) {
 TEST_F(SdlInputTest, OneCloseClickAsksOnce) {
   PushClose();
   PushQuit();  // SDL's follow-up of closing the last window
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(close_button_.Fired(), 1);
   PushQuit();  // a quit of its own (a signal) asks too
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(close_button_.Fired(), 2);
 
   Settings.close_as_escape = true;
   PushClose();
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_TRUE(IsKeyDown(27));
   EXPECT_EQ(GetKeyboardLastKey(), 27);
   EXPECT_EQ(close_button_.Fired(), 2);
@@ -448,22 +472,21 @@ TEST_F(SdlInputTest, OtherWindowsAndQueuedSynthesisArePumped) {
   PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, 0, 8);  // a dialog's window
   PushKey(SDL_KEYDOWN, SDLK_b, SDL_SCANCODE_B, 0, 7);
   QueueSyntheticKeyPress('C');
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_FALSE(IsKeyDown('A'));
   EXPECT_TRUE(IsKeyDown('B'));
   EXPECT_TRUE(IsKeyDown('C'));
-  EXPECT_TRUE(platform::IsVirtualKeyHeldNow('C'));
-  EXPECT_FALSE(platform::IsVirtualKeyHeldNow('D'));
+  QueryKeyDirect('C');
+  EXPECT_TRUE(QueryKeyDirect('C')) << "a synthesised key-down holds the key";
+  EXPECT_FALSE(QueryKeyDirect('D'));
   QueueSyntheticKeyRelease('C');
-  platform::PumpInputEvents();
-  EXPECT_FALSE(platform::IsVirtualKeyHeldNow('C'));
+  PumpGameEvents();
+  EXPECT_FALSE(QueryKeyDirect('C'));
 }
 
-TEST_F(SdlInputTest, SizeAndPaintChangesOfTheGameWindowReachItsHandler) {
-  static std::vector<int32_t> changes;
-  changes.clear();
-  platform::SetWindowChangeHandler([](int32_t change) { changes.push_back(change); });
-  platform::SetInputWindowId(7);
+// Size and paint changes go to the game window's own handlers only while it
+// is connected; they never reach the input, and input around them still does.
+TEST_F(SdlInputTest, WindowChangesLeaveTheInputAlone) {
   auto push = [](Uint8 event, Uint32 window) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -471,15 +494,20 @@ TEST_F(SdlInputTest, SizeAndPaintChangesOfTheGameWindowReachItsHandler) {
     e.window.windowID = window;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   };
-  push(SDL_WINDOWEVENT_SIZE_CHANGED, 7);
-  push(SDL_WINDOWEVENT_EXPOSED, 8);  // another window's
-  push(SDL_WINDOWEVENT_MOVED, 7);
-  push(SDL_WINDOWEVENT_EXPOSED, 7);
-  PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, 0, 7);
-  platform::PumpInputEvents();
-  platform::SetWindowChangeHandler(nullptr);
-  EXPECT_EQ(changes, (std::vector<int32_t>{platform::kWindowResized, platform::kWindowExposed}));
-  EXPECT_TRUE(IsKeyDown('A'));  // input still goes to the input state
+  for (bool connected : {false, true}) {
+    if (connected) ConnectGameWindow(7);
+    platform::SetInputWindowId(7);
+    Input = InputState();
+    push(SDL_WINDOWEVENT_SIZE_CHANGED, 7);
+    push(SDL_WINDOWEVENT_EXPOSED, 8);  // another window's
+    push(SDL_WINDOWEVENT_MOVED, 7);
+    push(SDL_WINDOWEVENT_EXPOSED, 7);
+    PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, 0, 7);
+    PumpGameEvents();
+    EXPECT_TRUE(IsKeyDown('A')) << connected;
+    EXPECT_EQ(GetKeyboardLastKey(), 'A') << connected;
+  }
+  DisconnectGameWindow();
 }
 
 TEST_F(SdlInputTest, NumLockStateIsSettable) {
@@ -490,19 +518,3 @@ TEST_F(SdlInputTest, NumLockStateIsSettable) {
 }
 
 }  // namespace
-
-// Without a registered sink, window input is not taken.
-TEST(SdlInputWithoutSink, EventsAreNotTaken) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
-  platform::SetInputSink(nullptr);
-  Input = InputState();
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = SDLK_a;
-  EXPECT_FALSE(platform::DispatchInputEvent(e));
-  EXPECT_FALSE(IsKeyDown(65));
-  InstallInputHandlers();  // the game's sink again, for the tests after this one
-  EXPECT_TRUE(platform::DispatchInputEvent(e));
-  EXPECT_TRUE(IsKeyDown(65));
-  SDL_Quit();
-}

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/loop/input_state.h"
-#include "platform/message_pump.h"
-#include "platform/input_sdl.h"
+#include "core/loop/desktop_events.h"
+#include "platform/event_pump.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "runner/process_reset.h"
 
@@ -26,10 +26,10 @@ class InputFunctions : public ::testing::Test {
     platform::SetInputWindowId(0);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_SetModState(KMOD_NONE);
-    SetMessagePump(platform::PumpInputEvents);
+    SetTestMessagePump(PumpGameEvents);
   }
   void TearDown() override {
-    SetMessagePump(nullptr);
+    SetTestMessagePump(nullptr);
     ClearSyntheticInput();
     SDL_SetModState(KMOD_NONE);
     EXPECT_EQ(registry_test::LastMessage(), "") << "these built-ins report no errors";

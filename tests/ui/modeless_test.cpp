@@ -1,10 +1,12 @@
-// Windows that do not hold the program, served by the game's event pump,
-// and dialogs painted into a picture for the game window.
+// Windows that do not hold the program, served by the game's road for the
+// desktop's events, and dialogs painted into a picture for the game window.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
-#include "platform/input_sdl.h"
+#include "core/loop/desktop_events.h"
+#include "core/loop/input_state.h"
+#include "platform/event_pump.h"
 #include "platform/tool_window.h"
 #include "tests/support/fixtures/sdl_events.h"
 #include "ui/button.h"
@@ -57,35 +59,19 @@ void PushCloseOf(Uint32 window_id) {
   SDL_PushEvent(&e);
 }
 
-// The game's input side: counts the mouse buttons that reach it.
-struct GameSink : platform::InputSink {
-  int mouse_downs = 0;
-  void KeyDown(int32_t) override {}
-  void KeyUp(int32_t) override {}
-  void KeyPress(char) override {}
-  void MouseDown(int32_t) override { ++mouse_downs; }
-  void MouseUp(int32_t) override {}
-  void MouseWheelUp() override {}
-  void MouseWheelDown() override {}
-  void CloseQuery() override {}
-  void ProcessQueuedInput() override {}
-  bool IsQueuedKeyHeld(int32_t) const override { return false; }
-};
-
+// Nothing is installed: the game's road offers every event to the toolkit's
+// windows itself.
 class ModelessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     uitest::StartVideo();
-    platform::SetInputSink(&sink);
-    platform::SetOtherWindowsHandler(DispatchToModelessWindows);
+    ResetInputState();
   }
   void TearDown() override {
-    platform::SetOtherWindowsHandler(nullptr);
-    platform::SetInputSink(nullptr);
     platform::SetInputWindowId(0);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ResetInputState();
   }
-  GameSink sink;
 };
 
 TEST_F(ModelessTest, ThePumpRoutesEventsByWindowAndTheGameKeepsItsOwn) {
@@ -100,16 +86,20 @@ TEST_F(ModelessTest, ThePumpRoutesEventsByWindowAndTheGameKeepsItsOwn) {
 
   PushClickIn(a.WindowId(), 20, 20);
   PushClickIn(a.WindowId(), 20, 20);
-  PushClickIn(game_id, 20, 20);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(first.clicks, 2);
   EXPECT_EQ(second.clicks, 0);
-  EXPECT_EQ(sink.mouse_downs, 1);
+  EXPECT_EQ(GetMouseLastButton(), 0) << "the dialog's clicks are not the game's";
+  PushClickIn(game_id, 20, 20);
+  PumpGameEvents();
+  EXPECT_EQ(first.clicks, 2);
+  EXPECT_TRUE(IsMouseButtonReleased(1));
+  EXPECT_EQ(GetMouseLastButton(), 1);
   EXPECT_TRUE(a.IsOpen());
 
   // A button with a result ends its dialog and closes only its own window.
   PushClickIn(b.WindowId(), 20, 20);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(second.clicks, 1);
   EXPECT_FALSE(b.IsOpen());
   EXPECT_EQ(second.dialog.Result(), kMrOk);
@@ -119,10 +109,10 @@ TEST_F(ModelessTest, ThePumpRoutesEventsByWindowAndTheGameKeepsItsOwn) {
   // id reach nobody's dialog.
   const Uint32 closed = a.WindowId();
   PushCloseOf(closed);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_FALSE(a.IsOpen());
   PushClickIn(closed, 20, 20);
-  platform::PumpInputEvents();
+  PumpGameEvents();
   EXPECT_EQ(first.clicks, 2);
 }
 

@@ -1,0 +1,148 @@
+#include "core/loop/desktop_events.h"
+
+#include <algorithm>
+
+#include "core/loop/game_window.h"
+#include "core/loop/input_state.h"
+#include "platform/event_pump.h"
+#include "platform/frame_timer.h"
+#include "platform/mono_clock.h"
+#include "platform/net_session.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_event.h"
+#include "ui/modeless.h"
+
+namespace {
+
+using platform::WindowEvent;
+using platform::WindowEventKind;
+
+struct DesktopEventsState {
+  bool connected = false;
+  // SDL follows the close of the last window with a quit; that second event
+  // belongs to the same click and must not ask again.
+  bool close_just_handled = false;
+  TMessagePump test_pump = nullptr;
+};
+DesktopEventsState g_desktop;
+
+bool IsGameWindows(const WindowEvent& e) {
+  const uint32_t game = platform::InputWindowId();
+  return game == 0 || e.window_id == 0 || e.window_id == game;
+}
+
+// The control characters the system types for keys that come only as keys:
+// Backspace, Tab, Enter, Escape, and Ctrl with a letter (1..26).
+int ControlCharacterOf(int32_t key, uint16_t mods) {
+  namespace vk = platform::vk;
+  if (key == vk::kBack || key == vk::kTab || key == vk::kReturn || key == vk::kEscape) return key;
+  const bool ctrl = (mods & platform::kModCtrl) != 0;
+  const bool alt = (mods & (platform::kModLeftAlt | platform::kModRightAlt)) != 0;
+  if (ctrl && !alt && key >= 'A' && key <= 'Z') return key - 'A' + 1;
+  return 0;
+}
+
+// Text typed with Ctrl alone or left Alt alone is a chord (its control
+// character comes with the key); Ctrl+Alt and right Alt type characters.
+bool IsChord(uint16_t mods) {
+  const bool ctrl = (mods & platform::kModCtrl) != 0;
+  const bool alt = (mods & (platform::kModLeftAlt | platform::kModRightAlt)) != 0;
+  const bool left_alt = (mods & platform::kModLeftAlt) != 0;
+  return (ctrl && !alt) || (left_alt && !ctrl);
+}
+
+void KeyDown(const WindowEvent& e) {
+  if (e.key == 0) return;
+  InputKeyDown(e.key);
+  // A held key repeats its character, as typing does.
+  if (const int c = ControlCharacterOf(e.key, e.mods)) InputKeyPress(static_cast<char>(c));
+}
+
+void TypeText(const WindowEvent& e) {
+  if (IsChord(e.mods)) return;
+  for (char c : e.text) {
+    if (static_cast<unsigned char>(c) >= 32) InputKeyPress(c);
+  }
+}
+
+// One event of the desktop, to whoever it belongs to.
+void RouteDesktopEvent(const WindowEvent& e) {
+  // A window of the toolkit's own (the debugger's, a shown message) takes
+  // its events and repaints.
+  if (ui::DispatchToModelessWindows(e)) return;
+  const bool after_close = g_desktop.close_just_handled;
+  g_desktop.close_just_handled = false;
+  // A dialog's window that holds the program has its own loop; what is left
+  // of other windows here is nobody's.
+  if (!IsGameWindows(e)) return;
+  switch (e.kind) {
+    case WindowEventKind::kKeyDown: KeyDown(e); break;
+    case WindowEventKind::kKeyUp:
+      if (e.key != 0) InputKeyUp(e.key);
+      break;
+    case WindowEventKind::kText: TypeText(e); break;
+    case WindowEventKind::kMouseDown: InputMouseDown(e.button); break;
+    case WindowEventKind::kMouseUp: InputMouseUp(e.button); break;
+    case WindowEventKind::kWheel:
+      if (e.wheel > 0) InputMouseWheelUp();
+      if (e.wheel < 0) InputMouseWheelDown();
+      break;
+    case WindowEventKind::kClose:
+      InputCloseQuery();
+      g_desktop.close_just_handled = true;
+      break;
+    case WindowEventKind::kQuit:
+      if (!after_close) InputCloseQuery();
+      break;
+    case WindowEventKind::kResized:
+      if (g_desktop.connected) FormResize();
+      break;
+    case WindowEventKind::kExposed:
+      if (g_desktop.connected) FormPaint();
+      break;
+    default: break;  // pointer moves, focus and other changes: the game reads them itself
+  }
+}
+
+}  // namespace
+
+void ConnectGameWindow(uint32_t window_id) {
+  platform::SetInputWindowId(window_id);
+  g_desktop.connected = true;
+}
+
+void DisconnectGameWindow() { g_desktop.connected = false; }
+
+void PumpGameEvents() {
+  WindowEvent e;
+  while (platform::PollWindowEvent(e)) RouteDesktopEvent(e);
+  ui::TickModelessWindows();
+  ProcessSyntheticInput();
+}
+
+void ProcessMessages() {
+  if (g_desktop.test_pump != nullptr) {
+    g_desktop.test_pump();
+    return;
+  }
+  if (!g_desktop.connected) return;
+  PumpGameEvents();
+  platform::ServiceSessionLinks();
+}
+
+void WaitMicroseconds(int64_t duration) {
+  if (duration < 1) return;
+  const int64_t start = GetTimeMicroseconds();
+  const int64_t end = start + duration;
+  if (duration >= 2000) platform::SleepMicros((duration - 1000) / 1000 * 1000);
+  for (;;) {
+    ProcessMessages();
+    const int64_t now = GetTimeMicroseconds();
+    if (now < start || now >= end) break;
+    // Short naps keep the processor free; they stay well under the
+    // millisecond the loop is left with.
+    platform::SleepMicros(std::min<int64_t>(end - now, 200));
+  }
+}
+
+void SetTestMessagePump(TMessagePump pump) { g_desktop.test_pump = pump; }
