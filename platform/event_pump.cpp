@@ -100,6 +100,10 @@ int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
       break;
     case SDL_WINDOWEVENT: TranslateWindowChange(e.window, out); break;
     case SDL_QUIT: out.kind = WindowEventKind::kQuit; break;
+    case SDL_SYSWMEVENT:
+      NoteDestroyNotice(e);
+      out.kind = WindowEventKind::kOther;
+      break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
       HandleJoystickDeviceEvent(e);
@@ -158,6 +162,9 @@ void DropWindowEventsOf(uint32_t window_id) {
       const SDL_Event& e = queued[i];
       if (e.type == SDL_POLLSENTINEL) continue;  // a stale end-of-poll mark
       const int32_t pressed = TranslateSdlEvent(e, translated);
+      // A window-system event is read in full by its translation; its text
+      // lives in SDL's queue only until the next take, so it is not put back.
+      if (e.type == SDL_SYSWMEVENT) continue;
       if (translated.window_id != window_id) {
         kept.push_back(e);  // counted when a loop takes it
       } else {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display_modes.h"
+#include "platform/sdl_events.h"
 #include "platform/termination.h"
 #include "platform/video.h"
 
@@ -25,25 +26,26 @@ namespace {
 struct WindowSystemState {
   std::string last_error;
   SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
-  // The windows made here and not yet destroyed, for the destroy watch.
+  // The windows made here and not yet destroyed, for the destroy notices.
   std::vector<SdlWindow*> windows;
-  bool destroy_watch_installed = false;
+  bool destroy_notices_on = false;
 };
 WindowSystemState g_window_system;
 
+}  // namespace
+
 // Another program may destroy the window (on X11 any client may destroy any
 // window). SDL does not report it, and the window is dead from then on:
-// drawing to it or asking about it only raises X errors. SDL hands every X
-// event to its event watches when window-system events are on; this watch
-// marks a window of ours that the server says is destroyed, and asks the
-// program to end as a termination signal does: every modal window closes,
-// the game ends at the end of its step and the program exits the ordinary
-// way. Runs on the thread that pumps the events, inside SDL's pump.
-int NoteWindowsDestroyedFromOutside(void*, SDL_Event* event) {
+// drawing to it or asking about it only raises X errors. With window-system
+// events on, SDL queues every X event; a destroy notice for a window of ours
+// marks it and asks the program to end as a termination signal does: every
+// modal window closes, the game ends at the end of its step and the program
+// exits the ordinary way.
+void NoteDestroyNotice(const SDL_Event& event) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr) return 1;
-  const SDL_SysWMmsg& msg = *event->syswm.msg;
-  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != DestroyNotify) return 1;
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return;
+  const SDL_SysWMmsg& msg = *event.syswm.msg;
+  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != DestroyNotify) return;
   const uint64_t gone = msg.msg.x11.event.xdestroywindow.window;
   for (SdlWindow* w : g_window_system.windows) {
     if (w->x11_window != gone || w->destroyed_from_outside) continue;
@@ -53,7 +55,19 @@ int NoteWindowsDestroyedFromOutside(void*, SDL_Event* event) {
 #else
   (void)event;
 #endif
-  return 1;
+}
+
+namespace {
+
+// Reads the destroy notices still waiting in SDL's queue, leaving the queue
+// as it is: the loop that takes them later sees them again, which changes
+// nothing.
+void NoteQueuedDestroyNotices() {
+  const int n = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+  if (n <= 0) return;
+  std::vector<SDL_Event> queued(static_cast<size_t>(n));
+  const int got = SDL_PeepEvents(queued.data(), n, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+  for (int i = 0; i < got; ++i) NoteDestroyNotice(queued[static_cast<size_t>(i)]);
 }
 
 // The X11 window under an SDL window; 0 on any other video driver.
@@ -68,15 +82,14 @@ uint64_t X11WindowOf(SDL_Window* sdl) {
   return 0;
 }
 
-// Keeps track of a new window; on X11 the destroy watch starts with the
-// first one.
+// Keeps track of a new window; on X11 the X server's events (its destroy
+// notices among them) are queued from the first one on.
 void WatchForDestroy(SdlWindow* w) {
   w->x11_window = X11WindowOf(w->sdl);
   g_window_system.windows.push_back(w);
-  if (w->x11_window == 0 || g_window_system.destroy_watch_installed) return;
+  if (w->x11_window == 0 || g_window_system.destroy_notices_on) return;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  SDL_AddEventWatch(NoteWindowsDestroyedFromOutside, nullptr);
-  g_window_system.destroy_watch_installed = true;
+  g_window_system.destroy_notices_on = true;
 }
 
 void StopWatchingForDestroy(SdlWindow* w) { std::erase(g_window_system.windows, w); }
@@ -170,9 +183,11 @@ bool WindowDestroyedFromOutside(WindowHandle w) { return w != nullptr && w->dest
 
 bool WindowDestroyedFromOutsideNow(WindowHandle w) {
   if (w == nullptr) return false;
-  // Pumping only moves what the server sent into SDL's queue, in its order;
-  // the destroy watch sees it on the way.
-  if (w->x11_window != 0 && !w->destroyed_from_outside) SDL_PumpEvents();
+  // Pumping only moves what the server sent into SDL's queue, in its order.
+  if (w->x11_window != 0 && !w->destroyed_from_outside) {
+    SDL_PumpEvents();
+    NoteQueuedDestroyNotices();
+  }
   return w->destroyed_from_outside;
 }
 
