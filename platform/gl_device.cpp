@@ -1384,6 +1384,10 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
   if (!g_gl_device.device) return false;
   Device& dev = *g_gl_device.device;
   FlushBatch();
+  // A window another program destroyed is never drawn to again: the driver
+  // asks the server about the window's drawable as soon as it is used, and
+  // may crash on the answer for one that is gone.
+  if (WindowDestroyedFromOutsideNow(dev.handle)) return true;
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(dev.window, &ww, &wh);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -1416,9 +1420,7 @@ bool GlPresent(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32
   BlitOverlay(ww, wh);
   CaptureWindow(ww, wh);
   KeepShownFrame(ww, wh);
-  // A window another program destroyed is never drawn to again: the driver
-  // fails on its dead drawable, and may crash.
-  if (!WindowDestroyedFromOutsideNow(dev.handle)) SDL_GL_SwapWindow(dev.window);
+  if (!WindowDestroyedFromOutside(dev.handle)) SDL_GL_SwapWindow(dev.window);
   ++dev.stats.swaps;
   glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(dev.target));
   return true;
@@ -1433,6 +1435,7 @@ bool GlWaitVerticalBlank() {
   Device& dev = *g_gl_device.device;
   if (dev.shown_fbo == 0) return false;
   FlushBatch();
+  if (WindowDestroyedFromOutsideNow(dev.handle)) return true;
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(dev.window, &ww, &wh);
   // The last frame is put back and swapped in step with the blank, so the
@@ -1445,7 +1448,7 @@ bool GlWaitVerticalBlank() {
   glBlitFramebuffer(0, 0, dev.shown_w, dev.shown_h, 0, 0, dev.shown_w, dev.shown_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   CaptureWindow(ww, wh);
   if (!dev.swap_waits) SDL_GL_SetSwapInterval(1);
-  if (!WindowDestroyedFromOutsideNow(dev.handle)) SDL_GL_SwapWindow(dev.window);
+  if (!WindowDestroyedFromOutside(dev.handle)) SDL_GL_SwapWindow(dev.window);
   ++dev.stats.swaps;
   if (!dev.swap_waits) SDL_GL_SetSwapInterval(0);
   glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(dev.target));

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <vector>
 
@@ -29,6 +30,10 @@ struct WindowSystemState {
   // The windows made here and not yet destroyed, for the destroy notices.
   std::vector<SdlWindow*> windows;
   bool destroy_notices_on = false;
+  // Xlib's XSync, found in the Xlib that SDL loaded (the program has no link
+  // to it), and the display connection SDL's windows use.
+  int (*x_sync)(void*, int) = nullptr;
+  void* x_display = nullptr;
 };
 WindowSystemState g_window_system;
 
@@ -82,6 +87,28 @@ uint64_t X11WindowOf(SDL_Window* sdl) {
   return 0;
 }
 
+// Finds XSync and the display connection of SDL's X11 windows.
+void FindRoundTrip(SDL_Window* sdl) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  g_window_system.x_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(xlib, "XSync"));
+  g_window_system.x_display = info.info.x11.display;
+  dlclose(xlib);  // SDL keeps it loaded
+#else
+  (void)sdl;
+#endif
+}
+
+// Waits until the X server has handled every request sent so far, so that
+// every event it sent before (a destroy notice among them) has arrived.
+void RoundTrip() {
+  if (g_window_system.x_sync != nullptr) g_window_system.x_sync(g_window_system.x_display, 0);
+}
+
 // Keeps track of a new window; on X11 the X server's events (its destroy
 // notices among them) are queued from the first one on.
 void WatchForDestroy(SdlWindow* w) {
@@ -89,6 +116,7 @@ void WatchForDestroy(SdlWindow* w) {
   g_window_system.windows.push_back(w);
   if (w->x11_window == 0 || g_window_system.destroy_notices_on) return;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  FindRoundTrip(w->sdl);
   g_window_system.destroy_notices_on = true;
 }
 
@@ -183,8 +211,10 @@ bool WindowDestroyedFromOutside(WindowHandle w) { return w != nullptr && w->dest
 
 bool WindowDestroyedFromOutsideNow(WindowHandle w) {
   if (w == nullptr) return false;
-  // Pumping only moves what the server sent into SDL's queue, in its order.
+  // After the round trip, pumping moves what the server sent into SDL's
+  // queue, in its order.
   if (w->x11_window != 0 && !w->destroyed_from_outside) {
+    RoundTrip();
     SDL_PumpEvents();
     NoteQueuedDestroyNotices();
   }

@@ -35,9 +35,11 @@ void WindowDestroy(WindowHandle w);
 // asked to end as a termination signal asks it (platform/termination.h), so
 // the game ends through its ordinary exit.
 bool WindowDestroyedFromOutside(WindowHandle w);
-// The same, after letting the display server's news in first (what it has
-// sent is read, nothing is waited for): the drawing device asks it before
-// every frame it shows.
+// The same, after one round trip to the display server, so that a destroy
+// it handled before now is known: the drawing device asks it before it
+// touches the window's own drawable for a frame, since the driver may crash
+// on a drawable that is gone. What the server handles after the round trip
+// can still reach the driver, in the short time until the frame is shown.
 bool WindowDestroyedFromOutsideNow(WindowHandle w);
 
 void WindowShow(WindowHandle w);
