@@ -24,9 +24,9 @@
 
 #include "core/loop/run_state.h"
 #include "highscores/table.h"
-#include "platform/atomic_file.h"
-#include "platform/file_ops.h"
-#include "platform/key_store.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/key_store.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "core/loading/game_data_loader.h"
 #include "base/stream.h"
 #include "graphics/bitmap.h"
-#include "platform/file_ops.h"
-#include "platform/process_capture.h"
-#include "platform/self_exe.h"
+#include "platform/files/file_ops.h"
+#include "platform/process/process_capture.h"
+#include "platform/files/self_exe.h"
 #include "tests/support/game_writer.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "graphics/model_3d.h"
 #include "graphics/shapes.h"
 #include "graphics/textures.h"
-#include "platform/gl_device.h"
-#include "platform/sdl_window.h"
+#include "platform/gl/gl_device.h"
+#include "platform/desktop/sdl_window.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "core/loop/game_window.h"
 #include "graphics/shapes.h"
 #include "graphics/textures.h"
-#include "platform/gl_device.h"
-#include "platform/sdl_window.h"
+#include "platform/gl/gl_device.h"
+#include "platform/desktop/sdl_window.h"
 #include "script/random.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "core/loop/game_window.h"
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 #include "script/error_report.h"
 #include "sound/cd_audio.h"
 

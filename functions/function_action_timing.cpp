@@ -17,8 +17,8 @@
 #include "functions/function_room.h"
 #include "graphics/draw_device.h"
 #include "core/loop/game_window.h"
-#include "platform/file_ops.h"
-#include "platform/path_translate.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 #include "script/error_report.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "base/date_time.h"
 #include "functions/function_frame.h"
-#include "platform/local_clock.h"
-#include "platform/user_locale.h"
+#include "platform/time/local_clock.h"
+#include "platform/text/user_locale.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "functions/function_frame.h"
 #include "functions/function_string.h"
 #include "graphics/text.h"
-#include "platform/user_locale.h"
+#include "platform/text/user_locale.h"
 #include "script/function_registry.h"
 
 namespace {

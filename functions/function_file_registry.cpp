@@ -8,11 +8,11 @@
 #include "core/loop/run_state.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
-#include "platform/file_ops.h"
-#include "platform/ini_file.h"
-#include "platform/key_store.h"
-#include "platform/path_translate.h"
-#include "platform/user_locale.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/ini_file.h"
+#include "platform/files/key_store.h"
+#include "platform/files/path_translate.h"
+#include "platform/text/user_locale.h"
 #include "script/error_report.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "core/loading/temp_folder.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
-#include "platform/file_ops.h"
-#include "platform/path_translate.h"
-#include "platform/self_exe.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
+#include "platform/files/self_exe.h"
 #include "script/error_report.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "core/loading/secure_mode.h"
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
-#include "platform/atomic_file.h"
-#include "platform/file_ops.h"
-#include "platform/path_translate.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 #include "script/error_report.h"
 
 namespace {

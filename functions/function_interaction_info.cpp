@@ -5,7 +5,7 @@
 #include "functions/function_action.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
-#include "platform/path_translate.h"
+#include "platform/files/path_translate.h"
 
 bool F_show_info(CInstance*, CInstance*, int, RValue*, RValue&) {
   ShowGameInformation();

@@ -9,8 +9,8 @@
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
 #include "core/loop/desktop_events.h"
-#include "platform/input_sdl.h"
-#include "platform/mono_clock.h"
+#include "platform/events/input_sdl.h"
+#include "platform/time/mono_clock.h"
 
 namespace {
 

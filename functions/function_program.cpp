@@ -8,10 +8,10 @@
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "core/loop/game_window.h"
-#include "platform/clipboard.h"
-#include "platform/message_box.h"
-#include "platform/process_priority.h"
-#include "platform/sdl_window.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/desktop/message_box.h"
+#include "platform/process/process_priority.h"
+#include "platform/desktop/sdl_window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/resources/sound_prepare.h"
 #include "functions/function_families.h"
 #include "functions/function_frame.h"
-#include "platform/cd_device.h"
+#include "platform/audio/cd_device.h"
 #include "script/error_report.h"
 #include "script/function_registry.h"
 #include "sound/sound_engine.h"

@@ -2,7 +2,7 @@
 // the first input, so that a few bytes claiming a huge canvas stay within the
 // time a fuzzer allows one input. The checks and the paths past them are the
 // ones the runner takes.
-#include "platform/image_decode.h"
+#include "platform/images/image_decode.h"
 
 namespace {
 const bool g_limits_lowered = [] {

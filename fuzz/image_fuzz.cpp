@@ -14,7 +14,7 @@
 #include "core/resources/background.h"
 #include "core/resources/sprite.h"
 #include "graphics/bitmap.h"
-#include "platform/image_decode.h"
+#include "platform/images/image_decode.h"
 
 namespace {
 

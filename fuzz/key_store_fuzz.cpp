@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/key_store.h"
+#include "platform/files/key_store.h"
 
 namespace {
 

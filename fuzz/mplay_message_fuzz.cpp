@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "multiplayer/messages.h"
-#include "platform/serial_frames.h"
-#include "platform/session_protocol.h"
+#include "platform/net/serial_frames.h"
+#include "platform/net/session_protocol.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/stream.h"
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_midi.h"
 #include "sound/sound_wave.h"

@@ -6,9 +6,9 @@
 
 #include "base/stream.h"
 #include "graphics/color.h"
-#include "platform/image_decode.h"
-#include "platform/path_translate.h"
-#include "platform/file_ops.h"
+#include "platform/images/image_decode.h"
+#include "platform/files/path_translate.h"
+#include "platform/files/file_ops.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/large_memory.h"
+#include "platform/memory/large_memory.h"
 
 class CStream;
 class TPlatformBitmap;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "graphics/bitmap.h"
-#include "platform/atomic_file.h"
-#include "platform/file_ops.h"
-#include "platform/path_translate.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 
 std::unique_ptr<TPlatformBitmap> ConvertBitmap32ToBitmap(const TBitmap32& bitmap) {
   auto out = std::make_unique<TPlatformBitmap>(bitmap.Width(), bitmap.Height(), TPlatformBitmap::Format::k32);

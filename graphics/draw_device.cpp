@@ -8,11 +8,10 @@
 #include "graphics/bitmap.h"
 #include "graphics/depth_3d.h"
 #include "graphics/matrices.h"
-#include "platform/display_mode.h"
+#include "platform/desktop/display_modes.h"
 #include "graphics/color.h"
-#include "platform/display_modes.h"
-#include "platform/gl_device.h"
-#include "platform/message_box.h"
+#include "platform/gl/gl_device.h"
+#include "platform/desktop/message_box.h"
 
 DeviceState g_device;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl_window.h"
+#include "platform/desktop/sdl_window.h"
 
 class TPlatformBitmap;
 

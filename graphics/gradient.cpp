@@ -6,7 +6,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/color.h"
-#include "platform/image_decode.h"
+#include "platform/images/image_decode.h"
 
 namespace {
 

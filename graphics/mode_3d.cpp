@@ -9,8 +9,8 @@
 #include "graphics/matrices.h"
 #include "graphics/shapes.h"
 #include "graphics/textures.h"
-#include "platform/gl_device.h"
-#include "platform/message_box.h"
+#include "platform/gl/gl_device.h"
+#include "platform/desktop/message_box.h"
 
 namespace {
 

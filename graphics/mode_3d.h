@@ -61,7 +61,7 @@ bool ApplyTransformStackTop();
 bool DiscardTransformStackTop();
 
 // ---- lights, by any number; of those enabled, the 8 with the lowest numbers
-// shine (see platform/gl_device.h) ----
+// shine (see platform/gl/gl_device.h) ----
 void DefineDirectionLight(int32_t index, int32_t colour, double dx, double dy, double dz);
 // Linear attenuation 4 / range, or 0 for a range of 0 or less.
 void DefinePointLight(int32_t index, int32_t colour, double x, double y, double z, double range);

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "graphics/mode_3d.h"
-#include "platform/atomic_file.h"
-#include "platform/file_ops.h"
-#include "platform/path_translate.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 
 namespace {
 

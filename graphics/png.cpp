@@ -5,9 +5,9 @@
 
 #include "base/stream.h"
 #include "graphics/bitmap.h"
-#include "platform/atomic_file.h"
-#include "platform/file_ops.h"
-#include "platform/path_translate.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "graphics/depth_3d.h"
 #include "graphics/draw_device.h"
 #include "graphics/textures.h"
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 DrawingState g_drawing;
 

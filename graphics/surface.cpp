@@ -6,7 +6,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/draw_device.h"
 #include "graphics/textures.h"
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 namespace {
 

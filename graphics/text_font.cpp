@@ -6,7 +6,7 @@
 
 #include "graphics/color.h"
 #include "graphics/textures.h"
-#include "platform/font_raster.h"
+#include "platform/fonts/font_raster.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 class TBitmap32;
 

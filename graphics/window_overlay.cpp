@@ -1,7 +1,7 @@
 #include "graphics/window_overlay.h"
 
 #include "graphics/draw_device.h"
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "highscores/table.h"
 
 #include "core/loop/run_state.h"
-#include "platform/key_store.h"
+#include "platform/files/key_store.h"
 #include "script/error_report.h"
 
 namespace {

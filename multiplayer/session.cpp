@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/loop/run_state.h"
-#include "platform/net_address.h"
-#include "platform/net_session.h"
+#include "platform/net/net_address.h"
+#include "platform/net/net_session.h"
 
 namespace {
 

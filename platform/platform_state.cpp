@@ -1,7 +1,7 @@
 #include "platform/platform_state.h"
 
-#include "platform/display_modes.h"
-#include "platform/gl_device.h"
+#include "platform/desktop/display_modes.h"
+#include "platform/gl/gl_device.h"
 
 namespace platform {
 

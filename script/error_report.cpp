@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/report_lines.h"
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 #include "script/script_host.h"
 #include "script/value.h"
 

@@ -1,6 +1,6 @@
 #include "script/external_functions.h"
 
-#include "platform/shared_library.h"
+#include "platform/process/shared_library.h"
 
 namespace {
 

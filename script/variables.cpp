@@ -6,7 +6,7 @@
 
 #include "base/saved_form.h"
 #include "base/stream.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "script/script_host.h"
 #include "script/script_instance.h"
 #include "script/variable_list.h"

@@ -1,6 +1,6 @@
 #include "sound/cd_audio.h"
 
-#include "platform/cd_device.h"
+#include "platform/audio/cd_device.h"
 
 namespace {
 

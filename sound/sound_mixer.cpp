@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/midi_synth.h"
+#include "platform/audio/midi_synth.h"
 
 namespace {
 

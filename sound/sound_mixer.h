@@ -27,7 +27,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 #include "sound/sound_effects.h"
 #include "sound/sound_midi.h"
 #include "sound/spsc_ring.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 namespace {
 

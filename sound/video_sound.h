@@ -2,7 +2,7 @@
 // beside the game's samples, started with the picture and stopped with it.
 #pragma once
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 // Plays the decoded track from its start, replacing any video sound that
 // plays; nothing without a running engine or for an empty track.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/paint_surface.h"
+#include "platform/desktop/paint_surface.h"
 #include "ui/painter.h"
 #include "ui/scroll_bar.h"
 

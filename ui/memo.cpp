@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "ui/canvas.h"
 
 namespace ui {

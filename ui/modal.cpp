@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/event_pump.h"
-#include "platform/termination.h"
-#include "platform/tool_window.h"
-#include "platform/video.h"
-#include "platform/window_event.h"
+#include "platform/events/event_pump.h"
+#include "platform/process/termination.h"
+#include "platform/desktop/tool_window.h"
+#include "platform/desktop/video.h"
+#include "platform/events/window_event.h"
 #include "ui/dialog.h"
 #include "ui/painter.h"
 #include "ui/window_input.h"

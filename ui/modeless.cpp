@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/event_pump.h"
-#include "platform/tool_window.h"
-#include "platform/window_event.h"
+#include "platform/events/event_pump.h"
+#include "platform/desktop/tool_window.h"
+#include "platform/events/window_event.h"
 #include "ui/dialog.h"
 #include "ui/painter.h"
 #include "ui/window_input.h"

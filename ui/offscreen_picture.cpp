@@ -1,6 +1,6 @@
 #include "ui/offscreen_picture.h"
 
-#include "platform/paint_surface.h"
+#include "platform/desktop/paint_surface.h"
 #include "ui/dialog.h"
 #include "ui/painter.h"
 

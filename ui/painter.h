@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/paint_surface.h"
+#include "platform/desktop/paint_surface.h"
 
 namespace platform {
 class Font;

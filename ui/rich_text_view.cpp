@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp1252.h"
+#include "platform/text/cp1252.h"
 #include "ui/canvas.h"
 
 namespace ui {

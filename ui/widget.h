@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/font_cache.h"
-#include "platform/virtual_keys.h"
+#include "platform/fonts/font_cache.h"
+#include "platform/events/virtual_keys.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #include "ui/window_input.h"
 
-#include "platform/tool_window.h"
-#include "platform/window_event.h"
+#include "platform/desktop/tool_window.h"
+#include "platform/events/window_event.h"
 #include "ui/dialog.h"
 
 namespace ui {

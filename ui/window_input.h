@@ -1,4 +1,4 @@
-// Feeds the platform's window events (platform/window_event.h) to a dialog
+// Feeds the platform's window events (platform/events/window_event.h) to a dialog
 // model: keys come as virtual-key codes, text as Windows-1252 characters and
 // buttons as 1 left, 2 right, 3 middle, by the platform's one mapping of
 // each, as for the game window.

@@ -1,8 +1,8 @@
 #include "windows/error_window.h"
 
 #include "base/report_lines.h"
-#include "platform/clipboard.h"
-#include "platform/message_box.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/desktop/message_box.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/memo.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/label.h"

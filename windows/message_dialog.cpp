@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/edit_box.h"

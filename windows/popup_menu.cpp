@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/display_modes.h"
+#include "platform/desktop/display_modes.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_ops.h"
-#include "platform/image_decode.h"
-#include "platform/mono_clock.h"
-#include "platform/sdl_window.h"
-#include "platform/video_decode.h"
+#include "platform/files/file_ops.h"
+#include "platform/images/image_decode.h"
+#include "platform/time/mono_clock.h"
+#include "platform/desktop/sdl_window.h"
+#include "platform/video/video_decode.h"
 #include "sound/video_sound.h"
 #include "ui/button.h"
 #include "ui/canvas.h"

@@ -1,6 +1,6 @@
 # Video splashes: FFmpeg's libraries read the file, decode its picture and
 # sound, convert the picture to ARGB and the sound to the device's rate. They
-# are loaded when the first video is opened (platform/video_library), so only
+# are loaded when the first video is opened (platform/video/video_library), so only
 # their headers are needed here; the libraries are not linked.
 pkg_check_modules(VIDEO_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 add_library(video_headers INTERFACE)

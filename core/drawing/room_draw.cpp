@@ -23,10 +23,10 @@
 #include "core/resources/sprite_table.h"
 #include "graphics/depth_3d.h"
 #include "graphics/draw_device.h"
-#include "platform/display_mode.h"
+#include "platform/desktop/display_modes.h"
 #include "graphics/shapes.h"
 #include "core/loop/game_window.h"
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "base/stream.h"
 #include "core/events/dispatch_table.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "script/error_report.h"
 #include "script/function_registry.h"
 

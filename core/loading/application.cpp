@@ -1,8 +1,8 @@
 #include "core/loading/application.h"
 
 #include "core/loading/game_settings.h"
-#include "platform/process_launch.h"
-#include "platform/sdl_window.h"
+#include "platform/process/process_launch.h"
+#include "platform/desktop/sdl_window.h"
 
 TApplication Application;
 

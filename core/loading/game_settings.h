@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/bmp_picture.h"
+#include "platform/images/bmp_picture.h"
 
 class CStream;
 

@@ -4,9 +4,9 @@
 
 #include "base/rounding.h"
 #include "core/loading/game_settings.h"
-#include "platform/bmp_picture.h"
-#include "platform/event_pump.h"
-#include "platform/loading_window.h"
+#include "platform/images/bmp_picture.h"
+#include "platform/events/event_pump.h"
+#include "platform/desktop/loading_window.h"
 
 TLoadForm LoadForm;
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "base/stream.h"
-#include "platform/large_memory.h"
+#include "platform/memory/large_memory.h"
 
 namespace {
 

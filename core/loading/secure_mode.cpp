@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "core/loop/run_state.h"
-#include "platform/file_ops.h"
-#include "platform/key_store.h"
-#include "platform/path_translate.h"
-#include "platform/self_exe.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/key_store.h"
+#include "platform/files/path_translate.h"
+#include "platform/files/self_exe.h"
 
 namespace {
 

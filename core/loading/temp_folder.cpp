@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "core/loop/run_state.h"
-#include "platform/event_pump.h"
-#include "platform/message_box.h"
-#include "platform/file_ops.h"
-#include "platform/file_ops_leftovers.h"
-#include "platform/key_store.h"
-#include "platform/path_translate.h"
-#include "platform/process_launch.h"
-#include "platform/self_exe.h"
+#include "platform/events/event_pump.h"
+#include "platform/desktop/message_box.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/file_ops_leftovers.h"
+#include "platform/files/key_store.h"
+#include "platform/files/path_translate.h"
+#include "platform/process/process_launch.h"
+#include "platform/files/self_exe.h"
 #include "script/random.h"
 
 namespace {
@@ -56,7 +56,7 @@ std::vector<std::string> WrittenFolders() {
 
 // Removes what killed runs left: their run folders under the bases and
 // their partial files where runs write. Only names of this program's own
-// forms whose process is gone are touched (see platform/file_ops.h).
+// forms whose process is gone are touched (see platform/files/file_ops.h).
 void RemoveLeftoversOfDeadRuns(const std::vector<std::string>& bases) {
   for (const std::string& base : bases) platform::RemoveDeadRunFolders(base, kRunFolderPrefix);
   for (const std::string& folder : WrittenFolders()) platform::RemoveDeadPartialFilesOnce(folder);

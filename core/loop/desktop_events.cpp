@@ -4,12 +4,12 @@
 
 #include "core/loop/game_window.h"
 #include "core/loop/input_state.h"
-#include "platform/event_pump.h"
-#include "platform/frame_timer.h"
-#include "platform/mono_clock.h"
-#include "platform/net_session.h"
-#include "platform/virtual_keys.h"
-#include "platform/window_event.h"
+#include "platform/events/event_pump.h"
+#include "platform/time/frame_timer.h"
+#include "platform/time/mono_clock.h"
+#include "platform/net/net_session.h"
+#include "platform/events/virtual_keys.h"
+#include "platform/events/window_event.h"
 #include "ui/modeless.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The game's road for the desktop's events: the game loop takes every event
-// out of the platform's one queue (platform/event_pump.h), already in the
+// out of the platform's one queue (platform/events/event_pump.h), already in the
 // program's terms, and hands it to the toolkit window it belongs to
 // (ui/modeless.h) or to the game window's input (core/loop/input_state.h),
 // calling only downward. The whole path of one event is RouteDesktopEvent in
@@ -29,7 +29,7 @@ void ProcessMessages();
 
 // Waits while processing messages: sleeps first when the wait is 2000
 // microseconds or more, then pumps until the time is up or the frame clock
-// (platform/frame_timer.h) jumped back.
+// (platform/time/frame_timer.h) jumped back.
 void WaitMicroseconds(int64_t duration);
 
 // A test seam: ProcessMessages calls `pump` instead, whether or not a game

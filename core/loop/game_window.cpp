@@ -5,8 +5,7 @@
 
 #include "base/rounding.h"
 #include "graphics/draw_device.h"
-#include "platform/display_mode.h"
-#include "platform/display_modes.h"
+#include "platform/desktop/display_modes.h"
 
 GameWindowState g_window;
 

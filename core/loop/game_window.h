@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/sdl_window.h"
+#include "platform/desktop/sdl_window.h"
 
 struct RViewMapping {
   bool active = false;

@@ -8,8 +8,8 @@
 #include "core/events/event_types.h"
 #include "core/loading/game_settings.h"
 #include "core/loop/player_windows.h"
-#include "platform/input_sdl.h"
-#include "platform/virtual_keys.h"
+#include "platform/events/input_sdl.h"
+#include "platform/events/virtual_keys.h"
 
 InputState Input;
 

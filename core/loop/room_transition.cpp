@@ -10,7 +10,7 @@
 #include "core/loop/game_window.h"
 #include "graphics/surface.h"
 #include "graphics/transition.h"
-#include "platform/vertical_blank.h"
+#include "platform/desktop/vertical_blank.h"
 #include "script/error_report.h"
 #include "script/function_registry.h"
 #include "script/script_table.h"

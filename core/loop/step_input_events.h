@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/joystick.h"
+#include "platform/events/joystick.h"
 
 void HandleKeyboardEvents();
 void HandleJoystickEvents();

@@ -4,7 +4,7 @@
 
 #include "core/loading/temp_folder.h"
 #include "base/stream.h"
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/resources/extension.h"
 #include "core/loop/run_state.h"
 #include "core/world/instance.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "script/constants.h"
 #include "script/error_report.h"
 #include "script/external_functions.h"

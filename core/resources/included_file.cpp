@@ -3,8 +3,8 @@
 #include "core/loop/run_state.h"
 #include "core/loading/secure_mode.h"
 #include "core/loading/temp_folder.h"
-#include "platform/file_ops.h"
-#include "platform/path_translate.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 #include "script/error_report.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "core/resources/sound_table.h"
 #include "core/loading/temp_folder.h"
 #include "base/stream.h"
-#include "platform/file_ops.h"
-#include "platform/path_translate.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 #include "sound/sound_engine.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "graphics/bitmap_effects.h"
 #include "graphics/bitmap_export.h"
 #include "graphics/textures.h"
-#include "platform/file_ops.h"
-#include "platform/image_decode.h"
-#include "platform/path_translate.h"
+#include "platform/files/file_ops.h"
+#include "platform/images/image_decode.h"
+#include "platform/files/path_translate.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/loop/input_state.h"
 #include "core/world/instance.h"
 #include "core/loading/application.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "core/resources/object_table.h"
 #include "core/resources/path_table.h"
 #include "core/world/room_instances.h"

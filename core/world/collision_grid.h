@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/resources/sprite_mask.h"
-#include "platform/lanes.h"
+#include "platform/memory/lanes.h"
 
 class CInstance;
 

@@ -14,7 +14,7 @@
 #include "core/resources/sprite.h"
 #include "core/world/box_tests.h"
 #include "core/world/sprite_collision.h"
-#include "platform/lanes.h"
+#include "platform/memory/lanes.h"
 #include "core/resources/sprite_table.h"
 #include "base/stream.h"
 

@@ -9,7 +9,7 @@
 #include "core/world/room.h"
 #include "functions/function_action.h"
 #include "functions/function_families.h"
-#include "platform/user_locale.h"
+#include "platform/text/user_locale.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
 

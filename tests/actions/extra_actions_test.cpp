@@ -5,7 +5,7 @@
 #include "core/loading/game_settings.h"
 #include "core/loop/input_state.h"
 #include "core/loop/game_window.h"
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 #include "tests/actions/action_world.h"
 #include "tests/support/fixtures/sprite_fixtures.h"
 #include "core/loop/run_state.h"

@@ -7,7 +7,7 @@
 #include "core/loop/input_state.h"
 #include "core/resources/object.h"
 #include "core/loading/temp_folder.h"
-#include "platform/self_exe.h"
+#include "platform/files/self_exe.h"
 #include "tests/support/fixtures/vars_fixture.h"
 #include "core/events/event_context.h"
 #include "core/loop/loop_state.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "functions/function_date.h"
-#include "platform/user_locale.h"
+#include "platform/text/user_locale.h"
 #include "tests/dates/builtin_rows.h"
 #include "tests/tools/tool_runs.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/loading/application.h"
 #include "functions/function_program.h"
-#include "platform/user_locale.h"
+#include "platform/text/user_locale.h"
 #include "tests/dates/builtin_rows.h"
 #include "tests/tools/tool_runs.h"
 

@@ -14,7 +14,7 @@
 #include "debugger/debugger.h"
 #include "debugger/debugger_model.h"
 #include "debugger/debugger_window.h"
-#include "platform/window_event.h"
+#include "platform/events/window_event.h"
 #include "tests/support/fixtures/loop_fixture.h"
 #include "ui/dialog.h"
 #include "ui/modeless.h"

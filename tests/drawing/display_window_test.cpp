@@ -6,10 +6,9 @@
 
 #include "core/loading/game_settings.h"
 #include "core/loop/run_state.h"
-#include "platform/display_mode.h"
-#include "platform/display_modes.h"
+#include "platform/desktop/display_modes.h"
 #include "core/loop/game_window.h"
-#include "platform/sdl_window.h"
+#include "platform/desktop/sdl_window.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
 #include "runner/process_reset.h"

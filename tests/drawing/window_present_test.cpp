@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/loop/game_window.h"
-#include "platform/vertical_blank.h"
+#include "platform/desktop/vertical_blank.h"
 #include "graphics/window_overlay.h"
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 #include "tests/support/fixtures/gl_fixture.h"
 #include "runner/process_reset.h"
 

@@ -10,8 +10,8 @@
 #include "core/resources/included_file.h"
 #include "core/resources/sound.h"
 #include "core/loading/temp_folder.h"
-#include "platform/file_ops.h"
-#include "platform/file_ops_leftovers.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/file_ops_leftovers.h"
 #include "tests/support/fixtures/packed_game.h"
 
 namespace fs = std::filesystem;

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "graphics/bitmap.h"
-#include "platform/bmp_picture.h"
-#include "platform/loading_window.h"
-#include "platform/process_capture.h"
+#include "platform/images/bmp_picture.h"
+#include "platform/desktop/loading_window.h"
+#include "platform/process/process_capture.h"
 #include "tests/support/x11_screen.h"
 
 namespace {

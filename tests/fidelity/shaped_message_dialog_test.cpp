@@ -8,8 +8,8 @@
 #include <string>
 
 #include "graphics/bitmap.h"
-#include "platform/process_capture.h"
-#include "platform/tool_window.h"
+#include "platform/process/process_capture.h"
+#include "platform/desktop/tool_window.h"
 #include "tests/support/x11_screen.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"

@@ -9,7 +9,7 @@
 
 #include "core/loop/run_state.h"
 #include "core/loading/application.h"
-#include "platform/self_exe.h"
+#include "platform/files/self_exe.h"
 #include "tests/support/fixtures/file_fixture.h"
 
 namespace filetest {

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "core/loop/run_state.h"
-#include "platform/ini_file.h"
-#include "platform/key_store.h"
-#include "platform/user_locale.h"
+#include "platform/files/ini_file.h"
+#include "platform/files/key_store.h"
+#include "platform/text/user_locale.h"
 #include "tests/support/fixtures/file_fixture.h"
 
 namespace filetest {

@@ -14,8 +14,8 @@
 
 #include "core/loading/secure_mode.h"
 #include "core/loop/run_state.h"
-#include "platform/file_ops.h"
-#include "platform/key_store.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/key_store.h"
 #include "tests/support/fixtures/file_fixture.h"
 
 namespace filetest {

@@ -9,7 +9,7 @@
 
 #include "base/plain_blocks.h"
 #include "base/stream.h"
-#include "platform/bmp_picture.h"
+#include "platform/images/bmp_picture.h"
 #include "tests/support/section_seeds.h"
 
 namespace fs = std::filesystem;

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "graphics/font_description.h"
-#include "platform/frame_timer.h"
+#include "platform/time/frame_timer.h"
 #include "base/hash_newlines.h"
 #include "core/loop/desktop_events.h"
-#include "platform/mono_clock.h"
+#include "platform/time/mono_clock.h"
 
 namespace {
 int64_t g_now = 0;

@@ -8,7 +8,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/png.h"
-#include "platform/image_decode.h"
+#include "platform/images/image_decode.h"
 #include "tests/support/fixtures/image_files.h"
 
 namespace {

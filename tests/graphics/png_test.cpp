@@ -8,7 +8,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/png.h"
-#include "platform/image_decode.h"
+#include "platform/images/image_decode.h"
 
 namespace {
 uint32_t Be32(const std::vector<uint8_t>& d, size_t at) {

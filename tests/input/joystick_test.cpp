@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "platform/joystick.h"
+#include "platform/events/joystick.h"
 #include "tests/support/fixtures/virtual_joysticks.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/loop/run_state.h"
 #include "highscores/table.h"
 #include "graphics/text.h"
-#include "platform/key_store.h"
+#include "platform/files/key_store.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/file_fixture.h"
 #include "tests/support/fixtures/gl_fixture.h"

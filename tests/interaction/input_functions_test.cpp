@@ -9,7 +9,7 @@
 
 #include "core/loop/input_state.h"
 #include "core/loop/desktop_events.h"
-#include "platform/event_pump.h"
+#include "platform/events/event_pump.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "runner/process_reset.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/loop/step_input_events.h"
-#include "platform/joystick.h"
+#include "platform/events/joystick.h"
 #include "tests/support/fixtures/loop_fixture.h"
 #include "tests/support/fixtures/virtual_joysticks.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "core/loop/step_input_events.h"
-#include "platform/joystick.h"
+#include "platform/events/joystick.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "tests/support/fixtures/virtual_joysticks.h"
 #include "runner/process_reset.h"

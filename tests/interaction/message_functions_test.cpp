@@ -10,7 +10,7 @@
 #include "core/resources/background_table.h"
 #include "core/resources/resource_table.h"
 #include "functions/function_interaction_message.h"
-#include "platform/user_locale.h"
+#include "platform/text/user_locale.h"
 #include "tests/support/fixtures/resource_call_fixture.h"
 #include "tests/support/fixtures/sdl_events.h"
 #include "ui/button.h"

@@ -15,7 +15,7 @@
 #include "core/loop/splash_show.h"
 #include "core/loop/game_window.h"
 #include "graphics/window_overlay.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "sound/sound_engine.h"
 #include "tests/support/fixtures/file_fixture.h"
 #include "tests/support/fixtures/gl_fixture.h"

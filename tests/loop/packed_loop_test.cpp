@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/process_capture.h"
+#include "platform/process/process_capture.h"
 #include "tests/support/fixtures/loop_fixture.h"
 #include "tests/support/packer.h"
 

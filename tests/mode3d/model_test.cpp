@@ -12,7 +12,7 @@
 #include <sys/resource.h>
 
 #include "graphics/model_3d.h"
-#include "platform/user_locale.h"
+#include "platform/text/user_locale.h"
 #include "tests/mode3d/mode3d_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/loop/run_state.h"
 #include "multiplayer/messages.h"
 #include "multiplayer/session.h"
-#include "platform/net_session.h"
+#include "platform/net/net_session.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "runner/process_reset.h"
 

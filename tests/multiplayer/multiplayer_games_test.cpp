@@ -12,7 +12,7 @@
 #include <random>
 
 #include "core/world/room.h"
-#include "platform/process_capture.h"
+#include "platform/process/process_capture.h"
 #include "tests/support/game_writer.h"
 #include "tests/multiplayer/pty_cable.h"
 #include "tests/support/packer.h"

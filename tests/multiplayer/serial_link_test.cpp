@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/mono_clock.h"
-#include "platform/net_session.h"
-#include "platform/serial_frames.h"
-#include "platform/session_protocol.h"
+#include "platform/time/mono_clock.h"
+#include "platform/net/net_session.h"
+#include "platform/net/serial_frames.h"
+#include "platform/net/session_protocol.h"
 #include "tests/multiplayer/pty_cable.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <cstdio>
 
 #include "multiplayer/messages.h"
-#include "platform/mono_clock.h"
-#include "platform/net_session.h"
-#include "platform/session_protocol.h"
+#include "platform/time/mono_clock.h"
+#include "platform/net/net_session.h"
+#include "platform/net/session_protocol.h"
 #include "tests/support/fixtures/free_port.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/mono_clock.h"
-#include "platform/net_session.h"
+#include "platform/time/mono_clock.h"
+#include "platform/net/net_session.h"
 #include "tests/support/fixtures/free_port.h"
 
 namespace {

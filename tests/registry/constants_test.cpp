@@ -1,5 +1,5 @@
 // The constant table, the user constants section and name resolution.
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "tests/support/fixtures/registry_support.h"
 #include "script/constants.h"
 #include "script/user_constants.h"

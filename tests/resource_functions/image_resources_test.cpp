@@ -9,7 +9,7 @@
 #include "core/resources/sprite_table.h"
 #include "core/resources/resource_table.h"
 #include "graphics/bitmap.h"
-#include "platform/image_decode.h"
+#include "platform/images/image_decode.h"
 #include "tests/support/fixtures/image_files.h"
 #include "tests/support/fixtures/resource_call_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "core/events/action.h"
 #include "core/resources/object.h"
 #include "core/world/room.h"
-#include "platform/process_capture.h"
+#include "platform/process/process_capture.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/packer.h"
 #include "tests/support/test_parts.h"

@@ -9,7 +9,7 @@
 #include "core/resources/object_table.h"
 #include "core/world/room.h"
 #include "core/resources/room_table.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "core/loading/temp_folder.h"
 #include "core/resources/timeline.h"
 #include "core/resources/timeline_table.h"

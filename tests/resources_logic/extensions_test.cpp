@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "core/loading/temp_folder.h"
 #include "core/loop/game_information_window.h"
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 #include "core/events/action_executor.h"
 #include "core/loop/run_state.h"
 #include "core/resources/extension.h"

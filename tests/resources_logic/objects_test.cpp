@@ -3,7 +3,7 @@
 #include "core/events/event_dispatch.h"
 #include "core/resources/object.h"
 #include "core/resources/object_table.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "core/resources/trigger.h"
 #include "core/resources/trigger_table.h"
 #include "tests/support/fixtures/logic_fixtures.h"

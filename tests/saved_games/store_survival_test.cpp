@@ -23,8 +23,8 @@
 #include "core/world/room.h"
 #include "core/saved_state/saved_game.h"
 #include "highscores/table.h"
-#include "platform/ini_file.h"
-#include "platform/key_store.h"
+#include "platform/files/ini_file.h"
+#include "platform/files/key_store.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/cd_device.h"
+#include "platform/audio/cd_device.h"
 #include "sound/cd_audio.h"
 
 namespace {

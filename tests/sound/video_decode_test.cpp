@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/video_decode.h"
+#include "platform/video/video_decode.h"
 #include "tests/support/fixtures/video_files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/loading/game_settings.h"
 #include "core/loading/loading_progress.h"
-#include "platform/loading_window.h"
+#include "platform/desktop/loading_window.h"
 #include "tests/support/game_writer.h"
 
 namespace {

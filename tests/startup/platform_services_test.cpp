@@ -14,9 +14,9 @@
 #include "core/loop/run_state.h"
 #include "core/loading/secure_mode.h"
 #include "core/loading/temp_folder.h"
-#include "platform/key_store.h"
-#include "platform/path_translate.h"
-#include "platform/process_launch.h"
+#include "platform/files/key_store.h"
+#include "platform/files/path_translate.h"
+#include "platform/process/process_launch.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 
 #include "core/loading/game_settings.h"
 #include "runner/main_window.h"
-#include "platform/sdl_window.h"
+#include "platform/desktop/sdl_window.h"
 
 namespace {
 

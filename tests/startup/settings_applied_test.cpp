@@ -16,8 +16,8 @@
 #include "core/loop/input_state.h"
 #include "graphics/draw_device.h"
 #include "core/loop/game_window.h"
-#include "platform/display_modes.h"
-#include "platform/sdl_window.h"
+#include "platform/desktop/display_modes.h"
+#include "platform/desktop/sdl_window.h"
 
 namespace {
 

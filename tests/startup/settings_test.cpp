@@ -9,7 +9,7 @@
 
 #include "core/loading/game_settings.h"
 #include "base/stream.h"
-#include "platform/bmp_picture.h"
+#include "platform/images/bmp_picture.h"
 #include "tests/support/game_writer.h"
 
 namespace {

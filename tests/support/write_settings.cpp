@@ -1,7 +1,7 @@
 // The settings block of the game data and the BMP files of its bitmaps.
 #include <cstring>
 
-#include "platform/bmp_picture.h"
+#include "platform/images/bmp_picture.h"
 #include "tests/support/game_writer.h"
 
 namespace {

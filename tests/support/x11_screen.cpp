@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/bitmap.h"
-#include "platform/process_capture.h"
+#include "platform/process/process_capture.h"
 
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");

@@ -18,7 +18,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/surface.h"
 #include "graphics/textures.h"
-#include "platform/image_decode.h"
+#include "platform/images/image_decode.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
 

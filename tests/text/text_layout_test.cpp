@@ -9,7 +9,7 @@
 #include "core/resources/resource_table.h"
 #include "functions/function_draw.h"
 #include "graphics/text.h"
-#include "platform/user_locale.h"
+#include "platform/text/user_locale.h"
 #include "tests/support/fixtures/drawing_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/resources/font_table.h"
 #include "core/resources/resource_table.h"
 #include "graphics/text.h"
-#include "platform/user_locale.h"
+#include "platform/text/user_locale.h"
 #include "tests/support/fixtures/drawing_support.h"
 #include "tests/support/fixtures/gl_fixture.h"
 

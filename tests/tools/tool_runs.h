@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_capture.h"
+#include "platform/process/process_capture.h"
 
 namespace toolstest {
 

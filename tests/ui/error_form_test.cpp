@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/memo.h"

@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "platform/tool_window.h"
+#include "platform/desktop/tool_window.h"
 
 #include <functional>
 

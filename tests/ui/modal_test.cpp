@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/tool_window.h"
+#include "platform/desktop/tool_window.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/edit_box.h"

@@ -6,8 +6,8 @@
 
 #include "core/loop/desktop_events.h"
 #include "core/loop/input_state.h"
-#include "platform/event_pump.h"
-#include "platform/tool_window.h"
+#include "platform/events/event_pump.h"
+#include "platform/desktop/tool_window.h"
 #include "tests/support/fixtures/sdl_events.h"
 #include "ui/button.h"
 #include "ui/dialog.h"

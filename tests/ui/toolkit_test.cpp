@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/clipboard.h"
-#include "platform/cp1252.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/text/cp1252.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/edit_box.h"
@@ -13,8 +13,8 @@
 #include "ui/memo.h"
 #include "ui/scroll_bar.h"
 #include "ui/scroll_view.h"
-#include "platform/font_cache.h"
-#include "platform/font_lookup.h"
+#include "platform/fonts/font_cache.h"
+#include "platform/fonts/font_lookup.h"
 
 using namespace ui;
 using platform::Cp1252ToUtf8;

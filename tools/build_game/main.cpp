@@ -10,7 +10,7 @@
 #include "core/loading/game_data_loader.h"
 #include "core/variables/script_host.h"
 #include "core/loading/temp_folder.h"
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 #include "script/function_registry.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/section_seeds.h"

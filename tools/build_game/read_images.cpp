@@ -3,7 +3,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/bitmap_effects.h"
-#include "platform/image_decode.h"
+#include "platform/images/image_decode.h"
 #include "tools/build_game/section_readers.h"
 
 namespace {

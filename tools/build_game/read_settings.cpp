@@ -1,6 +1,6 @@
 // The settings and the pictures they hold.
-#include "platform/bmp_picture.h"
-#include "platform/image_decode.h"
+#include "platform/images/bmp_picture.h"
+#include "platform/images/image_decode.h"
 #include "tools/build_game/section_readers.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/loading/game_data_loader.h"
 #include "core/loop/loop_state.h"
 #include "core/world/instance.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "core/resources/object.h"
 #include "core/world/room.h"
 #include "core/world/room_instances.h"

@@ -1,0 +1,328 @@
+#include "platform/desktop/sdl_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <vector>
+
+#include "platform/desktop/display_modes.h"
+#include "platform/events/sdl_events.h"
+#include "platform/process/termination.h"
+#include "platform/desktop/video.h"
+
+namespace platform {
+
+struct SdlWindow {
+  SDL_Window* sdl = nullptr;
+  bool want_full_screen = false;  // as last asked, whatever a display mode holds
+  uint64_t x11_window = 0;        // the X11 window under it; 0 on other drivers
+  bool destroyed_from_outside = false;
+};
+
+namespace {
+
+// What the window layer keeps between calls: the last failure's text and the
+// system cursors, made once per shape and kept for the run.
+struct WindowSystemState {
+  std::string last_error;
+  SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+  // The windows made here and not yet destroyed, for the destroy notices.
+  std::vector<SdlWindow*> windows;
+  bool destroy_notices_on = false;
+  // Xlib's XSync, found in the Xlib that SDL loaded (the program has no link
+  // to it), and the display connection SDL's windows use.
+  int (*x_sync)(void*, int) = nullptr;
+  void* x_display = nullptr;
+};
+WindowSystemState g_window_system;
+
+}  // namespace
+
+// Another program may destroy the window (on X11 any client may destroy any
+// window). SDL does not report it, and the window is dead from then on:
+// drawing to it or asking about it only raises X errors. With window-system
+// events on, SDL queues every X event; a destroy notice for a window of ours
+// marks it and asks the program to end as a termination signal does: every
+// modal window closes, the game ends at the end of its step and the program
+// exits the ordinary way.
+void NoteDestroyNotice(const SDL_Event& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return;
+  const SDL_SysWMmsg& msg = *event.syswm.msg;
+  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != DestroyNotify) return;
+  const uint64_t gone = msg.msg.x11.event.xdestroywindow.window;
+  for (SdlWindow* w : g_window_system.windows) {
+    if (w->x11_window != gone || w->destroyed_from_outside) continue;
+    w->destroyed_from_outside = true;
+    RequestTermination();
+  }
+#else
+  (void)event;
+#endif
+}
+
+namespace {
+
+// Reads the destroy notices still waiting in SDL's queue, leaving the queue
+// as it is: the loop that takes them later sees them again, which changes
+// nothing.
+void NoteQueuedDestroyNotices() {
+  const int n = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+  if (n <= 0) return;
+  std::vector<SDL_Event> queued(static_cast<size_t>(n));
+  const int got = SDL_PeepEvents(queued.data(), n, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+  for (int i = 0; i < got; ++i) NoteDestroyNotice(queued[static_cast<size_t>(i)]);
+}
+
+// The X11 window under an SDL window; 0 on any other video driver.
+uint64_t X11WindowOf(SDL_Window* sdl) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) return uint64_t(info.info.x11.window);
+#else
+  (void)sdl;
+#endif
+  return 0;
+}
+
+// Finds XSync and the display connection of SDL's X11 windows.
+void FindRoundTrip(SDL_Window* sdl) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  g_window_system.x_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(xlib, "XSync"));
+  g_window_system.x_display = info.info.x11.display;
+  dlclose(xlib);  // SDL keeps it loaded
+#else
+  (void)sdl;
+#endif
+}
+
+// Waits until the X server has handled every request sent so far, so that
+// every event it sent before (a destroy notice among them) has arrived.
+void RoundTrip() {
+  if (g_window_system.x_sync != nullptr) g_window_system.x_sync(g_window_system.x_display, 0);
+}
+
+// Keeps track of a new window; on X11 the X server's events (its destroy
+// notices among them) are queued from the first one on.
+void WatchForDestroy(SdlWindow* w) {
+  w->x11_window = X11WindowOf(w->sdl);
+  g_window_system.windows.push_back(w);
+  if (w->x11_window == 0 || g_window_system.destroy_notices_on) return;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  FindRoundTrip(w->sdl);
+  g_window_system.destroy_notices_on = true;
+}
+
+void StopWatchingForDestroy(SdlWindow* w) { std::erase(g_window_system.windows, w); }
+
+// Whether the window may still be asked to change. A destroyed one may not:
+// SDL would wait for the server's answer about showing or hiding a window
+// that no longer exists, which never comes.
+bool Usable(WindowHandle w) { return w != nullptr && !w->destroyed_from_outside; }
+
+void SetGlAttributes() {
+  // OpenGL 3.3 core with a 16-bit depth buffer: what the drawing device needs.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+}
+
+// SDL falls back to its screenless drivers when no display server answers;
+// a game would then run where nobody can see it. Only a driver asked for by
+// name may be screenless.
+bool FellBackToNoScreen() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') return false;
+  return VideoHasNoScreen();
+}
+
+std::string NoDisplayServerText() {
+  const char* display = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  std::string text = "no display server could be reached";
+  if (display != nullptr && *display != '\0') text += std::string(" (DISPLAY=") + display + ")";
+  if (wayland != nullptr && *wayland != '\0') text += std::string(" (WAYLAND_DISPLAY=") + wayland + ")";
+  return text + "; set SDL_VIDEODRIVER=offscreen to run without a screen";
+}
+}  // namespace
+
+bool WindowSystemInit() {
+  if (!StartVideo()) {
+    g_window_system.last_error = SDL_GetError();
+    return false;
+  }
+  if (FellBackToNoScreen()) {
+    StopVideo();
+    g_window_system.last_error = NoDisplayServerText();
+    return false;
+  }
+  SetGlAttributes();
+  return true;
+}
+
+std::string WindowLastError() { return g_window_system.last_error; }
+
+void WindowAllowScreenSaver(bool allow) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  if (allow)
+    SDL_EnableScreenSaver();
+  else
+    SDL_DisableScreenSaver();
+}
+
+bool WindowScreenSaverAllowed() { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
+
+WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t height) {
+  if (!WindowSystemInit()) return nullptr;
+  if (width < 1) width = 1;
+  if (height < 1) height = 1;
+  SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (sdl == nullptr) {
+    g_window_system.last_error = SDL_GetError();
+    return nullptr;
+  }
+  auto* w = new SdlWindow{sdl};
+  WatchForDestroy(w);
+  return w;
+}
+
+void WindowDestroy(WindowHandle w) {
+  if (w == nullptr) return;
+  StopWatchingForDestroy(w);
+  if (w->sdl != nullptr) SDL_DestroyWindow(w->sdl);
+  delete w;
+}
+
+bool WindowDestroyedFromOutside(WindowHandle w) { return w != nullptr && w->destroyed_from_outside; }
+
+bool WindowDestroyedFromOutsideNow(WindowHandle w) {
+  if (w == nullptr) return false;
+  // After the round trip, pumping moves what the server sent into SDL's
+  // queue, in its order.
+  if (w->x11_window != 0 && !w->destroyed_from_outside) {
+    RoundTrip();
+    SDL_PumpEvents();
+    NoteQueuedDestroyNotices();
+  }
+  return w->destroyed_from_outside;
+}
+
+void WindowShow(WindowHandle w) {
+  if (Usable(w)) SDL_ShowWindow(w->sdl);
+}
+void WindowHide(WindowHandle w) {
+  if (Usable(w)) SDL_HideWindow(w->sdl);
+}
+bool WindowIsVisible(WindowHandle w) {
+  return Usable(w) && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+uint64_t WindowNativeId(WindowHandle w) {
+  if (w == nullptr || w->sdl == nullptr) return 0;
+  if (w->x11_window != 0) return w->x11_window;
+  return SDL_GetWindowID(w->sdl);
+}
+
+void WindowSetCaption(WindowHandle w, const std::string& caption) {
+  if (Usable(w)) SDL_SetWindowTitle(w->sdl, caption.c_str());
+}
+std::string WindowGetCaption(WindowHandle w) {
+  if (!w) return {};
+  const char* t = SDL_GetWindowTitle(w->sdl);
+  return t ? t : "";
+}
+
+void WindowSetSize(WindowHandle w, int32_t width, int32_t height) {
+  if (!Usable(w)) return;
+  SDL_SetWindowSize(w->sdl, width < 1 ? 1 : width, height < 1 ? 1 : height);
+}
+void WindowGetSize(WindowHandle w, int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (w) SDL_GetWindowSize(w->sdl, &width, &height);
+}
+void WindowSetPosition(WindowHandle w, int32_t x, int32_t y) {
+  if (Usable(w)) SDL_SetWindowPosition(w->sdl, x, y);
+}
+void WindowGetPosition(WindowHandle w, int32_t& x, int32_t& y) {
+  x = y = 0;
+  if (w) SDL_GetWindowPosition(w->sdl, &x, &y);
+}
+
+void WindowSetBorder(WindowHandle w, bool border) {
+  if (Usable(w)) SDL_SetWindowBordered(w->sdl, border ? SDL_TRUE : SDL_FALSE);
+}
+void WindowSetSizeable(WindowHandle w, bool sizeable) {
+  if (Usable(w)) SDL_SetWindowResizable(w->sdl, sizeable ? SDL_TRUE : SDL_FALSE);
+}
+void WindowSetStayOnTop(WindowHandle w, bool on_top) {
+  if (Usable(w)) SDL_SetWindowAlwaysOnTop(w->sdl, on_top ? SDL_TRUE : SDL_FALSE);
+}
+void WindowSetFullScreen(WindowHandle w, bool full) {
+  if (!w) return;
+  w->want_full_screen = full;
+  // A display mode set for this run is shown through the window held full
+  // screen at that mode: leaving it would give the mode back. The request
+  // takes effect when the mode is reset.
+  if (DisplayModeHeldBy(w) || !Usable(w)) return;
+  SDL_SetWindowFullscreen(w->sdl, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+bool WindowWantsFullScreen(WindowHandle w) { return w && w->want_full_screen; }
+bool WindowIsFullScreen(WindowHandle w) {
+  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+void WindowSetMinimumSize(WindowHandle w, int32_t width, int32_t height) {
+  if (Usable(w)) SDL_SetWindowMinimumSize(w->sdl, width < 1 ? 1 : width, height < 1 ? 1 : height);
+}
+bool WindowHasFocus(WindowHandle w) {
+  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+bool WindowIsActive(WindowHandle w) {
+  if (w == nullptr || VideoHasNoScreen()) return true;
+  return WindowHasFocus(w);
+}
+
+void WindowShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+void WindowSetCursorShape(int32_t cursor) {
+  if (cursor == -1) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+  switch (cursor) {
+    case -3: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+    case -4: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case -6: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    case -7: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case -8: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case -9: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case -11: id = SDL_SYSTEM_CURSOR_WAIT; break;
+    case -18: id = SDL_SYSTEM_CURSOR_NO; break;
+    case -19: id = SDL_SYSTEM_CURSOR_WAITARROW; break;
+    case -21: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case -22: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    default: break;
+  }
+  SDL_Cursor*& cursor_of_shape = g_window_system.cursors[id];
+  if (cursor_of_shape == nullptr) cursor_of_shape = SDL_CreateSystemCursor(id);
+  if (cursor_of_shape != nullptr) SDL_SetCursor(cursor_of_shape);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+uint32_t WindowId(WindowHandle w) { return w ? SDL_GetWindowID(w->sdl) : 0; }
+void* WindowNative(WindowHandle w) { return w ? w->sdl : nullptr; }
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The translation of SDL's events into the program's window events: the one
+// place that reads SDL's event kinds. The event queue (platform/events/event_pump.h)
+// uses it on every event it takes out; tests use it on SDL events they make.
+#pragma once
+
+#include <cstdint>
+
+union SDL_Event;
+
+namespace platform {
+
+struct WindowEvent;
+
+// Fills event from the SDL event (every field the kind uses, the rest
+// cleared): keys through VirtualKeyFromSdl, text through Utf8ToCp1252,
+// buttons through MouseButtonFromSdl. Joysticks attached or removed are
+// answered here (kOther). Returns the virtual-key code the event presses for
+// the direct query of the keyboard (a key-down's key, a button-down's mouse
+// button, X buttons included), 0 for any other event; the caller counts it
+// only when the event is taken out of the queue for good.
+int32_t TranslateSdlEvent(const SDL_Event& sdl, WindowEvent& event);
+
+// An event of the window system itself (on X11, one of the X server's
+// events): a destroy notice for one of the program's windows marks it dead
+// and asks the program to end (platform/desktop/sdl_window.h); any other is ignored.
+void NoteDestroyNotice(const SDL_Event& sdl);
+
+}  // namespace platform

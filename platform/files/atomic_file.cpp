@@ -1,0 +1,150 @@
+#include "platform/files/atomic_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/files/file_ops.h"
+#include "platform/files/file_ops_leftovers.h"
+
+namespace platform {
+
+namespace {
+
+// The six characters mkstemp replaces with a suffix no other file has.
+constexpr const char* kUniqueNameTemplate = "XXXXXX";
+
+// The folder part of a path as given ("." for a bare name, "/" for the root),
+// and the path of a sibling of that name.
+std::string FolderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string SiblingPath(const std::string& path, const std::string& name) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+bool WriteAllTo(int fd, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Flushes the folder's entries (the rename) to disk. File systems that
+// cannot sync a folder say so with EINVAL; the rename stands either way.
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (fsync(fd) != 0 && errno == EINTR) {
+  }
+  close(fd);
+}
+
+}  // namespace
+
+bool AtomicFileWriter::Begin(const std::string& path, bool durable) {
+  Abort();
+  if (path.empty() || IsFolder(path)) return false;
+  // A device, pipe or socket (/dev/null, a FIFO) is written as it is: a file
+  // renamed over it would replace the device itself.
+  struct stat target;
+  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    if (S_ISDIR(target.st_mode)) return false;
+    fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    failed_ = false;
+    in_place_ = true;
+    return fd_ >= 0;
+  }
+  in_place_ = false;
+  const std::string folder = FolderPart(path);
+  RemoveDeadPartialFilesOnce(folder);
+  // mkostemp replaces the template's six characters at the end of the name
+  // with a suffix no other file in the folder has.
+  std::string tmp = SiblingPath(path, PartialFilePrefix(CurrentProcessId()) + kUniqueNameTemplate);
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // A replaced file keeps its permissions; a new one gets the usual ones
+  // rather than mkstemp's 0600.
+  if (stat(path.c_str(), &target) == 0) {
+    fchmod(fd, target.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  fd_ = fd;
+  failed_ = false;
+  durable_ = durable;
+  target_ = path;
+  partial_ = name.data();
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, size_t size) {
+  if (fd_ < 0 || failed_) return false;
+  if (!WriteAllTo(fd_, static_cast<const uint8_t*>(data), size)) failed_ = true;
+  return !failed_;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (fd_ < 0) return false;
+  if (in_place_) {
+    bool ok = close(fd_) == 0 && !failed_;
+    fd_ = -1;
+    return ok;
+  }
+  bool ok = !failed_;
+  while (ok && durable_ && fsync(fd_) != 0) {
+    if (errno != EINTR) ok = false;
+  }
+  ok = close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (ok) ok = rename(partial_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    unlink(partial_.c_str());
+  } else if (durable_) {
+    SyncFolder(FolderPart(target_));
+  }
+  partial_.clear();
+  target_.clear();
+  return ok;
+}
+
+void AtomicFileWriter::Abort() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  if (in_place_) return;
+  unlink(partial_.c_str());
+  partial_.clear();
+  target_.clear();
+}
+
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+  AtomicFileWriter w;
+  return w.Begin(path) && w.Write(data, size) && w.Commit();
+}
+
+bool WriteScratchFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+  AtomicFileWriter w;
+  return w.Begin(path, false) && w.Write(data, size) && w.Commit();
+}
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace platform

@@ -1,0 +1,335 @@
+#include "platform/files/file_ops.h"
+#include "platform/files/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace platform {
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool LeadsToFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  // Without blocking: a FIFO in the file's place would block open() until
+  // a writer came. Only a regular file is read.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  out.resize(size_t(st.st_size));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+  out.resize(done);
+  return true;
+}
+
+static bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+  return WriteScratchFileAtomically(path, data, size);
+}
+
+bool ReadFirstLine(const std::string& path, std::string& line) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  line.clear();
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return !in.bad();
+}
+
+bool DeleteFileAt(const std::string& path) {
+  if (path.empty() || IsFolder(path)) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) { return !path.empty() && rmdir(path.c_str()) == 0; }
+
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  std::string cur;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    cur = path.substr(0, j);
+    if (!cur.empty()) {
+      struct stat st;
+      if (stat(cur.c_str(), &st) != 0) {
+        if (mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) return false;
+      } else if (!S_ISDIR(st.st_mode)) {
+        return false;
+      }
+    }
+    i = j + 1;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakePrivateFolder(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0700) == 0; }
+
+bool ListFolder(const std::string& path, std::vector<RFolderEntry>& entries) {
+  entries.clear();
+  DIR* d = opendir(path.c_str());
+  if (!d) return false;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string full = path + "/" + name;
+    const bool folder = IsFolder(full);
+    entries.push_back({name, folder, folder || LeadsToFolder(full)});
+  }
+  closedir(d);
+  return true;
+}
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+bool SetCurrentFolder(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
+
+std::string GetEnvironment(const std::string& name) {
+  const char* v = getenv(name.c_str());
+  return v ? std::string(v) : std::string();
+}
+
+}  // namespace platform
+
+#include <sys/file.h>
+#include <sys/statvfs.h>
+
+namespace platform {
+
+namespace {
+
+// The folder part of a path as given ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// What a symbolic link at path leads to, when that lies inside the link's own
+// folder; false for a dangling link or one that leads out.
+bool LinkTargetInItsFolder(const std::string& path, std::string& target) {
+  char folder[PATH_MAX], resolved[PATH_MAX];
+  if (!realpath(FolderOf(path).c_str(), folder) || !realpath(path.c_str(), resolved)) return false;
+  const std::string base = folder, to = resolved;
+  const std::string prefix = base == "/" ? base : base + "/";
+  if (to.size() <= prefix.size() || to.compare(0, prefix.size(), prefix) != 0) return false;
+  target = to;
+  return true;
+}
+
+}  // namespace
+
+bool FileHandle::OpenOwnFile(const std::string& path, bool truncate) {
+  Close();
+  if (path.empty()) return false;
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(path.c_str(), flags, 0666);
+  std::string target;
+  if (fd < 0 && errno == ELOOP && LinkTargetInItsFolder(path, target)) fd = open(target.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || (truncate && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool FileHandle::Open(const std::string& path, Access access, bool create, bool truncate, bool append) {
+  Close();
+  if (path.empty() || IsFolder(path)) return false;
+  int flags = O_CLOEXEC | (access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR);
+  if (create) flags |= O_CREAT;
+  if (truncate) flags |= O_TRUNC;
+  if (append) flags |= O_APPEND;
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+long FileHandle::Read(void* data, size_t size) {
+  if (fd_ < 0) return -1;
+  while (true) {
+    ssize_t n = read(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    return long(n);
+  }
+}
+
+bool FileHandle::Write(const void* data, size_t size) {
+  return fd_ >= 0 && WriteAll(fd_, static_cast<const uint8_t*>(data), size);
+}
+
+bool FileHandle::Seek(int64_t position) {
+  return fd_ >= 0 && position >= 0 && lseek(fd_, off_t(position), SEEK_SET) == off_t(position);
+}
+
+bool FileHandle::Position(int64_t& position) const {
+  if (fd_ < 0) return false;
+  off_t p = lseek(fd_, 0, SEEK_CUR);
+  position = int64_t(p);
+  return p >= 0;
+}
+
+bool FileHandle::Size(int64_t& size) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  size = int64_t(st.st_size);
+  return true;
+}
+
+bool FileHandle::Resize(int64_t size) { return fd_ >= 0 && size >= 0 && ftruncate(fd_, off_t(size)) == 0; }
+
+bool FileHandle::Close() {
+  if (fd_ < 0) return true;
+  int rc = close(fd_);
+  fd_ = -1;
+  return rc == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool HasOtherHardLinks(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+bool CopyFileTo(const std::string& source, const std::string& target) {
+  if (!IsRegularFile(source)) return false;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(source, bytes)) return false;
+  return WriteFileAtomically(target, bytes.data(), bytes.size());
+}
+
+bool RenameNoReplace(const std::string& source, const std::string& target) {
+  if (source.empty() || target.empty() || PathExists(target) || !PathExists(source)) return false;
+  // link + unlink would refuse an existing target atomically, but not for
+  // folders; the check above is what the callers need.
+  return rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool FileAttributeBits(const std::string& path, int32_t& bits) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  bits = 0;
+  if ((st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) bits |= 1;
+  size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 1 && name[0] == '.' && name != "..") bits |= 2;
+  bits |= S_ISDIR(st.st_mode) ? 16 : 32;
+  return true;
+}
+
+bool DiskSpace(const std::string& path, int64_t& free_bytes, int64_t& total_bytes) {
+  struct statvfs vfs;
+  if (path.empty() || statvfs(path.c_str(), &vfs) != 0) return false;
+  free_bytes = int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+  total_bytes = int64_t(vfs.f_blocks) * int64_t(vfs.f_frsize);
+  return true;
+}
+
+namespace {
+
+int g_folder_lock_wait_ms = 10000;
+
+// The lock taken at once, or after polls until the wait runs out; gave_up
+// tells that another holder kept it all that time.
+bool TakeLockWithin(int fd, const std::string& folder, int wait_ms, bool& gave_up) {
+  constexpr int kPollMs = 10;
+  constexpr int kSayAfterMs = 1000;
+  for (int waited = 0;; waited += kPollMs) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waited >= wait_ms) {
+      gave_up = true;
+      std::fprintf(stderr, "Another process still holds the lock on %s; the write there is given up.\n",
+                   folder.c_str());
+      return false;
+    }
+    if (waited < std::min(kSayAfterMs, wait_ms / 2) && waited + kPollMs >= std::min(kSayAfterMs, wait_ms / 2))
+      std::fprintf(stderr, "Waiting for another process to release the lock on %s...\n", folder.c_str());
+    usleep(kPollMs * 1000);
+  }
+}
+
+}  // namespace
+
+void SetFolderLockWait(int milliseconds) { g_folder_lock_wait_ms = std::max(0, milliseconds); }
+int FolderLockWait() { return g_folder_lock_wait_ms; }
+
+FolderLock::FolderLock(const std::string& folder) {
+  const std::string name = folder.empty() ? std::string(".") : folder;
+  fd_ = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  held_ = TakeLockWithin(fd_, name, g_folder_lock_wait_ms, gave_up_);
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ < 0) return;
+  if (held_) flock(fd_, LOCK_UN);
+  close(fd_);
+}
+
+}  // namespace platform

@@ -1,0 +1,795 @@
+#include "platform/files/key_store.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/files/atomic_file.h"
+#include "platform/text/cp1252.h"
+#include "platform/files/file_ops.h"
+
+namespace platform {
+
+namespace {
+
+const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+
+const char* RootName(KeyRoot root) { return kRootNames[size_t(root) % 4]; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && SameText(s.substr(s.size() - suffix.size()), suffix);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Without the blanks around it, and without a CR before the line's LF.
+std::string_view Trim(std::string_view s) {
+  size_t a = 0;
+  while (a < s.size() && IsBlank(s[a])) ++a;
+  size_t b = s.size();
+  while (b > a && (IsBlank(s[b - 1]) || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// Reads a quoted string starting at s[i] == '"'; i ends past the closing quote.
+bool ParseQuoted(std::string_view s, size_t& i, std::string& out) {
+  if (i >= s.size() || s[i] != '"') return false;
+  out.clear();
+  for (++i; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      ++i;
+      return true;
+    }
+    if (c == '\\' && i + 1 < s.size()) {
+      char e = s[++i];
+      out += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+    } else {
+      out += c;
+    }
+  }
+  return false;
+}
+
+// The value after "=", without the blanks around it.
+bool ParseValue(std::string_view rest, RKeyValue& v) {
+  if (!rest.empty() && rest[0] == '"') {
+    size_t i = 0;
+    std::string text;
+    if (!ParseQuoted(rest, i, text) || i != rest.size()) return false;
+    v.kind = RKeyValue::String;
+    v.text = std::move(text);
+    return true;
+  }
+  if (StartsWithNoCase(rest, "dword:")) {
+    const std::string_view digits = Trim(rest.substr(6));
+    if (digits.empty() || digits.size() > 8) return false;
+    uint32_t d = 0;
+    for (char c : digits) {
+      int h = HexValue(c);
+      if (h < 0) return false;
+      d = d << 4 | uint32_t(h);
+    }
+    v.kind = RKeyValue::Dword;
+    v.dword = d;
+    return true;
+  }
+  if (StartsWithNoCase(rest, "hex:")) {
+    std::vector<uint8_t> bytes;
+    std::string_view list = rest.substr(4);
+    while (!Trim(list).empty()) {
+      const size_t comma = list.find(',');
+      const std::string_view item = Trim(list.substr(0, comma));
+      if (item.empty() || item.size() > 2) return false;
+      int b = 0;
+      for (char c : item) {
+        int h = HexValue(c);
+        if (h < 0) return false;
+        b = b << 4 | h;
+      }
+      bytes.push_back(uint8_t(b));
+      if (comma == std::string_view::npos) break;
+      list = list.substr(comma + 1);  // a comma after the last byte ends the list too
+    }
+    v.kind = RKeyValue::Binary;
+    v.bytes = std::move(bytes);
+    return true;
+  }
+  return false;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string FormatValue(const RKeyValue& v) {
+  static const char kHex[] = "0123456789abcdef";
+  if (v.kind == RKeyValue::String) return Quote(v.text);
+  std::string out;
+  if (v.kind == RKeyValue::Dword) {
+    out = "dword:";
+    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(v.dword >> shift) & 15];
+    return out;
+  }
+  out = "hex:";
+  for (size_t i = 0; i < v.bytes.size(); ++i) {
+    if (i) out += ',';
+    out += kHex[v.bytes[i] >> 4];
+    out += kHex[v.bytes[i] & 15];
+  }
+  return out;
+}
+
+// A value line's text after "=": what it holds, or a value of kind Other
+// when this store does not read its type. Values are read only when asked
+// for: a write goes through every line of the file and reads none of them.
+RKeyValue ValueOfText(std::string_view text) {
+  RKeyValue v;
+  if (!ParseValue(text, v)) {
+    v = RKeyValue();
+    v.kind = RKeyValue::Other;
+  }
+  return v;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Without the separators of either kind at its ends.
+std::string_view TrimSeparators(std::string_view path) {
+  size_t a = 0, b = path.size();
+  while (a < b && IsSeparator(path[a])) ++a;
+  while (b > a && IsSeparator(path[b - 1])) --b;
+  return path.substr(a, b - a);
+}
+
+std::string WithBackslashes(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+// The first component of a normalised key path.
+std::string_view FirstComponent(std::string_view key) { return key.substr(0, key.find('\\')); }
+
+// A root's name as a key's first component ("HKEY_LOCAL_MACHINE\...").
+bool IsRootName(std::string_view component) { return StartsWithNoCase(component, "HKEY_"); }
+
+// The Windows-1252 byte of a code point; -1 when it has none.
+int Cp1252Byte(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return int(cp);
+  for (int b = 0x80; b < 0xA0; ++b)
+    if (Cp1252ToUnicode(static_cast<unsigned char>(b)) == cp) return b;
+  return -1;
+}
+
+struct RPhysicalLine {
+  size_t begin = 0, end = 0;  // the raw bytes, line end included
+  bool terminated = false;
+};
+
+}  // namespace
+
+std::string NormaliseKeyPath(const std::string& key) {
+  std::string k = key;
+  for (char& c : k)
+    if (c == '/') c = '\\';
+  size_t a = k.find_first_not_of('\\');
+  if (a == std::string::npos) return std::string();
+  size_t b = k.find_last_not_of('\\');
+  return k.substr(a, b - a + 1);
+}
+
+// ---- one file
+
+CKeyStoreText::CKeyStoreText(std::string bytes, KeyRoot root) : source_(std::move(bytes)), root_(root) { Parse(); }
+
+void CKeyStoreText::Parse() {
+  const std::string& s = source_;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) encoding_ = Encoding::Utf16Le;
+  if (s.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) encoding_ = Encoding::Utf16Be;
+  const bool wide = encoding_ != Encoding::Bytes;
+  const auto unit = [&](size_t i) -> char32_t {
+    return encoding_ == Encoding::Utf16Le ? char32_t(byte(i) | byte(i + 1) << 8) : char32_t(byte(i) << 8 | byte(i + 1));
+  };
+  // A trailing half of a unit: lines written after it would be read out of
+  // step, so such a file is kept as it is.
+  odd_ = wide && s.size() % 2 != 0;
+
+  // The line that starts at begin (past the end: none).
+  const auto line_at = [&](size_t begin) {
+    RPhysicalLine line{begin, s.size(), false};
+    if (!wide) {
+      const size_t lf = s.find('\n', begin);
+      if (lf != std::string::npos) line = {begin, lf + 1, true};
+      return line;
+    }
+    for (size_t i = begin == 0 ? 2 : begin; i + 1 < s.size(); i += 2)
+      if (unit(i) == '\n') return RPhysicalLine{begin, i + 2, true};
+    return line;
+  };
+
+  // The text of a line in the runner's single-byte form, without its LF;
+  // lossy when a character has no such form.
+  // text_origin: where text starts in the file's bytes when it is a copy of
+  // them (single-byte files), else npos.
+  std::string text;
+  size_t text_origin = std::string::npos;
+  const auto decode = [&](const RPhysicalLine& line, bool& lossy) {
+    size_t begin = line.begin, end = line.end;
+    text.clear();
+    text_origin = std::string::npos;
+    if (!wide) {
+      if (begin == 0 && s.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) begin = 3;
+      if (line.terminated) --end;
+      text.assign(s, begin, end - begin);
+      text_origin = begin;
+      return;
+    }
+    if (begin == 0) begin = 2;
+    if (line.terminated) end -= 2;
+    for (size_t i = begin; i < end; i += 2) {
+      if (i + 1 >= end) {
+        lossy = true;
+        break;
+      }
+      char32_t cp = unit(i);
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < end && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+        i += 2;
+      }
+      const int b = Cp1252Byte(cp);
+      if (b < 0) lossy = true;
+      text += char(b < 0 ? '?' : b);
+    }
+  };
+
+  // Room for every line at once: growing the tables step by step would copy
+  // them and touch fresh memory at each step.
+  const size_t line_count = size_t(std::count(s.begin(), s.end(), '\n')) + 1;
+  records_.reserve(line_count);
+  keys_.reserve(line_count / 2 + 1);
+  values_.reserve(line_count + 1);
+  bool seen_end = false;
+  bool in_block = false;  // below a key line this file's root reads
+  bool seen_key = false;
+  for (size_t pos = 0; pos < s.size();) {
+    RPhysicalLine line = line_at(pos);
+    pos = line.end;
+    bool lossy = false;
+    decode(line, lossy);
+    if (!seen_end && line.terminated) {
+      crlf_ = !text.empty() && text.back() == '\r';
+      seen_end = true;
+    }
+    RRecord r;
+    r.begin = line.begin;
+    r.size = line.end - line.begin;
+    r.terminated = line.terminated;
+    const std::string_view t = Trim(text);
+    r.blank = t.empty();
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      // The path without the separators around it and without the root's
+      // name, made into a string once (a store may hold 100,000 keys).
+      std::string_view key = TrimSeparators(t.substr(1, t.size() - 2));
+      const std::string_view first = key.substr(0, key.find_first_of("\\/"));
+      bool ours = !lossy;
+      if (IsRootName(first)) {
+        ours = ours && SameText(first, RootName(root_));
+        key = first.size() < key.size() ? key.substr(first.size() + 1) : std::string_view();
+      }
+      if (!seen_key) rooted_ = IsRootName(first);
+      seen_key = true;
+      r.kind = ours ? RRecord::Key : RRecord::ForeignKey;
+      if (ours) {
+        r.data = int32_t(keys_.size());
+        keys_.push_back(WithBackslashes(key));
+      }
+      in_block = ours;
+    } else if (in_block && !t.empty() && (t[0] == '"' || t[0] == '@')) {
+      RValueLine value;
+      size_t p = 0;
+      bool named = true;
+      if (t[0] == '@')
+        p = 1;  // the key's unnamed value
+      else
+        named = ParseQuoted(t, p, value.name);
+      while (named && p < t.size() && IsBlank(t[p])) ++p;
+      named = named && p < t.size() && t[p] == '=';
+      const std::string_view value_view = named ? Trim(t.substr(p + 1)) : std::string_view();
+      // The editor writes a long binary value over several lines, each but
+      // the last ending in "\" and each after the first starting with blanks.
+      // Such a value is joined into a string of its own; any other is a
+      // part of the file's bytes, when they are single-byte text.
+      const bool continued = named && StartsWithNoCase(value_view, "hex") && value_view.back() == '\\';
+      std::string joined;
+      if (continued) {
+        joined.assign(value_view);
+        while (!joined.empty() && joined.back() == '\\' && pos < s.size()) {
+          const RPhysicalLine next = line_at(pos);
+          bool next_lossy = false;
+          decode(next, next_lossy);
+          if (text.empty() || !IsBlank(text[0])) break;
+          lossy = lossy || next_lossy;
+          joined.pop_back();
+          joined += Trim(text);
+          pos = next.end;
+          r.size = next.end - r.begin;
+          r.terminated = next.terminated;
+        }
+      }
+      if (named && !lossy) {
+        if (!continued && text_origin != std::string::npos) {
+          value.begin = text_origin + size_t(value_view.data() - text.data());
+          value.size = value_view.size();
+        } else {
+          value.owned = int32_t(value_texts_.size());
+          value_texts_.push_back(continued ? std::move(joined) : std::string(value_view));
+        }
+        r.kind = RRecord::Value;
+        r.data = int32_t(values_.size());
+        values_.push_back(std::move(value));
+      } else {
+        r.unread = true;
+      }
+    } else {
+      r.unread = in_block && !t.empty() && t[0] != ';';
+    }
+    records_.push_back(r);
+  }
+}
+
+std::string_view CKeyStoreText::TextOf(const RValueLine& v) const {
+  return v.owned >= 0 ? std::string_view(value_texts_[size_t(v.owned)]) : std::string_view(source_).substr(v.begin, v.size);
+}
+
+std::string_view CKeyStoreText::RawOf(const RRecord& r) const {
+  return r.owned >= 0 ? std::string_view(owned_[size_t(r.owned)]) : std::string_view(source_).substr(r.begin, r.size);
+}
+
+std::string CKeyStoreText::Encode(std::string_view text) const {
+  std::string line(text);
+  if (crlf_) line += '\r';
+  line += '\n';
+  if (encoding_ == Encoding::Bytes) return line;
+  std::string wide;
+  wide.reserve(line.size() * 2);
+  for (unsigned char c : line) {
+    const char32_t u = Cp1252ToUnicode(c);
+    const char lo = char(u & 0xFF), hi = char(u >> 8);
+    if (encoding_ == Encoding::Utf16Le) {
+      wide += lo;
+      wide += hi;
+    } else {
+      wide += hi;
+      wide += lo;
+    }
+  }
+  return wide;
+}
+
+CKeyStoreText::RRecord CKeyStoreText::MakeLine(std::string_view text) {
+  RRecord r;
+  r.owned = int32_t(owned_.size());
+  owned_.push_back(Encode(text));
+  r.blank = Trim(text).empty();
+  return r;
+}
+
+void CKeyStoreText::Insert(size_t at, RRecord record) {
+  if (at > 0 && !records_[at - 1].terminated) {
+    RRecord& before = records_[at - 1];
+    std::string raw(RawOf(before));
+    raw += Encode("");
+    before.owned = int32_t(owned_.size());
+    owned_.push_back(std::move(raw));
+    before.terminated = true;
+  }
+  records_.insert(records_.begin() + long(at), record);
+}
+
+std::string CKeyStoreText::HeaderText(const std::string& key) const {
+  // A key whose first part looks like a root's name gets this root's name
+  // in front, or the reader would take it for a block of that other root; so
+  // does every key of a file whose keys carry it, as the editor's import
+  // needs it there.
+  if (rooted_ || IsRootName(FirstComponent(key))) return "[" + std::string(RootName(root_)) + "\\" + key + "]";
+  return "[" + key + "]";
+}
+
+bool CKeyStoreText::HasKey(const std::string& key) const {
+  const std::string k = NormaliseKeyPath(key);
+  for (const RRecord& r : records_)
+    if (r.kind == RRecord::Key && SameText(KeyOf(r), k)) return true;
+  return false;
+}
+
+bool CKeyStoreText::ReadValue(const std::string& key, const std::string& name, RKeyValue& value) const {
+  const std::string k = NormaliseKeyPath(key);
+  bool in_key = false;
+  const RValueLine* found = nullptr;
+  for (const RRecord& r : records_) {
+    if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) {
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+    } else if (in_key && r.kind == RRecord::Value && SameText(ValueOf(r).name, name)) {
+      found = &ValueOf(r);
+    }
+  }
+  if (found) value = ValueOfText(TextOf(*found));
+  return found != nullptr;
+}
+
+bool CKeyStoreText::HasUnreadLines(const std::string& key) const {
+  const std::string k = NormaliseKeyPath(key);
+  bool in_key = false;
+  for (const RRecord& r : records_) {
+    if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey)
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+    else if (in_key && r.unread)
+      return true;
+  }
+  return false;
+}
+
+std::vector<RKeyStoreEntry> CKeyStoreText::Entries() const {
+  std::vector<RKeyStoreEntry> entries;
+  const std::string* key = nullptr;
+  for (const RRecord& r : records_) {
+    if (r.kind == RRecord::Key) {
+      key = &KeyOf(r);
+      RKeyStoreEntry e;
+      e.key = *key;
+      e.key_only = true;
+      entries.push_back(std::move(e));
+    } else if (r.kind == RRecord::Value && key) {
+      entries.push_back({*key, ValueOf(r).name, ValueOfText(TextOf(ValueOf(r))), false});
+    }
+  }
+  return entries;
+}
+
+bool CKeyStoreText::AddKey(const std::string& key) {
+  const std::string k = NormaliseKeyPath(key);
+  if (odd_ || HasLineBreak(k) || HasKey(k)) return false;
+  if (!records_.empty() && !records_.back().blank) Insert(records_.size(), MakeLine(""));
+  RRecord header = MakeLine(HeaderText(k));
+  header.kind = RRecord::Key;
+  header.data = int32_t(keys_.size());
+  keys_.push_back(k);
+  Insert(records_.size(), header);
+  return true;
+}
+
+bool CKeyStoreText::SetValue(const std::string& key, const std::string& name, const RKeyValue& value) {
+  const std::string k = NormaliseKeyPath(key);
+  if (odd_ || value.kind == RKeyValue::Other || HasLineBreak(k)) return false;
+  constexpr size_t kNone = size_t(-1);
+  size_t found = kNone, block_end = kNone;
+  bool in_key = false;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const RRecord& r = records_[i];
+    if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) {
+      in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+      if (in_key) block_end = i;
+    } else if (in_key && r.kind == RRecord::Value) {
+      block_end = i;
+      if (SameText(ValueOf(r).name, name)) found = i;
+    }
+  }
+  RValueLine written{name};
+  written.owned = int32_t(value_texts_.size());
+  value_texts_.push_back(FormatValue(value));
+  RRecord line = MakeLine(Quote(name) + "=" + value_texts_.back());
+  line.kind = RRecord::Value;
+  line.data = int32_t(values_.size());
+  values_.push_back(std::move(written));
+  if (found != kNone) {
+    records_[found] = line;
+  } else if (block_end != kNone) {
+    Insert(block_end + 1, line);
+  } else {
+    AddKey(k);
+    Insert(records_.size(), line);
+  }
+  return true;
+}
+
+size_t CKeyStoreText::Size() const {
+  size_t total = 0;
+  for (const RRecord& r : records_) total += RawOf(r).size();
+  return total;
+}
+
+size_t CKeyStoreText::KeyBytes(const std::string& key) const {
+  const std::string k = NormaliseKeyPath(key);
+  size_t total = 0;
+  bool in_key = false;
+  for (const RRecord& r : records_) {
+    if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
+    if (in_key) total += RawOf(r).size();
+  }
+  return total;
+}
+
+std::string CKeyStoreText::Bytes() const {
+  std::string out;
+  out.reserve(Size());
+  for (const RRecord& r : records_) out += RawOf(r);
+  return out;
+}
+
+// ---- the files of the store
+
+namespace {
+
+enum class EStoreFile { Missing, Read, Refused };
+
+// The limits of every store file. A file past the read limit is not read
+// (nor, so, replaced): reading it would take memory without bound. Writes
+// keep the file well under it.
+RKeyStoreLimits g_limits;
+
+// Opens the file without blocking (a FIFO in its place would block open()
+// until a writer came) and reads it only when it is a regular file; st
+// describes what was read. No lock: writers replace the file by a rename,
+// so a read sees the old or the new file whole.
+EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct stat& st) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? EStoreFile::Missing : EStoreFile::Refused;
+  const uint64_t limit = g_limits.read_bytes;
+  EStoreFile result = EStoreFile::Refused;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit) {
+    result = EStoreFile::Read;
+    bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    while (true) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) result = EStoreFile::Refused;
+      if (n <= 0) break;
+      bytes.append(buf, size_t(n));
+      if (bytes.size() > limit) {  // grown since fstat
+        result = EStoreFile::Refused;
+        break;
+      }
+    }
+  }
+  close(fd);
+  return result;
+}
+
+// The last parse of each store file, with what identifies that version of
+// the file: every write renames a new file over it, so a changed file has a
+// new inode or time. Reads (a highscore table reads twenty values) then
+// parse the file once, not once per value.
+struct RParsedRoot {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  struct timespec modified {};
+  std::shared_ptr<const CKeyStoreText> text;
+  bool Matches(const std::string& file, const struct stat& st) const {
+    return text && file == path && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+           st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+  }
+};
+
+// The store's state: the last parse of each root's file, under one lock. A
+// cache that checks each file before it answers from it, not run-time state,
+// so nothing resets it.
+struct KeyStoreState {
+  std::mutex mutex;
+  RParsedRoot parsed[4];
+};
+KeyStoreState g_key_store;
+
+// Our own writes drop the parse at once, so even a rewrite that keeps the
+// size within one tick of the clock is read again.
+void ForgetParsedRoot(KeyRoot root) {
+  std::lock_guard<std::mutex> hold(g_key_store.mutex);
+  g_key_store.parsed[size_t(root) % 4] = {};
+}
+
+// The root's store file as read; null when it is missing or cannot be read,
+// which state tells apart.
+std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root, EStoreFile* state = nullptr) {
+  EStoreFile ignored;
+  EStoreFile& result = state ? *state : ignored;
+  const std::string path = KeyStoreFile(root);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    result = errno == ENOENT || errno == ENOTDIR ? EStoreFile::Missing : EStoreFile::Refused;
+    return nullptr;
+  }
+  result = EStoreFile::Refused;
+  if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > g_limits.read_bytes) return nullptr;
+  RParsedRoot& parsed = g_key_store.parsed[size_t(root) % 4];
+  {
+    std::lock_guard<std::mutex> hold(g_key_store.mutex);
+    if (parsed.Matches(path, st)) {
+      result = EStoreFile::Read;
+      return parsed.text;
+    }
+  }
+  std::string bytes;
+  result = ReadStoreFile(path, bytes, st);
+  if (result != EStoreFile::Read) return nullptr;
+  auto text = std::make_shared<const CKeyStoreText>(std::move(bytes), root);
+  std::lock_guard<std::mutex> hold(g_key_store.mutex);
+  parsed = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, text};
+  return text;
+}
+
+// The file a write of the store file at path replaces: the file itself, or
+// the target of a link there when that is a regular ".reg" file of this user
+// (a store kept in a repository of settings). A link to anything else is
+// never written: the store would end up with a copy of a foreign file, or a
+// write in place of a file that is no store.
+bool WriteTargetOf(const std::string& path, std::string& target) {
+  struct stat st {};
+  target = path;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) && stat(resolved, &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_uid == geteuid() && EndsWithNoCase(resolved, ".reg")) {
+    target = resolved;
+    return true;
+  }
+  std::fprintf(stderr,
+               "The settings file %s is a link to something other than a \".reg\" file of this user; it is not "
+               "written.\n",
+               path.c_str());
+  return false;
+}
+
+// Whether a change that took the key's lines from key_before bytes to
+// key_after, and the file from before to after, stays within the budget;
+// one that leaves the file no larger always does.
+bool WithinBudget(size_t key_before, size_t key_after, size_t before, size_t after) {
+  const bool key_ok = key_after <= key_before || key_after <= g_limits.key_bytes;
+  const bool file_ok = after <= before || after <= g_limits.store_bytes;
+  return key_ok && file_ok;
+}
+
+// Reads, changes and replaces the root's file under the folder lock; change
+// returns false when the file needs no rewrite. A file that cannot be read
+// is never replaced: what it holds would be lost.
+template <typename Change>
+bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
+  const std::string folder = KeyStoreFolder();
+  if (!MakeFolders(folder)) return false;
+  FolderLock lock(folder);
+  if (lock.GaveUp()) return false;
+  std::string path;
+  if (!WriteTargetOf(KeyStoreFile(root), path)) return false;
+  std::string bytes;
+  struct stat st {};
+  if (ReadStoreFile(path, bytes, st) == EStoreFile::Refused) return false;
+  CKeyStoreText text(std::move(bytes), root);
+  const size_t before = text.Size(), key_before = text.KeyBytes(key);
+  bool ok = true;
+  if (!change(text, ok)) return ok;
+  const std::string out = text.Bytes();
+  if (!WithinBudget(key_before, text.KeyBytes(key), before, out.size())) return false;
+  ForgetParsedRoot(root);
+  return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(out.data()), out.size());
+}
+
+}  // namespace
+
+void SetKeyStoreLimits(const RKeyStoreLimits& limits) { g_limits = limits; }
+
+const RKeyStoreLimits& KeyStoreLimits() { return g_limits; }
+
+KeyStoreFileState KeyStoreState(KeyRoot root) {
+  EStoreFile state = EStoreFile::Missing;
+  LoadRoot(root, &state);
+  return state == EStoreFile::Read      ? KeyStoreFileState::Read
+         : state == EStoreFile::Missing ? KeyStoreFileState::Missing
+                                        : KeyStoreFileState::Unreadable;
+}
+
+std::string KeyStoreFolder() {
+  std::string base = GetEnvironment("XDG_CONFIG_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = GetEnvironment("HOME");
+    base = (home.empty() ? std::string(".") : home) + "/.config";
+  }
+  return base + "/vantrel";
+}
+
+std::string KeyStoreFile(KeyRoot root) { return KeyStoreFolder() + "/" + RootName(root) + ".reg"; }
+
+bool KeyStoreKeyExists(KeyRoot root, const std::string& key) {
+  const auto text = LoadRoot(root);
+  return text && text->HasKey(key);
+}
+
+bool KeyStoreReadValue(KeyRoot root, const std::string& key, const std::string& name, RKeyValue& value) {
+  const auto text = LoadRoot(root);
+  return text && text->ReadValue(key, name, value);
+}
+
+bool KeyValueAsFlag(const RKeyValue& v, bool& flag) {
+  if (v.kind == RKeyValue::Dword) {
+    flag = v.dword != 0;
+    return true;
+  }
+  if (v.kind == RKeyValue::Binary && !v.bytes.empty()) {
+    bool any = false;
+    for (size_t i = 0; i < v.bytes.size() && i < 4; ++i) any = any || v.bytes[i] != 0;
+    flag = any;
+    return true;
+  }
+  return false;
+}
+
+bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key) {
+  const auto text = LoadRoot(root);
+  return text && text->HasUnreadLines(key);
+}
+
+bool KeyStoreCreateKey(KeyRoot root, const std::string& key) {
+  if (HasLineBreak(key)) return false;
+  return UpdateRoot(root, key, [&](CKeyStoreText& text, bool& ok) {
+    if (text.HasKey(key)) return false;
+    ok = text.AddKey(key);
+    return ok;
+  });
+}
+
+bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value) {
+  return KeyStoreUpdateValues(root, key, [&](const KeyValueReader&) { return RNamedKeyValues{{name, value}}; });
+}
+
+bool KeyStoreUpdateValues(KeyRoot root, const std::string& key,
+                          const std::function<RNamedKeyValues(const KeyValueReader& read)>& change) {
+  if (HasLineBreak(key)) return false;
+  return UpdateRoot(root, key, [&](CKeyStoreText& text, bool& ok) {
+    const RNamedKeyValues writes =
+        change([&](const std::string& name, RKeyValue& value) { return text.ReadValue(key, name, value); });
+    for (const auto& [name, value] : writes) ok = text.SetValue(key, name, value) && ok;
+    return ok && !writes.empty();
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,1048 @@
+// Our session protocol over UDP through ENet: channel 0 carries guaranteed
+// messages (reliable, in order), channel 1 the others. The host's socket also
+// answers searches: a lone datagram that starts with the search tag, outside
+// any connection. A player that took a session over answers them on the
+// session's own port as well, so the session can still be found there.
+//
+// Members greet each other with lone datagrams at the addresses their host
+// lists: a member goes to a new host after a migration only at an address
+// from which that player has answered it, never at one a host merely named.
+//
+// A link that connects must finish its handshake within a second and join
+// within a few; an address may hold only a few links that have not joined,
+// and all addresses together a few more, the oldest of the address holding
+// most giving way to a new one. Links take packets no longer
+// than the longest control message and hold little waiting data.
+//
+// Every packet of a link carries a checksum seeded with the link's random
+// connection number, which only the two ends have seen: a sender elsewhere
+// cannot forge a packet of the link (one that ends it, say).
+//
+// One service does bounded work: a flood of packets from members, or of
+// datagrams from anyone, waits in the socket for the next service instead of
+// holding the game, and what a link may have relayed in a second is limited.
+#include <enet/enet.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <random>
+#include <set>
+
+#include "platform/time/mono_clock.h"
+#include "platform/net/net_links.h"
+#include "platform/net/session_protocol.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint8_t kSearchTag[8] = {'V', 'N', 'T', 'L', 'S', 'E', 'S', 'S'};
+constexpr int kJoinMillis = 3000;
+constexpr int kLeaveMillis = 1000;
+constexpr size_t kMaxPeers = 64;
+// The host lists its own player and one per link.
+constexpr size_t kMaxListedPlayers = kMaxPeers + 1;
+static_assert(kMaxListedPlayers <= kMaxControlPlayers);
+// A link that has not sent a join this long after it connected is dropped.
+constexpr int kJoinDeadlineMillis = 5000;
+// Links of one address that have not joined yet; more are refused. Nor may
+// one address hold more than half the links, joined or still connecting.
+constexpr size_t kMaxUnjoinedPerAddress = 8;
+constexpr size_t kMaxLinksPerAddress = kMaxPeers / 2;
+// Links that have not joined, from all addresses: when a new one would pass
+// this, the oldest is dropped, so a joining player always finds a slot and
+// has a round trip's time to join.
+constexpr size_t kMaxUnjoined = 16;
+static_assert(kMaxUnjoined < kMaxPeers / 2);
+// A player coming back after its host was lost may reach the next host
+// before that one has seen the loss itself: it waits this long to be taken,
+// and the next host holds its join as long.
+constexpr int kRejoinMillis = 2 * kJoinMillis;
+constexpr int kHeldJoinMillis = 3 * kJoinMillis;
+// What one link may hold of packets still in pieces or not yet taken.
+constexpr size_t kMaxLinkWaitingBytes = 8 * kMaxControlBytes;
+// A member greets each listed player at most this often and this many times
+// until it answers.
+constexpr int kGreetMillis = 1000;
+constexpr int kMaxGreetings = 5;
+// What one service may do: handle this many events, and read the socket for
+// this long while it still holds datagrams.
+constexpr int kMaxEventsPerService = 32;
+constexpr int64_t kMaxServiceMicros = 4000;
+// The socket's receive buffer, so a burst waits there instead of being lost.
+constexpr int kReceiveBufferBytes = 4 << 20;
+// What one link's player may have relayed to the others in a second;
+// messages past it are dropped (and counted).
+constexpr size_t kMaxRelayedBytesPerSecond = size_t(1) << 20;
+// Pieces a link may have queued and not yet sent before relays to it are
+// dropped (about 40 of the longest messages).
+constexpr size_t kMaxQueuedCommands = 1024;
+// A connection that has not finished its handshake this long is dropped, so
+// half-open links cannot hold the slots.
+constexpr int kHalfOpenMillis = 1000;
+// The socket is read at least this many times a service (256 datagrams
+// each), more while time is left.
+constexpr int kMinSocketReads = 2;
+// Search answers one source address gets: a few at once, then one per this
+// many milliseconds. At most this many sources are remembered.
+constexpr int kSearchAnswerBurst = 4;
+constexpr int kSearchAnswerMillis = 250;
+constexpr size_t kMaxSearchSources = 1024;
+constexpr enet_uint8 kGuaranteedChannel = 0;
+constexpr enet_uint8 kQuickChannel = 1;
+
+bool EnsureEnet() {
+  static const bool ready = enet_initialize() == 0;
+  return ready;
+}
+
+int64_t NowMillis() { return MonotonicMicros() / 1000; }
+
+// Says once a run, on the first drop of a link, that messages are lost.
+void ReportLinkDrop() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  std::fputs("multiplayer: messages were dropped on a session link for want of room; further drops are only counted\n",
+             stderr);
+}
+
+std::vector<uint8_t> Tagged(const std::vector<uint8_t>& control) {
+  std::vector<uint8_t> out(std::begin(kSearchTag), std::end(kSearchTag));
+  out.insert(out.end(), control.begin(), control.end());
+  return out;
+}
+
+class CUdpService;
+std::map<ENetHost*, CUdpService*>& Hosts() {
+  static auto* hosts = new std::map<ENetHost*, CUdpService*>;
+  return *hosts;
+}
+
+int InterceptSearch(ENetHost* host, ENetEvent* event);
+
+// Whether a listed player's address is one to connect to: a unicast IPv4
+// address and a port, never a broadcast, multicast or unspecified one.
+bool Connectable(uint32_t address, uint16_t port) {
+  const uint32_t a = ENET_NET_TO_HOST_32(address);
+  const uint32_t first = a >> 24;
+  return port != 0 && first != 0 && first < 224;
+}
+
+class CUdpService : public CSessionService, protected CSessionSide {
+ public:
+  CUdpService(const std::string& host, uint16_t port) : search_host_(host), port_(port) { AddServicedLink(this); }
+  ~CUdpService() override {
+    LeaveSession();
+    RemoveServicedLink(this);
+  }
+
+  bool CreateSession(const RSessionRequest& request, uint32_t& own_id) override {
+    if (in_session_ || request.session_name.size() > kMaxSessionNameBytes ||
+        request.player_name.size() > kMaxPlayerNameBytes)
+      return false;
+    ENetAddress address{ENET_HOST_ANY, port_};
+    if (!OpenHost(&address)) return false;
+    own_id = StartHostedSession(request);
+    return true;
+  }
+
+  std::vector<RFoundSession> FindSessions(const RAppGuid& application) override {
+    std::vector<RFoundSession> found;
+    ENetAddress target{ENET_HOST_BROADCAST, port_};
+    const bool broadcast = search_host_.empty();
+    if (!broadcast && enet_address_set_host(&target, search_host_.c_str()) != 0) return found;
+    ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (socket == ENET_SOCKET_NULL) return found;
+    enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1);
+    if (broadcast) enet_socket_set_option(socket, ENET_SOCKOPT_BROADCAST, 1);
+    RControl query;
+    query.type = EControl::kFind;
+    query.application = application;
+    const std::vector<uint8_t> bytes = Tagged(EncodeControl(query));
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    if (enet_socket_send(socket, &target, &buffer, 1) >= 0) {
+      const int64_t deadline = NowMillis() + kSessionSearchMillis;
+      // A named host holds one session on its port: its answer ends the wait.
+      for (int64_t left; (broadcast || found.empty()) && (left = deadline - NowMillis()) > 0;) {
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(socket, &wait, enet_uint32(std::min<int64_t>(left, 10))) < 0) break;
+        ServiceOtherLinks(this);
+        // Read even without a datagram: that clears an error the socket
+        // holds (nobody listening yet), which would end every wait at once.
+        ReadAnswers(socket, found);
+      }
+    }
+    enet_socket_destroy(socket);
+    return found;
+  }
+
+  bool JoinSession(const RFoundSession& session, const RSessionRequest& request, uint32_t& own_id) override {
+    if (in_session_ || request.player_name.size() > kMaxPlayerNameBytes) return false;
+    ENetAddress address{ENET_HOST_ANY, 0};
+    if (!OpenHost(&address)) return false;
+    request_ = request;
+    instance_ = session.instance;
+    is_host_ = false;
+    ENetAddress target{0, session.port};
+    in_session_ = true;
+    ended_ = false;
+    if (enet_address_set_host_ip(&target, session.host.c_str()) != 0 || !ConnectToHost(target, 0, kJoinMillis)) {
+      CloseHost();
+      return false;
+    }
+    own_id = own_id_;
+    return true;
+  }
+
+  void LeaveSession() override {
+    if (!in_session_ || host_ == nullptr) {
+      CloseHost();
+      return;
+    }
+    in_session_ = false;
+    if (!ended_) {
+      if (is_host_) {
+        RControl farewell;
+        const RPlayerEntry* next = NextHost();
+        farewell.type = session_migrates_ && next != nullptr ? EControl::kMigrate : EControl::kEnd;
+        if (next != nullptr) farewell.id = next->id;
+        Broadcast(EncodeControl(farewell), nullptr);
+      } else if (host_peer_ != nullptr) {
+        RControl leave;
+        leave.type = EControl::kLeave;
+        SendControl(host_peer_, leave);
+      }
+    }
+    // Let what is queued go out first, then wait a little for the goodbyes.
+    for (auto& [peer, id] : peer_ids_) enet_peer_disconnect_later(peer, 0);
+    if (host_peer_ != nullptr) enet_peer_disconnect_later(host_peer_, 0);
+    const int64_t deadline = NowMillis() + kLeaveMillis;
+    ENetEvent event;
+    for (auto& [peer, link] : unjoined_) enet_peer_disconnect_now(peer, 0);
+    unjoined_.clear();
+    while (ConnectedPeers() > 0 && NowMillis() < deadline) {
+      if (enet_host_service(host_, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+        enet_packet_destroy(event.packet);
+    }
+    CloseHost();
+  }
+
+  std::vector<RSessionPlayer> RemotePlayers() override {
+    std::vector<RSessionPlayer> out;
+    if (!in_session_ || ended_) return out;
+    for (const RPlayerEntry& p : players_)
+      if (p.id != own_id_) out.push_back({p.id, p.name});
+    return out;
+  }
+
+  bool Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed) override {
+    if (!in_session_ || ended_ || host_ == nullptr || size > kMaxSessionMessage) return false;
+    if (to != 0 && FindPlayer(to) == nullptr) return false;
+    std::vector<uint8_t> bytes(data, data + size);
+    if (to == own_id_) {
+      Arrive(own_id_, std::move(bytes));
+      return true;
+    }
+    RControl message;
+    message.type = EControl::kData;
+    message.id = own_id_;
+    message.to = to;
+    message.data = std::move(bytes);
+    if (is_host_) {
+      Deliver(message, nullptr, guaranteed);
+      return true;
+    }
+    return host_peer_ != nullptr && SendControl(host_peer_, message, guaranteed);
+  }
+
+  bool Receive(RArrivedMessage& out) override {
+    if (waiting_.empty()) return false;
+    out = std::move(waiting_.front());
+    waiting_.pop_front();
+    waiting_bytes_ -= out.data.size();
+    return true;
+  }
+
+  void Service() override {
+    if (host_ == nullptr) return;
+    HandleEvents();
+    if (host_ == nullptr) return;
+    DropHalfOpen();
+    DropUnjoined();
+    AnswerSearchesOnSessionPort();
+    GreetPlayers();
+    if (is_host_) DropMissing();
+  }
+
+  // Handles what has arrived, at most kMaxEventsPerService events, reading
+  // the socket until it is empty or the time is up.
+  void HandleEvents() {
+    const int64_t until = MonotonicMicros() + kMaxServiceMicros;
+    ENetEvent event;
+    int reads = 0;
+    for (int events = 0; host_ != nullptr && events < kMaxEventsPerService;) {
+      // Events already taken in come first; the socket is read only when
+      // none is left.
+      int got = enet_host_check_events(host_, &event);
+      if (got == 0) {
+        got = enet_host_service(host_, &event, 0);
+        ++reads;
+      }
+      if (got < 0) return;
+      if (got > 0) {
+        Handle(event);
+        ++events;
+        continue;
+      }
+      if ((reads >= kMinSocketReads && MonotonicMicros() > until) || !SocketHoldsData()) return;
+    }
+  }
+
+  bool SocketHoldsData() const {
+    enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+    return enet_socket_wait(host_->socket, &wait, 0) == 0 && (wait & ENET_SOCKET_WAIT_RECEIVE) != 0;
+  }
+
+  // A lone datagram with the tag that reached the links' socket: a search,
+  // or a greeting of another player of the session.
+  void LoneDatagram(ENetSocket socket, const ENetAddress& from, const uint8_t* bytes, size_t size) {
+    RControl m;
+    if (!DecodeControl(bytes, size, m)) return;
+    if (m.type == EControl::kFind) {
+      AnswerSearch(socket, from, bytes, size);
+      return;
+    }
+    if ((m.type != EControl::kHello && m.type != EControl::kHelloBack) || !in_session_ || ended_ ||
+        m.instance != instance_ || m.id == own_id_)
+      return;
+    // Only a listed player at the very address it is listed with counts,
+    // and only it is answered.
+    const RPlayerEntry* player = FindPlayer(m.id);
+    if (player == nullptr || player->address != from.host || player->port != from.port) return;
+    answered_.insert(m.id);
+    if (m.type == EControl::kHello) SendGreeting(from, EControl::kHelloBack);
+  }
+
+  // Answers a search that reached one of this end's sockets, from it.
+  void AnswerSearch(ENetSocket socket, const ENetAddress& to, const uint8_t* bytes, size_t size) {
+    RControl query;
+    if (!is_host_ || !in_session_ || ended_ || !DecodeControl(bytes, size, query)) return;
+    if (query.type != EControl::kFind || query.application != request_.application || !HasRoom()) return;
+    if (!MayAnswer(to.host)) return;
+    RControl answer;
+    answer.type = EControl::kFound;
+    answer.instance = instance_;
+    answer.port = link_port_;
+    answer.name = request_.session_name;
+    const std::vector<uint8_t> reply = Tagged(EncodeControl(answer));
+    ENetBuffer buffer{const_cast<uint8_t*>(reply.data()), reply.size()};
+    enet_socket_send(socket, &to, &buffer, 1);
+  }
+
+ private:
+  bool OpenHost(const ENetAddress* address) {
+    if (!EnsureEnet()) return false;
+    host_ = enet_host_create(address, kMaxPeers, 2, 0, 0);
+    if (host_ == nullptr) return false;
+    host_->maximumPacketSize = kMaxControlBytes;
+    host_->maximumWaitingData = kMaxLinkWaitingBytes;
+    host_->duplicatePeers = kMaxLinksPerAddress;
+    host_->intercept = InterceptSearch;
+    host_->checksum = enet_crc32;
+    // Connection numbers from the system's random source, not from the time.
+    host_->randomSeed = std::random_device{}();
+    EnlargeReceiveBuffer(host_->socket);
+    ENetAddress bound{};
+    link_port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : address->port;
+    Hosts()[host_] = this;
+    return true;
+  }
+
+  // Asks for a larger receive buffer, beyond the system's usual limit when
+  // the process may.
+  static void EnlargeReceiveBuffer(ENetSocket socket) {
+    const int bytes = kReceiveBufferBytes;
+    if (setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+      setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
+
+  void CloseHost() {
+    if (host_ != nullptr) {
+      Hosts().erase(host_);
+      enet_host_destroy(host_);
+    }
+    if (search_socket_ != ENET_SOCKET_NULL) enet_socket_destroy(search_socket_);
+    search_socket_ = ENET_SOCKET_NULL;
+    search_retry_at_ = 0;
+    host_ = nullptr;
+    host_peer_ = nullptr;
+    peer_ids_.clear();
+    unjoined_.clear();
+    relayed_.clear();
+    half_open_.clear();
+    seen_.clear();
+    answered_.clear();
+    greetings_.clear();
+    own_secret_ = {};
+    outbox_.clear();
+    outbox_bytes_ = 0;
+    rejoin_deadline_ = 0;
+    is_host_ = false;
+    in_session_ = false;
+  }
+
+  size_t ConnectedPeers() const {
+    size_t n = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+      if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) ++n;
+    return n;
+  }
+
+  // Connects to the host at target and asks to join (as the player with
+  // earlier_id after a migration, showing its secret); true once it is
+  // welcomed with a list within wait_millis.
+  bool ConnectToHost(const ENetAddress& target, uint32_t earlier_id, int wait_millis) {
+    host_peer_ = enet_host_connect(host_, &target, 2, 0);
+    if (host_peer_ == nullptr) return false;
+    joining_ = true;
+    join_refused_ = false;
+    welcomed_ = false;
+    have_list_ = false;
+    rejoin_id_ = earlier_id;
+    const int64_t deadline = NowMillis() + wait_millis;
+    ENetEvent event;
+    while (!(welcomed_ && have_list_) && !join_refused_ && host_peer_ != nullptr && NowMillis() < deadline) {
+      if (enet_host_service(host_, &event, 5) > 0) Handle(event);
+      DropUnjoined();
+      ServiceOtherLinks(this);
+    }
+    joining_ = false;
+    if (welcomed_ && have_list_) return true;
+    if (host_peer_ != nullptr) enet_peer_reset(host_peer_);
+    host_peer_ = nullptr;
+    return false;
+  }
+
+  void ReadAnswers(ENetSocket socket, std::vector<RFoundSession>& found) {
+    uint8_t bytes[2048];
+    static_assert(sizeof bytes > sizeof kSearchTag + 1 + 16 + 2 + 4 + kMaxSessionNameBytes);
+    ENetAddress from;
+    ENetBuffer buffer{bytes, sizeof bytes};
+    int n;
+    while ((n = enet_socket_receive(socket, &from, &buffer, 1)) > 0) {
+      RControl answer;
+      if (size_t(n) < sizeof kSearchTag || std::memcmp(bytes, kSearchTag, sizeof kSearchTag) != 0) continue;
+      if (!DecodeControl(bytes + sizeof kSearchTag, size_t(n) - sizeof kSearchTag, answer)) continue;
+      if (answer.type != EControl::kFound) continue;
+      if (std::any_of(found.begin(), found.end(), [&](const RFoundSession& f) { return f.instance == answer.instance; }))
+        continue;
+      char ip[64] = {};
+      if (enet_address_get_host_ip(&from, ip, sizeof ip) != 0) continue;
+      found.push_back({answer.instance, answer.name, ip, answer.port != 0 ? answer.port : from.port});
+    }
+  }
+
+  void Handle(ENetEvent& event) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        // Unguaranteed messages go out as the game sends them: the link's
+        // throttle, which drops them while round trips grow, stays open.
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+        if (event.peer == host_peer_) {
+          RControl join;
+          join.type = EControl::kJoin;
+          join.application = request_.application;
+          join.instance = instance_;
+          join.id = rejoin_id_;
+          if (rejoin_id_ != 0) join.secret = own_secret_;
+          join.name = request_.player_name;
+          SendControl(host_peer_, join);
+        } else if (!is_host_ && !NamedNextHost()) {
+          // Only the host, or the player next in line to host, takes
+          // connections.
+          enet_peer_disconnect(event.peer, 0);
+        } else if (UnjoinedFrom(event.peer->address.host) >= kMaxUnjoinedPerAddress) {
+          enet_peer_disconnect_now(event.peer, 0);
+        } else {
+          DropOldestUnjoinedAtLimit();
+          unjoined_[event.peer].deadline = NowMillis() + kJoinDeadlineMillis;
+        }
+        break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        RControl message;
+        const bool guaranteed = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
+        if (DecodeControl(event.packet->data, event.packet->dataLength, message)) {
+          if (is_host_)
+            HandleAtHost(event.peer, message, guaranteed);
+          else if (event.peer == host_peer_)
+            HandleAtMember(message);
+          else
+            HoldJoin(event.peer, message);
+        }
+        enet_packet_destroy(event.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT:
+        unjoined_.erase(event.peer);
+        if (is_host_)
+          DropPeer(event.peer);
+        else if (event.peer == host_peer_)
+          HostGone();
+        break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+  }
+
+  void HandleAtHost(ENetPeer* peer, RControl& message, bool guaranteed) {
+    auto known = peer_ids_.find(peer);
+    if (known == peer_ids_.end()) {
+      // Only a link that has connected and not yet joined may join.
+      auto link = unjoined_.find(peer);
+      if (link == unjoined_.end() || message.type != EControl::kJoin) return;
+      unjoined_.erase(link);
+      Admit(peer, message);
+      return;
+    }
+    if (message.type == EControl::kData) {
+      // The sender is the peer's player, whatever the message claims.
+      message.id = known->second;
+      if (message.to != 0 && FindPlayer(message.to) == nullptr) return;
+      if (!MayRelay(peer, message.data.size())) {
+        Drop();
+        return;
+      }
+      Deliver(message, peer, guaranteed);
+    } else if (message.type == EControl::kLeave) {
+      DropPeer(peer);
+      enet_peer_disconnect_later(peer, 0);
+    }
+  }
+
+  // Whether the link's player may have this many more bytes handed on in
+  // the current second.
+  bool MayRelay(ENetPeer* peer, size_t bytes) {
+    RRelayed& r = relayed_[peer];
+    const int64_t now = NowMillis();
+    if (now - r.since >= 1000) r = {now, 0};
+    if (r.bytes + bytes > kMaxRelayedBytesPerSecond) return false;
+    r.bytes += bytes;
+    return true;
+  }
+
+  void Drop() {
+    ++dropped_;
+    ReportLinkDrop();
+  }
+
+  // Takes a new player, or a player of the session coming back to this host
+  // after a migration, which it proves with the secret it was given; else
+  // refuses the join and closes the link.
+  void Admit(ENetPeer* peer, const RControl& join) {
+    RControl answer;
+    answer.type = EControl::kRefuse;
+    const bool same = join.application == request_.application && join.instance == instance_;
+    RPlayerEntry* earlier = join.id != 0 ? FindPlayer(join.id) : nullptr;
+    if (earlier != nullptr) {
+      if (same && ComesBack(*earlier, join)) answer.secret = join.secret;
+      else earlier = nullptr;
+    } else if (same && HasRoom()) {
+      answer.secret = NewPlayerSecret();
+      players_.push_back({NewPlayerId(players_), join.name, 0, 0, ProofOf(answer.secret)});
+      earlier = &players_.back();
+    }
+    if (earlier != nullptr) {
+      earlier->address = peer->address.host;
+      earlier->port = peer->address.port;
+      peer_ids_[peer] = earlier->id;
+      answer.type = EControl::kWelcome;
+      answer.id = earlier->id;
+    }
+    SendControl(peer, answer);
+    if (answer.type != EControl::kWelcome) {
+      enet_peer_disconnect_later(peer, 0);
+      return;
+    }
+    SendPlayerList();
+    SendHeld(peer, answer.id);
+  }
+
+  // Whether the join is the listed player coming back: it has no link, is
+  // not this end's own, and shows the secret its proof was made from.
+  bool ComesBack(const RPlayerEntry& player, const RControl& join) {
+    return player.id != own_id_ && PeerOf(player.id) == nullptr && Proves(join.secret, player.proof);
+  }
+
+  // A player next in line to host holds the join of a player coming back
+  // until it has taken the session over itself: only the loss of its own
+  // link to the host, or the host's word on that link, makes it do so.
+  void HoldJoin(ENetPeer* peer, const RControl& join) {
+    auto link = unjoined_.find(peer);
+    if (link == unjoined_.end() || link->second.held || join.type != EControl::kJoin) return;
+    const RPlayerEntry* player = join.id != 0 ? FindPlayer(join.id) : nullptr;
+    if (!NamedNextHost() || player == nullptr || player == &players_.front() || !ComesBack(*player, join)) {
+      unjoined_.erase(link);
+      RControl refuse;
+      refuse.type = EControl::kRefuse;
+      SendControl(peer, refuse);
+      enet_peer_disconnect_later(peer, 0);
+      return;
+    }
+    link->second.held = true;
+    link->second.join = join;
+    link->second.deadline = NowMillis() + kHeldJoinMillis;
+  }
+
+  size_t UnjoinedFrom(uint32_t address) const {
+    size_t n = 0;
+    for (const auto& [peer, link] : unjoined_)
+      if (peer->address.host == address) ++n;
+    return n;
+  }
+
+  // Whether a source may have another search answer now: each has a few at
+  // once and regains one every kSearchAnswerMillis, so an answer cannot be
+  // used to flood a third party with much more than it was sent.
+  bool MayAnswer(uint32_t source) {
+    const int64_t now = NowMillis();
+    if (answers_.size() >= kMaxSearchSources && answers_.count(source) == 0) {
+      std::erase_if(answers_, [&](const auto& a) { return now - a.second >= kSearchAnswerBurst * kSearchAnswerMillis; });
+      if (answers_.size() >= kMaxSearchSources) return false;
+    }
+    // The time at which the source's credit is back to full.
+    int64_t& full_at = answers_[source];
+    const int64_t earliest = now - kSearchAnswerBurst * kSearchAnswerMillis;
+    if (full_at < earliest) full_at = earliest;
+    if (full_at + kSearchAnswerMillis > now) return false;
+    full_at += kSearchAnswerMillis;
+    return true;
+  }
+
+  // Makes room for one more link that has not joined: the oldest one goes
+  // when all of them together are at their limit.
+  void DropOldestUnjoinedAtLimit() {
+    if (unjoined_.size() < kMaxUnjoined) return;
+    // The oldest link of the address that holds the most.
+    auto oldest = unjoined_.end();
+    size_t most = 0;
+    for (auto it = unjoined_.begin(); it != unjoined_.end(); ++it) {
+      if (it->second.held) continue;
+      const size_t n = UnjoinedFrom(it->first->address.host);
+      if (n > most || (n == most && it->second.deadline < oldest->second.deadline)) {
+        most = n;
+        oldest = it;
+      }
+    }
+    if (oldest == unjoined_.end()) return;
+    ENetPeer* peer = oldest->first;
+    unjoined_.erase(oldest);
+    enet_peer_disconnect_now(peer, 0);
+  }
+
+  // Drops the incoming connections still in their handshake after
+  // kHalfOpenMillis.
+  void DropHalfOpen() {
+    const int64_t now = NowMillis();
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+      ENetPeer* peer = &host_->peers[i];
+      if (peer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer == host_peer_) {
+        half_open_.erase(peer);
+        continue;
+      }
+      auto [it, fresh] = half_open_.try_emplace(peer, RHalfOpen{peer->connectID, now});
+      if (!fresh && it->second.connect_id != peer->connectID) it->second = {peer->connectID, now};
+      if (now - it->second.since < kHalfOpenMillis) continue;
+      half_open_.erase(it);
+      enet_peer_reset(peer);
+    }
+  }
+
+  // Drops the links whose join is overdue.
+  void DropUnjoined() {
+    const int64_t now = NowMillis();
+    for (auto it = unjoined_.begin(); it != unjoined_.end();) {
+      if (now < it->second.deadline) {
+        ++it;
+        continue;
+      }
+      ENetPeer* peer = it->first;
+      it = unjoined_.erase(it);
+      enet_peer_disconnect_now(peer, 0);
+    }
+  }
+
+  void HandleAtMember(const RControl& message) {
+    switch (message.type) {
+      case EControl::kWelcome:
+        if (joining_) {
+          own_id_ = message.id;
+          own_secret_ = message.secret;
+          welcomed_ = true;
+        }
+        break;
+      case EControl::kRefuse:
+        join_refused_ = true;
+        break;
+      case EControl::kPlayers:
+        players_ = message.players;
+        // A player keeps the address it was first listed with: a host
+        // cannot send the others after another address later.
+        for (RPlayerEntry& p : players_) {
+          auto seen = seen_.try_emplace(p.id, p.address, p.port).first;
+          p.address = seen->second.first;
+          p.port = seen->second.second;
+        }
+        session_migrates_ = message.migrate;
+        have_list_ = true;
+        GreetPlayers();
+        break;
+      case EControl::kData:
+        if (message.to == 0 || message.to == own_id_) Arrive(message.id, message.data);
+        break;
+      case EControl::kMigrate:
+        next_host_ = message.id;
+        // The host hands the session to this player on its own link: it
+        // takes over now, so players coming back find it hosting.
+        if (session_migrates_ && !joining_ && message.id == own_id_ && players_.size() > 1 &&
+            players_.front().id != own_id_)
+          TakeOverFromHost();
+        break;
+      case EControl::kEnd:
+        EndedByHost();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The host has left or can no longer be reached. In a session with host
+  // migration every member goes to the same next host: the one the leaving
+  // host named, else the earliest remaining player of the last list.
+  void HostGone() {
+    host_peer_ = nullptr;
+    if (ended_ || !in_session_ || joining_) return;
+    const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
+    const RPlayerEntry* next = next_host_ != 0 ? FindPlayer(next_host_) : nullptr;
+    if (next == nullptr && !players_.empty()) next = &players_.front();
+    next_host_ = 0;
+    if (!session_migrates_ || next == nullptr) {
+      EndedByHost();
+      return;
+    }
+    if (next->id == own_id_) {
+      TakeOverHost();
+      return;
+    }
+    ENetAddress target{next->address, next->port};
+    // Only a player that answered this member's greeting at its address.
+    if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) ||
+        !ConnectToHost(target, own_id_, kRejoinMillis))
+      EndedByHost();
+  }
+
+  // Whether this player takes the session over when the host leaves.
+  bool NamedNextHost() const {
+    if (next_host_ != 0) return next_host_ == own_id_;
+    return session_migrates_ && players_.size() > 1 && players_[1].id == own_id_;
+  }
+
+  void TakeOverFromHost() {
+    const uint32_t old_host = players_.front().id;
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
+    // The old host closes its link once its farewell is out.
+    host_peer_ = nullptr;
+    next_host_ = 0;
+    TakeOverHost();
+  }
+
+  void TakeOverHost() {
+    is_host_ = true;
+    rejoin_deadline_ = NowMillis() + kRejoinMillis + kJoinMillis;
+    // Our own entry goes first: the host leads the list.
+    auto own = std::find_if(players_.begin(), players_.end(), [&](const RPlayerEntry& p) { return p.id == own_id_; });
+    if (own != players_.end()) std::rotate(players_.begin(), own, own + 1);
+    OpenSearchSocket();
+    // Players that came back early are taken now.
+    std::vector<std::pair<ENetPeer*, RControl>> held;
+    for (auto& [peer, link] : unjoined_)
+      if (link.held) held.push_back({peer, link.join});
+    for (auto& [peer, join] : held) {
+      unjoined_.erase(peer);
+      Admit(peer, join);
+    }
+  }
+
+  // Searches go to the session's port: a player that took the session over
+  // answers there too when the port is free on its machine.
+  // The port may still be held by the old host on the same machine while it
+  // says goodbye: tried again now and then.
+  void OpenSearchSocket() {
+    if (search_socket_ != ENET_SOCKET_NULL || link_port_ == port_ || NowMillis() < search_retry_at_) return;
+    search_retry_at_ = NowMillis() + 500;
+    search_socket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (search_socket_ == ENET_SOCKET_NULL) return;
+    ENetAddress address{ENET_HOST_ANY, port_};
+    if (enet_socket_bind(search_socket_, &address) < 0) {
+      enet_socket_destroy(search_socket_);
+      search_socket_ = ENET_SOCKET_NULL;
+      return;
+    }
+    enet_socket_set_option(search_socket_, ENET_SOCKOPT_NONBLOCK, 1);
+  }
+
+  void AnswerSearchesOnSessionPort() {
+    if (!is_host_) return;
+    OpenSearchSocket();
+    if (search_socket_ == ENET_SOCKET_NULL) return;
+    uint8_t bytes[2048];
+    ENetAddress from;
+    ENetBuffer buffer{bytes, sizeof bytes};
+    // A few a call: a flood of datagrams cannot hold the game up.
+    for (int i = 0; i < 64; ++i) {
+      const int n = enet_socket_receive(search_socket_, &from, &buffer, 1);
+      if (n < 0) continue;  // an error the socket held (a refused answer); read on
+      if (n == 0) break;
+      if (size_t(n) < sizeof kSearchTag || std::memcmp(bytes, kSearchTag, sizeof kSearchTag) != 0) continue;
+      AnswerSearch(search_socket_, from, bytes + sizeof kSearchTag, size_t(n) - sizeof kSearchTag);
+    }
+  }
+
+  // A member greets the other listed players until each has answered, a few
+  // times at most.
+  void GreetPlayers() {
+    if (is_host_ || !in_session_ || ended_ || joining_ || players_.empty()) return;
+    const int64_t now = NowMillis();
+    for (size_t i = 1; i < players_.size(); ++i) {
+      const RPlayerEntry& p = players_[i];
+      if (p.id == own_id_ || answered_.count(p.id) != 0 || !Connectable(p.address, p.port)) continue;
+      RGreeting& g = greetings_[p.id];
+      if (g.sent >= kMaxGreetings || (g.sent > 0 && now - g.last < kGreetMillis)) continue;
+      ++g.sent;
+      g.last = now;
+      SendGreeting(ENetAddress{p.address, p.port}, EControl::kHello);
+    }
+  }
+
+  void SendGreeting(const ENetAddress& to, EControl type) {
+    RControl hello;
+    hello.type = type;
+    hello.instance = instance_;
+    hello.id = own_id_;
+    const std::vector<uint8_t> bytes = Tagged(EncodeControl(hello));
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    enet_socket_send(host_->socket, &to, &buffer, 1);
+  }
+
+  void EndedByHost() {
+    ended_ = true;
+    players_.clear();
+  }
+
+  void DropPeer(ENetPeer* peer) {
+    auto known = peer_ids_.find(peer);
+    if (known == peer_ids_.end()) return;
+    const uint32_t id = known->second;
+    peer_ids_.erase(known);
+    relayed_.erase(peer);
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == id; });
+    SendPlayerList();
+  }
+
+  // Hands a user message to its receivers: to 0 everyone but the sender, else
+  // the one player; the host's own player takes it from the wait.
+  void Deliver(const RControl& message, ENetPeer* from, bool guaranteed) {
+    if (message.to == 0 || message.to == own_id_) {
+      if (message.id != own_id_) Arrive(message.id, message.data);
+      if (message.to == own_id_) return;
+    }
+    const std::vector<uint8_t> bytes = EncodeControl(message);
+    for (auto& [peer, id] : peer_ids_) {
+      if (peer == from || (message.to != 0 && id != message.to)) continue;
+      // A relay to a link that is far behind is dropped: its queue, which
+      // every send walks, stays short.
+      if (from != nullptr && enet_list_size(&peer->outgoingCommands) >= kMaxQueuedCommands) {
+        Drop();
+        continue;
+      }
+      SendBytes(peer, bytes, guaranteed, false);
+    }
+    enet_host_flush(host_);
+    // Players that have not yet come back after a migration get their
+    // guaranteed messages once they do.
+    if (!guaranteed) return;
+    for (const RPlayerEntry& p : players_) {
+      if (p.id == own_id_ || p.id == message.id || (message.to != 0 && p.id != message.to) || PeerOf(p.id)) continue;
+      if (outbox_bytes_ + bytes.size() > kMaxWaitingBytes) continue;
+      outbox_bytes_ += bytes.size();
+      outbox_[p.id].push_back(bytes);
+    }
+  }
+
+  void SendHeld(ENetPeer* peer, uint32_t id) {
+    auto held = outbox_.find(id);
+    if (held == outbox_.end()) return;
+    for (const std::vector<uint8_t>& bytes : held->second) {
+      SendBytes(peer, bytes, true);
+      outbox_bytes_ -= bytes.size();
+    }
+    outbox_.erase(held);
+  }
+
+  // Players that did not come back in time after a migration are gone.
+  void DropMissing() {
+    if (rejoin_deadline_ == 0 || NowMillis() < rejoin_deadline_) return;
+    rejoin_deadline_ = 0;
+    const size_t before = players_.size();
+    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id != own_id_ && PeerOf(p.id) == nullptr; });
+    outbox_.clear();
+    outbox_bytes_ = 0;
+    if (players_.size() != before) SendPlayerList();
+  }
+
+  void SendPlayerList() {
+    RControl list;
+    list.type = EControl::kPlayers;
+    list.migrate = session_migrates_;
+    list.players = players_;
+    Broadcast(EncodeControl(list), nullptr);
+  }
+
+  void Broadcast(const std::vector<uint8_t>& bytes, ENetPeer* except) {
+    for (auto& [peer, id] : peer_ids_)
+      if (peer != except) SendBytes(peer, bytes, true);
+  }
+
+  bool SendControl(ENetPeer* peer, const RControl& message, bool guaranteed = true) {
+    return SendBytes(peer, EncodeControl(message), guaranteed);
+  }
+
+  bool SendBytes(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool guaranteed, bool flush = true) {
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet == nullptr) return false;
+    if (enet_peer_send(peer, guaranteed ? kGuaranteedChannel : kQuickChannel, packet) != 0) {
+      enet_packet_destroy(packet);
+      return false;
+    }
+    if (flush) enet_host_flush(host_);
+    return true;
+  }
+
+  void Arrive(uint32_t sender, std::vector<uint8_t> data) {
+    if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) {
+      Drop();
+      return;
+    }
+    waiting_bytes_ += data.size();
+    waiting_.push_back({sender, std::move(data)});
+  }
+
+  RPlayerEntry* FindPlayer(uint32_t id) {
+    for (RPlayerEntry& p : players_)
+      if (p.id == id) return &p;
+    return nullptr;
+  }
+
+  ENetPeer* PeerOf(uint32_t id) {
+    for (auto& [peer, pid] : peer_ids_)
+      if (pid == id) return peer;
+    return nullptr;
+  }
+
+  const RPlayerEntry* NextHost() const {
+    for (const RPlayerEntry& p : players_)
+      if (p.id != own_id_) return &p;
+    return nullptr;
+  }
+
+  bool HasRoom() const {
+    return players_.size() < kMaxListedPlayers &&
+           (request_.max_players <= 0 || int32_t(players_.size()) < request_.max_players);
+  }
+
+  // A link that has connected and not joined yet; held: the join of a player
+  // coming back, kept until this end hosts.
+  struct RUnjoined {
+    int64_t deadline = 0;
+    bool held = false;
+    RControl join;
+  };
+
+  std::string search_host_;
+  uint16_t port_;  // the session's port
+  uint16_t link_port_ = 0;  // where this end's links come in
+  ENetHost* host_ = nullptr;
+  ENetSocket search_socket_ = ENET_SOCKET_NULL;
+  int64_t search_retry_at_ = 0;
+  ENetPeer* host_peer_ = nullptr;  // a member's link to the host
+  std::map<ENetPeer*, uint32_t> peer_ids_;  // the host's links to its members
+  std::map<ENetPeer*, RUnjoined> unjoined_;
+  // What each member's link had relayed since when.
+  struct RRelayed {
+    int64_t since = 0;
+    size_t bytes = 0;
+  };
+  std::map<ENetPeer*, RRelayed> relayed_;
+  // Incoming connections in their handshake, and since when.
+  struct RHalfOpen {
+    enet_uint32 connect_id = 0;
+    int64_t since = 0;
+  };
+  std::map<ENetPeer*, RHalfOpen> half_open_;
+  // When each searching address has its answers back in full.
+  std::map<uint32_t, int64_t> answers_;
+  // The address each player was first listed with, by id.
+  std::map<uint32_t, std::pair<uint32_t, uint16_t>> seen_;
+  // The players that answered a greeting at their listed address, and the
+  // greetings sent to the others.
+  struct RGreeting {
+    int sent = 0;
+    int64_t last = 0;
+  };
+  std::set<uint32_t> answered_;
+  std::map<uint32_t, RGreeting> greetings_;
+  RPlayerSecret own_secret_{};
+  bool joining_ = false;
+  bool welcomed_ = false;
+  bool have_list_ = false;
+  bool join_refused_ = false;
+  uint32_t rejoin_id_ = 0;
+  uint32_t next_host_ = 0;
+  // After taking over as host: when players still missing are dropped, and
+  // what waits for them.
+  int64_t rejoin_deadline_ = 0;
+  std::map<uint32_t, std::vector<std::vector<uint8_t>>> outbox_;
+  size_t outbox_bytes_ = 0;
+  std::deque<RArrivedMessage> waiting_;
+  size_t waiting_bytes_ = 0;
+};
+
+int InterceptSearch(ENetHost* host, ENetEvent*) {
+  if (host->receivedDataLength < sizeof kSearchTag ||
+      std::memcmp(host->receivedData, kSearchTag, sizeof kSearchTag) != 0)
+    return 0;
+  auto found = Hosts().find(host);
+  if (found != Hosts().end())
+    found->second->LoneDatagram(host->socket, host->receivedAddress, host->receivedData + sizeof kSearchTag,
+                                host->receivedDataLength - sizeof kSearchTag);
+  return 1;
+}
+
+}  // namespace
+
+std::unique_ptr<CSessionService> OpenUdpService(const std::string& host, uint16_t port) {
+  if (!EnsureEnet()) return nullptr;
+  if (!host.empty()) {
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host.c_str()) != 0) return nullptr;
+  }
+  return std::make_unique<CUdpService>(host, port);
+}
+
+}  // namespace platform
