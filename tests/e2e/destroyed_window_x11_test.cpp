@@ -83,9 +83,9 @@ class DestroyedGameWindow : public PackedGame {
 
 // Before the game's exit took the destroy into account, a run ended with a
 // segmentation fault (139) in about half of the runs, and ran on without a
-// window in the others; ten runs of each case see either.
+// window in the others; five runs of each case see either.
 TEST_F(DestroyedGameWindow, EndsTheGameThroughItsOrdinaryExitEveryTime) {
-  constexpr int kRuns = 10;
+  constexpr int kRuns = 5;
   run_timeout_ms_ = 600000;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -54,7 +54,9 @@ std::string XvfbScript(const std::string& inner, const std::string& folder, cons
   // take, and from a number another test just gave up. A number some other
   // server holds (its lock file or socket is there, or the server refuses
   // it) is passed over. The server counts as ready once the lock file names
-  // it and a client sees its root window.
+  // it and a client sees its root window. It never resets: by default a
+  // server starts afresh when its last client leaves (the readiness check,
+  // or one game of several run on it), and refuses connections meanwhile.
   return "log=" + Quoted(folder + "/xvfb.log") + "; locks=" + Quoted(kDisplayLocks) +
          "\n"
          "mkdir -p \"$locks\" 2> /dev/null; chmod 1777 \"$locks\" 2> /dev/null\n"
@@ -67,7 +69,7 @@ std::string XvfbScript(const std::string& inner, const std::string& folder, cons
          "  ( : >> \"$locks/$d\" ) 2> /dev/null || continue\n"
          "  exec 9>> \"$locks/$d\"\n"
          "  if ! flock -n 9 || [ -e /tmp/.X$d-lock ]; then exec 9>&-; continue; fi\n"
-         "  Xvfb :$d -screen 0 " + Quoted(screen) + " -nolisten tcp > \"$log\" 2>&1 &\n"
+         "  Xvfb :$d -screen 0 " + Quoted(screen) + " -nolisten tcp -noreset > \"$log\" 2>&1 &\n"
          "  xvfb=$!\n"
          "  DISPLAY=:$d; export DISPLAY\n"
          "  i=0\n"
