@@ -91,7 +91,8 @@ else()
   set(work "/tmp/layer_check")
 endif()
 # A folder of its own: checks that start in the same second must not share
-# one (CMake's random strings are seeded by the clock).
+# one (CMake's random strings are seeded by the clock). mktemp replaces the
+# template's trailing X's with random characters.
 execute_process(COMMAND mktemp -d "${work}_XXXXXXXXXX" OUTPUT_VARIABLE work
   OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -536,6 +537,8 @@ foreach(id ${ids})
 endforeach()
 list_includes(outputs 1 ${first_round})
 read_includes("${outputs}")
+# Files that no first-round pass entered and that the build does not compile
+# (headers no compiled file includes) go through a second round of their own.
 set(second_round "")
 foreach(id ${ids})
   if(NOT entered_${id} AND NOT built_${id})

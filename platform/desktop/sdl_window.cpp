@@ -27,7 +27,7 @@ namespace {
 struct WindowSystemState {
   std::string last_error;
   SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
-  // The windows made here and not yet destroyed, for the destroy notices.
+  // The windows made here that still exist, for the destroy notices.
   std::vector<SdlWindow*> windows;
   bool destroy_notices_on = false;
   // Xlib's XSync, found in the Xlib that SDL loaded (the program has no link

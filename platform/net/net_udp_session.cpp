@@ -79,7 +79,7 @@ constexpr int kReceiveBufferBytes = 4 << 20;
 // What one link's player may have relayed to the others in a second;
 // messages past it are dropped (and counted).
 constexpr size_t kMaxRelayedBytesPerSecond = size_t(1) << 20;
-// Pieces a link may have queued and not yet sent before relays to it are
+// Once a link holds this many queued, unsent pieces, further relays to it are
 // dropped (about 40 of the longest messages).
 constexpr size_t kMaxQueuedCommands = 1024;
 // A connection that has not finished its handshake this long is dropped, so
