@@ -40,13 +40,17 @@ int LogDisplayError(Display*, XErrorEvent* e) {
 
 }  // namespace
 
-void GuardDisplayErrors() {
-  // SDL loads Xlib itself when its X11 driver starts; the program has no
-  // link to it. A process without it loaded talks to no X server.
+void* LoadedXlibFunction(const char* name) {
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
-  if (auto set = reinterpret_cast<XSetErrorHandlerFn>(dlsym(xlib, "XSetErrorHandler"))) set(LogDisplayError);
-  dlclose(xlib);
+  if (xlib == nullptr) return nullptr;
+  void* function = dlsym(xlib, name);
+  dlclose(xlib);  // SDL keeps it loaded
+  return function;
+}
+
+void GuardDisplayErrors() {
+  // A process without Xlib loaded talks to no X server.
+  if (auto set = reinterpret_cast<XSetErrorHandlerFn>(LoadedXlibFunction("XSetErrorHandler"))) set(LogDisplayError);
 }
 
 uint64_t DisplayErrorsCaught() { return g_display_errors.caught.load(); }

@@ -22,4 +22,8 @@ void GuardDisplayErrors();
 // How many display errors the guard has caught since the program started.
 uint64_t DisplayErrorsCaught();
 
+// A function of the Xlib that SDL loaded when its X11 driver started (the
+// program has no link to Xlib); null when Xlib is not loaded or lacks it.
+void* LoadedXlibFunction(const char* name);
+
 }  // namespace platform

@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <vector>
 
+#include "platform/desktop/display_errors.h"
 #include "platform/desktop/display_modes.h"
 #include "platform/events/sdl_events.h"
 #include "platform/process/termination.h"
@@ -93,11 +93,8 @@ void FindRoundTrip(SDL_Window* sdl) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
-  g_window_system.x_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(xlib, "XSync"));
+  g_window_system.x_sync = reinterpret_cast<int (*)(void*, int)>(LoadedXlibFunction("XSync"));
   g_window_system.x_display = info.info.x11.display;
-  dlclose(xlib);  // SDL keeps it loaded
 #else
   (void)sdl;
 #endif
