@@ -96,6 +96,8 @@ bool g_blocks_plain = false;
 
 void SetCompressedBlocksPlain(bool plain) { g_blocks_plain = plain; }
 
+static std::vector<uint8_t> InflateBytes(const uint8_t* src, size_t n, size_t max_size);
+
 std::unique_ptr<CStream> CStream::ReadCompressedStream() {
   if (g_blocks_plain) return ReadStream();
   int32_t n = ReadInteger();
@@ -144,7 +146,8 @@ void CStream::FromHexString(const std::string& text) {
   pos_ = 0;
 }
 
-std::vector<uint8_t> InflateBytes(const uint8_t* src, size_t n, size_t max_size) {
+// Inflates a zlib stream; the result never grows past max_size bytes.
+static std::vector<uint8_t> InflateBytes(const uint8_t* src, size_t n, size_t max_size) {
   std::vector<uint8_t> out;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw EStreamError("zlib: cannot initialise");

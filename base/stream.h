@@ -70,8 +70,7 @@ class CStream {
   size_t pos_ = 0;
 };
 
-// Inflates a zlib stream; the result never grows past max_size bytes.
-std::vector<uint8_t> InflateBytes(const uint8_t* src, size_t n, size_t max_size);
+// Deflates the bytes into a zlib stream at the given level.
 std::vector<uint8_t> DeflateBytes(const uint8_t* src, size_t n, int level = 6);
 
 // Largest inflated block accepted, so bad data cannot ask for unbounded memory.

@@ -104,7 +104,9 @@ std::string GlobalVariablesText() {
   return text;
 }
 
-CInstance* FindWatchedInstance(int32_t id, const std::string& name) {
+// The first live instance of the current room, in the room's order, whose id
+// is id or whose object is named name exactly; null when none.
+static CInstance* FindWatchedInstance(int32_t id, const std::string& name) {
   const CRoom* room = g_loop.current_room;
   if (!room) return nullptr;
   for (int32_t i = 0; i < room->InstanceCount(); ++i) {

@@ -25,9 +25,6 @@ void AppendBuiltinVariableLine(std::string& text, CInstance* instance, const std
 // The view of the most important global variables, then the user's globals.
 std::string GlobalVariablesText();
 
-// The first live instance of the current room, in the room's order, whose id
-// is id or whose object is named name exactly; null when none.
-CInstance* FindWatchedInstance(int32_t id, const std::string& name);
 // The view of one instance's variables, or "NO SUCH INSTANCE EXISTS".
 std::string LocalVariablesText(int32_t id, const std::string& name);
 

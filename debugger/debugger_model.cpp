@@ -58,7 +58,9 @@ void RInfoView::Show(const std::string& view_caption) {
   ++revision;
 }
 
-bool ParseDebugInteger(const std::string& text, int32_t& value) {
+// Reads a whole decimal integer (an optional sign, then digits in the int32
+// range); false for any other text.
+static bool ParseDebugInteger(const std::string& text, int32_t& value) {
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;

@@ -138,10 +138,6 @@ class CDebugger {
   std::string last_code_;
 };
 
-// Reads a whole decimal integer (an optional sign, then digits in the int32
-// range); false for any other text.
-bool ParseDebugInteger(const std::string& text, int32_t& value);
-
 // Writes a view's text to a file, each line ended with CR LF; false when it
 // cannot be written (the file is then unchanged).
 bool SaveViewText(const std::string& path, const std::string& text);

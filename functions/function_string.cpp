@@ -13,6 +13,8 @@
 #include "script/error_report.h"
 #include "script/function_registry.h"
 
+static bool StringToReal(const std::string& text, double& value);
+
 namespace {
 
 constexpr long double kTwoTo63 = 9223372036854775808.0L;
@@ -362,7 +364,10 @@ std::string RealToString(double x) {
   return FormatRealFixed(x, 10, 2, 2);
 }
 
-bool StringToReal(const std::string& text, double& value) {
+// Reads a text as the real built-in does ("." as separator whatever the
+// locale, optional exponent, surrounding blanks ignored, empty gives 0);
+// false when it is not a number or too large (the value is then 0).
+static bool StringToReal(const std::string& text, double& value) {
   value = 0;
   std::string s = TrimBlanksAndControls(text);
   if (s.empty()) return true;

@@ -14,7 +14,3 @@ std::string RealToString(double x);
 // Fixed notation with the given significant digits and decimals, or the
 // exponent form when the integer part has more digits than that.
 std::string FormatRealFixed(double x, int significant_digits, int decimals, int min_exponent_digits);
-// Reads a text as the real built-in does ("." as separator whatever the
-// locale, optional exponent, surrounding blanks ignored, empty gives 0);
-// false when it is not a number or too large (the value is then 0).
-bool StringToReal(const std::string& text, double& value);

@@ -8,8 +8,8 @@ namespace {
 int32_t Chan(uint32_t p, int shift) { return int32_t((p >> shift) & 0xFF); }
 }  // namespace
 
-void ReplaceColorWithTolerance(TBitmap32* bitmap, uint32_t old_pixel, uint32_t new_pixel, int32_t tolerance,
-                               bool compare_alpha, bool set_alpha) {
+static void ReplaceColorWithTolerance(TBitmap32* bitmap, uint32_t old_pixel, uint32_t new_pixel, int32_t tolerance,
+                                      bool compare_alpha, bool set_alpha) {
   if (bitmap == nullptr) return;
   uint32_t* p = bitmap->Pixels();
   const size_t n = size_t(bitmap->Width()) * size_t(bitmap->Height());
@@ -25,7 +25,7 @@ void ReplaceColorWithTolerance(TBitmap32* bitmap, uint32_t old_pixel, uint32_t n
   }
 }
 
-void MakeColorTransparent(TBitmap32* bitmap, uint32_t pixel, int32_t tolerance) {
+static void MakeColorTransparent(TBitmap32* bitmap, uint32_t pixel, int32_t tolerance) {
   ReplaceColorWithTolerance(bitmap, pixel, pixel & 0x00FFFFFFu, tolerance, false, true);
 }
 

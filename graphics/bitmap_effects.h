@@ -5,9 +5,6 @@
 
 class TBitmap32;
 
-void ReplaceColorWithTolerance(TBitmap32* bitmap, uint32_t old_pixel, uint32_t new_pixel, int32_t tolerance,
-                               bool compare_alpha, bool set_alpha);
-void MakeColorTransparent(TBitmap32* bitmap, uint32_t pixel, int32_t tolerance);
 // The bottom-left pixel's colour becomes transparent.
 void MakeCornerColorTransparent(TBitmap32* bitmap, int32_t tolerance);
 // alpha = alpha * (red + green + blue of source) div 765 over the common area.

@@ -9,6 +9,9 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/path_translate.h"
 
+static void WriteBigEndian32(std::vector<uint8_t>& out, uint32_t value);
+static uint32_t PNGChunkCRC(const uint8_t* data, size_t size);
+
 namespace {
 
 const std::array<uint32_t, 256>& CrcTable() {
@@ -33,25 +36,27 @@ void EmitChunk(std::vector<uint8_t>& out, const std::vector<uint8_t>& chunk) {
 
 }  // namespace
 
-void WriteByte(std::vector<uint8_t>& out, uint8_t value) { out.push_back(value); }
+static void WriteByte(std::vector<uint8_t>& out, uint8_t value) { out.push_back(value); }
 
-void WriteBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
+static void WriteBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) WriteByte(out, uint8_t(value >> shift));
 }
 
-uint32_t PNGChunkCRC(const uint8_t* data, size_t size) {
+// CRC-32 (reflected 0xEDB88320) of the chunk type and data.
+static uint32_t PNGChunkCRC(const uint8_t* data, size_t size) {
   const auto& table = CrcTable();
   uint32_t c = 0xFFFFFFFFu;
   for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
-void WritePNGSignature(std::vector<uint8_t>& out) {
+// Building steps and byte operations of the writer.
+static void WritePNGSignature(std::vector<uint8_t>& out) {
   static const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   out.insert(out.end(), kSignature, kSignature + 8);
 }
 
-void WriteIHDRChunk(std::vector<uint8_t>& out, int32_t width, int32_t height) {
+static void WriteIHDRChunk(std::vector<uint8_t>& out, int32_t width, int32_t height) {
   std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
   WriteBigEndian32(chunk, uint32_t(width));
   WriteBigEndian32(chunk, uint32_t(height));
@@ -59,7 +64,7 @@ void WriteIHDRChunk(std::vector<uint8_t>& out, int32_t width, int32_t height) {
   EmitChunk(out, chunk);
 }
 
-void WriteIDATChunk(std::vector<uint8_t>& out, const TBitmap32& bitmap) {
+static void WriteIDATChunk(std::vector<uint8_t>& out, const TBitmap32& bitmap) {
   std::vector<uint8_t> raw;
   raw.reserve(size_t(bitmap.Height()) * (1 + 4 * size_t(bitmap.Width())));
   for (int32_t y = 0; y < bitmap.Height(); ++y) {
@@ -78,7 +83,7 @@ void WriteIDATChunk(std::vector<uint8_t>& out, const TBitmap32& bitmap) {
   EmitChunk(out, chunk);
 }
 
-void WriteIENDChunk(std::vector<uint8_t>& out) {
+static void WriteIENDChunk(std::vector<uint8_t>& out) {
   WriteBigEndian32(out, 0);
   for (uint8_t b : {'I', 'E', 'N', 'D'}) WriteByte(out, b);
   WriteBigEndian32(out, 0xAE426082u);

@@ -215,7 +215,7 @@ void DrawRectangleColor(double x1, double y1, double x2, double y2, int32_t colo
   RectangleShape(x1, y1, x2, y2, c, outline);
 }
 
-void DrawEllipseShape(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2, double y2) {
+static void DrawEllipseShape(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2, double y2) {
   const int32_t n = g_drawing.circle_precision;
   const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
   const double rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
@@ -245,8 +245,8 @@ void DrawEllipseColor(double x1, double y1, double x2, double y2, int32_t colour
   DrawEllipseShape(WithDrawAlpha(colour1), WithDrawAlpha(colour2), outline, x1, y1, x2, y2);
 }
 
-void DrawRoundRectShape(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2, double y2,
-                        double rx, double ry) {
+static void DrawRoundRectShape(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2, double y2,
+                               double rx, double ry) {
   const int32_t n = g_drawing.circle_precision, q = n / 4;
   rx = std::min(rx, std::fabs(x2 - x1));
   ry = std::min(ry, std::fabs(y2 - y1));

@@ -55,9 +55,6 @@ void DrawButton(double x1, double y1, double x2, double y2, bool up);
 void DrawHealthBar(double x1, double y1, double x2, double y2, double amount, int32_t back_colour,
                    int32_t min_colour, int32_t mid_colour, int32_t max_colour, int32_t direction, bool show_back,
                    bool show_border);
-void DrawEllipseShape(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2, double y2);
-void DrawRoundRectShape(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2, double y2,
-                        double rx, double ry);
 
 // ---- user primitives ----
 void BeginPrimitive(int32_t kind, int32_t texture);

@@ -8,6 +8,8 @@
 #include "graphics/textures.h"
 #include "platform/gl/gl_device.h"
 
+static void FreeAllSurfaces();
+
 namespace {
 
 // The surfaces by id (a freed one stays as an unused slot), the one drawing
@@ -72,7 +74,7 @@ void FreeSurface(int32_t id) {
   s = RSurface{};
 }
 
-void FreeAllSurfaces() {
+static void FreeAllSurfaces() {
   for (int32_t id = 0; id < int32_t(g_surfaces.surfaces.size()); ++id) FreeSurface(id);
 }
 

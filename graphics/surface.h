@@ -34,7 +34,6 @@ bool SurfaceExists(int32_t id);
 // Nothing for a missing id; drawing returns to the screen first when the
 // surface is the current target.
 void FreeSurface(int32_t id);
-void FreeAllSurfaces();
 // -1 for a missing id.
 int32_t GetSurfaceWidth(int32_t id);
 int32_t GetSurfaceHeight(int32_t id);

@@ -76,7 +76,9 @@ double AlignTileStart(double start, int32_t tile, double area_near) {
 
 }  // namespace
 
-void CheckTextureRequirements(int32_t& width, int32_t& height) {
+// The size the device gives a texture for an image of this size (powers of
+// two, at most the largest texture side).
+static void CheckTextureRequirements(int32_t& width, int32_t& height) {
   const int32_t max = platform::GlMaxTextureSize();
   width = std::min(NextPowerOfTwo(std::max(width, 1)), max);
   height = std::min(NextPowerOfTwo(std::max(height, 1)), max);
@@ -97,7 +99,7 @@ int32_t CreateTexture(int32_t width, int32_t height, bool render_target) {
   return int32_t(slot);
 }
 
-bool UploadTexturePixels(int32_t id, const uint32_t* pixels) {
+static bool UploadTexturePixels(int32_t id, const uint32_t* pixels) {
   RTexture* e = Entry(id);
   if (e == nullptr || pixels == nullptr) return false;
   const int32_t uw = std::min(e->image_width + 1, e->texture_width);
@@ -151,7 +153,7 @@ void FreeTexture(int32_t id) {
   *e = RTexture();
 }
 
-void ClearTextureTable() {
+static void ClearTextureTable() {
   for (RTexture& e : g_textures)
     if (e.texture != 0) platform::GlTextureFree(e.texture);
   g_textures.clear();
@@ -184,22 +186,29 @@ void SelectTexture(int32_t id) {
   platform::GlSetTexture(e ? e->texture : 0);
 }
 
-void EmitTexturedQuad(platform::GlTexture texture, uint32_t argb, double x1, double y1, double x2, double y2,
-                      double ul, double vt, double ur, double vb) {
+// Quad emitters: corners in order top-left, top-right, bottom-right,
+// bottom-left of the image; clamp addressing is set and left set.
+static void EmitTexturedQuad(platform::GlTexture texture, uint32_t argb, double x1, double y1, double x2, double y2,
+                             double ul, double vt, double ur, double vb) {
   PrepareQuadState(texture);
   const platform::GlVertex q[4] = {V(x1, y1, argb, ul, vt), V(x2, y1, argb, ur, vt), V(x2, y2, argb, ur, vb),
                                    V(x1, y2, argb, ul, vb)};
   DrawQuad(q);
 }
 
-void EmitRotatedTexturedQuad(platform::GlTexture texture, uint32_t argb, double x1, double y1, double x2, double y2,
-                             double x3, double y3, double x4, double y4, double ul, double vt, double ur, double vb) {
+static void EmitGradientTexturedQuad(platform::GlTexture texture, uint32_t argb1, uint32_t argb2, double x1, double y1,
+                                     double x2, double y2, double x3, double y3, double x4, double y4, double ul,
+                                     double vt, double ur, double vb, uint32_t argb3, uint32_t argb4);
+
+static void EmitRotatedTexturedQuad(platform::GlTexture texture, uint32_t argb, double x1, double y1, double x2,
+                                    double y2, double x3, double y3, double x4, double y4, double ul, double vt,
+                                    double ur, double vb) {
   EmitGradientTexturedQuad(texture, argb, argb, x1, y1, x2, y2, x3, y3, x4, y4, ul, vt, ur, vb, argb, argb);
 }
 
-void EmitGradientTexturedQuad(platform::GlTexture texture, uint32_t argb1, uint32_t argb2, double x1, double y1,
-                              double x2, double y2, double x3, double y3, double x4, double y4, double ul, double vt,
-                              double ur, double vb, uint32_t argb3, uint32_t argb4) {
+static void EmitGradientTexturedQuad(platform::GlTexture texture, uint32_t argb1, uint32_t argb2, double x1, double y1,
+                                     double x2, double y2, double x3, double y3, double x4, double y4, double ul,
+                                     double vt, double ur, double vb, uint32_t argb3, uint32_t argb4) {
   PrepareQuadState(texture);
   const platform::GlVertex q[4] = {V(x1, y1, argb1, ul, vt), V(x2, y2, argb2, ur, vt), V(x3, y3, argb3, ur, vb),
                                    V(x4, y4, argb4, ul, vb)};

@@ -17,16 +17,10 @@ struct RTexture {
   bool used = false;
 };
 
-// The size the device gives a texture for an image of this size (powers of
-// two, at most the largest texture side).
-void CheckTextureRequirements(int32_t& width, int32_t& height);
-
 int32_t CreateTexture(int32_t width, int32_t height, bool render_target);
-bool UploadTexturePixels(int32_t id, const uint32_t* pixels);
 int32_t CreateTextureFromBitmap(const TBitmap32* bitmap);
 int32_t CreateTextureFromAlphaMap(int32_t width, int32_t height, const uint8_t* alpha);
 void FreeTexture(int32_t id);
-void ClearTextureTable();
 bool TextureExists(int32_t id);
 double GetTextureWidthRatio(int32_t id);
 double GetTextureHeightRatio(int32_t id);
@@ -35,16 +29,6 @@ void SetTexturePriority(int32_t id, int32_t priority);
 void SelectTexture(int32_t id);
 // The entry of an existing id, else null (surfaces use the device texture).
 const RTexture* GetTextureEntry(int32_t id);
-
-// Quad emitters: corners in order top-left, top-right, bottom-right,
-// bottom-left of the image; clamp addressing is set and left set.
-void EmitTexturedQuad(platform::GlTexture texture, uint32_t argb, double x1, double y1, double x2, double y2,
-                      double ul, double vt, double ur, double vb);
-void EmitRotatedTexturedQuad(platform::GlTexture texture, uint32_t argb, double x1, double y1, double x2, double y2,
-                             double x3, double y3, double x4, double y4, double ul, double vt, double ur, double vb);
-void EmitGradientTexturedQuad(platform::GlTexture texture, uint32_t argb1, uint32_t argb2, double x1, double y1,
-                              double x2, double y2, double x3, double y3, double x4, double y4, double ul, double vt,
-                              double ur, double vb, uint32_t argb3, uint32_t argb4);
 
 // Draw entry points (angles in radians, colours 0x00BBGGRR, alpha 0..1).
 void DrawTexture(int32_t id, double x, double y);

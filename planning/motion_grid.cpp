@@ -17,8 +17,10 @@ std::vector<std::unique_ptr<CGrid>>& GridList() { return g_planning.motion_grids
 
 }  // namespace
 
-bool ValidGridSize(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cell_width,
-                   int32_t cell_height) {
+// Cells of at least 1 x 1 pixel, no negative counts, and a cell array and
+// extent that fit (at most 16M cells, the whole grid within int32 space).
+static bool ValidGridSize(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cell_width,
+                          int32_t cell_height) {
   if (cell_width < 1 || cell_height < 1 || hcells < 0 || vcells < 0) return false;
   if (int64_t(hcells) * vcells > kMaxCells) return false;
   const int64_t right = int64_t(left) + int64_t(hcells) * cell_width;

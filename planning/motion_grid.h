@@ -41,10 +41,6 @@ class CGrid {
   std::vector<int32_t> cells_;
 };
 
-// Cells of at least 1 x 1 pixel, no negative counts, and a cell array and
-// extent that fit (at most 16M cells, the whole grid within int32 space).
-bool ValidGridSize(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cell_width,
-                   int32_t cell_height);
 // The id of a new grid (the first free slot), -1 for a size that is refused.
 int32_t CreateGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cell_width,
                    int32_t cell_height);

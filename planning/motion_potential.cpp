@@ -58,14 +58,16 @@ class CPathRun {
 
 }  // namespace
 
-double DirectionToPoint(double x1, double y1, double x2, double y2) {
+// Degrees, counter-clockwise with y pointing down, in [0, 360).
+static double DirectionToPoint(double x1, double y1, double x2, double y2) {
   const Real dx = Real(x2) - x1, dy = Real(y2) - y1;
   if (dx == 0) return dy > 0 ? 270 : (dy < 0 ? 90 : 0);
   const Real a = std::atan2(dy, dx) / kDegToRad;
   return double(a > 0 ? 360 - a : -a);
 }
 
-double AngleDifference(double a, double b) {
+// In 0 to 180.
+static double AngleDifference(double a, double b) {
   auto reduce = [](double v) {
     if (!std::isfinite(v)) return 0.0;
     v = std::fmod(v, 360.0);
@@ -75,7 +77,9 @@ double AngleDifference(double a, double b) {
   return d > 180 ? 360 - d : d;
 }
 
-bool PlannerPlaceFree(CInstance* inst, int32_t obj, bool checkall, double x, double y) {
+// Whether the instance may stand at (x, y): obj -3 tests all instances
+// (checkall) or the solid ones; any other obj the instances it selects.
+static bool PlannerPlaceFree(CInstance* inst, int32_t obj, bool checkall, double x, double y) {
   if (obj == kTargetAll) return checkall ? IsPlaceEmpty(inst, x, y) : IsPlaceFree(inst, x, y);
   return !IsPlaceMeeting(inst, obj, x, y);
 }

@@ -31,6 +31,9 @@
 #include "script/error_report.h"
 #include "sound/sound_engine.h"
 
+static bool LoadAndRunGame();
+static int GameEndStatus();
+
 TRunnerForm RunnerForm;
 
 namespace {
@@ -53,7 +56,8 @@ void ApplyStepLimitFromEnvironment() {
 }
 }  // namespace
 
-void PumpApplicationMessages() { platform::PumpWindowEvents(); }
+// Lets the windows handle pending events.
+static void PumpApplicationMessages() { platform::PumpWindowEvents(); }
 
 void TRunnerForm::FormCreate() {
   left = top = width = height = 0;
@@ -94,7 +98,9 @@ void TRunnerForm::EndTimerTimer() {
   Application.Terminate(GameEndStatus());
 }
 
-int GameEndStatus() {
+// The exit status of a game that ran: 1, with a line on standard error, when
+// an error ended it (Abort in the error window, a fatal error), else 0.
+static int GameEndStatus() {
   if (!ErrorAbortUnderway()) return 0;
   // A script or a build server must see that the game did not end as it
   // meant to; the error itself went to standard error when it was reported.
@@ -103,7 +109,7 @@ int GameEndStatus() {
   return 1;
 }
 
-bool LoadAndRunGame() {
+static bool LoadAndRunGame() {
   try {
     if (!OpenGameData()) return false;
   } catch (...) {

@@ -32,13 +32,7 @@ class TRunnerForm {
 };
 extern TRunnerForm RunnerForm;
 
-bool LoadAndRunGame();
-// The exit status of a game that ran: 1, with a line on standard error, when
-// an error ended it (Abort in the error window, a fatal error), else 0.
-int GameEndStatus();
 void FreeGame();
-// Lets the windows handle pending events.
-void PumpApplicationMessages();
 
 // The program entry's sequence after argument capture; the exit status.
 int RunApplication(int argc, char** argv);

@@ -177,7 +177,9 @@ bool IsValidIdentifier(const std::string& text) {
   return true;
 }
 
-bool EvaluateConstantValue(const std::string& text, RValue& value) {
+// Compiles the text as an expression and runs it with a scratch instance of
+// the host.
+static bool EvaluateConstantValue(const std::string& text, RValue& value) {
   auto code = std::make_unique<CCode>(text, true);
   if (!code->Compile()) return false;
   CScratchInstance instance;

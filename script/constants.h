@@ -14,9 +14,6 @@ void AddConstant(const std::string& name, const RValue& value);
 // value is not valid.
 bool DefineConstant(const std::string& name, const std::string& value_text);
 bool IsValidIdentifier(const std::string& text);
-// Compiles the text as an expression and runs it with a scratch instance of
-// the host.
-bool EvaluateConstantValue(const std::string& text, RValue& value);
 // Resource names (objects, sprites, sounds, backgrounds, paths, fonts, time
 // lines, scripts, rooms, trigger constants, as the host resolves them) give
 // their index; then the constant table from the last entry back. False with

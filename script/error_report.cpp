@@ -117,6 +117,8 @@ void ShowRuntimeError(const std::string& message, bool fatal) {
   ReportError(text, fatal);
 }
 
+static RErrorSettings CurrentErrorSettings();
+
 void ReportError(const std::string& text, bool fatal) {
   if (g_errors.abort_underway) return;
   RErrorSettings settings = CurrentErrorSettings();
@@ -145,7 +147,9 @@ void SetErrorOutput(const RErrorOutput& plug) { output = plug; }
 
 const RErrorOutput& ErrorOutput() { return output; }
 
-RErrorSettings CurrentErrorSettings() { return output.settings != nullptr ? output.settings() : RErrorSettings{}; }
+static RErrorSettings CurrentErrorSettings() {
+  return output.settings != nullptr ? output.settings() : RErrorSettings{};
+}
 
 void SetErrorLogPath(const std::string& path) { log_path = path; }
 

@@ -63,7 +63,6 @@ struct RErrorOutput {
 };
 void SetErrorOutput(const RErrorOutput& output);
 const RErrorOutput& ErrorOutput();
-RErrorSettings CurrentErrorSettings();
 
 // The log file written beside the game; tests may point it elsewhere.
 void SetErrorLogPath(const std::string& path);

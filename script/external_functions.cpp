@@ -97,7 +97,8 @@ void ExternalFree(const std::string& library) {
   }
 }
 
-void ExternalFreeAll() {
+// ExternalFree for every library still bound.
+static void ExternalFreeAll() {
   for (size_t i = 0; i < Functions.size(); ++i)
     if (Functions[i].module != nullptr) ExternalFree(std::string(Functions[i].library_name));
 }

@@ -39,8 +39,6 @@ int32_t ExternalDefine(const std::string& library, const std::string& function_n
 void ExternalCall(int32_t id, int32_t argc, const RValue* args, RValue& result);
 // Frees the library once and unbinds every entry of it.
 void ExternalFree(const std::string& library);
-// ExternalFree for every library still bound.
-void ExternalFreeAll();
 int32_t ExternalFunctionCount();
 const RFunction* GetExternalFunction(int32_t id);
 // Frees every library and empties the table (the end of a run, and tests).

@@ -90,7 +90,7 @@ CScript* GetScript(int32_t index) {
   return Table().scripts[static_cast<size_t>(index)].get();
 }
 
-void GetScriptName(int32_t index, std::string& name) {
+static void GetScriptName(int32_t index, std::string& name) {
   name = ScriptExists(index) ? Table().names[static_cast<size_t>(index)] : "<undefined>";
 }
 

@@ -17,7 +17,6 @@ void FreeScripts();
 int32_t GetScriptCount();
 bool ScriptExists(int32_t index);
 // "<undefined>" for an index with no script.
-void GetScriptName(int32_t index, std::string& name);
 std::string GetScriptName(int32_t index);
 // Exact, case-sensitive, lowest index first; -1 when none.
 int32_t FindScript(const std::string& name);

@@ -50,7 +50,7 @@ void ScrambleSource(const std::string& text, std::string& scrambled) {
   for (size_t i = 0; i < text.size(); ++i) scrambled[i] = static_cast<char>(table[static_cast<uint8_t>(text[i])]);
 }
 
-void UnscrambleSource(const std::string& scrambled, std::string& text) {
+static void UnscrambleSource(const std::string& scrambled, std::string& text) {
   const auto& table = ScrambleTables().inverse;
   text.resize(scrambled.size());
   for (size_t i = 0; i < scrambled.size(); ++i)
@@ -96,7 +96,8 @@ void InitToken(RToken& node, int32_t position) {
   node.peekable = false;
 }
 
-void FreeToken(RToken& node) {
+// Frees the children, then kind -1 and the value real 0.
+static void FreeToken(RToken& node) {
   node.children.clear();
   node.kind = -1;
   node.value = RValue();

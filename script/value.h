@@ -232,13 +232,10 @@ struct RToken {
 
 // Resets a node: kind -1, no children, the position.
 void InitToken(RToken& node, int32_t position);
-// Frees the children, then kind -1 and the value real 0.
-void FreeToken(RToken& node);
 
 // The in-memory scrambling of source texts: a fixed byte permutation that
 // keeps byte 0.
 void ScrambleSource(const std::string& text, std::string& scrambled);
-void UnscrambleSource(const std::string& scrambled, std::string& text);
 
 // One piece of source compiled once into a tree and run any number of times.
 // Owned by its script, action, trigger, constant, room or instance.

@@ -36,7 +36,8 @@ int32_t GetVariableId(const std::string& name) {
   return id >= 0 ? id : GetUserVariableId(name);
 }
 
-void GetUserVariableName(int32_t id, std::string& name) {
+// "<unknown variable>" for an id never handed out.
+static void GetUserVariableName(int32_t id, std::string& name) {
   const RUserNames& table = UserNames();
   int64_t n = static_cast<int64_t>(id) - kUserVariableIdBase;
   if (n >= 0 && n < static_cast<int64_t>(table.names.size())) {
@@ -46,7 +47,7 @@ void GetUserVariableName(int32_t id, std::string& name) {
   }
 }
 
-void GetVariableName(int32_t id, std::string& name) {
+static void GetVariableName(int32_t id, std::string& name) {
   if (id < kUserVariableIdBase) {
     name = GetBuiltinVariableName(id);
   } else {

@@ -11,7 +11,4 @@ constexpr int32_t kUserVariableIdBase = 100000;
 // first sight). Never fails.
 int32_t GetVariableId(const std::string& name);
 int32_t GetUserVariableId(const std::string& name);
-void GetVariableName(int32_t id, std::string& name);
 std::string GetVariableName(int32_t id);
-// "<unknown variable>" for an id never handed out.
-void GetUserVariableName(int32_t id, std::string& name);

@@ -14,7 +14,7 @@ int32_t NumberAt(const std::string& reply, size_t first, size_t count) {
 
 }  // namespace
 
-std::string SendMciCommand(const std::string& command) {
+static std::string SendMciCommand(const std::string& command) {
   return platform::MciSendString(command, kCdReplySize);
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-std::string SendMciCommand(const std::string& command);
 // The decimal digits of the reply, in order, as one number; 0 without digits.
 int32_t ParseMciNumber(const std::string& reply);
 

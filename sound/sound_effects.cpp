@@ -4,6 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+// Whether each effect's parameters lie in their ranges; the effects apply
+// only parameters that do.
+static bool ValidChorus(const RChorusParams& p);
+static bool ValidFlanger(const RChorusParams& p);
+static bool ValidEcho(const REchoParams& p);
+static bool ValidGargle(const RGargleParams& p);
+static bool ValidWavesReverb(const RWavesReverbParams& p);
+static bool ValidCompressor(const RCompressorParams& p);
+static bool ValidParamEq(const RParamEqParams& p);
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -901,31 +911,31 @@ RChorusParams DefaultFlangerParams() {
   return p;
 }
 
-bool ValidChorus(const RChorusParams& p) {
+static bool ValidChorus(const RChorusParams& p) {
   return In(p.wet_dry_mix, 0, 100) && In(p.depth, 0, 100) && In(p.feedback, -99, 99) && In(p.frequency, 0, 10) &&
          In(p.waveform, 0, 1) && In(p.delay, 0, 20) && In(p.phase, 0, 4);
 }
 
-bool ValidFlanger(const RChorusParams& p) { return ValidChorus(p) && In(p.delay, 0, 4); }
+static bool ValidFlanger(const RChorusParams& p) { return ValidChorus(p) && In(p.delay, 0, 4); }
 
-bool ValidEcho(const REchoParams& p) {
+static bool ValidEcho(const REchoParams& p) {
   return In(p.wet_dry_mix, 0, 100) && In(p.feedback, 0, 100) && In(p.left_delay, 1, 2000) &&
          In(p.right_delay, 1, 2000) && In(p.pan_delay, 0, 1);
 }
 
-bool ValidGargle(const RGargleParams& p) { return In(p.rate_hz, 1, 1000) && In(p.wave_shape, 0, 1); }
+static bool ValidGargle(const RGargleParams& p) { return In(p.rate_hz, 1, 1000) && In(p.wave_shape, 0, 1); }
 
-bool ValidWavesReverb(const RWavesReverbParams& p) {
+static bool ValidWavesReverb(const RWavesReverbParams& p) {
   return In(p.in_gain, -96, 0) && In(p.reverb_mix, -96, 0) && In(p.reverb_time, 0.001, 3000) &&
          In(p.high_freq_rt_ratio, 0.001, 0.999);
 }
 
-bool ValidCompressor(const RCompressorParams& p) {
+static bool ValidCompressor(const RCompressorParams& p) {
   return In(p.gain, -60, 60) && In(p.attack, 0.01, 500) && In(p.release, 50, 3000) && In(p.threshold, -60, 0) &&
          In(p.ratio, 1, 100) && In(p.predelay, 0, 4);
 }
 
-bool ValidParamEq(const RParamEqParams& p) {
+static bool ValidParamEq(const RParamEqParams& p) {
   return In(p.center, 80, 16000) && In(p.bandwidth, 1, 36) && In(p.gain, -15, 15);
 }
 

@@ -66,14 +66,6 @@ struct RParamEqParams {
   float gain = 0;        // -15 .. 15 dB
 };
 
-bool ValidChorus(const RChorusParams& p);
-bool ValidFlanger(const RChorusParams& p);
-bool ValidEcho(const REchoParams& p);
-bool ValidGargle(const RGargleParams& p);
-bool ValidWavesReverb(const RWavesReverbParams& p);
-bool ValidCompressor(const RCompressorParams& p);
-bool ValidParamEq(const RParamEqParams& p);
-
 class CSoundEffect {
  public:
   explicit CSoundEffect(EEffectClass kind) : kind_(kind) {}

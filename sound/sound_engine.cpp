@@ -134,6 +134,8 @@ bool InitSoundEngine() { return StartEngine(true); }
 
 bool InitSoundEngineOffline() { return StartEngine(false); }
 
+static void FreeAllSamples();
+
 void ShutdownSoundEngine() {
   if (g_sound.engine == ESoundEngine::Off) return;
   FreeAllSamples();
@@ -183,7 +185,7 @@ void FreeSample(int32_t id) {
   s->used = false;
 }
 
-void FreeAllSamples() {
+static void FreeAllSamples() {
   for (int32_t id = 0; id < int32_t(g_sound.samples.size()); ++id) FreeSample(id);
   g_sound.samples.clear();
 }

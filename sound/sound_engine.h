@@ -50,7 +50,6 @@ int32_t LoadSampleFromFile(const std::string& file, int32_t kind);
 // (the caller then plays them from a file).
 int32_t LoadSampleFromMemory(const CStream& stream, int32_t kind);
 void FreeSample(int32_t id);
-void FreeAllSamples();
 
 void SetMasterVolume(double value);  // Round(value * 11000 - 10000), -10000 .. 1000
 void SetMasterTempo(double factor);  // 0.01 .. 100

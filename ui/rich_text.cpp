@@ -468,7 +468,8 @@ std::string RichDocument::PlainText() const {
   return out;
 }
 
-bool IsRichText(std::string_view data) { return data.substr(0, 5) == "{\\rtf"; }
+// Whether the data starts as rich text does ("{\rtf").
+static bool IsRichText(std::string_view data) { return data.substr(0, 5) == "{\\rtf"; }
 
 RichDocument ParseRichText(std::string_view data) {
   return IsRichText(data) ? Reader(data).Read() : ParsePlainText(data);

@@ -48,8 +48,6 @@ struct RichDocument {
 // Groups nested deeper than this share the format of the last kept level.
 constexpr size_t kRichTextMaxDepth = 256;
 
-// Whether the data starts as rich text does ("{\rtf").
-bool IsRichText(std::string_view data);
 // Reads rich text, or plain text when the data is not rich text. Malformed
 // rich text (unbalanced groups, cut-off escapes, unknown words) gives what
 // could be read; it never fails.

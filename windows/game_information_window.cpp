@@ -13,7 +13,7 @@ constexpr int kEscape = ui::vk::kEscape;
 
 }  // namespace
 
-RHelpPlacement PlaceHelpWindow(const RHelpSettings& s, int32_t screen_width, int32_t screen_height) {
+static RHelpPlacement PlaceHelpWindow(const RHelpSettings& s, int32_t screen_width, int32_t screen_height) {
   RHelpPlacement p{s.left, s.top, s.width, s.height};
   if (p.width > screen_width) p.width = screen_width;
   if (p.height > screen_height) p.height = screen_height;

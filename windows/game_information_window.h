@@ -30,7 +30,6 @@ struct RHelpSettings {
 struct RHelpPlacement {
   int32_t left, top, width, height;
 };
-RHelpPlacement PlaceHelpWindow(const RHelpSettings& s, int32_t screen_width, int32_t screen_height);
 
 class THelpForm {
  public:

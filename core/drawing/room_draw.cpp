@@ -185,7 +185,8 @@ void ViewFollow() {
   }
 }
 
-void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+// Draws one region of the room (room coordinates) into the current viewport.
+static void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   CRoom* room = g_loop.current_room;
   if (room == nullptr) return;
   ClearDepthBuffer();

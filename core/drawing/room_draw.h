@@ -14,8 +14,6 @@ class CRoom;
 // Moves the visible views after the instances they follow and refreshes the
 // view mappings of the game window.
 void ViewFollow();
-// Draws one region of the room (room coordinates) into the current viewport.
-void DrawViewRegion(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Sizes the drawing region (and the window) for the current room.
 void UpdateWindowSize();
 // Draws the whole frame into the back buffer (presenting is the caller's).

@@ -13,6 +13,8 @@
 #include "script/script_host.h"
 #include "script/script_table.h"
 
+static void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result);
+
 namespace {
 
 // Function actions pass this many argument values.
@@ -97,7 +99,9 @@ void RunLibraryInitCode() {
   }
 }
 
-void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
+// The code route of a code action without arguments: its relative choice
+// holds while it runs, and an error is shown and cleared.
+static void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result) {
   // A plain code action leaves the script arguments as it found them.
   RunRelativeCode(self, other, action.compiled_code.get(), action.RelativeApplies(), result);
 }
@@ -110,6 +114,8 @@ void ExecuteAction(CInstance* self, CInstance* other, const CAction& action) {
     RunCodeAction(self, other, action, result);
 }
 
+static bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action);
+
 bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action) {
   if (action.execution_type != kActionExecFunction) return ExecuteQuestionCodeAction(self, other, action);
   RValue result;
@@ -117,7 +123,7 @@ bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& act
   return Answer(result, action);
 }
 
-bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action) {
+static bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action) {
   // A question that runs nothing answers false (xor not).
   RValue result(0.0);
   if (action.execution_type == kActionExecCode) RunCodeAction(self, other, action, result);

@@ -23,9 +23,6 @@ void RunLibraryInitCode();
 // or its code. ExecuteQuestionAction answers (result >= 0.5) xor not.
 void ExecuteAction(CInstance* self, CInstance* other, const CAction& action);
 bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action);
-// The code route of a code action without arguments: its relative choice
-// holds while it runs, and an error is shown and cleared.
-void RunPlainCodeAction(CInstance* self, CInstance* other, const CAction& action, RValue& result);
 // RunPlainCodeAction with the action's compiled code (null runs nothing)
 // and relative choice taken out beforehand; inline, as every event that is
 // one code action runs through it.
@@ -35,4 +32,3 @@ inline void RunRelativeCode(CInstance* self, CInstance* other, const CCode* code
   if (code) ExecuteCodeReportingErrors(self, other, code, result);
   g_event.argument_relative = saved_relative;
 }
-bool ExecuteQuestionCodeAction(CInstance* self, CInstance* other, const CAction& action);

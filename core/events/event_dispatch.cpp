@@ -26,6 +26,15 @@
 #include "core/events/dispatch_table.h"
 #include "core/loop/step_iteration.h"
 
+// The list interpreter; each gives the index of the next action to run.
+static int32_t RunStatement(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
+static int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
+static int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
+static int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
+static int32_t RunBlock(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
+static int32_t SkipStatement(const CEvent& event, int32_t index);
+static int32_t SkipBlock(const CEvent& event, int32_t index);
+
 namespace {
 
 // Nothing here is reset with the game: the trace is a plug installed at
@@ -331,7 +340,7 @@ void PerformMomentEvent(CInstance* self, CInstance* other, int32_t timeline, int
   RunActionList(self, other, *event);
 }
 
-int32_t RunStatement(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
+static int32_t RunStatement(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || index < 0 || !NoRoomChangePending()) return StopIndex;
   const CAction* action = event.GetAction(index);
   int32_t next;
@@ -346,7 +355,7 @@ int32_t RunStatement(CInstance* self, CInstance* other, const CEvent& event, int
   return NoRoomChangePending() ? next : StopIndex;
 }
 
-int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
+static int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending()) return StopIndex;
   g_event.action = index;
   const CAction* action = event.GetAction(index);
@@ -379,7 +388,7 @@ static bool NestingTooDeep() {
   return true;
 }
 
-int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
+static int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending() || NestingTooDeep()) return StopIndex;
   g_event.action = index;
   const CAction* action = event.GetAction(index);
@@ -406,7 +415,7 @@ int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event
   return NoRoomChangePending() ? next : StopIndex;
 }
 
-int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
+static int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (index >= event.ActionCount() || !NoRoomChangePending() || NestingTooDeep()) return StopIndex;
   g_event.action = index;
   const CAction* action = event.GetAction(index);
@@ -425,7 +434,7 @@ int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, 
   return SkipStatement(event, index + 1);
 }
 
-int32_t RunBlock(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
+static int32_t RunBlock(CInstance* self, CInstance* other, const CEvent& event, int32_t index) {
   if (NestingTooDeep()) return StopIndex;
   int32_t i = index + 1;
   while (i < event.ActionCount() && event.GetAction(i)->kind != kActionKindEndBlock) {
@@ -440,7 +449,7 @@ static bool IsChainedStatement(const CAction& action) {
   return action.kind != kActionKindBeginBlock && (action.is_question || action.kind == kActionKindRepeat);
 }
 
-int32_t SkipStatement(const CEvent& event, int32_t index) {
+static int32_t SkipStatement(const CEvent& event, int32_t index) {
   // Questions and repeats chain: each skips itself and its statement. The
   // chain is walked in a loop so a long run of them costs no stack.
   while (true) {
@@ -455,7 +464,7 @@ int32_t SkipStatement(const CEvent& event, int32_t index) {
   }
 }
 
-int32_t SkipBlock(const CEvent& event, int32_t index) {
+static int32_t SkipBlock(const CEvent& event, int32_t index) {
   // Steps statement by statement, as running the block would: a question or
   // repeat takes the action after it as its statement even when that is an
   // end block, so such an end block does not close anything. Nested blocks

@@ -52,15 +52,6 @@ void PerformEventForInstancesOf(int32_t object, int32_t type, int32_t number);
 // Runs the moment (index into the time line's moments).
 void PerformMomentEvent(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 
-// The list interpreter; each gives the index of the next action to run.
-int32_t RunStatement(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
-int32_t RunNormalAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
-int32_t RunQuestionAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
-int32_t RunRepeatAction(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
-int32_t RunBlock(CInstance* self, CInstance* other, const CEvent& event, int32_t index);
-int32_t SkipStatement(const CEvent& event, int32_t index);
-int32_t SkipBlock(const CEvent& event, int32_t index);
-
 // True while no room change is pending (the run state of core/loop/run_state.h,
 // read inline: every list step asks).
 inline bool NoRoomChangePending() { return g_run.pending_room_change == -1; }

@@ -56,7 +56,7 @@ const char* FixedMouseEventName(int32_t number) {
 
 }  // namespace
 
-std::string KeyName(int32_t key) {
+static std::string KeyName(int32_t key) {
   if (const char* fixed = FixedKeyName(key)) return fixed;
   if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90)) return std::string(1, static_cast<char>(key)) + "-key";
   if (key >= 96 && key <= 105) return "Keypad " + std::to_string(key - 96);
@@ -64,7 +64,7 @@ std::string KeyName(int32_t key) {
   return "<unknown>";
 }
 
-std::string MouseEventName(int32_t number) {
+static std::string MouseEventName(int32_t number) {
   const char* fixed = FixedMouseEventName(number);
   if (fixed == nullptr) {
     if (number >= 21 && number <= 28) return "Joystick 1 Button " + std::to_string(number - 20);
@@ -77,7 +77,7 @@ std::string MouseEventName(int32_t number) {
   return text;
 }
 
-std::string OtherEventName(int32_t number) {
+static std::string OtherEventName(int32_t number) {
   static const char* const kNamed[] = {"Outside Room", "Intersect Boundary", "Game Start",    "Game End",
                                        "Room Start",   "Room End",           "No More Lives", "Animation End",
                                        "End Of Path",  "No More Health"};
@@ -89,7 +89,7 @@ std::string OtherEventName(int32_t number) {
   return "<unknown>";
 }
 
-std::string StepKindName(int32_t number) {
+static std::string StepKindName(int32_t number) {
   switch (number) {
     case kStepNormal: return "";
     case kStepBegin: return "Begin";

@@ -27,7 +27,9 @@ bool HasEvent(int32_t object, int32_t type, int32_t number) {
 
 }  // namespace
 
-int32_t HighestListedEventNumber(int32_t type) {
+// Highest event number listed per type (collisions use the pair list; the
+// trigger type lists the trigger count - 1).
+static int32_t HighestListedEventNumber(int32_t type) {
   switch (type) {
     case 0: case 1: case 8: return 0;
     case 2: return 12;
@@ -38,7 +40,7 @@ int32_t HighestListedEventNumber(int32_t type) {
   }
 }
 
-void BuildEventObjectList(int32_t type, int32_t highest) {
+static void BuildEventObjectList(int32_t type, int32_t highest) {
   if (type < 0 || type >= kEventTypeCount) return;
   auto& lists = g_object_lists.lists[size_t(type)];
   lists.assign(size_t(highest < 0 ? 0 : highest + 1), {});
@@ -48,7 +50,7 @@ void BuildEventObjectList(int32_t type, int32_t highest) {
       if (ObjectExists(o) && HasEvent(o, type, n)) lists[size_t(n)].push_back(o);
 }
 
-void BuildCollisionPairs() {
+static void BuildCollisionPairs() {
   auto& pairs = g_object_lists.collision_pairs;
   pairs.clear();
   const int32_t count = GetObjectCount();

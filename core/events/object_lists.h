@@ -7,15 +7,9 @@
 #include <utility>
 #include <vector>
 
-// Highest event number listed per type (collisions use the pair list; the
-// trigger type lists the trigger count - 1).
-int32_t HighestListedEventNumber(int32_t type);
-
 // Rebuilds every list and the collision pairs from the objects as they are
 // now; at game start and whenever objects' events or parents change.
 void BuildEventObjectLists();
-void BuildEventObjectList(int32_t type, int32_t highest);
-void BuildCollisionPairs();
 
 // The objects of a list in increasing index order; empty for a number
 // outside the built lists. Both give copies: a pass walks its list while

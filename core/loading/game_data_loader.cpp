@@ -36,6 +36,9 @@
 #include "script/script_table.h"
 #include "sound/sound_engine.h"
 
+static bool ReadGameHeader(CStream& s);
+static bool LoadGameResources(CStream& s);
+
 namespace {
 
 constexpr const char* kResourceError = "Error: Error in resource data.";
@@ -150,7 +153,8 @@ bool OpenGameData() {
   return ReadGameHeader(s);
 }
 
-bool ReadGameHeader(CStream& s) {
+// The stream positioned just after the marker.
+static bool ReadGameHeader(CStream& s) {
   if (s.ReadInteger() != kGameDataVersion) {
     ShowMessage("Error: Wrong version number.");
     return false;
@@ -173,7 +177,7 @@ bool ReadGameHeader(CStream& s) {
   return LoadGameResources(s);
 }
 
-bool LoadGameResources(CStream& s) {
+static bool LoadGameResources(CStream& s) {
   // Nothing reads the container past the resource block: its storage becomes
   // the block's, so the file and an unscrambled copy are not held together.
   std::unique_ptr<CStream> block = TakeScrambledStream(s);

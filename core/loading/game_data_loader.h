@@ -18,9 +18,6 @@ constexpr size_t kMarkerStep = 10000;
 constexpr int32_t kGameDataVersion = 800;
 
 bool OpenGameData();
-// The stream positioned just after the marker.
-bool ReadGameHeader(CStream& s);
-bool LoadGameResources(CStream& s);
 // Both make the game window of the one given (the program's main window;
 // null without a video driver).
 bool PrepareGame(platform::WindowHandle window);

@@ -45,6 +45,11 @@
 #include "core/events/action_executor.h"
 #include "script/variables.h"
 
+static void RunStepLoop();
+static void DoSingleStep();
+static bool CarryOutPendingRoomChange();
+static void LoadPendingGame();
+
 LoopState g_loop;
 
 namespace {
@@ -232,7 +237,7 @@ void StepGame() {
   if (g_run.game_running && g_run.game_paused) DoSingleStep();
 }
 
-void DoSingleStep() {
+static void DoSingleStep() {
   ProcessMessages();
   DoGameStep();
   if (g_run.pending_room_change == kRoomChangeNone && g_run.automatic_draw) PresentAndBeginFrame();
@@ -240,7 +245,8 @@ void DoSingleStep() {
   ProcessMessages();
 }
 
-bool CarryOutPendingRoomChange() {
+// Carries out the pending room change; false when the game is to end.
+static bool CarryOutPendingRoomChange() {
   const int32_t change = g_run.pending_room_change;
   if (change == kRoomChangeNone) return true;
   if (change == kRoomChangeEnd || change == kRoomChangeAbort) {
@@ -258,7 +264,7 @@ bool CarryOutPendingRoomChange() {
   return true;
 }
 
-void RunStepLoop() {
+static void RunStepLoop() {
   if (!CarryOutPendingRoomChange()) return;
   InitFrameTimer();
   int64_t last = GetTimeMicroseconds();
@@ -431,7 +437,7 @@ void StartRoom(int32_t index, bool starting) {
   }
 }
 
-void EndRoom(bool ending) {
+static void EndRoom(bool ending) {
   CRoom* r = g_loop.current_room;
   if (!r) return;
   BeginTransition(g_run.transition_kind);
@@ -471,7 +477,7 @@ void EndGame() {
   if (g_game_end_hook) g_game_end_hook();
 }
 
-void LoadPendingGame() {
+static void LoadPendingGame() {
   g_run.pending_room_change = kRoomChangeNone;
   ClearInput();
   LoadGameFromFile(g_run.pending_load_file);

@@ -14,20 +14,13 @@ void RunGame();
 void PauseGame();
 void StopGame();
 void StepGame();
-void DoSingleStep();
 
 void StartGame();
 void EndGame();
 void StartRoom(int32_t index, bool starting);
-void EndRoom(bool ending);
 void ChangeRoom(int32_t index);
-void LoadPendingGame();
 void DoGameStep();
 void HandleSpecialKeys();
-void RunStepLoop();
-
-// Carries out the pending room change; false when the game is to end.
-bool CarryOutPendingRoomChange();
 
 // Frees every live room and carried instance without any event, then makes
 // rooms the live rooms and the slot of room the current room, which must

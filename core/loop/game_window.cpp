@@ -7,6 +7,9 @@
 #include "graphics/draw_device.h"
 #include "platform/desktop/display_modes.h"
 
+static void ApplyWindowSettings();
+static void SetRegionMouse(int32_t x, int32_t y);
+
 GameWindowState g_window;
 
 namespace {
@@ -67,7 +70,7 @@ void AttachWindow(platform::WindowHandle form) {
 platform::WindowHandle GetWindowForm() { return g_window.form; }
 platform::WindowHandle GetWindowHandle() { return g_window.form; }
 
-void RememberWindowGeometry() {
+static void RememberWindowGeometry() {
   if (g_window.full_screen || g_window.applying || g_window.form == nullptr) return;
   int32_t x, y, w, h;
   GetClientArea(x, y, w, h);
@@ -77,7 +80,7 @@ void RememberWindowGeometry() {
   g_window.client_height = h;
 }
 
-void ApplyWindowSettings() {
+static void ApplyWindowSettings() {
   if (g_window.form == nullptr) return;
   g_window.applying = true;
   platform::WindowHandle f = g_window.form;
@@ -348,7 +351,7 @@ void GetRegionDestRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
   y = RoundEven(std::trunc((double(ch) - h) / 2));
 }
 
-void WindowToRegionPoint(int32_t sx, int32_t sy, int32_t& x, int32_t& y) {
+static void WindowToRegionPoint(int32_t sx, int32_t sy, int32_t& x, int32_t& y) {
   int32_t cx, cy, cw, ch;
   GetClientArea(cx, cy, cw, ch);
   const double dx = double(sx) - cx, dy = double(sy) - cy;
@@ -442,7 +445,7 @@ void SetRoomMouse(int32_t x, int32_t y) {
   SetRegionMouse(x, y);
 }
 
-void SetRegionMouse(int32_t x, int32_t y) {
+static void SetRegionMouse(int32_t x, int32_t y) {
   int32_t cx, cy, cw, ch;
   GetClientArea(cx, cy, cw, ch);
   if (g_window.region_scale == 0) {

@@ -40,8 +40,6 @@ extern GameWindowState g_window;
 void AttachWindow(platform::WindowHandle form);
 platform::WindowHandle GetWindowForm();
 platform::WindowHandle GetWindowHandle();
-void RememberWindowGeometry();
-void ApplyWindowSettings();
 
 // ---- the form's handlers (the main window's event loop calls them) ----
 void FormPaint();
@@ -105,11 +103,9 @@ void GetRegionDestRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h);
 // RefreshScreen shows the frame again as it is. False without a device.
 bool PresentFrame();
 bool RefreshScreen();
-void WindowToRegionPoint(int32_t sx, int32_t sy, int32_t& x, int32_t& y);
 void WindowToRoomPoint(int32_t view, int32_t sx, int32_t sy, int32_t& x, int32_t& y);
 void WindowToRoomPointAnyView(int32_t sx, int32_t sy, int32_t& x, int32_t& y);
 void RoomToScreenPoint(int32_t view, int32_t& x, int32_t& y, double room_x, double room_y);
-void SetRegionMouse(int32_t x, int32_t y);
 
 // The actual client area: screen position and size (the window's own when
 // attached, else the remembered geometry).

@@ -11,6 +11,8 @@
 #include "platform/events/input_sdl.h"
 #include "platform/events/virtual_keys.h"
 
+static char CharacterOfKey(int32_t key, bool shift);
+
 InputState Input;
 
 InputState::InputState() {
@@ -53,9 +55,10 @@ void InstallInputHandlers() {
   ResetKeyMap();
 }
 
-void ClearKeyboardString() { Input.keyboard_string.clear(); }
+static void ClearKeyboardString() { Input.keyboard_string.clear(); }
 
-void ClearKeyboardState() {
+// lastkey, key, lastchar and the down, pressed and released tables.
+static void ClearKeyboardState() {
   Input.keyboard_lastkey = 0;
   Input.keyboard_key = 0;
   Input.keyboard_lastchar = 0;
@@ -149,7 +152,7 @@ void ResetKeyMap() {
 // --- Handlers ------------------------------------------------------------------
 
 // A page or a splash inside the game window takes the window's input.
-bool WindowCovered() { return IsGameInformationInWindow() || IsSplashInWindow(); }
+static bool WindowCovered() { return IsGameInformationInWindow() || IsSplashInWindow(); }
 
 void InputKeyDown(int32_t key) {
   if (WindowCovered()) return;
@@ -314,7 +317,10 @@ void ProcessSyntheticInput() {
   }
 }
 
-char CharacterOfKey(int32_t key, bool shift) {
+// The character a key types on a US layout (0 none): letters lower case
+// unless shift, digits, space, keypad digits and operators, OEM punctuation,
+// and the control characters of Backspace, Tab, Enter and Escape.
+static char CharacterOfKey(int32_t key, bool shift) {
   if (key >= 'A' && key <= 'Z') return static_cast<char>(shift ? key : key - 'A' + 'a');
   if (key >= '0' && key <= '9') {
     static const char kShiftedDigits[] = ")!@#$%^&*(";

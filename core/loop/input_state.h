@@ -60,9 +60,6 @@ void ResetInputState();
 // Readies the input state for a game: ClearInput and ResetKeyMap.
 void InstallInputHandlers();
 
-void ClearKeyboardString();
-// lastkey, key, lastchar and the down, pressed and released tables.
-void ClearKeyboardState();
 // lastbutton, button, the three button tables, both wheel flags and the
 // buttons kept for a covering window.
 void ClearMouseState();
@@ -160,7 +157,3 @@ bool IsSyntheticKeyHeld(int32_t key);
 // The keyboard as a direct query sees it (platform::QueryVirtualKeyDirect),
 // a synthesised key-down without its key-up counting as held.
 bool QueryKeyDirect(int32_t key);
-// The character a key types on a US layout (0 none): letters lower case
-// unless shift, digits, space, keypad digits and operators, OEM punctuation,
-// and the control characters of Backspace, Tab, Enter and Escape.
-char CharacterOfKey(int32_t key, bool shift);

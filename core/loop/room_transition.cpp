@@ -83,7 +83,9 @@ bool DefineTransitionByName(int32_t kind, const std::string& name) {
   return true;
 }
 
-void CallUserTransition(int32_t kind, double t) {
+// Runs the user kind's function with (old surface, new surface, width,
+// height, t) on a temporary instance; its errors are reported, not fatal.
+static void CallUserTransition(int32_t kind, double t) {
   if (!UserTransitionExists(kind)) {
     ReportError("Transition Function does not exist.", false);
     return;

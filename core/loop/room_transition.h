@@ -26,9 +26,6 @@ void DefineTransition(int32_t kind, const std::string& name, int32_t value);
 // Looks the name up among the functions; false (nothing defined) when none
 // has it.
 bool DefineTransitionByName(int32_t kind, const std::string& name);
-// Runs the user kind's function with (old surface, new surface, width,
-// height, t) on a temporary instance; its errors are reported, not fatal.
-void CallUserTransition(int32_t kind, double t);
 
 // At the end of a room: pictures the old room and directs drawing into the
 // picture of the new one. Always true.

@@ -7,6 +7,8 @@
 #include "core/loop/step_iteration.h"
 #include "core/loop/game_window.h"
 
+static void FireJoystickEvent(int32_t number);
+
 namespace {
 
 constexpr int32_t kFirstKey = 8;
@@ -75,15 +77,17 @@ void SetMousePositionSource(TMousePositionSource source) { g_step_input.mouse_so
 
 void ResetStepInputState() { g_step_input.mouse = RStepMousePositions{}; }
 
-void FireMouseEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
-void FireJoystickEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
+// Mouse events of that number for all listed instances (no position test).
+static void FireMouseEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
+static void FireJoystickEvent(int32_t number) { FireListedEvent(kEventTypeMouse, number); }
 
-void FireMouseEventAtCursor(int32_t number) {
+// Mouse events of that number for the listed instances under the mouse.
+static void FireMouseEventAtCursor(int32_t number) {
   const RStepMousePositions& m = g_step_input.mouse;
   FireMouseWhere(number, m.x, m.y, true, 0, 0, false, false);
 }
 
-void HandleMouseEnterLeave() {
+static void HandleMouseEnterLeave() {
   const RStepMousePositions& m = g_step_input.mouse;
   FireMouseWhere(kMouseEnter, m.x, m.y, true, m.previous_x, m.previous_y, true, false);
   if (!NoRoomChangePending()) return;

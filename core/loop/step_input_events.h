@@ -9,13 +9,6 @@ void HandleKeyboardEvents();
 void HandleJoystickEvents();
 void HandleMouseEvents();
 
-// Mouse events of that number for all listed instances (no position test).
-void FireMouseEvent(int32_t number);
-void FireJoystickEvent(int32_t number);
-// Mouse events of that number for the listed instances under the mouse.
-void FireMouseEventAtCursor(int32_t number);
-void HandleMouseEnterLeave();
-
 // A joystick read: six axes 0 to 65535 (centre 32767), the held buttons
 // (bit k - 1 for button k), the point of view and what the device has.
 using RJoystickState = platform::RJoystickState;

@@ -287,6 +287,5 @@ void DrawParticleSystemsAtDepth(double depth);
 
 // Polar and cartesian forms with y growing downwards (90 degrees is up).
 void VectorToDirection(double& direction, double& length, double x, double y);
-void DirectionToVector(double& dx, double& dy, double direction, double length);
 // The wiggle wave of period 24, 20 or 16 steps: -1 at k = 0, +1 at k = P / 2.
 double ParticleWiggle(int64_t k, int32_t period);

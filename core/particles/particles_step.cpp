@@ -12,6 +12,8 @@
 #include "graphics/draw_device.h"
 #include "script/random.h"
 
+static void DirectionToVector(double& dx, double& dy, double direction, double length);
+
 namespace {
 
 constexpr double kDegrees = std::numbers::pi / 180;
@@ -325,7 +327,7 @@ void VectorToDirection(double& direction, double& length, double x, double y) {
   length = std::sqrt(x * x + y * y);
 }
 
-void DirectionToVector(double& dx, double& dy, double direction, double length) {
+static void DirectionToVector(double& dx, double& dy, double direction, double length) {
   dx = std::cos(direction * kDegrees) * length;
   dy = -std::sin(direction * kDegrees) * length;
 }

@@ -58,7 +58,9 @@ std::vector<std::string> SplitLines(const CStream& s) {
 
 }  // namespace
 
-bool IsPlainFileName(const std::string& name) {
+// A name that may stand as one component of a path inside the temporary
+// folder: not empty, no separators, no drive, not "." or "..".
+static bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
 }

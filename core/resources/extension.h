@@ -102,7 +102,3 @@ class CExtensionPackage {
   bool WriteFiles(CStream& data);
   bool MakePackageFolder(std::string& folder) const;
 };
-
-// A name that may stand as one component of a path inside the temporary
-// folder: not empty, no separators, no drive, not "." or "..".
-bool IsPlainFileName(const std::string& name);

@@ -211,7 +211,7 @@ void ResetExtensionState() {
   ResetExternalFunctions();
 }
 
-int32_t GetExtensionPackageCount() { return int32_t(State().packages.size()); }
+static int32_t GetExtensionPackageCount() { return int32_t(State().packages.size()); }
 
 CExtensionPackage* GetExtensionPackage(int32_t index) {
   if (index < 0 || index >= GetExtensionPackageCount()) return nullptr;

@@ -35,7 +35,6 @@ bool CallExtensionFinalFunctions();
 // No packages and no external functions, every library freed (the end of a
 // run, and a fresh start within one process).
 void ResetExtensionState();
-int32_t GetExtensionPackageCount();
 CExtensionPackage* GetExtensionPackage(int32_t index);
 
 // The first function, in package and file order, with exactly this name; -1

@@ -9,7 +9,7 @@ CResourceTable<CPath>& PathTable() {
 }
 
 bool LoadPaths(CStream& s) { return LoadResourceSection(s, PathTable()); }
-int32_t GetPathCount() { return PathTable().Count(); }
+static int32_t GetPathCount() { return PathTable().Count(); }
 bool PathExists(int32_t index) { return PathTable().Exists(index); }
 CPath* GetPath(int32_t index) { return PathTable().Get(index); }
 std::string GetPathName(int32_t index) { return PathTable().Name(index); }

@@ -11,7 +11,6 @@ template <class T>
 class CResourceTable;
 
 bool LoadPaths(CStream& s);
-int32_t GetPathCount();
 bool PathExists(int32_t index);
 // None outside 0 .. count - 1; a slot inside may be empty as well.
 CPath* GetPath(int32_t index);

@@ -95,9 +95,9 @@ bool LoadRoomOrder(CStream& s) {
   return true;
 }
 
-int32_t GetRoomOrderCount() { return int32_t(Table().order.size()); }
+static int32_t GetRoomOrderCount() { return int32_t(Table().order.size()); }
 
-int32_t GetRoomOrderEntry(int32_t position) {
+static int32_t GetRoomOrderEntry(int32_t position) {
   if (position < 0 || position >= GetRoomOrderCount()) return -1;
   return Table().order[size_t(position)];
 }

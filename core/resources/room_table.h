@@ -27,8 +27,6 @@ int32_t DuplicateRoom(int32_t index);
 bool AssignRoom(int32_t destination, int32_t source);
 
 bool LoadRoomOrder(CStream& s);
-int32_t GetRoomOrderCount();
-int32_t GetRoomOrderEntry(int32_t position);
 int32_t GetFirstRoom();
 int32_t GetLastRoom();
 int32_t GetPreviousRoom(int32_t room);

@@ -12,6 +12,8 @@
 #include "platform/files/path_translate.h"
 #include "sound/sound_engine.h"
 
+static std::string SafeSoundExtension(const std::string& file_type);
+
 namespace {
 
 bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -42,7 +44,10 @@ bool MoveDataToTemporaryFile(CSound& sound) {
 
 }  // namespace
 
-std::string SafeSoundExtension(const std::string& file_type) {
+// The extension a temporary file may take from a sound's file type: a dot and
+// up to 8 letters and digits; anything else gives no extension, so names from
+// the game data can never leave the temporary folder.
+static std::string SafeSoundExtension(const std::string& file_type) {
   if (file_type.size() < 2 || file_type.size() > 9 || file_type[0] != '.') return "";
   for (size_t i = 1; i < file_type.size(); ++i)
     if (!IsAlnum(file_type[i])) return "";
@@ -68,7 +73,7 @@ void PrepareSound(CSound& sound) {
   }
 }
 
-void PrepareSoundIfPreload(CSound& sound) {
+static void PrepareSoundIfPreload(CSound& sound) {
   if (sound.preload) PrepareSound(sound);
 }
 
@@ -82,12 +87,15 @@ void DiscardSound(CSound& sound) {
   sound.sample = -1;
 }
 
-void ClearSoundResource(CSound& sound) {
+// CSound::Clear that also frees the engine sample.
+static void ClearSoundResource(CSound& sound) {
   DiscardSound(sound);
   sound.Clear();
 }
 
-bool LoadSoundFromFile(CSound& sound, const std::string& file, int32_t kind, bool preload) {
+// Clears the sound and fills it from a sound file; false when the file does
+// not exist (the sound stays cleared).
+static bool LoadSoundFromFile(CSound& sound, const std::string& file, int32_t kind, bool preload) {
   ClearSoundResource(sound);
   std::vector<uint8_t> bytes;
   std::string path = platform::NativePath(file);

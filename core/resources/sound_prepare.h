@@ -13,18 +13,12 @@ class CSound;
 // A kind 0-2 sound the engine cannot play from memory becomes kind 3 for good:
 // its bytes go to a new file in the temporary folder and play from there.
 void PrepareSound(CSound& sound);
-void PrepareSoundIfPreload(CSound& sound);
 // The engine sample, preparing the sound first when it has none; -1 when it
 // cannot be prepared.
 int32_t GetSoundSampleIndex(CSound& sound);
 // Frees the engine sample; the bytes (or the temporary file) stay, so the
 // sound can be prepared again.
 void DiscardSound(CSound& sound);
-// CSound::Clear that also frees the engine sample.
-void ClearSoundResource(CSound& sound);
-// Clears the sound and fills it from a sound file; false when the file does
-// not exist (the sound stays cleared).
-bool LoadSoundFromFile(CSound& sound, const std::string& file, int32_t kind, bool preload);
 
 // Prepares every sound marked for preloading, in index order; always true.
 bool PrepareAllSounds();
@@ -37,8 +31,3 @@ int32_t AddSound(const std::string& file, int32_t kind, bool preload);
 bool ReplaceSound(int32_t index, const std::string& file, int32_t kind, bool preload);
 // Frees the sound and empties its slot and name; the count stays.
 bool DeleteSound(int32_t index);
-
-// The extension a temporary file may take from a sound's file type: a dot and
-// up to 8 letters and digits; anything else gives no extension, so names from
-// the game data can never leave the temporary folder.
-std::string SafeSoundExtension(const std::string& file_type);

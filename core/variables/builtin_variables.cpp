@@ -222,7 +222,7 @@ static_assert(sizeof(kInstanceVariables) / sizeof(kInstanceVariables[0]) == kIns
 
 }  // namespace
 
-void RegisterInstanceVariables() {
+static void RegisterInstanceVariables() {
   for (const RVariableEntry& e : kInstanceVariables) RegisterVariable(e.name, e.getter, e.setter, e.setter != nullptr);
 }
 

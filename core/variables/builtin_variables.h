@@ -13,8 +13,7 @@
 // code is compiled; later calls do nothing.
 void RegisterBuiltinVariables();
 
-// The two halves, in the order RegisterBuiltinVariables calls them.
-void RegisterInstanceVariables();
+// The global half, which RegisterBuiltinVariables registers second.
 void RegisterGlobalVariables();
 
 constexpr int32_t kInstanceVariableCount = 51;

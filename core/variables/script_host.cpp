@@ -92,7 +92,8 @@ void AfterError(bool fatal) {
 
 }  // namespace
 
-RScriptHost GameScriptHost() {
+// The host table of the game.
+static RScriptHost GameScriptHost() {
   return RScriptHost{
       .instance_count = InstanceCount,
       .instance_at = InstanceAt,

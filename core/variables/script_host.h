@@ -5,8 +5,6 @@
 
 #include "script/script_host.h"
 
-// The host table of the game.
-RScriptHost GameScriptHost();
 // Installs it; the program's start-up calls this before any code runs, and
 // so does every test that runs code in a game of its own.
 void InstallGameScriptHost();

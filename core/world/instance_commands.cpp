@@ -274,7 +274,7 @@ bool IsPlaceFree(CInstance* self, double x, double y) {
   return FindMeetingAt(self, kTargetAll, true, x, y) == nullptr;
 }
 
-bool IsPlaceClear(CInstance* self, bool all, double x, double y) {
+static bool IsPlaceClear(CInstance* self, bool all, double x, double y) {
   return all ? IsPlaceEmpty(self, x, y) : IsPlaceFree(self, x, y);
 }
 

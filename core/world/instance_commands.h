@@ -42,7 +42,6 @@ CInstance* FindInstanceAtPlace(CInstance* self, int32_t obj, double x, double y)
 bool IsPlaceMeeting(CInstance* self, int32_t obj, double x, double y);
 bool IsPlaceEmpty(CInstance* self, double x, double y);
 bool IsPlaceFree(CInstance* self, double x, double y);
-bool IsPlaceClear(CInstance* self, bool all, double x, double y);
 
 void SnapInstanceToGrid(CInstance* self, double hsnap, double vsnap);
 // Moves self to a free place drawn at random in the room: whole positions,

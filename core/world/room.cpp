@@ -13,6 +13,8 @@
 #include "core/loop/run_state.h"
 #include "base/stream.h"
 
+static CRoom* CollisionGridRoom();
+
 namespace {
 
 // The smallest record each count announces, used to refuse counts that the
@@ -221,7 +223,7 @@ void UseCollisionGrid(CRoom* room) {
   if (room) room->CollisionGrid().Invalidate();
 }
 
-CRoom* CollisionGridRoom() { return grid_room; }
+static CRoom* CollisionGridRoom() { return grid_room; }
 
 void CRoom::FreeInstances() {
   for (CInstance* i : instances) delete i;

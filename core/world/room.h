@@ -209,4 +209,3 @@ void Transfer(IO& io, CRoom& room);
 // The room whose instances' bounding box changes feed its broad phase (the
 // live room being played). Switching rooms rebuilds the grid on its next use.
 void UseCollisionGrid(CRoom* room);
-CRoom* CollisionGridRoom();

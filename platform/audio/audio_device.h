@@ -39,6 +39,5 @@ bool MusicOpen(const std::string& path);
 bool MusicPlay(bool loop);
 void MusicStop();
 bool MusicIsPlaying();
-void MusicClose();
 
 }  // namespace platform

@@ -67,6 +67,8 @@ bool OpenAudioOutput(AudioMixFn mix, void* user) {
   return true;
 }
 
+static void MusicClose();
+
 void CloseAudioOutput() {
   if (!g_audio.open) return;
   MusicClose();
@@ -113,7 +115,7 @@ void MusicStop() {
 
 bool MusicIsPlaying() { return g_audio.open && g_audio.music && Mix_PlayingMusic() && !Mix_PausedMusic(); }
 
-void MusicClose() {
+static void MusicClose() {
   if (!g_audio.music) return;
   Mix_HaltMusic();
   Mix_FreeMusic(g_audio.music);

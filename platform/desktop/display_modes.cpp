@@ -64,7 +64,8 @@ RDisplayMode DisplayCurrentMode() {
   return out;
 }
 
-bool DisplayTestMode(const RDisplayMode& request) {
+// True when a mode exists that matches every value of 1 or more.
+static bool DisplayTestMode(const RDisplayMode& request) {
   SDL_DisplayMode m;
   return FindMode(request, m);
 }
@@ -83,7 +84,8 @@ static void ReleaseModeFromWindow() {
     SDL_SetWindowFullscreen(w, WindowWantsFullScreen(g_display.window) ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-bool DisplaySetMode(const RDisplayMode& request) {
+// Applies a matching mode for this run only; false when none matches.
+static bool DisplaySetMode(const RDisplayMode& request) {
   SDL_DisplayMode m;
   if (!FindMode(request, m)) return false;
   g_display.mode_set = true;
@@ -121,7 +123,7 @@ void DisplayMousePosition(int32_t& x, int32_t& y) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_GetGlobalMouseState(&x, &y);
 }
 
-void DisplaySetMousePosition(int32_t x, int32_t y) {
+static void DisplaySetMousePosition(int32_t x, int32_t y) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_WarpMouseGlobal(x, y);
 }
 

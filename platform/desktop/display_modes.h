@@ -18,10 +18,6 @@ struct RDisplayMode {
 // The mode in force: the set mode when one is set, else the desktop's.
 // Without a video driver: 1024 x 768, 32 bits, 60 Hz.
 RDisplayMode DisplayCurrentMode();
-// True when a mode exists that matches every value of 1 or more.
-bool DisplayTestMode(const RDisplayMode& request);
-// Applies a matching mode for this run only; false when none matches.
-bool DisplaySetMode(const RDisplayMode& request);
 // Back to the desktop's own mode.
 void DisplayResetMode();
 // The window that a set mode makes full screen.
@@ -33,7 +29,6 @@ bool DisplayModeHeldBy(WindowHandle window);
 bool DisplayModeReadable(WindowHandle window);
 
 void DisplayMousePosition(int32_t& x, int32_t& y);
-void DisplaySetMousePosition(int32_t x, int32_t y);
 
 }  // namespace platform
 

@@ -284,7 +284,7 @@ bool WindowIsFullScreen(WindowHandle w) {
 void WindowSetMinimumSize(WindowHandle w, int32_t width, int32_t height) {
   if (Usable(w)) SDL_SetWindowMinimumSize(w->sdl, width < 1 ? 1 : width, height < 1 ? 1 : height);
 }
-bool WindowHasFocus(WindowHandle w) {
+static bool WindowHasFocus(WindowHandle w) {
   return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 bool WindowIsActive(WindowHandle w) {

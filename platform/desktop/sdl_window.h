@@ -71,7 +71,6 @@ bool WindowIsFullScreen(WindowHandle w);
 // window full screen meanwhile).
 bool WindowWantsFullScreen(WindowHandle w);
 void WindowSetMinimumSize(WindowHandle w, int32_t width, int32_t height);
-bool WindowHasFocus(WindowHandle w);
 // Whether the window counts as the active one: it has the keyboard focus, or
 // the video driver has no screen on which another window could take it
 // (offscreen, dummy). A null window counts as active.

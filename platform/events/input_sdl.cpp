@@ -132,7 +132,9 @@ int MouseButtonFromSdl(uint8_t sdl_button) {
   }
 }
 
-bool IsVirtualKeyHeldNow(int32_t key) {
+// The system keyboard now: whether the key (or mouse button) is held, and
+// the Num Lock state. Keys the game synthesised are the game's to add.
+static bool IsVirtualKeyHeldNow(int32_t key) {
   const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
   switch (key) {
     case vk::kLButton: return (buttons & SDL_BUTTON_LMASK) != 0;

@@ -18,9 +18,6 @@ int VirtualKeyFromSdl(int32_t keycode, int32_t scancode, uint16_t mod);
 // windows alike: 1 left, 2 right, 3 middle, and 1 for any other button.
 int MouseButtonFromSdl(uint8_t sdl_button);
 
-// The system keyboard now: whether the key (or mouse button) is held, and
-// the Num Lock state. Keys the game synthesised are the game's to add.
-bool IsVirtualKeyHeldNow(int32_t key);
 // The system keyboard as a direct query sees it: the key is held now, or was
 // pressed (in any of the program's windows, or synthesised) since the
 // previous direct query of that key. Each query starts the key's count anew.

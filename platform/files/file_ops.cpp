@@ -317,7 +317,6 @@ bool TakeLockWithin(int fd, const std::string& folder, int wait_ms, bool& gave_u
 }  // namespace
 
 void SetFolderLockWait(int milliseconds) { g_folder_lock_wait_ms = std::max(0, milliseconds); }
-int FolderLockWait() { return g_folder_lock_wait_ms; }
 
 FolderLock::FolderLock(const std::string& folder) {
   const std::string name = folder.empty() ? std::string(".") : folder;

@@ -121,6 +121,5 @@ class FolderLock {
 // How long a FolderLock waits for another holder, in milliseconds (at
 // start 10,000); tests shorten it.
 void SetFolderLockWait(int milliseconds);
-int FolderLockWait();
 
 }  // namespace platform

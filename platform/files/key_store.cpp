@@ -206,7 +206,8 @@ struct RPhysicalLine {
 
 }  // namespace
 
-std::string NormaliseKeyPath(const std::string& key) {
+// Normalised key path: no leading or trailing separators, "\" separators.
+static std::string NormaliseKeyPath(const std::string& key) {
   std::string k = key;
   for (char& c : k)
     if (c == '/') c = '\\';
@@ -717,8 +718,6 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
 }  // namespace
 
 void SetKeyStoreLimits(const RKeyStoreLimits& limits) { g_limits = limits; }
-
-const RKeyStoreLimits& KeyStoreLimits() { return g_limits; }
 
 KeyStoreFileState KeyStoreState(KeyRoot root) {
   EStoreFile state = EStoreFile::Missing;

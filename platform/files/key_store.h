@@ -65,7 +65,6 @@ struct RKeyStoreLimits {
 };
 // The limits of every store file; tests make them small.
 void SetKeyStoreLimits(const RKeyStoreLimits& limits);
-const RKeyStoreLimits& KeyStoreLimits();
 
 // Whether the root's file is missing (no value at all), read, or there but
 // not readable (not a regular file, past the read limit, no rights).
@@ -106,9 +105,6 @@ using KeyValueReader = std::function<bool(const std::string& name, RKeyValue& va
 // the file (none: the file stays as it is).
 bool KeyStoreUpdateValues(KeyRoot root, const std::string& key,
                           const std::function<RNamedKeyValues(const KeyValueReader& read)>& change);
-
-// Normalised key path: no leading or trailing separators, "\" separators.
-std::string NormaliseKeyPath(const std::string& key);
 
 // What the reader takes from a file: a key's own line (it exists even
 // without values) or a value, in file order.

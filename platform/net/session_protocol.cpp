@@ -97,7 +97,8 @@ uint32_t NewPlayerId(const std::vector<RPlayerEntry>& taken) {
   }
 }
 
-RAppGuid NewInstance() {
+// A fresh random id for a created session.
+static RAppGuid NewInstance() {
   std::random_device device;
   RAppGuid guid;
   for (uint8_t& b : guid) b = uint8_t(device());

@@ -63,8 +63,6 @@ static_assert(1 + 1 + 4 + kMaxControlPlayers * (4 + 4 + 2 + 32 + 4 + kMaxPlayerN
 
 // A player id that is not 0 and not among the players taken.
 uint32_t NewPlayerId(const std::vector<RPlayerEntry>& taken);
-// A fresh random id for a created session.
-RAppGuid NewInstance();
 
 // What one end knows of the session it is in, the same for every kind of
 // link: the kinds differ only in how their bytes travel.

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-RNiceLevels NiceLevelsFor(int32_t level) {
+// Levels -3 (idle) to 3 (highest); any other level is normal.
+static RNiceLevels NiceLevelsFor(int32_t level) {
   switch (level) {
     case -3: return {19, 19};   // idle class, idle thread
     case -2: return {0, 10};    // normal class, lowest thread

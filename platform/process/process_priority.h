@@ -13,8 +13,6 @@ struct RNiceLevels {
   int thread = 0;   // the calling thread, on top of that
 };
 
-// Levels -3 (idle) to 3 (highest); any other level is normal.
-RNiceLevels NiceLevelsFor(int32_t level);
 // Applies NiceLevelsFor(level): the process's threads first, then the
 // calling thread.
 void SetProgramPriority(int32_t level);
