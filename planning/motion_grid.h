@@ -12,7 +12,7 @@ class CPath;
 
 class CGrid {
  public:
-  // Call only with sizes ValidGridSize accepts.
+  // Call only with a size CreateGrid accepts.
   CGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cell_width, int32_t cell_height);
 
   void Clear();

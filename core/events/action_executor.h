@@ -23,9 +23,10 @@ void RunLibraryInitCode();
 // or its code. ExecuteQuestionAction answers (result >= 0.5) xor not.
 void ExecuteAction(CInstance* self, CInstance* other, const CAction& action);
 bool ExecuteQuestionAction(CInstance* self, CInstance* other, const CAction& action);
-// RunPlainCodeAction with the action's compiled code (null runs nothing)
-// and relative choice taken out beforehand; inline, as every event that is
-// one code action runs through it.
+// The code route of a code action without arguments, given its compiled
+// code (null runs nothing) and relative choice: the choice holds while the
+// code runs, and an error is shown and cleared. Inline, as every event that
+// is one code action runs through it.
 inline void RunRelativeCode(CInstance* self, CInstance* other, const CCode* code, bool relative, RValue& result) {
   const bool saved_relative = g_event.argument_relative;
   g_event.argument_relative = relative;

@@ -9,6 +9,12 @@
 
 namespace platform {
 
+// The niceness a level gives.
+struct RNiceLevels {
+  int process = 0;  // every thread of the process
+  int thread = 0;   // the calling thread, on top of that
+};
+
 // Levels -3 (idle) to 3 (highest); any other level is normal.
 static RNiceLevels NiceLevelsFor(int32_t level) {
   switch (level) {

@@ -8,13 +8,8 @@
 
 namespace platform {
 
-struct RNiceLevels {
-  int process = 0;  // every thread of the process
-  int thread = 0;   // the calling thread, on top of that
-};
-
-// Applies NiceLevelsFor(level): the process's threads first, then the
-// calling thread.
+// Levels -3 (idle) to 3 (highest), any other level normal, applied to the
+// process's threads first, then to the calling thread.
 void SetProgramPriority(int32_t level);
 
 }  // namespace platform
