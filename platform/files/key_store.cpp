@@ -567,6 +567,10 @@ enum class EStoreFile { Missing, Read, Refused };
 // keep the file well under it.
 RKeyStoreLimits g_limits;
 
+// The line ends the reader makes records for (bytes of 10, as it reserves
+// them, so also in UTF-16 files).
+uint64_t LineEnds(std::string_view bytes) { return uint64_t(std::count(bytes.begin(), bytes.end(), '\n')); }
+
 // Opens the file without blocking (a FIFO in its place would block open()
 // until a writer came) and reads it only when it is a regular file; st
 // describes what was read. No lock: writers replace the file by a rename,
@@ -594,6 +598,7 @@ EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct sta
     }
   }
   close(fd);
+  if (result == EStoreFile::Read && LineEnds(bytes) > g_limits.read_lines) result = EStoreFile::Refused;
   return result;
 }
 
@@ -682,13 +687,19 @@ bool WriteTargetOf(const std::string& path, std::string& target) {
   return false;
 }
 
-// Whether a change that took the key's lines from key_before bytes to
-// key_after, and the file from before to after, stays within the budget;
-// one that leaves the file no larger always does.
-bool WithinBudget(size_t key_before, size_t key_after, size_t before, size_t after) {
-  const bool key_ok = key_after <= key_before || key_after <= g_limits.key_bytes;
-  const bool file_ok = after <= before || after <= g_limits.store_bytes;
-  return key_ok && file_ok;
+// The size of a file as the budget counts it.
+struct RStoreSize {
+  size_t key_bytes = 0, bytes = 0;
+  uint64_t lines = 0;
+};
+
+// Whether a change from before to after stays within the budget; one that
+// leaves the file no larger always does.
+bool WithinBudget(const RStoreSize& before, const RStoreSize& after) {
+  const bool key_ok = after.key_bytes <= before.key_bytes || after.key_bytes <= g_limits.key_bytes;
+  const bool file_ok = after.bytes <= before.bytes || after.bytes <= g_limits.store_bytes;
+  const bool lines_ok = after.lines <= before.lines || after.lines <= g_limits.read_lines;
+  return key_ok && file_ok && lines_ok;
 }
 
 // Reads, changes and replaces the root's file under the folder lock; change
@@ -705,12 +716,13 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
   std::string bytes;
   struct stat st {};
   if (ReadStoreFile(path, bytes, st) == EStoreFile::Refused) return false;
+  RStoreSize before{0, bytes.size(), LineEnds(bytes)};
   CKeyStoreText text(std::move(bytes), root);
-  const size_t before = text.Size(), key_before = text.KeyBytes(key);
+  before.key_bytes = text.KeyBytes(key);
   bool ok = true;
   if (!change(text, ok)) return ok;
   const std::string out = text.Bytes();
-  if (!WithinBudget(key_before, text.KeyBytes(key), before, out.size())) return false;
+  if (!WithinBudget(before, {text.KeyBytes(key), out.size(), LineEnds(out)})) return false;
   ForgetParsedRoot(root);
   return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(out.data()), out.size());
 }

@@ -27,14 +27,15 @@
 // the form of the file's first key line (with the root's name or without).
 // Each write replaces the file atomically (temporary file + rename) under an
 // advisory lock, waited for a bounded time. A store file that is not a
-// regular file (a FIFO, a device, a folder) or is past the read limit is
-// neither read nor written. A store file that is a symbolic link is read
+// regular file (a FIFO, a device, a folder) or is past the read limit (of
+// bytes or of lines) is neither read nor written. A store file that is a symbolic link is read
 // through it and written in place of its target, when that is a regular
 // file of this user; else it is not written.
 //
 // Writes are held to a budget, so that no game can grow the file past what
 // the store reads: a write that would make one key's lines, or the whole
-// file, larger than its limit (and larger than before) is refused.
+// file, larger than its limit, or give the file more lines than the reader
+// takes (and more than before), is refused.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,9 @@ struct RKeyStoreLimits {
   uint64_t key_bytes = uint64_t(16) << 20;     // the lines of one key
   uint64_t store_bytes = uint64_t(256) << 20;  // one root's file, as writes leave it
   uint64_t read_bytes = uint64_t(1) << 30;     // a file past this is not read
+  // The reader keeps a record of every line, many times the size of a short
+  // one: a file of more line ends than this is not read.
+  uint64_t read_lines = uint64_t(4) << 20;
 };
 // The limits of every store file; tests make them small.
 void SetKeyStoreLimits(const RKeyStoreLimits& limits);

@@ -99,6 +99,30 @@ TEST_F(SecureStore, AStoreThatCannotBeReadKeepsSecureModeOn) {
   EXPECT_EQ(said, "");
 }
 
+// Each line costs the reader a record many times its own size: a file of
+// millions of line ends, far below the byte limit, would take gigabytes to
+// read. It counts as a file that cannot be read, and is never replaced.
+TEST_F(SecureStore, AStoreFloodedWithLinesIsNotRead) {
+  const std::string flooded = "[Software\\A]\n\"v\"=\"x\"\n" + std::string(size_t(5) << 20, '\n');
+  WriteStore(flooded);
+  EXPECT_EQ(platform::KeyStoreState(KeyRoot::CurrentUser), platform::KeyStoreFileState::Unreadable);
+  std::string said;
+  EXPECT_TRUE(SecureModeRead(said));
+  EXPECT_FALSE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "w", Text("y")));
+  EXPECT_EQ(fs::file_size(store_), flooded.size());
+
+  // Writes are held to that count too: a game that makes key after key
+  // never takes the file past what is read.
+  WriteStore("[Software\\A]\n\"v\"=\"x\"\n");
+  platform::RKeyStoreLimits limits;
+  limits.read_lines = 8;
+  platform::SetKeyStoreLimits(limits);
+  for (int k = 1; k <= 4; ++k)  // each new key: a blank line and its own
+    EXPECT_EQ(platform::KeyStoreCreateKey(KeyRoot::CurrentUser, "K" + std::to_string(k)), k <= 3) << k;
+  EXPECT_EQ(platform::KeyStoreState(KeyRoot::CurrentUser), platform::KeyStoreFileState::Read);
+  EXPECT_TRUE(platform::KeyStoreKeyExists(KeyRoot::CurrentUser, "K3"));
+}
+
 // A game in secure mode may write only its own key, but may write as much
 // as it likes there: the budget refuses what would take the store past what
 // it reads, so the next start still finds the preference.
