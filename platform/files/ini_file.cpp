@@ -1,7 +1,9 @@
 #include "platform/files/ini_file.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/files/atomic_file.h"
@@ -58,6 +60,19 @@ std::vector<RIniLine> LoadLines(const std::string& path) {
   return ParseIniText(std::string(bytes.begin(), bytes.end()));
 }
 
+// The lines of a file to be replaced: none when it is missing, false when it
+// is there but cannot be read (no rights, not a regular file), as replacing
+// it would lose what it holds.
+bool LoadLinesToChange(const std::string& path, std::vector<RIniLine>& lines) {
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(path, bytes)) {
+    lines = ParseIniText(std::string(bytes.begin(), bytes.end()));
+    return true;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 // Index of the first header of the section, or lines.size().
 size_t FindSection(const std::vector<RIniLine>& lines, const std::string& section) {
   for (size_t i = 0; i < lines.size(); ++i)
@@ -94,7 +109,8 @@ bool UpdateFile(const std::string& path, Change change) {
   std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
   FolderLock lock(folder);
   if (lock.GaveUp()) return false;
-  std::vector<RIniLine> lines = LoadLines(path);
+  std::vector<RIniLine> lines;
+  if (!LoadLinesToChange(path, lines)) return false;
   if (!change(lines)) return true;
   std::string text = FormatIniLines(lines);
   return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());

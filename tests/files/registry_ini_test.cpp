@@ -2,6 +2,7 @@
 // game's INI file: values, roots, messages, Windows profile semantics, and
 // that nothing is lost when a writer is killed or two write at once.
 #include <signal.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +184,28 @@ TEST_F(RegistryIni, IniFilesFollowWindowsProfileSemantics) {
   EXPECT_EQ(Call("ini_read_string", {"q", "s", "d"}).Str(), "");
   EXPECT_EQ(Call("ini_read_string", {"q", "one", "d"}).Str(), "\"");
   EXPECT_TRUE(TakeMessages().empty());
+}
+
+// An INI file there that this user cannot read, in a folder it may write
+// (another user's file in a shared game folder): a write would replace it
+// with a file of the one value, so it fails and the file stays.
+TEST_F(RegistryIni, AnIniFileThatCannotBeReadIsNeverReplaced) {
+  const std::string kept = "[a]\r\nk=1\r\n";
+  Write("game.ini", kept);
+  Call("ini_open", {"game.ini"});
+  ASSERT_EQ(chmod(PathOf("game.ini").c_str(), 0200), 0);
+  // Root reads every file: its file-system checks are made as nobody's.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+    setfsuid(65534);
+  }
+  Call("ini_write_string", {"b", "x", "2"});
+  Call("ini_write_real", {"a", "k", 2.0});
+  if (root) setfsuid(0);
+  chmod(PathOf("game.ini").c_str(), 0600);
+  EXPECT_EQ(Read("game.ini"), kept);
+  EXPECT_EQ(TakeMessages(), (Messages{"Error writing INI file.", "Error writing INI file."}));
 }
 
 TEST_F(RegistryIni, IniRealsInBothDirections) {
