@@ -28,9 +28,9 @@
 // Each write replaces the file atomically (temporary file + rename) under an
 // advisory lock, waited for a bounded time. A store file that is not a
 // regular file (a FIFO, a device, a folder) or is past the read limit (of
-// bytes or of lines) is neither read nor written. A store file that is a symbolic link is read
-// through it and written in place of its target, when that is a regular
-// file of this user; else it is not written.
+// bytes or of lines) is neither read nor written. A store file that is a
+// symbolic link is read through it and written in place of its target, when
+// that is a regular file of this user; else it is not written.
 //
 // Writes are held to a budget, so that no game can grow the file past what
 // the store reads: a write that would make one key's lines, or the whole
