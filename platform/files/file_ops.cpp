@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 
 namespace platform {
 
@@ -35,28 +36,57 @@ bool IsExecutableFile(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  out.clear();
-  // Without blocking: a FIFO in the file's place would block open() until
-  // a writer came. Only a regular file is read.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  out.resize(size_t(st.st_size));
+// Opens a regular file for reading, without blocking: a FIFO in the file's
+// place would block open() until a writer came. -1 for anything else.
+static int OpenRegularFile(const std::string& path, struct stat& st) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  close(fd);
+  return -1;
+}
+
+// Whether size bytes could be held in memory at all: a sparse file of
+// terabytes is refused up front instead of ending the program when its
+// buffer cannot be made.
+static bool FitsInMemory(uint64_t size) {
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+  return pages <= 0 || page_size <= 0 || size <= uint64_t(pages) * uint64_t(page_size);
+}
+
+// Reads up to out.size() bytes; false on a read error, so that a caller
+// never takes the part read for the whole file. The file may have shrunk
+// meanwhile: out then holds what was there.
+static bool ReadAll(int fd, std::vector<uint8_t>& out) {
   size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = read(fd, out.data() + done, out.size() - done);
+    const ssize_t n = read(fd, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return false;
+    if (n == 0) break;
     done += size_t(n);
   }
-  close(fd);
   out.resize(done);
   return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  struct stat st;
+  const int fd = OpenRegularFile(path, st);
+  if (fd < 0) return false;
+  bool ok = FitsInMemory(uint64_t(st.st_size));
+  if (ok) {
+    try {
+      out.resize(size_t(st.st_size));
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  ok = ok && ReadAll(fd, out);
+  close(fd);
+  if (!ok) out.clear();
+  return ok;
 }
 
 static bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -257,10 +287,25 @@ bool HasOtherHardLinks(const std::string& path) {
 }
 
 bool CopyFileTo(const std::string& source, const std::string& target) {
-  if (!IsRegularFile(source)) return false;
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(source, bytes)) return false;
-  return WriteFileAtomically(target, bytes.data(), bytes.size());
+  // Piece by piece, so a file larger than memory copies too; the target is
+  // replaced only once the whole source has been read and written.
+  struct stat st;
+  const int fd = OpenRegularFile(source, st);
+  if (fd < 0) return false;
+  AtomicFileWriter out;
+  bool ok = out.Begin(target);
+  std::vector<uint8_t> piece(size_t(1) << 16);
+  while (ok) {
+    const ssize_t n = read(fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = out.Write(piece.data(), size_t(n));
+  }
+  close(fd);
+  return ok && out.Commit();
 }
 
 bool RenameNoReplace(const std::string& source, const std::string& target) {

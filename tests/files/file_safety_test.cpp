@@ -186,6 +186,31 @@ TEST_F(FileSafety, IniLineBreaksAreRefusedAndKeysWithEqualsReadBack) {
   EXPECT_TRUE(TakeMessages().empty());
 }
 
+// A file larger than the machine's memory (here a sparse one of 4 TiB) is
+// refused by everything that reads a file whole, instead of ending the
+// program when its buffer cannot be made; an INI file that cannot be read is
+// not replaced. A copy goes piece by piece and keeps every byte.
+TEST_F(FileSafety, FilesTooLargeForMemoryAreRefusedAndCopiesKeepEveryByte) {
+  Write("huge.ini", "");
+  if (truncate(PathOf("huge.ini").c_str(), off_t(1) << 42) != 0) GTEST_SKIP() << "no sparse files here";
+  Call("ini_open", {"huge.ini"});
+  EXPECT_EQ(Call("ini_read_string", {"A", "k", "none"}).Str(), "none");
+  Call("ini_write_string", {"A", "k", "v"});
+  Call("ini_close");
+  EXPECT_EQ(TakeMessages(), Messages{"Error writing INI file."});
+  struct stat st;
+  ASSERT_EQ(stat(PathOf("huge.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t(1) << 42);
+
+  std::string bytes(200000, '\0');
+  std::mt19937 random(7);
+  for (char& c : bytes) c = char(random());
+  Write("src.bin", bytes);
+  Call("file_copy", {"src.bin", "copy.bin"});
+  EXPECT_EQ(Read("copy.bin"), bytes);
+  EXPECT_TRUE(TakeMessages().empty());
+}
+
 // A process that rewrites a text file, an INI file, the key store and a
 // saved game over and over is killed at 20 random moments; each store then
 // holds a whole version, and the sweep the next start makes leaves no
