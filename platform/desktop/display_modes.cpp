@@ -70,9 +70,18 @@ static bool DisplayTestMode(const RDisplayMode& request) {
   return FindMode(request, m);
 }
 
+// The game window, unless another program destroyed it: SDL would only send
+// the X server requests about a window that is gone (and read the answer it
+// never gets as if it were one). SDL gives the desktop's mode back when it
+// lets such a window go.
+static SDL_Window* LiveGameWindow() {
+  if (WindowDestroyedFromOutside(g_display.window)) return nullptr;
+  return static_cast<SDL_Window*>(WindowNative(g_display.window));
+}
+
 // The game window shows the set mode by being full screen at it.
 static void HoldModeInWindow() {
-  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_display.window))) {
+  if (auto* w = LiveGameWindow()) {
     SDL_SetWindowDisplayMode(w, &g_display.set_mode);
     SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
   }
@@ -80,7 +89,7 @@ static void HoldModeInWindow() {
 
 // The window goes back to the full-screen state the game last asked for.
 static void ReleaseModeFromWindow() {
-  if (auto* w = static_cast<SDL_Window*>(WindowNative(g_display.window)))
+  if (auto* w = LiveGameWindow())
     SDL_SetWindowFullscreen(w, WindowWantsFullScreen(g_display.window) ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 

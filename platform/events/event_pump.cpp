@@ -125,6 +125,9 @@ bool PollWindowEvent(WindowEvent& event) {
   SDL_Event e;
   if (!SDL_WasInit(SDL_INIT_EVENTS) || SDL_PollEvent(&e) == 0) return false;
   NoteVirtualKeyPressed(TranslateSdlEvent(e, event));
+  // A drop's file name or text is a copy SDL made for whoever takes the
+  // event; nothing here reads it.
+  if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
   return true;
 }
 

@@ -510,6 +510,31 @@ TEST_F(SdlInputTest, WindowChangesLeaveTheInputAlone) {
   DisconnectGameWindow();
 }
 
+// A file or a text dropped on a window comes with a copy SDL made for
+// whoever takes the event; taking it, whichever loop does, frees it.
+TEST_F(SdlInputTest, TakingADropFreesItsText) {
+  for (int i = 0; i < 4; ++i) PushQuit();  // the queue's own entries are made before the count
+  PumpGameEvents();
+  const int before = SDL_GetNumAllocations();
+  for (Uint32 type : {Uint32(SDL_DROPFILE), Uint32(SDL_DROPTEXT), Uint32(SDL_DROPBEGIN)}) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.file = type == SDL_DROPBEGIN ? nullptr : SDL_strdup("/tmp/dropped.txt");
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  PumpGameEvents();
+  EXPECT_EQ(SDL_GetNumAllocations(), before);
+  // The same when a dialog's window closes with the drop still queued.
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup("/tmp/dropped.txt");
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  platform::DropWindowEventsOf(9);
+  platform::WindowEvent taken;
+  ASSERT_TRUE(platform::PollWindowEvent(taken));
+  EXPECT_EQ(SDL_GetNumAllocations(), before);
+}
+
 TEST_F(SdlInputTest, NumLockStateIsSettable) {
   platform::SetNumLock(true);
   EXPECT_TRUE(platform::IsNumLockOn());

@@ -312,6 +312,10 @@ TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
        "objects.o.events.create[1].args: argument 1 (message) of action_message: \"Welcome\" is no variable, "
        "constant or resource of the game; a text is written in quotes inside the JSON string "
        "(\"\\\"Welcome to the game\\\"\"), or passed as it stands with kind 1 (\"kinds\")"},
+      {R"({"create": [{"action": "show_message", "args": ["Hello"]}]})",
+       "objects.o.events.create[1].args: argument 1 of show_message: \"Hello\" is no variable, constant or resource "
+       "of the game; a text is written in quotes inside the JSON string (\"\\\"Hello\\\"\"), or passed as it stands "
+       "with kind 1 (\"kinds\")"},
       {R"j({"draw": [{"action": "action_draw_text", "args": ["\"Lives: \" + string(lifes)", 0, 0]}]})j",
        "objects.o.events.draw[1].args: argument 1 (text) of action_draw_text: \"lifes\" is no variable, constant or "
        "resource of the game; a text is written in quotes inside the JSON string, or passed as it stands with kind "
@@ -337,6 +341,8 @@ TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
     {"action": "action_set_sprite", "args": ["sprite_index", 1]},
     {"action": "action_create_object", "args": ["noone", 0, 0]},
     {"action": "action_message", "args": ["\"quoted\""]},
+    {"action": "show_message", "args": ["greeting"]},
+    {"action": "draw_set_color", "args": ["#0000FF"]},
     {"action": "action_message", "args": ["as it stands"], "kinds": [1]},
     {"action": "action_draw_text", "args": ["left", 0, 0], "kinds": [2, 0, 0]},
     {"variable": "greeting", "value": "\"hi\""},

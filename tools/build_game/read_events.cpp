@@ -108,11 +108,15 @@ void NoteNamedTextArgument(RReadContext& c, CFields& f, const std::string& which
 
 // Functions the action table does not describe (scripts, extension
 // functions, other built-ins): a "#RRGGBB" argument is a colour, since code
-// could not start with #.
-void WriteHashColours(CFields& f, const std::string& function, CAction& a) {
-  for (int32_t i = 0; i < a.argument_count; ++i)
-    if (a.ArgumentIsExpression(i))
-      WriteHashColour(f, "argument " + std::to_string(i + 1) + " of " + function, false, a.argument_texts[size_t(i)]);
+// could not start with #; any argument may be a text, so each is checked for
+// the names it holds as a text argument is.
+void CheckUndescribedArguments(RReadContext& c, CFields& f, const std::string& function, CAction& a) {
+  for (int32_t i = 0; i < a.argument_count; ++i) {
+    if (!a.ArgumentIsExpression(i)) continue;
+    const std::string which = "argument " + std::to_string(i + 1) + " of " + function;
+    WriteHashColour(f, which, false, a.argument_texts[size_t(i)]);
+    NoteNamedTextArgument(c, f, which, a, size_t(i));
+  }
 }
 
 // A call of a built-in function checked against what it takes: the count
@@ -124,7 +128,7 @@ void WriteHashColours(CFields& f, const std::string& function, CAction& a) {
 void CheckArguments(RReadContext& c, CFields& f, const std::string& function, CAction& a) {
   int32_t id = -1;
   const RActionRow* row = FindActionRow(function);
-  if (row == nullptr) WriteHashColours(f, function, a);
+  if (row == nullptr) CheckUndescribedArguments(c, f, function, a);
   if (c.names.Find("script", function) >= 0 || c.names.Find("extension function", function) >= 0 ||
       !FindBuiltinFunction(function, id))
     return;
