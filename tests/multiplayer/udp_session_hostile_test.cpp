@@ -726,3 +726,47 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
 }
 
 }  // namespace
+
+// Two addresses keep asking for links and never finish a handshake, as fast
+// as the host frees the slots those hold: honest players still get in.
+TEST_F(UdpHostile, HalfOpenLinksFromTwoAddressesLeaveRoomToJoin) {
+  uint32_t host_id = 0;
+  auto host = Host(host_id);
+  std::vector<std::unique_ptr<CRawEnd>> flood;
+  for (const char* ip : {"127.0.0.2", "127.0.0.3"}) {
+    flood.push_back(std::make_unique<CRawEnd>(ip, 1024));
+    if (!flood.back()->ok()) GTEST_SKIP() << ip << " cannot be bound here";
+  }
+  std::atomic<bool> stop = false;
+  std::atomic<int> asked = 0;
+  // The flood asks for links and flushes, never reading: no handshake ends.
+  // An end whose links are all used forgets them and asks again.
+  std::thread flooding([&] {
+    while (!stop) {
+      for (auto& end : flood) {
+        for (int i = 0; i < 4; ++i) {
+          if (end->Connect(port_) != nullptr) continue;
+          for (size_t p = 0; p < end->host()->peerCount; ++p) enet_peer_reset(&end->host()->peers[p]);
+        }
+        enet_host_flush(end->host());
+      }
+      asked += 8;
+      platform::SleepMicros(1000);
+    }
+  });
+  ServiceUntil([] { return false; }, 1500);
+  const int tries = 3;
+  int joined = 0;
+  for (int i = 0; i < tries; ++i) {
+    uint32_t id = 0;
+    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+    const auto found = member->FindSessions(game_.application);
+    platform::RSessionRequest request = game_;
+    request.player_name = "honest" + std::to_string(i);
+    if (found.size() == 1 && member->JoinSession(found[0], request, id)) ++joined;
+  }
+  stop = true;
+  flooding.join();
+  EXPECT_GT(asked, 200) << "the flood asked for its links";
+  EXPECT_EQ(joined, tries) << "honest joins while half-open links took the slots";
+}
