@@ -750,6 +750,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
           p.address = seen->second.first;
           p.port = seen->second.second;
         }
+        ForgetUnlisted();
         session_migrates_ = message.migrate;
         have_list_ = true;
         GreetPlayers();
@@ -771,6 +772,16 @@ class CUdpService : public CSessionService, protected CSessionSide {
       default:
         break;
     }
+  }
+
+  // What this member knows of players the list no longer holds goes with
+  // them: players come and go under new ids, and a long session must not
+  // keep every one it has seen. A player leaves a list only for good.
+  void ForgetUnlisted() {
+    auto unlisted = [&](uint32_t id) { return FindPlayer(id) == nullptr; };
+    std::erase_if(seen_, [&](const auto& entry) { return unlisted(entry.first); });
+    std::erase_if(greetings_, [&](const auto& entry) { return unlisted(entry.first); });
+    std::erase_if(answered_, unlisted);
   }
 
   // The host has left or can no longer be reached. In a session with host

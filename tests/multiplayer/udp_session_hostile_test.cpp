@@ -780,3 +780,35 @@ TEST_F(UdpHostile, HalfOpenLinksFromTwoAddressesLeaveRoomToJoin) {
   EXPECT_GT(asked, 200) << "the flood asked for its links";
   EXPECT_EQ(joined, tries) << "honest joins while half-open links took the slots";
 }
+
+// A player joins and leaves again and again, under a new id each time, while
+// another member stays: what the member keeps about players does not grow
+// with every player that has ever come and gone.
+TEST_F(UdpHostile, PlayersThatComeAndGoLeaveNothingBehind) {
+  uint32_t host_id = 0, member_id = 0;
+  auto host = Host(host_id);
+  auto member = Member("member", member_id);
+  CRawEnd churn("127.0.0.1");
+  ASSERT_TRUE(churn.ok());
+  auto come_and_go = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      ENetPeer* link = churn.Connect(port_);
+      const int disconnected = churn.disconnected;
+      if (!churn.PumpUntil([&] { return link->state == ENET_PEER_STATE_CONNECTED; })) return false;
+      churn.Send(link, Join(0, "churn"));
+      if (!churn.PumpUntil([&] { return churn.Last(link, EControl::kWelcome) != nullptr; })) return false;
+      const uint32_t id = churn.Last(link, EControl::kWelcome)->id;
+      if (!churn.PumpUntil([&] { return Lists(*member, id); })) return false;
+      enet_peer_disconnect(link, 0);
+      if (!churn.PumpUntil([&] { return churn.disconnected > disconnected && !Lists(*member, id); })) return false;
+      churn.received.clear();
+    }
+    return true;
+  };
+  ASSERT_TRUE(come_and_go(50));
+  const size_t before = HeapInUse();
+  ASSERT_TRUE(come_and_go(400));
+  const size_t after = HeapInUse();
+  EXPECT_LT(after > before ? after - before : 0, size_t(16) << 10) << "bytes kept after 400 players came and went";
+  EXPECT_TRUE(Lists(*member, host_id));
+}
