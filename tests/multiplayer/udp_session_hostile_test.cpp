@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -22,35 +20,13 @@
 #include "platform/time/mono_clock.h"
 #include "platform/net/net_session.h"
 #include "platform/net/session_protocol.h"
+#include "tests/multiplayer/heap_in_use.h"
 #include "tests/support/fixtures/free_port.h"
 
 namespace {
 
 using platform::EControl;
 using platform::RControl;
-
-// The address sanitizer takes over the allocator, whose own figures then
-// read 0; clang says it is on only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define HEAP_BY_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEAP_BY_SANITIZER 1
-#endif
-#endif
-
-#if defined(HEAP_BY_SANITIZER)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-// Bytes the process has allocated and not freed.
-size_t HeapInUse() {
-#if defined(HEAP_BY_SANITIZER)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 // Services every session link until the condition holds (at most the time).
 template <class F>
