@@ -92,9 +92,12 @@ void CMessQueue::DiscardQueuedMess(int32_t filter) {
   CompactMessQueue();
 }
 
+// A read slot is never looked at again: its text goes now, so what the queue
+// holds is what it counts.
 void CMessQueue::MarkRead(int32_t slot) {
   read_[slot] = 1;
   text_bytes_ -= TextBytes(slots_[slot].value);
+  slots_[slot].value = RValue();
 }
 
 void CMessQueue::CompactMessQueue() {

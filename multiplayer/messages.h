@@ -37,8 +37,8 @@ size_t EncodeMess(const TMess& message, std::vector<uint8_t>& out);
 bool DecodeMess(const uint8_t* data, size_t size, TMess& message);
 
 // The queue of received messages: 4001 slots of which at most 4000 are used.
-// Taking a message only flags it read; a compaction moves the unread ones to
-// the front in their order. Slots below head are all read.
+// Taking a message flags it read and lets go of its text; a compaction moves
+// the unread ones to the front in their order. Slots below head are all read.
 class CMessQueue {
  public:
   static constexpr int32_t kSlots = 4001;
@@ -57,7 +57,7 @@ class CMessQueue {
   int32_t count() const { return count_; }
   int32_t head() const { return head_; }
   // Bytes of string text the unread messages hold: a message taken or
-  // cleared stops counting at once, whenever its slot is freed.
+  // cleared lets go of its text and stops counting at once.
   size_t text_bytes() const { return text_bytes_; }
 
  private:

@@ -83,8 +83,14 @@ constexpr size_t kMaxRelayedBytesPerSecond = size_t(1) << 20;
 // dropped (about 40 of the longest messages).
 constexpr size_t kMaxQueuedCommands = 1024;
 // A connection that has not finished its handshake this long is dropped, so
-// half-open links cannot hold the slots.
+// half-open links cannot hold the slots. Nor may one address have more than
+// a few in their handshake at once, and all addresses together a few more,
+// the oldest of the address holding most giving way to a new one: a flood of
+// requests that never finish leaves room for a player's.
 constexpr int kHalfOpenMillis = 1000;
+constexpr size_t kMaxHalfOpenPerAddress = 8;
+constexpr size_t kMaxHalfOpen = 16;
+static_assert(kMaxHalfOpen + kMaxUnjoined < kMaxPeers);
 // The socket is read at least this many times a service (256 datagrams
 // each), more while time is left.
 constexpr int kMinSocketReads = 2;
@@ -124,7 +130,7 @@ std::map<ENetHost*, CUdpService*>& Hosts() {
   return *hosts;
 }
 
-int InterceptSearch(ENetHost* host, ENetEvent* event);
+int InterceptDatagram(ENetHost* host, ENetEvent* event);
 
 // Whether a listed player's address is one to connect to: a unicast IPv4
 // address and a port, never a broadcast, multicast or unspecified one.
@@ -345,6 +351,52 @@ class CUdpService : public CSessionService, protected CSessionSide {
     enet_socket_send(socket, &to, &buffer, 1);
   }
 
+  // Whether a request for a new link from the address is turned away: the
+  // address has its share of links in their handshake. When all addresses
+  // together have theirs, the oldest of the address holding most is dropped
+  // to make room.
+  bool RefusesConnect(uint32_t address) {
+    if (HalfOpenFrom(address) >= kMaxHalfOpenPerAddress) return true;
+    size_t total = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i) total += IsHalfOpen(&host_->peers[i]) ? 1 : 0;
+    if (total >= kMaxHalfOpen) DropOldestHalfOpen();
+    return false;
+  }
+
+  // Drops the oldest link in its handshake of the address holding most.
+  void DropOldestHalfOpen() {
+    ENetPeer* oldest = nullptr;
+    size_t most = 0;
+    int64_t oldest_since = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+      ENetPeer* peer = &host_->peers[i];
+      if (!IsHalfOpen(peer)) continue;
+      const size_t n = HalfOpenFrom(peer->address.host);
+      auto known = half_open_.find(peer);
+      // Not yet seen by a service: it came in during this one, the newest.
+      const int64_t since = known != half_open_.end() ? known->second.since : INT64_MAX;
+      if (n > most || (n == most && since < oldest_since)) {
+        most = n;
+        oldest = peer;
+        oldest_since = since;
+      }
+    }
+    if (oldest == nullptr) return;
+    half_open_.erase(oldest);
+    enet_peer_reset(oldest);
+  }
+
+  bool IsHalfOpen(const ENetPeer* peer) const {
+    return peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer != host_peer_;
+  }
+
+  size_t HalfOpenFrom(uint32_t address) const {
+    size_t n = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+      if (IsHalfOpen(&host_->peers[i]) && host_->peers[i].address.host == address) ++n;
+    return n;
+  }
+
  private:
   bool OpenHost(const ENetAddress* address) {
     if (!EnsureEnet()) return false;
@@ -353,7 +405,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     host_->maximumPacketSize = kMaxControlBytes;
     host_->maximumWaitingData = kMaxLinkWaitingBytes;
     host_->duplicatePeers = kMaxLinksPerAddress;
-    host_->intercept = InterceptSearch;
+    host_->intercept = InterceptDatagram;
     host_->checksum = enet_crc32;
     // Connection numbers from the system's random source, not from the time.
     host_->randomSeed = std::random_device{}();
@@ -651,7 +703,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     const int64_t now = NowMillis();
     for (size_t i = 0; i < host_->peerCount; ++i) {
       ENetPeer* peer = &host_->peers[i];
-      if (peer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer == host_peer_) {
+      if (!IsHalfOpen(peer)) {
         half_open_.erase(peer);
         continue;
       }
@@ -698,6 +750,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
           p.address = seen->second.first;
           p.port = seen->second.second;
         }
+        ForgetUnlisted();
         session_migrates_ = message.migrate;
         have_list_ = true;
         GreetPlayers();
@@ -719,6 +772,16 @@ class CUdpService : public CSessionService, protected CSessionSide {
       default:
         break;
     }
+  }
+
+  // What this member knows of players the list no longer holds goes with
+  // them: players come and go under new ids, and a long session must not
+  // keep every one it has seen. A player leaves a list only for good.
+  void ForgetUnlisted() {
+    auto unlisted = [&](uint32_t id) { return FindPlayer(id) == nullptr; };
+    std::erase_if(seen_, [&](const auto& entry) { return unlisted(entry.first); });
+    std::erase_if(greetings_, [&](const auto& entry) { return unlisted(entry.first); });
+    std::erase_if(answered_, unlisted);
   }
 
   // The host has left or can no longer be reached. In a session with host
@@ -1023,11 +1086,27 @@ class CUdpService : public CSessionService, protected CSessionSide {
   size_t waiting_bytes_ = 0;
 };
 
-int InterceptSearch(ENetHost* host, ENetEvent*) {
-  if (host->receivedDataLength < sizeof kSearchTag ||
-      std::memcmp(host->receivedData, kSearchTag, sizeof kSearchTag) != 0)
-    return 0;
+// Whether a packet of the links' protocol is addressed to no link: the only
+// such packet taken is a request for a new link.
+bool AddressedToNoLink(const uint8_t* data, size_t size) {
+  if (size < sizeof(enet_uint16)) return false;
+  enet_uint16 peer_id;
+  std::memcpy(&peer_id, data, sizeof peer_id);
+  peer_id = ENET_NET_TO_HOST_16(peer_id) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+  return peer_id == ENET_PROTOCOL_MAXIMUM_PEER_ID;
+}
+
+// Takes the lone datagrams with the tag out of the links' traffic, and drops
+// the requests for new links an address may not have now.
+int InterceptDatagram(ENetHost* host, ENetEvent*) {
   auto found = Hosts().find(host);
+  if (host->receivedDataLength < sizeof kSearchTag ||
+      std::memcmp(host->receivedData, kSearchTag, sizeof kSearchTag) != 0) {
+    const bool refused = found != Hosts().end() &&
+                         AddressedToNoLink(host->receivedData, host->receivedDataLength) &&
+                         found->second->RefusesConnect(host->receivedAddress.host);
+    return refused ? 1 : 0;
+  }
   if (found != Hosts().end())
     found->second->LoneDatagram(host->socket, host->receivedAddress, host->receivedData + sizeof kSearchTag,
                                 host->receivedDataLength - sizeof kSearchTag);

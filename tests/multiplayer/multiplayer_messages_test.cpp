@@ -6,6 +6,7 @@
 #include <string>
 
 #include "multiplayer/messages.h"
+#include "tests/multiplayer/heap_in_use.h"
 
 namespace {
 
@@ -176,4 +177,22 @@ TEST(MessQueue, TextCountFollowsWhatIsUnread) {
     }
     EXPECT_EQ(queue.CountQueuedMess(0), int32_t(unread.size())) << row.name;
   }
+}
+
+// A message that is read lets go of its text at once, not at the next
+// compaction: a game that reads every message holds no more than the unread
+// ones, however long the strings a player sends.
+TEST(MessQueue, ReadMessagesLetGoOfTheirText) {
+  CMessQueue queue;
+  const size_t before = HeapInUse();
+  for (int i = 1; i < CMessQueue::kCapacity; ++i) {
+    TMess m = Message(1, i);
+    m.value = RValue(std::string(kMaxMessString, char('a' + i % 26)));
+    ASSERT_TRUE(queue.QueueMess(m));
+    TMess out;
+    ASSERT_TRUE(queue.TakeMess(0, out));
+  }
+  const size_t after = HeapInUse();
+  EXPECT_EQ(queue.text_bytes(), 0u);
+  EXPECT_LT(after > before ? after - before : 0, size_t(1) << 20) << "bytes held by messages already read";
 }

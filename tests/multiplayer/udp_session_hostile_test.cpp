@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -22,25 +20,13 @@
 #include "platform/time/mono_clock.h"
 #include "platform/net/net_session.h"
 #include "platform/net/session_protocol.h"
+#include "tests/multiplayer/heap_in_use.h"
 #include "tests/support/fixtures/free_port.h"
 
 namespace {
 
 using platform::EControl;
 using platform::RControl;
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-// Bytes the process has allocated and not freed.
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 // Services every session link until the condition holds (at most the time).
 template <class F>
@@ -726,3 +712,79 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
 }
 
 }  // namespace
+
+// Two addresses keep asking for links and never finish a handshake, as fast
+// as the host frees the slots those hold: honest players still get in.
+TEST_F(UdpHostile, HalfOpenLinksFromTwoAddressesLeaveRoomToJoin) {
+  uint32_t host_id = 0;
+  auto host = Host(host_id);
+  std::vector<std::unique_ptr<CRawEnd>> flood;
+  for (const char* ip : {"127.0.0.2", "127.0.0.3"}) {
+    flood.push_back(std::make_unique<CRawEnd>(ip, 1024));
+    if (!flood.back()->ok()) GTEST_SKIP() << ip << " cannot be bound here";
+  }
+  std::atomic<bool> stop = false;
+  std::atomic<int> asked = 0;
+  // The flood asks for links and flushes, never reading: no handshake ends.
+  // An end whose links are all used forgets them and asks again.
+  std::thread flooding([&] {
+    while (!stop) {
+      for (auto& end : flood) {
+        for (int i = 0; i < 4; ++i) {
+          if (end->Connect(port_) != nullptr) continue;
+          for (size_t p = 0; p < end->host()->peerCount; ++p) enet_peer_reset(&end->host()->peers[p]);
+        }
+        enet_host_flush(end->host());
+      }
+      asked += 8;
+      platform::SleepMicros(1000);
+    }
+  });
+  ServiceUntil([] { return false; }, 1500);
+  const int tries = 3;
+  int joined = 0;
+  for (int i = 0; i < tries; ++i) {
+    uint32_t id = 0;
+    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+    const auto found = member->FindSessions(game_.application);
+    platform::RSessionRequest request = game_;
+    request.player_name = "honest" + std::to_string(i);
+    if (found.size() == 1 && member->JoinSession(found[0], request, id)) ++joined;
+  }
+  stop = true;
+  flooding.join();
+  EXPECT_GT(asked, 200) << "the flood asked for its links";
+  EXPECT_EQ(joined, tries) << "honest joins while half-open links took the slots";
+}
+
+// A player joins and leaves again and again, under a new id each time, while
+// another member stays: what the member keeps about players does not grow
+// with every player that has ever come and gone.
+TEST_F(UdpHostile, PlayersThatComeAndGoLeaveNothingBehind) {
+  uint32_t host_id = 0, member_id = 0;
+  auto host = Host(host_id);
+  auto member = Member("member", member_id);
+  CRawEnd churn("127.0.0.1");
+  ASSERT_TRUE(churn.ok());
+  auto come_and_go = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      ENetPeer* link = churn.Connect(port_);
+      const int disconnected = churn.disconnected;
+      if (!churn.PumpUntil([&] { return link->state == ENET_PEER_STATE_CONNECTED; })) return false;
+      churn.Send(link, Join(0, "churn"));
+      if (!churn.PumpUntil([&] { return churn.Last(link, EControl::kWelcome) != nullptr; })) return false;
+      const uint32_t id = churn.Last(link, EControl::kWelcome)->id;
+      if (!churn.PumpUntil([&] { return Lists(*member, id); })) return false;
+      enet_peer_disconnect(link, 0);
+      if (!churn.PumpUntil([&] { return churn.disconnected > disconnected && !Lists(*member, id); })) return false;
+      churn.received.clear();
+    }
+    return true;
+  };
+  ASSERT_TRUE(come_and_go(50));
+  const size_t before = HeapInUse();
+  ASSERT_TRUE(come_and_go(400));
+  const size_t after = HeapInUse();
+  EXPECT_LT(after > before ? after - before : 0, size_t(16) << 10) << "bytes kept after 400 players came and went";
+  EXPECT_TRUE(Lists(*member, host_id));
+}
