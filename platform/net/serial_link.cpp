@@ -288,21 +288,25 @@ class CSerialService : public CSessionService, protected CSessionSide {
       if (n <= 0) break;
       reader_.Feed(bytes, size_t(n), frames);
     }
-    bool ack = false;
-    for (RSerialFrame& frame : frames) ack |= HandleFrame(frame);
-    if (ack) {
-      RSerialFrame answer;
-      answer.kind = ESerialFrame::kAck;
-      answer.link = peer_link_;
-      answer.seq = expected_;
-      Write(answer);
-    }
+    for (RSerialFrame& frame : frames) ack_due_ |= HandleFrame(frame);
   }
 
+  // Sends what waits, then the acknowledgement due. It is made only once the
+  // line has taken everything before it and covers every frame taken so
+  // far, so an end that never reads is owed one, not one a service.
   void WriteLine() {
-    while (!out_.empty()) {
+    for (;;) {
+      if (out_.empty()) {
+        if (!ack_due_) return;
+        ack_due_ = false;
+        RSerialFrame answer;
+        answer.kind = ESerialFrame::kAck;
+        answer.link = peer_link_;
+        answer.seq = expected_;
+        Write(answer);
+      }
       const ssize_t n = write(fd_, out_.data(), out_.size());
-      if (n <= 0) break;
+      if (n <= 0) return;
       out_.erase(out_.begin(), out_.begin() + n);
     }
   }
@@ -499,6 +503,7 @@ class CSerialService : public CSessionService, protected CSessionSide {
   int64_t last_progress_ = 0;
   uint32_t peer_link_ = 0;
   uint32_t expected_ = 0;  // the next guaranteed frame of the other end
+  bool ack_due_ = false;   // frames taken that no acknowledgement sent covers
   std::vector<uint8_t> out_;
   CSerialFrameReader reader_;
 

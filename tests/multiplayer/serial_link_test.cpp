@@ -3,6 +3,9 @@
 // joined by a cable of pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -10,6 +13,7 @@
 #include "platform/net/net_session.h"
 #include "platform/net/serial_frames.h"
 #include "platform/net/session_protocol.h"
+#include "tests/multiplayer/heap_in_use.h"
 #include "tests/multiplayer/pty_cable.h"
 
 namespace {
@@ -242,6 +246,59 @@ TEST_F(SerialLink, MessagesThatCatchUpWithTheWelcomeArrive) {
   }
   EXPECT_EQ(arrived, 2);
   close(host_end);
+}
+
+// The other end sends guaranteed frames and never reads: what waits to be
+// sent stays one acknowledgement however long that goes on, since each one
+// covers every frame before it.
+TEST_F(SerialLink, AnEndThatNeverReadsIsOwedOneAcknowledgement) {
+  int line = -1, device = -1;
+  char path[256] = {};
+  ASSERT_EQ(openpty(&line, &device, path, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(device, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(device, TCSANOW, &raw);
+  fcntl(line, F_SETFL, O_NONBLOCK);
+  setenv("VANTREL_SERIAL_PORT3", path, 1);
+  auto guest = Open(3);
+  ASSERT_TRUE(guest);
+  platform::RControl welcome, list, data;
+  welcome.type = platform::EControl::kWelcome;
+  welcome.id = 2;
+  list.type = platform::EControl::kPlayers;
+  list.players = {{1, "hoster", 0, 0}, {2, "joiner", 0, 0}};
+  data.type = platform::EControl::kData;
+  data.id = 1;
+  data.to = 2;
+  data.data = {42};
+  uint32_t seq = 0;
+  auto send = [&](const platform::RControl& c) {
+    const auto bytes = platform::EncodeSerialFrame({ESerialFrame::kGuaranteed, 77, seq++, platform::EncodeControl(c)});
+    return write(line, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  };
+  ASSERT_TRUE(send(welcome) && send(list));
+  uint32_t guest_id = 0;
+  ASSERT_TRUE(guest->JoinSession({{7, 7}, "arena", "", 0}, Player("joiner"), guest_id));
+  // One frame a service, each taken at once; the acknowledgements owed fill
+  // the line's buffer first, then wait with the link.
+  auto exchange = [&](int services) {
+    for (int i = 0; i < services; ++i) {
+      ASSERT_TRUE(send(data));
+      platform::ServiceSessionLinks();
+      for (platform::RArrivedMessage m; guest->Receive(m);) {
+      }
+    }
+  };
+  exchange(20000);
+  const size_t before = HeapInUse();
+  exchange(20000);
+  const ptrdiff_t grown = ptrdiff_t(HeapInUse()) - ptrdiff_t(before);
+  EXPECT_LT(grown, 16 * 1024) << "bytes held after 20000 more frames";
+  guest.reset();
+  unsetenv("VANTREL_SERIAL_PORT3");
+  close(line);
+  close(device);
 }
 
 }  // namespace
