@@ -84,19 +84,19 @@ set(standard_headers
   threads.h time.h uchar.h wchar.h wctype.h)
 
 if(build_tree)
-  set(work "${build_tree}/layer_check")
+  set(work_parent "${build_tree}")
 elseif(DEFINED ENV{TMPDIR})
-  set(work "$ENV{TMPDIR}/layer_check")
+  set(work_parent "$ENV{TMPDIR}")
 else()
-  set(work "/tmp/layer_check")
+  set(work_parent "/tmp")
 endif()
-# A folder of its own: checks that start in the same second must not share
-# one (CMake's random strings are seeded by the clock). mktemp replaces the
-# template's trailing X's with random characters.
-execute_process(COMMAND mktemp -d "${work}_XXXXXXXXXX" OUTPUT_VARIABLE work
+# A folder of its own, with a random name mktemp picks: checks that start in
+# the same second must not share one (CMake's random strings are seeded by
+# the clock).
+execute_process(COMMAND mktemp -d -p "${work_parent}" --suffix=_layer_check OUTPUT_VARIABLE work
   OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "could not make a working folder beside ${work}")
+  message(FATAL_ERROR "could not make a working folder in ${work_parent}")
 endif()
 string(ASCII 31 escaped_space)
 
@@ -297,7 +297,7 @@ if(build_tree AND EXISTS "${build_tree}/.ninja_deps")
       if(rel STREQUAL "" OR NOT DEFINED file_${id})
         set(id "")
       else()
-        set(built_${id} TRUE)
+        set(compiled_${id} TRUE)
       endif()
     elseif(id AND NOT rel STREQUAL "")
       list(APPEND tree_${id} "${rel}")
@@ -399,7 +399,7 @@ list(REMOVE_DUPLICATES search_dirs)
 # compiled in platform/, whose tree files its lists already give.
 set(light_files "")
 foreach(id ${ids})
-  if(NOT (built_${id} AND outside_headers_${layer_${id}} STREQUAL "ALL"))
+  if(NOT (compiled_${id} AND outside_headers_${layer_${id}} STREQUAL "ALL"))
     list(APPEND light_files "${tree}/${file_${id}}")
   endif()
 endforeach()
@@ -484,8 +484,8 @@ function(list_includes out round)
 endfunction()
 
 # Reads what list_includes() wrote: adds the tree files each file entered to
-# tree_<id> and marks each entered_<id>; adds the names each file of the tree
-# asked for (tree files or not, quoted or angled) to asked_<id>, with the
+# tree_<id> and marks each preprocessed_<id>; adds the names each file of the
+# tree asked for (tree files or not, quoted or angled) to asked_<id>, with the
 # directory it was read from in seen_in_<id>; sets full_read_<id> (TRUE, or
 # FALSE with full_error_<id>).
 macro(read_includes outputs)
@@ -498,13 +498,13 @@ macro(read_includes outputs)
         tree_relative(_rel "${CMAKE_MATCH_1}")
         string(MAKE_C_IDENTIFIER "${_rel}" _main)
         set(full_read_${_main} TRUE)
-        set(entered_${_main} TRUE)
+        set(preprocessed_${_main} TRUE)
       elseif(_line MATCHES "^@enter (.*)")
         tree_relative(_rel "${CMAKE_MATCH_1}")
         if(NOT _rel STREQUAL "" AND NOT _rel STREQUAL file_${_main})
           list(APPEND tree_${_main} "${_rel}")
           string(MAKE_C_IDENTIFIER "${_rel}" _dep)
-          set(entered_${_dep} TRUE)
+          set(preprocessed_${_dep} TRUE)
         endif()
       elseif(_line MATCHES "^@in (.*)")
         set(_path "${CMAKE_MATCH_1}")
@@ -531,19 +531,20 @@ endmacro()
 
 set(first_round "")
 foreach(id ${ids})
-  if(DEFINED command_${id} AND NOT (built_${id} AND outside_headers_${layer_${id}} STREQUAL "ALL"))
+  if(DEFINED command_${id} AND NOT (compiled_${id} AND outside_headers_${layer_${id}} STREQUAL "ALL"))
     list(APPEND first_round ${id})
   endif()
 endforeach()
 list_includes(outputs 1 ${first_round})
 read_includes("${outputs}")
-# Files that no first-round pass entered and that the build does not compile
-# (headers no compiled file includes) go through a second round of their own.
+# Headers that no compiled file includes (the first round read neither them
+# nor a file that includes them) go through a second round of their own.
 set(second_round "")
 foreach(id ${ids})
-  if(NOT entered_${id} AND NOT built_${id})
-    list(APPEND second_round ${id})
+  if(compiled_${id} OR preprocessed_${id})
+    continue()
   endif()
+  list(APPEND second_round ${id})
 endforeach()
 list_includes(outputs 2 ${second_round})
 read_includes("${outputs}")
