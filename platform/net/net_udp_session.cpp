@@ -132,6 +132,34 @@ std::map<ENetHost*, CUdpService*>& Hosts() {
 
 int InterceptDatagram(ENetHost* host, ENetEvent* event);
 
+// A link of those a host keeps room beside (in their handshake, or connected
+// and not joined), as that room sees it: since when it is there, and
+// whether it may be dropped for a new one.
+struct RLinkAge {
+  ENetPeer* peer;
+  int64_t since;
+  bool may_go;
+};
+
+// The link to drop so a new one has room: the oldest that may go of the
+// address holding the most, so a flood from a few addresses gives way before
+// anyone else does. Null when none may go.
+ENetPeer* OldestOfBusiestAddress(const std::vector<RLinkAge>& links) {
+  std::map<uint32_t, size_t> per_address;
+  for (const RLinkAge& l : links) ++per_address[l.peer->address.host];
+  const RLinkAge* pick = nullptr;
+  size_t most = 0;
+  for (const RLinkAge& l : links) {
+    if (!l.may_go) continue;
+    const size_t n = per_address[l.peer->address.host];
+    if (n > most || (n == most && l.since < pick->since)) {
+      most = n;
+      pick = &l;
+    }
+  }
+  return pick != nullptr ? pick->peer : nullptr;
+}
+
 // Whether a listed player's address is one to connect to: a unicast IPv4
 // address and a port, never a broadcast, multicast or unspecified one.
 bool Connectable(uint32_t address, uint16_t port) {
@@ -356,45 +384,34 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // together have theirs, the oldest of the address holding most is dropped
   // to make room.
   bool RefusesConnect(uint32_t address) {
-    if (HalfOpenFrom(address) >= kMaxHalfOpenPerAddress) return true;
-    size_t total = 0;
-    for (size_t i = 0; i < host_->peerCount; ++i) total += IsHalfOpen(&host_->peers[i]) ? 1 : 0;
-    if (total >= kMaxHalfOpen) DropOldestHalfOpen();
-    return false;
-  }
-
-  // Drops the oldest link in its handshake of the address holding most.
-  void DropOldestHalfOpen() {
-    ENetPeer* oldest = nullptr;
-    size_t most = 0;
-    int64_t oldest_since = 0;
-    for (size_t i = 0; i < host_->peerCount; ++i) {
-      ENetPeer* peer = &host_->peers[i];
-      if (!IsHalfOpen(peer)) continue;
-      const size_t n = HalfOpenFrom(peer->address.host);
-      auto known = half_open_.find(peer);
-      // Not yet seen by a service: it came in during this one, the newest.
-      const int64_t since = known != half_open_.end() ? known->second.since : INT64_MAX;
-      if (n > most || (n == most && since < oldest_since)) {
-        most = n;
-        oldest = peer;
-        oldest_since = since;
+    const std::vector<RLinkAge> links = HalfOpenLinks();
+    const auto from_address = std::count_if(links.begin(), links.end(),
+                                            [&](const RLinkAge& l) { return l.peer->address.host == address; });
+    if (size_t(from_address) >= kMaxHalfOpenPerAddress) return true;
+    if (links.size() >= kMaxHalfOpen) {
+      if (ENetPeer* peer = OldestOfBusiestAddress(links)) {
+        half_open_.erase(peer);
+        enet_peer_reset(peer);
       }
     }
-    if (oldest == nullptr) return;
-    half_open_.erase(oldest);
-    enet_peer_reset(oldest);
+    return false;
   }
 
   bool IsHalfOpen(const ENetPeer* peer) const {
     return peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer != host_peer_;
   }
 
-  size_t HalfOpenFrom(uint32_t address) const {
-    size_t n = 0;
-    for (size_t i = 0; i < host_->peerCount; ++i)
-      if (IsHalfOpen(&host_->peers[i]) && host_->peers[i].address.host == address) ++n;
-    return n;
+  // The links in their handshake, each since it was first seen; one with no
+  // record came in during this service call, the newest.
+  std::vector<RLinkAge> HalfOpenLinks() const {
+    std::vector<RLinkAge> links;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+      ENetPeer* peer = &host_->peers[i];
+      if (!IsHalfOpen(peer)) continue;
+      auto known = half_open_.find(peer);
+      links.push_back({peer, known != half_open_.end() ? known->second.since : INT64_MAX, true});
+    }
+    return links;
   }
 
  private:
@@ -680,20 +697,13 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // when all of them together are at their limit.
   void DropOldestUnjoinedAtLimit() {
     if (unjoined_.size() < kMaxUnjoined) return;
-    // The oldest link of the address that holds the most.
-    auto oldest = unjoined_.end();
-    size_t most = 0;
-    for (auto it = unjoined_.begin(); it != unjoined_.end(); ++it) {
-      if (it->second.held) continue;
-      const size_t n = UnjoinedFrom(it->first->address.host);
-      if (n > most || (n == most && it->second.deadline < oldest->second.deadline)) {
-        most = n;
-        oldest = it;
-      }
-    }
-    if (oldest == unjoined_.end()) return;
-    ENetPeer* peer = oldest->first;
-    unjoined_.erase(oldest);
+    // A held join (a player coming back after a migration) stays; the
+    // deadlines of the others follow their arrival.
+    std::vector<RLinkAge> links;
+    for (const auto& [peer, link] : unjoined_) links.push_back({peer, link.deadline, !link.held});
+    ENetPeer* peer = OldestOfBusiestAddress(links);
+    if (peer == nullptr) return;
+    unjoined_.erase(peer);
     enet_peer_disconnect_now(peer, 0);
   }
 

@@ -503,6 +503,40 @@ TEST_F(UdpHostile, IdleLinksFromManyAddressesLeaveRoomToJoin) {
   EXPECT_EQ(joined, tries);
 }
 
+// Two addresses keep all the room for links that have not joined taken,
+// and connect again whenever one is dropped: the link dropped for a new one
+// is always theirs, never that of a third address that has not joined yet.
+TEST_F(UdpHostile, TheBusiestAddressGivesWayToNewLinks) {
+  uint32_t host_id = 0;
+  auto host = Host(host_id);
+  CRawEnd slow("127.0.0.4", 1);
+  if (!slow.ok()) GTEST_SKIP() << "127.0.0.4 cannot be bound here";
+  slow.Connect(port_);
+  ASSERT_TRUE(slow.PumpUntil([&] {
+    platform::ServiceSessionLinks();
+    return slow.connected == 1;
+  }));
+  std::vector<std::unique_ptr<CRawEnd>> flood;
+  for (const char* ip : {"127.0.0.2", "127.0.0.3"}) {
+    flood.push_back(std::make_unique<CRawEnd>(ip, 8));
+    if (!flood.back()->ok()) GTEST_SKIP() << ip << " cannot be bound here";
+    flood.back()->reconnect = true;
+    for (int i = 0; i < 8; ++i) flood.back()->Connect(port_);
+  }
+  // Well within the time a link has to join.
+  const int64_t end = platform::MonotonicMicros() + 2000000;
+  while (platform::MonotonicMicros() < end) {
+    for (auto& f : flood) f->PumpUntil([] { return true; });
+    slow.PumpUntil([] { return true; });
+    platform::ServiceSessionLinks();
+    platform::SleepMicros(1000);
+  }
+  int dropped = 0;
+  for (auto& f : flood) dropped += f->disconnected;
+  EXPECT_GT(dropped, 0) << "the flood's links gave way to its own new ones";
+  EXPECT_EQ(slow.disconnected, 0);
+}
+
 // The socket a session end of this process has bound to the port.
 int SocketOnPort(uint16_t port) {
   for (int fd = 3; fd < 4096; ++fd) {
