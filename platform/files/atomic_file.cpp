@@ -19,14 +19,7 @@ namespace {
 // The six characters mkstemp replaces with a suffix no other file has.
 constexpr const char* kUniqueNameTemplate = "XXXXXX";
 
-// The folder part of a path as given ("." for a bare name, "/" for the root),
-// and the path of a sibling of that name.
-std::string FolderPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
+// The path of a sibling of that name.
 std::string SiblingPath(const std::string& path, const std::string& name) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;

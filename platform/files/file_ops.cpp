@@ -70,6 +70,12 @@ static bool ReadAll(int fd, std::vector<uint8_t>& out) {
   return true;
 }
 
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
   struct stat st;
@@ -180,18 +186,11 @@ namespace platform {
 
 namespace {
 
-// The folder part of a path as given ("." for a bare name).
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // What a symbolic link at path leads to, when that lies inside the link's own
 // folder; false for a dangling link or one that leads out.
 bool LinkTargetInItsFolder(const std::string& path, std::string& target) {
   char folder[PATH_MAX], resolved[PATH_MAX];
-  if (!realpath(FolderOf(path).c_str(), folder) || !realpath(path.c_str(), resolved)) return false;
+  if (!realpath(FolderPart(path).c_str(), folder) || !realpath(path.c_str(), resolved)) return false;
   const std::string base = folder, to = resolved;
   const std::string prefix = base == "/" ? base : base + "/";
   if (to.size() <= prefix.size() || to.compare(0, prefix.size(), prefix) != 0) return false;

@@ -14,6 +14,8 @@ bool IsFolder(const std::string& path);       // a real folder, not a link to on
 // A folder or a link that leads to one (a dangling link leads nowhere).
 bool LeadsToFolder(const std::string& path);
 bool IsExecutableFile(const std::string& path);
+// The folder part of a path as given ("." for a bare name, "/" for the root).
+std::string FolderPart(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes through a temporary file in the same folder and renames it into
 // place, so a failed write never leaves a half-written file; without flushes

@@ -105,9 +105,7 @@ RIniLine MakeLine(const std::string& raw) { return ParseLine(raw); }
 // returns false when there is nothing to write.
 template <typename Change>
 bool UpdateFile(const std::string& path, Change change) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-  FolderLock lock(folder);
+  FolderLock lock(FolderPart(path));
   if (lock.GaveUp()) return false;
   std::vector<RIniLine> lines;
   if (!LoadLinesToChange(path, lines)) return false;

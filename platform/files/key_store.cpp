@@ -207,15 +207,7 @@ struct RPhysicalLine {
 }  // namespace
 
 // Normalised key path: no leading or trailing separators, "\" separators.
-static std::string NormaliseKeyPath(const std::string& key) {
-  std::string k = key;
-  for (char& c : k)
-    if (c == '/') c = '\\';
-  size_t a = k.find_first_not_of('\\');
-  if (a == std::string::npos) return std::string();
-  size_t b = k.find_last_not_of('\\');
-  return k.substr(a, b - a + 1);
-}
+static std::string NormaliseKeyPath(const std::string& key) { return WithBackslashes(TrimSeparators(key)); }
 
 // ---- one file
 

@@ -10,6 +10,7 @@
 #include "core/resources/timeline.h"
 #include "core/resources/trigger.h"
 #include "core/world/room.h"
+#include "script/constants.h"
 #include "script/function_registry.h"
 #include "script/lexer.h"
 #include "script/variables.h"
@@ -18,13 +19,6 @@
 namespace {
 
 using TNames = std::set<std::string, std::less<>>;
-
-bool IsPlainName(std::string_view text) {
-  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
-  for (char ch : text)
-    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
-  return true;
-}
 
 // The tokens of a code text; false when it does not even tokenize (the
 // compile check then reports it).
@@ -40,7 +34,7 @@ void AddNamesOf(const std::string& source, TNames& names) {
   RTokenSpanList tokens;
   if (!Tokens(source, text, tokens)) return;
   for (const RTokenSpan& t : tokens)
-    if (t.kind == kTokName || (t.kind == kTokString && IsPlainName(SpanText(text, t))))
+    if (t.kind == kTokName || (t.kind == kTokString && IsValidIdentifier(std::string(SpanText(text, t)))))
       names.emplace(SpanText(text, t));
 }
 
