@@ -29,7 +29,6 @@ struct WindowSystemState {
   SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
   // The windows made here that still exist, for the destroy notices.
   std::vector<SdlWindow*> windows;
-  bool destroy_notices_on = false;
   // Xlib's XSync, found in the Xlib that SDL loaded (the program has no link
   // to it), and the display connection SDL's windows use.
   int (*x_sync)(void*, int) = nullptr;
@@ -75,28 +74,19 @@ void NoteQueuedDestroyNotices() {
   for (int i = 0; i < got; ++i) NoteDestroyNotice(queued[static_cast<size_t>(i)]);
 }
 
-// The X11 window under an SDL window; 0 on any other video driver.
-uint64_t X11WindowOf(SDL_Window* sdl) {
+// Takes the X11 window under the SDL window (none on any other video
+// driver), the display connection of SDL's X11 windows and XSync.
+void TakeX11Window(SdlWindow* w) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) return uint64_t(info.info.x11.window);
-#else
-  (void)sdl;
-#endif
-  return 0;
-}
-
-// Finds XSync and the display connection of SDL's X11 windows.
-void FindRoundTrip(SDL_Window* sdl) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  g_window_system.x_sync = reinterpret_cast<int (*)(void*, int)>(LoadedXlibFunction("XSync"));
+  if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  w->x11_window = uint64_t(info.info.x11.window);
   g_window_system.x_display = info.info.x11.display;
+  if (g_window_system.x_sync == nullptr)
+    g_window_system.x_sync = reinterpret_cast<int (*)(void*, int)>(LoadedXlibFunction("XSync"));
 #else
-  (void)sdl;
+  (void)w;
 #endif
 }
 
@@ -107,14 +97,11 @@ void RoundTrip() {
 }
 
 // Keeps track of a new window; on X11 the X server's events (its destroy
-// notices among them) are queued from the first one on.
+// notices among them) are queued from then on.
 void WatchForDestroy(SdlWindow* w) {
-  w->x11_window = X11WindowOf(w->sdl);
+  TakeX11Window(w);
   g_window_system.windows.push_back(w);
-  if (w->x11_window == 0 || g_window_system.destroy_notices_on) return;
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  FindRoundTrip(w->sdl);
-  g_window_system.destroy_notices_on = true;
+  if (w->x11_window != 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void StopWatchingForDestroy(SdlWindow* w) { std::erase(g_window_system.windows, w); }
