@@ -118,6 +118,12 @@ void PumpWindowEvents() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
 }
 
+// A drop's file name or text is a copy SDL made for whoever takes the event
+// out of its queue; nothing here reads it.
+static void ReleaseEventText(const SDL_Event& e) {
+  if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+}
+
 // Every event leaves SDL's queue here or in DropWindowEventsOf, so each key
 // pressed is counted once for the direct query, whichever window it was for
 // and whichever loop takes it.
@@ -125,9 +131,7 @@ bool PollWindowEvent(WindowEvent& event) {
   SDL_Event e;
   if (!SDL_WasInit(SDL_INIT_EVENTS) || SDL_PollEvent(&e) == 0) return false;
   NoteVirtualKeyPressed(TranslateSdlEvent(e, event));
-  // A drop's file name or text is a copy SDL made for whoever takes the
-  // event; nothing here reads it.
-  if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+  ReleaseEventText(e);
   return true;
 }
 
@@ -172,6 +176,7 @@ void DropWindowEventsOf(uint32_t window_id) {
         kept.push_back(e);  // counted when a loop takes it
       } else {
         NoteVirtualKeyPressed(pressed);
+        ReleaseEventText(e);
       }
     }
   }

@@ -533,6 +533,12 @@ TEST_F(SdlInputTest, TakingADropFreesItsText) {
   platform::WindowEvent taken;
   ASSERT_TRUE(platform::PollWindowEvent(taken));
   EXPECT_EQ(SDL_GetNumAllocations(), before);
+  // And when the drop is among the events dropped (a drop names no window).
+  e.drop.file = SDL_strdup("/tmp/dropped.txt");
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  platform::DropWindowEventsOf(0);
+  EXPECT_FALSE(platform::PollWindowEvent(taken));
+  EXPECT_EQ(SDL_GetNumAllocations(), before);
 }
 
 TEST_F(SdlInputTest, NumLockStateIsSettable) {
