@@ -89,7 +89,7 @@ void ReportDrops() {
   RMultiplayerState& s = State();
   if (s.drop_reported || DroppedArrivals() == 0) return;
   s.drop_reported = true;
-  std::fputs("multiplayer: received messages were dropped for want of room; further drops are only counted\n",
+  std::fputs("multiplayer: messages were dropped for want of room; further drops are only counted\n",
              stderr);
 }
 

@@ -65,9 +65,10 @@ void SetDataMode(bool guaranteed);
 // The machine's address for other players to reach it.
 std::string GetIpAddress();
 
-// Received messages and shared values dropped for want of room since the
-// start of the run (or the last reset), by this layer or its services; the
-// first drop of a run also writes one line on standard error.
+// Messages and shared values dropped for want of room since the start of
+// the run (or the last reset): received ones, by this layer or its services,
+// and at a host those its links had to hand on. The first drop of a run also
+// writes one line on standard error, here and nowhere else.
 size_t DroppedArrivals();
 
 // Ends the connection and restores the start-up state (empty lists, queue

@@ -26,7 +26,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -108,15 +107,6 @@ bool EnsureEnet() {
 }
 
 int64_t NowMillis() { return MonotonicMicros() / 1000; }
-
-// Says once a run, on the first drop of a link, that messages are lost.
-void ReportLinkDrop() {
-  static bool reported = false;
-  if (reported) return;
-  reported = true;
-  std::fputs("multiplayer: messages were dropped on a session link for want of room; further drops are only counted\n",
-             stderr);
-}
 
 std::vector<uint8_t> Tagged(const std::vector<uint8_t>& control) {
   std::vector<uint8_t> out(std::begin(kSearchTag), std::end(kSearchTag));
@@ -605,10 +595,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return true;
   }
 
-  void Drop() {
-    ++dropped_;
-    ReportLinkDrop();
-  }
+  // Counted only: the multiplayer layer, which reads the count, says so
+  // once a run.
+  void Drop() { ++dropped_; }
 
   // Takes a new player, or a player of the session coming back to this host
   // after a migration, which it proves with the secret it was given; else
