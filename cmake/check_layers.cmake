@@ -48,9 +48,16 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 get_filename_component(tree "${SOURCE_DIR}" REALPATH)
+# The compiler decides what its own macros (__clang__, __GNUC__) let through,
+# so the check reads the files with the one the build uses: the one given,
+# else that of the given compile commands (below), else clang, which the
+# project's builds use, when the machine has it.
 set(given_compiler "${CXX}")
-if(NOT CXX)
-  find_program(CXX NAMES c++ g++ clang++ REQUIRED)
+if(NOT CXX AND NOT BUILD_DIR AND NOT COMPILE_COMMANDS)
+  find_program(CXX NAMES clang++ c++ g++ REQUIRED)
+  if(CXX MATCHES "clang[^/]*$")
+    set(given_compiler "${CXX}")
+  endif()
 endif()
 list(REMOVE_DUPLICATES INCLUDE_DIRS)
 if(NOT JOBS)
@@ -323,6 +330,11 @@ elseif(EXISTS "${tree}/CMakeLists.txt")
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF)
   if(given_compiler)
     list(APPEND configure_args "-DCMAKE_CXX_COMPILER=${given_compiler}")
+    # The tree's C files with the same compiler's C driver, when there is one.
+    string(REGEX REPLACE "\\+\\+([^/]*)$" "\\1" c_compiler "${given_compiler}")
+    if(NOT c_compiler STREQUAL given_compiler AND EXISTS "${c_compiler}")
+      list(APPEND configure_args "-DCMAKE_C_COMPILER=${c_compiler}")
+    endif()
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" ${configure_args}
     OUTPUT_FILE "${work}/configure.log" ERROR_FILE "${work}/configure.log" RESULT_VARIABLE result)
@@ -334,6 +346,25 @@ elseif(EXISTS "${tree}/CMakeLists.txt")
   get_filename_component(build_tree "${work}/build" REALPATH)
   string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" build_tree_regex "${build_tree}")
 endif()
+
+# Sets <out> to the compiler a compile command runs (past a launcher such as
+# ccache), found from <directory> when the command names it by a relative
+# path.
+function(command_compiler out command directory)
+  string(REGEX MATCHALL "'[^']*'|\"[^\"]*\"|[^ \t'\"]+" words "${command}")
+  foreach(word ${words})
+    string(REGEX REPLACE "^['\"](.*)['\"]$" "\\1" word "${word}")
+    get_filename_component(name "${word}" NAME)
+    if(name MATCHES "^(ccache|sccache|distcc|icecc)$" OR word MATCHES "^[A-Za-z_][A-Za-z0-9_]*=")
+      continue()
+    endif()
+    if(word MATCHES "/" AND NOT IS_ABSOLUTE "${word}")
+      set(word "${directory}/${word}")
+    endif()
+    set(${out} "${word}" PARENT_SCOPE)
+    return()
+  endforeach()
+endfunction()
 
 # Each layer file the build compiles keeps its own command (command_<id>,
 # run in directory_<id>, compiling source_<id>); the first of a layer stands
@@ -369,6 +400,9 @@ if(commands_file)
     if(NOT IS_ABSOLUTE "${source}")
       set(source "${directory}/${source}")
     endif()
+    if(NOT CXX AND NOT source MATCHES "\\.c$")
+      command_compiler(CXX "${command}" "${directory}")
+    endif()
     tree_relative(rel "${source}")
     string(MAKE_C_IDENTIFIER "${rel}" id)
     if(rel STREQUAL "" OR NOT DEFINED file_${id} OR DEFINED command_${id})
@@ -394,6 +428,10 @@ if(commands_file)
 endif()
 list(APPEND search_dirs ${INCLUDE_DIRS})
 list(REMOVE_DUPLICATES search_dirs)
+if(NOT CXX)
+  find_program(CXX NAMES clang++ c++ g++ REQUIRED)
+endif()
+message(STATUS "The layer check reads the files with ${CXX}.")
 
 # The pass without system headers, over every file but those the build
 # compiled in platform/, whose tree files its lists already give.
