@@ -20,7 +20,9 @@ build=${1:?usage: count_own_file_functions.sh BUILD}
 [ -d "$build/CMakeFiles" ] || { echo "count_own_file_functions.sh: $build is not a build tree" >&2; exit 2; }
 
 objects=$(find "$build" -name '*.o' | sort)
-printf '%s\n' "$objects" | grep -q '/rt_[a-z]*\.dir/' ||
+# A here-string, not a pipe: grep -q stops at the first match, and under
+# pipefail the writer it leaves behind would die of SIGPIPE and fail the test.
+grep -q '/rt_[a-z]*\.dir/' <<< "$objects" ||
   { echo "count_own_file_functions.sh: no engine objects under $build (build it first)" >&2; exit 2; }
 
 # "object type symbol" for every symbol of every object, from one nm run per
