@@ -16,10 +16,6 @@ namespace {
 
 constexpr int32_t kProgramKind = 1;
 
-std::string log_path = "game_errors.log";
-
-RErrorOutput output;
-
 // Line and column of position p (1-based) the way the error text counts them:
 // a carriage return, or a line feed that does not follow one, starts a line.
 void CountLineAndColumn(const std::string& s, size_t p, int32_t& line, int32_t& column) {
@@ -67,7 +63,7 @@ bool WriteErrorLog(const std::string& text) {
   const bool first = g_errors.log_not_yet_written;
   g_errors.log_not_yet_written = false;
   platform::FileHandle log;
-  if (!log.OpenOwnFile(log_path, first)) return false;
+  if (!log.OpenOwnFile(g_errors.log_path, first)) return false;
   const std::string lines = WithLineEnds(text, "\r\n") + "\r\n\r\n";
   return log.Write(lines.data(), lines.size()) && log.Close();
 }
@@ -124,6 +120,7 @@ void ReportError(const std::string& text, bool fatal) {
   RErrorSettings settings = CurrentErrorSettings();
   if (settings.abort_on_all_errors) fatal = true;
   // Written before the window waits, so a watching script sees it at once.
+  const RErrorOutput& output = g_errors.output;
   const bool on_standard_error = output.to_standard_error && (settings.show_error_messages || fatal);
   if (on_standard_error) WriteToStandardError(text);
   if (settings.show_error_messages && output.window != nullptr) {
@@ -143,14 +140,16 @@ void ReportError(const std::string& text, bool fatal) {
 
 bool ErrorAbortUnderway() { return g_errors.abort_underway; }
 
-void SetErrorOutput(const RErrorOutput& plug) { output = plug; }
+void SetErrorOutput(const RErrorOutput& plug) { g_errors.output = plug; }
 
-const RErrorOutput& ErrorOutput() { return output; }
+const RErrorOutput& ErrorOutput() { return g_errors.output; }
 
 static RErrorSettings CurrentErrorSettings() {
-  return output.settings != nullptr ? output.settings() : RErrorSettings{};
+  return g_errors.output.settings != nullptr ? g_errors.output.settings() : RErrorSettings{};
 }
 
-void SetErrorLogPath(const std::string& path) { log_path = path; }
+void SetErrorLogPath(const std::string& path) { g_errors.log_path = path; }
 
-void ResetErrorReporting() { g_errors = ErrorState{}; }
+void ResetErrorReporting() {
+  g_errors = ErrorState{.output = g_errors.output, .log_path = g_errors.log_path};
+}

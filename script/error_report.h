@@ -12,10 +12,34 @@ class CCode;
 // aborts as the error switches say.
 void ShowRuntimeError(const std::string& message, bool fatal);
 
-// The error state of a run as one record; ResetErrorReporting assigns a
-// fresh one. The reporter's plug and log path (below) are installed by the
-// program or a test and are kept.
+// The three game settings that steer ReportError.
+struct RErrorSettings {
+  bool show_error_messages = true;
+  bool write_error_log = false;
+  bool abort_on_all_errors = false;
+};
+
+// The reporter's one plug, where its output goes: the switches that steer it
+// and the window that shows a report, (text, allow ignore) -> true for abort.
+// The program installs the game's switches and its error window at start-up;
+// tests plug in recorders. A null entry means the default switches above, or
+// no window. With to_standard_error each report the player is shown, and
+// each fatal one, is also written to standard error, lines ending in LF.
+struct RErrorOutput {
+  RErrorSettings (*settings)() = nullptr;
+  bool (*window)(const std::string& text, bool allow_ignore) = nullptr;
+  bool to_standard_error = false;
+};
+
+// The reporter's state as one record. Its first two fields are installed by
+// the program or a test (SetErrorOutput, SetErrorLogPath) and kept by
+// ResetErrorReporting; every other field is the error state of a run, which
+// the reset gives its start value by assigning a fresh record.
 struct ErrorState {
+  RErrorOutput output;
+  // The log file written beside the game; tests may point it elsewhere.
+  std::string log_path = "game_errors.log";
+
   // The pending code error text: the first error of a compilation or
   // execution, with its line and position. Callers pick it up and extend it.
   std::string code_error_text;
@@ -43,31 +67,13 @@ void ReportError(const std::string& text, bool fatal);
 // Whether a fatal report was handled (g_errors.abort_underway).
 bool ErrorAbortUnderway();
 
-// The three game settings that steer ReportError.
-struct RErrorSettings {
-  bool show_error_messages = true;
-  bool write_error_log = false;
-  bool abort_on_all_errors = false;
-};
-
-// The reporter's one plug, where its output goes: the switches that steer it
-// and the window that shows a report, (text, allow ignore) -> true for abort.
-// The program installs the game's switches and its error window at start-up;
-// tests plug in recorders. A null entry means the default switches above, or
-// no window. With to_standard_error each report the player is shown, and
-// each fatal one, is also written to standard error, lines ending in LF.
-struct RErrorOutput {
-  RErrorSettings (*settings)() = nullptr;
-  bool (*window)(const std::string& text, bool allow_ignore) = nullptr;
-  bool to_standard_error = false;
-};
 void SetErrorOutput(const RErrorOutput& output);
 const RErrorOutput& ErrorOutput();
 
-// The log file written beside the game; tests may point it elsewhere.
 void SetErrorLogPath(const std::string& path);
 
 // Puts the reporter back in its start state (a fresh ErrorState: no pending
-// error, no abort, log not yet written, nothing reported); for a new run
-// within one process, such as a test.
+// error, no abort, log not yet written, nothing reported), keeping the
+// installed output and log path; for a new run within one process, such as
+// a test.
 void ResetErrorReporting();

@@ -146,6 +146,21 @@ TEST_F(ErrorReporter, LogOnlyKeepsTheGameGoingAndRewritesThenAppends) {
   EXPECT_EQ(g_errors.last, "two");
 }
 
+// A reset starts a new run of the reporter: the installed output and log
+// path stay, the log is rewritten by the run's first report.
+TEST_F(ErrorReporter, AResetKeepsTheInstalledOutputAndLogPath) {
+  RErrorSettings settings;
+  settings.write_error_log = true;
+  UseRecordingReporter(settings);
+  ReportError("before", true);
+  ResetErrorReporting();
+  EXPECT_FALSE(ErrorAbortUnderway());
+  ReportError("after", false);
+  ASSERT_EQ(Recorder().shown.size(), 2u);
+  EXPECT_EQ(Recorder().shown[1], "after");
+  EXPECT_EQ(ReadFile(log_path_), "after\r\n\r\n\r\n");
+}
+
 TEST_F(ErrorReporter, AbortOnAllErrorsEndsAtTheFirstError) {
   RErrorSettings settings;
   settings.show_error_messages = false;
