@@ -13,21 +13,20 @@
 #include "platform/gl/gl_device.h"
 #include "platform/desktop/message_box.h"
 
-DeviceState g_device;
+// Constant-initialised: the surface and texture modules install their hooks
+// while the program's statics are made.
+constinit DeviceState g_device;
 
 namespace {
-
-TFreeAllSurfaces g_free_all_surfaces = nullptr;
-TClearTextures g_clear_textures = nullptr;
 
 // Render targets do not outlive the device or its reset, and a new texture
 // table must not meet surfaces of the old one.
 void FreeAllSurfacesFirst() {
-  if (g_free_all_surfaces != nullptr) g_free_all_surfaces();
+  if (g_device.free_all_surfaces != nullptr) g_device.free_all_surfaces();
 }
 
 void ClearTextures() {
-  if (g_clear_textures != nullptr) g_clear_textures();
+  if (g_device.clear_textures != nullptr) g_device.clear_textures();
 }
 
 void ShowMessage(const char* text) { platform::ShowPlainMessage("", text); }
@@ -75,9 +74,20 @@ int32_t VertexCount(int32_t kind, int32_t primitives) {
 
 bool DeviceExists() { return g_device.device && platform::GlDeviceExists(); }
 
-void SetFreeAllSurfacesHook(TFreeAllSurfaces hook) { g_free_all_surfaces = hook; }
+void SetFreeAllSurfacesHook(TFreeAllSurfaces hook) { g_device.free_all_surfaces = hook; }
 
-void SetClearTexturesHook(TClearTextures hook) { g_clear_textures = hook; }
+void SetClearTexturesHook(TClearTextures hook) { g_device.clear_textures = hook; }
+
+void ResetDeviceState() {
+  g_device = DeviceState{.device = g_device.device,
+                         .region_width = g_device.region_width,
+                         .region_height = g_device.region_height,
+                         .synchronization = g_device.synchronization,
+                         .raster_caps = g_device.raster_caps,
+                         .free_all_surfaces = g_device.free_all_surfaces,
+                         .clear_textures = g_device.clear_textures};
+  ApplyRenderStates();
+}
 
 bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, bool synchronization) {
   g_device.synchronization = synchronization;

@@ -10,13 +10,33 @@
 
 class TPlatformBitmap;
 
+// The hook that frees every drawing surface before a reset (render targets
+// do not survive one); set by the surface module.
+using TFreeAllSurfaces = void (*)();
+// The hook that empties the texture table when a device is made or released
+// (textures belong to one device); set by the texture module.
+using TClearTextures = void (*)();
+
+// The drawing device's state as one record. The fields up to the render
+// switches stand for the live device and the modules that hook into it, so
+// ResetDeviceState keeps them (CreateDevice, ReleaseDevice and the region's
+// size manage them); the render switches a game changes get their start
+// values from a fresh record.
 struct DeviceState {
   bool device = false;  // the device exists
   int32_t region_width = 640, region_height = 480;
+  bool synchronization = false;
+  // Raster capabilities as the device reports them (fog bits only).
+  uint32_t raster_caps = 0x100 | 0x80 | 0x10000;
+  // Installed by the surface and texture modules (which use the device, so
+  // it cannot call them by name).
+  TFreeAllSurfaces free_all_surfaces = nullptr;
+  TClearTextures clear_textures = nullptr;
+
+  // The render switches.
   bool texture_interpolation = true;
   bool texture_blending = true;
   bool texture_repeat = false;
-  bool synchronization = false;
   bool hidden_surface_removal = true;
   bool perspective = true;
   bool lighting = false;
@@ -26,8 +46,6 @@ struct DeviceState {
   float fog_start = 0.0f, fog_end = 1.0f;
   int32_t blend_source = 5, blend_destination = 6;
   bool culling = false;
-  // Raster capabilities as the device reports them (fog bits only).
-  uint32_t raster_caps = 0x100 | 0x80 | 0x10000;
 };
 
 extern DeviceState g_device;
@@ -36,6 +54,10 @@ extern DeviceState g_device;
 constexpr uint32_t D3DPRASTERCAPS_FOGVERTEX = 0x80;
 constexpr uint32_t D3DPRASTERCAPS_FOGTABLE = 0x100;
 constexpr uint32_t D3DPRASTERCAPS_FOGRANGE = 0x10000;
+
+// Gives the render switches their start values (applied to the device when
+// there is one), keeping the device, its region, its capabilities and hooks.
+void ResetDeviceState();
 
 bool CreateDevice(platform::WindowHandle window, int32_t width, int32_t height, bool synchronization);
 bool ResetDevice();
@@ -78,13 +100,7 @@ std::unique_ptr<TPlatformBitmap> TargetPartToBitmap(uint32_t target, int32_t x, 
                                                     int32_t height);
 int32_t GetScreenPixel(int32_t x, int32_t y);
 
-// The hook that frees every drawing surface before a reset (render targets
-// do not survive one); set by the surface module.
-using TFreeAllSurfaces = void (*)();
 void SetFreeAllSurfacesHook(TFreeAllSurfaces hook);
-// The hook that empties the texture table when a device is made or released
-// (textures belong to one device); set by the texture module.
-using TClearTextures = void (*)();
 void SetClearTexturesHook(TClearTextures hook);
 
 // Sends a D3D-layout vertex array (format 0x42, 0x142 or 0x152) to the device

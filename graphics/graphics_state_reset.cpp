@@ -1,6 +1,7 @@
 #include "graphics/graphics_state.h"
 
 #include "graphics/depth_3d.h"
+#include "graphics/draw_device.h"
 #include "graphics/shapes.h"
 #include "graphics/surface.h"
 #include "graphics/text.h"
@@ -12,4 +13,5 @@ void ResetGraphicsState() {
   g_text = TextState{};
   g_render3d = Render3DState{};
   ResetSurfaces();
+  ResetDeviceState();
 }

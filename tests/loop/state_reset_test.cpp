@@ -12,6 +12,7 @@
 #include "core/loop/score_state.h"
 #include "core/events/event_context.h"
 #include "core/loop/run_state.h"
+#include "graphics/draw_device.h"
 #include "graphics/text.h"
 #include "core/loop/input_state.h"
 #include "core/loop/room_transition.h"
@@ -209,6 +210,13 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_TRUE(g_errors.code_error_latched);
   RetireEvent(std::make_unique<CEvent>());
   EXPECT_TRUE(g_retired_code.held);
+  // The device's render switches a game turns.
+  SetFog(true, 255, 1, 2);
+  SetBlendMode(1);
+  SetLighting(true);
+  SetCulling(true);
+  SetTextureRepeat(true);
+  const DeviceState device_before = g_device;
 
   ResetProcessState();
 
@@ -241,6 +249,21 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_TRUE(g_run.library_init_code.empty());
   EXPECT_FALSE(g_retired_code.held);
   EXPECT_EQ(g_text.font, -1);
+
+  const DeviceState device_start;
+  EXPECT_EQ(g_device.fog, device_start.fog);
+  EXPECT_EQ(g_device.fog_colour, device_start.fog_colour);
+  EXPECT_EQ(g_device.blend_source, device_start.blend_source);
+  EXPECT_EQ(g_device.blend_destination, device_start.blend_destination);
+  EXPECT_EQ(g_device.lighting, device_start.lighting);
+  EXPECT_EQ(g_device.culling, device_start.culling);
+  EXPECT_EQ(g_device.texture_repeat, device_start.texture_repeat);
+  // What stands for the live device and the modules hooked into it stays.
+  EXPECT_EQ(g_device.device, device_before.device);
+  EXPECT_EQ(g_device.region_width, device_before.region_width);
+  EXPECT_NE(device_before.free_all_surfaces, nullptr);
+  EXPECT_EQ(g_device.free_all_surfaces, device_before.free_all_surfaces);
+  EXPECT_EQ(g_device.clear_textures, device_before.clear_textures);
 
   const RPotentialSettings planner_start;
   EXPECT_EQ(g_structures.precision, kDefaultDataStructurePrecision);
