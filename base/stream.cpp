@@ -1,5 +1,5 @@
 #include "base/stream.h"
-#include "base/plain_blocks.h"
+#include "base/compression_fuzz_switch.h"
 
 #include <zlib.h>
 

@@ -4,11 +4,12 @@
 // family registers the names in that order.
 #include <span>
 
+#include "functions/function_clipboard.h"
 #include "functions/function_code.h"
 #include "functions/function_date.h"
 #include "functions/function_external.h"
 #include "functions/function_families.h"
-#include "functions/function_program.h"
+#include "functions/function_program_settings.h"
 #include "script/function_registry.h"
 
 namespace {
@@ -41,6 +42,6 @@ constexpr const char* kOrder[] = {
 
 void RegisterMiscFunctions() {
   const std::span<const RFunctionRow> groups[] = {CodeExecutionRows(), ExternalFunctionRows(), ProgramSettingRows(),
-                                                  DateRows()};
+                                                  ClipboardRows(), DateRows()};
   RegisterFunctionsInOrder(kOrder, groups);
 }

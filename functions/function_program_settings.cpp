@@ -1,4 +1,4 @@
-#include "functions/function_program.h"
+#include "functions/function_program_settings.h"
 
 #include <cstdio>
 #include <string>
@@ -8,7 +8,6 @@
 #include "functions/function_draw.h"
 #include "functions/function_frame.h"
 #include "core/loop/game_window.h"
-#include "platform/desktop/clipboard.h"
 #include "platform/desktop/message_box.h"
 #include "platform/process/process_priority.h"
 #include "platform/desktop/sdl_window.h"
@@ -48,29 +47,11 @@ bool F_set_application_title(CInstance*, CInstance*, int, RValue* args, RValue&)
   return true;
 }
 
-bool F_clipboard_has_text(CInstance*, CInstance*, int, RValue*, RValue& result) {
-  SetResultBool(result, ClipboardHasText());
-  return true;
-}
-
-bool F_clipboard_set_text(CInstance*, CInstance*, int, RValue* args, RValue&) {
-  ClipboardSetText(ArgString(args, 0));
-  return true;
-}
-
-bool F_clipboard_get_text(CInstance*, CInstance*, int, RValue*, RValue& result) {
-  SetResultString(result, ClipboardGetText());
-  return true;
-}
-
 constexpr RFunctionRow kRows[] = {
     {"window_handle", F_window_handle, 0},
     {"show_debug_message", F_show_debug_message, 1},
     {"set_program_priority", F_set_program_priority, 1},
     {"set_application_title", F_set_application_title, 1},
-    {"clipboard_has_text", F_clipboard_has_text, 0},
-    {"clipboard_set_text", F_clipboard_set_text, 1},
-    {"clipboard_get_text", F_clipboard_get_text, 0},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/plain_blocks.h"
+#include "base/compression_fuzz_switch.h"
 #include "base/stream.h"
 #include "core/loading/read_once_input.h"
 #include "tests/support/section_seeds.h"

@@ -6,7 +6,7 @@
 #include "platform/events/event_pump.h"
 #include "platform/desktop/message_box.h"
 #include "platform/files/file_ops.h"
-#include "platform/files/file_ops_leftovers.h"
+#include "platform/files/run_leftovers.h"
 #include "platform/files/key_store.h"
 #include "platform/files/path_translate.h"
 #include "platform/process/process_launch.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/files/file_ops.h"
-#include "platform/files/file_ops_leftovers.h"
+#include "platform/files/run_leftovers.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // limit leaves either its old or its new contents whole, never a mix.
 //
 // The new contents go into a partial file beside the target (named as in
-// file_ops_leftovers.h, so a later run removes what a killed one left), are
+// run_leftovers.h, so a later run removes what a killed one left), are
 // flushed to disk, and are renamed over the target; the folder is flushed
 // after the rename so the new name itself survives a power cut. Any failure
 // removes the partial file and leaves the target as it was. A target that is

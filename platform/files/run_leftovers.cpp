@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/files/file_ops_leftovers.h"
+#include "platform/files/run_leftovers.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "core/loading/application.h"
-#include "functions/function_program.h"
+#include "functions/function_program_settings.h"
 #include "platform/text/user_locale.h"
 #include "tests/dates/builtin_rows.h"
 #include "tests/tools/tool_runs.h"

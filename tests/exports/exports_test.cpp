@@ -11,7 +11,7 @@
 #include "core/resources/sound.h"
 #include "core/loading/temp_folder.h"
 #include "platform/files/file_ops.h"
-#include "platform/files/file_ops_leftovers.h"
+#include "platform/files/run_leftovers.h"
 #include "tests/support/fixtures/packed_game.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 
 #include "core/loop/game_loop.h"
 #include "core/saved_state/saved_game.h"
-#include "platform/files/file_ops_leftovers.h"
+#include "platform/files/run_leftovers.h"
 #include "platform/files/ini_file.h"
 #include "platform/files/key_store.h"
 #include "tests/support/fixtures/file_fixture.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <set>
 
-#include "base/plain_blocks.h"
+#include "base/compression_fuzz_switch.h"
 #include "base/stream.h"
 #include "platform/images/bmp_picture.h"
 #include "tests/support/section_seeds.h"

@@ -1,6 +1,6 @@
 #include "tests/support/section_seeds.h"
 
-#include "base/plain_blocks.h"
+#include "base/compression_fuzz_switch.h"
 #include "base/stream.h"
 #include "core/events/action_executor.h"
 #include "core/resources/background_table.h"
