@@ -28,7 +28,9 @@ struct RPcmSound {
   size_t Frames() const { return channels ? samples.size() / size_t(channels) : 0; }
 };
 // Decodes a RIFF WAVE file held in memory (PCM, float, ADPCM, ...), converted
-// to the device's rate; false for anything else or damaged data.
+// to the device's rate: as many frames as the sound lasts at that rate, so
+// it plays to its end and loops without a gap. False for anything else or
+// damaged data.
 bool DecodeWave(const uint8_t* data, size_t size, RPcmSound& out);
 
 // The multimedia-file player: one file at a time, streamed from disk (MP3,

@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "platform/audio/audio_device.h"
@@ -29,21 +31,82 @@ void PostMix(void*, Uint8* stream, int len) {
   if (g_audio.mix) g_audio.mix(g_audio.mix_user, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
 }
 
-// Runs an SDL audio stream over the whole input and collects what comes out.
+// The device frames that `frames` source frames at `rate` last: up to the
+// first device frame at or after their end.
+size_t DeviceFrames(size_t frames, int rate) {
+  return size_t((uint64_t(frames) * kAudioRate + uint64_t(rate) - 1) / uint64_t(rate));
+}
+
+// How much context a sound gets on each side for its rate conversion, in
+// frames at the slower of the two rates: twice what SDL's stream keeps back
+// (512 such frames), and far more than its filter reaches.
+constexpr double kContextTime = 1024;
+
+size_t ContextFrames(int rate) { return size_t(std::ceil(kContextTime * std::max(rate, kAudioRate) / kAudioRate)); }
+
+// Copies `count` frames of the sound, repeated without end, from frame `at`.
+void CopyRepeated(const Uint8* sound, size_t frames, size_t frame_bytes, size_t at, size_t count, Uint8* to) {
+  while (count > 0) {
+    const size_t run = std::min(count, frames - at);
+    memcpy(to, sound + at * frame_bytes, run * frame_bytes);
+    to += run * frame_bytes;
+    count -= run;
+    at = 0;
+  }
+}
+
+// The sound with `context` frames before and after it that continue it as
+// if it looped: its end before its start and its start after its end. The
+// filter then blends a looped sound's end into its start as it would the
+// middle of a longer sound, so a loop neither gaps nor dips at its seam;
+// played once, the sound stops on its own last samples, as one at the
+// device's rate does.
+std::vector<Uint8> InLoopContext(const Uint8* sound, size_t frames, size_t frame_bytes, size_t context) {
+  std::vector<Uint8> out((frames + 2 * context) * frame_bytes);
+  CopyRepeated(sound, frames, frame_bytes, (frames - context % frames) % frames, context, out.data());
+  memcpy(out.data() + context * frame_bytes, sound, frames * frame_bytes);
+  CopyRepeated(sound, frames, frame_bytes, 0, context, out.data() + (context + frames) * frame_bytes);
+  return out;
+}
+
+// Takes up to `bytes` from the stream into `to`; false on an error.
+bool TakeFromStream(SDL_AudioStream* stream, void* to, size_t bytes, size_t& got) {
+  const int n = bytes > 0 ? SDL_AudioStreamGet(stream, to, int(bytes)) : 0;
+  got = n > 0 ? size_t(n) : 0;
+  return n >= 0;
+}
+
+// Converts the sound to float at the device rate: as many device frames as
+// the sound lasts, the first at its start (or less than a device frame
+// after it), whatever its rate.
+//
+// SDL's stream keeps back the end of its input (512 frames at the slower
+// rate) for its filter to read ahead, and its flush gives that out
+// only while some input still waits in the stream's staging buffer: a sound
+// that went in as one piece longer than that buffer lost its end. So a sound
+// to be resampled goes in with context on both sides, longer than what the
+// stream keeps back, and its own frames are taken out by count.
 bool ConvertToDeviceFormat(const SDL_AudioSpec& spec, const Uint8* buf, Uint32 len, RPcmSound& out) {
-  int channels = spec.channels >= 2 ? 2 : 1;
+  const int channels = spec.channels >= 2 ? 2 : 1;
+  const size_t frame_bytes = size_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+  const size_t frames = len / frame_bytes;
+  const size_t context = spec.freq == kAudioRate || frames == 0 ? 0 : ContextFrames(spec.freq);
+  const size_t input_bytes = (frames + 2 * context) * frame_bytes;
+  if (input_bytes > size_t(INT_MAX)) return false;
+  std::vector<Uint8> with_context;
+  if (context > 0) with_context = InLoopContext(buf, frames, frame_bytes, context);
   SDL_AudioStream* stream =
       SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, Uint8(channels), kAudioRate);
   if (!stream) return false;
-  bool ok = SDL_AudioStreamPut(stream, buf, int(len)) == 0 && SDL_AudioStreamFlush(stream) == 0;
-  if (ok) {
-    int bytes = SDL_AudioStreamAvailable(stream);
-    out.channels = channels;
-    out.samples.assign(size_t(bytes) / sizeof(float), 0.0f);
-    int got = bytes > 0 ? SDL_AudioStreamGet(stream, out.samples.data(), bytes) : 0;
-    if (got < 0) ok = false;
-    else out.samples.resize(size_t(got) / sizeof(float) / size_t(channels) * size_t(channels));
-  }
+  const Uint8* input = context > 0 ? with_context.data() : buf;
+  bool ok = SDL_AudioStreamPut(stream, input, int(input_bytes)) == 0 && SDL_AudioStreamFlush(stream) == 0;
+  std::vector<float> before(DeviceFrames(context, spec.freq) * size_t(channels));
+  size_t got = 0;
+  ok = ok && TakeFromStream(stream, before.data(), before.size() * sizeof(float), got);
+  out.channels = channels;
+  out.samples.assign(DeviceFrames(frames, spec.freq) * size_t(channels), 0.0f);
+  ok = ok && TakeFromStream(stream, out.samples.data(), out.samples.size() * sizeof(float), got);
+  out.samples.resize(got / sizeof(float) / size_t(channels) * size_t(channels));
   SDL_FreeAudioStream(stream);
   return ok;
 }
