@@ -17,6 +17,7 @@
 // removed at the end.
 #if __has_include(<benchmark/benchmark.h>)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
