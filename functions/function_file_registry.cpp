@@ -68,15 +68,17 @@ double ReadReal(KeyRoot root, const std::string& key, const std::string& name) {
   return x;
 }
 
-// Opening a key with creation allowed makes it exist, as the test does.
+// A question leaves the store as it was: the key asked about is not made,
+// or any game could grow the store that every game shares by asking.
 bool ValueExists(KeyRoot root, const std::string& key, const std::string& name) {
-  platform::KeyStoreCreateKey(root, key);
   RKeyValue v;
   return platform::KeyStoreReadValue(root, key, name, v);
 }
 
-// The store could not be written (full disk, file-size limit, no rights):
-// reported, since the game would otherwise believe the value kept.
+// The store could not be written (full disk, file-size limit, no rights, the
+// store's budget, a name longer than the registry takes; the store says which
+// on standard error): reported, since the game would otherwise believe the
+// value kept.
 void WriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value) {
   if (!platform::KeyStoreWriteValue(root, key, name, value))
     ShowRuntimeError("Failed to write registry value " + name + " in " + key, false);

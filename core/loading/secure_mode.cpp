@@ -37,8 +37,8 @@ void ReadSecureMode() {
   if (platform::KeyStoreState(KeyRoot::CurrentUser) == platform::KeyStoreFileState::Unreadable) {
     g_run.secure_mode = true;
     std::fprintf(stderr,
-                 "The settings file %s cannot be read (it is not a regular file, is too large or cannot be "
-                 "opened); secure mode is on.\n",
+                 "The settings file %s cannot be read (it is not a regular file, is too large, is a link "
+                 "that leads nowhere or cannot be opened); secure mode is on.\n",
                  platform::KeyStoreFile(KeyRoot::CurrentUser).c_str());
     return;
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/files/atomic_file.h"
 #include "platform/text/cp1252.h"
@@ -125,6 +126,7 @@ bool ParseValue(std::string_view rest, RKeyValue& v) {
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";
+  out.reserve(text.size() + 2);
   for (char c : text) {
     switch (c) {
       case '\\': out += "\\\\"; break;
@@ -240,22 +242,24 @@ void CKeyStoreText::Parse() {
   };
 
   // The text of a line in the runner's single-byte form, without its LF;
-  // lossy when a character has no such form.
-  // text_origin: where text starts in the file's bytes when it is a copy of
+  // lossy when a character has no such form. In a single-byte file it is
+  // the file's own bytes, never copied: a line may be megabytes long.
+  // text_origin: where text starts in the file's bytes when it is a view of
   // them (single-byte files), else npos.
-  std::string text;
+  std::string decoded;
+  std::string_view text;
   size_t text_origin = std::string::npos;
   const auto decode = [&](const RPhysicalLine& line, bool& lossy) {
     size_t begin = line.begin, end = line.end;
-    text.clear();
     text_origin = std::string::npos;
     if (!wide) {
       if (begin == 0 && s.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) begin = 3;
       if (line.terminated) --end;
-      text.assign(s, begin, end - begin);
+      text = std::string_view(s).substr(begin, end > begin ? end - begin : 0);
       text_origin = begin;
       return;
     }
+    decoded.clear();
     if (begin == 0) begin = 2;
     if (line.terminated) end -= 2;
     for (size_t i = begin; i < end; i += 2) {
@@ -270,8 +274,9 @@ void CKeyStoreText::Parse() {
       }
       const int b = Cp1252Byte(cp);
       if (b < 0) lossy = true;
-      text += char(b < 0 ? '?' : b);
+      decoded += char(b < 0 ? '?' : b);
     }
+    text = decoded;
   };
 
   // Room for every line at once: growing the tables step by step would copy
@@ -312,8 +317,17 @@ void CKeyStoreText::Parse() {
       seen_key = true;
       r.kind = ours ? RRecord::Key : RRecord::ForeignKey;
       if (ours) {
+        // The file's own bytes when they are the normalised path already.
+        RTextSpan name;
+        if (text_origin != std::string::npos && key.find('/') == std::string_view::npos) {
+          name.begin = text_origin + size_t(key.data() - text.data());
+          name.size = key.size();
+        } else {
+          name.owned = int32_t(key_texts_.size());
+          key_texts_.push_back(WithBackslashes(key));
+        }
         r.data = int32_t(keys_.size());
-        keys_.push_back(WithBackslashes(key));
+        keys_.push_back(name);
       }
       in_block = ours;
     } else if (in_block && !t.empty() && (t[0] == '"' || t[0] == '@')) {
@@ -367,6 +381,11 @@ void CKeyStoreText::Parse() {
     }
     records_.push_back(r);
   }
+}
+
+std::string_view CKeyStoreText::KeyOf(const RRecord& r) const {
+  const RTextSpan& k = keys_[size_t(r.data)];
+  return k.owned >= 0 ? std::string_view(key_texts_[size_t(k.owned)]) : std::string_view(source_).substr(k.begin, k.size);
 }
 
 std::string_view CKeyStoreText::TextOf(const RValueLine& v) const {
@@ -463,16 +482,18 @@ bool CKeyStoreText::HasUnreadLines(const std::string& key) const {
 
 std::vector<RKeyStoreEntry> CKeyStoreText::Entries() const {
   std::vector<RKeyStoreEntry> entries;
-  const std::string* key = nullptr;
+  std::string_view key;
+  bool in_key = false;
   for (const RRecord& r : records_) {
     if (r.kind == RRecord::Key) {
-      key = &KeyOf(r);
+      key = KeyOf(r);
+      in_key = true;
       RKeyStoreEntry e;
-      e.key = *key;
+      e.key = key;
       e.key_only = true;
       entries.push_back(std::move(e));
-    } else if (r.kind == RRecord::Value && key) {
-      entries.push_back({*key, ValueOf(r).name, ValueOfText(TextOf(ValueOf(r))), false});
+    } else if (r.kind == RRecord::Value && in_key) {
+      entries.push_back({std::string(key), ValueOf(r).name, ValueOfText(TextOf(ValueOf(r))), false});
     }
   }
   return entries;
@@ -485,7 +506,10 @@ bool CKeyStoreText::AddKey(const std::string& key) {
   RRecord header = MakeLine(HeaderText(k));
   header.kind = RRecord::Key;
   header.data = int32_t(keys_.size());
-  keys_.push_back(k);
+  RTextSpan name;
+  name.owned = int32_t(key_texts_.size());
+  key_texts_.push_back(k);
+  keys_.push_back(name);
   Insert(records_.size(), header);
   return true;
 }
@@ -563,31 +587,61 @@ RKeyStoreLimits g_limits;
 // them, so also in UTF-16 files).
 uint64_t LineEnds(std::string_view bytes) { return uint64_t(std::count(bytes.begin(), bytes.end(), '\n')); }
 
+// Whether the path, or a folder on the way to it, is a link that leads
+// nowhere (into a repository of settings on a drive that is not mounted):
+// the store may well be behind it, so it is there but cannot be read, not
+// missing. The nearest name on the way that exists decides.
+bool BehindALinkToNothing(std::string path) {
+  while (true) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) return S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    path.resize(slash);
+  }
+}
+
+// What a store file that could not be opened or looked at (errno says why)
+// counts as: missing only when there is plainly nothing at its name.
+EStoreFile NotOpened(const std::string& path) {
+  const int error = errno;
+  return (error == ENOENT || error == ENOTDIR) && !BehindALinkToNothing(path) ? EStoreFile::Missing
+                                                                                 : EStoreFile::Refused;
+}
+
 // Opens the file without blocking (a FIFO in its place would block open()
 // until a writer came) and reads it only when it is a regular file; st
 // describes what was read. No lock: writers replace the file by a rename,
-// so a read sees the old or the new file whole.
+// so a read sees the old or the new file whole. The bytes are read straight
+// into their string, whose size the file gives, so a large store is copied
+// once.
 EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct stat& st) {
   bytes.clear();
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? EStoreFile::Missing : EStoreFile::Refused;
+  if (fd < 0) return NotOpened(path);
   const uint64_t limit = g_limits.read_bytes;
   EStoreFile result = EStoreFile::Refused;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit) {
     result = EStoreFile::Read;
-    bytes.reserve(size_t(st.st_size));
-    char buf[65536];
+    // One byte past the size, to see a file that has grown since fstat.
+    size_t got = 0, room = size_t(st.st_size) + 1;
+    bytes.resize(room);
     while (true) {
-      const ssize_t n = read(fd, buf, sizeof buf);
+      if (got == room) {
+        room = std::min<size_t>(room * 2, size_t(limit) + 1);
+        bytes.resize(room);
+      }
+      const ssize_t n = read(fd, bytes.data() + got, room - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) result = EStoreFile::Refused;
       if (n <= 0) break;
-      bytes.append(buf, size_t(n));
-      if (bytes.size() > limit) {  // grown since fstat
+      got += size_t(n);
+      if (got > limit) {  // grown since fstat
         result = EStoreFile::Refused;
         break;
       }
     }
+    bytes.resize(got);
   }
   close(fd);
   if (result == EStoreFile::Read && LineEnds(bytes) > g_limits.read_lines) result = EStoreFile::Refused;
@@ -611,14 +665,52 @@ struct RParsedRoot {
   }
 };
 
-// The store's state: the last parse of each root's file, under one lock. A
-// cache that checks each file before it answers from it, not run-time state,
-// so nothing resets it.
+// Why the store refused a write, beyond what the game is told.
+enum class ERefusal { KeyName, ValueName, KeyBudget, FileBudget, LineBudget, Count };
+
+// The store's state: the last parse of each root's file, under one lock (a
+// cache that checks each file before it answers from it), and the reasons
+// for refused writes already said on standard error, each said once for the
+// process, however often a game tries again. Neither is run-time state of a
+// game, so nothing resets them.
 struct KeyStoreState {
   std::mutex mutex;
   RParsedRoot parsed[4];
+  bool said[size_t(ERefusal::Count)] = {};
 };
 KeyStoreState g_key_store;
+
+// A limit in the units people set it in.
+std::string SizeText(uint64_t bytes) {
+  if (bytes >= (uint64_t(1) << 20) && bytes % (uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// Says on standard error why a write was refused, the first time that reason
+// comes up; the game itself is told as for any failed write.
+void SayRefusal(ERefusal reason, KeyRoot root) {
+  {
+    std::lock_guard<std::mutex> hold(g_key_store.mutex);
+    if (std::exchange(g_key_store.said[size_t(reason)], true)) return;
+  }
+  std::string why;
+  switch (reason) {
+    case ERefusal::KeyName: why = "a key's name has a part longer than 255 characters, or more than 512 parts"; break;
+    case ERefusal::ValueName: why = "a value's name is longer than 16,383 characters"; break;
+    case ERefusal::KeyBudget: why = "it would take one key's lines past " + SizeText(g_limits.key_bytes); break;
+    case ERefusal::FileBudget:
+      why = "it would take the file past " + SizeText(g_limits.store_bytes) + ", which all games share";
+      break;
+    case ERefusal::LineBudget:
+      why = "it would take the file past " + std::to_string(g_limits.read_lines) + " lines, which all games share";
+      break;
+    case ERefusal::Count: break;
+  }
+  std::fprintf(stderr,
+               "A write to the settings file %s is refused: %s (said once; later writes refused for this reason "
+               "are not said).\n",
+               KeyStoreFile(root).c_str(), why.c_str());
+}
 
 // Our own writes drop the parse at once, so even a rewrite that keeps the
 // size within one tick of the clock is read again.
@@ -635,7 +727,7 @@ std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root, EStoreFile* state = 
   const std::string path = KeyStoreFile(root);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
-    result = errno == ENOENT || errno == ENOTDIR ? EStoreFile::Missing : EStoreFile::Refused;
+    result = NotOpened(path);
     return nullptr;
   }
   result = EStoreFile::Refused;
@@ -686,12 +778,52 @@ struct RStoreSize {
 };
 
 // Whether a change from before to after stays within the budget; one that
-// leaves the file no larger always does.
-bool WithinBudget(const RStoreSize& before, const RStoreSize& after) {
+// leaves the file no larger always does. A change past it is said.
+bool WithinBudget(KeyRoot root, const RStoreSize& before, const RStoreSize& after) {
   const bool key_ok = after.key_bytes <= before.key_bytes || after.key_bytes <= g_limits.key_bytes;
   const bool file_ok = after.bytes <= before.bytes || after.bytes <= g_limits.store_bytes;
   const bool lines_ok = after.lines <= before.lines || after.lines <= g_limits.read_lines;
+  if (!key_ok) SayRefusal(ERefusal::KeyBudget, root);
+  else if (!file_ok) SayRefusal(ERefusal::FileBudget, root);
+  else if (!lines_ok) SayRefusal(ERefusal::LineBudget, root);
   return key_ok && file_ok && lines_ok;
+}
+
+// What a value's line takes at least, as FormatValue and Quote write it.
+size_t LineSizeAtLeast(const std::string& name, const RKeyValue& value) {
+  const size_t data = value.kind == RKeyValue::String   ? value.text.size() + 2
+                      : value.kind == RKeyValue::Binary ? value.bytes.size() * 3 + 3
+                                                        : 14;
+  return name.size() + 3 + data;
+}
+
+// The registry's own limits on names: a part of a key's path at most 255
+// characters and a path at most 512 parts deep, a value's name at most
+// 16,383 characters. Without them a single name could take a store's whole
+// budget, and every game would pay for reading it at each start.
+constexpr size_t kKeyPartLimit = 255, kKeyDepthLimit = 512, kValueNameLimit = 16383;
+
+bool KeyNameWithinLimits(KeyRoot root, const std::string& key) {
+  const std::string_view path = TrimSeparators(key);
+  size_t parts = 0, part = 0;
+  for (char c : path) {
+    if (!IsSeparator(c)) {
+      ++part;
+    } else {
+      ++parts;
+      part = 0;
+    }
+    if (part > kKeyPartLimit) break;
+  }
+  if (part <= kKeyPartLimit && parts + 1 <= kKeyDepthLimit) return true;
+  SayRefusal(ERefusal::KeyName, root);
+  return false;
+}
+
+bool ValueNameWithinLimits(KeyRoot root, const std::string& name) {
+  if (name.size() <= kValueNameLimit) return true;
+  SayRefusal(ERefusal::ValueName, root);
+  return false;
 }
 
 // Reads, changes and replaces the root's file under the folder lock; change
@@ -705,6 +837,9 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
   if (lock.GaveUp()) return false;
   std::string path;
   if (!WriteTargetOf(KeyStoreFile(root), path)) return false;
+  // The last parse is stale once this write is done: let it go now, so a
+  // large store is not held twice while it is read again.
+  ForgetParsedRoot(root);
   std::string bytes;
   struct stat st {};
   if (ReadStoreFile(path, bytes, st) == EStoreFile::Refused) return false;
@@ -714,7 +849,7 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
   bool ok = true;
   if (!change(text, ok)) return ok;
   const std::string out = text.Bytes();
-  if (!WithinBudget(before, {text.KeyBytes(key), out.size(), LineEnds(out)})) return false;
+  if (!WithinBudget(root, before, {text.KeyBytes(key), out.size(), LineEnds(out)})) return false;
   ForgetParsedRoot(root);
   return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(out.data()), out.size());
 }
@@ -772,7 +907,7 @@ bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key) {
 }
 
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key) {
-  if (HasLineBreak(key)) return false;
+  if (HasLineBreak(key) || !KeyNameWithinLimits(root, key)) return false;
   return UpdateRoot(root, key, [&](CKeyStoreText& text, bool& ok) {
     if (text.HasKey(key)) return false;
     ok = text.AddKey(key);
@@ -786,10 +921,21 @@ bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string&
 
 bool KeyStoreUpdateValues(KeyRoot root, const std::string& key,
                           const std::function<RNamedKeyValues(const KeyValueReader& read)>& change) {
-  if (HasLineBreak(key)) return false;
+  if (HasLineBreak(key) || !KeyNameWithinLimits(root, key)) return false;
   return UpdateRoot(root, key, [&](CKeyStoreText& text, bool& ok) {
     const RNamedKeyValues writes =
         change([&](const std::string& name, RKeyValue& value) { return text.ReadValue(key, name, value); });
+    for (const auto& [name, value] : writes) ok = ok && ValueNameWithinLimits(root, name);
+    if (!ok) return false;
+    // A value whose line alone is past the key's budget is refused before
+    // its line is made: a game may hand over hundreds of megabytes.
+    const size_t key_room = std::max<size_t>(size_t(g_limits.key_bytes), text.KeyBytes(key));
+    for (const auto& [name, value] : writes) {
+      if (LineSizeAtLeast(name, value) <= key_room) continue;
+      SayRefusal(ERefusal::KeyBudget, root);
+      ok = false;
+      return false;
+    }
     for (const auto& [name, value] : writes) ok = text.SetValue(key, name, value) && ok;
     return ok && !writes.empty();
   });

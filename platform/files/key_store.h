@@ -35,7 +35,8 @@
 // Writes are held to a budget, so that no game can grow the file past what
 // the store reads: a write that would make one key's lines, or the whole
 // file, larger than its limit, or give the file more lines than the reader
-// takes (and more than before), is refused.
+// takes (and more than before), is refused, and so is a name longer than the
+// registry takes.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +72,8 @@ struct RKeyStoreLimits {
 void SetKeyStoreLimits(const RKeyStoreLimits& limits);
 
 // Whether the root's file is missing (no value at all), read, or there but
-// not readable (not a regular file, past the read limit, no rights).
+// not readable (not a regular file, past the read limit, no rights, or a
+// link, or in a folder that is a link, that leads nowhere).
 enum class KeyStoreFileState { Missing, Read, Unreadable };
 KeyStoreFileState KeyStoreState(KeyRoot root);
 
@@ -96,7 +98,11 @@ bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key);
 // killed writer leaves the old or the new file and two processes writing at
 // once both keep their values. The folder is made when missing. False when
 // the file cannot be read or written, the lock stays held elsewhere past the
-// wait, the write is past the budget, or the key path holds a line break.
+// wait, the write is past the budget, the key path holds a line break, or a
+// name is past the registry's limits (a part of the key path past 255
+// characters or the path past 512 parts, a value name past 16,383); a
+// refusal by the budget or the limits is said on standard error, once for
+// each reason in a process.
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key);
 // Creates the key as needed; replaces a value of the same name whatever its kind.
 bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value);
@@ -167,9 +173,16 @@ class CKeyStoreText {
     int32_t owned = -1;
   };
 
+  // A key line's normalised path: bytes of source_ when owned < 0 (the path
+  // as the file writes it), else key_texts_[owned].
+  struct RTextSpan {
+    size_t begin = 0, size = 0;
+    int32_t owned = -1;
+  };
+
   void Parse();
   std::string_view RawOf(const RRecord& r) const;
-  const std::string& KeyOf(const RRecord& r) const { return keys_[size_t(r.data)]; }
+  std::string_view KeyOf(const RRecord& r) const;
   const RValueLine& ValueOf(const RRecord& r) const { return values_[size_t(r.data)]; }
   std::string_view TextOf(const RValueLine& v) const;
   std::string Encode(std::string_view text) const;  // one line, with its line end
@@ -185,7 +198,8 @@ class CKeyStoreText {
   bool rooted_ = false;  // the file's first key line names its root
   std::vector<RRecord> records_;
   std::vector<std::string> owned_;  // lines written by this object
-  std::vector<std::string> keys_;   // normalised paths, without the root's name
+  std::vector<RTextSpan> keys_;     // normalised paths, without the root's name
+  std::vector<std::string> key_texts_;  // paths that are not bytes of source_
   std::vector<RValueLine> values_;
   std::vector<std::string> value_texts_;  // value texts that are not bytes of source_
 };

@@ -39,7 +39,7 @@ TEST_F(RegistryIni, GameKeyValuesReadBackExactly) {
   EXPECT_EQ(Call("registry_read_real", {"never"}).real, 0);
   EXPECT_FALSE(platform::KeyStoreKeyExists(KeyRoot::CurrentUser, game_key_));  // reading creates nothing
   EXPECT_EQ(Call("registry_exists", {"never"}).real, 0);
-  EXPECT_TRUE(platform::KeyStoreKeyExists(KeyRoot::CurrentUser, game_key_));  // the test does
+  EXPECT_FALSE(platform::KeyStoreKeyExists(KeyRoot::CurrentUser, game_key_));  // nor does asking
 
   for (double x : {0.1, -1e300, 5e-324, 123456789.123456789}) {
     Call("registry_write_real", {"Score", x});
@@ -69,7 +69,8 @@ TEST_F(RegistryIni, RootsOfTheExtForms) {
   EXPECT_TRUE(platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Mine", "x", v));
   Call("registry_set_root", {3.0});
   EXPECT_EQ(Call("registry_exists_ext", {"Software\\New", "x"}).real, 0);
-  EXPECT_TRUE(platform::KeyStoreKeyExists(KeyRoot::Users, "Software\\New"));
+  EXPECT_FALSE(platform::KeyStoreKeyExists(KeyRoot::Users, "Software\\New"));
+  EXPECT_EQ(platform::KeyStoreState(KeyRoot::Users), platform::KeyStoreFileState::Missing);  // not even made
 }
 
 TEST_F(RegistryIni, SecureModeRefusesOnlyTheExtWriters) {
@@ -87,7 +88,7 @@ TEST_F(RegistryIni, SecureModeRefusesOnlyTheExtWriters) {
     EXPECT_EQ(TakeMessages(), expected);
     EXPECT_EQ(Call("registry_read_string_ext", {"Software\\Ext", "s"}).Str(), secure ? "" : "t");
     EXPECT_EQ(Call("registry_read_string", {"own"}).Str(), "yes");
-    EXPECT_TRUE(platform::KeyStoreKeyExists(KeyRoot::CurrentUser, "Software\\Made"));
+    EXPECT_FALSE(platform::KeyStoreKeyExists(KeyRoot::CurrentUser, "Software\\Made"));
   }
 }
 

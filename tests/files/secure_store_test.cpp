@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/loading/secure_mode.h"
 #include "core/loop/run_state.h"
@@ -97,6 +98,105 @@ TEST_F(SecureStore, AStoreThatCannotBeReadKeepsSecureModeOn) {
   fs::remove(store_);
   EXPECT_FALSE(SecureModeRead(said)) << "no store at all: off";
   EXPECT_EQ(said, "");
+}
+
+// A store that is a name but leads nowhere (a link into a repository of
+// settings on a drive that is not mounted, or the store's folder linked so)
+// may hold the preference too: secure mode stays on, and is said. A link
+// loop and a link to a folder were already so; nothing at all is still off.
+TEST_F(SecureStore, AStoreBehindALinkToNothingKeepsSecureModeOn) {
+  const fs::path folder = fs::path(store_).parent_path();
+  struct RCase {
+    const char* what;
+    std::function<void()> make;
+  };
+  const RCase cases[] = {
+      {"the file a link to a missing file",
+       [&] { fs::create_symlink(PathOf("unmounted/HKEY_CURRENT_USER.reg"), store_); }},
+      {"the file a link to a link to nothing",
+       [&] {
+         fs::create_symlink(PathOf("missing.reg"), PathOf("hop.reg"));
+         fs::create_symlink(PathOf("hop.reg"), store_);
+       }},
+      {"the folder a link to a missing folder",
+       [&] {
+         fs::remove_all(folder);
+         fs::create_symlink(PathOf("unmounted/vantrel"), folder);
+       }},
+      {"a link loop", [&] { fs::create_symlink(store_, store_); }},
+      {"a link to a folder", [&] { fs::create_symlink(folder_, store_); }},
+  };
+  for (const RCase& c : cases) {
+    fs::remove_all(folder);
+    fs::remove(PathOf("hop.reg"));
+    fs::create_directories(folder);
+    c.make();
+    std::string said;
+    EXPECT_EQ(platform::KeyStoreState(KeyRoot::CurrentUser), platform::KeyStoreFileState::Unreadable) << c.what;
+    EXPECT_TRUE(SecureModeRead(said)) << c.what;
+    EXPECT_NE(said.find(store_), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find("secure mode is on"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(Call("registry_read_string", {"v"}).Str(), "") << c.what;
+  }
+  // A store that is simply not there, in a folder that is not there either.
+  fs::remove_all(folder);
+  std::string said;
+  EXPECT_FALSE(SecureModeRead(said));
+  EXPECT_EQ(said, "");
+  // The link made good again: the store is read through it as before.
+  fs::create_directories(PathOf("unmounted/vantrel"));
+  Write("unmounted/vantrel/HKEY_CURRENT_USER.reg", kPreferences);
+  fs::create_symlink(PathOf("unmounted/vantrel"), folder);
+  EXPECT_TRUE(SecureModeRead(said));
+  EXPECT_EQ(said, "");
+}
+
+// A name longer than the registry takes (255 characters a part of a key's
+// path, 512 parts, 16,383 characters a value's name) is refused like any
+// failed write, and the store stays as it was; names just within are kept.
+// Asking whether a value exists never creates its key, in secure mode too.
+TEST_F(SecureStore, NamesPastTheRegistrysLimitsAreRefused) {
+  WriteStore(kPreferences);
+  for (bool secure : {true, false}) {
+    g_run.secure_mode = secure;
+    EXPECT_EQ(Call("registry_exists_ext", {"Software\\" + std::string(1000, 'a'), "v"}).real, 0);
+    EXPECT_EQ(Call("registry_exists", {std::string(20000, 'v')}).real, 0);
+    EXPECT_EQ(ReadStore(), kPreferences) << secure;
+  }
+  g_run.secure_mode = false;
+  std::string deep;
+  for (int i = 0; i < 511; ++i) deep += "d\\";
+  const std::string part255(255, 'k');
+  struct RCase {
+    std::string key, name;
+    bool kept;
+  };
+  const RCase cases[] = {
+      {"Software\\" + part255 + "\\" + part255, "v", true},
+      {"/Software/" + part255 + "/", "v", true},
+      {"Software\\" + part255 + "k", "v", false},
+      {"Software\\" + part255 + "k\\x", "v", false},
+      {deep + "e", "v", true},         // 512 parts
+      {deep + "e\\f", "v", false},   // 513
+      {"Software\\Names", std::string(16383, 'n'), true},
+      {"Software\\Names", std::string(16384, 'n'), false},
+  };
+  for (const RCase& c : cases) {
+    const std::string before = ReadStore();
+    Call("registry_write_string_ext", {c.key, c.name, "kept"});
+    const Messages said = TakeMessages();
+    EXPECT_EQ(said.size(), c.kept ? 0u : 1u) << c.key.size() << " " << c.name.size();
+    if (!c.kept && !said.empty()) {
+      EXPECT_EQ(said[0].rfind("Failed to write registry value ", 0), 0u);
+      EXPECT_EQ(ReadStore(), before);
+    }
+    EXPECT_EQ(Call("registry_read_string_ext", {c.key, c.name}).Str(), c.kept ? "kept" : "")
+        << c.key.size() << " " << c.name.size();
+  }
+  // The game's own key and its highscores go through the same writer.
+  Call("registry_write_string", {std::string(16384, 'n'), "x"});
+  EXPECT_EQ(TakeMessages().size(), 1u);
+  EXPECT_FALSE(platform::KeyStoreCreateKey(KeyRoot::CurrentUser, "Software\\" + part255 + "k"));
 }
 
 // Each line costs the reader a record many times its own size: a file of

@@ -107,6 +107,24 @@ TEST_F(SecureFolder, PlainNamesLandInTheGamesFolderWhereverItWasStarted) {
   EXPECT_FALSE(fs::exists(dir_ / "game_errors.log")) << "nothing was refused";
 }
 
+// The store a link to a drive that is not mounted: it may hold the
+// preference, so the game runs in secure mode, and the runner says why.
+TEST_F(SecureFolder, AStoreLinkedToNothingKeepsSecureModeOn) {
+  fs::create_directories(dir_ / "config" / "vantrel");
+  const fs::path store = dir_ / "config" / "vantrel" / "HKEY_CURRENT_USER.reg";
+  fs::create_symlink(dir_ / "unmounted" / "HKEY_CURRENT_USER.reg", store);
+  auto r = Run(GameRunning("var f; f = file_text_open_write('mode.txt'); file_text_write_string(f, string(secure_mode));"
+                           "file_text_close(f); game_end();"),
+               {"VANTREL_MAX_STEPS=50"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(start_folder_ / "mode.txt"));
+  std::ifstream in(dir_ / "mode.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{}), "1");
+  EXPECT_TRUE(ShowedMessage(r, store.string()));
+  EXPECT_TRUE(ShowedMessage(r, "secure mode is on"));
+  EXPECT_TRUE(fs::is_symlink(store));
+}
+
 TEST_F(SecureFolder, OutsideSecureModeTheStartFolderStaysTheWorkingDirectory) {
   auto r = Run(GameRunning(kPlainNames), {"VANTREL_MAX_STEPS=50"});
   EXPECT_EQ(r.exit_status, 0) << r.err;

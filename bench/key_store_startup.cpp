@@ -1,0 +1,122 @@
+// What a game's start-up pays for the key store it shares with every other
+// game: reading the secure-mode preference from a store at its budget. The
+// baseline, measured in the same run on the same file, is reading the file's
+// bytes into memory, which no reader of the whole file can beat.
+//
+// Three stores, each with the preference key first:
+//   shape 0: ten keys whose names are 15 MB each (150 MB), as a game could
+//            write them before names were limited; stores written so must
+//            still load;
+//   shape 1: the file budget, 256 MB, filled with 16 MB string values, one
+//            key each, as the budget lets games write;
+//   shape 2: the line budget, 4 Mi short values under one key.
+// The file is touched before each read, so each read parses it afresh as a
+// new process would.
+//
+// The store lives in a fresh folder under the system's temporary folder,
+// removed at the end.
+#if __has_include(<benchmark/benchmark.h>)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/loading/secure_mode.h"
+#include "core/loop/run_state.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/key_store.h"
+
+namespace {
+
+using platform::KeyRoot;
+
+std::string StoreText(int64_t shape) {
+  std::string text = "[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:00000001\n";
+  if (shape == 0) {
+    for (int i = 0; i < 10; ++i) text += "\n[Software\\" + std::to_string(i) + std::string(15000000, 'k') + "]\n";
+  } else if (shape == 1) {
+    const std::string value(16 * 1000 * 1000, 'v');
+    for (int i = 0; i < 16; ++i) text += "\n[Software\\Vantrel\\" + std::to_string(i) + "]\n\"big\"=\"" + value + "\"\n";
+  } else {
+    text += "\n[Software\\Vantrel\\4242]\n";
+    for (int i = 0; text.size() < (size_t(4) << 20) * 11; ++i) text += "\"" + std::to_string(i) + "\"=\"x\"\n";
+  }
+  return text;
+}
+
+void MakeStore(int64_t shape) {
+  const std::string text = StoreText(shape);
+  platform::MakeFolders(platform::KeyStoreFolder());
+  platform::WriteWholeFile(platform::KeyStoreFile(KeyRoot::CurrentUser), reinterpret_cast<const uint8_t*>(text.data()),
+                           text.size());
+}
+
+// A new modification time: the store's cache of its last parse no longer
+// matches, as in a new process.
+void Touch(int64_t n) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000 + n, 0}};
+  utimensat(AT_FDCWD, platform::KeyStoreFile(KeyRoot::CurrentUser).c_str(), times, 0);
+}
+
+void Shapes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"shape"});
+  for (int64_t shape : {0, 1, 2}) b->Args({shape});
+  b->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+void StartupBaseline(benchmark::State& state) {
+  MakeStore(state.range(0));
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    if (!platform::ReadWholeFile(platform::KeyStoreFile(KeyRoot::CurrentUser), bytes))
+      state.SkipWithError("the store cannot be read");
+  }
+  state.counters["MB"] = double(bytes.size()) / 1e6;
+  state.SetLabel("the file's bytes read");
+}
+
+void StartupSecureMode(benchmark::State& state) {
+  MakeStore(state.range(0));
+  int64_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Touch(++n);
+    state.ResumeTiming();
+    ReadSecureMode();
+    if (!g_run.secure_mode) state.SkipWithError("the preference was not read");
+  }
+  state.SetLabel("secure mode read at start-up");
+}
+
+BENCHMARK(StartupBaseline)->Apply(Shapes);
+BENCHMARK(StartupSecureMode)->Apply(Shapes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::error_code ec;
+  std::string folder = (std::filesystem::temp_directory_path(ec) / "key_store_startup_XXXXXX").string();
+  if (ec || !mkdtemp(folder.data())) {
+    std::fprintf(stderr, "bench_key_store_startup: cannot make a folder for the store under the temporary folder\n");
+    return 1;
+  }
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(folder, ec);
+  return 0;
+}
+
+#else
+#include <cstdio>
+int main() {
+  std::puts("Google Benchmark is not installed (libbenchmark-dev): nothing measured.");
+  return 0;
+}
+#endif
