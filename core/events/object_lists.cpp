@@ -16,6 +16,7 @@ struct RObjectListsState {
   // By event type, then event number: the objects that have that event.
   std::array<std::vector<std::vector<int32_t>>, kEventTypeCount> lists;
   std::vector<std::pair<int32_t, int32_t>> collision_pairs;
+  uint64_t slots_read = 0;
 };
 
 RObjectListsState g_object_lists;
@@ -46,7 +47,7 @@ static void BuildEventObjectList(int32_t type, int32_t highest) {
   lists.assign(size_t(highest < 0 ? 0 : highest + 1), {});
   const int32_t count = GetObjectCount();
   for (int32_t n = 0; n <= highest; ++n)
-    for (int32_t o = 0; o < count; ++o)
+    for (int32_t o = 0; o < count; ++o, ++g_object_lists.slots_read)
       if (ObjectExists(o) && HasEvent(o, type, n)) lists[size_t(n)].push_back(o);
 }
 
@@ -55,8 +56,10 @@ static void BuildCollisionPairs() {
   pairs.clear();
   const int32_t count = GetObjectCount();
   for (int32_t i = 0; i < count; ++i) {
+    ++g_object_lists.slots_read;
     if (!ObjectExists(i)) continue;
     for (int32_t j = i; j < count; ++j) {
+      ++g_object_lists.slots_read;
       if (!ObjectExists(j)) continue;
       if (HasEvent(i, kEventTypeCollision, j) || HasEvent(j, kEventTypeCollision, i)) pairs.emplace_back(i, j);
     }
@@ -78,3 +81,5 @@ std::vector<int32_t> EventObjectList(int32_t type, int32_t number) {
 }
 
 std::vector<std::pair<int32_t, int32_t>> CollisionPairs() { return g_object_lists.collision_pairs; }
+
+uint64_t ObjectListSlotsRead() { return g_object_lists.slots_read; }

@@ -17,3 +17,6 @@ void BuildEventObjectLists();
 std::vector<int32_t> EventObjectList(int32_t type, int32_t number);
 // Pairs (i, j), i <= j, in order of i then j.
 std::vector<std::pair<int32_t, int32_t>> CollisionPairs();
+// How many times the builds and updates have read an object's events since
+// the start: the measure of their work.
+uint64_t ObjectListSlotsRead();
