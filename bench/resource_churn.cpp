@@ -18,6 +18,7 @@
 
 #include "core/events/event_types.h"
 #include "core/events/object_lists.h"
+#include "core/events/retired_code.h"
 #include "core/resources/object_table.h"
 #include "core/resources/path_table.h"
 #include "core/resources/sprite_table.h"
@@ -52,6 +53,7 @@ void Round(bool build_whole) {
   if (build_whole) BuildEventObjectLists();
   Call("object_delete", {o});
   if (build_whole) BuildEventObjectLists();
+  FreeRetiredCode();
 }
 
 double TimeRounds(int32_t rounds, int kind) {
@@ -96,7 +98,11 @@ template <class Add, class Delete>
 void MeasureChurn(const char* what, Add add, Delete remove) {
   constexpr int32_t kRounds = 1000000;
   const double before = ResidentMb();
-  for (int32_t i = 0; i < kRounds; ++i) remove(add());
+  for (int32_t i = 0; i < kRounds; ++i) {
+    remove(add());
+    // As at the end of each event that ran the built-ins.
+    FreeRetiredCode();
+  }
   const double after = ResidentMb();
   std::printf("  %-9s resident %7.1f MB before, %7.1f MB after: %6.1f bytes a round\n", what, before, after,
               (after - before) * 1024 * 1024 / kRounds);
