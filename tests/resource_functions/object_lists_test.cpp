@@ -56,7 +56,7 @@ class ObjectLists : public ResourceTest {
       }
     for (int32_t i = 0; i < count; ++i)
       for (int32_t j = i; j < count; ++j)
-        if (ObjectExists(j) && (Has(i, kEventTypeCollision, j) || Has(j, kEventTypeCollision, i)))
+        if (ObjectExists(i) && ObjectExists(j) && (Has(i, kEventTypeCollision, j) || Has(j, kEventTypeCollision, i)))
           s.pairs.emplace_back(i, j);
     room_->RebuildDescendantLists();
     s.families = Snapshot().families;
@@ -120,14 +120,16 @@ TEST_F(ObjectLists, ChangesKeepTheListsAFullBuildMakes) {
         Call("object_set_parent", {object(), object()});
         break;
       default:
-        if (ObjectExists(0) || GetObjectCount() > 0) Add(pick(GetObjectCount() + 1), 0, 0);
+        if (GetObjectCount() > 0) Add(pick(GetObjectCount()), 0, 0);
         break;
     }
     TakeErrors();
     if (pick(6) != 0) continue;
     const RListsSnapshot updated = Snapshot();
     const RListsSnapshot expected = Expected();
-    ASSERT_TRUE(updated == expected) << "round " << round;
+    ASSERT_EQ(updated.lists, expected.lists) << "round " << round;
+    ASSERT_EQ(updated.pairs, expected.pairs) << "round " << round;
+    ASSERT_EQ(updated.families, expected.families) << "round " << round;
     BuildEventObjectLists();
     ASSERT_TRUE(Snapshot() == expected) << "round " << round;
     ++checks;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/events/retired_code.h"
+#include "core/resources/background.h"
 #include "core/resources/background_table.h"
 #include "core/resources/object_table.h"
 #include "core/resources/path_table.h"
