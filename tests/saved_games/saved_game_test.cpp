@@ -197,7 +197,6 @@ TEST_F(SavedGames, LoadingPutsBackEveryRoomInstanceGlobalAndCounterWithoutEvents
 TEST_F(SavedGames, ALastInstanceIdNearTheTopGoesOnWithFreeIds) {
   BuildGame();
   int phase = 0;
-  size_t before = 0;
   on_pump_ = [&](int64_t steps) {
     if (phase == 0 && g_loop.room == 1 && steps >= 3) {
       phase = 1;
@@ -210,7 +209,7 @@ TEST_F(SavedGames, ALastInstanceIdNearTheTopGoesOnWithFreeIds) {
       phase = 2;
       EXPECT_EQ(g_run.LastInstanceId, 2147483000);
       CRoom& here = *g_loop.current_room;
-      before = size_t(here.InstanceCount());
+      const size_t before = size_t(here.InstanceCount());
       int32_t id = -1;
       ASSERT_TRUE(FindBuiltinFunction("execute_string", id));
       RValue code[kMaxCallArguments] = {RValue(R"(
@@ -224,6 +223,7 @@ TEST_F(SavedGames, ALastInstanceIdNearTheTopGoesOnWithFreeIds) {
       CInstance* self = here.GetInstance(0);
       GetBuiltinFunction(id)->handler(self, self, 1, code, result);
       EXPECT_EQ(GlobalReal("bad"), 0);
+      EXPECT_EQ(size_t(here.InstanceCount()), before + 1000);
       std::vector<int32_t> ids;
       for (const auto& room : g_loop.live_rooms)
         if (room)
@@ -238,7 +238,6 @@ TEST_F(SavedGames, ALastInstanceIdNearTheTopGoesOnWithFreeIds) {
   };
   Play(8);
   EXPECT_EQ(phase, 2);
-  EXPECT_EQ(size_t(g_loop.current_room->InstanceCount()), before + 1000);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
