@@ -63,9 +63,9 @@ void AddCompiledCode(CEvent& event, const std::string& code) {
 
 // The running instances' per-object lists hold descendants too: a new parent
 // changes them at once, like the event lists.
-void InheritanceChanged() {
-  BuildEventObjectLists();
-  if (g_loop.current_room) g_loop.current_room->RebuildDescendantLists();
+void InheritanceChanged(int32_t object) {
+  const std::vector<int32_t> family = ObjectChanged(object);
+  if (g_loop.current_room) g_loop.current_room->FamilyChanged(family);
 }
 
 // ---- time lines ----
@@ -138,14 +138,23 @@ bool F_object_set_parent(CInstance*, CInstance*, int, RValue* args, RValue&) {
     Report("Creating a cycle in the parent relation.");
     return true;
   }
-  InheritanceChanged();
+  InheritanceChanged(index);
+  return true;
+}
+
+// A collision event may name an object before it is made.
+bool F_object_add(CInstance*, CInstance*, int, RValue*, RValue& result) {
+  const int32_t index = AddObject();
+  ObjectChanged(index);
+  SetResultReal(result, index);
   return true;
 }
 
 bool F_object_delete(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  const bool deleted = DeleteObject(ArgInt(args, 0));
+  const int32_t index = ArgInt(args, 0);
+  const bool deleted = DeleteObject(index);
   OneOrReport(deleted, result, "Trying to delete non-existing object.");
-  if (deleted) InheritanceChanged();
+  if (deleted) InheritanceChanged(index);
   return true;
 }
 
@@ -159,7 +168,7 @@ bool F_object_event_clear(CInstance*, CInstance*, int, RValue* args, RValue&) {
   CEvent* e = o && ValidEvent(type, number) ? o->GetEvent(type, number) : nullptr;
   if (!e) return true;
   RetireActions(*e);
-  BuildEventObjectLists();
+  ObjectChanged(ArgInt(args, 0));
   return true;
 }
 
@@ -168,7 +177,7 @@ bool F_object_event_add(CInstance*, CInstance*, int, RValue* args, RValue&) {
   const int32_t type = ArgInt(args, 1), number = ArgInt(args, 2);
   if (!o || !ValidEvent(type, number)) return true;
   AddCompiledCode(*o->GetOrAddEvent(type, number), ArgString(args, 3));
-  BuildEventObjectLists();
+  ObjectChanged(ArgInt(args, 0));
   return true;
 }
 
@@ -211,7 +220,7 @@ const RFunctionRow kObjectRows[] = {
      Setter<GetObject, [](CObject& o, const RValue* a) { o.persistent = ArgBool(a, 0); }>, 2},
     {"object_set_mask", Setter<GetObject, [](CObject& o, const RValue* a) { o.mask = ArgInt(a, 0); }>, 2},
     {"object_set_parent", F_object_set_parent, 2},
-    {"object_add", Append<AddObject>, 0},
+    {"object_add", F_object_add, 0},
     {"object_delete", F_object_delete, 1},
     {"object_event_clear", F_object_event_clear, 3},
     {"object_event_add", F_object_event_add, 4},

@@ -7,31 +7,20 @@
 
 #include "core/events/dispatch_table.h"
 #include "core/resources/object.h"
+#include "core/resources/resource_table.h"
 #include "core/events/event_context.h"
 
 namespace {
 
 struct RObjectTable {
-  std::vector<std::unique_ptr<CObject>> objects;
-  std::vector<std::string> names;
+  CResourceTable<CObject> objects;
+  // Counts the clears, so what was built from the table knows it is stale.
+  uint64_t generation = 1;
 };
 
 RObjectTable& Table() {
   static RObjectTable table;
   return table;
-}
-
-// Each entry is at least a compressed block's length field.
-constexpr size_t kMinEntryBytes = 4;
-
-bool ReadObjectEntry(CStream& s, size_t index) {
-  auto block = s.ReadCompressedStream();
-  if (!block->ReadBoolean()) return true;
-  Table().names[index] = block->ReadString();
-  auto object = std::make_unique<CObject>();
-  bool ok = object->LoadFromStream(*block);
-  Table().objects[index] = std::move(object);
-  return ok;
 }
 
 // Parents must name a slot of the table, and no chain may come back on
@@ -57,20 +46,13 @@ bool ParentChainsAreSound() {
 
 void ClearObjects() {
   InvalidateDispatchTable();
-  Table().objects.clear();
-  Table().names.clear();
+  ++Table().generation;
+  Table().objects.Clear();
 }
 
 bool LoadObjects(CStream& s) {
   ClearObjects();
-  if (s.ReadInteger() != kObjectSectionVersion) return false;
-  int32_t count = s.ReadInteger();
-  if (count < 0 || size_t(count) > s.Remaining() / kMinEntryBytes) return false;
-  Table().objects.resize(size_t(count));
-  Table().names.resize(size_t(count));
-  for (size_t i = 0; i < size_t(count); ++i)
-    if (!ReadObjectEntry(s, i)) return false;
-  return ParentChainsAreSound();
+  return LoadResourceSection(s, Table().objects) && ParentChainsAreSound();
 }
 
 bool CompileObjectActions() {
@@ -88,38 +70,28 @@ bool CompileObjectActions() {
   return true;
 }
 
-int32_t GetObjectCount() { return int32_t(Table().objects.size()); }
+uint64_t ObjectTableGeneration() { return Table().generation; }
+
+int32_t GetObjectCount() { return Table().objects.Count(); }
 
 bool ObjectExists(int32_t index) { return GetObject(index) != nullptr; }
 
-CObject* GetObject(int32_t index) {
-  if (index < 0 || index >= GetObjectCount()) return nullptr;
-  return Table().objects[size_t(index)].get();
-}
+CObject* GetObject(int32_t index) { return Table().objects.Get(index); }
 
-std::string GetObjectName(int32_t index) {
-  if (!ObjectExists(index)) return "<undefined>";
-  return Table().names[size_t(index)];
-}
+std::string GetObjectName(int32_t index) { return Table().objects.Name(index); }
 
-int32_t FindObjectByName(const std::string& name) {
-  for (int32_t i = 0; i < GetObjectCount(); ++i)
-    if (ObjectExists(i) && Table().names[size_t(i)] == name) return i;
-  return -1;
-}
+int32_t FindObjectByName(const std::string& name) { return Table().objects.Find(name); }
 
 int32_t AddObject() {
-  int32_t index = GetObjectCount();
-  Table().objects.push_back(std::make_unique<CObject>());
-  Table().names.push_back("__newobject" + std::to_string(index));
+  const std::string name = "__newobject" + std::to_string(GetObjectCount());
+  const int32_t index = Table().objects.Append(std::make_unique<CObject>(), name);
   InvalidateDispatchTable();
   return index;
 }
 
 bool DeleteObject(int32_t index) {
   if (!ObjectExists(index)) return false;
-  RetireObject(std::move(Table().objects[size_t(index)]));
-  Table().names[size_t(index)].clear();
+  RetireObject(Table().objects.Take(index));
   InvalidateDispatchTable();
   return true;
 }

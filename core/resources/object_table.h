@@ -11,6 +11,8 @@ class CObject;
 constexpr int32_t kObjectSectionVersion = 800;
 
 void ClearObjects();
+// Changes whenever the table is cleared or loaded (never 0).
+uint64_t ObjectTableGeneration();
 bool LoadObjects(CStream& s);
 bool CompileObjectActions();
 int32_t GetObjectCount();

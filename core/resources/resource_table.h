@@ -1,6 +1,6 @@
 // The common shape of the resource tables (sprites, backgrounds, fonts, paths,
-// sounds): a growable array indexed by resource index whose slots may be
-// empty, with a parallel array of names.
+// sounds, time lines, objects): a growable array indexed by resource index
+// whose slots may be empty, each holding a resource with its name.
 #pragma once
 
 #include <cstdint>
@@ -14,60 +14,71 @@
 template <class T>
 class CResourceTable {
  public:
-  int32_t Count() const { return int32_t(items_.size()); }
+  int32_t Count() const { return int32_t(slots_.size()); }
 
   bool Exists(int32_t index) const { return Get(index) != nullptr; }
 
   // None outside the table; a slot inside it may be empty as well.
   T* Get(int32_t index) const {
     if (index < 0 || index >= Count()) return nullptr;
-    return items_[size_t(index)].get();
+    const RSlot* slot = slots_[size_t(index)].get();
+    return slot ? slot->item.get() : nullptr;
   }
 
   std::string Name(int32_t index) const {
     if (!Exists(index)) return "<undefined>";
-    return names_[size_t(index)];
+    return slots_[size_t(index)]->name;
   }
 
   // First existing resource whose name matches exactly (case-sensitive).
   int32_t Find(const std::string& name) const {
     for (int32_t i = 0; i < Count(); ++i)
-      if (items_[size_t(i)] && names_[size_t(i)] == name) return i;
+      if (Exists(i) && slots_[size_t(i)]->name == name) return i;
     return -1;
   }
 
-  void Clear() {
-    items_.clear();
-    names_.clear();
-  }
+  // Gives the memory back too.
+  void Clear() { slots_ = std::vector<std::unique_ptr<RSlot>>(); }
 
-  void Resize(int32_t count) {
-    items_.resize(size_t(count));
-    names_.resize(size_t(count));
-  }
+  void Resize(int32_t count) { slots_.resize(size_t(count)); }
 
   // Adds a slot at the end and gives its index (resources made at run time).
   int32_t Append(std::unique_ptr<T> item, std::string name) {
-    items_.push_back(std::move(item));
-    names_.push_back(std::move(name));
+    slots_.push_back(MakeSlot(std::move(item), std::move(name)));
     return Count() - 1;
   }
 
   // Takes back the last slot (a run-time addition whose load failed).
   void RemoveLast() {
-    if (items_.empty()) return;
-    items_.pop_back();
-    names_.pop_back();
+    if (!slots_.empty()) slots_.pop_back();
   }
 
+  // A null item empties the slot.
   void Set(int32_t index, std::unique_ptr<T> item, std::string name) {
-    items_[size_t(index)] = std::move(item);
-    names_[size_t(index)] = std::move(name);
+    slots_[size_t(index)] = MakeSlot(std::move(item), std::move(name));
+  }
+
+  // Empties the slot, handing over its resource (null for an empty slot).
+  std::unique_ptr<T> Take(int32_t index) {
+    if (!Exists(index)) return nullptr;
+    std::unique_ptr<T> item = std::move(slots_[size_t(index)]->item);
+    slots_[size_t(index)].reset();
+    return item;
   }
 
  private:
-  std::vector<std::unique_ptr<T>> items_;
-  std::vector<std::string> names_;
+  // A resource with its name. The ids of deleted resources are never given
+  // again, so an empty slot stays for good: it is a null pointer.
+  struct RSlot {
+    std::unique_ptr<T> item;
+    std::string name;
+  };
+  static std::unique_ptr<RSlot> MakeSlot(std::unique_ptr<T> item, std::string name) {
+    if (!item) return nullptr;
+    return std::make_unique<RSlot>(RSlot{std::move(item), std::move(name)});
+  }
+
+  std::vector<std::unique_ptr<RSlot>> slots_;
 };
 
 // Reads a resource-table section: int32 version 800, int32 count, then per

@@ -12,6 +12,7 @@ struct RRoomTable {
   std::vector<std::unique_ptr<CRoom>> rooms;
   std::vector<std::string> names;
   std::vector<int32_t> order;
+  int32_t loaded_last_instance_id = 0;
 };
 
 RRoomTable& Table() {
@@ -34,6 +35,7 @@ bool ReadRoomEntry(CStream& s, size_t index) {
 }  // namespace
 
 void ClearRooms() {
+  Table().loaded_last_instance_id = 0;
   Table().rooms.clear();
   Table().names.clear();
 }
@@ -48,9 +50,12 @@ bool LoadRooms(CStream& s) {
   for (size_t i = 0; i < size_t(count); ++i)
     if (!ReadRoomEntry(s, i)) return false;
   g_run.LastInstanceId = s.ReadInteger();
+  Table().loaded_last_instance_id = g_run.LastInstanceId;
   g_run.LastTileId = s.ReadInteger();
   return true;
 }
+
+int32_t LoadedLastInstanceId() { return Table().loaded_last_instance_id; }
 
 int32_t GetRoomCount() { return int32_t(Table().rooms.size()); }
 

@@ -14,6 +14,9 @@ constexpr int32_t kRoomOrderVersion = 700;
 void ClearRooms();
 bool LoadRooms(CStream& s);
 int32_t GetRoomCount();
+// The last instance id the game data gave its rooms' instances (0 before a
+// game is loaded).
+int32_t LoadedLastInstanceId();
 bool RoomExists(int32_t index);
 std::string GetRoomName(int32_t index);
 int32_t FindRoomByName(const std::string& name);

@@ -6,47 +6,21 @@
 #include <vector>
 
 #include "core/events/event_context.h"
+#include "core/resources/resource_table.h"
 #include "core/resources/timeline.h"
 
 namespace {
 
-struct RTimeLineTable {
-  std::vector<std::unique_ptr<CTimeLine>> timelines;
-  std::vector<std::string> names;
-};
-
-RTimeLineTable& Table() {
-  static RTimeLineTable table;
+CResourceTable<CTimeLine>& Table() {
+  static CResourceTable<CTimeLine> table;
   return table;
 }
 
-constexpr size_t kMinEntryBytes = 4;
-
 }  // namespace
 
-void ClearTimeLines() {
-  Table().timelines.clear();
-  Table().names.clear();
-}
+void ClearTimeLines() { Table().Clear(); }
 
-bool LoadTimeLines(CStream& s) {
-  ClearTimeLines();
-  if (s.ReadInteger() != kTimeLineSectionVersion) return false;
-  int32_t count = s.ReadInteger();
-  if (count < 0 || size_t(count) > s.Remaining() / kMinEntryBytes) return false;
-  Table().timelines.resize(size_t(count));
-  Table().names.resize(size_t(count));
-  for (size_t i = 0; i < size_t(count); ++i) {
-    auto block = s.ReadCompressedStream();
-    if (!block->ReadBoolean()) continue;
-    Table().names[i] = block->ReadString();
-    auto timeline = std::make_unique<CTimeLine>();
-    bool ok = timeline->LoadFromStream(*block);
-    Table().timelines[i] = std::move(timeline);
-    if (!ok) return false;
-  }
-  return true;
-}
+bool LoadTimeLines(CStream& s) { return LoadResourceSection(s, Table()); }
 
 bool CompileTimeLineActions() {
   // A failure keeps the place of its error; success leaves no stale event.
@@ -63,36 +37,22 @@ bool CompileTimeLineActions() {
   return true;
 }
 
-int32_t GetTimeLineCount() { return int32_t(Table().timelines.size()); }
+int32_t GetTimeLineCount() { return Table().Count(); }
 
 bool TimeLineExists(int32_t index) { return GetTimeLine(index) != nullptr; }
 
-CTimeLine* GetTimeLine(int32_t index) {
-  if (index < 0 || index >= GetTimeLineCount()) return nullptr;
-  return Table().timelines[size_t(index)].get();
-}
+CTimeLine* GetTimeLine(int32_t index) { return Table().Get(index); }
 
-std::string GetTimeLineName(int32_t index) {
-  if (!TimeLineExists(index)) return "<undefined>";
-  return Table().names[size_t(index)];
-}
+std::string GetTimeLineName(int32_t index) { return Table().Name(index); }
 
-int32_t FindTimeLineByName(const std::string& name) {
-  for (int32_t i = 0; i < GetTimeLineCount(); ++i)
-    if (TimeLineExists(i) && Table().names[size_t(i)] == name) return i;
-  return -1;
-}
+int32_t FindTimeLineByName(const std::string& name) { return Table().Find(name); }
 
 int32_t AddTimeLine() {
-  int32_t index = GetTimeLineCount();
-  Table().timelines.push_back(std::make_unique<CTimeLine>());
-  Table().names.push_back("__newtimeline" + std::to_string(index));
-  return index;
+  return Table().Append(std::make_unique<CTimeLine>(), "__newtimeline" + std::to_string(GetTimeLineCount()));
 }
 
 bool DeleteTimeLine(int32_t index) {
   if (!TimeLineExists(index)) return false;
-  RetireTimeLine(std::move(Table().timelines[size_t(index)]));
-  Table().names[size_t(index)].clear();
+  RetireTimeLine(Table().Take(index));
   return true;
 }

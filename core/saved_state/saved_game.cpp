@@ -10,6 +10,7 @@
 #include "core/loop/loop_state.h"
 #include "core/loop/score_state.h"
 #include "core/loop/run_state.h"
+#include "core/world/instance_ids.h"
 #include "core/world/room.h"
 #include "core/drawing/room_draw.h"
 #include "core/loading/secure_mode.h"
@@ -139,7 +140,9 @@ void InstallSavedGame(RSavedGame& g) {
   g_run.automatic_draw = g.automatic_draw;
   if (g.globals.present) InstallGlobalVariables(g.globals.list, g.globals.flags);
   ReplaceLiveRooms(std::move(g.made), g.room);
+  // Any value is safe: ids out of range start again above those held.
   g_run.LastInstanceId = g.last_instance_id;
+  InstanceIdsReplaced();
   g_run.LastTileId = g.last_tile_id;
   UpdateWindowSize();
 }

@@ -6,6 +6,7 @@
 #include "core/resources/background_table.h"
 #include "core/world/collision_grid.h"
 #include "core/world/instance.h"
+#include "core/world/instance_ids.h"
 #include "core/resources/object.h"
 #include "core/resources/object_table.h"
 #include "core/world/room_instances.h"
@@ -281,8 +282,7 @@ void CRoom::EnterInLists(CInstance* inst) {
 }
 
 CInstance* CRoom::AddInstance(int32_t object, double x, double y) {
-  ++g_run.LastInstanceId;
-  CInstance* inst = CInstance::Create(g_run.LastInstanceId, x, y, object).release();
+  CInstance* inst = CInstance::Create(NextInstanceId(), x, y, object).release();
   instances.push_back(inst);
   EnterInLists(inst);
   script_instances_->Add(inst);
@@ -350,6 +350,11 @@ void CRoom::RebuildDescendantLists() {
       if (o == inst->object_index) break;
     }
   }
+}
+
+void CRoom::FamilyChanged(const std::vector<int32_t>& family) {
+  for (int32_t object : family)
+    if (CountExactObjectInstances(object) > 0) return RebuildDescendantLists();
 }
 
 void CRoom::SortInstancesByDepth() {

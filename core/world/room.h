@@ -120,6 +120,10 @@ class CRoom {
   }
   void RebuildObjectLists();
   void RebuildDescendantLists();
+  // The parent chains of these objects changed (an object and what inherits
+  // from it): the descendant lists are built anew when any of them has
+  // instances here, the only ones that can move.
+  void FamilyChanged(const std::vector<int32_t>& family);
   // Orders the instances as the object lists hold them: every object list
   // is built in one common order, so one key per instance serves them all.
   uint64_t ListOrderKey(const CInstance* inst) const;

@@ -23,6 +23,7 @@
 #include "core/world/room.h"
 #include "core/saved_state/saved_game.h"
 #include "core/resources/timeline.h"
+#include "script/function_registry.h"
 #include "script/variable_list.h"
 #include "script/variable_names.h"
 #include "script/variables.h"
@@ -186,6 +187,57 @@ TEST_F(SavedGames, LoadingPutsBackEveryRoomInstanceGlobalAndCounterWithoutEvents
   EXPECT_EQ(phase, 2);
   EXPECT_EQ(GlobalReal("g"), 5);
   EXPECT_EQ(g_score.score, 12);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+// A saved game whose last instance id is near the top of the range: the
+// instances made after it keep positive ids that no other instance holds
+// (past the top they start again above the rooms' own ids), and code
+// reaches each of them.
+TEST_F(SavedGames, ALastInstanceIdNearTheTopGoesOnWithFreeIds) {
+  BuildGame();
+  int phase = 0;
+  on_pump_ = [&](int64_t steps) {
+    if (phase == 0 && g_loop.room == 1 && steps >= 3) {
+      phase = 1;
+      std::vector<uint8_t> bytes = SavedGameBytes();
+      const int32_t near_top = 2147483000;  // then the last tile id
+      std::memcpy(bytes.data() + bytes.size() - 8, &near_top, sizeof near_top);
+      WriteFile("top.sav", bytes);
+      registry_test::Call("game_load", {RValue("top.sav")});
+    } else if (phase == 1 && g_run.pending_room_change == kRoomChangeNone) {
+      phase = 2;
+      EXPECT_EQ(g_run.LastInstanceId, 2147483000);
+      CRoom& here = *g_loop.current_room;
+      const size_t before = size_t(here.InstanceCount());
+      int32_t id = -1;
+      ASSERT_TRUE(FindBuiltinFunction("execute_string", id));
+      RValue code[kMaxCallArguments] = {RValue(R"(
+        global.bad = 0;
+        repeat (1000) {
+          i = instance_create(0, 0, 1);
+          i.x = 77;
+          if (i <= 100000 || !instance_exists(i) || i.x != 77) global.bad += 1;
+        })")};
+      RValue result;
+      CInstance* self = here.GetInstance(0);
+      GetBuiltinFunction(id)->handler(self, self, 1, code, result);
+      EXPECT_EQ(GlobalReal("bad"), 0);
+      EXPECT_EQ(size_t(here.InstanceCount()), before + 1000);
+      std::vector<int32_t> ids;
+      for (const auto& room : g_loop.live_rooms)
+        if (room)
+          for (const auto* list : {&room->instances, &room->deactivated})
+            for (const CInstance* inst : *list) ids.push_back(inst->id);
+      std::sort(ids.begin(), ids.end());
+      EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+      EXPECT_GT(ids.front(), 100000);
+      EXPECT_EQ(ids.back(), 2147483647);
+      EXPECT_LT(g_run.LastInstanceId, 2147483000);
+    }
+  };
+  Play(8);
+  EXPECT_EQ(phase, 2);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 

@@ -2,6 +2,7 @@
 // copies and saved state, tiles, and the room table's additions.
 #include "core/world/room_instances.h"
 #include "tests/support/fixtures/world_fixture.h"
+#include "core/loop/loop_state.h"
 #include "core/loop/run_state.h"
 
 namespace {
@@ -34,6 +35,34 @@ TEST_F(RoomTest, InstancesTakeIdsAfterTheGameDataAndJoinTheirAncestorsLists) {
   // The interpreter sees the same instances.
   EXPECT_EQ(room_->ScriptInstances().Count(), 3);
   EXPECT_EQ(room_->ScriptInstances().FindById(100042), a);
+}
+
+// At the top of the id range the ids start again above the room editor's,
+// past every id an instance still holds here, in another live room, among
+// those carried to the next room or waiting in a room not entered yet; a
+// last id out of range (negative) starts there too.
+TEST_F(RoomTest, IdsStayPositiveAndUniqueThroughTheTopOfTheRange) {
+  const int32_t o = AddTestObject(-1);
+  g_run.LastInstanceId = 100000;
+  std::vector<int32_t> held = {Add(o, 0, 0)->id, Add(o, 0, 0)->id};  // 100001, 100002
+  auto other = std::make_unique<CRoom>();
+  other->AddInstance(o, 0, 0);  // 100003
+  g_loop.live_rooms.push_back(std::move(other));
+  g_loop.carried.push_back(std::make_unique<CInstance>(100005, 0, 0, o));
+  const int32_t waiting = AddRoom();
+  RRoomInstance record;
+  record.id = 100006;
+  GetRoom(waiting)->instance_records.push_back(record);
+  g_run.LastInstanceId = INT32_MAX - 2;
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 5; ++i) ids.push_back(Add(o, 0, 0)->id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{INT32_MAX - 1, INT32_MAX, 100004, 100007, 100008}));
+  EXPECT_EQ(g_run.LastInstanceId, 100008);
+  EXPECT_EQ(room_->ScriptInstances().FindById(100004), room_->GetInstance(int32_t(room_->InstanceCount()) - 3));
+  g_run.LastInstanceId = -7;
+  EXPECT_EQ(Add(o, 0, 0)->id, 100009);
+  g_loop.live_rooms.clear();
+  g_loop.carried.clear();
 }
 
 TEST_F(RoomTest, ARunTimeParentCycleDoesNotHoldTheLists) {
