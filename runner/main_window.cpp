@@ -14,6 +14,7 @@
 #include "core/loading/temp_folder.h"
 #include "debugger/debugger.h"
 #include "graphics/draw_device.h"
+#include "platform/desktop/display_errors.h"
 #include "platform/desktop/display_modes.h"
 #include "core/loop/desktop_events.h"
 #include "core/loop/game_window.h"
@@ -27,6 +28,7 @@
 #include "platform/process/termination.h"
 #include "core/variables/script_host.h"
 #include "functions/function_families.h"
+#include "functions/function_file.h"
 #include "runner/plugs.h"
 #include "script/error_report.h"
 #include "sound/sound_engine.h"
@@ -140,6 +142,17 @@ void FreeGame() {
   RemoveIncludedFiles();
 }
 
+// The display server is gone (it ended, or dropped the program's
+// connection): nothing can be shown any more and Xlib lets the program go
+// no further, so the ordinary exit cannot run. What it would leave is left
+// here: the files the game was writing put in place whole, the included
+// files marked for removal and the temporary folder removed.
+static void LeaveAfterLostDisplay() {
+  CloseAllFiles();
+  RemoveIncludedFiles();
+  RemoveTempFolder();
+}
+
 int RunApplication(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) Application.arguments.push_back(argv[i]);
   // Messages before the game data is opened already carry the program's name.
@@ -157,6 +170,7 @@ int RunApplication(int argc, char** argv) {
   // order fixes their ids.
   platform::IgnoreFileSizeSignal();
   platform::InstallTerminationHandlers();
+  platform::SetDisplayLostAction(LeaveAfterLostDisplay);
   InstallGameScriptHost();
   InstallPlugs();
   SetJoystickReader(platform::ReadJoystick);

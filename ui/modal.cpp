@@ -67,6 +67,9 @@ void RunLoop(Dialog& dialog, platform::ToolWindow& win, const ModalHooks* hooks,
       if (KeepForLater(e) && (!taken || e.kind == WindowEventKind::kQuit)) later.push_back(e);
       any = platform::PollWindowEvent(e);
     }
+    // Another program destroyed the window: the dialog closes as if
+    // cancelled, and nothing is painted into the dead window.
+    if (win.DestroyedFromOutside() && !dialog.Done()) dialog.EndModal(dialog.close_result);
     if (idles && !dialog.Done()) hooks->on_idle(dialog);
     if (dialog.Done()) break;
     painter.Paint(dialog);
@@ -112,7 +115,8 @@ ModalOutcome RunModal(Dialog& dialog, const ModalHooks* hooks) {
     if (!text_input_was_on) platform::StopTextInput();
     window_id = win->Id();
     platform::PumpWindowEvents();  // a focus change still on its way counts
-    had_focus = win->HasKeyboardFocus();
+    // A window destroyed from outside took the keyboard with it.
+    had_focus = win->HasKeyboardFocus() || win->DestroyedFromOutside();
   }
   // The window's own input left in the queue (key releases, the text of a
   // mnemonic) must not reach the game once the window is gone.

@@ -50,7 +50,8 @@ void ModelessWindow::Close() {
   if (!window_) return;
   auto& open = OpenWindows();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
-  const bool had_focus = window_->window->HasKeyboardFocus();
+  // A window destroyed from outside took the keyboard with it.
+  const bool had_focus = window_->window->HasKeyboardFocus() || window_->window->DestroyedFromOutside();
   window_.reset();
   if (had_focus) platform::GiveKeyboardFocusBack(0);
 }
@@ -61,6 +62,8 @@ void ModelessWindow::CloseEnded() {
 }
 
 uint32_t ModelessWindow::WindowId() const { return window_ ? window_->window->Id() : 0; }
+
+bool ModelessWindow::DestroyedFromOutside() const { return window_ && window_->window->DestroyedFromOutside(); }
 
 void ModelessWindow::Paint() {
   if (!window_) return;
@@ -101,7 +104,14 @@ void TickModelessWindows() {
   const std::vector<ModelessWindow*> open = OpenWindows();
   for (ModelessWindow* w : open) {
     auto& all = OpenWindows();
-    if (std::find(all.begin(), all.end(), w) == all.end() || !w->on_tick) continue;
+    if (std::find(all.begin(), all.end(), w) == all.end()) continue;
+    // Another program destroyed the window: its dialog ends as if cancelled.
+    if (w->DestroyedFromOutside()) {
+      if (!w->Model().Done()) w->Model().RequestClose();
+      w->CloseEnded();
+      continue;
+    }
+    if (!w->on_tick) continue;
     w->on_tick(w->Model());
     if (w->Model().Done())
       w->CloseEnded();

@@ -35,6 +35,9 @@ class ModelessWindow {
   bool IsOpen() const { return window_ != nullptr; }
   // The window's id in the event queue, 0 while closed.
   uint32_t WindowId() const;
+  // Whether another program destroyed the open window; TickModelessWindows
+  // then ends its dialog as if cancelled and closes it.
+  bool DestroyedFromOutside() const;
   Dialog& Model() { return dialog_; }
   // Called by TickModelessWindows while the window is open: a dialog that
   // changes by itself (a timer, a playing video) advances here.

@@ -1,14 +1,9 @@
 #include "platform/desktop/sdl_window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
-#include <vector>
-
-#include "platform/desktop/display_errors.h"
+#include "platform/desktop/destroy_watch.h"
 #include "platform/desktop/display_modes.h"
-#include "platform/events/sdl_events.h"
-#include "platform/process/termination.h"
 #include "platform/desktop/video.h"
 
 namespace platform {
@@ -16,8 +11,7 @@ namespace platform {
 struct SdlWindow {
   SDL_Window* sdl = nullptr;
   bool want_full_screen = false;  // as last asked, whatever a display mode holds
-  uint64_t x11_window = 0;        // the X11 window under it; 0 on other drivers
-  bool destroyed_from_outside = false;
+  DestroyWatch destroy_watch{.ends_program = true};
 };
 
 namespace {
@@ -27,89 +21,13 @@ namespace {
 struct WindowSystemState {
   std::string last_error;
   SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
-  // The windows made here that still exist, for the destroy notices.
-  std::vector<SdlWindow*> windows;
-  // Xlib's XSync, found in the Xlib that SDL loaded (the program has no link
-  // to it), and the display connection SDL's windows use.
-  int (*x_sync)(void*, int) = nullptr;
-  void* x_display = nullptr;
 };
 WindowSystemState g_window_system;
-
-}  // namespace
-
-// Another program may destroy the window (on X11 any client may destroy any
-// window). SDL does not report it, and the window is dead from then on:
-// drawing to it or asking about it only raises X errors. With window-system
-// events on, SDL queues every X event; a destroy notice for a window of ours
-// marks it and asks the program to end as a termination signal does: every
-// modal window closes, the game ends at the end of its step and the program
-// exits the ordinary way.
-void NoteDestroyNotice(const SDL_Event& event) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return;
-  const SDL_SysWMmsg& msg = *event.syswm.msg;
-  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != DestroyNotify) return;
-  const uint64_t gone = msg.msg.x11.event.xdestroywindow.window;
-  for (SdlWindow* w : g_window_system.windows) {
-    if (w->x11_window != gone || w->destroyed_from_outside) continue;
-    w->destroyed_from_outside = true;
-    RequestTermination();
-  }
-#else
-  (void)event;
-#endif
-}
-
-namespace {
-
-// Reads the destroy notices still waiting in SDL's queue, leaving the queue
-// as it is: the loop that takes them later sees them again, which changes
-// nothing.
-void NoteQueuedDestroyNotices() {
-  const int n = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
-  if (n <= 0) return;
-  std::vector<SDL_Event> queued(static_cast<size_t>(n));
-  const int got = SDL_PeepEvents(queued.data(), n, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
-  for (int i = 0; i < got; ++i) NoteDestroyNotice(queued[static_cast<size_t>(i)]);
-}
-
-// Takes the X11 window under the SDL window (none on any other video
-// driver), the display connection of SDL's X11 windows and XSync.
-void TakeX11Window(SdlWindow* w) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  w->x11_window = uint64_t(info.info.x11.window);
-  g_window_system.x_display = info.info.x11.display;
-  if (g_window_system.x_sync == nullptr)
-    g_window_system.x_sync = reinterpret_cast<int (*)(void*, int)>(LoadedXlibFunction("XSync"));
-#else
-  (void)w;
-#endif
-}
-
-// Waits until the X server has handled every request sent so far, so that
-// every event it sent before (a destroy notice among them) has arrived.
-void RoundTrip() {
-  if (g_window_system.x_sync != nullptr) g_window_system.x_sync(g_window_system.x_display, 0);
-}
-
-// Keeps track of a new window; on X11 the X server's events (its destroy
-// notices among them) are queued from then on.
-void WatchForDestroy(SdlWindow* w) {
-  TakeX11Window(w);
-  g_window_system.windows.push_back(w);
-  if (w->x11_window != 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
-
-void StopWatchingForDestroy(SdlWindow* w) { std::erase(g_window_system.windows, w); }
 
 // Whether the window may still be asked to change. A destroyed one may not:
 // SDL would wait for the server's answer about showing or hiding a window
 // that no longer exists, which never comes.
-bool Usable(WindowHandle w) { return w != nullptr && !w->destroyed_from_outside; }
+bool Usable(WindowHandle w) { return w != nullptr && !w->destroy_watch.destroyed_from_outside; }
 
 void SetGlAttributes() {
   // OpenGL 3.3 core with a 16-bit depth buffer: what the drawing device needs.
@@ -180,30 +98,22 @@ WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t hei
     return nullptr;
   }
   auto* w = new SdlWindow{sdl};
-  WatchForDestroy(w);
+  // Another program may destroy the window; the game then ends through its
+  // ordinary exit (platform/desktop/destroy_watch.h).
+  WatchForDestroy(w->destroy_watch, sdl);
   return w;
 }
 
 void WindowDestroy(WindowHandle w) {
   if (w == nullptr) return;
-  StopWatchingForDestroy(w);
+  StopWatchingForDestroy(w->destroy_watch);
   if (w->sdl != nullptr) SDL_DestroyWindow(w->sdl);
   delete w;
 }
 
-bool WindowDestroyedFromOutside(WindowHandle w) { return w != nullptr && w->destroyed_from_outside; }
+bool WindowDestroyedFromOutside(WindowHandle w) { return w != nullptr && w->destroy_watch.destroyed_from_outside; }
 
-bool WindowDestroyedFromOutsideNow(WindowHandle w) {
-  if (w == nullptr) return false;
-  // After the round trip, pumping moves what the server sent into SDL's
-  // queue, in its order.
-  if (w->x11_window != 0 && !w->destroyed_from_outside) {
-    RoundTrip();
-    SDL_PumpEvents();
-    NoteQueuedDestroyNotices();
-  }
-  return w->destroyed_from_outside;
-}
+bool WindowDestroyedFromOutsideNow(WindowHandle w) { return w != nullptr && DestroyedFromOutsideNow(w->destroy_watch); }
 
 void WindowShow(WindowHandle w) {
   if (Usable(w)) SDL_ShowWindow(w->sdl);
@@ -217,7 +127,7 @@ bool WindowIsVisible(WindowHandle w) {
 
 uint64_t WindowNativeId(WindowHandle w) {
   if (w == nullptr || w->sdl == nullptr) return 0;
-  if (w->x11_window != 0) return w->x11_window;
+  if (w->destroy_watch.x11_window != 0) return w->destroy_watch.x11_window;
   return SDL_GetWindowID(w->sdl);
 }
 

@@ -5,15 +5,20 @@
 
 #include <algorithm>
 
+#include "platform/desktop/destroy_watch.h"
 #include "platform/desktop/video.h"
 
 namespace platform {
 
 struct ToolWindow::Parts {
   SDL_Window* window = nullptr;
+  DestroyWatch destroy_watch;
   ~Parts() {
-    if (window) SDL_DestroyWindow(window);
+    if (window == nullptr) return;
+    StopWatchingForDestroy(destroy_watch);
+    SDL_DestroyWindow(window);
   }
+  bool Usable() const { return !destroy_watch.destroyed_from_outside; }
 };
 
 namespace {
@@ -66,6 +71,7 @@ std::unique_ptr<ToolWindow> ToolWindow::Open(const ToolWindowSpec& spec) {
   parts->window = CreateSdlWindow(spec, shaped);
   if (parts->window == nullptr) return nullptr;
   SDL_Window* window = parts->window;
+  WatchForDestroy(parts->destroy_watch, window);
   std::unique_ptr<ToolWindow> tool(new ToolWindow(std::move(parts)));
   tool->shaped_ = shaped;
   // A software renderer keeps the window away from the game's OpenGL context.
@@ -83,10 +89,16 @@ std::unique_ptr<ToolWindow> ToolWindow::Open(const ToolWindowSpec& spec) {
 
 uint32_t ToolWindow::Id() const { return SDL_GetWindowID(parts_->window); }
 
+void ToolWindow::Present() {
+  if (parts_->Usable()) surface_->Present();
+}
+
+bool ToolWindow::DestroyedFromOutside() const { return parts_->destroy_watch.destroyed_from_outside; }
+
 bool ToolWindow::HasKeyboardFocus() const { return SDL_GetKeyboardFocus() == parts_->window; }
 
 void ToolWindow::ShapeFromSurface(const PaintColor& key) {
-  if (!shaped_) return;
+  if (!shaped_ || !parts_->Usable()) return;
   int w = 0, h = 0;
   if (!surface_->OutputSize(w, h) || w <= 0 || h <= 0) return;
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -99,7 +111,7 @@ void ToolWindow::ShapeFromSurface(const PaintColor& key) {
 
 void ToolWindow::ShapeFromPicture(const void* pixels, int width, int height, PixelLayout layout,
                                   const PaintColor& key) {
-  if (!shaped_ || pixels == nullptr || width <= 0 || height <= 0) return;
+  if (!shaped_ || !parts_->Usable() || pixels == nullptr || width <= 0 || height <= 0) return;
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<void*>(pixels), width, height, 32, width * 4,
       layout == PixelLayout::kBgraBytes ? SDL_PIXELFORMAT_BGRA32 : SDL_PIXELFORMAT_ARGB8888);
@@ -109,14 +121,17 @@ void ToolWindow::ShapeFromPicture(const void* pixels, int width, int height, Pix
 }
 
 void ToolWindow::SetOpacity(double opacity) {
+  if (!parts_->Usable()) return;
   SDL_SetWindowOpacity(parts_->window, static_cast<float>(opacity < 0 ? 0 : opacity > 1 ? 1 : opacity));
 }
 
 void ToolWindow::SetClientSize(int width, int height) {
+  if (!parts_->Usable()) return;
   SDL_SetWindowSize(parts_->window, std::max(1, width), std::max(1, height));
 }
 
 void ToolWindow::CenterOnScreen() {
+  if (!parts_->Usable()) return;
   SDL_SetWindowPosition(parts_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 

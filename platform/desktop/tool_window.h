@@ -47,8 +47,12 @@ class ToolWindow {
   PaintSurface& Surface() { return *surface_; }
   const PaintSurface& Surface() const { return *surface_; }
   // Shows what was painted.
-  void Present() { surface_->Present(); }
+  void Present();
   bool HasKeyboardFocus() const;
+  // Whether another program destroyed the window (platform/desktop/destroy_watch.h),
+  // as the events taken from the queue so far tell. Such a window is dead:
+  // nothing is drawn to it or asked of it again, and its owner closes it.
+  bool DestroyedFromOutside() const;
 
   // A shaped window: its pixels of the key colour become holes, from what
   // was painted on the surface, or from a picture (32-bit pixels in layout).

@@ -21,8 +21,9 @@ struct WindowEvent;
 int32_t TranslateSdlEvent(const SDL_Event& sdl, WindowEvent& event);
 
 // An event of the window system itself (on X11, one of the X server's
-// events): a destroy notice for one of the program's windows marks it dead
-// and asks the program to end (platform/desktop/sdl_window.h); any other is ignored.
+// events): a destroy notice for one of the program's windows marks it dead,
+// and for the game window asks the program to end
+// (platform/desktop/destroy_watch.h); any other is ignored.
 void NoteDestroyNotice(const SDL_Event& sdl);
 
 }  // namespace platform

@@ -21,9 +21,16 @@
 #include "core/world/room.h"
 #include "platform/desktop/display_errors.h"
 #include "platform/desktop/sdl_window.h"
+#include "platform/events/event_pump.h"
+#include "platform/events/window_event.h"
+#include "platform/process/termination.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 #include "tests/support/x11_screen.h"
+
+// Last: Xlib's headers (through SDL's) define plain words as macros.
+#include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -170,6 +177,68 @@ TEST(DisplayErrors, ABurstIsLoggedUpToTwentyThenOnlyCounted) {
     const bool noted = lines[i].find("; further X errors are counted, not logged") != std::string::npos;
     EXPECT_EQ(noted, i == 19) << lines[i];
   }
+}
+
+// Two windows: the first destroyed by the program, and its destroy notice
+// read; then the second destroyed by another program. The notices are read
+// against the windows still watched: one the program destroyed itself is no
+// longer among them (under the address sanitizer, a freed one left there
+// is read on each notice).
+TEST(DestroyWatch, OnlyWindowsStillOpenAreWatched) {
+  if (std::getenv(kDisplayErrorChild) == nullptr) {
+    ExpectPassInsideXvfb("DestroyWatch.OnlyWindowsStillOpenAreWatched", kDisplayErrorChild,
+                         std::string(TEST_BUILD_DIR) + "/destroy_watch_x11");
+    return;
+  }
+  ASSERT_TRUE(platform::WindowSystemInit()) << platform::WindowLastError();
+  const XlibCalls x;
+  ASSERT_TRUE(x.Loaded()) << "SDL's X11 driver loads Xlib";
+  platform::WindowHandle first = platform::WindowCreate("First", 32, 32);
+  platform::WindowHandle second = platform::WindowCreate("Second", 32, 32);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const uint64_t first_id = platform::WindowNativeId(first), second_id = platform::WindowNativeId(second);
+  ASSERT_NE(first_id, 0u);
+  platform::WindowDestroy(first);
+  // The first window's destroy notice: in SDL's queue after a round trip,
+  // then taken out as every loop takes events.
+  const auto notice_of = [](uint64_t window) {
+    std::vector<SDL_Event> queued(256);
+    const int n = SDL_PeepEvents(queued.data(), int(queued.size()), SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+    for (int i = 0; i < n; ++i) {
+      const XEvent& e = queued[i].syswm.msg->msg.x11.event;
+      if (e.type == DestroyNotify && e.xdestroywindow.window == window) return true;
+    }
+    return false;
+  };
+  bool came = false;
+  for (int i = 0; i < 6000 && !came; ++i) {
+    EXPECT_FALSE(platform::WindowDestroyedFromOutsideNow(second));
+    came = notice_of(first_id);
+    if (!came) SDL_Delay(10);
+  }
+  ASSERT_TRUE(came) << "the first window's destroy notice never came";
+  platform::WindowEvent e;
+  while (platform::PollWindowEvent(e)) {
+  }
+  EXPECT_FALSE(platform::WindowDestroyedFromOutside(second));
+  // Another program destroys the second.
+  void* display = x.open(nullptr);
+  ASSERT_NE(display, nullptr);
+  x.destroy(display, second_id);
+  x.sync(display, 0);
+  x.close(display);
+  bool gone = false;
+  for (int i = 0; i < 6000 && !gone; ++i) {
+    gone = platform::WindowDestroyedFromOutsideNow(second);
+    if (!gone) SDL_Delay(10);
+  }
+  alarm(0);  // the grace a termination request starts
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(platform::TerminationRequested()) << "losing the game window ends the program";
+  while (platform::PollWindowEvent(e)) {
+  }
+  platform::WindowDestroy(second);
 }
 
 // 300 of each menu and each dialog, opened by the game and closed with Escape
