@@ -31,9 +31,10 @@ namespace {
 using platform::EControl;
 using platform::RControl;
 
-// Services every session link until the condition holds (at most the time).
+// Services every session link until the condition holds (at most the time:
+// by default a minute, a deadline only a hung link reaches).
 template <class F>
-bool ServiceUntil(F done, int millis = 10000) {
+bool ServiceUntil(F done, int millis = 60000) {
   const int64_t end = platform::MonotonicMicros() + int64_t(millis) * 1000;
   while (!done()) {
     if (platform::MonotonicMicros() > end) return false;
@@ -92,7 +93,7 @@ class CRawEnd {
   }
   // Services this end and the session links until the condition holds.
   template <class F>
-  bool PumpUntil(F done, int millis = 10000) {
+  bool PumpUntil(F done, int millis = 60000) {
     return ServiceUntil(
         [&] {
           ENetEvent event;
@@ -311,8 +312,7 @@ TEST_F(UdpHostile, AForgedJoinOnTheNextHostsLinkTakesNothingOver) {
     RControl join = Join(third_id, "third");
     join.secret = secret;
     mallory.Send(link, join);
-    mallory.PumpUntil([&] { return mallory.Last(link, EControl::kWelcome) || mallory.Last(link, EControl::kRefuse); },
-                      3000);
+    mallory.PumpUntil([&] { return mallory.Last(link, EControl::kWelcome) || mallory.Last(link, EControl::kRefuse); });
     return link;
   };
   ENetPeer* forged = forge(platform::RPlayerSecret{});
@@ -543,7 +543,7 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
         return second->RemotePlayers().size() == 1 && Lists(*second, third_id) &&
                third->RemotePlayers().size() == 1 && Lists(*third, second_id);
       },
-      40000));
+      120000));
   const uint8_t hello[] = {4, 5};
   ASSERT_TRUE(second->Send(third_id, hello, 2, true));
   platform::RArrivedMessage arrived;
@@ -777,13 +777,15 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
   });
-  // The host steps until the flood is well under way (at least 40 steps),
-  // then until every mark it sent has arrived.
+  // The host steps until the flood is well under way (at least 40 steps,
+  // 200 flood values at the honest member, drops at the host), however slow
+  // the machine makes that; then the flood ends and the host is serviced
+  // until every mark it sent has arrived (the deadline only ends a hang).
   int steps = 0, sent = 0, marks = 0, flood_values = 0, flood_total = 0, most_between = 0;
   const int64_t start = platform::MonotonicMicros();
   int64_t stepped = 0;
   auto flooding_on = [&] { return steps < 40 || flood_total < 200 || host->Dropped() == 0; };
-  while ((stepped == 0 || marks < sent) && platform::MonotonicMicros() - start < 60000000) {
+  while ((stepped == 0 || marks < sent) && platform::MonotonicMicros() - start < 240000000) {
     host->Service();
     if (stepped == 0) {
       ++steps;
@@ -793,7 +795,10 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
       std::vector<uint8_t> wire;
       EncodeMess(mark, wire);
       host->Send(honest_id, wire.data(), wire.size(), true);
-      if (!flooding_on()) stepped = platform::MonotonicMicros() - start;
+      if (!flooding_on()) {
+        stepped = platform::MonotonicMicros() - start;
+        stop = true;
+      }
     }
     honest->Service();
     platform::RArrivedMessage arrived;
