@@ -63,6 +63,13 @@ int SocketOnPort(uint16_t port) {
   return -1;
 }
 
+// The names of the players the service lists, for a failure's message.
+std::string Names(platform::CSessionService& service) {
+  std::string names;
+  for (const platform::RSessionPlayer& p : service.RemotePlayers()) names += (names.empty() ? "" : ", ") + p.name;
+  return names.empty() ? "nobody" : names;
+}
+
 // An end of the protocol the test drives by hand, bound to a loopback address.
 class CRawEnd {
  public:
@@ -543,7 +550,8 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
         return second->RemotePlayers().size() == 1 && Lists(*second, third_id) &&
                third->RemotePlayers().size() == 1 && Lists(*third, second_id);
       },
-      120000));
+      120000))
+      << "second lists " << Names(*second) << "; third lists " << Names(*third);
   const uint8_t hello[] = {4, 5};
   ASSERT_TRUE(second->Send(third_id, hello, 2, true));
   platform::RArrivedMessage arrived;
@@ -835,6 +843,7 @@ TEST_F(UdpHostile, HalfOpenLinksFromTwoAddressesLeaveRoomToJoin) {
   auto host = Host(host_id);
   CHalfOpenFlood flood({"127.0.0.2", "127.0.0.3"}, port_);
   if (!flood.unbound().empty()) GTEST_SKIP() << flood.unbound() << " cannot be bound here";
+  ASSERT_GE(SocketOnPort(port_), 0);
   flood.Start(SocketOnPort(port_));
   ASSERT_TRUE(ServiceUntil([&] { return flood.asked() >= 200; }, 120000)) << "the flood asked for its links";
   const int tries = 3;
@@ -854,6 +863,7 @@ TEST_F(UdpHostile, HalfOpenLinksFromManyAddressesLeaveRoomToJoin) {
   for (int a = 2; a < 10; ++a) ips.push_back("127.0.0." + std::to_string(a));
   CHalfOpenFlood flood(ips, port_);
   if (!flood.unbound().empty()) GTEST_SKIP() << flood.unbound() << " cannot be bound here";
+  ASSERT_GE(SocketOnPort(port_), 0);
   flood.Start(SocketOnPort(port_));
   ASSERT_TRUE(ServiceUntil([&] { return flood.asked() >= 1000; }, 120000)) << "the flood asked for its links";
   const int tries = 3;
