@@ -1,11 +1,16 @@
-// The message record's wire form and the queue of received messages.
+// The message record's wire form, the queue of received messages, and the
+// room a session gives them: what has no room is dropped and counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <string>
 
+#include "core/loop/run_state.h"
 #include "multiplayer/messages.h"
+#include "multiplayer/session.h"
+#include "platform/net/net_session.h"
 #include "tests/multiplayer/heap_in_use.h"
 
 namespace {
@@ -196,3 +201,88 @@ TEST(MessQueue, ReadMessagesLetGoOfTheirText) {
   EXPECT_EQ(queue.text_bytes(), 0u);
   EXPECT_LT(after > before ? after - before : 0, size_t(1) << 20) << "bytes held by messages already read";
 }
+
+namespace {
+
+// This process hosts a session on the in-process network through the
+// multiplayer layer; one other machine joins it and sends.
+class SessionRoom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMultiplayerState();
+    g_run.game_guid[0] = 5;
+    platform::SetSessionProvider(&network_);
+    ASSERT_TRUE(InitTcpIp("127.0.0.1"));
+    ASSERT_TRUE(CreateSession("room", 0, "me"));
+    other_ = network_.OpenTcpIp("", 0);
+    platform::RSessionRequest request;
+    std::copy(g_run.game_guid, g_run.game_guid + 16, request.application.begin());
+    request.player_name = "other";
+    const auto found = other_->FindSessions(request.application);
+    ASSERT_EQ(found.size(), 1u);
+    uint32_t id = 0;
+    ASSERT_TRUE(other_->JoinSession(found[0], request, id));
+  }
+  void TearDown() override {
+    other_.reset();
+    ResetMultiplayerState();
+    platform::SetSessionProvider(nullptr);
+  }
+
+  // Sends a message from the other machine to everyone, unguaranteed: a
+  // message the sender was not promised, which a receiver may drop.
+  void Send(int32_t id, const RValue& value) {
+    TMess m;
+    m.kind = kMessUser;
+    m.id = id;
+    m.value = value;
+    std::vector<uint8_t> bytes;
+    EncodeMess(m, bytes);
+    other_->Send(0, bytes.data(), bytes.size(), false);
+  }
+
+  platform::CLoopbackNetwork network_;
+  std::unique_ptr<platform::CSessionService> other_;
+};
+
+// A game that never reads holds at most the room for unread text: more than
+// that in the longest messages, taken in as they come, is dropped and
+// counted; what fits stays, and a message read makes room again.
+TEST_F(SessionRoom, UnreadTextPastItsRoomIsDroppedAndCounted) {
+  const std::string big(kMaxMessString, 'x');
+  const int32_t fit = int32_t(kMaxQueuedTextBytes / big.size());
+  ASSERT_LT(fit + 50, CMessQueue::kCapacity) << "the room for text is met before the queue is full";
+  for (int32_t i = 0; i < fit + 50; ++i) {
+    Send(i, RValue(big));
+    // Polled as a game would, so each message reaches the queue before the
+    // service's own wait fills.
+    if (i % 100 == 99) GetMessageCount(0);
+  }
+  EXPECT_EQ(GetMessageCount(0), fit);
+  EXPECT_EQ(DroppedArrivals(), 50u) << "the messages past the room for unread text";
+  ASSERT_TRUE(ReceiveMessageFromId(0));
+  EXPECT_EQ(CurrentMessage().id, 0);
+  Send(fit + 50, RValue(big));
+  EXPECT_EQ(GetMessageCount(0), fit) << "a read message makes room for one more";
+  EXPECT_EQ(DroppedArrivals(), 50u);
+}
+
+// The count of drops lives for the run: ending the connection whose service
+// had to drop arrivals (its wait full, the game not polling) keeps them
+// counted, and a later connection adds its own.
+TEST_F(SessionRoom, DropsStayCountedAfterTheConnectionEnds) {
+  int32_t sent = 0;
+  while (DroppedArrivals() == 0 && sent < int32_t(2 * platform::kMaxWaitingMessages)) Send(sent++, RValue(1.0));
+  ASSERT_GT(DroppedArrivals(), 0u) << "the wait never filled";
+  for (int32_t i = 0; i < 3; ++i) Send(sent++, RValue(1.0));
+  const size_t dropped = DroppedArrivals();
+  EXPECT_EQ(dropped, 4u) << "what came after the wait was full";
+  EndSession();
+  EXPECT_EQ(DroppedArrivals(), dropped) << "after the session ends";
+  EndConnection();
+  EXPECT_EQ(DroppedArrivals(), dropped) << "after the connection ends";
+  ASSERT_TRUE(InitTcpIp("127.0.0.1"));
+  EXPECT_EQ(DroppedArrivals(), dropped) << "a new connection starts from the count";
+}
+
+}  // namespace

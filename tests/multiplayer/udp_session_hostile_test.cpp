@@ -4,6 +4,7 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,10 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <thread>
-#include <string>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "multiplayer/messages.h"
 #include "platform/time/mono_clock.h"
@@ -28,9 +31,10 @@ namespace {
 using platform::EControl;
 using platform::RControl;
 
-// Services every session link until the condition holds (at most the time).
+// Services every session link until the condition holds (at most the time:
+// by default a minute, a deadline only a hung link reaches).
 template <class F>
-bool ServiceUntil(F done, int millis = 10000) {
+bool ServiceUntil(F done, int millis = 60000) {
   const int64_t end = platform::MonotonicMicros() + int64_t(millis) * 1000;
   while (!done()) {
     if (platform::MonotonicMicros() > end) return false;
@@ -43,6 +47,27 @@ bool ServiceUntil(F done, int millis = 10000) {
 bool Lists(platform::CSessionService& service, uint32_t id) {
   const auto players = service.RemotePlayers();
   return std::any_of(players.begin(), players.end(), [&](const platform::RSessionPlayer& p) { return p.id == id; });
+}
+
+// The socket a session end of this process has bound to the port.
+int SocketOnPort(uint16_t port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    int type = 0;
+    socklen_t type_length = sizeof type;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) continue;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) != 0 || type != SOCK_DGRAM) continue;
+    if (ntohs(a.sin_port) == port) return fd;
+  }
+  return -1;
+}
+
+// The names of the players the service lists, for a failure's message.
+std::string Names(platform::CSessionService& service) {
+  std::string names;
+  for (const platform::RSessionPlayer& p : service.RemotePlayers()) names += (names.empty() ? "" : ", ") + p.name;
+  return names.empty() ? "nobody" : names;
 }
 
 // An end of the protocol the test drives by hand, bound to a loopback address.
@@ -75,7 +100,7 @@ class CRawEnd {
   }
   // Services this end and the session links until the condition holds.
   template <class F>
-  bool PumpUntil(F done, int millis = 10000) {
+  bool PumpUntil(F done, int millis = 60000) {
     return ServiceUntil(
         [&] {
           ENetEvent event;
@@ -112,6 +137,65 @@ class CRawEnd {
  private:
   ENetHost* host_ = nullptr;
   uint16_t port_ = 0;  // where the last link went
+};
+
+// Ends at loopback addresses that keep asking the host for links and never
+// finish a handshake (they flush their requests and never read). Whenever
+// the host has read all that came to its socket, each end asks for a few
+// more, so the host always has fresh requests to weigh against the links it
+// holds, at whatever pace the machine lets it read: the requests never pile
+// up past the socket's buffer, where the kernel would drop an honest
+// player's datagrams with them, and a player's request waits behind a few of
+// the flood's at most. An end whose links are all used forgets them and
+// asks again.
+class CHalfOpenFlood {
+ public:
+  CHalfOpenFlood(const std::vector<std::string>& ips, uint16_t port) : port_(port) {
+    for (const std::string& ip : ips) {
+      ends_.push_back(std::make_unique<CRawEnd>(ip.c_str(), 1024));
+      if (!ends_.back()->ok()) {
+        unbound_ = ip;
+        return;
+      }
+    }
+  }
+  ~CHalfOpenFlood() { Stop(); }
+  // The address that could not be bound here, if any.
+  const std::string& unbound() const { return unbound_; }
+  void Start(int host_socket) {
+    thread_ = std::thread([this, host_socket] {
+      while (!stop_) {
+        pollfd unread{host_socket, POLLIN, 0};
+        if (poll(&unread, 1, 0) != 0) {
+          platform::SleepMicros(200);
+          continue;
+        }
+        for (auto& end : ends_) {
+          for (int i = 0; i < kPerRound; ++i) {
+            if (end->Connect(port_) != nullptr) continue;
+            for (size_t p = 0; p < end->host()->peerCount; ++p) enet_peer_reset(&end->host()->peers[p]);
+          }
+          enet_host_flush(end->host());
+        }
+        asked_ += int(ends_.size()) * kPerRound;
+      }
+    });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Requests for links sent so far.
+  int asked() const { return asked_; }
+
+ private:
+  static constexpr int kPerRound = 4;
+  uint16_t port_;
+  std::vector<std::unique_ptr<CRawEnd>> ends_;
+  std::string unbound_;
+  std::thread thread_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> asked_ = 0;
 };
 
 // The proof of a secret is its SHA-256 digest (checked at one and two
@@ -162,6 +246,19 @@ class UdpHostile : public ::testing::Test {
     request.player_name = name;
     EXPECT_TRUE(member->JoinSession(found[0], request, id)) << name;
     return member;
+  }
+  // A new machine at 127.0.0.1 finds the session (searching again while no
+  // answer comes: a search is one datagram, and what is judged is the join)
+  // and tries once to join it as the player named; whether it got in.
+  bool JoinsOnce(const std::string& name) {
+    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+    std::vector<platform::RFoundSession> found;
+    for (int i = 0; i < 30 && found.empty(); ++i) found = member->FindSessions(game_.application);
+    EXPECT_EQ(found.size(), 1u) << name << " found no session";
+    platform::RSessionRequest request = game_;
+    request.player_name = name;
+    uint32_t id = 0;
+    return found.size() == 1 && member->JoinSession(found[0], request, id);
   }
   RControl Join(uint32_t earlier_id, const std::string& name) const {
     RControl join;
@@ -222,8 +319,7 @@ TEST_F(UdpHostile, AForgedJoinOnTheNextHostsLinkTakesNothingOver) {
     RControl join = Join(third_id, "third");
     join.secret = secret;
     mallory.Send(link, join);
-    mallory.PumpUntil([&] { return mallory.Last(link, EControl::kWelcome) || mallory.Last(link, EControl::kRefuse); },
-                      3000);
+    mallory.PumpUntil([&] { return mallory.Last(link, EControl::kWelcome) || mallory.Last(link, EControl::kRefuse); });
     return link;
   };
   ENetPeer* forged = forge(platform::RPlayerSecret{});
@@ -262,14 +358,15 @@ TEST_F(UdpHostile, LinksThatNeverJoinLockNobodyOut) {
   CRawEnd idle("127.0.0.2", 64);
   if (!idle.ok()) GTEST_SKIP() << "127.0.0.2 cannot be bound here";
   for (int i = 0; i < 64; ++i) idle.Connect(port_);
-  idle.PumpUntil([] { return false; }, 1000);
+  // The host takes as many as one address may hold before the guest comes.
+  ASSERT_TRUE(idle.PumpUntil([&] { return idle.connected >= 8; }, 60000));
   auto guest = Member("guest", guest_id);
   EXPECT_NE(guest_id, 0u);
   EXPECT_TRUE(ServiceUntil([&] { return Lists(*host, guest_id); }));
   // Every idle link the host took is closed: at once past the few an address
   // may hold, the others at their deadline.
   EXPECT_GT(idle.connected, 0);
-  EXPECT_TRUE(idle.PumpUntil([&] { return idle.disconnected >= idle.connected; }, 15000))
+  EXPECT_TRUE(idle.PumpUntil([&] { return idle.disconnected >= idle.connected; }, 60000))
       << idle.connected << " connected, " << idle.disconnected << " closed";
   EXPECT_TRUE(Lists(*host, guest_id));
 }
@@ -453,7 +550,8 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
         return second->RemotePlayers().size() == 1 && Lists(*second, third_id) &&
                third->RemotePlayers().size() == 1 && Lists(*third, second_id);
       },
-      40000));
+      120000))
+      << "second lists " << Names(*second) << "; third lists " << Names(*third);
   const uint8_t hello[] = {4, 5};
   ASSERT_TRUE(second->Send(third_id, hello, 2, true));
   platform::RArrivedMessage arrived;
@@ -474,32 +572,30 @@ TEST_F(UdpHostile, IdleLinksFromManyAddressesLeaveRoomToJoin) {
     idle.back()->reconnect = true;
     for (int i = 0; i < 8; ++i) idle.back()->Connect(port_);
   }
-  auto attack = [&](int millis) {
-    const int64_t end = platform::MonotonicMicros() + int64_t(millis) * 1000;
-    while (platform::MonotonicMicros() < end) {
-      for (auto& end_ : idle) end_->PumpUntil([] { return true; });
-      platform::ServiceSessionLinks();
-      platform::SleepMicros(1000);
-    }
+  auto connected = [&] {
+    int n = 0;
+    for (auto& end_ : idle) n += end_->connected;
+    return n;
   };
-  attack(1500);
-  int connected = 0;
-  for (auto& end_ : idle) connected += end_->connected;
+  // The attack goes on until its ends have made this many links in all.
+  auto attack = [&](int links) {
+    return ServiceUntil(
+        [&] {
+          for (auto& end_ : idle) end_->PumpUntil([] { return true; });
+          return connected() >= links;
+        },
+        120000);
+  };
+  ASSERT_TRUE(attack(56)) << "the attack made its links";
   const int tries = 4;
   int joined = 0;
   for (int i = 0; i < tries; ++i) {
-    uint32_t id = 0;
-    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
-    const auto found = member->FindSessions(game_.application);
-    platform::RSessionRequest request = game_;
-    request.player_name = "honest" + std::to_string(i);
-    if (found.size() == 1 && member->JoinSession(found[0], request, id)) ++joined;
-    member.reset();
-    attack(500);
+    joined += JoinsOnce("honest" + std::to_string(i));
+    // Links dropped meanwhile connect again before the next player comes.
+    ASSERT_TRUE(attack(connected() + 16));
   }
   std::printf("[ figure ] %d of %d honest joins during an attack of idle links from 8 addresses (%d links made)\n",
-              joined, tries, connected);
-  EXPECT_GE(connected, 56) << "the attack made its links";
+              joined, tries, connected());
   EXPECT_EQ(joined, tries);
 }
 
@@ -523,32 +619,20 @@ TEST_F(UdpHostile, TheBusiestAddressGivesWayToNewLinks) {
     flood.back()->reconnect = true;
     for (int i = 0; i < 8; ++i) flood.back()->Connect(port_);
   }
-  // Well within the time a link has to join.
-  const int64_t end = platform::MonotonicMicros() + 2000000;
-  while (platform::MonotonicMicros() < end) {
-    for (auto& f : flood) f->PumpUntil([] { return true; });
-    slow.PumpUntil([] { return true; });
-    platform::ServiceSessionLinks();
-    platform::SleepMicros(1000);
-  }
+  // The flood's links give way to its own new ones, twice the room over,
+  // well within the time a link has to join.
   int dropped = 0;
-  for (auto& f : flood) dropped += f->disconnected;
-  EXPECT_GT(dropped, 0) << "the flood's links gave way to its own new ones";
+  EXPECT_TRUE(ServiceUntil(
+      [&] {
+        for (auto& f : flood) f->PumpUntil([] { return true; });
+        slow.PumpUntil([] { return true; });
+        dropped = 0;
+        for (auto& f : flood) dropped += f->disconnected;
+        return dropped >= 32 || slow.disconnected != 0;
+      },
+      60000))
+      << dropped << " of the flood's links gave way";
   EXPECT_EQ(slow.disconnected, 0);
-}
-
-// The socket a session end of this process has bound to the port.
-int SocketOnPort(uint16_t port) {
-  for (int fd = 3; fd < 4096; ++fd) {
-    sockaddr_in a{};
-    socklen_t length = sizeof a;
-    int type = 0;
-    socklen_t type_length = sizeof type;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) continue;
-    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) != 0 || type != SOCK_DGRAM) continue;
-    if (ntohs(a.sin_port) == port) return fd;
-  }
-  return -1;
 }
 
 // A sender that knows the host's and the next host's addresses (every member
@@ -701,13 +785,15 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
   });
-  // The host steps until the flood is well under way (at least 40 steps),
-  // then until every mark it sent has arrived.
+  // The host steps until the flood is well under way (at least 40 steps,
+  // 200 flood values at the honest member, drops at the host), however slow
+  // the machine makes that; then the flood ends and the host is serviced
+  // until every mark it sent has arrived (the deadline only ends a hang).
   int steps = 0, sent = 0, marks = 0, flood_values = 0, flood_total = 0, most_between = 0;
   const int64_t start = platform::MonotonicMicros();
   int64_t stepped = 0;
   auto flooding_on = [&] { return steps < 40 || flood_total < 200 || host->Dropped() == 0; };
-  while ((stepped == 0 || marks < sent) && platform::MonotonicMicros() - start < 60000000) {
+  while ((stepped == 0 || marks < sent) && platform::MonotonicMicros() - start < 240000000) {
     host->Service();
     if (stepped == 0) {
       ++steps;
@@ -717,7 +803,10 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
       std::vector<uint8_t> wire;
       EncodeMess(mark, wire);
       host->Send(honest_id, wire.data(), wire.size(), true);
-      if (!flooding_on()) stepped = platform::MonotonicMicros() - start;
+      if (!flooding_on()) {
+        stepped = platform::MonotonicMicros() - start;
+        stop = true;
+      }
     }
     honest->Service();
     platform::RArrivedMessage arrived;
@@ -752,42 +841,37 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
 TEST_F(UdpHostile, HalfOpenLinksFromTwoAddressesLeaveRoomToJoin) {
   uint32_t host_id = 0;
   auto host = Host(host_id);
-  std::vector<std::unique_ptr<CRawEnd>> flood;
-  for (const char* ip : {"127.0.0.2", "127.0.0.3"}) {
-    flood.push_back(std::make_unique<CRawEnd>(ip, 1024));
-    if (!flood.back()->ok()) GTEST_SKIP() << ip << " cannot be bound here";
-  }
-  std::atomic<bool> stop = false;
-  std::atomic<int> asked = 0;
-  // The flood asks for links and flushes, never reading: no handshake ends.
-  // An end whose links are all used forgets them and asks again.
-  std::thread flooding([&] {
-    while (!stop) {
-      for (auto& end : flood) {
-        for (int i = 0; i < 4; ++i) {
-          if (end->Connect(port_) != nullptr) continue;
-          for (size_t p = 0; p < end->host()->peerCount; ++p) enet_peer_reset(&end->host()->peers[p]);
-        }
-        enet_host_flush(end->host());
-      }
-      asked += 8;
-      platform::SleepMicros(1000);
-    }
-  });
-  ServiceUntil([] { return false; }, 1500);
+  CHalfOpenFlood flood({"127.0.0.2", "127.0.0.3"}, port_);
+  if (!flood.unbound().empty()) GTEST_SKIP() << flood.unbound() << " cannot be bound here";
+  ASSERT_GE(SocketOnPort(port_), 0);
+  flood.Start(SocketOnPort(port_));
+  ASSERT_TRUE(ServiceUntil([&] { return flood.asked() >= 200; }, 120000)) << "the flood asked for its links";
   const int tries = 3;
   int joined = 0;
-  for (int i = 0; i < tries; ++i) {
-    uint32_t id = 0;
-    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
-    const auto found = member->FindSessions(game_.application);
-    platform::RSessionRequest request = game_;
-    request.player_name = "honest" + std::to_string(i);
-    if (found.size() == 1 && member->JoinSession(found[0], request, id)) ++joined;
-  }
-  stop = true;
-  flooding.join();
-  EXPECT_GT(asked, 200) << "the flood asked for its links";
+  for (int i = 0; i < tries; ++i) joined += JoinsOnce("honest" + std::to_string(i));
+  flood.Stop();
+  EXPECT_EQ(joined, tries) << "honest joins while half-open links took the slots";
+}
+
+// Addresses enough to take every slot of the host each keep their share of
+// handshakes open: only the room all of them together may hold leaves a
+// player from another address a slot, every time.
+TEST_F(UdpHostile, HalfOpenLinksFromManyAddressesLeaveRoomToJoin) {
+  uint32_t host_id = 0;
+  auto host = Host(host_id);
+  std::vector<std::string> ips;
+  for (int a = 2; a < 10; ++a) ips.push_back("127.0.0." + std::to_string(a));
+  CHalfOpenFlood flood(ips, port_);
+  if (!flood.unbound().empty()) GTEST_SKIP() << flood.unbound() << " cannot be bound here";
+  ASSERT_GE(SocketOnPort(port_), 0);
+  flood.Start(SocketOnPort(port_));
+  ASSERT_TRUE(ServiceUntil([&] { return flood.asked() >= 1000; }, 120000)) << "the flood asked for its links";
+  const int tries = 3;
+  int joined = 0;
+  for (int i = 0; i < tries; ++i) joined += JoinsOnce("honest" + std::to_string(i));
+  flood.Stop();
+  std::printf("[ figure ] %d of %d honest joins beside half-open links from %zu addresses (%d asked for)\n", joined,
+              tries, ips.size(), flood.asked());
   EXPECT_EQ(joined, tries) << "honest joins while half-open links took the slots";
 }
 
