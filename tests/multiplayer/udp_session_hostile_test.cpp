@@ -706,17 +706,17 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
   int steps = 0, sent = 0, marks = 0, flood_values = 0, flood_total = 0, most_between = 0;
   const int64_t start = platform::MonotonicMicros();
   int64_t stepped = 0;
-  auto flooding_on = [&] { return steps < 40 || flood_total < 200 || host->Dropped() == 0; };
+  auto flooding_on = [&] { return steps < 40 || flood_total < 200; };
   while ((stepped == 0 || marks < sent) && platform::MonotonicMicros() - start < 60000000) {
     host->Service();
     if (stepped == 0) {
       ++steps;
       TMess mark;
       mark.kind = kMessUser;
-      mark.id = sent++;
+      mark.id = sent;
       std::vector<uint8_t> wire;
       EncodeMess(mark, wire);
-      host->Send(honest_id, wire.data(), wire.size(), true);
+      if (host->Send(honest_id, wire.data(), wire.size(), true)) ++sent;
       if (!flooding_on()) stepped = platform::MonotonicMicros() - start;
     }
     honest->Service();
@@ -742,7 +742,7 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
   EXPECT_NE(stepped, 0) << "the flood never got under way";
   EXPECT_EQ(marks, sent);
   EXPECT_LE(most_between, 64) << "flood values handed on in one step of the host";
-  EXPECT_GT(host->Dropped(), 0u) << "what the links were not allowed to have relayed is counted";
+  EXPECT_EQ(host->Dropped(), 0u) << "the flood waits in its links; nothing it sent is dropped";
 }
 
 }  // namespace
