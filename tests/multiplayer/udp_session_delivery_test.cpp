@@ -4,11 +4,15 @@
 // reads slowly or not at all. A link that cannot take more makes the send
 // fail at once; the games here send again the next step, as a game does.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -190,6 +194,117 @@ TEST_F(UdpDelivery, ALongTransferFromTheHostArrivesWhole) {
               arrived, kCount, kLongest, seconds, refused);
   EXPECT_EQ(sent, kCount);
   EXPECT_EQ(arrived, kCount);
+}
+
+// Stands between a member and its host on the loopback address and passes
+// every datagram on, except that for a second it holds back every datagram
+// from the host that carries the bytes given: a piece of one message lost
+// again and again while the ones after it arrive.
+class CLossyRelay {
+ public:
+  CLossyRelay(uint16_t host_port, std::vector<uint8_t> lost) : lost_(std::move(lost)) {
+    to_member_ = Bound(port_);
+    uint16_t unused = 0;
+    to_host_ = Bound(unused);
+    host_.sin_family = AF_INET;
+    host_.sin_port = htons(host_port);
+    host_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~CLossyRelay() {
+    stop_ = true;
+    thread_.join();
+    close(to_member_);
+    close(to_host_);
+  }
+  uint16_t port() const { return port_; }
+  int held_back() const { return held_back_; }
+
+ private:
+  static int Bound(uint16_t& port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return fd;
+  }
+  void Run() {
+    std::vector<uint8_t> buffer(65536);
+    sockaddr_in member{};
+    int64_t losing_until = 0;
+    while (!stop_) {
+      pollfd fds[2] = {{to_member_, POLLIN, 0}, {to_host_, POLLIN, 0}};
+      if (poll(fds, 2, 10) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        socklen_t size = sizeof member;
+        const ssize_t n = recvfrom(to_member_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&member), &size);
+        if (n > 0) sendto(to_host_, buffer.data(), size_t(n), 0, reinterpret_cast<const sockaddr*>(&host_), sizeof host_);
+      }
+      if (fds[1].revents & POLLIN) {
+        const ssize_t n = recv(to_host_, buffer.data(), buffer.size(), 0);
+        if (n <= 0 || member.sin_port == 0) continue;
+        const bool carries = std::search(buffer.begin(), buffer.begin() + n, lost_.begin(), lost_.end()) != buffer.begin() + n;
+        const int64_t now = platform::MonotonicMicros();
+        if (carries && losing_until == 0) losing_until = now + 1000000;
+        if (carries && now < losing_until) {
+          ++held_back_;
+          continue;
+        }
+        sendto(to_member_, buffer.data(), size_t(n), 0, reinterpret_cast<const sockaddr*>(&member), sizeof member);
+      }
+    }
+  }
+
+  std::vector<uint8_t> lost_;
+  uint16_t port_ = 0;
+  int to_member_ = -1, to_host_ = -1;
+  sockaddr_in host_{};
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> held_back_ = 0;
+  std::thread thread_;
+};
+
+// One piece of a message from the host is lost for a second while the
+// messages after it arrive and wait behind it, more than a link may hold
+// waiting: once the piece comes, it should be taken and every message
+// arrive. Not yet so: in an optimised build the link stops for good after
+// a few dozen messages (under the address sanitizer the timing hides it),
+// so the test is kept off until the link recovers.
+TEST_F(UdpDelivery, DISABLED_AMessageBehindALostPieceStillArrives) {
+  uint32_t host_id = 0, member_id = 0;
+  auto host = Host(host_id);
+  const std::vector<uint8_t> tenth = Numbered(10, kLongest);
+  CLossyRelay relay(port_, std::vector<uint8_t>(tenth.begin(), tenth.begin() + 32));
+  auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+  std::vector<platform::RFoundSession> found;
+  for (int i = 0; i < 5 && found.empty(); ++i) found = member->FindSessions(game_.application);
+  ASSERT_EQ(found.size(), 1u);
+  found[0].port = relay.port();
+  platform::RSessionRequest request = game_;
+  request.player_name = "member";
+  ASSERT_TRUE(member->JoinSession(found[0], request, member_id));
+  ASSERT_TRUE(ServiceUntil({host.get(), member.get()}, [&] { return host->RemotePlayers().size() == 1; }));
+  constexpr uint32_t kCount = 200;
+  uint32_t sent = 0;
+  RReceived at_member;
+  const int64_t end = platform::MonotonicMicros() + 120000000;
+  while (at_member.next < kCount && platform::MonotonicMicros() < end) {
+    host->Service();
+    for (; sent < kCount; ++sent) {
+      const std::vector<uint8_t> bytes = Numbered(sent, kLongest);
+      if (!host->Send(member_id, bytes.data(), bytes.size(), true)) break;
+    }
+    member->Service();
+    ReadAll(*member, host_id, at_member, kLongest);
+    platform::SleepMicros(1000);
+  }
+  EXPECT_GT(relay.held_back(), 0) << "the piece was never held back";
+  EXPECT_EQ(at_member.next, kCount);
+  EXPECT_TRUE(at_member.in_order);
 }
 
 // A member sends 20,000 bytes a step to everyone at thirty steps a second;
