@@ -20,12 +20,22 @@
 //
 // One service does bounded work: a flood of packets from members, or of
 // datagrams from anyone, waits in the socket for the next service instead of
-// holding the game, and what a link may have relayed in a second is limited.
+// holding the game, and only a share of what each link brought is handed on.
+//
+// A guaranteed message a send accepted is never dropped on the way. A link
+// holds only so much sent and not yet acknowledged: a send past that fails
+// at once, and a message to hand on waits, with what came after it on its
+// link, until every receiver has room. What waits counts as the link's
+// waiting data, so once a link holds its share ENet stops acknowledging it
+// and its sender is slowed and its own sends fail. A host drops a member
+// whose full link has acknowledged nothing for a few seconds of service:
+// the others see it leave as any player leaves.
 #include <enet/enet.h>
 
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -75,12 +85,20 @@ constexpr int kMaxEventsPerService = 32;
 constexpr int64_t kMaxServiceMicros = 4000;
 // The socket's receive buffer, so a burst waits there instead of being lost.
 constexpr int kReceiveBufferBytes = 4 << 20;
-// What one link's player may have relayed to the others in a second;
-// messages past it are dropped (and counted).
-constexpr size_t kMaxRelayedBytesPerSecond = size_t(1) << 20;
-// Once a link holds this many queued, unsent pieces, further relays to it are
-// dropped (about 40 of the longest messages).
-constexpr size_t kMaxQueuedCommands = 1024;
+// What a link may hold of messages sent on it and not yet acknowledged (a
+// plain one: not yet sent): a send that would pass it fails, and a message
+// to hand on to it waits.
+constexpr size_t kMaxLinkOutgoingBytes = 64 * kMaxControlBytes;
+// What one service hands on from one link, and from all links together; the
+// rest waits in its link for the next service.
+constexpr size_t kMaxReadPerLink = 3 * kMaxControlBytes;
+constexpr size_t kMaxReadPerService = 8 * kMaxControlBytes;
+// A member whose link is full and has acknowledged nothing for this long is
+// dropped. Time counts only while the host services: a gap between two
+// services counts at most kMaxServiceGapMillis, so a stall of the host's
+// own machine drops nobody.
+constexpr int kStalledLinkMillis = 3000;
+constexpr int kMaxServiceGapMillis = 100;
 // A connection that has not finished its handshake this long is dropped, so
 // half-open links cannot hold the slots. Nor may one address have more than
 // a few in their handshake at once, and all addresses together a few more,
@@ -148,6 +166,24 @@ ENetPeer* OldestOfBusiestAddress(const std::vector<RLinkAge>& links) {
     }
   }
   return pick != nullptr ? pick->peer : nullptr;
+}
+
+// What a link holds of this end's sends. A packet counts from its send
+// until ENet lets go of it: once acknowledged (a plain one: once sent), or
+// when the link ends.
+struct RLinkLoad {
+  size_t outgoing = 0;
+  // A guaranteed packet was acknowledged since the last look.
+  bool acknowledged = false;
+  // The serviced time at which the link last had room or took something.
+  int64_t progress_at = 0;
+};
+
+void ReleaseOutgoing(ENetPacket* packet) {
+  auto* load = static_cast<RLinkLoad*>(packet->userData);
+  load->outgoing -= packet->dataLength;
+  constexpr enet_uint32 kAcknowledged = ENET_PACKET_FLAG_RELIABLE | ENET_PACKET_FLAG_SENT;
+  if ((packet->flags & kAcknowledged) == kAcknowledged) load->acknowledged = true;
 }
 
 // Whether a listed player's address is one to connect to: a unicast IPv4
@@ -269,20 +305,16 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (!in_session_ || ended_ || host_ == nullptr || size > kMaxSessionMessage) return false;
     if (to != 0 && FindPlayer(to) == nullptr) return false;
     std::vector<uint8_t> bytes(data, data + size);
-    if (to == own_id_) {
-      Arrive(own_id_, std::move(bytes));
-      return true;
-    }
+    if (to == own_id_) return Arrive(own_id_, std::move(bytes));
     RControl message;
     message.type = EControl::kData;
     message.id = own_id_;
     message.to = to;
     message.data = std::move(bytes);
-    if (is_host_) {
-      Deliver(message, nullptr, guaranteed);
-      return true;
-    }
-    return host_peer_ != nullptr && SendControl(host_peer_, message, guaranteed);
+    if (is_host_) return Deliver(message, nullptr, guaranteed, true);
+    if (host_peer_ == nullptr) return false;
+    const std::vector<uint8_t> wire = EncodeControl(message);
+    return LinkTakes(host_peer_, wire.size()) && SendBytes(host_peer_, wire, guaranteed);
   }
 
   bool Receive(RArrivedMessage& out) override {
@@ -295,13 +327,28 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   void Service() override {
     if (host_ == nullptr) return;
+    AdvanceServicedTime();
+    read_this_service_ = 0;
+    read_from_.fill(0);
     HandleEvents();
     if (host_ == nullptr) return;
+    HandleInboxes();
     DropHalfOpen();
     DropUnjoined();
     AnswerSearchesOnSessionPort();
     GreetPlayers();
-    if (is_host_) DropMissing();
+    if (is_host_) {
+      DropMissing();
+      DropStalledLinks();
+    }
+  }
+
+  // Time that counts against a stalled link: the time between services, a
+  // long gap (this machine did not run us) counting only a little.
+  void AdvanceServicedTime() {
+    const int64_t now = NowMillis();
+    if (last_service_ != 0) serviced_millis_ += std::clamp<int64_t>(now - last_service_, 0, kMaxServiceGapMillis);
+    last_service_ = now;
   }
 
   // Handles what has arrived, at most kMaxEventsPerService events, reading
@@ -443,7 +490,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     host_peer_ = nullptr;
     peer_ids_.clear();
     unjoined_.clear();
-    relayed_.clear();
+    inboxes_.clear();
+    loads_.fill({});
     half_open_.clear();
     seen_.clear();
     answered_.clear();
@@ -537,10 +585,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
         RControl message;
         const bool guaranteed = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
         if (DecodeControl(event.packet->data, event.packet->dataLength, message)) {
-          if (is_host_)
+          if ((is_host_ && peer_ids_.count(event.peer) != 0) || (!is_host_ && event.peer == host_peer_))
+            Take(event.peer, std::move(message), guaranteed, event.packet->dataLength);
+          else if (is_host_)
             HandleAtHost(event.peer, message, guaranteed);
-          else if (event.peer == host_peer_)
-            HandleAtMember(message);
           else
             HoldJoin(event.peer, message);
         }
@@ -549,49 +597,129 @@ class CUdpService : public CSessionService, protected CSessionSide {
       }
       case ENET_EVENT_TYPE_DISCONNECT:
         unjoined_.erase(event.peer);
-        if (is_host_)
+        if (is_host_) {
           DropPeer(event.peer);
-        else if (event.peer == host_peer_)
+        } else if (event.peer == host_peer_) {
+          ForgetInbox(event.peer);
           HostGone();
+        }
         break;
       case ENET_EVENT_TYPE_NONE:
         break;
     }
   }
 
-  void HandleAtHost(ENetPeer* peer, RControl& message, bool guaranteed) {
+  // A message from a link that has joined (or, at a member, from its host),
+  // in the order the link brought them: handled now when its link has
+  // nothing waiting and may still be read in this service, else it waits.
+  // What waits counts as the link's waiting data, so that ENet stops
+  // acknowledging a link that holds its share.
+  void Take(ENetPeer* peer, RControl message, bool guaranteed, size_t size) {
+    auto inbox = inboxes_.find(peer);
+    if ((inbox == inboxes_.end() || inbox->second.empty()) && MayRead(peer) &&
+        HandleFromLink(peer, message, guaranteed)) {
+      CountRead(peer, size);
+      return;
+    }
+    inboxes_[peer].push_back({std::move(message), guaranteed, size});
+    peer->totalWaitingData += size;
+  }
+
+  // Handles what waits in the links, each up to its share and up to the
+  // first message that still cannot go.
+  void HandleInboxes() {
+    std::vector<ENetPeer*> peers;
+    for (const auto& [peer, held] : inboxes_) peers.push_back(peer);
+    for (ENetPeer* peer : peers) {
+      for (auto inbox = inboxes_.find(peer); inbox != inboxes_.end() && !inbox->second.empty() && MayRead(peer);
+           inbox = inboxes_.find(peer)) {
+        RHeld held = std::move(inbox->second.front());
+        inbox->second.pop_front();
+        if (!HandleFromLink(peer, held.message, held.guaranteed)) {
+          inboxes_[peer].push_front(std::move(held));
+          break;
+        }
+        Unhold(peer, held.size);
+        CountRead(peer, held.size);
+      }
+      auto inbox = inboxes_.find(peer);
+      if (inbox != inboxes_.end() && inbox->second.empty()) inboxes_.erase(inbox);
+    }
+  }
+
+  // False when the message cannot be handled yet: a guaranteed one whose
+  // receiver has no room.
+  bool HandleFromLink(ENetPeer* peer, RControl& message, bool guaranteed) {
+    return is_host_ ? HandleAtHost(peer, message, guaranteed) : HandleAtMember(message, guaranteed);
+  }
+
+  // A member reads all its host brings: it has that one link.
+  bool MayRead(ENetPeer* peer) const {
+    return !is_host_ || (read_this_service_ < kMaxReadPerService && read_from_[PeerIndex(peer)] < kMaxReadPerLink);
+  }
+
+  void CountRead(ENetPeer* peer, size_t size) {
+    read_this_service_ += size;
+    read_from_[PeerIndex(peer)] += size;
+  }
+
+  void Unhold(ENetPeer* peer, size_t size) {
+    if (peer->state == ENET_PEER_STATE_CONNECTED || peer->state == ENET_PEER_STATE_DISCONNECT_LATER)
+      peer->totalWaitingData -= std::min(size, peer->totalWaitingData);
+  }
+
+  // What waits from a link that has gone, or whose player has, goes with it.
+  void ForgetInbox(ENetPeer* peer) {
+    auto inbox = inboxes_.find(peer);
+    if (inbox == inboxes_.end()) return;
+    for (const RHeld& held : inbox->second) Unhold(peer, held.size);
+    inboxes_.erase(inbox);
+  }
+
+  size_t PeerIndex(const ENetPeer* peer) const { return size_t(peer - host_->peers); }
+  RLinkLoad& Load(const ENetPeer* peer) { return loads_[PeerIndex(peer)]; }
+
+  // Whether the link may take this many more bytes of this end's sends.
+  bool LinkTakes(const ENetPeer* peer, size_t bytes) {
+    return Load(peer).outgoing + bytes <= kMaxLinkOutgoingBytes;
+  }
+
+  // Drops the members whose link is full and has taken nothing for
+  // kStalledLinkMillis of serviced time: they leave as any player leaves.
+  void DropStalledLinks() {
+    std::vector<ENetPeer*> stalled;
+    for (auto& [peer, id] : peer_ids_) {
+      RLinkLoad& load = Load(peer);
+      if (load.acknowledged || LinkTakes(peer, kMaxControlBytes)) load.progress_at = serviced_millis_;
+      load.acknowledged = false;
+      if (serviced_millis_ - load.progress_at >= kStalledLinkMillis) stalled.push_back(peer);
+    }
+    for (ENetPeer* peer : stalled) {
+      DropPeer(peer);
+      enet_peer_disconnect_now(peer, 0);
+    }
+  }
+
+  bool HandleAtHost(ENetPeer* peer, RControl& message, bool guaranteed) {
     auto known = peer_ids_.find(peer);
     if (known == peer_ids_.end()) {
       // Only a link that has connected and not yet joined may join.
       auto link = unjoined_.find(peer);
-      if (link == unjoined_.end() || message.type != EControl::kJoin) return;
+      if (link == unjoined_.end() || message.type != EControl::kJoin) return true;
       unjoined_.erase(link);
       Admit(peer, message);
-      return;
+      return true;
     }
     if (message.type == EControl::kData) {
       // The sender is the peer's player, whatever the message claims.
       message.id = known->second;
-      if (message.to != 0 && FindPlayer(message.to) == nullptr) return;
-      if (!MayRelay(peer, message.data.size())) {
-        Drop();
-        return;
-      }
-      Deliver(message, peer, guaranteed);
-    } else if (message.type == EControl::kLeave) {
+      if (message.to != 0 && FindPlayer(message.to) == nullptr) return true;
+      return Deliver(message, peer, guaranteed, guaranteed);
+    }
+    if (message.type == EControl::kLeave) {
       DropPeer(peer);
       enet_peer_disconnect_later(peer, 0);
     }
-  }
-
-  // Whether the link's player may have this many more bytes handed on in
-  // the current second.
-  bool MayRelay(ENetPeer* peer, size_t bytes) {
-    RRelayed& r = relayed_[peer];
-    const int64_t now = NowMillis();
-    if (now - r.since >= 1000) r = {now, 0};
-    if (r.bytes + bytes > kMaxRelayedBytesPerSecond) return false;
-    r.bytes += bytes;
     return true;
   }
 
@@ -728,7 +856,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     }
   }
 
-  void HandleAtMember(const RControl& message) {
+  bool HandleAtMember(const RControl& message, bool guaranteed) {
     switch (message.type) {
       case EControl::kWelcome:
         if (joining_) {
@@ -755,7 +883,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
         GreetPlayers();
         break;
       case EControl::kData:
-        if (message.to == 0 || message.to == own_id_) Arrive(message.id, message.data);
+        if ((message.to == 0 || message.to == own_id_) && !Arrive(message.id, message.data)) {
+          if (guaranteed) return false;
+          Drop();
+        }
         break;
       case EControl::kMigrate:
         next_host_ = message.id;
@@ -771,6 +902,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
       default:
         break;
     }
+    return true;
   }
 
   // What this member knows of players the list no longer holds goes with
@@ -912,39 +1044,44 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (known == peer_ids_.end()) return;
     const uint32_t id = known->second;
     peer_ids_.erase(known);
-    relayed_.erase(peer);
+    ForgetInbox(peer);
     std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == id; });
     SendPlayerList();
   }
 
   // Hands a user message to its receivers: to 0 everyone but the sender, else
-  // the one player; the host's own player takes it from the wait.
-  void Deliver(const RControl& message, ENetPeer* from, bool guaranteed) {
-    if (message.to == 0 || message.to == own_id_) {
-      if (message.id != own_id_) Arrive(message.id, message.data);
-      if (message.to == own_id_) return;
-    }
+  // the one player; the host's own player takes it from the wait. With
+  // whole set (the host's own sends, guaranteed relays) it goes to all of
+  // them or, when one has no room, to none: false, nothing sent. Otherwise a
+  // receiver without room misses it, and that is counted.
+  bool Deliver(const RControl& message, ENetPeer* from, bool guaranteed, bool whole) {
+    const bool to_own = (message.to == 0 || message.to == own_id_) && message.id != own_id_;
     const std::vector<uint8_t> bytes = EncodeControl(message);
+    auto receives = [&](ENetPeer* peer, uint32_t id) {
+      return message.to != own_id_ && peer != from && (message.to == 0 || id == message.to);
+    };
+    if (whole) {
+      if (to_own && !WaitTakes(message.data.size())) return false;
+      for (auto& [peer, id] : peer_ids_)
+        if (receives(peer, id) && !LinkTakes(peer, bytes.size())) return false;
+    }
+    if (to_own && !Arrive(message.id, message.data)) Drop();
+    if (message.to == own_id_) return true;
     for (auto& [peer, id] : peer_ids_) {
-      if (peer == from || (message.to != 0 && id != message.to)) continue;
-      // A relay to a link that is far behind is dropped: its queue, which
-      // every send walks, stays short.
-      if (from != nullptr && enet_list_size(&peer->outgoingCommands) >= kMaxQueuedCommands) {
-        Drop();
-        continue;
-      }
-      SendBytes(peer, bytes, guaranteed, false);
+      if (!receives(peer, id)) continue;
+      if (!LinkTakes(peer, bytes.size()) || !SendBytes(peer, bytes, guaranteed, false)) Drop();
     }
     enet_host_flush(host_);
     // Players that have not yet come back after a migration get their
     // guaranteed messages once they do.
-    if (!guaranteed) return;
+    if (!guaranteed) return true;
     for (const RPlayerEntry& p : players_) {
       if (p.id == own_id_ || p.id == message.id || (message.to != 0 && p.id != message.to) || PeerOf(p.id)) continue;
       if (outbox_bytes_ + bytes.size() > kMaxWaitingBytes) continue;
       outbox_bytes_ += bytes.size();
       outbox_[p.id].push_back(bytes);
     }
+    return true;
   }
 
   void SendHeld(ENetPeer* peer, uint32_t id) {
@@ -988,6 +1125,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
   bool SendBytes(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool guaranteed, bool flush = true) {
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (packet == nullptr) return false;
+    RLinkLoad& load = Load(peer);
+    load.outgoing += packet->dataLength;
+    packet->userData = &load;
+    packet->freeCallback = ReleaseOutgoing;
     if (enet_peer_send(peer, guaranteed ? kGuaranteedChannel : kQuickChannel, packet) != 0) {
       enet_packet_destroy(packet);
       return false;
@@ -996,13 +1137,17 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return true;
   }
 
-  void Arrive(uint32_t sender, std::vector<uint8_t> data) {
-    if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) {
-      Drop();
-      return;
-    }
+  // Puts a message for this end's player into the wait; false, nothing kept,
+  // when the wait has no room.
+  bool Arrive(uint32_t sender, std::vector<uint8_t> data) {
+    if (!WaitTakes(data.size())) return false;
     waiting_bytes_ += data.size();
     waiting_.push_back({sender, std::move(data)});
+    return true;
+  }
+
+  bool WaitTakes(size_t bytes) const {
+    return waiting_.size() < kMaxWaitingMessages && waiting_bytes_ + bytes <= kMaxWaitingBytes;
   }
 
   RPlayerEntry* FindPlayer(uint32_t id) {
@@ -1045,12 +1190,21 @@ class CUdpService : public CSessionService, protected CSessionSide {
   ENetPeer* host_peer_ = nullptr;  // a member's link to the host
   std::map<ENetPeer*, uint32_t> peer_ids_;  // the host's links to its members
   std::map<ENetPeer*, RUnjoined> unjoined_;
-  // What each member's link had relayed since when.
-  struct RRelayed {
-    int64_t since = 0;
-    size_t bytes = 0;
+  // What waits from each link, in order, and what each link holds of this
+  // end's sends, by the link's place among the host's.
+  struct RHeld {
+    RControl message;
+    bool guaranteed = false;
+    size_t size = 0;
   };
-  std::map<ENetPeer*, RRelayed> relayed_;
+  std::map<ENetPeer*, std::deque<RHeld>> inboxes_;
+  std::array<RLinkLoad, kMaxPeers> loads_{};
+  // What this service has read, from all links and from each.
+  size_t read_this_service_ = 0;
+  std::array<size_t, kMaxPeers> read_from_{};
+  // The time that has counted against stalled links, and the last service.
+  int64_t serviced_millis_ = 0;
+  int64_t last_service_ = 0;
   // Incoming connections in their handshake, and since when.
   struct RHalfOpen {
     enet_uint32 connect_id = 0;

@@ -786,23 +786,23 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
     }
   });
   // The host steps until the flood is well under way (at least 40 steps,
-  // 200 flood values at the honest member, drops at the host), however slow
+  // 200 flood values at the honest member), however slow
   // the machine makes that; then the flood ends and the host is serviced
   // until every mark it sent has arrived (the deadline only ends a hang).
   int steps = 0, sent = 0, marks = 0, flood_values = 0, flood_total = 0, most_between = 0;
   const int64_t start = platform::MonotonicMicros();
   int64_t stepped = 0;
-  auto flooding_on = [&] { return steps < 40 || flood_total < 200 || host->Dropped() == 0; };
+  auto flooding_on = [&] { return steps < 40 || flood_total < 200; };
   while ((stepped == 0 || marks < sent) && platform::MonotonicMicros() - start < 240000000) {
     host->Service();
     if (stepped == 0) {
       ++steps;
       TMess mark;
       mark.kind = kMessUser;
-      mark.id = sent++;
+      mark.id = sent;
       std::vector<uint8_t> wire;
       EncodeMess(mark, wire);
-      host->Send(honest_id, wire.data(), wire.size(), true);
+      if (host->Send(honest_id, wire.data(), wire.size(), true)) ++sent;
       if (!flooding_on()) {
         stepped = platform::MonotonicMicros() - start;
         stop = true;
@@ -831,7 +831,7 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
   EXPECT_NE(stepped, 0) << "the flood never got under way";
   EXPECT_EQ(marks, sent);
   EXPECT_LE(most_between, 64) << "flood values handed on in one step of the host";
-  EXPECT_GT(host->Dropped(), 0u) << "what the links were not allowed to have relayed is counted";
+  EXPECT_EQ(host->Dropped(), 0u) << "the flood waits in its links; nothing it sent is dropped";
 }
 
 }  // namespace
