@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/alsa_messages.h"
 #include "platform/audio/audio_device.h"
 
 namespace platform {
@@ -115,6 +116,7 @@ bool ConvertToDeviceFormat(const SDL_AudioSpec& spec, const Uint8* buf, Uint32 l
 
 bool OpenAudioOutput(AudioMixFn mix, void* user) {
   if (g_audio.open) CloseAudioOutput();
+  SilenceAlsaMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_MID | MIX_INIT_FLAC);
   // The format is fixed; SDL converts to whatever the hardware takes.

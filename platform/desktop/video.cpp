@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "platform/desktop/display_errors.h"
+#include "platform/desktop/wayland_reach.h"
 
 namespace platform {
 
 bool StartVideo(bool* started_now) {
   if (started_now != nullptr) *started_now = false;
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  SkipUnreachableWayland();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // SDL's X11 driver has just put in its own error handler, which ends the
   // program.

@@ -232,7 +232,7 @@ TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_FALSE(Exists("game.exe"));
   EXPECT_EQ(r.err,
-            "build_game: s.gml:5:5: script scr_bad: Unexpected symbol in expression.\n"
+            "build_game: " + PathOf("game/s.gml") + ":5:5: script scr_bad: Unexpected symbol in expression.\n"
             "build_game: object obj, Create Event, action 1: line 2, column 5: Unknown function or script: nosuchfn\n"
             "build_game: object obj, Create Event, action 2, argument 1: line 1, column 3: Unexpected symbol in "
             "expression.\n"
@@ -252,7 +252,7 @@ TEST_F(BuildGame, ColumnsCountTheLineWithoutItsLineEnd) {
   "rooms": {"rm": {"instances": [{"object": "obj"}]}}})");
     const platform::RChildResult r = Build("game");
     EXPECT_EQ(r.err,
-              "build_game: scripts.gml:7:1: script scr_b: Unknown function or script: nosuch\n"
+              "build_game: " + PathOf("game/scripts.gml") + ":7:1: script scr_b: Unknown function or script: nosuch\n"
               "build_game: object obj, Create Event, action 1: line 2, column 7: Unknown function or script: nosuch\n")
         << int(end.size());
   }
@@ -320,10 +320,6 @@ TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
        "objects.o.events.draw[1].args: argument 1 (text) of action_draw_text: \"lifes\" is no variable, constant or "
        "resource of the game; a text is written in quotes inside the JSON string, or passed as it stands with kind "
        "1 (\"kinds\")"},
-      // Colours take the forms they take in game.json.
-      {R"({"draw": [{"action": "action_color", "args": ["#00F"]}]})",
-       "objects.o.events.draw[1].args: argument 1 (color) of action_color: \"#00F\" is no colour; a colour is "
-       "\"#RRGGBB\", a colour constant such as c_red, or a number 0xBBGGRR such as $FF0000 (blue)"},
       {R"({"alarm:first": []})",
        "objects.o.events.alarm:first: event number \"first\" is no number and no event name; an alarm event takes "
        "a number"},

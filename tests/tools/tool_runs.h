@@ -46,6 +46,11 @@ class ToolRun : public ::testing::Test {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                     "VANTREL_MESSAGES=stderr",   "TMPDIR=" + PathOf("tmp"),
                                     "XDG_CONFIG_HOME=" + PathOf("config")};
+    // A variable given again replaces the default (the first of two would win).
+    for (const std::string& e : more_env) {
+      const std::string name = e.substr(0, e.find('='));
+      std::erase_if(env, [&](const std::string& d) { return d.substr(0, d.find('=')) == name; });
+    }
     env.insert(env.end(), more_env.begin(), more_env.end());
     std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY"};
     bool limited = false;

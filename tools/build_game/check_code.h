@@ -10,7 +10,8 @@
 
 #include "tests/support/game_writer.h"
 
-// Where a script came from: its file and the file's line of its first line.
+// Where a script came from: its file, named as game.json is (the game folder
+// as given, then the file), and the file's line of its first line.
 struct RScriptOrigin {
   std::string file;
   int32_t first_line = 1;

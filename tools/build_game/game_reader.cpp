@@ -48,15 +48,38 @@ RJson ParseDescription(const CDescriptionSource& source) {
   }
 }
 
+// The folder's own name, whatever form the folder was given in ("." and a
+// trailing separator included).
+std::string FolderName(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(folder, ec).lexically_normal();
+  if (full.filename().empty()) full = full.parent_path();
+  return full.filename().string();
+}
+
 }  // namespace
 
-void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game, TScriptOrigins* origins) {
+int32_t GameIdFromName(const std::string& name) {
+  // FNV-1a over the bytes: fixed, so every build of the game gets the same id.
+  uint32_t hash = 2166136261u;
+  for (const char ch : name) hash = (hash ^ uint8_t(ch)) * 16777619u;
+  const int32_t id = int32_t(1 + hash % 2147483646u);
+  return id == 424242 ? 424243 : id;
+}
+
+std::string ReadGameDescription(const std::filesystem::path& folder, GameDesc& game, TScriptOrigins* origins) {
   const CDescriptionSource source(folder, (folder / kDescriptionFileName).string());
   const RJson root = ParseDescription(source);
   RReadContext c{source, {}, game, origins};
   CFields top(source, root, "");
   CollectNames(c, root);
-  top.Int("game_id", game.game_id, 0);
+  std::string id_from;
+  if (top.Get("game_id") != nullptr) {
+    top.Int("game_id", game.game_id, 0);
+  } else {
+    id_from = FolderName(folder);
+    game.game_id = GameIdFromName(id_from);
+  }
   top.Bool("debug", game.debug);
   // Sections in the order of the game data, so later ones see earlier ones.
   using TReader = void (*)(RReadContext&, const RJson&);
@@ -91,4 +114,5 @@ void ReadGameDescription(const std::filesystem::path& folder, GameDesc& game, TS
     game.room_order.clear();
     for (size_t i = 0; i < game.rooms.size(); ++i) game.room_order.push_back(int32_t(i));
   }
+  return id_from;
 }

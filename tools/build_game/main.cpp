@@ -17,6 +17,7 @@
 #include "tests/support/packer.h"
 #include "tools/build_game/action_reference.h"
 #include "tools/build_game/description.h"
+#include "tools/build_game/function_reference.h"
 #include "tools/build_game/game_reader.h"
 
 namespace fs = std::filesystem;
@@ -27,9 +28,11 @@ constexpr const char* kUsage =
     "usage: build_game [--runner RUNNER] FOLDER OUTPUT\n"
     "       build_game --section-seeds FOLDER OUTPUT_FOLDER\n"
     "       build_game --actions-reference\n"
+    "       build_game --functions-reference\n"
     "Makes a packed game from FOLDER/game.json; its fields are listed under\n"
     "\"game.json reference\" in the README. --actions-reference prints the\n"
-    "README's reference of the actions.\n";
+    "README's reference of the actions; --functions-reference prints every\n"
+    "built-in function with its argument count and what it does.\n";
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "build_game: %s\n", text.c_str());
@@ -83,6 +86,11 @@ int main(int argc, char** argv) {
       // The README's reference of the actions, from the runner's own table.
       std::fputs(ActionsReferenceMarkdown().c_str(), stdout);
       return 0;
+    } else if (arg == "--functions-reference") {
+      // Every built-in function, from the runner's own function table.
+      RegisterAllFunctions();
+      std::fputs(FunctionsReferenceMarkdown().c_str(), stdout);
+      return 0;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -111,8 +119,9 @@ int main(int argc, char** argv) {
   RegisterAllFunctions();
   GameDesc game;
   TScriptOrigins origins;
+  std::string id_from;
   try {
-    ReadGameDescription(folder, game, &origins);
+    id_from = ReadGameDescription(folder, game, &origins);
   } catch (const EDescriptionError& e) {
     return Fail(e.what());
   }
@@ -137,5 +146,11 @@ int main(int argc, char** argv) {
   }
   std::string why;
   if (!PackAtomically(runner, data, output, why)) return Fail(why);
+  // The id names the game's save files and its highscore table.
+  if (id_from.empty())
+    std::printf("build_game: game id %d (game.json's game_id)\n", game.game_id);
+  else
+    std::printf("build_game: game id %d, made from the folder's name \"%s\" (\"game_id\" in game.json sets "
+                "one)\n", game.game_id, id_from.c_str());
   return 0;
 }

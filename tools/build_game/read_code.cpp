@@ -89,7 +89,7 @@ void ReadScripts(RReadContext& c, const RJson& value) {
       const std::string other = c.names.ResourceKindOf(s.name);
       if (!other.empty()) c.source.Fail(path, "script " + s.name + ": the name is already used by a " + other);
       c.names.Add("script", s.name, int32_t(c.game.scripts.size()));
-      if (c.script_origins) (*c.script_origins)[s.name] = {file, s.first_line};
+      if (c.script_origins) (*c.script_origins)[s.name] = {c.source.FullName(file), s.first_line};
       auto script = std::make_shared<CScript>();
       script->source = std::move(s.source);
       c.game.scripts.push_back({true, s.name, script});

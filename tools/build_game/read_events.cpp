@@ -14,6 +14,7 @@
 #include "tests/support/test_parts.h"
 #include "tools/build_game/action_reference.h"
 #include "tools/build_game/event_readers.h"
+#include "tools/build_game/text_arguments.h"
 
 namespace {
 
@@ -82,9 +83,6 @@ bool IsPlainName(const std::string& text) {
   return true;
 }
 
-constexpr const char* kColourForms =
-    "a colour is \"#RRGGBB\", a colour constant such as c_red, or a number 0xBBGGRR such as $FF0000 (blue)";
-
 // A colour written "#RRGGBB" becomes the number the game stores; in an
 // argument the table calls a colour, any other text starting with # is
 // refused with the forms a colour takes.
@@ -95,15 +93,16 @@ void WriteHashColour(CFields& f, const std::string& which, bool colour_argument,
     text = std::to_string(colour);
     return;
   }
-  if (colour_argument) f.Fail("args", which + ": \"" + text + "\" is no colour; " + kColourForms);
+  if (colour_argument) f.Fail("args", which + ": \"" + text + "\" is no colour; " + ColourForms());
 }
 
 // A text argument compiled as code: the plain names in it are checked once
 // the whole game is read (a text written without its quotes compiles to
 // names that nothing in the game has).
-void NoteNamedTextArgument(RReadContext& c, CFields& f, const std::string& which, const CAction& a, size_t i) {
+void NoteNamedTextArgument(RReadContext& c, CFields& f, const std::string& which, const CAction& a, size_t i,
+                           bool colour = false) {
   if (!a.ArgumentIsExpression(int(i))) return;
-  c.named_text_arguments.push_back({f.PathOf("args"), which, a.argument_texts[i]});
+  c.named_text_arguments.push_back({f.PathOf("args"), which, a.argument_texts[i], colour});
 }
 
 // Functions the action table does not describe (scripts, extension
@@ -151,7 +150,12 @@ void CheckArguments(RReadContext& c, CFields& f, const std::string& function, CA
     if (!a.ArgumentIsExpression(int(i)))
       f.Fail("kinds", which + " is a number, but kind " + std::to_string(a.argument_kinds[i]) + " passes \"" + text +
                           "\" as a text");
-    if (arg.type == "colour") WriteHashColour(f, which, true, text);
+    if (arg.type == "colour") {
+      // A colour is checked as a text is, against the names the game has,
+      // and may not be a text at all.
+      WriteHashColour(f, which, true, text);
+      NoteNamedTextArgument(c, f, which, a, i, true);
+    }
     const bool resource = !arg.type.empty() && arg.type != "colour" && arg.type != "choice";
     if (!resource || !IsPlainName(text) || c.names.Find(arg.type, text) >= 0) continue;
     const std::string other = c.names.ResourceKindOf(text);

@@ -22,6 +22,7 @@ struct RNamedTextArgument {
   std::string path;   // the action's "args" field
   std::string which;  // "argument 1 (message) of action_message"
   std::string text;
+  bool colour = false;  // an argument the table calls a colour
 };
 
 struct RReadContext {

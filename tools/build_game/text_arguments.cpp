@@ -107,12 +107,41 @@ std::string FirstUnknownName(const RReadContext& c, const TNames& in_code, const
   return {};
 }
 
+// Whether the argument is nothing but a string literal.
+bool IsOneString(const std::string& argument) {
+  std::string text;
+  RTokenSpanList tokens;
+  if (!Tokens(argument, text, tokens)) return false;
+  size_t count = 0;
+  for (const RTokenSpan& t : tokens) count += t.kind != kTokEnd;
+  return count == 1 && tokens[0].kind == kTokString;
+}
+
+// A colour argument that is a text, or names what the game does not have.
+void CheckColourArgument(RReadContext& c, const TNames& in_code, const RNamedTextArgument& a) {
+  if (IsOneString(a.text))
+    c.source.Fail(a.path, a.which + ": " + a.text + " is a text, not a colour; " + ColourForms());
+  const std::string name = FirstUnknownName(c, in_code, a.text);
+  if (!name.empty())
+    c.source.Fail(a.path, a.which + ": \"" + name + "\" is no colour constant, nor a variable, constant or resource "
+                                                  "of the game; " + ColourForms());
+}
+
 }  // namespace
+
+const char* ColourForms() {
+  return "a colour is \"#RRGGBB\", a colour constant such as c_red, a number such as 255 (red) or $FF0000 (blue: "
+         "$BBGGRR), or code that gives one, such as make_color_rgb(255, 0, 0)";
+}
 
 void CheckNamedTextArguments(RReadContext& c) {
   if (c.named_text_arguments.empty()) return;
   const TNames in_code = NamesInCode(c.game);
   for (const RNamedTextArgument& a : c.named_text_arguments) {
+    if (a.colour) {
+      CheckColourArgument(c, in_code, a);
+      continue;
+    }
     const std::string name = FirstUnknownName(c, in_code, a.text);
     if (name.empty()) continue;
     // A text with quotes of its own is code: show the quoted form only for

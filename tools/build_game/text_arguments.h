@@ -11,4 +11,7 @@
 // against the names the game has: its variables (every name its code uses),
 // constants, resources, scripts and the built-in variables and functions.
 // Fails at the first argument holding a name that is none of them.
+// A colour argument fails too when it is a quoted text.
 void CheckNamedTextArguments(RReadContext& c);
+// The forms a colour argument takes, for messages.
+const char* ColourForms();
