@@ -296,13 +296,13 @@ void WaitUntilRecorded(int32_t& last) {
 
 HANDLER(F_keyboard_wait) {
   (void)a, (void)result;
-  WaitUntilRecorded(Input.keyboard_lastkey);
+  WaitUntilRecorded(g_input.keyboard_lastkey);
   return true;
 }
 
 HANDLER(F_mouse_wait) {
   (void)a, (void)result;
-  WaitUntilRecorded(Input.mouse_lastbutton);
+  WaitUntilRecorded(g_input.mouse_lastbutton);
   return true;
 }
 
