@@ -9,7 +9,7 @@
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
 #include "core/loop/desktop_events.h"
-#include "platform/events/input_sdl.h"
+#include "platform/events/key_codes.h"
 #include "platform/time/mono_clock.h"
 
 namespace {

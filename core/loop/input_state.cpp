@@ -8,7 +8,7 @@
 #include "core/events/event_types.h"
 #include "core/loading/game_settings.h"
 #include "core/loop/player_windows.h"
-#include "platform/events/input_sdl.h"
+#include "platform/events/key_codes.h"
 #include "platform/events/virtual_keys.h"
 
 static char CharacterOfKey(int32_t key, bool shift);

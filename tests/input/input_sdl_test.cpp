@@ -13,7 +13,7 @@
 #include "core/loading/game_settings.h"
 #include "platform/text/cp1252.h"
 #include "platform/events/event_pump.h"
-#include "platform/events/input_sdl.h"
+#include "platform/events/key_codes.h"
 #include "platform/events/sdl_events.h"
 #include "platform/events/virtual_keys.h"
 #include "platform/events/window_event.h"
