@@ -152,9 +152,9 @@ const RActionRow kActions[] = {
 }  // namespace
 
 void RegisterActionFunctions() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
+  static bool g_registered = false;
+  if (g_registered) return;
+  g_registered = true;
   static const auto registry_rows = [] {
     std::array<RFunctionRow, std::size(kActions)> out{};
     for (size_t i = 0; i < out.size(); ++i) out[i] = {kActions[i].name, kActions[i].handler, kActions[i].argument_count};

@@ -75,8 +75,8 @@ ACTION_HANDLER(action_cd_playing) {
 ACTION_HANDLER(action_set_cursor) {
   (void)self, (void)other, (void)argc, (void)result;
   g_run.cursor_sprite = ArgInt(args, 0);
-  Settings.show_cursor = ArgBool(args, 1);
-  SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
+  g_settings.show_cursor = ArgBool(args, 1);
+  SetWindowCursor(g_settings.show_cursor ? kCursorDefault : kCursorNone);
   return true;
 }
 

@@ -56,7 +56,7 @@ bool F_window_get_caption(CInstance*, CInstance*, int, RValue*, RValue& result) 
 bool F_window_set_cursor(CInstance*, CInstance*, int, RValue* args, RValue&) {
   const int32_t cursor = ArgInt(args, 0);
   SetWindowCursor(cursor);
-  Settings.show_cursor = cursor != -1;
+  g_settings.show_cursor = cursor != -1;
   return true;
 }
 

@@ -299,14 +299,14 @@ HANDLER(F_execute_shell) {
 // ---- command line and environment
 
 bool F_parameter_count(CInstance*, CInstance*, int, RValue*, RValue& result) {
-  size_t n = Application.arguments.size();
+  size_t n = g_application.arguments.size();
   SetResultReal(result, n > 0 ? double(n - 1) : 0.0);
   return true;
 }
 
 HANDLER(F_parameter_string) {
   int64_t n = ArgInt64(args, 0);
-  const auto& argv = Application.arguments;
+  const auto& argv = g_application.arguments;
   std::string text;
   if (n == 0) text = platform::SelfExePath();
   else if (n > 0 && size_t(n) < argv.size()) text = argv[size_t(n)];

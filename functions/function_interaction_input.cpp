@@ -9,7 +9,7 @@
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
 #include "core/loop/desktop_events.h"
-#include "platform/events/input_sdl.h"
+#include "platform/events/key_codes.h"
 #include "platform/time/mono_clock.h"
 
 namespace {
@@ -296,13 +296,13 @@ void WaitUntilRecorded(int32_t& last) {
 
 HANDLER(F_keyboard_wait) {
   (void)a, (void)result;
-  WaitUntilRecorded(Input.keyboard_lastkey);
+  WaitUntilRecorded(g_input.keyboard_lastkey);
   return true;
 }
 
 HANDLER(F_mouse_wait) {
   (void)a, (void)result;
-  WaitUntilRecorded(Input.mouse_lastbutton);
+  WaitUntilRecorded(g_input.mouse_lastbutton);
   return true;
 }
 

@@ -42,8 +42,8 @@ bool F_set_program_priority(CInstance*, CInstance*, int, RValue* args, RValue&) 
 // window's caption stays the room's.
 bool F_set_application_title(CInstance*, CInstance*, int, RValue* args, RValue&) {
   if (!args[0].IsString()) return true;
-  Application.title = ArgString(args, 0);
-  platform::SetDefaultMessageTitle(Application.title);
+  g_application.title = ArgString(args, 0);
+  platform::SetDefaultMessageTitle(g_application.title);
   return true;
 }
 

@@ -92,9 +92,9 @@ void RequestGameLoad(const std::string& file) {
 }  // namespace RoomFlow
 
 void RegisterRoomFunctions() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
+  static bool g_registered = false;
+  if (g_registered) return;
+  g_registered = true;
   RegisterFunction("room_goto", F_room_goto, 1);
   RegisterFunction("room_goto_previous", F_room_goto_previous, 0);
   RegisterFunction("room_goto_next", F_room_goto_next, 0);

@@ -230,7 +230,7 @@ std::string Saved(const CVariableList& list) {
 
 ROutcome RunIn(const std::string& source, bool compiled, bool zero) {
   InitGlobalVariables();
-  Settings.uninitialised_zero = zero;
+  g_settings.uninitialised_zero = zero;
   CRoomInstances room;
   CInstance self(100001, 0, 0, 0);
   CInstance other(100002, 0, 0, 1);
@@ -294,6 +294,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  source.c_str(), tree.ok, tree.error.c_str(), compiled.ok, compiled.error.c_str());
     std::abort();
   }
-  Settings.uninitialised_zero = false;
+  g_settings.uninitialised_zero = false;
   return 0;
 }

@@ -36,13 +36,13 @@
 static bool LoadAndRunGame();
 static int GameEndStatus();
 
-TRunnerForm RunnerForm;
+TRunnerForm g_runner_form;
 
 namespace {
 
 // From here on the game window's events reach the game through the loop's
 // message processing (the loading window's are left alone).
-void ConnectGameWindowEvents() { ConnectGameWindow(platform::WindowId(RunnerForm.window)); }
+void ConnectGameWindowEvents() { ConnectGameWindow(platform::WindowId(g_runner_form.window)); }
 
 void DisconnectGameWindowEvents() { DisconnectGameWindow(); }
 
@@ -63,7 +63,7 @@ static void PumpApplicationMessages() { platform::PumpWindowEvents(); }
 
 void TRunnerForm::FormCreate() {
   left = top = width = height = 0;
-  if (!window && platform::WindowSystemInit()) window = platform::WindowCreate(Application.title, 1, 1);
+  if (!window && platform::WindowSystemInit()) window = platform::WindowCreate(g_application.title, 1, 1);
   if (window) platform::WindowSetPosition(window, 0, 0);
 }
 
@@ -78,7 +78,7 @@ void TRunnerForm::StartTimerTimer() {
   PumpApplicationMessages();
   if (!LoadAndRunGame()) {
     // The reason was shown (and written to standard error) where it arose.
-    Application.Terminate(1);
+    g_application.Terminate(1);
     return;
   }
   if (g_run.debug_mode) {
@@ -89,7 +89,7 @@ void TRunnerForm::StartTimerTimer() {
   }
   FreeGame();
   Hide();
-  Application.Terminate(GameEndStatus());
+  g_application.Terminate(GameEndStatus());
 }
 
 void TRunnerForm::EndTimerTimer() {
@@ -97,7 +97,7 @@ void TRunnerForm::EndTimerTimer() {
   end_timer_enabled = false;
   FreeGame();
   Hide();
-  Application.Terminate(GameEndStatus());
+  g_application.Terminate(GameEndStatus());
 }
 
 // The exit status of a game that ran: 1, with a line on standard error, when
@@ -106,7 +106,7 @@ static int GameEndStatus() {
   if (!ErrorAbortUnderway()) return 0;
   // A script or a build server must see that the game did not end as it
   // meant to; the error itself went to standard error when it was reported.
-  std::fprintf(stderr, "%s: the game was ended by an error\n", Application.title.c_str());
+  std::fprintf(stderr, "%s: the game was ended by an error\n", g_application.title.c_str());
   std::fflush(stderr);
   return 1;
 }
@@ -119,7 +119,7 @@ static bool LoadAndRunGame() {
     return false;
   }
   try {
-    if (!PrepareGame(RunnerForm.window)) return false;
+    if (!PrepareGame(g_runner_form.window)) return false;
     // Window messages reach the input handlers through the loop's message
     // processing.
     ConnectGameWindowEvents();
@@ -154,15 +154,15 @@ static void LeaveAfterLostDisplay() {
 }
 
 int RunApplication(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i) Application.arguments.push_back(argv[i]);
+  for (int i = 0; i < argc; ++i) g_application.arguments.push_back(argv[i]);
   // Messages before the game data is opened already carry the program's name.
   std::string exe = platform::SelfExePath();
   size_t slash = exe.rfind('/');
   std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
   if (name.rfind('.') != std::string::npos && name.rfind('.') > 0) name.erase(name.rfind('.'));
-  if (!name.empty()) Application.title = name;
+  if (!name.empty()) g_application.title = name;
   // Messages of the layers below (the drawing device's) carry it too.
-  platform::SetDefaultMessageTitle(Application.title);
+  platform::SetDefaultMessageTitle(g_application.title);
   // Module initialisation: the language's host (the game) and the program's
   // plugs, the secure-mode flag that the file family and the temporary
   // folder read, the temporary folder, the built-in variables (their ids
@@ -182,29 +182,29 @@ int RunApplication(int argc, char** argv) {
   // the plain names that mode lets through must land in the game's folder.
   if (g_run.secure_mode && !EnterGameFolder()) {
     ShowMessage("Cannot open the game's folder: in secure mode the game runs only there.");
-    Application.Terminate(1);
+    g_application.Terminate(1);
   } else if (!platform::WindowSystemInit()) {
     // Without a display the game would run where nobody sees it.
     ShowMessage("Cannot open the game window: " + platform::WindowLastError());
-    Application.Terminate(1);
+    g_application.Terminate(1);
   } else {
-    RunnerForm.FormCreate();
+    g_runner_form.FormCreate();
     // The start: load, prepare and run the game once.
-    RunnerForm.StartTimerTimer();
+    g_runner_form.StartTimerTimer();
   }
   // Debug mode: while the game is paused the debugger's windows are served
   // here, and what they asked of the loop (resume, one step, end) is carried
   // out outside their event handling; the run ends once the game has stopped.
-  while (RunnerForm.end_timer_enabled && !Application.terminated && !platform::TerminationRequested()) {
+  while (g_runner_form.end_timer_enabled && !g_application.terminated && !platform::TerminationRequested()) {
     ProcessMessages();
     if (!ServeDebugger()) platform::SleepMicros(10000);
-    RunnerForm.EndTimerTimer();
+    g_runner_form.EndTimerTimer();
   }
   // A display mode the game set is the desktop's again.
   ResetDisplayMode();
   AttachWindow(nullptr);
-  if (RunnerForm.window) platform::WindowDestroy(RunnerForm.window);
-  RunnerForm.window = nullptr;
+  if (g_runner_form.window) platform::WindowDestroy(g_runner_form.window);
+  g_runner_form.window = nullptr;
   RemoveTempFolder();
-  return Application.exit_code;
+  return g_application.exit_code;
 }

@@ -30,7 +30,7 @@ class TRunnerForm {
   void EndTimerTimer();
   void Hide();
 };
-extern TRunnerForm RunnerForm;
+extern TRunnerForm g_runner_form;
 
 void FreeGame();
 

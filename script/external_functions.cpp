@@ -4,7 +4,7 @@
 
 namespace {
 
-std::vector<RFunction> Functions;
+std::vector<RFunction> g_external_functions;
 
 bool SameLibrary(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -19,7 +19,7 @@ bool SameLibrary(const std::string& a, const std::string& b) {
 // that entry's library was freed.
 void* BoundModule(const std::string& library) {
   void* module = nullptr;
-  for (const RFunction& f : Functions)
+  for (const RFunction& f : g_external_functions)
     if (SameLibrary(f.library_name, library)) module = f.module;
   return module;
 }
@@ -57,14 +57,14 @@ int32_t ExternalDefine(const std::string& library, const std::string& function_n
   f.argument_count = argument_count;
   for (int32_t i = 0; i < argument_count; ++i) f.argument_types[size_t(i)] = argument_types[i];
   f.result_type = result_type;
-  Functions.push_back(std::move(f));
-  return int32_t(Functions.size()) - 1;
+  g_external_functions.push_back(std::move(f));
+  return int32_t(g_external_functions.size()) - 1;
 }
 
 void ExternalCall(int32_t id, int32_t argc, const RValue* args, RValue& result) {
   result.SetReal(0.0);
   if (id < 0 || id >= ExternalFunctionCount()) return;
-  const RFunction& f = Functions[size_t(id)];
+  const RFunction& f = g_external_functions[size_t(id)];
   if (f.argument_count != argc || f.module == nullptr || argc < 0 || argc > kExternalMaxArguments) return;
   platform::RNativeSignature signature;
   platform::RNativeArgument native[platform::kMaxNativeArguments];
@@ -87,7 +87,7 @@ void ExternalCall(int32_t id, int32_t argc, const RValue* args, RValue& result) 
 
 void ExternalFree(const std::string& library) {
   void* freed = nullptr;
-  for (RFunction& f : Functions) {
+  for (RFunction& f : g_external_functions) {
     if (f.module == nullptr || !SameLibrary(f.library_name, library)) continue;
     if (freed == nullptr) {
       freed = f.module;
@@ -99,17 +99,17 @@ void ExternalFree(const std::string& library) {
 
 // ExternalFree for every library still bound.
 static void ExternalFreeAll() {
-  for (size_t i = 0; i < Functions.size(); ++i)
-    if (Functions[i].module != nullptr) ExternalFree(std::string(Functions[i].library_name));
+  for (size_t i = 0; i < g_external_functions.size(); ++i)
+    if (g_external_functions[i].module != nullptr) ExternalFree(std::string(g_external_functions[i].library_name));
 }
 
-int32_t ExternalFunctionCount() { return int32_t(Functions.size()); }
+int32_t ExternalFunctionCount() { return int32_t(g_external_functions.size()); }
 
 const RFunction* GetExternalFunction(int32_t id) {
-  return id >= 0 && id < ExternalFunctionCount() ? &Functions[size_t(id)] : nullptr;
+  return id >= 0 && id < ExternalFunctionCount() ? &g_external_functions[size_t(id)] : nullptr;
 }
 
 void ResetExternalFunctions() {
   ExternalFreeAll();
-  Functions.clear();
+  g_external_functions.clear();
 }

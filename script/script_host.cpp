@@ -38,6 +38,6 @@ constexpr RScriptHost kNoGameHost{
 
 }  // namespace
 
-constinit RScriptHost InstalledScriptHost = kNoGameHost;
+constinit RScriptHost g_installed_script_host = kNoGameHost;
 
-void SetScriptHost(const RScriptHost& host) { InstalledScriptHost = host; }
+void SetScriptHost(const RScriptHost& host) { g_installed_script_host = host; }

@@ -63,5 +63,5 @@ struct RScriptHost {
 void SetScriptHost(const RScriptHost& host);
 // The host in force; the "no game" host until one is installed. Read
 // straight from the table, since `with` loops and targets ask it often.
-extern RScriptHost InstalledScriptHost;
-inline const RScriptHost& ScriptHost() { return InstalledScriptHost; }
+extern RScriptHost g_installed_script_host;
+inline const RScriptHost& ScriptHost() { return g_installed_script_host; }

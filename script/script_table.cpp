@@ -22,11 +22,11 @@ struct ScriptTable {
 
 // Constant-initialised (empty vectors), so it needs no first-use guard on
 // every script call and exists before any other static is built.
-constinit ScriptTable script_table;
+constinit ScriptTable g_script_table;
 
-ScriptTable& Table() { return script_table; }
+ScriptTable& Table() { return g_script_table; }
 
-void UpdateSlots() { g_script_slots = {script_table.scripts.data(), script_table.scripts.size()}; }
+void UpdateSlots() { g_script_slots = {g_script_table.scripts.data(), g_script_table.scripts.size()}; }
 
 
 // Reads one slot's compressed block: the exists flag, then name and record.

@@ -6,7 +6,7 @@
 #include "platform/events/event_pump.h"
 #include "platform/process/termination.h"
 #include "platform/desktop/tool_window.h"
-#include "platform/desktop/video.h"
+#include "platform/desktop/video_start.h"
 #include "platform/events/window_event.h"
 #include "ui/dialog.h"
 #include "ui/painter.h"

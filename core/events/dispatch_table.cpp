@@ -10,7 +10,7 @@
 
 namespace dispatch_table {
 
-RTable table;
+RTable g_table;
 
 namespace {
 
@@ -60,11 +60,11 @@ void FillRow(RDispatchRow& row, int32_t index, const CObject& object) {
 const RDispatchRow* BuildRow(int32_t object) {
   const CObject* o = GetObject(object);
   if (o == nullptr) return &kNoEvents;
-  if (table.rows.size() < size_t(GetObjectCount())) table.rows.resize(size_t(GetObjectCount()));
-  RDispatchRow& row = table.rows[size_t(object)];
+  if (g_table.rows.size() < size_t(GetObjectCount())) g_table.rows.resize(size_t(GetObjectCount()));
+  RDispatchRow& row = g_table.rows[size_t(object)];
   row.entries.clear();
   FillRow(row, object, *o);
-  row.generation = table.generation;
+  row.generation = g_table.generation;
   return &row;
 }
 

@@ -70,14 +70,14 @@ struct RTable {
   std::vector<RDispatchRow> rows;
   RRecent recent;
 };
-extern RTable table;
+extern RTable g_table;
 // Builds the object's row (growing the table to the object count first).
 const RDispatchRow* BuildRow(int32_t object);
 
 inline const RDispatchEntry& LookupInRow(int32_t object, int32_t type, int32_t number) {
   static const RDispatchEntry kNone;
-  const RDispatchRow* row = uint32_t(object) < table.rows.size() ? &table.rows[size_t(object)] : nullptr;
-  if (row == nullptr || row->generation != table.generation) {
+  const RDispatchRow* row = uint32_t(object) < g_table.rows.size() ? &g_table.rows[size_t(object)] : nullptr;
+  if (row == nullptr || row->generation != g_table.generation) {
     if (object < 0) return kNone;
     row = BuildRow(object);
   }
@@ -89,8 +89,8 @@ inline const RDispatchEntry& LookupInRow(int32_t object, int32_t type, int32_t n
 
 // Makes every row rebuild before its next use.
 inline void InvalidateDispatchTable() {
-  ++dispatch_table::table.generation;
-  dispatch_table::table.recent.key = ~uint64_t{0};
+  ++dispatch_table::g_table.generation;
+  dispatch_table::g_table.recent.key = ~uint64_t{0};
 }
 
 // The entry whose event runs for (object, type, number), or nullptr when no
@@ -100,7 +100,7 @@ inline void InvalidateDispatchTable() {
 inline const RDispatchEntry* LookupDispatch(int32_t object, int32_t type, int32_t number) {
   // Type and number fit 8 bits each where the table holds them.
   const uint64_t key = uint64_t(uint32_t(object)) << 16 | uint32_t(type) << 8 | uint32_t(number);
-  dispatch_table::RRecent& recent = dispatch_table::table.recent;
+  dispatch_table::RRecent& recent = dispatch_table::g_table.recent;
   if (recent.key != key) {
     recent.entry = &dispatch_table::LookupInRow(object, type, number);
     recent.key = key;

@@ -276,7 +276,7 @@ struct RSoleRoute {
 
 RSoleRoute FindSoleRoute(int32_t object, int32_t type, int32_t number) {
   RSoleRoute route;
-  route.generation = dispatch_table::table.generation;
+  route.generation = dispatch_table::g_table.generation;
   const RDispatchEntry* found = LookupDispatch(object, type, number);
   if (found == nullptr || !found->sole || g_event_dispatch.trace != nullptr) return route;
   route.code = found->sole_code;
@@ -295,7 +295,7 @@ void RunSoleRouteForInstancesOf(int32_t object, int32_t type, int32_t number) {
   const bool saved_relative = g_event.argument_relative;
   RSoleRoute route = FindSoleRoute(object, type, number);
   ForEachLiveInstanceOf(object, [&](CInstance* inst) {
-    if (route.generation != dispatch_table::table.generation || g_event_dispatch.trace != nullptr) [[unlikely]]
+    if (route.generation != dispatch_table::g_table.generation || g_event_dispatch.trace != nullptr) [[unlikely]]
       route = FindSoleRoute(object, type, number);
     if (route.code_ready) [[likely]] {
       g_event.object = route.owner;

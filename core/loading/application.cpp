@@ -4,10 +4,10 @@
 #include "platform/process/process_launch.h"
 #include "platform/desktop/sdl_window.h"
 
-TApplication Application;
+TApplication g_application;
 
 void SetProcessPriority() {
-  if (Settings.priority == 1 || Settings.priority == 2) platform::RaiseProcessPriority(Settings.priority);
+  if (g_settings.priority == 1 || g_settings.priority == 2) platform::RaiseProcessPriority(g_settings.priority);
 }
 
-void ApplyScreenSaverSetting() { platform::WindowAllowScreenSaver(!Settings.disable_screensaver); }
+void ApplyScreenSaverSetting() { platform::WindowAllowScreenSaver(!g_settings.disable_screensaver); }

@@ -16,7 +16,7 @@ struct TApplication {
     exit_code = code;
   }
 };
-extern TApplication Application;
+extern TApplication g_application;
 
 // The process-wide effects of the game settings, applied while the game is
 // prepared: the process priority the settings ask for, and whether the screen

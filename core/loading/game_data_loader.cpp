@@ -112,8 +112,8 @@ long ReadAt(platform::FileHandle& file, int64_t offset, uint8_t* out, size_t n) 
 
 bool OpenGameData() {
   std::string exe = platform::SelfExePath();
-  Application.title = TitleOf(exe);
-  platform::SetDefaultMessageTitle(Application.title);
+  g_application.title = TitleOf(exe);
+  platform::SetDefaultMessageTitle(g_application.title);
   // The runner's own bytes are never needed: only the marker candidates are
   // read up to the marker, and then the game data after it.
   platform::FileHandle file;
@@ -160,7 +160,7 @@ static bool ReadGameHeader(CStream& s) {
     return false;
   }
   g_run.debug_mode = s.ReadBoolean();
-  if (!ReadGameSettings(s, Settings)) {
+  if (!ReadGameSettings(s, g_settings)) {
     ShowMessage(kResourceError);
     return false;
   }
@@ -223,7 +223,7 @@ int32_t WantedFrequency(int32_t code) {
 // The display mode the settings ask for; false when the player refuses the
 // colour-depth switch the desktop needs.
 bool PrepareDisplayMode() {
-  const GameSettings& g = Settings;
+  const GameSettings& g = g_settings;
   int32_t depth = 0, width = 0, height = 0, frequency = 0;
   if (g.set_resolution) {
     depth = WantedDepth(g.color_depth);
@@ -233,7 +233,7 @@ bool PrepareDisplayMode() {
   bool change = depth != 0 || width != 0 || frequency != 0;
   const int32_t current = GetDisplayColorDepth();
   if (depth == 0 && current != 16 && current != 32) {
-    if (!platform::AskYesNo(Application.title,
+    if (!platform::AskYesNo(g_application.title,
                             "This application requires 16-bit or 32-bit color mode. Should I switch to a valid color "
                             "mode?"))
       return false;
@@ -249,7 +249,7 @@ bool PrepareDisplayMode() {
 
 bool PrepareGraphics(platform::WindowHandle window) {
   if (!PrepareDisplayMode()) return false;
-  const GameSettings& g = Settings;
+  const GameSettings& g = g_settings;
   AttachWindow(window);
   SetRegionSize(8, 8, true);
   SetRegionScale(g.scaling / 100.0, true);
@@ -313,7 +313,7 @@ bool ReadGameDataVector(std::vector<uint8_t> bytes, std::string& message) {
   g_collected = &message;
   SetMessageSink(Collect);
   SetLoadingWindowModelOnly(true);
-  LoadForm = TLoadForm();
+  g_load_form = TLoadForm();
   bool ok = false;
   try {
     CStream s(std::move(bytes));

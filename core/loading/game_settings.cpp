@@ -2,7 +2,7 @@
 
 #include "base/stream.h"
 
-GameSettings Settings;
+GameSettings g_settings;
 
 void ResetGameSettings(GameSettings& settings) { settings = GameSettings(); }
 

@@ -47,7 +47,7 @@ struct GameSettings {
 };
 
 // The process-wide settings of the running game.
-extern GameSettings Settings;
+extern GameSettings g_settings;
 
 // Every field to its default, the bitmaps to none.
 void ResetGameSettings(GameSettings& settings);

@@ -8,7 +8,7 @@
 #include "platform/events/event_pump.h"
 #include "platform/desktop/loading_window.h"
 
-TLoadForm LoadForm;
+TLoadForm g_load_form;
 
 namespace {
 
@@ -55,7 +55,7 @@ TLoadForm::TLoadForm() {
 
 void TLoadForm::Show(bool debug_mode) {
   progress_texts.clear();
-  GameSettings& g = Settings;
+  GameSettings& g = g_settings;
   // The image sizes itself to its picture.
   if (g.loading_image && g.loading_image->width > 0 && g.loading_image->height > 0) {
     LoadImage.picture = g.loading_image;
@@ -112,7 +112,7 @@ void TLoadForm::Repaint() {
   if (!g_model_only) platform::PumpWindowEvents();
 }
 
-void ShowLoadingWindow(bool debug_mode) { LoadForm.Show(debug_mode); }
-void SetLoadProgress(int32_t percent, const std::string& text) { LoadForm.SetProgress(percent, text); }
-void HideLoadingWindow() { LoadForm.Hide(); }
+void ShowLoadingWindow(bool debug_mode) { g_load_form.Show(debug_mode); }
+void SetLoadProgress(int32_t percent, const std::string& text) { g_load_form.SetProgress(percent, text); }
+void HideLoadingWindow() { g_load_form.Hide(); }
 void SetLoadingWindowModelOnly(bool model_only) { g_model_only = model_only; }

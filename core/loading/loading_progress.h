@@ -39,7 +39,7 @@ class TLoadForm {
   void Repaint();
 };
 
-extern TLoadForm LoadForm;
+extern TLoadForm g_load_form;
 
 // Operations on the one loading window, with the game settings' look.
 void ShowLoadingWindow(bool debug_mode);

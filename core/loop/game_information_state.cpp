@@ -39,17 +39,17 @@ RGameInformationView g_information_view;
 THelpForm& PreparedHelpForm() {
   THelpForm& help = GetHelpForm();
   RHelpSettings s;
-  s.caption = GameInformation.caption;
-  s.left = GameInformation.left;
-  s.top = GameInformation.top;
-  s.width = GameInformation.width;
-  s.height = GameInformation.height;
-  s.border = GameInformation.border;
-  s.sizeable = GameInformation.sizeable;
-  s.stay_on_top = GameInformation.stay_on_top;
-  s.color = static_cast<uint32_t>(GameInformation.color);
+  s.caption = g_game_information.caption;
+  s.left = g_game_information.left;
+  s.top = g_game_information.top;
+  s.width = g_game_information.width;
+  s.height = g_game_information.height;
+  s.border = g_game_information.border;
+  s.sizeable = g_game_information.sizeable;
+  s.stay_on_top = g_game_information.stay_on_top;
+  s.color = static_cast<uint32_t>(g_game_information.color);
   help.ApplySettings(s, GetDisplayWidth(), GetDisplayHeight());
-  help.SetText(GameInformation.text);
+  help.SetText(g_game_information.text);
   return help;
 }
 
@@ -94,9 +94,9 @@ void ShowBesideGame(THelpForm& help) {
 void ShowGameInformation() {
   if (g_information_view.shown_in_window) return;
   THelpForm& help = PreparedHelpForm();
-  if (GameInformation.in_game_window) {
+  if (g_game_information.in_game_window) {
     ShowInGameWindow(help);
-  } else if (GameInformation.pause) {
+  } else if (g_game_information.pause) {
     ui::RunModal(help.Form());
   } else {
     ShowBesideGame(help);
@@ -111,6 +111,6 @@ bool LoadGameInformationFile(const std::string& name) {
   if (!platform::PathExists(name) || platform::IsFolder(name)) return false;
   std::vector<uint8_t> bytes;
   if (!platform::ReadWholeFile(name, bytes)) return false;
-  GameInformation.text.assign(bytes.begin(), bytes.end());
+  g_game_information.text.assign(bytes.begin(), bytes.end());
   return true;
 }

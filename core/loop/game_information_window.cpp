@@ -1,9 +1,9 @@
 #include "core/loop/game_information_window.h"
 
-RGameInformation GameInformation;
+RGameInformation g_game_information;
 
 bool LoadGameInformation(CStream& s) {
-  GameInformation.text.clear();
+  g_game_information.text.clear();
   if (s.ReadInteger() != kGameInformationVersion) return false;
   auto block = s.ReadCompressedStream();
   RGameInformation info;
@@ -20,6 +20,6 @@ bool LoadGameInformation(CStream& s) {
   info.pause = block->ReadBoolean();
   auto page = block->ReadStream();
   info.text.assign(page->Bytes().begin(), page->Bytes().end());
-  GameInformation = std::move(info);
+  g_game_information = std::move(info);
   return true;
 }

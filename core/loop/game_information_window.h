@@ -22,7 +22,7 @@ struct RGameInformation {
   std::string text;
 };
 
-extern RGameInformation GameInformation;
+extern RGameInformation g_game_information;
 
 bool LoadGameInformation(CStream& s);
 // Replaces the page by a file's content (rich or plain text); the window's

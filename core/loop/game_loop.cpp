@@ -313,7 +313,7 @@ static void RunStepLoop() {
 void DoGameStep() {
   // The game stands still while a page or a splash covers its window.
   if (IsGameInformationInWindow() || IsSplashInWindow()) return;
-  if (Settings.freeze_inactive && !GetWindowActive()) return;
+  if (g_settings.freeze_inactive && !GetWindowActive()) return;
   HandleSpecialKeys();
   if (!GetWindowActive()) ClearInput();
   RememberPreviousPositions();
@@ -350,23 +350,23 @@ void DoGameStep() {
 
 void HandleSpecialKeys() {
   const int32_t key = GetKeyboardLastKey();
-  if (key == kKeyF1 && Settings.key_f1_info) {
+  if (key == kKeyF1 && g_settings.key_f1_info) {
     SetKeyboardLastKey(0);
     ShowGameInformation();
     ClearInput();
-  } else if (key == kKeyEscape && Settings.key_esc_end) {
+  } else if (key == kKeyEscape && g_settings.key_esc_end) {
     SetKeyboardLastKey(0);
     RequestGameEnd();
-  } else if (key == kKeyF4 && Settings.key_f4_fullscreen) {
+  } else if (key == kKeyF4 && g_settings.key_f4_fullscreen) {
     SetKeyboardLastKey(0);
     SetWindowFullscreen(!GetWindowFullscreen());
-  } else if (key == kKeyF5 && Settings.key_f5_f6_save_load) {
+  } else if (key == kKeyF5 && g_settings.key_f5_f6_save_load) {
     SetKeyboardLastKey(0);
     SaveGameToFile(KeySaveFileName());
-  } else if (key == kKeyF6 && Settings.key_f5_f6_save_load) {
+  } else if (key == kKeyF6 && g_settings.key_f5_f6_save_load) {
     SetKeyboardLastKey(0);
     LoadGameFromFile(KeySaveFileName());
-  } else if (key == kKeyF9 && Settings.key_f9_screenshot) {
+  } else if (key == kKeyF9 && g_settings.key_f9_screenshot) {
     SetKeyboardLastKey(0);
     SaveSnapshot(FreeScreenshotName());
   }
@@ -384,7 +384,7 @@ void StartGame() {
   RandomizeSeed();
   RunLibraryInitCode();
   if (!CallExtensionInitFunctions()) return;
-  SetWindowCursor(Settings.show_cursor ? kCursorDefault : kCursorNone);
+  SetWindowCursor(g_settings.show_cursor ? kCursorDefault : kCursorNone);
   FreeAllLiveRooms();
   g_loop.live_rooms.resize(size_t(std::max(GetRoomCount(), 0)));
   g_loop.carried.clear();

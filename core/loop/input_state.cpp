@@ -8,12 +8,12 @@
 #include "core/events/event_types.h"
 #include "core/loading/game_settings.h"
 #include "core/loop/player_windows.h"
-#include "platform/events/input_sdl.h"
+#include "platform/events/key_codes.h"
 #include "platform/events/virtual_keys.h"
 
 static char CharacterOfKey(int32_t key, bool shift);
 
-InputState Input;
+InputState g_input;
 
 InputState::InputState() {
   for (int32_t k = 0; k < kKeyCount; ++k) key_map[k] = k;
@@ -46,7 +46,7 @@ void ClearTable(bool (&table)[N]) {
 // --- Installing and clearing -------------------------------------------------
 
 void ResetInputState() {
-  Input = InputState();
+  g_input = InputState();
   ClearSyntheticInput();
 }
 
@@ -55,27 +55,27 @@ void InstallInputHandlers() {
   ResetKeyMap();
 }
 
-static void ClearKeyboardString() { Input.keyboard_string.clear(); }
+static void ClearKeyboardString() { g_input.keyboard_string.clear(); }
 
 // lastkey, key, lastchar and the down, pressed and released tables.
 static void ClearKeyboardState() {
-  Input.keyboard_lastkey = 0;
-  Input.keyboard_key = 0;
-  Input.keyboard_lastchar = 0;
-  ClearTable(Input.key_down);
-  ClearTable(Input.key_released);
-  ClearTable(Input.key_pressed);
+  g_input.keyboard_lastkey = 0;
+  g_input.keyboard_key = 0;
+  g_input.keyboard_lastchar = 0;
+  ClearTable(g_input.key_down);
+  ClearTable(g_input.key_released);
+  ClearTable(g_input.key_pressed);
 }
 
 void ClearMouseState() {
-  Input.mouse_lastbutton = 0;
-  Input.mouse_button = 0;
-  ClearTable(Input.button_down);
-  ClearTable(Input.button_released);
-  ClearTable(Input.button_pressed);
-  Input.wheel_up = false;
-  Input.wheel_down = false;
-  Input.covered_buttons.clear();
+  g_input.mouse_lastbutton = 0;
+  g_input.mouse_button = 0;
+  ClearTable(g_input.button_down);
+  ClearTable(g_input.button_released);
+  ClearTable(g_input.button_pressed);
+  g_input.wheel_up = false;
+  g_input.wheel_down = false;
+  g_input.covered_buttons.clear();
 }
 
 void ClearInput() {
@@ -85,68 +85,68 @@ void ClearInput() {
 }
 
 void ResetStepInput() {
-  ClearTable(Input.key_pressed);
-  ClearTable(Input.key_released);
-  ClearTable(Input.button_pressed);
-  ClearTable(Input.button_released);
-  Input.wheel_up = false;
-  Input.wheel_down = false;
+  ClearTable(g_input.key_pressed);
+  ClearTable(g_input.key_released);
+  ClearTable(g_input.button_pressed);
+  ClearTable(g_input.button_released);
+  g_input.wheel_up = false;
+  g_input.wheel_down = false;
 }
 
 // --- Access --------------------------------------------------------------------
 
-char GetKeyboardLastChar() { return Input.keyboard_lastchar; }
-void SetKeyboardLastChar(char c) { Input.keyboard_lastchar = c; }
-const std::string& GetKeyboardString() { return Input.keyboard_string; }
-void SetKeyboardString(const std::string& text) { Input.keyboard_string = text; }
+char GetKeyboardLastChar() { return g_input.keyboard_lastchar; }
+void SetKeyboardLastChar(char c) { g_input.keyboard_lastchar = c; }
+const std::string& GetKeyboardString() { return g_input.keyboard_string; }
+void SetKeyboardString(const std::string& text) { g_input.keyboard_string = text; }
 
-int32_t GetKeyboardLastKey() { return Input.keyboard_lastkey; }
-int32_t GetKeyboardKey() { return Input.keyboard_key; }
+int32_t GetKeyboardLastKey() { return g_input.keyboard_lastkey; }
+int32_t GetKeyboardKey() { return g_input.keyboard_key; }
 void SetKeyboardLastKey(int32_t key) {
-  if (IsKeyCode(key)) Input.keyboard_lastkey = key;
+  if (IsKeyCode(key)) g_input.keyboard_lastkey = key;
 }
 void SetKeyboardKey(int32_t key) {
-  if (IsKeyCode(key)) Input.keyboard_key = key;
+  if (IsKeyCode(key)) g_input.keyboard_key = key;
 }
 
-bool IsKeyDown(int32_t key) { return IsKeyCode(key) && Input.key_down[key]; }
-bool IsKeyPressed(int32_t key) { return IsKeyCode(key) && Input.key_pressed[key]; }
-bool IsKeyReleased(int32_t key) { return IsKeyCode(key) && Input.key_released[key]; }
+bool IsKeyDown(int32_t key) { return IsKeyCode(key) && g_input.key_down[key]; }
+bool IsKeyPressed(int32_t key) { return IsKeyCode(key) && g_input.key_pressed[key]; }
+bool IsKeyReleased(int32_t key) { return IsKeyCode(key) && g_input.key_released[key]; }
 void ClearKey(int32_t key) {
   if (!IsKeyCode(key)) return;
-  Input.key_down[key] = false;
-  Input.key_pressed[key] = false;
-  Input.key_released[key] = false;
+  g_input.key_down[key] = false;
+  g_input.key_pressed[key] = false;
+  g_input.key_released[key] = false;
 }
 
-int32_t GetMouseLastButton() { return Input.mouse_lastbutton; }
-int32_t GetMouseButton() { return Input.mouse_button; }
+int32_t GetMouseLastButton() { return g_input.mouse_lastbutton; }
+int32_t GetMouseButton() { return g_input.mouse_button; }
 void SetMouseLastButton(int32_t button) {
-  if (IsButton(button)) Input.mouse_lastbutton = button;
+  if (IsButton(button)) g_input.mouse_lastbutton = button;
 }
 void SetMouseButton(int32_t button) {
-  if (IsButton(button)) Input.mouse_button = button;
+  if (IsButton(button)) g_input.mouse_button = button;
 }
 
-bool IsMouseButtonDown(int32_t button) { return IsButton(button) && Input.button_down[button - 1]; }
-bool IsMouseButtonPressed(int32_t button) { return IsButton(button) && Input.button_pressed[button - 1]; }
-bool IsMouseButtonReleased(int32_t button) { return IsButton(button) && Input.button_released[button - 1]; }
+bool IsMouseButtonDown(int32_t button) { return IsButton(button) && g_input.button_down[button - 1]; }
+bool IsMouseButtonPressed(int32_t button) { return IsButton(button) && g_input.button_pressed[button - 1]; }
+bool IsMouseButtonReleased(int32_t button) { return IsButton(button) && g_input.button_released[button - 1]; }
 void ClearMouseButton(int32_t button) {
   if (!IsButton(button)) return;
-  Input.button_down[button - 1] = false;
-  Input.button_pressed[button - 1] = false;
-  Input.button_released[button - 1] = false;
+  g_input.button_down[button - 1] = false;
+  g_input.button_pressed[button - 1] = false;
+  g_input.button_released[button - 1] = false;
 }
 
-bool IsWheelUp() { return Input.wheel_up; }
-bool IsWheelDown() { return Input.wheel_down; }
+bool IsWheelUp() { return g_input.wheel_up; }
+bool IsWheelDown() { return g_input.wheel_down; }
 
-int32_t GetKeyMap(int32_t key) { return IsKeyCode(key) ? Input.key_map[key] : key; }
+int32_t GetKeyMap(int32_t key) { return IsKeyCode(key) ? g_input.key_map[key] : key; }
 void SetKeyMap(int32_t key1, int32_t key2) {
-  if (IsKeyCode(key1)) Input.key_map[key1] = key2;
+  if (IsKeyCode(key1)) g_input.key_map[key1] = key2;
 }
 void ResetKeyMap() {
-  for (int32_t k = 0; k < kKeyCount; ++k) Input.key_map[k] = k;
+  for (int32_t k = 0; k < kKeyCount; ++k) g_input.key_map[k] = k;
 }
 
 // --- Handlers ------------------------------------------------------------------
@@ -158,17 +158,17 @@ void InputKeyDown(int32_t key) {
   if (WindowCovered()) return;
   const int32_t m = GetKeyMap(key);
   if (!IsKeyCode(m)) return;
-  Input.keyboard_lastkey = m;
-  Input.keyboard_key = m;
+  g_input.keyboard_lastkey = m;
+  g_input.keyboard_key = m;
   // An auto-repeat of a held key does not press it again.
-  if (!Input.key_down[m]) Input.key_pressed[m] = true;
-  Input.key_down[m] = true;
+  if (!g_input.key_down[m]) g_input.key_pressed[m] = true;
+  g_input.key_down[m] = true;
 }
 
 void InputKeyPress(char c) {
   if (WindowCovered()) return;
-  Input.keyboard_lastchar = c;
-  std::string& text = Input.keyboard_string;
+  g_input.keyboard_lastchar = c;
+  std::string& text = g_input.keyboard_string;
   // The cut comes before the new character, so the text may reach one more.
   if (text.size() > kKeyboardStringLimit) text.erase(0, text.size() - kKeyboardStringLimit);
   if (c == kBackspace) {
@@ -189,20 +189,20 @@ void InputKeyUp(int32_t key) {
   }
   const int32_t m = GetKeyMap(key);
   if (!IsKeyCode(m)) return;
-  if (m == Input.keyboard_key) Input.keyboard_key = 0;
-  Input.key_down[m] = false;
-  Input.key_released[m] = true;
+  if (m == g_input.keyboard_key) g_input.keyboard_key = 0;
+  g_input.key_down[m] = false;
+  g_input.key_released[m] = true;
 }
 
 namespace {
 
 void KeepCoveredButton(int32_t button, bool down) {
-  if (Input.covered_buttons.size() < kCoveredButtonLimit) Input.covered_buttons.push_back({button, down});
+  if (g_input.covered_buttons.size() < kCoveredButtonLimit) g_input.covered_buttons.push_back({button, down});
 }
 
 }  // namespace
 
-std::vector<RCoveredButton> TakeCoveredButtons() { return std::exchange(Input.covered_buttons, {}); }
+std::vector<RCoveredButton> TakeCoveredButtons() { return std::exchange(g_input.covered_buttons, {}); }
 
 void InputMouseDown(int32_t button) {
   const int32_t b = IsButton(button) ? button : 1;
@@ -210,10 +210,10 @@ void InputMouseDown(int32_t button) {
     KeepCoveredButton(b, true);
     return;
   }
-  Input.mouse_lastbutton = b;
-  Input.mouse_button = b;
-  Input.button_down[b - 1] = true;
-  Input.button_pressed[b - 1] = true;
+  g_input.mouse_lastbutton = b;
+  g_input.mouse_button = b;
+  g_input.button_down[b - 1] = true;
+  g_input.button_pressed[b - 1] = true;
 }
 
 void InputMouseUp(int32_t button) {
@@ -222,20 +222,20 @@ void InputMouseUp(int32_t button) {
     KeepCoveredButton(b, false);
     return;
   }
-  Input.mouse_button = 0;
-  Input.button_down[b - 1] = false;
-  Input.button_released[b - 1] = true;
+  g_input.mouse_button = 0;
+  g_input.button_down[b - 1] = false;
+  g_input.button_released[b - 1] = true;
 }
 
 bool InputMouseWheelUp() {
   if (WindowCovered()) return false;
-  Input.wheel_up = true;
+  g_input.wheel_up = true;
   return true;
 }
 
 bool InputMouseWheelDown() {
   if (WindowCovered()) return false;
-  Input.wheel_down = true;
+  g_input.wheel_down = true;
   return true;
 }
 
@@ -244,12 +244,12 @@ bool InputCloseQuery() {
     CloseGameInformationInWindow();
   } else if (IsSplashInWindow()) {
     HandleSplashKey(0);
-  } else if (Settings.close_as_escape) {
+  } else if (g_settings.close_as_escape) {
     // Seen by the special keys as Escape; it stays down until a real
     // Escape key-up or a clear of the input.
-    Input.key_down[kKeyEscape] = true;
-    Input.keyboard_key = kKeyEscape;
-    Input.keyboard_lastkey = kKeyEscape;
+    g_input.key_down[kKeyEscape] = true;
+    g_input.keyboard_key = kKeyEscape;
+    g_input.keyboard_lastkey = kKeyEscape;
   } else {
     PerformEventForAll(kEventTypeOther, kOtherCloseButton);
   }
@@ -308,7 +308,7 @@ void ProcessSyntheticInput() {
       case SyntheticInputKind::KeyCharacter: {
         // Shift is read when the key is handled, as the system translates a
         // typed key with the keyboard's state of that moment.
-        const bool shift = Input.key_down[platform::vk::kShift] || g_synthetic.held[platform::vk::kShift];
+        const bool shift = g_input.key_down[platform::vk::kShift] || g_synthetic.held[platform::vk::kShift];
         const char c = CharacterOfKey(entry.code, shift);
         if (c != 0) InputKeyPress(c);
         break;

@@ -49,7 +49,7 @@ struct InputState {
 
 // The process-wide input state. Built-ins that must write a field the setters
 // refuse (mouse_wait clears mouse_lastbutton to 0) write it here directly.
-extern InputState Input;
+extern InputState g_input;
 
 // --- Installing and clearing -------------------------------------------------
 

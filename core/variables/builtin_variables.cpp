@@ -227,9 +227,9 @@ static void RegisterInstanceVariables() {
 }
 
 void RegisterBuiltinVariables() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
+  static bool g_registered = false;
+  if (g_registered) return;
+  g_registered = true;
   RegisterInstanceVariables();
   RegisterGlobalVariables();
 }

@@ -54,7 +54,7 @@ int32_t FindResource(const std::string& name) {
   return -1;
 }
 
-bool UninitialisedAreZero() { return Settings.uninitialised_zero; }
+bool UninitialisedAreZero() { return g_settings.uninitialised_zero; }
 
 RErrorPlace CurrentErrorPlace() {
   RErrorPlace place;
@@ -74,9 +74,9 @@ RErrorPlace CurrentErrorPlace() {
 
 RErrorSettings GameErrorSettings() {
   RErrorSettings e;
-  e.show_error_messages = Settings.show_errors;
-  e.write_error_log = Settings.write_error_log;
-  e.abort_on_all_errors = Settings.abort_on_errors;
+  e.show_error_messages = g_settings.show_errors;
+  e.write_error_log = g_settings.write_error_log;
+  e.abort_on_all_errors = g_settings.abort_on_errors;
   return e;
 }
 
@@ -87,7 +87,7 @@ void AfterError(bool fatal) {
   if (!fatal) return;
   g_run.pending_room_change = kRoomChangeAbort;
   // The step loop stops at its next check; the application then winds down.
-  Application.Terminate(Application.exit_code);
+  g_application.Terminate(g_application.exit_code);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 
 namespace {
 
-bool broad_phase = true;
+bool g_broad_phase = true;
 // Lists shorter than this are walked; longer ones go through the grid.
 constexpr size_t kBroadPhaseThreshold = 32;
 // The most steps a move to contact or outside takes, whatever distance the
@@ -85,7 +85,7 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
   const bool all = obj == kTargetAll;
   const std::vector<CInstance*>* list = all ? &room->instances : room->ObjectInstanceList(obj);
   if (!list) return nullptr;
-  if (!area || !broad_phase || list->size() <= kBroadPhaseThreshold) {
+  if (!area || !g_broad_phase || list->size() <= kBroadPhaseThreshold) {
     for (CInstance* i : *list)
       if (passes(i)) return i;
     return nullptr;
@@ -179,8 +179,8 @@ constexpr long double kDegToRad = 3.14159265358979323846264338327950288L / 180;
 
 CRoom* CurrentLiveRoom() { return g_loop.current_room; }
 
-void SetBroadPhaseEnabled(bool enabled) { broad_phase = enabled; }
-bool BroadPhaseEnabled() { return broad_phase; }
+void SetBroadPhaseEnabled(bool enabled) { g_broad_phase = enabled; }
+bool BroadPhaseEnabled() { return g_broad_phase; }
 
 // Walk with the area spanned by two corners (in any order) as the broad
 // phase's hint; corners too far out to bound walk the whole list.

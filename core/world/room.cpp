@@ -198,10 +198,10 @@ bool CRoom::ReadTiles(CStream& s) {
 
 namespace {
 
-CRoom* grid_room = nullptr;
+CRoom* g_grid_room = nullptr;
 
 void FeedGrid(CInstance& inst) {
-  if (grid_room) grid_room->CollisionGrid().Moved(inst);
+  if (g_grid_room) g_grid_room->CollisionGrid().Moved(inst);
 }
 
 // An object's parent, or -1 when the object does not exist.
@@ -219,12 +219,12 @@ void Resize(List& lists) {
 
 void UseCollisionGrid(CRoom* room) {
   CInstance::SetBoundingBoxObserver(FeedGrid);
-  if (room == grid_room) return;
-  grid_room = room;
+  if (room == g_grid_room) return;
+  g_grid_room = room;
   if (room) room->CollisionGrid().Invalidate();
 }
 
-static CRoom* CollisionGridRoom() { return grid_room; }
+static CRoom* CollisionGridRoom() { return g_grid_room; }
 
 void CRoom::FreeInstances() {
   for (CInstance* i : instances) delete i;

@@ -4,15 +4,15 @@
 #include "core/resources/object_table.h"
 
 namespace {
-CRoomInstances* current_instances = nullptr;
+CRoomInstances* g_current_instances = nullptr;
 }  // namespace
 
 CRoomInstances& CurrentRoomInstances() {
   static CRoomInstances empty;
-  return current_instances != nullptr ? *current_instances : empty;
+  return g_current_instances != nullptr ? *g_current_instances : empty;
 }
 
-void SetCurrentRoomInstances(CRoomInstances* instances) { current_instances = instances; }
+void SetCurrentRoomInstances(CRoomInstances* instances) { g_current_instances = instances; }
 
 void CRoomInstances::Add(CInstance* instance) {
   instances_.push_back(instance);

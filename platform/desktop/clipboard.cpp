@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "platform/text/cp1252.h"
-#include "platform/desktop/video.h"
+#include "platform/desktop/video_start.h"
 
 namespace {
 

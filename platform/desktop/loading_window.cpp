@@ -10,7 +10,7 @@
 #include "platform/fonts/font_cache.h"
 #include "platform/desktop/paint_surface.h"
 #include "platform/desktop/tool_window.h"
-#include "platform/desktop/video.h"
+#include "platform/desktop/video_start.h"
 
 namespace platform {
 

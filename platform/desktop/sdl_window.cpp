@@ -4,7 +4,7 @@
 
 #include "platform/desktop/destroy_watch.h"
 #include "platform/desktop/display_modes.h"
-#include "platform/desktop/video.h"
+#include "platform/desktop/video_start.h"
 
 namespace platform {
 

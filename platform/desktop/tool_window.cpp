@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/desktop/destroy_watch.h"
-#include "platform/desktop/video.h"
+#include "platform/desktop/video_start.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/text/cp1252.h"
-#include "platform/events/input_sdl.h"
+#include "platform/events/key_codes.h"
 #include "platform/events/joystick.h"
 #include "platform/events/sdl_events.h"
 #include "platform/events/virtual_keys.h"

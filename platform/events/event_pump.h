@@ -5,7 +5,7 @@
 // game's loop hands each to the toolkit window it belongs to or to the game's
 // input (core/loop/desktop_events.h). Taking an event out is also where a
 // key or button pressed is counted for the direct query of the keyboard
-// (platform/events/input_sdl.h), and where joysticks attached or removed are
+// (platform/events/key_codes.h), and where joysticks attached or removed are
 // answered, whichever loop takes it.
 #pragma once
 

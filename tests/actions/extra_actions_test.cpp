@@ -23,7 +23,7 @@ class ExtraActions : public ActionWorld {
   }
   void TearDown() override {
     SetWindowFullscreen(false);
-    Settings.show_cursor = true;
+    g_settings.show_cursor = true;
     SetWindowCursor(0);
     g_run.secure_mode = false;
     ActionWorld::TearDown();
@@ -34,11 +34,11 @@ TEST_F(ExtraActions, CursorIsStoredEitherWay) {
   Start();
   Do("action_set_cursor", &Inst(0), {R(3.4), R(0)});
   EXPECT_EQ(g_run.cursor_sprite, 3);
-  EXPECT_FALSE(Settings.show_cursor);
+  EXPECT_FALSE(g_settings.show_cursor);
   EXPECT_EQ(GetWindowCursor(), -1);
   Do("action_set_cursor", &Inst(0), {R(-1), R(1)});
   EXPECT_EQ(g_run.cursor_sprite, -1);
-  EXPECT_TRUE(Settings.show_cursor);
+  EXPECT_TRUE(g_settings.show_cursor);
   EXPECT_EQ(GetWindowCursor(), 0);
 }
 

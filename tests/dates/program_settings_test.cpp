@@ -60,9 +60,9 @@ TEST(ProgramPriority, LevelsLowerTheGameThreadInSteps) {
 
 TEST(ApplicationTitle, ATextBecomesTheTitleAndANumberChangesNothing) {
   Call("set_application_title", {"My game"});
-  EXPECT_EQ(Application.title, "My game");
+  EXPECT_EQ(g_application.title, "My game");
   Call("set_application_title", {12.0});
-  EXPECT_EQ(Application.title, "My game");
+  EXPECT_EQ(g_application.title, "My game");
 }
 
 TEST(WindowHandle, NoWindowGivesZero) { EXPECT_EQ(Call("window_handle").real, 0); }

@@ -96,9 +96,9 @@ TEST_F(WindowBuiltins, CaptionCursorAndColour) {
   Call("window_set_caption", {V(5.0)});
   EXPECT_EQ(Call("window_get_caption").Str(), "") << "a real is the empty caption";
   Call("window_set_cursor", {V(-1.0)});
-  EXPECT_FALSE(Settings.show_cursor) << "the next restart starts without a cursor";
+  EXPECT_FALSE(g_settings.show_cursor) << "the next restart starts without a cursor";
   Call("window_set_cursor", {V(0.0)});
-  EXPECT_TRUE(Settings.show_cursor);
+  EXPECT_TRUE(g_settings.show_cursor);
   Call("window_set_cursor", {V(70000.0)});
   EXPECT_EQ(Real("window_get_cursor"), 4464) << "held as a 16-bit number";
   Call("window_set_cursor", {V(0.0)});

@@ -111,14 +111,14 @@ TEST_F(FileSystem, TheSearchListsMatchesByMaskAndAttributes) {
 }
 
 TEST_F(FileSystem, CommandLineEnvironmentAndDisk) {
-  std::vector<std::string> saved = Application.arguments;
-  Application.arguments = {"runner", "-a", "two words"};
+  std::vector<std::string> saved = g_application.arguments;
+  g_application.arguments = {"runner", "-a", "two words"};
   EXPECT_EQ(Call("parameter_count").real, 2);
   EXPECT_EQ(Call("parameter_string", {0.0}).Str(), platform::SelfExePath());
   EXPECT_EQ(Call("parameter_string", {2.0}).Str(), "two words");
   EXPECT_EQ(Call("parameter_string", {3.0}).Str(), "");
   EXPECT_EQ(Call("parameter_string", {-1.0}).Str(), "");
-  Application.arguments = saved;
+  g_application.arguments = saved;
   setenv("FILE_TEST_VALUE", "v=1", 1);
   EXPECT_EQ(Call("environment_get_variable", {"FILE_TEST_VALUE"}).Str(), "v=1");
   EXPECT_EQ(Call("environment_get_variable", {"FILE_TEST_UNSET_NAME"}).Str(), "");

@@ -309,8 +309,8 @@ TEST_F(HostileSweepChild, CallsEachBuiltinOfTheRange) {
       // A call that pumps messages runs no calls itself; one that waits for
       // a key or a button (keyboard_wait, mouse_wait) is given one, as a
       // player would.
-      Input.keyboard_lastkey = 'A';
-      Input.mouse_lastbutton = 1;
+      g_input.keyboard_lastkey = 'A';
+      g_input.mouse_lastbutton = 1;
       return;
     }
     inside = true;

@@ -13,7 +13,7 @@
 #include "core/loading/game_settings.h"
 #include "platform/text/cp1252.h"
 #include "platform/events/event_pump.h"
-#include "platform/events/input_sdl.h"
+#include "platform/events/key_codes.h"
 #include "platform/events/sdl_events.h"
 #include "platform/events/virtual_keys.h"
 #include "platform/events/window_event.h"
@@ -33,11 +33,11 @@ class SdlInputTest : public ::testing::Test {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_SetModState(KMOD_NONE);
     platform::SetInputWindowId(0);
-    Input = InputState();
-    Settings.close_as_escape = false;
+    g_input = InputState();
+    g_settings.close_as_escape = false;
     InstallInputHandlers();
   }
-  void TearDown() override { ResetGameSettings(Settings); }
+  void TearDown() override { ResetGameSettings(g_settings); }
 
   CCloseButtonWatch close_button_;
 
@@ -153,7 +153,7 @@ TEST_F(SdlInputTest, KeysBecomeVirtualKeyCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vk);
-    Input = InputState();
+    g_input = InputState();
     PushKey(SDL_KEYDOWN, c.sym, c.scancode, c.mod);
     PumpGameEvents();
     EXPECT_TRUE(IsKeyPressed(c.vk));
@@ -235,7 +235,7 @@ TEST_F(SdlInputTest, DialogsAndTheGameReadTypedTextAndButtonsAlike) {
 
   const Uint8 buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
   for (Uint8 b : buttons) {
-    Input = InputState();
+    g_input = InputState();
     SDL_Event e{};
     e.button.button = b;
     e.button.x = 10;
@@ -428,7 +428,7 @@ TEST_F(SdlInputTest, ButtonsAndWheel) {
   };
   for (const Case& c : {Case{SDL_BUTTON_LEFT, 1}, Case{SDL_BUTTON_RIGHT, 2}, Case{SDL_BUTTON_MIDDLE, 3},
                         Case{SDL_BUTTON_X1, 1}}) {
-    Input = InputState();
+    g_input = InputState();
     PushButton(SDL_MOUSEBUTTONDOWN, c.sdl);
     PumpGameEvents();
     EXPECT_TRUE(IsMouseButtonPressed(c.button)) << int(c.sdl);
@@ -459,7 +459,7 @@ TEST_F(SdlInputTest, OneCloseClickAsksOnce) {
   PumpGameEvents();
   EXPECT_EQ(close_button_.Fired(), 2);
 
-  Settings.close_as_escape = true;
+  g_settings.close_as_escape = true;
   PushClose();
   PumpGameEvents();
   EXPECT_TRUE(IsKeyDown(27));
@@ -497,7 +497,7 @@ TEST_F(SdlInputTest, WindowChangesLeaveTheInputAlone) {
   for (bool connected : {false, true}) {
     if (connected) ConnectGameWindow(7);
     platform::SetInputWindowId(7);
-    Input = InputState();
+    g_input = InputState();
     push(SDL_WINDOWEVENT_SIZE_CHANGED, 7);
     push(SDL_WINDOWEVENT_EXPOSED, 8);  // another window's
     push(SDL_WINDOWEVENT_MOVED, 7);

@@ -13,12 +13,12 @@ namespace {
 class InputStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Input = InputState();
-    Settings.close_as_escape = true;
+    g_input = InputState();
+    g_settings.close_as_escape = true;
     ClearSyntheticInput();
     InstallInputHandlers();
   }
-  void TearDown() override { ResetGameSettings(Settings); }
+  void TearDown() override { ResetGameSettings(g_settings); }
   static void Type(const std::string& text) {
     for (char c : text) InputKeyPress(c);
   }
@@ -200,7 +200,7 @@ TEST_F(InputStateTest, CloseButtonActsAsEscapeUntilEscapeIsReleased) {
   InputKeyUp(27);
   EXPECT_FALSE(IsKeyDown(27));
 
-  Settings.close_as_escape = false;
+  g_settings.close_as_escape = false;
   EXPECT_FALSE(InputCloseQuery());
   EXPECT_EQ(close_button_.Fired(), 1);
   EXPECT_FALSE(IsKeyDown(27));

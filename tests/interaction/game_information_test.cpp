@@ -85,20 +85,20 @@ TEST_F(GameInformationRun, F1ShowsThePageBesideTheGameAndClearsTheInput) {
 }
 
 TEST(GameInformationFile, LoadReplacesTheTextOnlyForAReadableFile) {
-  const RGameInformation saved = GameInformation;
+  const RGameInformation saved = g_game_information;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "game_information_file";
   std::filesystem::create_directories(dir / "folder.rtf");
   std::ofstream(dir / "plain.txt") << "plain page";
-  GameInformation.text = "before";
-  GameInformation.caption = "Kept";
+  g_game_information.text = "before";
+  g_game_information.caption = "Kept";
   EXPECT_FALSE(LoadGameInformationFile((dir / "missing.rtf").string()));
   EXPECT_FALSE(LoadGameInformationFile((dir / "folder.rtf").string()));
-  EXPECT_EQ(GameInformation.text, "before");
+  EXPECT_EQ(g_game_information.text, "before");
   EXPECT_TRUE(LoadGameInformationFile((dir / "plain.txt").string()));
-  EXPECT_EQ(GameInformation.text, "plain page");
-  EXPECT_EQ(GameInformation.caption, "Kept");
+  EXPECT_EQ(g_game_information.text, "plain page");
+  EXPECT_EQ(g_game_information.caption, "Kept");
   std::filesystem::remove_all(dir);
-  GameInformation = saved;
+  g_game_information = saved;
 }
 
 }  // namespace

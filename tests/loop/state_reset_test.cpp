@@ -63,7 +63,7 @@ TEST_F(StateReset, AFreshStartAfterTheResetSeesStartUpValues) {
   EXPECT_EQ(g_loop.room, 1);
   EXPECT_EQ(GlobalReal("gold"), 7);
   EXPECT_EQ(GetDrawColor(), 255);
-  Input.key_down[65] = true;
+  g_input.key_down[65] = true;
 
   ResetProcessState();
 

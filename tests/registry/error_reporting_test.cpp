@@ -73,7 +73,7 @@ class ErrorReporter : public ::testing::Test {
     SetErrorOutput(GameErrorOutput());
     ResetErrorReporting();
     g_run.pending_room_change = kRoomChangeNone;
-    Application.terminated = false;
+    g_application.terminated = false;
   }
   std::filesystem::path log_dir_;
   std::filesystem::path log_path_;
@@ -108,11 +108,11 @@ TEST_F(ErrorReporter, TimeLineMomentsAreNamedByStep) {
 TEST_F(ErrorReporter, AbortOrClosingTheWindowEndsTheGameAndLaterReportsAreDropped) {
   UseRecordingReporter();
   Recorder().answer_abort = true;
-  Application.terminated = false;
+  g_application.terminated = false;
   ShowRuntimeError("first", false);
   EXPECT_EQ(g_run.pending_room_change, kRoomChangeAbort);
   EXPECT_TRUE(ErrorAbortUnderway());
-  EXPECT_TRUE(Application.terminated);
+  EXPECT_TRUE(g_application.terminated);
   ShowRuntimeError("second", false);
   EXPECT_EQ(Recorder().shown.size(), 1u);
   EXPECT_NE(g_errors.last.find("first"), std::string::npos);

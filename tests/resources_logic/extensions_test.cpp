@@ -168,7 +168,7 @@ TEST(GameInformationSection, RoundTripOfSettingsAndPage) {
   info.rich_text = std::string("{\\rtf1 hi}\0x", 13);
   CStream s = Written([&](CStream& w) { WriteGameInformationSection(w, info); });
   ASSERT_TRUE(LoadGameInformation(s));
-  const RGameInformation& g = GameInformation;
+  const RGameInformation& g = g_game_information;
   EXPECT_EQ(g.color, 0x00FF00);
   EXPECT_TRUE(g.in_game_window);
   EXPECT_EQ(g.caption, "Help");

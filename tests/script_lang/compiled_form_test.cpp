@@ -192,7 +192,7 @@ TEST_F(CompiledFormTest, GivesWhatTheTreeGives) {
 }
 
 TEST_F(CompiledFormTest, MissingVariablesReadAsZeroTheSameWay) {
-  Settings.uninitialised_zero = true;
+  g_settings.uninitialised_zero = true;
   for (const std::string& source : kPrograms) ExpectSame(source);
 }
 
@@ -248,7 +248,7 @@ TEST_F(CompiledFormTest, CallsOfRealBuiltinsGiveWhatTheTreeGives) {
   for (const std::string& source : bad) ExpectSame(source);
   // Reports are compared: the first row makes some.
   EXPECT_NE(RunAs(bad[0], true).reports, "");
-  Settings.uninitialised_zero = true;
+  g_settings.uninitialised_zero = true;
   ExpectSame(bad[2]);
 }
 
@@ -340,7 +340,7 @@ const std::vector<std::string> kCallPrograms = {
 TEST_F(CompiledFormTest, ScriptCallsInCompiledLoopsGiveWhatTheTreeGives) {
   LoadScripts(kCallScripts);
   for (const std::string& source : kCallPrograms) ExpectSame(source);
-  Settings.uninitialised_zero = true;
+  g_settings.uninitialised_zero = true;
   for (const std::string& source : kCallPrograms) ExpectSame(source);
   for (int64_t budget = 0; budget < 60; budget += 3) ExpectSame(kCallPrograms[4], budget);
   for (int64_t budget = 0; budget < 120; budget += 7) ExpectSame(kCallPrograms[10], budget);
@@ -481,10 +481,10 @@ TEST_F(CompiledFormTest, RepeatAndSwitchGiveWhatTheTreeGives) {
       "var i; for (i = 0; i < 3; i += 1) { switch (i) { case 1: return i * 7; } }",
   };
   for (const std::string& source : programs) ExpectSame(source);
-  Settings.uninitialised_zero = true;
+  g_settings.uninitialised_zero = true;
   ExpectSame(programs[3]);
   ExpectSame(programs[7]);
-  Settings.uninitialised_zero = false;
+  g_settings.uninitialised_zero = false;
   for (int64_t budget = 0; budget < 60; budget += 3) {
     ExpectSame(programs[0], budget);
     ExpectSame(programs[4], budget);

@@ -176,7 +176,7 @@ TEST_F(LangTest, FirstErrorOfAnExecutionWins) {
 }
 
 TEST_F(LangTest, UninitialisedVariablesCanReadAsZero) {
-  Settings.uninitialised_zero = true;
+  g_settings.uninitialised_zero = true;
   Exec("x = y; z += 1; a[2] = 5; b = a[7]; c = noone.q;");
   EXPECT_EQ(Real("x"), 0);
   EXPECT_EQ(Real("z"), 1);

@@ -52,7 +52,7 @@ TEST_F(LangTest, ArrayRowsGrowToExactlyTheIndexWritten) {
   RValue untouched("keep");
   EXPECT_FALSE(list.GetValue(kB + 9, 0, untouched));
   EXPECT_EQ(untouched.Str(), "keep");
-  Settings.uninitialised_zero = true;
+  g_settings.uninitialised_zero = true;
   EXPECT_TRUE(list.GetValue(kB + 9, 0, untouched));
   EXPECT_TRUE(untouched.IsReal());
   EXPECT_EQ(untouched.real, 0);

@@ -308,7 +308,7 @@ TEST_F(LoopRouteTest, LoopBodiesEndAsTheGeneralRouteDoes) {
       "var i; s = 0; for (i = 0; i < 5; i += 1) s += i mod (i - 2);",
   };
   for (bool zero : {false, true}) {
-    Settings.uninitialised_zero = zero;
+    g_settings.uninitialised_zero = zero;
     SCOPED_TRACE(zero ? "uninitialised variables are 0" : "uninitialised variables fail");
     for (const char* program : programs) ExpectSameEnd(program);
   }

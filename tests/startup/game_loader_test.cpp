@@ -35,9 +35,9 @@ TEST(GameLoader, ReadsEverySectionInOrderAndSetsTheGlobals) {
   game.included_files = {MakeIncludedFile("a.txt", "abc", 0)};
   std::string message;
   bool ok = ReadGameDataVector(WriteGameData(game), message);
-  EXPECT_TRUE(ok) << message << " after " << LoadForm.progress_texts.back();
+  EXPECT_TRUE(ok) << message << " after " << g_load_form.progress_texts.back();
   EXPECT_EQ(message, "");
-  EXPECT_EQ(LoadForm.progress_texts, Expected(16));
+  EXPECT_EQ(g_load_form.progress_texts, Expected(16));
   EXPECT_TRUE(g_run.debug_mode);
   EXPECT_EQ(g_run.game_id, 77001);
   EXPECT_EQ(g_run.game_guid[15], 16);
@@ -53,7 +53,7 @@ TEST(GameLoader, AWrongSectionShowsNoLaterProgress) {
     std::string message;
     EXPECT_FALSE(ReadGameDataVector(WriteGameData(game), message));
     EXPECT_EQ(message, "Error: Error in resource data.") << section;
-    EXPECT_EQ(LoadForm.progress_texts, Expected(size_t(section))) << section;
+    EXPECT_EQ(g_load_form.progress_texts, Expected(size_t(section))) << section;
   }
 }
 

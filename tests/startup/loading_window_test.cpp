@@ -12,41 +12,41 @@ class LoadingWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLoadingWindowModelOnly(true);
-    LoadForm = TLoadForm();
-    ResetGameSettings(Settings);
+    g_load_form = TLoadForm();
+    ResetGameSettings(g_settings);
   }
   void TearDown() override {
     HideLoadingWindow();
-    ResetGameSettings(Settings);
+    ResetGameSettings(g_settings);
   }
 };
 
 TEST_F(LoadingWindow, WithoutImageKeepsDesignedSize) {
   ShowLoadingWindow(false);
-  EXPECT_EQ(LoadForm.client_width, 332);
-  EXPECT_EQ(LoadForm.client_height, 92);
-  EXPECT_EQ(LoadForm.LoadEmptyShape.top, 60);
-  EXPECT_EQ(LoadForm.LoadEmptyShape.width, 284);
-  EXPECT_EQ(LoadForm.label_text, "Loading");
-  EXPECT_EQ(LoadForm.LoadFullShape.width, 0);
+  EXPECT_EQ(g_load_form.client_width, 332);
+  EXPECT_EQ(g_load_form.client_height, 92);
+  EXPECT_EQ(g_load_form.LoadEmptyShape.top, 60);
+  EXPECT_EQ(g_load_form.LoadEmptyShape.width, 284);
+  EXPECT_EQ(g_load_form.label_text, "Loading");
+  EXPECT_EQ(g_load_form.LoadFullShape.width, 0);
 }
 
 TEST_F(LoadingWindow, BarFollowsTheImageAndTheProgress) {
-  Settings.loading_image = SolidPicture(400, 200, 0xFF204060);
-  Settings.bar_back = SolidPicture(10, 10, 0xFF000000);
-  Settings.bar_front = SolidPicture(10, 10, 0xFFFFFFFF);
+  g_settings.loading_image = SolidPicture(400, 200, 0xFF204060);
+  g_settings.bar_back = SolidPicture(10, 10, 0xFF000000);
+  g_settings.bar_front = SolidPicture(10, 10, 0xFFFFFFFF);
   ShowLoadingWindow(false);
-  EXPECT_EQ(LoadForm.client_width, 400);
-  EXPECT_EQ(LoadForm.client_height, 200);
-  EXPECT_EQ(LoadForm.LoadEmptyShape.left, 24);
-  EXPECT_EQ(LoadForm.LoadEmptyShape.left + LoadForm.LoadEmptyShape.width, 376);
-  EXPECT_EQ(LoadForm.LoadEmptyShape.top, 168);
+  EXPECT_EQ(g_load_form.client_width, 400);
+  EXPECT_EQ(g_load_form.client_height, 200);
+  EXPECT_EQ(g_load_form.LoadEmptyShape.left, 24);
+  EXPECT_EQ(g_load_form.LoadEmptyShape.left + g_load_form.LoadEmptyShape.width, 376);
+  EXPECT_EQ(g_load_form.LoadEmptyShape.top, 168);
   SetLoadProgress(50, "Loading sprites");
-  EXPECT_EQ(LoadForm.LoadFullShape.width, 176);
-  EXPECT_TRUE(LoadForm.LoadEmptyShape.visible);
+  EXPECT_EQ(g_load_form.LoadFullShape.width, 176);
+  EXPECT_TRUE(g_load_form.LoadEmptyShape.visible);
   // The settings' bitmaps now belong to the window.
-  EXPECT_FALSE(Settings.loading_image);
-  EXPECT_FALSE(Settings.bar_back);
+  EXPECT_FALSE(g_settings.loading_image);
+  EXPECT_FALSE(g_settings.bar_back);
 }
 
 TEST_F(LoadingWindow, LabelOnlyInDebugModeWithTheBar) {
@@ -54,11 +54,11 @@ TEST_F(LoadingWindow, LabelOnlyInDebugModeWithTheBar) {
     bool debug, bar, label;
   } cases[] = {{false, true, false}, {true, true, true}, {true, false, false}};
   for (const Case& c : cases) {
-    LoadForm = TLoadForm();
-    Settings.show_progress_bar = c.bar;
+    g_load_form = TLoadForm();
+    g_settings.show_progress_bar = c.bar;
     ShowLoadingWindow(c.debug);
-    EXPECT_EQ(LoadForm.LoadLabel.visible, c.label);
-    EXPECT_EQ(LoadForm.LoadEmptyShape.visible, c.bar);
+    EXPECT_EQ(g_load_form.LoadLabel.visible, c.label);
+    EXPECT_EQ(g_load_form.LoadEmptyShape.visible, c.bar);
   }
 }
 
@@ -68,21 +68,21 @@ TEST_F(LoadingWindow, TransparentColourIsTheBottomLeftPixel) {
   bottom_left[0] = 0x30;  // B
   bottom_left[1] = 0x20;  // G
   bottom_left[2] = 0x10;  // R
-  Settings.loading_image = image;
-  Settings.loading_transparent = true;
-  Settings.loading_alpha = 100;
+  g_settings.loading_image = image;
+  g_settings.loading_transparent = true;
+  g_settings.loading_alpha = 100;
   ShowLoadingWindow(false);
-  EXPECT_TRUE(LoadForm.transparent);
-  EXPECT_EQ(LoadForm.transparent_color, 0x302010u);
-  EXPECT_EQ(LoadForm.alpha, 100);
+  EXPECT_TRUE(g_load_form.transparent);
+  EXPECT_EQ(g_load_form.transparent_color, 0x302010u);
+  EXPECT_EQ(g_load_form.alpha, 100);
 }
 
 TEST_F(LoadingWindow, FrontImageIsStretchedOrCutAsTheSettingSays) {
   for (bool stretch : {false, true}) {
-    LoadForm = TLoadForm();
-    Settings.stretch_progress_bar = stretch;
+    g_load_form = TLoadForm();
+    g_settings.stretch_progress_bar = stretch;
     ShowLoadingWindow(false);
-    EXPECT_EQ(LoadForm.front_stretched, stretch);
+    EXPECT_EQ(g_load_form.front_stretched, stretch);
     HideLoadingWindow();
   }
 }

@@ -10,11 +10,11 @@ namespace {
 TEST(RunnerForm, ScreenSaverIsAllowedOnlyWhenTheSettingSaysSo) {
   ASSERT_TRUE(platform::WindowSystemInit()) << platform::WindowLastError();
   for (bool disable : {false, true, false}) {
-    Settings.disable_screensaver = disable;
+    g_settings.disable_screensaver = disable;
     ApplyScreenSaverSetting();
     EXPECT_EQ(platform::WindowScreenSaverAllowed(), !disable);
   }
-  ResetGameSettings(Settings);
+  ResetGameSettings(g_settings);
   ApplyScreenSaverSetting();
 }
 

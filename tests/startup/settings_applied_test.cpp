@@ -27,7 +27,7 @@ class SettingsApplied : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ResetGameSettings(Settings);
+    ResetGameSettings(g_settings);
     window_ = platform::WindowCreate("settings", 64, 64);
     if (!window_) GTEST_SKIP() << "no window: " << platform::WindowLastError();
   }
@@ -37,7 +37,7 @@ class SettingsApplied : public ::testing::Test {
     ReleaseDevice();
     AttachWindow(nullptr);
     platform::WindowDestroy(window_);
-    ResetGameSettings(Settings);
+    ResetGameSettings(g_settings);
     g_run.pending_room_change = kRoomChangeNone;
   }
   bool Prepare() {
@@ -49,7 +49,7 @@ class SettingsApplied : public ::testing::Test {
 };
 
 TEST_F(SettingsApplied, WindowAndDeviceFields) {
-  GameSettings& g = Settings;
+  GameSettings& g = g_settings;
   g.full_screen = true;
   g.interpolate = true;
   g.no_border = true;
@@ -81,9 +81,9 @@ TEST_F(SettingsApplied, DisplayModeFields) {
   for (const auto& s : sizes)
     if (s.width == desktop.width && s.height == desktop.height) index = s.index;
   if (index == 0) GTEST_SKIP() << "the display's mode is none the settings can name";
-  Settings.set_resolution = true;
-  Settings.resolution = index;
-  Settings.color_depth = 2;  // 32 bits
+  g_settings.set_resolution = true;
+  g_settings.resolution = index;
+  g_settings.color_depth = 2;  // 32 bits
   ASSERT_TRUE(Prepare());
   EXPECT_TRUE(platform::DisplayModeHeldBy(window_));
   EXPECT_EQ(platform::DisplayCurrentMode().width, desktop.width);
@@ -97,7 +97,7 @@ TEST_F(SettingsApplied, SpecialKeysFollowTheirFields) {
   fs::current_path(dir);
   for (bool on : {false, true}) {
     SCOPED_TRACE(on);
-    Settings.key_esc_end = Settings.key_f4_fullscreen = Settings.key_f9_screenshot = on;
+    g_settings.key_esc_end = g_settings.key_f4_fullscreen = g_settings.key_f9_screenshot = on;
     g_run.pending_room_change = kRoomChangeNone;
     SetKeyboardLastKey(27);
     HandleSpecialKeys();

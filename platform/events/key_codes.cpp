@@ -1,4 +1,4 @@
-#include "platform/events/input_sdl.h"
+#include "platform/events/key_codes.h"
 
 #include <SDL.h>
 

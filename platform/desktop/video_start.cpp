@@ -1,4 +1,4 @@
-#include "platform/desktop/video.h"
+#include "platform/desktop/video_start.h"
 
 #include <SDL.h>
 
