@@ -191,8 +191,16 @@ struct RLinkLoad {
 
 void ReleaseOutgoing(ENetPacket* packet) {
   auto* load = static_cast<RLinkLoad*>(packet->userData);
-  auto own = std::find_if(load->sent.begin(), load->sent.end(), [&](const auto& s) { return s.first == packet; });
-  if (own != load->sent.end()) own->first = nullptr;
+  // Guaranteed packets are mostly acknowledged in the order they went, near
+  // the front; plain ones are let go of once sent, near the back.
+  const auto own = [&](const auto& s) { return s.first == packet; };
+  if ((packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0) {
+    auto found = std::find_if(load->sent.begin(), load->sent.end(), own);
+    if (found != load->sent.end()) found->first = nullptr;
+  } else {
+    auto found = std::find_if(load->sent.rbegin(), load->sent.rend(), own);
+    if (found != load->sent.rend()) found->first = nullptr;
+  }
   while (!load->sent.empty() && load->sent.front().first == nullptr) {
     load->outgoing -= load->sent.front().second;
     load->sent.pop_front();
@@ -1275,6 +1283,7 @@ size_t HeldBehindAGap(const ENetPeer& peer) {
     for (ENetListIterator i = enet_list_begin(&held); i != enet_list_end(&held); i = enet_list_next(i)) {
       const auto* command = reinterpret_cast<const ENetIncomingCommand*>(i);
       if (command->packet != nullptr) bytes += command->packet->dataLength;
+      if (bytes >= kMaxHeldBehindGapBytes) return bytes;
     }
   }
   return bytes;
