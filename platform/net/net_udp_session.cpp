@@ -73,8 +73,6 @@ static_assert(kMaxUnjoined < kMaxPeers / 2);
 // and the next host holds its join as long.
 constexpr int kRejoinMillis = 2 * kJoinMillis;
 constexpr int kHeldJoinMillis = 3 * kJoinMillis;
-// What one link may hold of packets still in pieces or not yet taken.
-constexpr size_t kMaxLinkWaitingBytes = 8 * kMaxControlBytes;
 // A member greets each listed player at most this often and this many times
 // until it answers.
 constexpr int kGreetMillis = 1000;
@@ -89,6 +87,12 @@ constexpr int kReceiveBufferBytes = 4 << 20;
 // plain one: not yet sent): a send that would pass it fails, and a message
 // to hand on to it waits.
 constexpr size_t kMaxLinkOutgoingBytes = 64 * kMaxControlBytes;
+// What one link may hold of messages ready to be read and not yet taken
+// (with what waits in its link queue), and, beside that, of messages held
+// behind a missing piece: as much as an honest sender may have sent and not
+// seen acknowledged, and a little more.
+constexpr size_t kMaxLinkWaitingBytes = 8 * kMaxControlBytes;
+constexpr size_t kMaxHeldBehindGapBytes = kMaxLinkOutgoingBytes + 2 * kMaxControlBytes;
 // What one service hands on from one link, and from all links together; the
 // rest waits in its link for the next service.
 constexpr size_t kMaxReadPerLink = 3 * kMaxControlBytes;
@@ -169,10 +173,16 @@ ENetPeer* OldestOfBusiestAddress(const std::vector<RLinkAge>& links) {
 }
 
 // What a link holds of this end's sends. A packet counts from its send
-// until ENet lets go of it: once acknowledged (a plain one: once sent), or
-// when the link ends.
+// until ENet has let go of it and of every packet sent on the link before it:
+// once acknowledged (a plain one: once sent), or when the link ends. Packets
+// acknowledged behind one still unacknowledged keep counting, since the other
+// end holds them until the missing one comes: what it holds so never passes
+// what a link may have outgoing.
 struct RLinkLoad {
   size_t outgoing = 0;
+  // The packets counted, in the order they were sent; a null packet is one
+  // ENet has let go of.
+  std::deque<std::pair<ENetPacket*, size_t>> sent;
   // A guaranteed packet was acknowledged since the last look.
   bool acknowledged = false;
   // The serviced time at which the link last had room or took something.
@@ -181,7 +191,20 @@ struct RLinkLoad {
 
 void ReleaseOutgoing(ENetPacket* packet) {
   auto* load = static_cast<RLinkLoad*>(packet->userData);
-  load->outgoing -= packet->dataLength;
+  // Guaranteed packets are mostly acknowledged in the order they went, near
+  // the front; plain ones are let go of once sent, near the back.
+  const auto own = [&](const auto& s) { return s.first == packet; };
+  if ((packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0) {
+    auto found = std::find_if(load->sent.begin(), load->sent.end(), own);
+    if (found != load->sent.end()) found->first = nullptr;
+  } else {
+    auto found = std::find_if(load->sent.rbegin(), load->sent.rend(), own);
+    if (found != load->sent.rend()) found->first = nullptr;
+  }
+  while (!load->sent.empty() && load->sent.front().first == nullptr) {
+    load->outgoing -= load->sent.front().second;
+    load->sent.pop_front();
+  }
   constexpr enet_uint32 kAcknowledged = ENET_PACKET_FLAG_RELIABLE | ENET_PACKET_FLAG_SENT;
   if ((packet->flags & kAcknowledged) == kAcknowledged) load->acknowledged = true;
 }
@@ -1126,13 +1149,15 @@ class CUdpService : public CSessionService, protected CSessionSide {
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (packet == nullptr) return false;
     RLinkLoad& load = Load(peer);
-    load.outgoing += packet->dataLength;
-    packet->userData = &load;
-    packet->freeCallback = ReleaseOutgoing;
     if (enet_peer_send(peer, guaranteed ? kGuaranteedChannel : kQuickChannel, packet) != 0) {
       enet_packet_destroy(packet);
       return false;
     }
+    // Counted once ENet holds it: a packet ENet refused goes without counting.
+    load.outgoing += packet->dataLength;
+    load.sent.emplace_back(packet, packet->dataLength);
+    packet->userData = &load;
+    packet->freeCallback = ReleaseOutgoing;
     if (flush) enet_host_flush(host_);
     return true;
   }
@@ -1239,14 +1264,43 @@ class CUdpService : public CSessionService, protected CSessionSide {
   size_t waiting_bytes_ = 0;
 };
 
-// Whether a packet of the links' protocol is addressed to no link: the only
-// such packet taken is a request for a new link.
-bool AddressedToNoLink(const uint8_t* data, size_t size) {
-  if (size < sizeof(enet_uint16)) return false;
+// The link a packet of the links' protocol is addressed to, as its header
+// says; ENET_PROTOCOL_MAXIMUM_PEER_ID for none (a request for a new link, the
+// only such packet taken), -1 when it is too short to say.
+int AddressedLink(const uint8_t* data, size_t size) {
+  if (size < sizeof(enet_uint16)) return -1;
   enet_uint16 peer_id;
   std::memcpy(&peer_id, data, sizeof peer_id);
-  peer_id = ENET_NET_TO_HOST_16(peer_id) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
-  return peer_id == ENET_PROTOCOL_MAXIMUM_PEER_ID;
+  return ENET_NET_TO_HOST_16(peer_id) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+}
+
+// The bytes of the guaranteed messages a link holds behind a piece still
+// missing (or still in pieces themselves).
+size_t HeldBehindAGap(const ENetPeer& peer) {
+  size_t bytes = 0;
+  for (size_t c = 0; c < peer.channelCount; ++c) {
+    ENetList& held = peer.channels[c].incomingReliableCommands;
+    for (ENetListIterator i = enet_list_begin(&held); i != enet_list_end(&held); i = enet_list_next(i)) {
+      const auto* command = reinterpret_cast<const ENetIncomingCommand*>(i);
+      if (command->packet != nullptr) bytes += command->packet->dataLength;
+      if (bytes >= kMaxHeldBehindGapBytes) return bytes;
+    }
+  }
+  return bytes;
+}
+
+// Sets the room ENet gives the link a datagram comes on. ENet takes nothing
+// more from a link, acknowledging nothing, once the link's waiting data
+// reaches the room, and that data counts the messages held behind a missing
+// piece: a sender that went on sending while a piece was lost could fill the
+// room with them, and the piece, when it came again, would be refused for
+// good. So what is held behind a gap gets room of its own, as much as an
+// honest sender may have unacknowledged; only what is ready to be read (and
+// what waits in this end's link queues) pushes back.
+void SetWaitingRoomFor(ENetHost* host, int link) {
+  size_t held = 0;
+  if (link >= 0 && size_t(link) < host->peerCount) held = HeldBehindAGap(host->peers[link]);
+  host->maximumWaitingData = kMaxLinkWaitingBytes + std::min(held, kMaxHeldBehindGapBytes);
 }
 
 // Takes the lone datagrams with the tag out of the links' traffic, and drops
@@ -1255,10 +1309,12 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
   auto found = Hosts().find(host);
   if (host->receivedDataLength < sizeof kSearchTag ||
       std::memcmp(host->receivedData, kSearchTag, sizeof kSearchTag) != 0) {
-    const bool refused = found != Hosts().end() &&
-                         AddressedToNoLink(host->receivedData, host->receivedDataLength) &&
-                         found->second->RefusesConnect(host->receivedAddress.host);
-    return refused ? 1 : 0;
+    const int link = AddressedLink(host->receivedData, host->receivedDataLength);
+    if (found != Hosts().end() && link == ENET_PROTOCOL_MAXIMUM_PEER_ID &&
+        found->second->RefusesConnect(host->receivedAddress.host))
+      return 1;
+    SetWaitingRoomFor(host, link);
+    return 0;
   }
   if (found != Hosts().end())
     found->second->LoneDatagram(host->socket, host->receivedAddress, host->receivedData + sizeof kSearchTag,

@@ -271,10 +271,8 @@ class CLossyRelay {
 // One piece of a message from the host is lost for a second while the
 // messages after it arrive and wait behind it, more than a link may hold
 // waiting: once the piece comes, it should be taken and every message
-// arrive. Not yet so: in an optimised build the link stops for good after
-// a few dozen messages (under the address sanitizer the timing hides it),
-// so the test is kept off until the link recovers.
-TEST_F(UdpDelivery, DISABLED_AMessageBehindALostPieceStillArrives) {
+// arrive, in order.
+TEST_F(UdpDelivery, AMessageBehindALostPieceStillArrives) {
   uint32_t host_id = 0, member_id = 0;
   auto host = Host(host_id);
   const std::vector<uint8_t> tenth = Numbered(10, kLongest);
