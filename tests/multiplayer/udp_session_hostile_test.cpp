@@ -28,6 +28,13 @@
 
 namespace {
 
+// Sends a guaranteed packet of the bytes on a raw link; ENet keeps a packet
+// only when it takes it, so one it refuses (the link is gone) is freed here.
+void SendRaw(ENetPeer* link, const void* data, size_t size) {
+  ENetPacket* packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
+  if (packet != nullptr && enet_peer_send(link, 0, packet) != 0) enet_packet_destroy(packet);
+}
+
 using platform::EControl;
 using platform::RControl;
 
@@ -95,7 +102,7 @@ class CRawEnd {
   }
   void Send(ENetPeer* peer, const RControl& message) {
     const std::vector<uint8_t> bytes = platform::EncodeControl(message);
-    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    SendRaw(peer, bytes.data(), bytes.size());
     enet_host_flush(host_);
   }
   // Services this end and the session links until the condition holds.
@@ -382,7 +389,7 @@ TEST_F(UdpHostile, PacketsLongerThanAnyMessageAreNotGathered) {
   ASSERT_TRUE(sender.PumpUntil([&] { return sender.connected == 2; }));
   const size_t size = size_t(8) << 20;
   for (ENetPeer* link : links)
-    enet_peer_send(link, 0, enet_packet_create(nullptr, size, ENET_PACKET_FLAG_RELIABLE));
+    SendRaw(link, nullptr, size);
   enet_host_flush(sender.host());  // the first pieces go out; the sender is never serviced again
   const size_t before = HeapInUse();
   ServiceUntil([] { return false; }, 500);
@@ -780,7 +787,7 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
     while (!stop) {
       for (ENetPeer* link : links)
         if (enet_list_size(&link->outgoingCommands) < 64)
-          enet_peer_send(link, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+          SendRaw(link, bytes.data(), bytes.size());
       while (enet_host_service(flood.host(), &event, 1) > 0)
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
