@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/store_folder.h"
 #include "core/loading/secure_mode.h"
 #include "core/loop/run_state.h"
 #include "platform/files/file_ops.h"
@@ -98,20 +99,7 @@ BENCHMARK(StartupSecureMode)->Apply(Shapes);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::error_code ec;
-  std::string folder = (std::filesystem::temp_directory_path(ec) / "key_store_startup_XXXXXX").string();
-  if (ec || !mkdtemp(folder.data())) {
-    std::fprintf(stderr, "bench_key_store_startup: cannot make a folder for the store under the temporary folder\n");
-    return 1;
-  }
-  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(folder, ec);
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithOwnStore(argc, argv, "bench_key_store_startup"); }
 
 #else
 #include <cstdio>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "base/report_lines.h"
@@ -151,5 +152,8 @@ static RErrorSettings CurrentErrorSettings() {
 void SetErrorLogPath(const std::string& path) { g_errors.log_path = path; }
 
 void ResetErrorReporting() {
-  g_errors = ErrorState{.output = g_errors.output, .log_path = g_errors.log_path};
+  ErrorState fresh;
+  fresh.output = g_errors.output;
+  fresh.log_path = std::move(g_errors.log_path);
+  g_errors = std::move(fresh);
 }

@@ -37,7 +37,7 @@ if [ $# -ne 1 ]; then
 fi
 regex=$1
 build=$(cd "$build" && pwd)
-logs=$(mktemp -d "${TMPDIR:-/tmp}/repeat_under_load.XXXXXX")
+logs=$(mktemp -d --suffix=_repeat_under_load)
 
 # The load: plain busy loops in a process group of their own; each run of
 # ctest has one too, so that one signal to each group ends all of them,
