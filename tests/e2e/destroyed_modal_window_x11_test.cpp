@@ -13,7 +13,6 @@
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
-#include "core/world/room.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 #include "tests/support/x11_screen.h"
@@ -65,16 +64,7 @@ GameDesc GameWithBox(const std::string& code) {
       "  f = file_text_open_write('answer.txt'); file_text_write_string(f, a); file_text_close(f); after = 0; }"
       "else if (after >= 0) { after += 1;"
       "  if (after == 3) { f = file_text_open_write('went_on.txt'); file_text_close(f); } }"));
-  GameDesc game;
-  game.settings.key_esc_end = false;
-  game.settings.close_as_escape = false;
-  game.objects = {{true, "obj_runner", o}};
-  auto room = std::make_shared<CRoom>();
-  room->caption = "Target";
-  room->instance_records = {{0, 0, 0, 100001, ""}};
-  game.rooms = {{true, "rm_only", room}};
-  game.last_instance_id = 100001;
-  return game;
+  return GameInTargetWindow(o, "obj_runner");
 }
 
 // Shell lines that wait (up to 60 s) until a visible window of that exact

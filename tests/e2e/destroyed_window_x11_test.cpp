@@ -9,7 +9,6 @@
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
-#include "core/world/room.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 #include "tests/support/x11_screen.h"
@@ -36,16 +35,7 @@ GameDesc GameThatRuns(const std::string& step) {
   auto o = std::make_shared<CObject>();
   o->GetOrAddEvent(0, 0)->actions.push_back(CodeAction("opened = false;"));
   if (!step.empty()) o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(step));
-  GameDesc game;
-  game.settings.key_esc_end = false;
-  game.settings.close_as_escape = false;
-  game.objects = {{true, "obj_runner", o}};
-  auto room = std::make_shared<CRoom>();
-  room->caption = "Target";
-  room->instance_records = {{0, 0, 0, 100001, ""}};
-  game.rooms = {{true, "rm_only", room}};
-  game.last_instance_id = 100001;
-  return game;
+  return GameInTargetWindow(o, "obj_runner");
 }
 
 // Starts the game `runs` times on one private X server; each time, once the

@@ -12,7 +12,6 @@
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
-#include "core/world/room.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 #include "tests/support/x11_screen.h"
@@ -35,16 +34,7 @@ GameDesc GameWritingALog(const std::string& at_five) {
   o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(
       "file_text_write_string(log, 'step'); file_text_writeln(log); steps += 1;"
       "if (steps == 5) { var f; f = file_text_open_write('running.txt'); file_text_close(f); " + at_five + " }"));
-  GameDesc game;
-  game.settings.key_esc_end = false;
-  game.settings.close_as_escape = false;
-  game.objects = {{true, "obj_writer", o}};
-  auto room = std::make_shared<CRoom>();
-  room->caption = "Target";
-  room->instance_records = {{0, 0, 0, 100001, ""}};
-  game.rooms = {{true, "rm_only", room}};
-  game.last_instance_id = 100001;
-  return game;
+  return GameInTargetWindow(o, "obj_writer");
 }
 
 class LostDisplay : public PackedGame {
