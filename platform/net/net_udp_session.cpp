@@ -68,11 +68,14 @@ constexpr size_t kMaxLinksPerAddress = kMaxPeers / 2;
 // has a round trip's time to join.
 constexpr size_t kMaxUnjoined = 16;
 static_assert(kMaxUnjoined < kMaxPeers / 2);
-// A player coming back after its host was lost may reach the next host
-// before that one has seen the loss itself: it waits this long to be taken,
-// and the next host holds its join as long.
-constexpr int kRejoinMillis = 2 * kJoinMillis;
-constexpr int kHeldJoinMillis = 3 * kJoinMillis;
+// Each end sees its host lost through its own link's timeout, which ENet
+// gives up to 30 s of that end's running. A player coming back may so reach
+// the next host long before that one has seen the loss itself: it waits for
+// the next host's word, and the next host holds its join, for as long as
+// both links live. The next host, once hosting, keeps the players not yet
+// back listed for this long of its own serviced time, more than the longest
+// timeout.
+constexpr int kComeBackMillis = 45000;
 // A member greets each listed player at most this often and this many times
 // until it answers.
 constexpr int kGreetMillis = 1000;
@@ -275,7 +278,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     ENetAddress target{0, session.port};
     in_session_ = true;
     ended_ = false;
-    if (enet_address_set_host_ip(&target, session.host.c_str()) != 0 || !ConnectToHost(target, 0, kJoinMillis)) {
+    if (enet_address_set_host_ip(&target, session.host.c_str()) != 0 || !ConnectToHost(target, kJoinMillis)) {
       CloseHost();
       return false;
     }
@@ -325,7 +328,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   bool Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed) override {
-    if (!in_session_ || ended_ || host_ == nullptr || size > kMaxSessionMessage) return false;
+    // While a member comes back to a new host its link is not yet joined:
+    // what went on it would be lost.
+    if (!in_session_ || ended_ || joining_ || host_ == nullptr || size > kMaxSessionMessage) return false;
     if (to != 0 && FindPlayer(to) == nullptr) return false;
     std::vector<uint8_t> bytes(data, data + size);
     if (to == own_id_) return Arrive(own_id_, std::move(bytes));
@@ -356,6 +361,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     HandleEvents();
     if (host_ == nullptr) return;
     HandleInboxes();
+    FinishRejoin();
+    RefuseStaleHeldJoins();
     DropHalfOpen();
     DropUnjoined();
     AnswerSearchesOnSessionPort();
@@ -523,6 +530,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     outbox_.clear();
     outbox_bytes_ = 0;
     rejoin_deadline_ = 0;
+    joining_ = false;
     is_host_ = false;
     in_session_ = false;
   }
@@ -534,10 +542,24 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return n;
   }
 
-  // Connects to the host at target and asks to join (as the player with
-  // earlier_id after a migration, showing its secret); true once it is
+  // Connects to the host at target and asks to join; true once it is
   // welcomed with a list within wait_millis.
-  bool ConnectToHost(const ENetAddress& target, uint32_t earlier_id, int wait_millis) {
+  bool ConnectToHost(const ENetAddress& target, int wait_millis) {
+    if (!BeginJoin(target, 0)) return false;
+    const int64_t deadline = NowMillis() + wait_millis;
+    ENetEvent event;
+    while (!Joined() && !JoinFailed() && NowMillis() < deadline) {
+      if (enet_host_service(host_, &event, 5) > 0) Handle(event);
+      DropUnjoined();
+      ServiceOtherLinks(this);
+    }
+    return EndJoin();
+  }
+
+  // Opens a link to the host at target, on which the join goes once it
+  // connects (as the player with earlier_id after a migration, showing its
+  // secret).
+  bool BeginJoin(const ENetAddress& target, uint32_t earlier_id) {
     host_peer_ = enet_host_connect(host_, &target, 2, 0);
     if (host_peer_ == nullptr) return false;
     joining_ = true;
@@ -545,18 +567,28 @@ class CUdpService : public CSessionService, protected CSessionSide {
     welcomed_ = false;
     have_list_ = false;
     rejoin_id_ = earlier_id;
-    const int64_t deadline = NowMillis() + wait_millis;
-    ENetEvent event;
-    while (!(welcomed_ && have_list_) && !join_refused_ && host_peer_ != nullptr && NowMillis() < deadline) {
-      if (enet_host_service(host_, &event, 5) > 0) Handle(event);
-      DropUnjoined();
-      ServiceOtherLinks(this);
-    }
+    return true;
+  }
+
+  bool Joined() const { return welcomed_ && have_list_; }
+  bool JoinFailed() const { return join_refused_ || host_peer_ == nullptr; }
+
+  // Ends the join: true when it was welcomed, else its link is closed.
+  bool EndJoin() {
     joining_ = false;
-    if (welcomed_ && have_list_) return true;
+    if (Joined()) return true;
     if (host_peer_ != nullptr) enet_peer_reset(host_peer_);
     host_peer_ = nullptr;
     return false;
+  }
+
+  // A member coming back to the next host after a migration is back once
+  // welcomed; its session ends when the join is refused or the link to the
+  // next host is lost. No clock decides: the next host welcomes it once it
+  // has seen the old host's loss itself, however much later than this member.
+  void FinishRejoin() {
+    if (!joining_ || is_host_ || (!Joined() && !JoinFailed())) return;
+    if (!EndJoin()) EndedByHost();
   }
 
   void ReadAnswers(ENetSocket socket, std::vector<RFoundSession>& found) {
@@ -803,9 +835,37 @@ class CUdpService : public CSessionService, protected CSessionSide {
       enet_peer_disconnect_later(peer, 0);
       return;
     }
+    // A player holds one join: a newer one (its earlier link lost) takes
+    // the place of the older.
+    for (auto& [other, held] : unjoined_) {
+      if (other == peer || !held.held || held.join.id != join.id) continue;
+      unjoined_.erase(other);
+      enet_peer_disconnect_now(other, 0);
+      break;
+    }
     link->second.held = true;
     link->second.join = join;
-    link->second.deadline = NowMillis() + kHeldJoinMillis;
+  }
+
+  // A held join waits for no clock, only for this end to take the session
+  // over; it is refused once that cannot happen: this end is no longer next
+  // in line (the session ended, or the host named another), or the player
+  // has left the list (the host dropped it).
+  void RefuseStaleHeldJoins() {
+    if (is_host_) return;
+    std::vector<ENetPeer*> stale;
+    for (const auto& [peer, link] : unjoined_) {
+      if (!link.held) continue;
+      const RPlayerEntry* player = FindPlayer(link.join.id);
+      if (!NamedNextHost() || player == nullptr || player == &players_.front()) stale.push_back(peer);
+    }
+    for (ENetPeer* peer : stale) {
+      unjoined_.erase(peer);
+      RControl refuse;
+      refuse.type = EControl::kRefuse;
+      SendControl(peer, refuse);
+      enet_peer_disconnect_later(peer, 0);
+    }
   }
 
   size_t UnjoinedFrom(uint32_t address) const {
@@ -865,11 +925,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
     }
   }
 
-  // Drops the links whose join is overdue.
+  // Drops the links whose join is overdue; a held join is not.
   void DropUnjoined() {
     const int64_t now = NowMillis();
     for (auto it = unjoined_.begin(); it != unjoined_.end();) {
-      if (now < it->second.deadline) {
+      if (it->second.held || now < it->second.deadline) {
         ++it;
         continue;
       }
@@ -945,22 +1005,23 @@ class CUdpService : public CSessionService, protected CSessionSide {
     host_peer_ = nullptr;
     if (ended_ || !in_session_ || joining_) return;
     const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
-    std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
-    const RPlayerEntry* next = next_host_ != 0 ? FindPlayer(next_host_) : nullptr;
-    if (next == nullptr && !players_.empty()) next = &players_.front();
+    const RPlayerEntry* next = next_host_ != 0 && next_host_ != old_host ? FindPlayer(next_host_) : nullptr;
+    if (next == nullptr && players_.size() > 1) next = &players_[1];
     next_host_ = 0;
     if (!session_migrates_ || next == nullptr) {
       EndedByHost();
       return;
     }
     if (next->id == own_id_) {
-      TakeOverHost();
+      TakeOverFromHost();
       return;
     }
     ENetAddress target{next->address, next->port};
     // Only a player that answered this member's greeting at its address.
-    if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) ||
-        !ConnectToHost(target, own_id_, kRejoinMillis))
+    // The join goes on while the game runs, and Service sees it end; till
+    // then the game sees the players as they were and its sends fail, so
+    // that once it sees the new host's list, what it sends arrives.
+    if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) || !BeginJoin(target, own_id_))
       EndedByHost();
   }
 
@@ -981,7 +1042,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   void TakeOverHost() {
     is_host_ = true;
-    rejoin_deadline_ = NowMillis() + kRejoinMillis + kJoinMillis;
+    rejoin_deadline_ = serviced_millis_ + kComeBackMillis;
     // Our own entry goes first: the host leads the list.
     auto own = std::find_if(players_.begin(), players_.end(), [&](const RPlayerEntry& p) { return p.id == own_id_; });
     if (own != players_.end()) std::rotate(players_.begin(), own, own + 1);
@@ -1119,7 +1180,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   // Players that did not come back in time after a migration are gone.
   void DropMissing() {
-    if (rejoin_deadline_ == 0 || NowMillis() < rejoin_deadline_) return;
+    if (rejoin_deadline_ == 0 || serviced_millis_ < rejoin_deadline_) return;
     rejoin_deadline_ = 0;
     const size_t before = players_.size();
     std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id != own_id_ && PeerOf(p.id) == nullptr; });
@@ -1255,8 +1316,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
   bool join_refused_ = false;
   uint32_t rejoin_id_ = 0;
   uint32_t next_host_ = 0;
-  // After taking over as host: when players still missing are dropped, and
-  // what waits for them.
+  // After taking over as host: when players still missing are dropped (in
+  // serviced time), and what waits for them.
   int64_t rejoin_deadline_ = 0;
   std::map<uint32_t, std::vector<std::vector<uint8_t>>> outbox_;
   size_t outbox_bytes_ = 0;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,6 +50,19 @@ bool ServiceUntil(F done, int millis = 60000) {
     platform::SleepMicros(1000);
   }
   return true;
+}
+
+// Sends a guaranteed message to the player, which sends it back (an end in
+// a process of its own does); whether it came back from that player.
+bool EchoesBack(platform::CSessionService& service, uint32_t to) {
+  static uint8_t count = 0;
+  const uint8_t sent[] = {9, ++count};
+  if (!service.Send(to, sent, sizeof sent, true)) return false;
+  platform::RArrivedMessage arrived;
+  return ServiceUntil([&] {
+    return service.Receive(arrived) && arrived.sender == to &&
+           arrived.data == std::vector<uint8_t>(std::begin(sent), std::end(sent));
+  });
 }
 
 bool Lists(platform::CSessionService& service, uint32_t id) {
@@ -267,6 +281,70 @@ class UdpHostile : public ::testing::Test {
     uint32_t id = 0;
     return found.size() == 1 && member->JoinSession(found[0], request, id);
   }
+  // A session end in a process of its own, which the test can stop, resume
+  // and kill: once started it hosts the session (or joins it as the player
+  // named), tells its id, and services its link, sending every message it
+  // receives back to its sender, guaranteed. Made before this process opens
+  // any end of its own: the child services only its own.
+  class CEndProcess {
+   public:
+    CEndProcess(UdpHostile& test, const std::string& name) {
+      int go[2], told[2];
+      if (pipe(go) != 0 || pipe(told) != 0) return;
+      pid_ = fork();
+      if (pid_ != 0) {
+        close(go[0]);
+        close(told[1]);
+        go_ = go[1];
+        told_ = told[0];
+        return;
+      }
+      close(go[1]);
+      close(told[0]);
+      char start = 0;
+      if (read(go[0], &start, 1) != 1) _exit(0);
+      uint32_t id = 0;
+      auto end = name == "host" ? test.Host(id) : test.Member(name, id);
+      (void)!write(told[1], &id, sizeof id);
+      std::deque<platform::RArrivedMessage> echoes;
+      for (const int64_t end_at = platform::MonotonicMicros() + 300000000; platform::MonotonicMicros() < end_at;) {
+        end->Service();
+        platform::RArrivedMessage arrived;
+        while (end->Receive(arrived)) echoes.push_back(std::move(arrived));
+        // An echo the link cannot take now goes on the next round.
+        while (!echoes.empty() &&
+               end->Send(echoes.front().sender, echoes.front().data.data(), echoes.front().data.size(), true))
+          echoes.pop_front();
+        platform::SleepMicros(1000);
+      }
+      _exit(0);
+    }
+    ~CEndProcess() {
+      if (go_ >= 0) close(go_);
+      if (told_ >= 0) close(told_);
+      Kill();
+    }
+    // Starts the end; its player id, 0 when it could not open or join.
+    uint32_t Start() {
+      uint32_t id = 0;
+      const char start = 1;
+      if (pid_ <= 0 || write(go_, &start, 1) != 1 || read(told_, &id, sizeof id) != sizeof id) return 0;
+      return id;
+    }
+    void Stop() { kill(pid_, SIGSTOP); }
+    void Resume() { kill(pid_, SIGCONT); }
+    void Kill() {
+      if (pid_ <= 0) return;
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+
+   private:
+    pid_t pid_ = -1;
+    int go_ = -1, told_ = -1;
+  };
+
   RControl Join(uint32_t earlier_id, const std::string& name) const {
     RControl join;
     join.type = EControl::kJoin;
@@ -564,6 +642,61 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
   platform::RArrivedMessage arrived;
   ASSERT_TRUE(ServiceUntil([&] { return third->Receive(arrived); }));
   EXPECT_EQ(arrived.sender, second_id);
+}
+
+// The host vanishes and the player next in line is stopped for longer than
+// the other player once waited for it: the other comes back to it however
+// late it sees the loss, and is taken back.
+TEST_F(UdpHostile, AMemberWaitsForANextHostThatSeesTheLossLate) {
+  CEndProcess host(*this, "host"), second(*this, "second");
+  const uint32_t host_id = host.Start(), second_id = second.Start();
+  ASSERT_NE(host_id, 0u);
+  ASSERT_NE(second_id, 0u);
+  uint32_t third_id = 0;
+  auto third = Member("third", third_id);
+  ASSERT_TRUE(ServiceUntil([&] { return Lists(*third, host_id) && Lists(*third, second_id); }));
+  // Two round trips through the host: the second player has answered the
+  // third's greeting, sent before them.
+  ASSERT_TRUE(EchoesBack(*third, second_id));
+  ASSERT_TRUE(EchoesBack(*third, second_id));
+  second.Stop();
+  host.Kill();
+  // The third player has seen the loss once its sends fail; the second stays
+  // stopped well past that.
+  const uint8_t probe[] = {1};
+  int round = 0;
+  ASSERT_TRUE(ServiceUntil([&] { return ++round % 50 == 0 && !third->Send(second_id, probe, 1, false); }));
+  ServiceUntil([] { return false; }, 8000);
+  second.Resume();
+  ASSERT_TRUE(ServiceUntil([&] { return third->RemotePlayers().size() <= 1; }, 120000));
+  ASSERT_EQ(third->RemotePlayers().size(), 1u) << "the session ended for the third player";
+  EXPECT_TRUE(Lists(*third, second_id));
+  EXPECT_TRUE(EchoesBack(*third, second_id));
+}
+
+// The host vanishes while the third player is stopped for longer than the
+// next host once kept players that had not come back: it keeps the player,
+// with what was sent to it meanwhile, until it comes back under its own id.
+TEST_F(UdpHostile, ANextHostKeepsAPlayerThatSeesTheLossLate) {
+  CEndProcess host(*this, "host"), third(*this, "third");
+  const uint32_t host_id = host.Start();
+  ASSERT_NE(host_id, 0u);
+  uint32_t second_id = 0;
+  auto second = Member("second", second_id);
+  const uint32_t third_id = third.Start();
+  ASSERT_NE(third_id, 0u);
+  ASSERT_TRUE(ServiceUntil([&] { return Lists(*second, host_id) && Lists(*second, third_id); }));
+  // Two round trips through the host: the third player has the second's
+  // answer to its greeting, sent before them.
+  ASSERT_TRUE(EchoesBack(*second, third_id));
+  ASSERT_TRUE(EchoesBack(*second, third_id));
+  third.Stop();
+  host.Kill();
+  ASSERT_TRUE(ServiceUntil([&] { return !Lists(*second, host_id); }, 120000));
+  ServiceUntil([] { return false; }, 12000);
+  third.Resume();
+  EXPECT_TRUE(EchoesBack(*second, third_id)) << "second lists " << Names(*second);
+  EXPECT_EQ(second->RemotePlayers().size(), 1u);
 }
 
 // Links that never join come from eight addresses, as many as the host has
