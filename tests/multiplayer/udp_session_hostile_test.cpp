@@ -699,6 +699,45 @@ TEST_F(UdpHostile, ANextHostKeepsAPlayerThatSeesTheLossLate) {
   EXPECT_EQ(second->RemotePlayers().size(), 1u);
 }
 
+// A player that lost its host joins the next in line, which holds the join
+// while it still has its host; once the host has dropped that player, the
+// held join is refused, and the session goes on as it was.
+TEST_F(UdpHostile, AHeldJoinIsRefusedOnceTheHostDropsThePlayer) {
+  uint32_t host_id = 0, second_id = 0;
+  auto host = Host(host_id);
+  auto second = Member("second", second_id);
+  CRawEnd late("127.0.0.1");
+  ASSERT_TRUE(late.ok());
+  ENetPeer* to_host = late.Connect(port_);
+  ASSERT_TRUE(late.PumpUntil([&] { return late.connected == 1; }));
+  late.Send(to_host, Join(0, "late"));
+  ASSERT_TRUE(late.PumpUntil([&] {
+    const RControl* list = late.Last(to_host, EControl::kPlayers);
+    return list != nullptr && list->players.size() == 3;
+  }));
+  const RControl welcome = *late.Last(to_host, EControl::kWelcome);
+  const RControl list = *late.Last(to_host, EControl::kPlayers);
+  auto next = std::find_if(list.players.begin(), list.players.end(),
+                           [&](const platform::RPlayerEntry& p) { return p.id == second_id; });
+  ASSERT_NE(next, list.players.end());
+  ENetAddress target{next->address, next->port};
+  ENetPeer* to_next = enet_host_connect(late.host(), &target, 2, 0);
+  ASSERT_TRUE(late.PumpUntil([&] { return late.connected == 2; }));
+  RControl join = Join(welcome.id, "late");
+  join.secret = welcome.secret;
+  late.Send(to_next, join);
+  // The next in line has the join (acknowledged) and has serviced since.
+  int rounds = 0;
+  ASSERT_TRUE(late.PumpUntil([&] { return enet_list_empty(&to_next->sentReliableCommands) && ++rounds > 3; }));
+  EXPECT_EQ(late.Last(to_next, EControl::kRefuse), nullptr) << "the join is held, not refused";
+  RControl leave;
+  leave.type = EControl::kLeave;
+  late.Send(to_host, leave);
+  EXPECT_TRUE(late.PumpUntil([&] { return late.Last(to_next, EControl::kRefuse) != nullptr; }));
+  EXPECT_EQ(late.Last(to_next, EControl::kWelcome), nullptr);
+  EXPECT_TRUE(Lists(*second, host_id) && !Lists(*second, welcome.id)) << "second lists " << Names(*second);
+}
+
 // Links that never join come from eight addresses, as many as the host has
 // slots, and connect again whenever they are dropped: honest players still
 // get in.
