@@ -204,7 +204,9 @@ TEST_F(MultiplayerGames, TwoGamesExchangeOverASerialLine) {
 // the session, see each other and still exchange messages. The host leaves
 // only once both others have told it they saw all three players: a member
 // that polls rarely can take the last player's arrival and the host's leave
-// in one poll, and would never see three.
+// in one poll, and would never see three. A member may see the host leave
+// only when its link times out, up to half a minute on a loaded machine, and
+// only then comes back to the new host: the members wait a minute for that.
 TEST_F(MultiplayerGames, HostLeavesAndHandsTheSessionOn) {
   const std::string host = Replace(R"(
 mplay_session_mode(1);
@@ -225,10 +227,10 @@ mplay_session_end();
                    "\"" + name + "\"") +
            Replace(R"(
 mplay_message_send_guaranteed("first", 5, mplay_player_find());
-t = 0; while (mplay_player_find() != 2 && t < 2000) { sleep(5); t += 1; }
+t = 0; while (mplay_player_find() != 2 && t < 12000) { sleep(5); t += 1; }
 show_debug_message("left " + mplay_player_name(0) + " " + mplay_player_name(1));
 mplay_message_send_guaranteed("OTHER", 7, "hello");
-t = 0; while (!mplay_message_receive("OTHER") && t < 2000) { sleep(5); t += 1; }
+t = 0; while (!mplay_message_receive("OTHER") && t < 12000) { sleep(5); t += 1; }
 show_debug_message("heard " + string(mplay_message_id()) + " " + string(mplay_message_value()) + " " + mplay_message_name());
 sleep(300);
 )",
