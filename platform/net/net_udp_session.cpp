@@ -1144,10 +1144,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
     auto receives = [&](ENetPeer* peer, uint32_t id) {
       return message.to != own_id_ && peer != from && (message.to == 0 || id == message.to);
     };
+    const std::vector<uint32_t> awaited = guaranteed ? AwaitedReceivers(message) : std::vector<uint32_t>{};
     if (whole) {
       if (to_own && !WaitTakes(message.data.size())) return false;
       for (auto& [peer, id] : peer_ids_)
         if (receives(peer, id) && !LinkTakes(peer, bytes.size())) return false;
+      if (outbox_bytes_ + awaited.size() * bytes.size() > kMaxWaitingBytes) return false;
     }
     if (to_own && !Arrive(message.id, message.data)) Drop();
     if (message.to == own_id_) return true;
@@ -1158,14 +1160,26 @@ class CUdpService : public CSessionService, protected CSessionSide {
     enet_host_flush(host_);
     // Players that have not yet come back after a migration get their
     // guaranteed messages once they do.
-    if (!guaranteed) return true;
-    for (const RPlayerEntry& p : players_) {
-      if (p.id == own_id_ || p.id == message.id || (message.to != 0 && p.id != message.to) || PeerOf(p.id)) continue;
-      if (outbox_bytes_ + bytes.size() > kMaxWaitingBytes) continue;
+    for (uint32_t id : awaited) {
+      if (outbox_bytes_ + bytes.size() > kMaxWaitingBytes) {
+        Drop();
+        continue;
+      }
       outbox_bytes_ += bytes.size();
-      outbox_[p.id].push_back(bytes);
+      outbox_[id].push_back(bytes);
     }
     return true;
+  }
+
+  // The players a guaranteed message waits for: those it is for that have
+  // not come back yet after a migration.
+  std::vector<uint32_t> AwaitedReceivers(const RControl& message) {
+    std::vector<uint32_t> awaited;
+    for (const RPlayerEntry& p : players_) {
+      if (p.id == own_id_ || p.id == message.id || (message.to != 0 && p.id != message.to) || PeerOf(p.id)) continue;
+      awaited.push_back(p.id);
+    }
+    return awaited;
   }
 
   void SendHeld(ENetPeer* peer, uint32_t id) {

@@ -675,8 +675,9 @@ TEST_F(UdpHostile, AMemberWaitsForANextHostThatSeesTheLossLate) {
 }
 
 // The host vanishes while the third player is stopped for longer than the
-// next host once kept players that had not come back: it keeps the player,
-// with what was sent to it meanwhile, until it comes back under its own id.
+// next host once kept players that had not come back: it keeps the player
+// until it comes back under its own id, with every guaranteed message a send
+// accepted meanwhile; sends fail once what waits for it is at its limit.
 TEST_F(UdpHostile, ANextHostKeepsAPlayerThatSeesTheLossLate) {
   CEndProcess host(*this, "host"), third(*this, "third");
   const uint32_t host_id = host.Start();
@@ -693,8 +694,31 @@ TEST_F(UdpHostile, ANextHostKeepsAPlayerThatSeesTheLossLate) {
   third.Stop();
   host.Kill();
   ASSERT_TRUE(ServiceUntil([&] { return !Lists(*second, host_id); }, 120000));
+  auto numbered = [](uint32_t n) {
+    std::vector<uint8_t> bytes(32000, uint8_t(n * 7));
+    std::memcpy(bytes.data(), &n, sizeof n);
+    return bytes;
+  };
+  const uint32_t tries = 2 * (platform::kMaxWaitingBytes / 32000);
+  uint32_t accepted = 0;
+  while (accepted < tries && second->Send(third_id, numbered(accepted).data(), 32000, true)) ++accepted;
+  EXPECT_GT(accepted, 0u);
+  EXPECT_LT(accepted, tries) << "sends past what may wait for the player were accepted";
   ServiceUntil([] { return false; }, 12000);
   third.Resume();
+  uint32_t echoed = 0;
+  platform::RArrivedMessage arrived;
+  ServiceUntil(
+      [&] {
+        while (echoed < accepted && second->Receive(arrived)) {
+          EXPECT_EQ(arrived.sender, third_id);
+          if (arrived.data != numbered(echoed)) ADD_FAILURE() << "echo " << echoed << " differs";
+          ++echoed;
+        }
+        return echoed == accepted;
+      },
+      300000);
+  EXPECT_EQ(echoed, accepted) << "second lists " << Names(*second);
   EXPECT_TRUE(EchoesBack(*second, third_id)) << "second lists " << Names(*second);
   EXPECT_EQ(second->RemotePlayers().size(), 1u);
 }
