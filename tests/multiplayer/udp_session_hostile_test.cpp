@@ -307,7 +307,8 @@ class UdpHostile : public ::testing::Test {
       auto end = name == "host" ? test.Host(id) : test.Member(name, id);
       (void)!write(told[1], &id, sizeof id);
       std::deque<platform::RArrivedMessage> echoes;
-      for (const int64_t end_at = platform::MonotonicMicros() + 300000000; platform::MonotonicMicros() < end_at;) {
+      // It lives until the test kills it, or the test's process is gone.
+      for (const pid_t test_process = getppid(); getppid() == test_process;) {
         end->Service();
         platform::RArrivedMessage arrived;
         while (end->Receive(arrived)) echoes.push_back(std::move(arrived));
