@@ -424,6 +424,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
       int got = enet_host_check_events(host_, &event);
       if (got == 0) {
         if (reads >= kMinSocketReads && (MonotonicMicros() > until || LinksHoldMuchUnsent())) return;
+        // What the acknowledgements of the last read made room for goes
+        // out with this one.
+        HandQueuedOnAllLinks();
         got = enet_host_service(host_, &event, 0);
         ++reads;
       }
