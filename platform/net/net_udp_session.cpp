@@ -90,6 +90,12 @@ constexpr int kReceiveBufferBytes = 4 << 20;
 // plain one: not yet sent): a send that would pass it fails, and a message
 // to hand on to it waits.
 constexpr size_t kMaxLinkOutgoingBytes = 64 * kMaxControlBytes;
+// What of a link's sends ENet holds at once, not yet acknowledged (a plain
+// one: not yet sent); the rest waits in the link's own queue, in order. ENet
+// sends at most its window a round trip, and each time it sends it walks
+// every piece it holds unsent on every link: a longer queue there would make
+// every step of a busy host slower and move nothing faster.
+constexpr size_t kMaxLinkHandedBytes = 8 * kMaxControlBytes;
 // What one link may hold of messages ready to be read and not yet taken
 // (with what waits in its link queue), and, beside that, of messages held
 // behind a missing piece: as much as an honest sender may have sent and not
@@ -186,13 +192,32 @@ struct RLinkLoad {
   // The packets counted, in the order they were sent; a null packet is one
   // ENet has let go of.
   std::deque<std::pair<ENetPacket*, size_t>> sent;
+  // Sends ENet does not hold yet, in order, each with the connection it was
+  // made on: one left over from a link that has ended is let go of.
+  struct RQueued {
+    ENetPacket* packet;
+    enet_uint8 channel;
+    enet_uint32 connect_id;
+  };
+  std::deque<RQueued> queued;
+  // What ENet holds of them and has not let go of.
+  size_t handed = 0;
   // A guaranteed packet was acknowledged since the last look.
   bool acknowledged = false;
   // The serviced time at which the link last had room or took something.
   int64_t progress_at = 0;
 };
 
+void ReleaseCounted(ENetPacket* packet);
+
 void ReleaseOutgoing(ENetPacket* packet) {
+  auto* load = static_cast<RLinkLoad*>(packet->userData);
+  load->handed -= std::min(load->handed, packet->dataLength);
+  ReleaseCounted(packet);
+}
+
+// A packet let go of before ENet held it: its link ended first.
+void ReleaseCounted(ENetPacket* packet) {
   auto* load = static_cast<RLinkLoad*>(packet->userData);
   // Guaranteed packets are mostly acknowledged in the order they went, near
   // the front; plain ones are let go of once sent, near the back.
@@ -306,8 +331,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
       }
     }
     // Let what is queued go out first, then wait a little for the goodbyes.
-    for (auto& [peer, id] : peer_ids_) enet_peer_disconnect_later(peer, 0);
-    if (host_peer_ != nullptr) enet_peer_disconnect_later(host_peer_, 0);
+    for (auto& [peer, id] : peer_ids_) DisconnectLater(peer);
+    if (host_peer_ != nullptr) DisconnectLater(host_peer_);
     const int64_t deadline = NowMillis() + kLeaveMillis;
     ENetEvent event;
     for (auto& [peer, link] : unjoined_) enet_peer_disconnect_now(peer, 0);
@@ -339,7 +364,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
     message.id = own_id_;
     message.to = to;
     message.data = std::move(bytes);
-    if (is_host_) return Deliver(message, nullptr, guaranteed, true);
+    if (is_host_) {
+      const bool sent = Deliver(message, nullptr, guaranteed, true);
+      enet_host_flush(host_);
+      relayed_ = false;
+      return sent;
+    }
     if (host_peer_ == nullptr) return false;
     const std::vector<uint8_t> wire = EncodeControl(message);
     return LinkTakes(host_peer_, wire.size()) && SendBytes(host_peer_, wire, guaranteed);
@@ -363,6 +393,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
     HandleInboxes();
     FinishRejoin();
     RefuseStaleHeldJoins();
+    // What this service handed on, and what ENet has room for now of the
+    // links' queues, goes out together: one walk of ENet's queues rather than
+    // one for each message.
+    if (HandQueuedOnAllLinks() || relayed_) enet_host_flush(host_);
+    relayed_ = false;
     DropHalfOpen();
     DropUnjoined();
     AnswerSearchesOnSessionPort();
@@ -382,7 +417,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   // Handles what has arrived, at most kMaxEventsPerService events, reading
-  // the socket until it is empty or the time is up.
+  // the socket until it is empty or the time is up. Every read also walks
+  // each link's queue of unsent pieces, once to send before it and once
+  // after: while the links hold much unsent, the socket is read only the
+  // least number of times, and what is left waits there for the next service.
   void HandleEvents() {
     const int64_t until = MonotonicMicros() + kMaxServiceMicros;
     ENetEvent event;
@@ -392,6 +430,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
       // none is left.
       int got = enet_host_check_events(host_, &event);
       if (got == 0) {
+        if (reads >= kMinSocketReads && (MonotonicMicros() > until || LinksHoldMuchUnsent())) return;
+        // What the acknowledgements of the last read made room for goes
+        // out with this one.
+        HandQueuedOnAllLinks();
         got = enet_host_service(host_, &event, 0);
         ++reads;
       }
@@ -401,8 +443,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
         ++events;
         continue;
       }
-      if ((reads >= kMinSocketReads && MonotonicMicros() > until) || !SocketHoldsData()) return;
+      if (!SocketHoldsData()) return;
     }
+  }
+
+  bool LinksHoldMuchUnsent() const {
+    size_t handed = 0;
+    for (const RLinkLoad& load : loads_) handed += load.handed;
+    return handed > kMaxLinkOutgoingBytes;
   }
 
   bool SocketHoldsData() const {
@@ -509,6 +557,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   void CloseHost() {
+    ForgetQueued();
     if (host_ != nullptr) {
       Hosts().erase(host_);
       enet_host_destroy(host_);
@@ -773,7 +822,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     }
     if (message.type == EControl::kLeave) {
       DropPeer(peer);
-      enet_peer_disconnect_later(peer, 0);
+      DisconnectLater(peer);
     }
     return true;
   }
@@ -807,7 +856,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     }
     SendControl(peer, answer);
     if (answer.type != EControl::kWelcome) {
-      enet_peer_disconnect_later(peer, 0);
+      DisconnectLater(peer);
       return;
     }
     SendPlayerList();
@@ -832,7 +881,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
       RControl refuse;
       refuse.type = EControl::kRefuse;
       SendControl(peer, refuse);
-      enet_peer_disconnect_later(peer, 0);
+      DisconnectLater(peer);
       return;
     }
     // A player holds one join: a newer one (its earlier link lost) takes
@@ -864,7 +913,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
       RControl refuse;
       refuse.type = EControl::kRefuse;
       SendControl(peer, refuse);
-      enet_peer_disconnect_later(peer, 0);
+      DisconnectLater(peer);
     }
   }
 
@@ -1156,8 +1205,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     for (auto& [peer, id] : peer_ids_) {
       if (!receives(peer, id)) continue;
       if (!LinkTakes(peer, bytes.size()) || !SendBytes(peer, bytes, guaranteed, false)) Drop();
+      relayed_ = true;
     }
-    enet_host_flush(host_);
     // Players that have not yet come back after a migration get their
     // guaranteed messages once they do.
     for (uint32_t id : awaited) {
@@ -1220,21 +1269,82 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return SendBytes(peer, EncodeControl(message), guaranteed);
   }
 
+  // Sends on the link: ENet takes the packet now when the link's queue is
+  // empty and ENet holds less than its share of the link, else it waits
+  // in the queue. False, nothing kept, when the link cannot take it.
   bool SendBytes(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool guaranteed, bool flush = true) {
+    if (peer->state != ENET_PEER_STATE_CONNECTED || bytes.size() > host_->maximumPacketSize) return false;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (packet == nullptr) return false;
     RLinkLoad& load = Load(peer);
-    if (enet_peer_send(peer, guaranteed ? kGuaranteedChannel : kQuickChannel, packet) != 0) {
-      enet_packet_destroy(packet);
-      return false;
+    const enet_uint8 channel = guaranteed ? kGuaranteedChannel : kQuickChannel;
+    if (load.queued.empty() && load.handed + packet->dataLength <= kMaxLinkHandedBytes) {
+      if (!Hand(peer, channel, packet)) {
+        enet_packet_destroy(packet);
+        return false;
+      }
+    } else {
+      load.queued.push_back({packet, channel, peer->connectID});
+      packet->freeCallback = ReleaseCounted;
     }
-    // Counted once ENet holds it: a packet ENet refused goes without counting.
+    // Counted once the link holds it: a packet ENet refused goes without
+    // counting.
     load.outgoing += packet->dataLength;
     load.sent.emplace_back(packet, packet->dataLength);
     packet->userData = &load;
-    packet->freeCallback = ReleaseOutgoing;
     if (flush) enet_host_flush(host_);
     return true;
+  }
+
+  bool Hand(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet) {
+    if (enet_peer_send(peer, channel, packet) != 0) return false;
+    RLinkLoad& load = Load(peer);
+    load.handed += packet->dataLength;
+    packet->userData = &load;
+    packet->freeCallback = ReleaseOutgoing;
+    return true;
+  }
+
+  // Hands ENet what waits in the link's queue, in order, while it holds less
+  // than its share (everything, with all set: the link is about to close and
+  // ENet sends what it holds first). What was queued for a link that has
+  // ended since is let go of. True when ENet took something.
+  bool HandQueued(ENetPeer* peer, bool all = false) {
+    RLinkLoad& load = Load(peer);
+    bool handed = false;
+    while (!load.queued.empty()) {
+      const RLinkLoad::RQueued next = load.queued.front();
+      const bool current = next.connect_id == peer->connectID && peer->state == ENET_PEER_STATE_CONNECTED;
+      if (current && !all && load.handed + next.packet->dataLength > kMaxLinkHandedBytes) break;
+      load.queued.pop_front();
+      if (current && Hand(peer, next.channel, next.packet)) handed = true;
+      else enet_packet_destroy(next.packet);
+    }
+    return handed;
+  }
+
+  // Hands on what waits in every link's queue as far as ENet has room.
+  bool HandQueuedOnAllLinks() {
+    bool handed = false;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+      if (!loads_[i].queued.empty()) handed = HandQueued(&host_->peers[i]) || handed;
+    return handed;
+  }
+
+  // Closes the link once what it holds has gone out, queue and all.
+  void DisconnectLater(ENetPeer* peer) {
+    HandQueued(peer, true);
+    enet_peer_disconnect_later(peer, 0);
+  }
+
+  // Lets go of what waits in the links' queues (the host is closing).
+  void ForgetQueued() {
+    for (RLinkLoad& load : loads_)
+      while (!load.queued.empty()) {
+        ENetPacket* packet = load.queued.front().packet;
+        load.queued.pop_front();
+        enet_packet_destroy(packet);
+      }
   }
 
   // Puts a message for this end's player into the wait; false, nothing kept,
@@ -1301,6 +1411,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
   std::array<RLinkLoad, kMaxPeers> loads_{};
   // What this service has read, from all links and from each.
   size_t read_this_service_ = 0;
+  // Messages were handed to links and wait for the service's one flush.
+  bool relayed_ = false;
   std::array<size_t, kMaxPeers> read_from_{};
   // The time that has counted against stalled links, and the last service.
   int64_t serviced_millis_ = 0;

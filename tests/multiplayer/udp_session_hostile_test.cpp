@@ -1,6 +1,7 @@
 // The UDP session service against hostile ends on the loopback address: links
 // that speak our protocol by hand (a forged join, links that never join,
 // packets that never finish) and a host that vanishes without a word.
+#include <dlfcn.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -942,11 +943,43 @@ TEST_F(UdpHostile, SearchAnswersAreRationedPerSource) {
   EXPECT_LT(answers, 20) << "answered every search";
 }
 
+// ENet walks every piece each link of a host holds unsent whenever it sends
+// (on every service and flush): the longest such queue the host's links had
+// at any send while the test watched the host's own service. The two calls
+// are taken over here and passed on to ENet's own.
+thread_local bool watching_host = false;
+size_t most_unsent_pieces = 0;
+
+void WatchUnsentPieces(ENetHost* host) {
+  if (!watching_host) return;
+  for (size_t i = 0; i < host->peerCount; ++i)
+    most_unsent_pieces = std::max(most_unsent_pieces, enet_list_size(&host->peers[i].outgoingCommands));
+}
+
+}  // namespace
+
+extern "C" int enet_host_service(ENetHost* host, ENetEvent* event, enet_uint32 timeout) {
+  static const auto real = reinterpret_cast<int (*)(ENetHost*, ENetEvent*, enet_uint32)>(
+      dlsym(RTLD_NEXT, "enet_host_service"));
+  WatchUnsentPieces(host);
+  return real(host, event, timeout);
+}
+
+extern "C" void enet_host_flush(ENetHost* host) {
+  static const auto real = reinterpret_cast<void (*)(ENetHost*)>(dlsym(RTLD_NEXT, "enet_host_flush"));
+  WatchUnsentPieces(host);
+  real(host);
+}
+
+namespace {
+
 // Six members write the longest shared values as fast as their links take
 // them while the host's game steps and sends an honest member one message a
 // step: a step hands on only so much of the flood, so the host's messages
 // come through between a bounded number of flood values, and the host keeps
-// stepping (its rate is shown, not judged).
+// stepping (its rate is shown, not judged). Every send of the host walks the
+// pieces its links hold unsent: those stay few whatever the flood, so the
+// host's step stays short.
 TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
   uint32_t host_id = 0, honest_id = 0;
   auto host = Host(host_id);
@@ -997,8 +1030,11 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
   const int64_t start = platform::MonotonicMicros();
   int64_t stepped = 0;
   auto flooding_on = [&] { return steps < 40 || flood_total < 200; };
+  most_unsent_pieces = 0;
   while ((stepped == 0 || marks < sent) && platform::MonotonicMicros() - start < 240000000) {
+    watching_host = true;
     host->Service();
+    watching_host = false;
     if (stepped == 0) {
       ++steps;
       TMess mark;
@@ -1031,11 +1067,15 @@ TEST_F(UdpHostile, FloodingMembersLeaveTheHostStepping) {
   flooding.join();
   std::printf("[ figure ] host: %d steps in %.1f s with 6 flooding members (%.1f steps/s); %d of %d marks arrived\n",
               steps, seconds, seconds > 0 ? steps / seconds : 0.0, marks, sent);
-  std::printf("[ figure ] host without a flood: %.1f steps/s\n", quiet_rate);
+  std::printf("[ figure ] host without a flood: %.1f steps/s; at most %zu pieces unsent on a link of the host\n",
+              quiet_rate, most_unsent_pieces);
   EXPECT_NE(stepped, 0) << "the flood never got under way";
   EXPECT_EQ(marks, sent);
   EXPECT_LE(most_between, 64) << "flood values handed on in one step of the host";
   EXPECT_EQ(host->Dropped(), 0u) << "the flood waits in its links; nothing it sent is dropped";
+  // ENet holds about 256 KB of a link's sends at a time, some 190 pieces of
+  // the longest messages; all that a link may hold (2 MB) would be 1,500.
+  EXPECT_LE(most_unsent_pieces, 400u) << "pieces one of the host's links held unsent at a send";
 }
 
 }  // namespace
