@@ -11,7 +11,12 @@
 //            key each, as the budget lets games write;
 //   shape 2: the line budget, 4 Mi short values under one key.
 // The file is touched before each read, so each read parses it afresh as a
-// new process would.
+// new process would. The baseline reads into a fresh buffer each time, as a
+// new process would too.
+//
+// Memory: "peak_MB" is how far the process's peak resident size rose above
+// its size at the start of that benchmark (the peak is reset there through
+// /proc/self/clear_refs; 0 where the system does not allow it).
 //
 // The store lives in a fresh folder under the system's temporary folder,
 // removed at the end.
@@ -20,9 +25,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +71,29 @@ void Touch(int64_t n) {
   utimensat(AT_FDCWD, platform::KeyStoreFile(KeyRoot::CurrentUser).c_str(), times, 0);
 }
 
+// A field of /proc/self/status in MB ("VmHWM", "VmRSS"); 0 when unknown.
+double StatusMB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+  return 0;
+}
+
+// The peak resident size is reset to the present one at construction; Rise
+// is how far it has gone above that since.
+class CPeakRise {
+ public:
+  CPeakRise() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_ = StatusMB("VmRSS");
+  }
+  double Rise() const { return std::max(0.0, StatusMB("VmHWM") - start_); }
+
+ private:
+  double start_ = 0;
+};
+
 void Shapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"shape"});
   for (int64_t shape : {0, 1, 2}) b->Args({shape});
@@ -72,18 +102,23 @@ void Shapes(benchmark::internal::Benchmark* b) {
 
 void StartupBaseline(benchmark::State& state) {
   MakeStore(state.range(0));
-  std::vector<uint8_t> bytes;
+  size_t size = 0;
+  const CPeakRise peak;
   for (auto _ : state) {
+    std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(platform::KeyStoreFile(KeyRoot::CurrentUser), bytes))
       state.SkipWithError("the store cannot be read");
+    size = bytes.size();
   }
-  state.counters["MB"] = double(bytes.size()) / 1e6;
+  state.counters["MB"] = double(size) / 1e6;
+  state.counters["peak_MB"] = peak.Rise();
   state.SetLabel("the file's bytes read");
 }
 
 void StartupSecureMode(benchmark::State& state) {
   MakeStore(state.range(0));
   int64_t n = 0;
+  const CPeakRise peak;
   for (auto _ : state) {
     state.PauseTiming();
     Touch(++n);
@@ -91,6 +126,7 @@ void StartupSecureMode(benchmark::State& state) {
     ReadSecureMode();
     if (!g_run.secure_mode) state.SkipWithError("the preference was not read");
   }
+  state.counters["peak_MB"] = peak.Rise();
   state.SetLabel("secure mode read at start-up");
 }
 
