@@ -23,6 +23,7 @@
 #if __has_include(<benchmark/benchmark.h>)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -135,7 +136,14 @@ BENCHMARK(StartupSecureMode)->Apply(Shapes);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWithOwnStore(argc, argv, "bench_key_store_startup"); }
+int main(int argc, char** argv) {
+  // A fixed threshold: large blocks are mapped afresh each time and given
+  // back when freed, as in the new process whose start-up this measures
+  // (by default the allocator would keep them after the first free, and
+  // later reads would find their memory already touched).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  return RunWithOwnStore(argc, argv, "bench_key_store_startup");
+}
 
 #else
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -261,6 +262,7 @@ bool ParseQuotedName(std::string_view s, size_t& i, std::string& scratch, std::s
 // The whole file in memory, as the line reader reads it.
 class CBytesWindow {
  public:
+  static constexpr bool kStreams = false;
   explicit CBytesWindow(const std::string& bytes) : s_(bytes) {}
   bool Has(size_t i) const { return i < s_.size(); }
   unsigned char Byte(size_t i) const { return static_cast<unsigned char>(s_[i]); }
@@ -279,30 +281,82 @@ class CBytesWindow {
 // call that reads on (Has or Find past what is held).
 class CStreamWindow {
  public:
+  static constexpr bool kStreams = true;
   CStreamWindow(int fd, uint64_t byte_limit, uint64_t line_limit)
       : fd_(fd), byte_limit_(byte_limit), line_limit_(line_limit) {}
+  ~CStreamWindow() { std::free(buf_); }
+  CStreamWindow(const CStreamWindow&) = delete;
+  CStreamWindow& operator=(const CStreamWindow&) = delete;
+
   bool Has(size_t i) {
     while (i >= base_ + filled_)
       if (!Load()) return false;
     return true;
   }
   unsigned char Byte(size_t i) const { return static_cast<unsigned char>(buf_[i - base_]); }
-  std::string_view View(size_t begin, size_t size) const { return std::string_view(buf_.data() + (begin - base_), size); }
+  std::string_view View(size_t begin, size_t size) const { return std::string_view(buf_ + (begin - base_), size); }
   size_t Find(char c, size_t from) {
     for (size_t at = from;;) {
       if (at < base_ + filled_) {
-        const void* hit = memchr(buf_.data() + (at - base_), c, base_ + filled_ - at);
-        if (hit) return base_ + size_t(static_cast<const char*>(hit) - buf_.data());
+        const void* hit = memchr(buf_ + (at - base_), c, base_ + filled_ - at);
+        if (hit) return base_ + size_t(static_cast<const char*>(hit) - buf_);
       }
       at = std::max(at, base_ + filled_);
       if (!Load()) return std::string::npos;
     }
   }
+  // Whether the line from begin holds no line end within its first size
+  // bytes (then they are held); reads no further than that.
+  bool LongerThan(size_t begin, size_t size) {
+    Release(begin);
+    for (size_t at = begin; at < begin + size;) {
+      const size_t held = std::min(base_ + filled_, begin + size);
+      if (at < held && memchr(buf_ + (at - base_), '\n', held - at)) return false;
+      at = std::max(at, held);
+      if (at < begin + size && !Load()) return false;
+    }
+    return true;
+  }
+  // Reads on from from to the next c without holding what it passes, but
+  // its last tail_size bytes, which go to tail; the offset of c, or npos at
+  // the end of the file.
+  size_t SkipTo(char c, size_t from, std::string& tail, size_t tail_size) {
+    for (size_t at = from;;) {
+      if (at < base_ + filled_) {
+        const void* hit = memchr(buf_ + (at - base_), c, base_ + filled_ - at);
+        if (hit) {
+          const size_t found = base_ + size_t(static_cast<const char*>(hit) - buf_);
+          const size_t first = std::max(from, found > tail_size ? found - tail_size : 0);
+          tail.assign(View(first, found - first));
+          return found;
+        }
+      }
+      at = std::max(at, base_ + filled_);
+      Release(std::max(from, at > tail_size ? at - tail_size : 0));
+      if (!Load()) {
+        const size_t first = std::max(from, End() > tail_size ? End() - tail_size : 0);
+        tail.assign(View(first, End() - first));
+        return std::string::npos;
+      }
+    }
+  }
+  // Reads again from begin, which is past what was released.
+  void Rewind(size_t begin) {
+    if (failed_) return;
+    if (lseek(fd_, off_t(begin), SEEK_SET) < 0) {
+      done_ = failed_ = true;
+      return;
+    }
+    base_ = keep_ = begin;
+    filled_ = 0;
+    done_ = false;
+  }
   // Once reading has ended: the file's size.
   size_t End() const { return base_ + filled_; }
   // Bytes before this offset are not asked for again.
   void Release(size_t before) { keep_ = std::max(keep_, before); }
-  // A read error, or the file past its limits (of bytes or of line ends).
+  // A read error, too little memory, or the file past its limits (of bytes
+  // or of line ends).
   bool Failed() const { return failed_; }
   // Reads what is left, so that a file past its limits is seen as such.
   void ReadToEnd() {
@@ -315,26 +369,40 @@ class CStreamWindow {
 
   // Reads on behind what is held, first dropping what lies before keep_, or
   // making the buffer larger when all it holds is still needed. False at the
-  // end of the file, on an error and past the limits.
+  // end of the file, on an error and past the limits. The buffer grows by
+  // realloc, which moves the pages of a large block rather than copying them,
+  // and is never cleared first: fresh memory is most of what a long line costs.
   bool Load() {
     if (done_) return false;
     const size_t drop = std::min(keep_ > base_ ? keep_ - base_ : 0, filled_);
     if (drop > 0) {
-      memmove(buf_.data(), buf_.data() + drop, filled_ - drop);
+      memmove(buf_, buf_ + drop, filled_ - drop);
       filled_ -= drop;
       base_ += drop;
     }
-    if (filled_ == buf_.size()) buf_.resize(std::max(buf_.size() * 2, kChunk));
+    if (filled_ == capacity_) {
+      const size_t grown = std::max(capacity_ * 2, kChunk);
+      char* bigger = static_cast<char*>(std::realloc(buf_, grown));
+      if (!bigger) {
+        done_ = failed_ = true;
+        return false;
+      }
+      buf_ = bigger;
+      capacity_ = grown;
+    }
     ssize_t n;
-    do n = read(fd_, buf_.data() + filled_, buf_.size() - filled_);
+    do n = read(fd_, buf_ + filled_, capacity_ - filled_);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
       done_ = true;
       failed_ = n < 0;
       return false;
     }
-    line_ends_ += uint64_t(std::count(buf_.data() + filled_, buf_.data() + filled_ + n, '\n'));
+    // Line ends are counted once, whatever is read again.
+    const size_t fresh = std::min(size_t(n), base_ + filled_ + size_t(n) - std::min(counted_, base_ + filled_ + size_t(n)));
+    line_ends_ += uint64_t(std::count(buf_ + filled_ + (size_t(n) - fresh), buf_ + filled_ + n, '\n'));
     filled_ += size_t(n);
+    counted_ = std::max(counted_, base_ + filled_);
     if (base_ + filled_ > byte_limit_ || line_ends_ > line_limit_) {  // grown since it was looked at
       done_ = failed_ = true;
       return false;
@@ -344,19 +412,28 @@ class CStreamWindow {
 
   int fd_;
   uint64_t byte_limit_, line_limit_;
-  std::string buf_;
+  char* buf_ = nullptr;
+  size_t capacity_ = 0;
   size_t base_ = 0;    // the file offset of buf_[0]
   size_t filled_ = 0;  // the bytes of buf_ that hold the file
   size_t keep_ = 0;
+  size_t counted_ = 0;  // line ends are counted up to this offset
   uint64_t line_ends_ = 0;
   bool done_ = false, failed_ = false;
 };
 
+// A line longer than this, in a single-byte file read as a stream, is first
+// looked at by its first and last bytes only.
+constexpr size_t kLongLine = size_t(256) << 10, kLongLineEnds = 4096;
+
 // Reads the lines of a store file of the given root from w, in order, and
 // hands each to take. encoding and crlf are set from the file's first bytes
-// and its first line end.
-template <typename Window, typename Take>
-void ReadLines(Window& w, KeyRoot root, CKeyStoreText::Encoding& encoding, bool& crlf, Take take) {
+// and its first line end. A stream may pass a long line without holding it:
+// skip(head, tail, in_block) is given its first and last bytes (without the
+// line end) and says whether the line can be passed without being taken,
+// setting in_block as the line would; else the line is read whole.
+template <typename Window, typename Take, typename Skip>
+void ReadLines(Window& w, KeyRoot root, CKeyStoreText::Encoding& encoding, bool& crlf, Take take, Skip skip) {
   using Encoding = CKeyStoreText::Encoding;
   encoding = Encoding::Bytes;
   if (w.Has(1) && w.Byte(0) == 0xFF && w.Byte(1) == 0xFE) encoding = Encoding::Utf16Le;
@@ -423,8 +500,20 @@ void ReadLines(Window& w, KeyRoot root, CKeyStoreText::Encoding& encoding, bool&
 
   bool seen_end = false;
   bool in_block = false;  // below a key line this file's root reads
-  std::string name_scratch, joined;
+  std::string name_scratch, joined, head, tail;
   for (size_t pos = 0; w.Has(pos);) {
+    if constexpr (Window::kStreams) {
+      if (!wide && pos > 0 && w.LongerThan(pos, kLongLine)) {
+        head.assign(w.View(pos, kLongLineEnds));
+        const size_t lf = w.SkipTo('\n', pos, tail, kLongLineEnds);
+        if (skip(std::string_view(head), std::string_view(tail), in_block)) {
+          pos = lf == std::string::npos ? w.End() : lf + 1;
+          continue;
+        }
+        w.Rewind(pos);
+        if (!w.Has(pos)) break;
+      }
+    }
     const RPhysicalLine line = line_at(pos);
     pos = line.end;
     bool lossy = false;
@@ -563,7 +652,7 @@ void CKeyStoreText::Parse() {
       values_.push_back({span_of(line.name, line.name_at), span_of(line.value, line.value_at)});
     }
     records_.push_back(r);
-  });
+  }, [](std::string_view, std::string_view, bool&) { return false; });
 }
 
 std::string_view CKeyStoreText::SpanText(const RTextSpan& span) const {
@@ -1103,6 +1192,35 @@ const RKeyValue* RKeyStoreKeyScan::Find(const std::string& name) const {
   return nullptr;
 }
 
+namespace {
+
+// Whether a scan of one key may pass a long line, known by its first bytes
+// (head) and last (tail), without reading it whole: a key line, of which
+// only its root counts, as its path is far longer than any key asked for
+// (in_key and in_block become what it makes them); and, outside the key's
+// blocks, a value line that does not go on over the next lines, or any
+// other line. False where the ends do not tell: the line is then read whole.
+bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bool& in_key, bool& in_block) {
+  const size_t front = head.find_first_not_of(" \t"), back = tail.find_last_not_of(" \t\r");
+  if (front == std::string_view::npos || back == std::string_view::npos) return false;
+  if (head[front] == '[' && tail[back] == ']') {
+    const size_t path = head.find_first_not_of("\\/", front + 1);
+    if (path == std::string_view::npos || head.size() - path < 8) return false;
+    if (back == 0 || tail.find_last_not_of("\\/", back - 1) == std::string_view::npos) return false;
+    const std::string_view rest = head.substr(path);
+    const size_t separator = rest.find_first_of("\\/");
+    const bool root_named = IsRootName(rest);
+    in_block = !root_named || (separator != std::string_view::npos && SameText(rest.substr(0, separator), RootName(root)));
+    in_key = false;
+    return true;
+  }
+  if (in_key) return false;
+  if (in_block && (head[front] == '"' || head[front] == '@')) return tail[back] != '\\';
+  return true;
+}
+
+}  // namespace
+
 RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std::vector<std::string>& names) {
   RKeyStoreKeyScan scan;
   int fd = -1;
@@ -1132,6 +1250,8 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
       if (it == scan.values.end()) it = scan.values.insert(scan.values.end(), {name, RKeyValue()});
       it->second = ValueOfText(line.value);
     }
+  }, [&](std::string_view head, std::string_view tail, bool& in_block) {
+    return wanted.size() < kLongLine / 2 && PassLongLine(head, tail, root, in_key, in_block);
   });
   window.ReadToEnd();
   close(fd);
