@@ -10,6 +10,9 @@
 //   shape 1: the file budget, 256 MB, filled with 16 MB string values, one
 //            key each, as the budget lets games write;
 //   shape 2: the line budget, 4 Mi short values under one key.
+// Beside it, what a game's first registry call then pays: the whole file
+// read and parsed.
+//
 // The file is touched before each read, so each read parses it afresh as a
 // new process would. The baseline reads into a fresh buffer each time, as a
 // new process would too.
@@ -116,7 +119,10 @@ void StartupBaseline(benchmark::State& state) {
   state.SetLabel("the file's bytes read");
 }
 
-void StartupSecureMode(benchmark::State& state) {
+// Times read on the store as a new process finds it (touched first, so no
+// parse is kept from before); read returns false when it found nothing.
+template <typename Read>
+void TimeFreshReads(benchmark::State& state, const char* label, Read read) {
   MakeStore(state.range(0));
   int64_t n = 0;
   const CPeakRise peak;
@@ -124,15 +130,31 @@ void StartupSecureMode(benchmark::State& state) {
     state.PauseTiming();
     Touch(++n);
     state.ResumeTiming();
-    ReadSecureMode();
-    if (!g_run.secure_mode) state.SkipWithError("the preference was not read");
+    if (!read()) state.SkipWithError("the preference was not read");
   }
   state.counters["peak_MB"] = peak.Rise();
-  state.SetLabel("secure mode read at start-up");
+  state.SetLabel(label);
+}
+
+void StartupSecureMode(benchmark::State& state) {
+  TimeFreshReads(state, "secure mode read at start-up", [] {
+    ReadSecureMode();
+    return g_run.secure_mode;
+  });
+}
+
+// A game's first registry call after start-up, which reads the whole file.
+void FirstRegistryRead(benchmark::State& state) {
+  TimeFreshReads(state, "first registry read", [] {
+    platform::RKeyValue value;
+    return platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\Version 8\\Preferences", "Warning",
+                                       value);
+  });
 }
 
 BENCHMARK(StartupBaseline)->Apply(Shapes);
 BENCHMARK(StartupSecureMode)->Apply(Shapes);
+BENCHMARK(FirstRegistryRead)->Apply(Shapes);
 
 }  // namespace
 
