@@ -10,19 +10,30 @@
 //   shape 1: the file budget, 256 MB, filled with 16 MB string values, one
 //            key each, as the budget lets games write;
 //   shape 2: the line budget, 4 Mi short values under one key.
+// Beside it, what a game's first registry call then pays: the whole file
+// read and parsed.
+//
 // The file is touched before each read, so each read parses it afresh as a
-// new process would.
+// new process would. The baseline reads into a fresh buffer each time, as a
+// new process would too.
+//
+// Memory: "peak_MB" is how far the process's peak resident size rose above
+// its size at the start of that benchmark (the peak is reset there through
+// /proc/self/clear_refs; 0 where the system does not allow it).
 //
 // The store lives in a fresh folder under the system's temporary folder,
 // removed at the end.
 #if __has_include(<benchmark/benchmark.h>)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +75,29 @@ void Touch(int64_t n) {
   utimensat(AT_FDCWD, platform::KeyStoreFile(KeyRoot::CurrentUser).c_str(), times, 0);
 }
 
+// A field of /proc/self/status in MB ("VmHWM", "VmRSS"); 0 when unknown.
+double StatusMB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+  return 0;
+}
+
+// The peak resident size is reset to the present one at construction; Rise
+// is how far it has gone above that since.
+class CPeakRise {
+ public:
+  CPeakRise() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_ = StatusMB("VmRSS");
+  }
+  double Rise() const { return std::max(0.0, StatusMB("VmHWM") - start_); }
+
+ private:
+  double start_ = 0;
+};
+
 void Shapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"shape"});
   for (int64_t shape : {0, 1, 2}) b->Args({shape});
@@ -72,34 +106,66 @@ void Shapes(benchmark::internal::Benchmark* b) {
 
 void StartupBaseline(benchmark::State& state) {
   MakeStore(state.range(0));
-  std::vector<uint8_t> bytes;
+  size_t size = 0;
+  const CPeakRise peak;
   for (auto _ : state) {
+    std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(platform::KeyStoreFile(KeyRoot::CurrentUser), bytes))
       state.SkipWithError("the store cannot be read");
+    size = bytes.size();
   }
-  state.counters["MB"] = double(bytes.size()) / 1e6;
+  state.counters["MB"] = double(size) / 1e6;
+  state.counters["peak_MB"] = peak.Rise();
   state.SetLabel("the file's bytes read");
 }
 
-void StartupSecureMode(benchmark::State& state) {
+// Times read on the store as a new process finds it (touched first, so no
+// parse is kept from before); read returns false when it found nothing.
+template <typename Read>
+void TimeFreshReads(benchmark::State& state, const char* label, Read read) {
   MakeStore(state.range(0));
   int64_t n = 0;
+  const CPeakRise peak;
   for (auto _ : state) {
     state.PauseTiming();
     Touch(++n);
     state.ResumeTiming();
-    ReadSecureMode();
-    if (!g_run.secure_mode) state.SkipWithError("the preference was not read");
+    if (!read()) state.SkipWithError("the preference was not read");
   }
-  state.SetLabel("secure mode read at start-up");
+  state.counters["peak_MB"] = peak.Rise();
+  state.SetLabel(label);
+}
+
+void StartupSecureMode(benchmark::State& state) {
+  TimeFreshReads(state, "secure mode read at start-up", [] {
+    ReadSecureMode();
+    return g_run.secure_mode;
+  });
+}
+
+// A game's first registry call after start-up, which reads the whole file.
+void FirstRegistryRead(benchmark::State& state) {
+  TimeFreshReads(state, "first registry read", [] {
+    platform::RKeyValue value;
+    return platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\Version 8\\Preferences", "Warning",
+                                       value);
+  });
 }
 
 BENCHMARK(StartupBaseline)->Apply(Shapes);
 BENCHMARK(StartupSecureMode)->Apply(Shapes);
+BENCHMARK(FirstRegistryRead)->Apply(Shapes);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWithOwnStore(argc, argv, "bench_key_store_startup"); }
+int main(int argc, char** argv) {
+  // A fixed threshold: large blocks are mapped afresh each time and given
+  // back when freed, as in the new process whose start-up this measures
+  // (by default the allocator would keep them after the first free, and
+  // later reads would find their memory already touched).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  return RunWithOwnStore(argc, argv, "bench_key_store_startup");
+}
 
 #else
 #include <cstdio>

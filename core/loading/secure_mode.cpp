@@ -17,10 +17,10 @@ constexpr const char* kPreferencesKey = "\\Software\\Vantrel\\Version 8\\Prefere
 // A value of the preference key as a flag; false when it is missing. A value
 // that is there but cannot be read as a number is said on standard error
 // (the person who set it believes secure mode on) and counts as missing.
-bool ReadPreferenceFlag(const char* name, bool& flag) {
-  platform::RKeyValue value;
-  if (!platform::KeyStoreReadValue(KeyRoot::CurrentUser, kPreferencesKey, name, value)) return false;
-  if (platform::KeyValueAsFlag(value, flag)) return true;
+bool PreferenceFlag(const platform::RKeyStoreKeyScan& key, const char* name, bool& flag) {
+  const platform::RKeyValue* value = key.Find(name);
+  if (!value) return false;
+  if (platform::KeyValueAsFlag(*value, flag)) return true;
   std::fprintf(stderr,
                "The secure-mode preference \"%s\" in %s cannot be read as a number and is ignored; write it as "
                "\"%s\"=dword:00000001 under [HKEY_CURRENT_USER%s].\n",
@@ -32,9 +32,14 @@ bool ReadPreferenceFlag(const char* name, bool& flag) {
 
 void ReadSecureMode() {
   g_run.secure_mode = false;
+  // One pass over the store that keeps nothing but this key's answers: the
+  // store is shared by every game and may be hundreds of megabytes, and a
+  // game that never uses the registry should not pay for reading it whole.
+  const platform::RKeyStoreKeyScan key =
+      platform::KeyStoreScanKey(KeyRoot::CurrentUser, kPreferencesKey, {"Warning", "VantrelRunning"});
   // A store that is there but cannot be read may hold the preference; the
   // person who set it believes secure mode on, so it stays on.
-  if (platform::KeyStoreState(KeyRoot::CurrentUser) == platform::KeyStoreFileState::Unreadable) {
+  if (key.state == platform::KeyStoreFileState::Unreadable) {
     g_run.secure_mode = true;
     std::fprintf(stderr,
                  "The settings file %s cannot be read (it is not a regular file, is too large, is a link "
@@ -43,10 +48,10 @@ void ReadSecureMode() {
     return;
   }
   // A missing key leaves the flag off; the key is never created.
-  if (!platform::KeyStoreKeyExists(KeyRoot::CurrentUser, kPreferencesKey)) return;
+  if (!key.key_exists) return;
   bool warning = false, running = true;
-  if (!ReadPreferenceFlag("Warning", warning)) {
-    if (platform::KeyStoreKeyHasUnreadLines(KeyRoot::CurrentUser, kPreferencesKey))
+  if (!PreferenceFlag(key, "Warning", warning)) {
+    if (key.has_unread_lines)
       std::fprintf(stderr,
                    "The secure-mode preference key [HKEY_CURRENT_USER%s] in %s holds lines that cannot be read; "
                    "secure mode is off.\n",
@@ -54,8 +59,7 @@ void ReadSecureMode() {
     return;
   }
   g_run.secure_mode = warning;
-  if (g_run.secure_mode && ReadPreferenceFlag("VantrelRunning", running) && !running)
-    g_run.secure_mode = false;
+  if (g_run.secure_mode && PreferenceFlag(key, "VantrelRunning", running) && !running) g_run.secure_mode = false;
 }
 
 bool EnterGameFolder() {

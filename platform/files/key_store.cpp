@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -45,6 +47,16 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Two key paths alike but for case and the kind of separator.
+bool SameKeyPath(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(IsSeparator(a[i]) && IsSeparator(b[i])) && strncasecmp(&a[i], &b[i], 1) != 0) return false;
+  return true;
+}
 
 // Without the blanks around it, and without a CR before the line's LF.
 std::string_view Trim(std::string_view s) {
@@ -170,8 +182,6 @@ RKeyValue ValueOfText(std::string_view text) {
   return v;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // Without the separators of either kind at its ends.
 std::string_view TrimSeparators(std::string_view path) {
   size_t a = 0, b = path.size();
@@ -206,39 +216,244 @@ struct RPhysicalLine {
   bool terminated = false;
 };
 
-}  // namespace
+constexpr size_t kNotInFile = std::string::npos;
 
-// Normalised key path: no leading or trailing separators, "\" separators.
-static std::string NormaliseKeyPath(const std::string& key) { return WithBackslashes(TrimSeparators(key)); }
+enum class ELineKind : uint8_t { Other, ForeignKey, Key, Value };
 
-// ---- one file
+// One line as the reader takes it, or one value continued over several
+// lines. Its views are good only while the line is handed over; where they
+// are bytes of the file their offsets in it are given too, so a parse that
+// keeps the file keeps offsets, not copies.
+struct RReadLine {
+  RPhysicalLine raw;  // continuation lines included
+  ELineKind kind = ELineKind::Other;
+  bool unread = false;      // Other inside a read block: neither blank nor a comment
+  bool blank = false;       // only blanks
+  bool root_named = false;  // a key line whose path starts with a root's name
+  std::string_view key;     // Key: the path without the root's name; may use '/'
+  size_t key_at = kNotInFile;
+  std::string_view name;  // Value: the name, unescaped
+  size_t name_at = kNotInFile;
+  std::string_view value;  // Value: the text after "=", continuation lines joined
+  size_t value_at = kNotInFile;
+};
 
-CKeyStoreText::CKeyStoreText(std::string bytes, KeyRoot root) : source_(std::move(bytes)), root_(root) { Parse(); }
-
-void CKeyStoreText::Parse() {
-  const std::string& s = source_;
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  if (s.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) encoding_ = Encoding::Utf16Le;
-  if (s.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) encoding_ = Encoding::Utf16Be;
-  const bool wide = encoding_ != Encoding::Bytes;
-  const auto unit = [&](size_t i) -> char32_t {
-    return encoding_ == Encoding::Utf16Le ? char32_t(byte(i) | byte(i + 1) << 8) : char32_t(byte(i) << 8 | byte(i + 1));
-  };
-  // A trailing half of a unit: lines written after it would be read out of
-  // step, so such a file is kept as it is.
-  odd_ = wide && s.size() % 2 != 0;
-
-  // The line that starts at begin (past the end: none).
-  const auto line_at = [&](size_t begin) {
-    RPhysicalLine line{begin, s.size(), false};
-    if (!wide) {
-      const size_t lf = s.find('\n', begin);
-      if (lf != std::string::npos) line = {begin, lf + 1, true};
-      return line;
+// A quoted name starting at s[i] == '"', as ParseQuoted reads it; i ends
+// past the closing quote. A name without escapes is a view of s (at is its
+// offset in s), else it is unescaped into scratch.
+bool ParseQuotedName(std::string_view s, size_t& i, std::string& scratch, std::string_view& name, size_t& at) {
+  if (i >= s.size() || s[i] != '"') return false;
+  const size_t open = i;
+  for (size_t j = i + 1; j < s.size(); ++j) {
+    if (s[j] == '"') {
+      name = s.substr(open + 1, j - open - 1);
+      at = open + 1;
+      i = j + 1;
+      return true;
     }
-    for (size_t i = begin == 0 ? 2 : begin; i + 1 < s.size(); i += 2)
+    if (s[j] == '\\' && j + 1 < s.size()) break;  // escaped: unescape it
+  }
+  at = kNotInFile;
+  if (!ParseQuoted(s, i, scratch)) return false;
+  name = scratch;
+  return true;
+}
+
+// The whole file in memory, as the line reader reads it.
+class CBytesWindow {
+ public:
+  static constexpr bool kStreams = false;
+  explicit CBytesWindow(const std::string& bytes) : s_(bytes) {}
+  bool Has(size_t i) const { return i < s_.size(); }
+  unsigned char Byte(size_t i) const { return static_cast<unsigned char>(s_[i]); }
+  std::string_view View(size_t begin, size_t size) const { return std::string_view(s_).substr(begin, size); }
+  size_t Find(char c, size_t from) const { return s_.find(c, from); }
+  size_t End() const { return s_.size(); }
+  void Release(size_t) {}
+
+ private:
+  const std::string& s_;
+};
+
+// A file read as the line reader goes, into a buffer that holds the line
+// being read and what follows it: the memory a scan takes is that of its
+// longest line, not of the file. Views and bytes are good until the next
+// call that reads on (Has or Find past what is held).
+class CStreamWindow {
+ public:
+  static constexpr bool kStreams = true;
+  CStreamWindow(int fd, uint64_t byte_limit, uint64_t line_limit)
+      : fd_(fd), byte_limit_(byte_limit), line_limit_(line_limit) {}
+  ~CStreamWindow() { std::free(buf_); }
+  CStreamWindow(const CStreamWindow&) = delete;
+  CStreamWindow& operator=(const CStreamWindow&) = delete;
+
+  bool Has(size_t i) {
+    while (i >= base_ + filled_)
+      if (!Load()) return false;
+    return true;
+  }
+  unsigned char Byte(size_t i) const { return static_cast<unsigned char>(buf_[i - base_]); }
+  std::string_view View(size_t begin, size_t size) const { return std::string_view(buf_ + (begin - base_), size); }
+  size_t Find(char c, size_t from) {
+    for (size_t at = from;;) {
+      if (at < base_ + filled_) {
+        const void* hit = memchr(buf_ + (at - base_), c, base_ + filled_ - at);
+        if (hit) return base_ + size_t(static_cast<const char*>(hit) - buf_);
+      }
+      at = std::max(at, base_ + filled_);
+      if (!Load()) return std::string::npos;
+    }
+  }
+  // Whether the line from begin holds no line end within its first size
+  // bytes (then they are held); reads no further than that.
+  bool LongerThan(size_t begin, size_t size) {
+    Release(begin);
+    for (size_t at = begin; at < begin + size;) {
+      const size_t held = std::min(base_ + filled_, begin + size);
+      if (at < held && memchr(buf_ + (at - base_), '\n', held - at)) return false;
+      at = std::max(at, held);
+      if (at < begin + size && !Load()) return false;
+    }
+    return true;
+  }
+  // Reads on from from to the next c without holding what it passes, but
+  // its last tail_size bytes, which go to tail; the offset of c, or npos at
+  // the end of the file.
+  size_t SkipTo(char c, size_t from, std::string& tail, size_t tail_size) {
+    for (size_t at = from;;) {
+      if (at < base_ + filled_) {
+        const void* hit = memchr(buf_ + (at - base_), c, base_ + filled_ - at);
+        if (hit) {
+          const size_t found = base_ + size_t(static_cast<const char*>(hit) - buf_);
+          const size_t first = std::max(from, found > tail_size ? found - tail_size : 0);
+          tail.assign(View(first, found - first));
+          return found;
+        }
+      }
+      at = std::max(at, base_ + filled_);
+      Release(std::max(from, at > tail_size ? at - tail_size : 0));
+      if (!Load()) {
+        const size_t first = std::max(from, End() > tail_size ? End() - tail_size : 0);
+        tail.assign(View(first, End() - first));
+        return std::string::npos;
+      }
+    }
+  }
+  // Reads again from begin, which is past what was released.
+  void Rewind(size_t begin) {
+    if (failed_) return;
+    if (lseek(fd_, off_t(begin), SEEK_SET) < 0) {
+      done_ = failed_ = true;
+      return;
+    }
+    base_ = keep_ = begin;
+    filled_ = 0;
+    done_ = false;
+  }
+  // Once reading has ended: the file's size.
+  size_t End() const { return base_ + filled_; }
+  // Bytes before this offset are not asked for again.
+  void Release(size_t before) { keep_ = std::max(keep_, before); }
+  // A read error, too little memory, or the file past its limits (of bytes
+  // or of line ends).
+  bool Failed() const { return failed_; }
+  // Reads what is left, so that a file past its limits is seen as such.
+  void ReadToEnd() {
+    Release(End());
+    while (Load()) Release(End());
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t(1) << 20;
+
+  // Reads on behind what is held, first dropping what lies before keep_, or
+  // making the buffer larger when all it holds is still needed. False at the
+  // end of the file, on an error and past the limits. The buffer grows by
+  // realloc, which moves the pages of a large block rather than copying them,
+  // and is never cleared first: fresh memory is most of what a long line costs.
+  bool Load() {
+    if (done_) return false;
+    const size_t drop = std::min(keep_ > base_ ? keep_ - base_ : 0, filled_);
+    if (drop > 0) {
+      memmove(buf_, buf_ + drop, filled_ - drop);
+      filled_ -= drop;
+      base_ += drop;
+    }
+    if (filled_ == capacity_) {
+      const size_t grown = std::max(capacity_ * 2, kChunk);
+      char* bigger = static_cast<char*>(std::realloc(buf_, grown));
+      if (!bigger) {
+        done_ = failed_ = true;
+        return false;
+      }
+      buf_ = bigger;
+      capacity_ = grown;
+    }
+    ssize_t n;
+    do n = read(fd_, buf_ + filled_, capacity_ - filled_);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      done_ = true;
+      failed_ = n < 0;
+      return false;
+    }
+    // Line ends are counted once, whatever is read again.
+    const size_t fresh = std::min(size_t(n), base_ + filled_ + size_t(n) - std::min(counted_, base_ + filled_ + size_t(n)));
+    line_ends_ += uint64_t(std::count(buf_ + filled_ + (size_t(n) - fresh), buf_ + filled_ + n, '\n'));
+    filled_ += size_t(n);
+    counted_ = std::max(counted_, base_ + filled_);
+    if (base_ + filled_ > byte_limit_ || line_ends_ > line_limit_) {  // grown since it was looked at
+      done_ = failed_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  int fd_;
+  uint64_t byte_limit_, line_limit_;
+  char* buf_ = nullptr;
+  size_t capacity_ = 0;
+  size_t base_ = 0;    // the file offset of buf_[0]
+  size_t filled_ = 0;  // the bytes of buf_ that hold the file
+  size_t keep_ = 0;
+  size_t counted_ = 0;  // line ends are counted up to this offset
+  uint64_t line_ends_ = 0;
+  bool done_ = false, failed_ = false;
+};
+
+// A line longer than this, in a single-byte file read as a stream, is first
+// looked at by its first and last bytes only.
+constexpr size_t kLongLine = size_t(256) << 10, kLongLineEnds = 4096;
+
+// Reads the lines of a store file of the given root from w, in order, and
+// hands each to take. encoding and crlf are set from the file's first bytes
+// and its first line end. A stream may pass a long line without holding it:
+// skip(head, tail, in_block) is given its first and last bytes (without the
+// line end) and says whether the line can be passed without being taken,
+// setting in_block as the line would; else the line is read whole.
+template <typename Window, typename Take, typename Skip>
+void ReadLines(Window& w, KeyRoot root, CKeyStoreText::Encoding& encoding, bool& crlf, Take take, Skip skip) {
+  using Encoding = CKeyStoreText::Encoding;
+  encoding = Encoding::Bytes;
+  if (w.Has(1) && w.Byte(0) == 0xFF && w.Byte(1) == 0xFE) encoding = Encoding::Utf16Le;
+  if (w.Has(1) && w.Byte(0) == 0xFE && w.Byte(1) == 0xFF) encoding = Encoding::Utf16Be;
+  const bool wide = encoding != Encoding::Bytes;
+  const auto unit = [&](size_t i) -> char32_t {
+    return encoding == Encoding::Utf16Le ? char32_t(w.Byte(i) | w.Byte(i + 1) << 8)
+                                         : char32_t(w.Byte(i) << 8 | w.Byte(i + 1));
+  };
+
+  // The line that starts at begin, read whole; nothing before it is read again.
+  const auto line_at = [&](size_t begin) {
+    w.Release(begin);
+    if (!wide) {
+      const size_t lf = w.Find('\n', begin);
+      return lf != std::string::npos ? RPhysicalLine{begin, lf + 1, true} : RPhysicalLine{begin, w.End(), false};
+    }
+    for (size_t i = begin == 0 ? 2 : begin; w.Has(i + 1); i += 2)
       if (unit(i) == '\n') return RPhysicalLine{begin, i + 2, true};
-    return line;
+    return RPhysicalLine{begin, w.End(), false};
   };
 
   // The text of a line in the runner's single-byte form, without its LF;
@@ -248,14 +463,14 @@ void CKeyStoreText::Parse() {
   // them (single-byte files), else npos.
   std::string decoded;
   std::string_view text;
-  size_t text_origin = std::string::npos;
+  size_t text_origin = kNotInFile;
   const auto decode = [&](const RPhysicalLine& line, bool& lossy) {
     size_t begin = line.begin, end = line.end;
-    text_origin = std::string::npos;
+    text_origin = kNotInFile;
     if (!wide) {
-      if (begin == 0 && s.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) begin = 3;
+      if (begin == 0 && w.Has(2) && w.Byte(0) == 0xEF && w.Byte(1) == 0xBB && w.Byte(2) == 0xBF) begin = 3;
       if (line.terminated) --end;
-      text = std::string_view(s).substr(begin, end > begin ? end - begin : 0);
+      text = w.View(begin, end > begin ? end - begin : 0);
       text_origin = begin;
       return;
     }
@@ -278,66 +493,63 @@ void CKeyStoreText::Parse() {
     }
     text = decoded;
   };
+  // The offset in the file of a view of text, when text is the file's bytes.
+  const auto origin_of = [&](std::string_view part) {
+    return text_origin == kNotInFile ? kNotInFile : text_origin + size_t(part.data() - text.data());
+  };
 
-  // Room for every line at once: growing the tables step by step would copy
-  // them and touch fresh memory at each step.
-  const size_t line_count = size_t(std::count(s.begin(), s.end(), '\n')) + 1;
-  records_.reserve(line_count);
-  keys_.reserve(line_count / 2 + 1);
-  values_.reserve(line_count + 1);
   bool seen_end = false;
   bool in_block = false;  // below a key line this file's root reads
-  bool seen_key = false;
-  for (size_t pos = 0; pos < s.size();) {
-    RPhysicalLine line = line_at(pos);
+  std::string name_scratch, joined, head, tail;
+  for (size_t pos = 0; w.Has(pos);) {
+    if constexpr (Window::kStreams) {
+      if (!wide && pos > 0 && w.LongerThan(pos, kLongLine)) {
+        head.assign(w.View(pos, kLongLineEnds));
+        const size_t lf = w.SkipTo('\n', pos, tail, kLongLineEnds);
+        if (skip(std::string_view(head), std::string_view(tail), in_block)) {
+          pos = lf == std::string::npos ? w.End() : lf + 1;
+          continue;
+        }
+        w.Rewind(pos);
+        if (!w.Has(pos)) break;
+      }
+    }
+    const RPhysicalLine line = line_at(pos);
     pos = line.end;
     bool lossy = false;
     decode(line, lossy);
     if (!seen_end && line.terminated) {
-      crlf_ = !text.empty() && text.back() == '\r';
+      crlf = !text.empty() && text.back() == '\r';
       seen_end = true;
     }
-    RRecord r;
-    r.begin = line.begin;
-    r.size = line.end - line.begin;
-    r.terminated = line.terminated;
+    RReadLine r;
+    r.raw = line;
     const std::string_view t = Trim(text);
     r.blank = t.empty();
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-      // The path without the separators around it and without the root's
-      // name, made into a string once (a store may hold 100,000 keys).
       std::string_view key = TrimSeparators(t.substr(1, t.size() - 2));
       const std::string_view first = key.substr(0, key.find_first_of("\\/"));
       bool ours = !lossy;
-      if (IsRootName(first)) {
-        ours = ours && SameText(first, RootName(root_));
+      r.root_named = IsRootName(first);
+      if (r.root_named) {
+        ours = ours && SameText(first, RootName(root));
         key = first.size() < key.size() ? key.substr(first.size() + 1) : std::string_view();
       }
-      if (!seen_key) rooted_ = IsRootName(first);
-      seen_key = true;
-      r.kind = ours ? RRecord::Key : RRecord::ForeignKey;
-      if (ours) {
-        // The file's own bytes when they are the normalised path already.
-        RTextSpan name;
-        if (text_origin != std::string::npos && key.find('/') == std::string_view::npos) {
-          name.begin = text_origin + size_t(key.data() - text.data());
-          name.size = key.size();
-        } else {
-          name.owned = int32_t(key_texts_.size());
-          key_texts_.push_back(WithBackslashes(key));
-        }
-        r.data = int32_t(keys_.size());
-        keys_.push_back(name);
-      }
+      r.kind = ours ? ELineKind::Key : ELineKind::ForeignKey;
+      r.key = key;
+      r.key_at = origin_of(key);
       in_block = ours;
     } else if (in_block && !t.empty() && (t[0] == '"' || t[0] == '@')) {
-      RValueLine value;
       size_t p = 0;
       bool named = true;
-      if (t[0] == '@')
+      if (t[0] == '@') {
         p = 1;  // the key's unnamed value
-      else
-        named = ParseQuoted(t, p, value.name);
+        r.name = std::string_view();
+        r.name_at = kNotInFile;
+      } else {
+        named = ParseQuotedName(t, p, name_scratch, r.name, r.name_at);
+        if (named && r.name_at != kNotInFile) r.name_at = origin_of(t.substr(r.name_at));
+      }
       while (named && p < t.size() && IsBlank(t[p])) ++p;
       named = named && p < t.size() && t[p] == '=';
       const std::string_view value_view = named ? Trim(t.substr(p + 1)) : std::string_view();
@@ -346,10 +558,12 @@ void CKeyStoreText::Parse() {
       // Such a value is joined into a string of its own; any other is a
       // part of the file's bytes, when they are single-byte text.
       const bool continued = named && StartsWithNoCase(value_view, "hex") && value_view.back() == '\\';
-      std::string joined;
       if (continued) {
+        // Reading on moves the line's bytes: keep the name.
+        if (r.name.data() != name_scratch.data()) name_scratch.assign(r.name);
+        r.name = name_scratch;
         joined.assign(value_view);
-        while (!joined.empty() && joined.back() == '\\' && pos < s.size()) {
+        while (!joined.empty() && joined.back() == '\\' && w.Has(pos)) {
           const RPhysicalLine next = line_at(pos);
           bool next_lossy = false;
           decode(next, next_lossy);
@@ -358,39 +572,95 @@ void CKeyStoreText::Parse() {
           joined.pop_back();
           joined += Trim(text);
           pos = next.end;
-          r.size = next.end - r.begin;
-          r.terminated = next.terminated;
+          r.raw.end = next.end;
+          r.raw.terminated = next.terminated;
         }
       }
       if (named && !lossy) {
-        if (!continued && text_origin != std::string::npos) {
-          value.begin = text_origin + size_t(value_view.data() - text.data());
-          value.size = value_view.size();
-        } else {
-          value.owned = int32_t(value_texts_.size());
-          value_texts_.push_back(continued ? std::move(joined) : std::string(value_view));
-        }
-        r.kind = RRecord::Value;
-        r.data = int32_t(values_.size());
-        values_.push_back(std::move(value));
+        r.kind = ELineKind::Value;
+        r.value = continued ? std::string_view(joined) : value_view;
+        r.value_at = continued ? kNotInFile : origin_of(value_view);
       } else {
         r.unread = true;
+        r.name = std::string_view();
       }
     } else {
       r.unread = in_block && !t.empty() && t[0] != ';';
     }
-    records_.push_back(r);
+    take(r);
   }
 }
 
-std::string_view CKeyStoreText::KeyOf(const RRecord& r) const {
-  const RTextSpan& k = keys_[size_t(r.data)];
-  return k.owned >= 0 ? std::string_view(key_texts_[size_t(k.owned)]) : std::string_view(source_).substr(k.begin, k.size);
+}  // namespace
+
+// Normalised key path: no leading or trailing separators, "\" separators.
+static std::string NormaliseKeyPath(const std::string& key) { return WithBackslashes(TrimSeparators(key)); }
+
+// ---- one file
+
+CKeyStoreText::CKeyStoreText(std::string bytes, KeyRoot root) : source_(std::move(bytes)), root_(root) { Parse(); }
+
+void CKeyStoreText::Parse() {
+  // A trailing half of a unit: lines written after it would be read out of
+  // step, so such a file is kept as it is.
+  const bool wide_mark = source_.size() >= 2 && ((static_cast<unsigned char>(source_[0]) == 0xFF &&
+                                                  static_cast<unsigned char>(source_[1]) == 0xFE) ||
+                                                 (static_cast<unsigned char>(source_[0]) == 0xFE &&
+                                                  static_cast<unsigned char>(source_[1]) == 0xFF));
+  odd_ = wide_mark && source_.size() % 2 != 0;
+  // Room for every line at once: growing the tables step by step would copy
+  // them and touch fresh memory at each step.
+  const size_t line_count = size_t(std::count(source_.begin(), source_.end(), '\n')) + 1;
+  records_.reserve(line_count);
+  keys_.reserve(line_count / 2 + 1);
+  values_.reserve(line_count + 1);
+  bool seen_key = false;
+  // A text kept as the file's bytes when it is them, else as a string of its own.
+  const auto span_of = [&](std::string_view text, size_t at) {
+    RTextSpan span;
+    if (at != kNotInFile) {
+      span.begin = at;
+      span.size = text.size();
+    } else {
+      span.owned = int32_t(texts_.size());
+      texts_.emplace_back(text);
+    }
+    return span;
+  };
+  CBytesWindow window(source_);
+  ReadLines(window, root_, encoding_, crlf_, [&](const RReadLine& line) {
+    RRecord r;
+    r.begin = line.raw.begin;
+    r.size = line.raw.end - line.raw.begin;
+    r.terminated = line.raw.terminated;
+    r.blank = line.blank;
+    r.unread = line.unread;
+    if (line.kind == ELineKind::Key || line.kind == ELineKind::ForeignKey) {
+      if (!seen_key) rooted_ = line.root_named;
+      seen_key = true;
+      r.kind = RRecord::ForeignKey;
+    }
+    if (line.kind == ELineKind::Key) {
+      // Keys are compared in their normalised form, with "\" separators.
+      const bool normal = line.key.find('/') == std::string_view::npos;
+      r.kind = RRecord::Key;
+      r.data = int32_t(keys_.size());
+      keys_.push_back(normal ? span_of(line.key, line.key_at) : span_of(WithBackslashes(line.key), kNotInFile));
+    } else if (line.kind == ELineKind::Value) {
+      r.kind = RRecord::Value;
+      r.data = int32_t(values_.size());
+      values_.push_back({span_of(line.name, line.name_at), span_of(line.value, line.value_at)});
+    }
+    records_.push_back(r);
+  }, [](std::string_view, std::string_view, bool&) { return false; });
 }
 
-std::string_view CKeyStoreText::TextOf(const RValueLine& v) const {
-  return v.owned >= 0 ? std::string_view(value_texts_[size_t(v.owned)]) : std::string_view(source_).substr(v.begin, v.size);
+std::string_view CKeyStoreText::SpanText(const RTextSpan& span) const {
+  return span.owned >= 0 ? std::string_view(texts_[size_t(span.owned)])
+                         : std::string_view(source_).substr(span.begin, span.size);
 }
+
+std::string_view CKeyStoreText::KeyOf(const RRecord& r) const { return SpanText(keys_[size_t(r.data)]); }
 
 std::string_view CKeyStoreText::RawOf(const RRecord& r) const {
   return r.owned >= 0 ? std::string_view(owned_[size_t(r.owned)]) : std::string_view(source_).substr(r.begin, r.size);
@@ -460,11 +730,11 @@ bool CKeyStoreText::ReadValue(const std::string& key, const std::string& name, R
   for (const RRecord& r : records_) {
     if (r.kind == RRecord::Key || r.kind == RRecord::ForeignKey) {
       in_key = r.kind == RRecord::Key && SameText(KeyOf(r), k);
-    } else if (in_key && r.kind == RRecord::Value && SameText(ValueOf(r).name, name)) {
+    } else if (in_key && r.kind == RRecord::Value && SameText(SpanText(ValueOf(r).name), name)) {
       found = &ValueOf(r);
     }
   }
-  if (found) value = ValueOfText(TextOf(*found));
+  if (found) value = ValueOfText(SpanText(found->text));
   return found != nullptr;
 }
 
@@ -493,7 +763,7 @@ std::vector<RKeyStoreEntry> CKeyStoreText::Entries() const {
       e.key_only = true;
       entries.push_back(std::move(e));
     } else if (r.kind == RRecord::Value && in_key) {
-      entries.push_back({std::string(key), ValueOf(r).name, ValueOfText(TextOf(ValueOf(r))), false});
+      entries.push_back({std::string(key), std::string(SpanText(ValueOf(r).name)), ValueOfText(SpanText(ValueOf(r).text)), false});
     }
   }
   return entries;
@@ -507,8 +777,8 @@ bool CKeyStoreText::AddKey(const std::string& key) {
   header.kind = RRecord::Key;
   header.data = int32_t(keys_.size());
   RTextSpan name;
-  name.owned = int32_t(key_texts_.size());
-  key_texts_.push_back(k);
+  name.owned = int32_t(texts_.size());
+  texts_.push_back(k);
   keys_.push_back(name);
   Insert(records_.size(), header);
   return true;
@@ -527,13 +797,15 @@ bool CKeyStoreText::SetValue(const std::string& key, const std::string& name, co
       if (in_key) block_end = i;
     } else if (in_key && r.kind == RRecord::Value) {
       block_end = i;
-      if (SameText(ValueOf(r).name, name)) found = i;
+      if (SameText(SpanText(ValueOf(r).name), name)) found = i;
     }
   }
-  RValueLine written{name};
-  written.owned = int32_t(value_texts_.size());
-  value_texts_.push_back(FormatValue(value));
-  RRecord line = MakeLine(Quote(name) + "=" + value_texts_.back());
+  RValueLine written;
+  written.name.owned = int32_t(texts_.size());
+  texts_.push_back(name);
+  written.text.owned = int32_t(texts_.size());
+  texts_.push_back(FormatValue(value));
+  RRecord line = MakeLine(Quote(name) + "=" + texts_.back());
   line.kind = RRecord::Value;
   line.data = int32_t(values_.size());
   values_.push_back(std::move(written));
@@ -610,39 +882,47 @@ EStoreFile NotOpened(const std::string& path) {
 }
 
 // Opens the file without blocking (a FIFO in its place would block open()
-// until a writer came) and reads it only when it is a regular file; st
-// describes what was read. No lock: writers replace the file by a rename,
-// so a read sees the old or the new file whole. The bytes are read straight
-// into their string, whose size the file gives, so a large store is copied
-// once.
+// until a writer came); fd is open only when the file is one to read: a
+// regular file within the read limit, which st then describes. No lock:
+// writers replace the file by a rename, so a read sees the old or the new
+// file whole.
+EStoreFile OpenStoreFile(const std::string& path, int& fd, struct stat& st) {
+  fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return NotOpened(path);
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= g_limits.read_bytes)
+    return EStoreFile::Read;
+  close(fd);
+  fd = -1;
+  return EStoreFile::Refused;
+}
+
+// Reads the store file whole. The bytes are read straight into their
+// string, whose size the file gives, so a large store is copied once.
 EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct stat& st) {
   bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return NotOpened(path);
+  int fd = -1;
+  EStoreFile result = OpenStoreFile(path, fd, st);
+  if (result != EStoreFile::Read) return result;
   const uint64_t limit = g_limits.read_bytes;
-  EStoreFile result = EStoreFile::Refused;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit) {
-    result = EStoreFile::Read;
-    // One byte past the size, to see a file that has grown since fstat.
-    size_t got = 0, room = size_t(st.st_size) + 1;
-    bytes.resize(room);
-    while (true) {
-      if (got == room) {
-        room = std::min<size_t>(room * 2, size_t(limit) + 1);
-        bytes.resize(room);
-      }
-      const ssize_t n = read(fd, bytes.data() + got, room - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) result = EStoreFile::Refused;
-      if (n <= 0) break;
-      got += size_t(n);
-      if (got > limit) {  // grown since fstat
-        result = EStoreFile::Refused;
-        break;
-      }
+  // One byte past the size, to see a file that has grown since fstat.
+  size_t got = 0, room = size_t(st.st_size) + 1;
+  bytes.resize(room);
+  while (true) {
+    if (got == room) {
+      room = std::min<size_t>(room * 2, size_t(limit) + 1);
+      bytes.resize(room);
     }
-    bytes.resize(got);
+    const ssize_t n = read(fd, bytes.data() + got, room - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = EStoreFile::Refused;
+    if (n <= 0) break;
+    got += size_t(n);
+    if (got > limit) {  // grown since fstat
+      result = EStoreFile::Refused;
+      break;
+    }
   }
+  bytes.resize(got);
   close(fd);
   if (result == EStoreFile::Read && LineEnds(bytes) > g_limits.read_lines) result = EStoreFile::Refused;
   return result;
@@ -904,6 +1184,82 @@ bool KeyValueAsFlag(const RKeyValue& v, bool& flag) {
 bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key) {
   const auto text = LoadRoot(root);
   return text && text->HasUnreadLines(key);
+}
+
+const RKeyValue* RKeyStoreKeyScan::Find(const std::string& name) const {
+  for (const auto& [found, value] : values)
+    if (SameText(found, name)) return &value;
+  return nullptr;
+}
+
+namespace {
+
+// Whether a scan of one key may pass a long line, known by its first bytes
+// (head) and last (tail), without reading it whole: a key line, of which
+// only its root counts, as its path is far longer than any key asked for
+// (in_key and in_block become what it makes them); and, outside the key's
+// blocks, a value line that does not go on over the next lines, or any
+// other line. False where the ends do not tell: the line is then read whole.
+bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bool& in_key, bool& in_block) {
+  const size_t front = head.find_first_not_of(" \t"), back = tail.find_last_not_of(" \t\r");
+  if (front == std::string_view::npos || back == std::string_view::npos) return false;
+  if (head[front] == '[' && tail[back] == ']') {
+    const size_t path = head.find_first_not_of("\\/", front + 1);
+    if (path == std::string_view::npos || head.size() - path < 8) return false;
+    if (back == 0 || tail.find_last_not_of("\\/", back - 1) == std::string_view::npos) return false;
+    const std::string_view rest = head.substr(path);
+    const size_t separator = rest.find_first_of("\\/");
+    const bool root_named = IsRootName(rest);
+    in_block = !root_named || (separator != std::string_view::npos && SameText(rest.substr(0, separator), RootName(root)));
+    in_key = false;
+    return true;
+  }
+  if (in_key) return false;
+  if (in_block && (head[front] == '"' || head[front] == '@')) return tail[back] != '\\';
+  return true;
+}
+
+}  // namespace
+
+RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std::vector<std::string>& names) {
+  RKeyStoreKeyScan scan;
+  int fd = -1;
+  struct stat st {};
+  const EStoreFile opened = OpenStoreFile(KeyStoreFile(root), fd, st);
+  if (opened != EStoreFile::Read) {
+    scan.state = opened == EStoreFile::Missing ? KeyStoreFileState::Missing : KeyStoreFileState::Unreadable;
+    return scan;
+  }
+  const std::string wanted = NormaliseKeyPath(key);
+  CStreamWindow window(fd, g_limits.read_bytes, g_limits.read_lines);
+  CKeyStoreText::Encoding encoding;
+  bool crlf = false, in_key = false;
+  ReadLines(window, root, encoding, crlf, [&](const RReadLine& line) {
+    if (line.kind == ELineKind::Key || line.kind == ELineKind::ForeignKey) {
+      in_key = line.kind == ELineKind::Key && SameKeyPath(line.key, wanted);
+      scan.key_exists = scan.key_exists || in_key;
+      return;
+    }
+    if (!in_key) return;
+    scan.has_unread_lines = scan.has_unread_lines || line.unread;
+    if (line.kind != ELineKind::Value) return;
+    for (const std::string& name : names) {
+      if (!SameText(line.name, name)) continue;
+      // A later line of the name wins.
+      auto it = std::find_if(scan.values.begin(), scan.values.end(), [&](const auto& v) { return v.first == name; });
+      if (it == scan.values.end()) it = scan.values.insert(scan.values.end(), {name, RKeyValue()});
+      it->second = ValueOfText(line.value);
+    }
+  }, [&](std::string_view head, std::string_view tail, bool& in_block) {
+    return wanted.size() < kLongLine / 2 && PassLongLine(head, tail, root, in_key, in_block);
+  });
+  window.ReadToEnd();
+  close(fd);
+  if (window.Failed()) {
+    scan = RKeyStoreKeyScan();
+    scan.state = KeyStoreFileState::Unreadable;
+  }
+  return scan;
 }
 
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key) {

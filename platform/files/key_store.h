@@ -93,6 +93,21 @@ bool KeyValueAsFlag(const RKeyValue& value, bool& flag);
 // nor a value this reader understood the name of (such as Name=1).
 bool KeyStoreKeyHasUnreadLines(KeyRoot root, const std::string& key);
 
+// What start-up needs of one key, read in one pass over the file that keeps
+// none of it: the file's state, whether the key exists, whether its blocks
+// hold lines that cannot be read (as KeyStoreKeyHasUnreadLines), and the
+// values of the names asked for that it holds. The answers are those of the
+// functions above; the memory taken is that of the file's longest line.
+struct RKeyStoreKeyScan {
+  KeyStoreFileState state = KeyStoreFileState::Read;
+  bool key_exists = false;
+  bool has_unread_lines = false;
+  std::vector<std::pair<std::string, RKeyValue>> values;
+  // The value of that name; null when the key does not hold it.
+  const RKeyValue* Find(const std::string& name) const;
+};
+RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std::vector<std::string>& names);
+
 // Writers: each one reads the root's file, changes it and replaces it whole
 // (temporary file + rename) while holding the store folder's lock, so a
 // killed writer leaves the old or the new file and two processes writing at
@@ -165,26 +180,21 @@ class CKeyStoreText {
     bool blank = false;      // only blanks
     bool terminated = true;  // ends with a line end
   };
-  // A value line's name, and its text after "=" (read only when asked for):
-  // bytes of source_ when owned < 0, else value_texts_[owned].
-  struct RValueLine {
-    std::string name;
-    size_t begin = 0, size = 0;
-    int32_t owned = -1;
-  };
-
-  // A key line's normalised path: bytes of source_ when owned < 0 (the path
-  // as the file writes it), else key_texts_[owned].
+  // Text that is bytes of source_ when owned < 0, else texts_[owned].
   struct RTextSpan {
     size_t begin = 0, size = 0;
     int32_t owned = -1;
+  };
+  // A value line's name, and its text after "=" (read only when asked for).
+  struct RValueLine {
+    RTextSpan name, text;
   };
 
   void Parse();
   std::string_view RawOf(const RRecord& r) const;
   std::string_view KeyOf(const RRecord& r) const;
   const RValueLine& ValueOf(const RRecord& r) const { return values_[size_t(r.data)]; }
-  std::string_view TextOf(const RValueLine& v) const;
+  std::string_view SpanText(const RTextSpan& span) const;
   std::string Encode(std::string_view text) const;  // one line, with its line end
   RRecord MakeLine(std::string_view text);
   void Insert(size_t at, RRecord record);
@@ -198,10 +208,9 @@ class CKeyStoreText {
   bool rooted_ = false;  // the file's first key line names its root
   std::vector<RRecord> records_;
   std::vector<std::string> owned_;  // lines written by this object
-  std::vector<RTextSpan> keys_;     // normalised paths, without the root's name
-  std::vector<std::string> key_texts_;  // paths that are not bytes of source_
+  std::vector<RTextSpan> keys_;  // normalised paths, without the root's name
   std::vector<RValueLine> values_;
-  std::vector<std::string> value_texts_;  // value texts that are not bytes of source_
+  std::vector<std::string> texts_;  // paths, names and value texts that are not bytes of source_
 };
 
 }  // namespace platform

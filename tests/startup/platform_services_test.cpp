@@ -262,6 +262,71 @@ TEST_F(KeyStoreFiles, SecureModeFollowsThePreferences) {
   }
 }
 
+// Start-up reads the preference in one pass that keeps only the file's
+// current line: it must find what the whole-file reader finds, also past
+// lines longer than what it reads at once, in blocks of the key split by such
+// lines, behind continued values that look like key lines, and in UTF-16.
+TEST_F(KeyStoreFiles, StartUpFindsThePreferenceAsTheWholeFileReaderDoes) {
+  using platform::KeyRoot;
+  const auto same = [](const platform::RKeyValue& a, const platform::RKeyValue& b) {
+    return a.kind == b.kind && a.text == b.text && a.dword == b.dword && a.bytes == b.bytes;
+  };
+  const std::string key = "[Software\\Vantrel\\Version 8\\Preferences]\n";
+  const std::string huge_key = "[Software\\" + std::string(3 << 20, 'k') + "]\n";
+  const std::string huge_value = "[Software\\Big]\n\"big\"=\"" + std::string(3 << 20, 'v') + "\"\n";
+  std::string short_lines = "[Software\\Many]\n";
+  for (int i = 0; short_lines.size() < (size_t(5) << 19); ++i) short_lines += "\"" + std::to_string(i) + "\"=\"x\"\n";
+  const std::string garbage = std::string(2 << 20, '#') + "\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    bool secure;
+  } cases[] = {
+      {"after a huge key line", huge_key + key + "\"Warning\"=dword:1\n", true},
+      {"after a huge value", huge_value + key + "\"Warning\"=dword:1\n", true},
+      {"after many short lines", short_lines + key + "\"Warning\"=dword:1\n", true},
+      {"past a huge malformed line of the key", key + garbage + "\"Warning\"=dword:1\n", true},
+      {"a later block wins", key + "\"Warning\"=dword:1\n" + huge_key + key + "\"VantrelRunning\"=dword:0\n", false},
+      {"values of a huge foreign key do not count", huge_key + "\"Warning\"=dword:1\n", false},
+      {"a continued value swallows a key line",
+       "[Software\\Other]\n\"x\"=hex:01,\\\n  [Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:1\n", false},
+      {"a continued flag", key + "\"Warning\"=hex:00,\\\n  00,00,01\n", true},
+      {"a huge continued value swallows a key line",
+       "[Software\\Other]\n\"x\"=hex:" + std::string(1 << 20, '0') + ",\\\n  " + key + "\"Warning\"=dword:1\n", false},
+      {"a huge key line of another root ends the key",
+       key + "\"Warning\"=dword:0\n[HKEY_USERS\\" + std::string(3 << 20, 'k') + "]\n\"Warning\"=dword:1\n", false},
+      {"a huge key line of this root's name",
+       "[HKEY_CURRENT_USER\\" + std::string(3 << 20, 'k') + "]\n" + key + "\"Warning\"=dword:1\n", true},
+      {"the key led by separators past what is looked at",
+       "[Software\\A]\n[" + std::string(1 << 20, '\\') + "Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:1\n",
+       true},
+      {"the key followed by separators past what is looked at",
+       "[Software\\A]\n[Software\\Vantrel\\Version 8\\Preferences" + std::string(1 << 20, '/') + "]\n\"Warning\"=dword:1\n",
+       true},
+      {"slashes and case", "[/SOFTWARE/vantrel/Version 8/preferences/]\n\"warning\"=dword:1\n", true},
+      {"escaped name", key + "\"Warn\\ing\"=dword:1\n", true},
+      {"UTF-16 after a huge value", Utf16(huge_value + key + "\"Warning\"=dword:1\n"), true},
+      {"another root's block ends the key", key + "[HKEY_USERS\\x]\n\"Warning\"=dword:1\n", false},
+  };
+  for (const Case& c : cases) {
+    WriteStore(c.file);
+    g_run.secure_mode = !c.secure;
+    ReadSecureMode();
+    EXPECT_EQ(g_run.secure_mode, c.secure) << c.what;
+    // The pass agrees with the whole-file reader on everything it answers.
+    const std::string path = "Software\\Vantrel\\Version 8\\Preferences";
+    const auto scan = platform::KeyStoreScanKey(KeyRoot::CurrentUser, path, {"Warning", "VantrelRunning"});
+    EXPECT_EQ(scan.key_exists, platform::KeyStoreKeyExists(KeyRoot::CurrentUser, path)) << c.what;
+    EXPECT_EQ(scan.has_unread_lines, platform::KeyStoreKeyHasUnreadLines(KeyRoot::CurrentUser, path)) << c.what;
+    for (const char* name : {"Warning", "VantrelRunning"}) {
+      platform::RKeyValue whole;
+      const bool found = platform::KeyStoreReadValue(KeyRoot::CurrentUser, path, name, whole);
+      ASSERT_EQ(scan.Find(name) != nullptr, found) << c.what << " " << name;
+      if (found) EXPECT_TRUE(same(*scan.Find(name), whole)) << c.what << " " << name;
+    }
+  }
+}
+
 using TempFolder = ScratchDir;
 
 TEST_F(TempFolder, NamesAreFreshAndDeletionStaysInsideTheFolder) {
