@@ -75,7 +75,7 @@ const char* kMemberOpen = R"(
 mplay_init_tcpip("127.0.0.1:PORT");
 n = 0; w = 0;
 while (n < 1 && w < 200) { n = mplay_session_find(); w += 1; if (n < 1) sleep(50); }
-if (n < 1 || !mplay_session_join(0, "NAME")) show_debug_message("soak error=join");
+if (n < 1) show_debug_message("soak error=find"); else if (!mplay_session_join(0, "NAME")) show_debug_message("soak error=join");
 w = 0; while (mplay_player_find() < COUNT && w < 12000) { sleep(5); w += 1; }
 show_debug_message("soak ready players=" + string(mplay_player_find()) + " at=" + string(current_time));
 host = 0; for (i = 0; i < mplay_player_find(); i += 1) if (mplay_player_name(i) == "host") host = mplay_player_id(i);
@@ -110,6 +110,9 @@ else {
   return Replace(code, "S_", stream + "_");
 }
 
+// (The language evaluates both sides of && and ||: a call with an effect
+// goes in an if of its own.)
+
 // Prints a line of figures: "soak WHAT at=<now> name=value ...".
 std::string Report(const std::string& what, const std::vector<std::string>& names) {
   std::string code = "show_debug_message(\"soak " + what + " at=\" + string(current_time)";
@@ -143,8 +146,8 @@ if (phase == 0) {
   if (mplay_message_send(peer, 2, string_copy("p" + string(plain_sent) + pad, 1, 230))) plain_sent += 1; else plain_refused += 1;
   mplay_data_write(MINE, steps); last_write = steps;
 }
-if (phase == 1 && mplay_message_send_guaranteed(peer, 3, sent)) phase = 2;
-if (phase == 2 && mplay_message_send_guaranteed(peer, 4, last_write)) phase = 3;
+if (phase == 1) { if (mplay_message_send_guaranteed(peer, 3, sent)) phase = 2; }
+if (phase == 2) { if (mplay_message_send_guaranteed(peer, 4, last_write)) phase = 3; }
 while (mplay_message_receive(0)) {
   mid = mplay_message_id();
   if (mid == 1) { CHECK }
@@ -183,8 +186,8 @@ if ((finish_at >= 0 && now >= finish_at) || now > MILLIS + 300000) {
 // tells all how many it sent; the ordinary member answers once it has them.
 std::vector<RGameSpec> SlowGames(int millis) {
   RGameSpec host{"host", 60, HostOpen(3) + kFiller + R"(
-t0 = current_time; steps = 0; sent = 0; refused = 0; first_refused = -1; from_members = 0; phase = 0;
-next_tick = 1000; players = 3; ordinary_done = 0;
+t0 = current_time; steps = 0; sent = 0; refused = 0; first_refused_at = -1; from_members = 0; phase = 0;
+next_tick = 1000; players = 3; ordinary_done = 0; slow_done = 0;
 )",
                  R"(
 steps += 1;
@@ -192,18 +195,21 @@ now = current_time - t0;
 if (phase == 0 && now >= MILLIS) phase = 1;
 if (phase == 0) {
   if (mplay_message_send_guaranteed(0, 1, BIG_SENT)) sent += 1;
-  else { refused += 1; if (first_refused < 0) first_refused = now; }
+  else { refused += 1; if (first_refused_at < 0) first_refused_at = current_time; }
 }
-if (phase == 1 && mplay_message_send_guaranteed(0, 3, sent)) phase = 2;
-while (mplay_message_receive(0)) { if (mplay_message_id() == 9) ordinary_done = 1; else from_members += 1; }
+if (phase == 1) { if (mplay_message_send_guaranteed(0, 3, sent)) phase = 2; }
+while (mplay_message_receive(0)) {
+  mid = mplay_message_id();
+  if (mid == 9) ordinary_done = 1; else if (mid == 8) slow_done = 1; else from_members += 1;
+}
 if (now >= next_tick) {
   players = mplay_player_find();
 )" + Report("tick", {"steps", "sent", "refused", "from_members", "players"}) +
                      R"(
   next_tick += 1000;
 }
-if ((phase == 2 && ordinary_done) || now > MILLIS + 120000) {
-)" + Report("end", {"steps", "sent", "refused", "first_refused", "from_members", "players", "ordinary_done"}) +
+if ((phase == 2 && ordinary_done && (slow_done || players < 3)) || now > MILLIS + 120000) {
+)" + Report("end", {"steps", "sent", "refused", "first_refused_at", "from_members", "players", "ordinary_done", "slow_done"}) +
                      R"(
   game_end();
 }
@@ -213,7 +219,7 @@ if ((phase == 2 && ordinary_done) || now > MILLIS + 120000) {
   // host promised (or a while after the run, or once out of the session).
   const std::string member_create = kFiller + std::string(R"(
 t0 = current_time; steps = 0; b_got = 0; b_gaps = 0; b_bad = 0; host_sent = -1; done = 0;
-sent = 0; refused = 0; first_refused = -1; left_at = -1; next_tick = 10000; players = 3;
+sent = 0; refused = 0; first_refused_at = -1; left_at = -1; next_tick = 10000; players = 3;
 )");
   const std::string member_read = R"(
 steps += 1;
@@ -225,8 +231,8 @@ while (mplay_message_receive(0)) {
 )";
   const std::string member_end = R"(
 if (!done && host_sent >= 0 && b_got + b_gaps >= host_sent) { done = 1; DONE }
-if (done || now > MILLIS + 120000 || (left_at >= 0 && now > left_at + 5000)) {
-)" + Report("end", {"steps", "b_got", "b_gaps", "b_bad", "host_sent", "sent", "refused", "first_refused", "left_at", "players"}) +
+if (done || now > MILLIS + 120000 || (left_at >= 0 && current_time > left_at + 5000)) {
+)" + Report("end", {"steps", "b_got", "b_gaps", "b_bad", "host_sent", "sent", "refused", "first_refused_at", "left_at", "players"}) +
                                  R"(
   game_end();
 }
@@ -241,15 +247,15 @@ if (done || now > MILLIS + 120000 || (left_at >= 0 && now > left_at + 5000)) {
   RGameSpec slow{"slow", 2, MemberOpen("slow", 3) + member_create, member_read + R"(
 if (left_at < 0) {
   if (mplay_message_send_guaranteed(host, 2, "s" + string(sent))) sent += 1;
-  else { refused += 1; if (first_refused < 0) first_refused = now; }
+  else { refused += 1; if (first_refused_at < 0) first_refused_at = current_time; }
   players = mplay_player_find();
   if (players < 3) {
-    left_at = now;
+    left_at = current_time;
 )" + Report("left", {"players", "b_got", "sent", "refused"}) +
                                                                                 R"(
   }
 }
-)" + tick + Replace(member_end, "DONE", "")};
+)" + tick + Replace(member_end, "DONE", "while (!mplay_message_send_guaranteed(host, 8, 0)) sleep(10); sleep(2000);")};
   std::vector<RGameSpec> games = {host, ordinary, slow};
   for (RGameSpec& g : games) {
     g.step = Replace(Replace(g.step, "CHECK", CheckInOrder("b", kBigText)), "MILLIS", std::to_string(millis));
@@ -509,7 +515,7 @@ int Pair(int seconds, int speed) {
 
 int Slow(int seconds) {
   std::vector<int> at;
-  for (int s : {10, 20, 40, 60, 90, 100})
+  for (int s : {2, 10, 20, 40, 60, 90, 100})
     if (s <= seconds) at.push_back(s);
   const auto runs = RunGames(SlowGames(seconds * 1000), at, (seconds + 300) * 1000);
   bool ok = PrintRuns(runs, true);
