@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -374,6 +375,7 @@ struct RGameRun {
   platform::RChildResult result;
   std::vector<std::string> lines;
   std::map<std::string, std::map<std::string, std::string>> last;  // kind -> name -> value
+  std::vector<std::map<std::string, std::string>> ticks;            // the "tick" lines in order
 };
 
 std::string SecondsSince(int64_t start, const std::string& at) {
@@ -401,14 +403,18 @@ void ReadLines(RGameRun& run, int64_t start) {
       run.last[kind][name] = value;
       shown += " " + name + "=" + value;
     }
+    if (kind == "tick") run.ticks.push_back(run.last[kind]);
     run.lines.push_back(shown);
   }
 }
 
+// One sample of the host's resident memory: seconds since the start, MB.
+using RMemorySample = std::pair<double, double>;
+
 // Packs and runs the games side by side; while they play, samples the
-// first game's resident memory each second and prints it at the seconds
-// asked for.
-std::vector<RGameRun> RunGames(const std::vector<RGameSpec>& specs, const std::vector<int>& memory_at, int timeout_ms) {
+// first game's resident memory each second.
+std::vector<RGameRun> RunGames(const std::vector<RGameSpec>& specs, int timeout_ms,
+                               std::vector<RMemorySample>* memory = nullptr) {
   const fs::path dir = fs::temp_directory_path() / ("session_soak_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const uint16_t port = FreeUdpPort();
@@ -439,22 +445,11 @@ std::vector<RGameRun> RunGames(const std::vector<RGameSpec>& specs, const std::v
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     host = ProcessOf(exes[0]);
   }
-  size_t next = 0;
-  double peak = 0;
-  while (futures[0].wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
-    const double mb = ResidentMB(host);
-    peak = std::max(peak, mb);
-    const double seconds = double(NowMillis() - start) / 1000.0;
-    if (next < memory_at.size() && seconds >= memory_at[next]) {
-      std::printf("host memory at %3.0f s: %.1f MB\n", seconds, mb);
-      std::fflush(stdout);
-      ++next;
-    }
-  }
-  if (!memory_at.empty()) std::printf("host memory peak (1 s samples): %.1f MB\n", peak);
+  while (futures[0].wait_for(std::chrono::seconds(1)) != std::future_status::ready)
+    if (memory != nullptr) memory->push_back({double(NowMillis() - start) / 1000.0, ResidentMB(host)});
   std::vector<RGameRun> runs;
   for (size_t i = 0; i < specs.size(); ++i) {
-    RGameRun run{specs[i].name, futures[i].get(), {}, {}};
+    RGameRun run{specs[i].name, futures[i].get(), {}, {}, {}};
     ReadLines(run, start);
     runs.push_back(std::move(run));
   }
@@ -495,7 +490,7 @@ bool Delivered(const char* what, long accepted, long got, long gaps, long bad) {
 }
 
 int Pair(int seconds, int speed) {
-  const auto runs = RunGames({PairGame(true, seconds * 1000, speed), PairGame(false, seconds * 1000, speed)}, {},
+  const auto runs = RunGames({PairGame(true, seconds * 1000, speed), PairGame(false, seconds * 1000, speed)},
                              (seconds + 400) * 1000);
   bool ok = PrintRuns(runs, true);
   for (int side = 0; side < 2; ++side) {
@@ -513,13 +508,46 @@ int Pair(int seconds, int speed) {
   return ok ? 0 : 1;
 }
 
+// The host's memory at the seconds of play given (counted from the moment
+// all players were in), and its steps a second over the run's one-second
+// ticks: least, middle and most.
+void PrintHostFigures(const RGameRun& host, const std::vector<RMemorySample>& memory, int seconds) {
+  const double ready = host.last.count("ready") ? std::atof(host.last.at("ready").at("at").c_str()) : 0;
+  double peak = 0;
+  for (const RMemorySample& m : memory) peak = std::max(peak, m.second);
+  std::printf("host memory:");
+  for (const RMemorySample& m : memory)
+    if (m.first >= ready) {
+      std::printf(" %.1f MB when all were in;", m.second);
+      break;
+    }
+  for (int at : {10, 20, 40, 60, 90, 100}) {
+    if (at > seconds) break;
+    for (const RMemorySample& m : memory)
+      if (m.first >= ready + at) {
+        std::printf(" %d s: %.1f MB", at, m.second);
+        break;
+      }
+  }
+  std::printf("; peak of the 1 s samples %.1f MB\n", peak);
+  std::vector<double> rates;
+  for (size_t i = 1; i < host.ticks.size(); ++i) {
+    const double dt = std::atof(host.ticks[i].at("at").c_str()) - std::atof(host.ticks[i - 1].at("at").c_str());
+    const double steps = std::atof(host.ticks[i].at("steps").c_str()) - std::atof(host.ticks[i - 1].at("steps").c_str());
+    if (dt > 0) rates.push_back(steps / dt);
+  }
+  std::sort(rates.begin(), rates.end());
+  if (!rates.empty())
+    std::printf("host steps/s over %zu ticks: least %.0f, middle %.0f, most %.0f\n", rates.size(), rates.front(),
+                rates[rates.size() / 2], rates.back());
+}
+
 int Slow(int seconds) {
-  std::vector<int> at;
-  for (int s : {2, 10, 20, 40, 60, 90, 100})
-    if (s <= seconds) at.push_back(s);
-  const auto runs = RunGames(SlowGames(seconds * 1000), at, (seconds + 300) * 1000);
+  std::vector<RMemorySample> memory;
+  const auto runs = RunGames(SlowGames(seconds * 1000), (seconds + 300) * 1000, &memory);
   bool ok = PrintRuns(runs, true);
   const RGameRun &host = runs[0], &ordinary = runs[1], &slow = runs[2];
+  PrintHostFigures(host, memory, seconds);
   ok = Delivered("host -> ordinary member", Figure(host, "end", "sent"), Figure(ordinary, "end", "b_got"),
                  Figure(ordinary, "end", "b_gaps"), Figure(ordinary, "end", "b_bad")) &&
        ok;
@@ -532,7 +560,7 @@ int Slow(int seconds) {
 }
 
 int Transfer(bool host_sends, int count, int per_step) {
-  const auto runs = RunGames(TransferGames(host_sends, count, per_step), {}, 1200 * 1000);
+  const auto runs = RunGames(TransferGames(host_sends, count, per_step), 1200 * 1000);
   bool ok = PrintRuns(runs, true);
   const RGameRun& sender = runs[host_sends ? 0 : 1];
   const RGameRun& receiver = runs[host_sends ? 1 : 0];
