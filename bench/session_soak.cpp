@@ -184,11 +184,13 @@ if ((finish_at >= 0 && now >= finish_at) || now > MILLIS + 300000) {
 // accepted send takes the next number) and reads what the members send; the
 // ordinary member reads every step at 60 steps/s, the slow one at 2 and also
 // sends a small guaranteed message each of its steps. At the end the host
-// tells all how many it sent; the ordinary member answers once it has them.
+// tells all how many it sent; each member answers once it has them. The
+// host reports once both have answered or one has gone, and plays on for
+// 10 s more so a member it dropped can still be told.
 std::vector<RGameSpec> SlowGames(int millis) {
   RGameSpec host{"host", 60, HostOpen(3) + kFiller + R"(
 t0 = current_time; steps = 0; sent = 0; refused = 0; first_refused_at = -1; from_members = 0; phase = 0;
-next_tick = 1000; players = 3; ordinary_done = 0; slow_done = 0;
+next_tick = 1000; players = 3; ordinary_done = 0; slow_done = 0; finish_at = -1;
 )",
                  R"(
 steps += 1;
@@ -209,11 +211,12 @@ if (now >= next_tick) {
                      R"(
   next_tick += 1000;
 }
-if ((phase == 2 && ordinary_done && (slow_done || players < 3)) || now > MILLIS + 120000) {
+if (finish_at < 0 && ((phase == 2 && ordinary_done && (slow_done || players < 3)) || now > MILLIS + 120000)) {
 )" + Report("end", {"steps", "sent", "refused", "first_refused_at", "from_members", "players", "ordinary_done", "slow_done"}) +
                      R"(
-  game_end();
+  finish_at = now + 10000;
 }
+if (finish_at >= 0 && now >= finish_at) game_end();
 )"};
   host.step = Replace(host.step, "BIG_SENT", Replace(kBigText, "#", "sent"));
   // Both members: read everything each step, and end once they have all the
