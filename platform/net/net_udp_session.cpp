@@ -111,6 +111,9 @@ constexpr size_t kMaxReadPerService = 8 * kMaxControlBytes;
 // services counts at most kMaxServiceGapMillis, so a stall of the host's
 // own machine drops nobody.
 constexpr int kStalledLinkMillis = 3000;
+// What the host's goodbye to a member it dropped carries, so the member ends
+// its session instead of taking its link's end for the host gone.
+constexpr enet_uint32 kDroppedByHost = 1;
 constexpr int kMaxServiceGapMillis = 100;
 // A connection that has not finished its handshake this long is dropped, so
 // half-open links cannot hold the slots. Nor may one address have more than
@@ -705,7 +708,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
           DropPeer(event.peer);
         } else if (event.peer == host_peer_) {
           ForgetInbox(event.peer);
-          HostGone();
+          if (event.data == kDroppedByHost) {
+            host_peer_ = nullptr;
+            EndedByHost();
+          } else {
+            HostGone();
+          }
         }
         break;
       case ENET_EVENT_TYPE_NONE:
@@ -798,9 +806,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
       load.acknowledged = false;
       if (serviced_millis_ - load.progress_at >= kStalledLinkMillis) stalled.push_back(peer);
     }
+    // The goodbye is guaranteed, so it reaches the member even when its
+    // socket is too full to take it now; what was queued for it goes.
     for (ENetPeer* peer : stalled) {
       DropPeer(peer);
-      enet_peer_disconnect_now(peer, 0);
+      enet_peer_disconnect(peer, kDroppedByHost);
     }
   }
 

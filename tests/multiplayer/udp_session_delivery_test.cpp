@@ -394,12 +394,16 @@ TEST_F(UdpDelivery, ASlowMemberMakesTheHostsSendsFailNotItsMemoryGrow) {
 // A member that stops servicing its link altogether: once its link is full
 // and has taken nothing for a while, the host drops it and everyone sees it
 // leave; the host's sends to everyone go through again and the member that
-// stayed has every message they accepted.
+// stayed has every message they accepted. The dropped member is told so
+// once it services its link again: its session is over and its sends fail.
+// It must not take its link's end for the host gone and take the session
+// over, though it is next in line to host.
 TEST_F(UdpDelivery, AMemberThatTakesNothingLeavesTheSession) {
+  game_.migrate_host = true;
   uint32_t host_id = 0, live_id = 0, dead_id = 0;
   auto host = Host(host_id);
-  auto live = Member("live", live_id);
   auto dead = Member("dead", dead_id);
+  auto live = Member("live", live_id);
   ASSERT_TRUE(ServiceUntil({host.get(), live.get(), dead.get()},
                            [&] { return live->RemotePlayers().size() == 2 && dead->RemotePlayers().size() == 2; }));
   uint32_t sent = 0, sent_after = 0;
@@ -422,6 +426,20 @@ TEST_F(UdpDelivery, AMemberThatTakesNothingLeavesTheSession) {
     return at_live.next == sent;
   }, 60000));
   EXPECT_TRUE(at_live.in_order);
+  // Its link, had nobody told it, would end by timing out well within the
+  // minute.
+  EXPECT_TRUE(ServiceUntil({host.get(), live.get(), dead.get()}, [&] {
+    platform::RArrivedMessage arrived;
+    while (dead->Receive(arrived)) {
+    }
+    return dead->RemotePlayers().empty();
+  }, 60000)) << "the dropped member still sees " << dead->RemotePlayers().size() << " players";
+  const uint8_t byte = 1;
+  EXPECT_FALSE(dead->Send(0, &byte, 1, true)) << "the dropped member hosts a session of its own";
+  ASSERT_EQ(live->RemotePlayers().size(), 1u);
+  EXPECT_EQ(live->RemotePlayers()[0].id, host_id);
+  ASSERT_EQ(host->RemotePlayers().size(), 1u);
+  EXPECT_EQ(host->RemotePlayers()[0].id, live_id);
 }
 
 }  // namespace
