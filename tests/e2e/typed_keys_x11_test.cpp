@@ -1,9 +1,11 @@
 // Keys typed fast on a real X server, a private Xvfb without a window
-// manager: thousands of letters and digits sent at about a thousand a second
-// (as a key-repeat or a fast typist comes near) all reach the game's
-// keyboard_string, in order, spread over the steps rather than cut by the
-// string's limit. The game is packed behind the real runner and run as a
-// child process; the test skips when the X programs are not installed.
+// manager: thousands of letters and digits sent as fast as xdotool sends
+// them (a thousand or more a second, beyond a key-repeat or a fast typist),
+// while the game runs and while it stands still as in a stall of the
+// machine, all reach the game's keyboard_string, in order, spread over the
+// steps rather than cut by the string's limit. The game is packed behind
+// the real runner and run as a child process; the test skips when the X
+// programs are not installed.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,9 +119,9 @@ Received ReadTypedKeys(const std::string& log) {
   return got;
 }
 
-// Before the pump took only what had come when a pass began, a burst of
-// keys could land in one step beyond keyboard_string's 1,024 characters and
-// all but the last 1,024 were lost.
+// Before the step loop left what came beyond one step's keys in the queue,
+// the first pass after the stall took every key typed meanwhile into one
+// step, and keyboard_string kept the last 1,025 of the 2,000.
 TEST_F(TypedKeys, EveryKeyTypedAtAThousandASecondReachesTheGameInOrder) {
   const std::string keys = KeysToSend(6000);
   const std::string steady = keys.substr(0, 4000), stalled = keys.substr(4000);
@@ -130,7 +132,7 @@ TEST_F(TypedKeys, EveryKeyTypedAtAThousandASecondReachesTheGameInOrder) {
                                                                 "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
   const Received got = ReadTypedKeys(ReadFile(dir_ / "keys.txt"));
-  EXPECT_EQ(got.typed.size(), keys.size()) << r.out;
+  EXPECT_EQ(got.typed.size(), keys.size()) << r.out << "at most " << got.most_in_a_step << " in a step";
   EXPECT_TRUE(got.typed == keys) << "the keys arrived changed or out of order";
   RecordProperty("sent", r.out);
   RecordProperty("most_in_a_step", std::to_string(got.most_in_a_step));
