@@ -1,6 +1,7 @@
 #include "tests/support/x11_screen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -123,15 +124,31 @@ bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why) {
   return true;
 }
 
+namespace {
+constexpr const char* kChildFolderVariable = "X11_CHILD_FOLDER";
+}  // namespace
+
 void ExpectPassInsideXvfb(const std::string& test, const std::string& child_flag, const std::string& folder) {
   const std::string missing = MissingXServer();
   if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::filesystem::create_directories(folder);
+  const std::string own = folder + "/" + std::to_string(getpid());
+  std::filesystem::remove_all(own);
+  std::filesystem::create_directories(own);
   const platform::RChildResult r =
-      platform::RunAndCapture({"/bin/sh", "-c", XvfbScript("\"$X11_SELF\" --gtest_filter=" + test, folder)},
-                              {child_flag + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self}, {"WAYLAND_DISPLAY"}, ".",
-                              240000);
+      platform::RunAndCapture({"/bin/sh", "-c", XvfbScript("\"$X11_SELF\" --gtest_filter=" + test, own)},
+                              {child_flag + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self,
+                               std::string(kChildFolderVariable) + "=" + own},
+                              {"WAYLAND_DISPLAY"}, ".", 240000);
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+  if (!::testing::Test::HasFailure()) {
+    std::error_code ec;
+    std::filesystem::remove_all(own, ec);
+  }
+}
+
+std::string XChildFolder() {
+  const char* own = std::getenv(kChildFolderVariable);
+  return own != nullptr ? own : ".";
 }

@@ -28,6 +28,12 @@ std::string MissingXServer();
 
 // Runs this test executable again, limited to the one test `test`, with a
 // private X server as its display, SDL on X11 and child_flag=1 in its
-// environment (folder takes the server's log), and expects that run to pass;
-// skips when the X programs are not installed.
+// environment, and expects that run to pass; skips when the X programs are
+// not installed. The run has a folder of its own under `folder` (named by
+// this process), for the server's log and whatever the child writes there
+// (XChildFolder), so copies of the test run side by side never share a
+// file; it is removed when the run passed.
 void ExpectPassInsideXvfb(const std::string& test, const std::string& child_flag, const std::string& folder);
+
+// In the child that ExpectPassInsideXvfb runs: the run's own folder.
+std::string XChildFolder();
