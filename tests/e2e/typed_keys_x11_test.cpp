@@ -27,13 +27,14 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // A game whose window is captioned "Target" and that, every step, appends
-// what was typed since the last step to keys.txt as one line and clears it.
+// what was typed since the last step to keys.txt as one line and clears it;
+// it ends once the file stop.txt exists.
 GameDesc GameLoggingTypedText() {
   auto o = std::make_shared<CObject>();
   o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(
       "if (keyboard_string != '') { var f; f = file_text_open_append('keys.txt'); "
       "file_text_write_string(f, keyboard_string); file_text_writeln(f); file_text_close(f); "
-      "keyboard_string = ''; }"));
+      "keyboard_string = ''; } if (file_exists('stop.txt')) game_end();"));
   return GameInTargetWindow(o, "obj_typist");
 }
 
@@ -63,7 +64,8 @@ std::string TypeKeys(const std::string& keys) {
 // the game is stopped (as a stall of the machine stops it), which then goes
 // on. After each, the script waits until the game has written as many
 // characters as were sent (up to two minutes: a slow machine still gets
-// there). Prints "sent N in M ms" for the keys typed while the game ran.
+// there) and asks the game to end. Prints "sent N in M ms" for the keys
+// typed while the game ran.
 std::string TypingScript(const std::string& steady, const std::string& stalled) {
   const std::string all = std::to_string(steady.size() + stalled.size());
   return "\"$1\" & pid=$!\n"
@@ -85,7 +87,7 @@ std::string TypingScript(const std::string& steady, const std::string& stalled) 
          TypeKeys(stalled) +
          "kill -CONT $pid\n"
          "await " + all + "\n"
-         "kill $pid; wait $pid\n";
+         ": > stop.txt; wait $pid\n";
 }
 
 class TypedKeys : public PackedGame {
@@ -125,7 +127,9 @@ Received ReadTypedKeys(const std::string& log) {
 TEST_F(TypedKeys, EveryKeyTypedAtAThousandASecondReachesTheGameInOrder) {
   const std::string keys = KeysToSend(6000);
   const std::string steady = keys.substr(0, 4000), stalled = keys.substr(4000);
-  launcher_ = {"/bin/sh", "-c", XvfbScript(TypingScript(steady, stalled), dir_.string()), "sh"};
+  // No auto-repeat: on a busy machine xdotool can be held between a key's
+  // press and its release for longer than the repeat delay.
+  launcher_ = {"/bin/sh", "-c", XvfbScript(TypingScript(steady, stalled), dir_.string(), "640x480x24", "-r"), "sh"};
   run_timeout_ms_ = 400000;
   const platform::RChildResult r = Run(GameLoggingTypedText(), {"SDL_VIDEODRIVER=x11", "VANTREL_MESSAGES=",
                                                                 "VANTREL_MAX_STEPS=100000000",

@@ -44,7 +44,8 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
-std::string XvfbScript(const std::string& inner, const std::string& folder, const std::string& screen) {
+std::string XvfbScript(const std::string& inner, const std::string& folder, const std::string& screen,
+                       const std::string& options) {
   // Each server gets a display number that no other server started this way
   // can be taking or releasing meanwhile: the script holds a lock on the
   // number (a file in kDisplayLocks, on descriptor 9, inherited by the
@@ -70,7 +71,7 @@ std::string XvfbScript(const std::string& inner, const std::string& folder, cons
          "  ( : >> \"$locks/$d\" ) 2> /dev/null || continue\n"
          "  exec 9>> \"$locks/$d\"\n"
          "  if ! flock -n 9 || [ -e /tmp/.X$d-lock ]; then exec 9>&-; continue; fi\n"
-         "  Xvfb :$d -screen 0 " + Quoted(screen) + " -nolisten tcp -noreset > \"$log\" 2>&1 &\n"
+         "  Xvfb :$d -screen 0 " + Quoted(screen) + " -nolisten tcp -noreset " + options + " > \"$log\" 2>&1 &\n"
          "  xvfb=$!\n"
          "  DISPLAY=:$d; export DISPLAY\n"
          "  i=0\n"

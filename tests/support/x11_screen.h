@@ -20,8 +20,9 @@ bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why);
 // server accepts clients. Its log goes to <folder>/xvfb.log and is printed
 // when anything fails. The script's status is that of `inner`, or 93 when no
 // server could be used.
+// `options` go to the server as they stand (as "-r": no key auto-repeat).
 std::string XvfbScript(const std::string& inner, const std::string& folder,
-                       const std::string& screen = "640x480x24");
+                       const std::string& screen = "640x480x24", const std::string& options = "");
 
 // The programs XvfbScript needs: empty when all are there, else what is missing.
 std::string MissingXServer();
