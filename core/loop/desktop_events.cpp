@@ -23,6 +23,9 @@ struct DesktopEventsState {
   // belongs to the same click and must not ask again.
   bool close_just_handled = false;
   TMessagePump test_pump = nullptr;
+  // Keys taken out of the queue for the next step (kStepKeyLimit); the step
+  // loop begins the count before it uses it, so no fresh start resets it.
+  int32_t next_step_keys = 0;
 };
 DesktopEventsState g_desktop;
 
@@ -104,6 +107,50 @@ void RouteDesktopEvent(const WindowEvent& e) {
   }
 }
 
+// What an event counts against kStepKeyLimit.
+int32_t KeysIn(const WindowEvent& e) {
+  if (e.kind == WindowEventKind::kKeyDown) return 1;
+  if (e.kind == WindowEventKind::kText) return static_cast<int32_t>(e.text.size());
+  return 0;
+}
+
+// One pass over the queue, every event to whoever it belongs to; for the
+// next step, only until that step has its keys.
+void RouteQueuedEvents(bool for_next_step) {
+  WindowEvent e;
+  while (!(for_next_step && g_desktop.next_step_keys >= kStepKeyLimit) && platform::PollWindowEvent(e)) {
+    if (for_next_step) g_desktop.next_step_keys += KeysIn(e);
+    RouteDesktopEvent(e);
+  }
+  ui::TickModelessWindows();
+  ProcessSyntheticInput();
+}
+
+void ProcessMessagesFor(bool next_step) {
+  if (g_desktop.test_pump != nullptr) {
+    g_desktop.test_pump();
+    return;
+  }
+  if (!g_desktop.connected) return;
+  RouteQueuedEvents(next_step);
+  platform::ServiceSessionLinks();
+}
+
+void WaitProcessing(int64_t duration, bool next_step) {
+  if (duration < 1) return;
+  const int64_t start = GetTimeMicroseconds();
+  const int64_t end = start + duration;
+  if (duration >= 2000) platform::SleepMicros((duration - 1000) / 1000 * 1000);
+  for (;;) {
+    ProcessMessagesFor(next_step);
+    const int64_t now = GetTimeMicroseconds();
+    if (now < start || now >= end) break;
+    // Short naps keep the processor free; they stay well under the
+    // millisecond the loop is left with.
+    platform::SleepMicros(std::min<int64_t>(end - now, 200));
+  }
+}
+
 }  // namespace
 
 void ConnectGameWindow(uint32_t window_id) {
@@ -113,36 +160,16 @@ void ConnectGameWindow(uint32_t window_id) {
 
 void DisconnectGameWindow() { g_desktop.connected = false; }
 
-void PumpGameEvents() {
-  WindowEvent e;
-  while (platform::PollWindowEvent(e)) RouteDesktopEvent(e);
-  ui::TickModelessWindows();
-  ProcessSyntheticInput();
-}
+void PumpGameEvents() { RouteQueuedEvents(false); }
 
-void ProcessMessages() {
-  if (g_desktop.test_pump != nullptr) {
-    g_desktop.test_pump();
-    return;
-  }
-  if (!g_desktop.connected) return;
-  PumpGameEvents();
-  platform::ServiceSessionLinks();
-}
+void ProcessMessages() { ProcessMessagesFor(false); }
 
-void WaitMicroseconds(int64_t duration) {
-  if (duration < 1) return;
-  const int64_t start = GetTimeMicroseconds();
-  const int64_t end = start + duration;
-  if (duration >= 2000) platform::SleepMicros((duration - 1000) / 1000 * 1000);
-  for (;;) {
-    ProcessMessages();
-    const int64_t now = GetTimeMicroseconds();
-    if (now < start || now >= end) break;
-    // Short naps keep the processor free; they stay well under the
-    // millisecond the loop is left with.
-    platform::SleepMicros(std::min<int64_t>(end - now, 200));
-  }
-}
+void WaitMicroseconds(int64_t duration) { WaitProcessing(duration, false); }
+
+void StartNextStepKeys() { g_desktop.next_step_keys = 0; }
+
+void ProcessMessagesForNextStep() { ProcessMessagesFor(true); }
+
+void WaitForNextStep(int64_t duration) { WaitProcessing(duration, true); }
 
 void SetTestMessagePump(TMessagePump pump) { g_desktop.test_pump = pump; }

@@ -32,6 +32,27 @@ void ProcessMessages();
 // (platform/time/frame_timer.h) jumped back.
 void WaitMicroseconds(int64_t duration);
 
+// The most keys the step loop takes out of the queue for one step, counting
+// each key-down and each character typed (a key typed counts two): about
+// 256 keys typed a step, 7,680 a second at 30 steps a second, far above a
+// player or a key-repeat. Once a step has them, the loop takes no further
+// event of any kind until the next step, so the rest waits in the queue in
+// its order: a burst (keys that piled up while the machine stalled) spreads
+// over the following steps instead of landing in one, where all but the
+// last 1,024 characters of keyboard_string would be cut. What one step takes
+// fits in keyboard_string even as text that comes without its keys.
+constexpr int32_t kStepKeyLimit = 512;
+
+// The step loop's own message processing between two steps: ProcessMessages
+// and WaitMicroseconds with the events taken counted against the next
+// step's kStepKeyLimit. StartNextStepKeys begins the count afresh; the loop
+// calls it before its first step and after each. Messages processed
+// anywhere else (the game's code, a modal window, a paused game) take every
+// event, so nothing that waits for a key can wait on a spent count.
+void StartNextStepKeys();
+void ProcessMessagesForNextStep();
+void WaitForNextStep(int64_t duration);
+
 // A test seam: ProcessMessages calls `pump` instead, whether or not a game
 // window is connected (nullptr, the default: the road above).
 using TMessagePump = void (*)();

@@ -271,17 +271,19 @@ static void RunStepLoop() {
   int64_t second_start = last;
   int32_t counter = 0;
   g_run.fps = 0;
-  ProcessMessages();
+  StartNextStepKeys();
+  ProcessMessagesForNextStep();
   while (g_run.game_running && !g_run.game_paused) {
     try {
       DoGameStep();
+      StartNextStepKeys();
       int64_t now = GetTimeMicroseconds();
       if (now < last) last = now;
       if (g_loop.current_room && g_loop.current_room->speed <= 0) g_loop.current_room->speed = 1;
       const int64_t speed = g_loop.current_room ? g_loop.current_room->speed : 30;
       int64_t wait = 1000000 / speed - (now - last);
       wait = wait < 0 ? 0 : wait > 1000000 ? 1000000 : wait;
-      WaitMicroseconds(wait);
+      WaitForNextStep(wait);
       last = now + wait;
       if (last < second_start) second_start = last;
       if (last / 1000000 > second_start / 1000000) {
@@ -300,7 +302,7 @@ static void RunStepLoop() {
       if (platform::TerminationRequested() && g_run.pending_room_change == kRoomChangeNone)
         g_run.pending_room_change = kRoomChangeEnd;
       if (!CarryOutPendingRoomChange()) return;
-      ProcessMessages();
+      ProcessMessagesForNextStep();
     } catch (const std::exception& e) {
       // A failure inside a round ends that round only; the game goes on.
       ReportFailedRound(e.what());

@@ -65,10 +65,13 @@ TEST_F(MessagesOnStandardError, AWindowWithNobodyToReadItWritesThereToo) {
 }
 
 // On a real display no window opens to wait for the player: the game ends
-// at once (a window would hold it until the time limit kills it).
+// by itself (a window would hold it until the time limit kills it). The
+// limit is generous: on a machine with every core busy the sanitized game
+// alone has taken over a minute.
 TEST_F(MessagesOnStandardError, NoWindowWaitsOnARealDisplay) {
   if (!MissingXServer().empty()) GTEST_SKIP() << "Xvfb is needed for the real-display run";
-  launcher_ = {"/bin/sh", "-c", XvfbScript("exec timeout 60 \"$1\"", dir_.string()), "sh"};
+  launcher_ = {"/bin/sh", "-c", XvfbScript("exec timeout 300 \"$1\"", dir_.string()), "sh"};
+  run_timeout_ms_ = 330000;
   ExpectMessagesOnStandardError(Run(MessageGame(), {"SDL_VIDEODRIVER=x11"}));
 }
 

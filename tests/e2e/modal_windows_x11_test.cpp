@@ -151,7 +151,7 @@ TEST(DisplayErrors, ABurstIsLoggedUpToTwentyThenOnlyCounted) {
   ASSERT_NE(display, nullptr);
   ASSERT_EQ(platform::DisplayErrorsCaught(), 0u) << "a fresh process";
   // Standard error goes to a file while the errors come in.
-  const fs::path log = fs::path(TEST_BUILD_DIR) / "display_errors_burst_x11" / "stderr.txt";
+  const fs::path log = fs::path(XChildFolder()) / "stderr.txt";
   std::fflush(stderr);
   const int saved = dup(2);
   FILE* file = std::fopen(log.c_str(), "w");

@@ -41,8 +41,11 @@ TEST_F(GameSplash, AVideoOverTheGameWindowThenBesideItIsHeardAndTheGameGoesOn) {
   game.rooms = {{true, "rm_splash", room}};
   const std::string exe = Pack(game);
   const fs::path disk = dir_ / "audio.raw";
+  // Two video splashes take over two minutes under the sanitizers on a
+  // machine with every core busy.
   auto r = Run({exe}, Environment({"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=disk",
-                                   "SDL_DISKAUDIOFILE=" + disk.string(), "VANTREL_MAX_STEPS=45"}));
+                                   "SDL_DISKAUDIOFILE=" + disk.string(), "VANTREL_MAX_STEPS=45"}),
+               360000);
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_TRUE(fs::exists(done)) << "the game went on after both splashes\n" << r.err;
 

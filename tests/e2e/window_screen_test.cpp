@@ -24,8 +24,13 @@ GameDesc RoomGame() {
   game.backgrounds = {{true, "bg_red", SolidBackground(16, 0xFFFF0000)}};
   game.objects = {
       {true, "obj_sprite", ObjectWith(0, 0, {})},
-      {true, "obj_drawer", ObjectWith(-1, -5,
-                                      {{8, 0, "draw_set_color(c_yellow); draw_rectangle(x, y, x + 19, y + 9, false);"}})},
+      {true, "obj_drawer",
+       ObjectWith(-1, -5,
+                  {{0, 0, "steps = 0;"},
+                   // Frames have been shown: the window tests take their dumps from now on.
+                   {3, 0, "steps += 1; if (steps == 5) { var f; f = file_text_open_write('drawn.txt'); "
+                          "file_text_close(f); }"},
+                   {8, 0, "draw_set_color(c_yellow); draw_rectangle(x, y, x + 19, y + 9, false);"}})},
   };
   auto room = std::make_shared<CRoom>();
   room->caption = kCaption;
@@ -78,9 +83,10 @@ void ExpectRoomPicture(const TBitmap32& picture, const std::string& source) {
 class GameOnScreen : public PackedGameRun {
  protected:
   // Plays the game on a private X server and dumps its window from the
-  // server once the window carries the room's caption: at 1, 2, 4 and 8
-  // seconds, and the first dump that shows the room's colour is taken (on a
-  // loaded machine the first frame can come late). The game is then stopped:
+  // server once the window carries the room's caption and the game has
+  // shown five frames (it writes drawn.txt then; waited for up to two
+  // minutes): at once and 1, 3 and 7 seconds later, and the first dump that
+  // shows the room's colour is taken. The game is then stopped:
   // any fixed length of play could end before the window is found. (Clean
   // ends are shown by the other packed-game tests.) On a loaded machine the
   // X server's OpenGL can refuse a context now and then; a game that ends
@@ -100,7 +106,11 @@ class GameOnScreen : public PackedGameRun {
         "  wait $game; echo \"the game ended (status $?) before its window showed (attempt $attempt)\" >&2\n"
         "  [ $attempt = 3 ] && exit 91\n"
         "done\n"
-        "sleep 1\n"
+        "i=0\n"
+        "until [ -e drawn.txt ]; do\n"
+        "  kill -0 $game 2>/dev/null || break\n"
+        "  i=$((i+1)); [ $i -gt 2400 ] && break; sleep 0.05\n"
+        "done\n"
         "n=0\n"
         "for pause in 0 1 2 4; do\n"
         "  sleep $pause; n=$((n+1))\n"

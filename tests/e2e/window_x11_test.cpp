@@ -67,7 +67,7 @@ void RunInsideXvfb() {
   ASSERT_EQ(presented.size(), size_t(cw) * size_t(ch) * 4);
 
   // The screen as the X server holds it.
-  const std::string dump = std::string(TEST_BUILD_DIR) + "/sprites_x11_screen.xwd";
+  const std::string dump = XChildFolder() + "/screen.xwd";
   const platform::RChildResult shot =
       platform::RunAndCapture({FindProgram("xwd"), "-root", "-silent", "-out", dump}, {}, {}, ".", 30000);
   ASSERT_EQ(shot.exit_status, 0) << shot.err;
@@ -76,7 +76,7 @@ void RunInsideXvfb() {
   ASSERT_TRUE(ReadXwd(dump, screen, why)) << why;
   TBitmap32 window(cw, ch);
   window.DrawPart(0, 0, &screen, cx, cy, cw, ch, bm32_copy);
-  window.SaveToFile(std::string(TEST_BUILD_DIR) + "/sprites_x11_window.png");
+  window.SaveToFile(XChildFolder() + "/window.png");
   for (const Probe& p : kProbes) {
     const uint8_t* g = &presented[(size_t(p.y) * size_t(cw) + size_t(p.x)) * 4];
     EXPECT_EQ(uint32_t(g[2]) << 16 | uint32_t(g[1]) << 8 | g[0], p.rgb) << "presented (" << p.x << ", " << p.y << ")";

@@ -56,7 +56,7 @@ void RunInsideXvfb() {
     platform::DrawLoadingWindow(scene);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const std::string dump = std::string(TEST_BUILD_DIR) + "/shaped_loading_screen.xwd";
+  const std::string dump = XChildFolder() + "/screen.xwd";
   const platform::RChildResult shot =
       platform::RunAndCapture({FindProgram("xwd"), "-root", "-silent", "-out", dump}, {}, {}, ".", 30000);
   platform::CloseLoadingWindow();

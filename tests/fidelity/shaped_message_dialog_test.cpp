@@ -34,7 +34,7 @@ void RunInsideXvfb() {
   form.SetBackground(Background(), true, ui::Color{255, 0, 255, 255});
   form.SetSize(-1, kHeight);
   form.PrepareMessage("", "", "", "");
-  const std::string dump = std::string(TEST_BUILD_DIR) + "/shaped_message_screen.xwd";
+  const std::string dump = XChildFolder() + "/screen.xwd";
   bool shaped = false;
   platform::RChildResult shot;
   int frames = 0;

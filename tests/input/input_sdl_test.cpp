@@ -450,6 +450,58 @@ TEST_F(SdlInputTest, ButtonsAndWheel) {
   EXPECT_FALSE(IsWheelUp());
 }
 
+// The step loop takes one step's keys (a key-down and a character count one
+// each) and leaves what comes after them queued, in order, for the next
+// steps: a burst spreads over steps and no character is cut. A click behind
+// the keys comes in the step that reaches it. Messages processed elsewhere
+// (a game's io_handle, keyboard_wait) take everything at once.
+TEST_F(SdlInputTest, TheStepLoopTakesAStepsKeysAndLeavesTheRestQueuedInOrder) {
+  constexpr int kPerStep = kStepKeyLimit / 2;
+  struct Case {
+    int keys;
+    bool by_the_step_loop;
+    std::vector<size_t> typed_a_step;
+  } const cases[] = {
+      {kPerStep - 1, true, {kPerStep - 1}},
+      {kPerStep, true, {kPerStep, 0}},  // the click behind the keys waits a step
+      {2 * kPerStep + 10, true, {kPerStep, kPerStep, 10}},
+      {2 * kPerStep + 10, false, {2 * kPerStep + 10}},
+  };
+  ConnectGameWindow(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys << " keys" << (c.by_the_step_loop ? "" : ", taken at once"));
+    g_input = InputState();
+    std::string sent;
+    for (int i = 0; i < c.keys; ++i) {
+      const char letter = char('a' + i % 26);
+      sent += letter;
+      PushKey(SDL_KEYDOWN, SDLK_a + i % 26);
+      PushText(std::string(1, letter));
+      PushKey(SDL_KEYUP, SDLK_a + i % 26);
+    }
+    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    std::string received;
+    for (size_t step = 0; step < c.typed_a_step.size(); ++step) {
+      StartNextStepKeys();
+      if (c.by_the_step_loop) {
+        ProcessMessagesForNextStep();
+      } else {
+        ProcessMessages();
+      }
+      EXPECT_EQ(GetKeyboardString().size(), c.typed_a_step[step]) << "step " << step;
+      EXPECT_EQ(IsMouseButtonPressed(1), step + 1 == c.typed_a_step.size()) << "step " << step;
+      received += GetKeyboardString();
+      SetKeyboardString("");
+      ResetStepInput();
+    }
+    EXPECT_EQ(received, sent);
+    EXPECT_FALSE(platform::WindowEventsPending());
+  }
+  DisconnectGameWindow();
+  // The letters' counts for the direct query start anew for the tests after.
+  for (int32_t key = 'A'; key <= 'Z'; ++key) QueryKeyDirect(key);
+}
+
 TEST_F(SdlInputTest, OneCloseClickAsksOnce) {
   PushClose();
   PushQuit();  // SDL's follow-up of closing the last window

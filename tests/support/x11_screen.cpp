@@ -1,6 +1,7 @@
 #include "tests/support/x11_screen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +44,8 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
-std::string XvfbScript(const std::string& inner, const std::string& folder, const std::string& screen) {
+std::string XvfbScript(const std::string& inner, const std::string& folder, const std::string& screen,
+                       const std::string& options) {
   // Each server gets a display number that no other server started this way
   // can be taking or releasing meanwhile: the script holds a lock on the
   // number (a file in kDisplayLocks, on descriptor 9, inherited by the
@@ -69,7 +71,7 @@ std::string XvfbScript(const std::string& inner, const std::string& folder, cons
          "  ( : >> \"$locks/$d\" ) 2> /dev/null || continue\n"
          "  exec 9>> \"$locks/$d\"\n"
          "  if ! flock -n 9 || [ -e /tmp/.X$d-lock ]; then exec 9>&-; continue; fi\n"
-         "  Xvfb :$d -screen 0 " + Quoted(screen) + " -nolisten tcp -noreset > \"$log\" 2>&1 &\n"
+         "  Xvfb :$d -screen 0 " + Quoted(screen) + " -nolisten tcp -noreset " + options + " > \"$log\" 2>&1 &\n"
          "  xvfb=$!\n"
          "  DISPLAY=:$d; export DISPLAY\n"
          "  i=0\n"
@@ -123,15 +125,31 @@ bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why) {
   return true;
 }
 
+namespace {
+constexpr const char* kChildFolderVariable = "X11_CHILD_FOLDER";
+}  // namespace
+
 void ExpectPassInsideXvfb(const std::string& test, const std::string& child_flag, const std::string& folder) {
   const std::string missing = MissingXServer();
   if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::filesystem::create_directories(folder);
+  const std::string own = folder + "/" + std::to_string(getpid());
+  std::filesystem::remove_all(own);
+  std::filesystem::create_directories(own);
   const platform::RChildResult r =
-      platform::RunAndCapture({"/bin/sh", "-c", XvfbScript("\"$X11_SELF\" --gtest_filter=" + test, folder)},
-                              {child_flag + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self}, {"WAYLAND_DISPLAY"}, ".",
-                              240000);
+      platform::RunAndCapture({"/bin/sh", "-c", XvfbScript("\"$X11_SELF\" --gtest_filter=" + test, own)},
+                              {child_flag + "=1", "SDL_VIDEODRIVER=x11", "X11_SELF=" + self,
+                               std::string(kChildFolderVariable) + "=" + own},
+                              {"WAYLAND_DISPLAY"}, ".", 240000);
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+  if (!::testing::Test::HasFailure()) {
+    std::error_code ec;
+    std::filesystem::remove_all(own, ec);
+  }
+}
+
+std::string XChildFolder() {
+  const char* own = std::getenv(kChildFolderVariable);
+  return own != nullptr ? own : ".";
 }

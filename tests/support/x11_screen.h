@@ -20,14 +20,21 @@ bool ReadXwd(const std::string& file, TBitmap32& out, std::string& why);
 // server accepts clients. Its log goes to <folder>/xvfb.log and is printed
 // when anything fails. The script's status is that of `inner`, or 93 when no
 // server could be used.
+// `options` go to the server as they stand (as "-r": no key auto-repeat).
 std::string XvfbScript(const std::string& inner, const std::string& folder,
-                       const std::string& screen = "640x480x24");
+                       const std::string& screen = "640x480x24", const std::string& options = "");
 
 // The programs XvfbScript needs: empty when all are there, else what is missing.
 std::string MissingXServer();
 
 // Runs this test executable again, limited to the one test `test`, with a
 // private X server as its display, SDL on X11 and child_flag=1 in its
-// environment (folder takes the server's log), and expects that run to pass;
-// skips when the X programs are not installed.
+// environment, and expects that run to pass; skips when the X programs are
+// not installed. The run has a folder of its own under `folder` (named by
+// this process), for the server's log and whatever the child writes there
+// (XChildFolder), so copies of the test run side by side never share a
+// file; it is removed when the run passed.
 void ExpectPassInsideXvfb(const std::string& test, const std::string& child_flag, const std::string& folder);
+
+// In the child that ExpectPassInsideXvfb runs: the run's own folder.
+std::string XChildFolder();
