@@ -61,11 +61,17 @@ const RDispatchRow* BuildRow(int32_t object) {
   const CObject* o = GetObject(object);
   if (o == nullptr) return &kNoEvents;
   if (g_table.rows.size() < size_t(GetObjectCount())) g_table.rows.resize(size_t(GetObjectCount()));
-  RDispatchRow& row = g_table.rows[size_t(object)];
+  std::unique_ptr<RDispatchRow>& slot = g_table.rows[size_t(object)];
+  if (slot == nullptr) slot = std::make_unique<RDispatchRow>();
+  RDispatchRow& row = *slot;
   row.entries.clear();
   FillRow(row, object, *o);
   row.generation = g_table.generation;
   return &row;
+}
+
+void ForgetRow(int32_t object) {
+  if (uint32_t(object) < g_table.rows.size()) g_table.rows[size_t(object)].reset();
 }
 
 }  // namespace dispatch_table

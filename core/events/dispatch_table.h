@@ -13,12 +13,16 @@
 // Collision events, and numbers from kDispatchNumbers on, are looked up
 // without the table: a collision's number ranges over every object and its
 // search also walks the other's ancestors, and a row must stay small even
-// when the game gives an object an event with a huge number.
+// when the game gives an object an event with a huge number. A deleted
+// object's row is let go of: the table keeps a pointer for each object slot
+// and a row only for objects that exist, so a game that adds and deletes
+// objects for hours leaves a few bytes per object.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/events/event_types.h"
@@ -67,16 +71,18 @@ struct RRecent {
 // is what makes it forget the objects it was built from.
 struct RTable {
   uint64_t generation = 1;
-  std::vector<RDispatchRow> rows;
+  std::vector<std::unique_ptr<RDispatchRow>> rows;  // by object; null: none built
   RRecent recent;
 };
 extern RTable g_table;
 // Builds the object's row (growing the table to the object count first).
 const RDispatchRow* BuildRow(int32_t object);
+// Lets go of a deleted object's row.
+void ForgetRow(int32_t object);
 
 inline const RDispatchEntry& LookupInRow(int32_t object, int32_t type, int32_t number) {
   static const RDispatchEntry kNone;
-  const RDispatchRow* row = uint32_t(object) < g_table.rows.size() ? &g_table.rows[size_t(object)] : nullptr;
+  const RDispatchRow* row = uint32_t(object) < g_table.rows.size() ? g_table.rows[size_t(object)].get() : nullptr;
   if (row == nullptr || row->generation != g_table.generation) {
     if (object < 0) return kNone;
     row = BuildRow(object);

@@ -93,6 +93,7 @@ bool DeleteObject(int32_t index) {
   if (!ObjectExists(index)) return false;
   RetireObject(Table().objects.Take(index));
   InvalidateDispatchTable();
+  dispatch_table::ForgetRow(index);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // mid-game and mid-pass as well as between games.
 #include "tests/support/fixtures/loop_fixture.h"
 
+#include "core/events/dispatch_table.h"
 #include "core/events/event_dispatch.h"
 #include "core/resources/object.h"
 #include "core/resources/object_table.h"
@@ -184,6 +185,30 @@ TEST_F(EventTable, ObjectAndEventChangesAreSeenByTheNextDispatch) {
   GetObject(fresh)->GetOrAddEvent(kOther, kUser0)->AddCodeAction("global.n = 3");
   ASSERT_TRUE(GetObject(fresh)->CompileActions());
   EXPECT_EQ(run(fresh), 3);
+}
+
+// A game that adds an object, runs its event and deletes it again, step
+// after step, keeps no row of the deleted ones: only a pointer per slot.
+TEST_F(EventTable, DeletedObjectsKeepNoRows) {
+  ObjectBuilder a;
+  a.On(kOther, kUser0, Code("global.n += 1"));
+  AddObject("a", a);
+  Place(AddRoom("r"), 0, 0, 0);
+  ASSERT_TRUE(Load());
+  SetGlobalVariable(GetUserVariableId("n"), 0, RValue(0.0));
+  CInstance inst(100001, 0, 0, 0);
+  for (int i = 0; i < 500; ++i) {
+    const int32_t o = ::AddObject();
+    GetObject(o)->GetOrAddEvent(kOther, kUser0)->AddCodeAction("global.n += 10");
+    ASSERT_TRUE(GetObject(o)->CompileActions());
+    PerformEvent(&inst, &inst, o, kOther, kUser0);
+    PerformEvent(&inst, &inst, 0, kOther, kUser0);
+    ASSERT_TRUE(DeleteObject(o));
+  }
+  EXPECT_EQ(GlobalReal("n"), 500 * 11);
+  size_t rows = 0;
+  for (const auto& row : dispatch_table::g_table.rows) rows += row != nullptr;
+  EXPECT_LE(rows, 1u) << "only the object that still exists keeps a row";
 }
 
 }  // namespace
