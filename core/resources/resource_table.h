@@ -1,11 +1,15 @@
 // The common shape of the resource tables (sprites, backgrounds, fonts, paths,
 // sounds, time lines, objects): a growable array indexed by resource index
-// whose slots may be empty, each holding a resource with its name.
+// whose slots may be empty, each holding a resource with its name. Names
+// are also kept in an index, so a lookup by name (which the compiler makes
+// for identifiers) costs the same however many resources a game has added
+// and deleted.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/stream.h"
@@ -32,35 +36,46 @@ class CResourceTable {
 
   // First existing resource whose name matches exactly (case-sensitive).
   int32_t Find(const std::string& name) const {
-    for (int32_t i = 0; i < Count(); ++i)
-      if (Exists(i) && slots_[size_t(i)]->name == name) return i;
-    return -1;
+    auto found = by_name_.find(name);
+    return found == by_name_.end() ? -1 : found->second.front();
   }
 
   // Gives the memory back too.
-  void Clear() { slots_ = std::vector<std::unique_ptr<RSlot>>(); }
+  void Clear() {
+    slots_ = std::vector<std::unique_ptr<RSlot>>();
+    by_name_ = {};
+  }
 
-  void Resize(int32_t count) { slots_.resize(size_t(count)); }
+  void Resize(int32_t count) {
+    for (int32_t i = count; i < Count(); ++i) RemoveFromIndex(i);
+    slots_.resize(size_t(count));
+  }
 
   // Adds a slot at the end and gives its index (resources made at run time).
   int32_t Append(std::unique_ptr<T> item, std::string name) {
-    slots_.push_back(MakeSlot(std::move(item), std::move(name)));
+    slots_.emplace_back();
+    Set(Count() - 1, std::move(item), std::move(name));
     return Count() - 1;
   }
 
   // Takes back the last slot (a run-time addition whose load failed).
   void RemoveLast() {
-    if (!slots_.empty()) slots_.pop_back();
+    if (slots_.empty()) return;
+    RemoveFromIndex(Count() - 1);
+    slots_.pop_back();
   }
 
   // A null item empties the slot.
   void Set(int32_t index, std::unique_ptr<T> item, std::string name) {
+    RemoveFromIndex(index);
     slots_[size_t(index)] = MakeSlot(std::move(item), std::move(name));
+    if (const RSlot* slot = slots_[size_t(index)].get()) AddToIndex(slot->name, index);
   }
 
   // Empties the slot, handing over its resource (null for an empty slot).
   std::unique_ptr<T> Take(int32_t index) {
     if (!Exists(index)) return nullptr;
+    RemoveFromIndex(index);
     std::unique_ptr<T> item = std::move(slots_[size_t(index)]->item);
     slots_[size_t(index)].reset();
     return item;
@@ -78,7 +93,26 @@ class CResourceTable {
     return std::make_unique<RSlot>(RSlot{std::move(item), std::move(name)});
   }
 
+  // Files the slot under its name, its indexes kept in ascending order.
+  void AddToIndex(const std::string& name, int32_t index) {
+    std::vector<int32_t>& indexes = by_name_[name];
+    auto at = indexes.end();
+    while (at != indexes.begin() && *(at - 1) > index) --at;
+    indexes.insert(at, index);
+  }
+
+  // Takes the slot out of the index (nothing for an empty slot).
+  void RemoveFromIndex(int32_t index) {
+    if (!Exists(index)) return;
+    auto found = by_name_.find(slots_[size_t(index)]->name);
+    if (found == by_name_.end()) return;
+    std::erase(found->second, index);
+    if (found->second.empty()) by_name_.erase(found);
+  }
+
   std::vector<std::unique_ptr<RSlot>> slots_;
+  // Each name with the indexes of the existing slots that hold it.
+  std::unordered_map<std::string, std::vector<int32_t>> by_name_;
 };
 
 // Reads a resource-table section: int32 version 800, int32 count, then per

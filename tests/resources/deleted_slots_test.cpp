@@ -8,6 +8,7 @@
 #include "core/resources/background_table.h"
 #include "core/resources/object_table.h"
 #include "core/resources/path_table.h"
+#include "core/resources/resource_table.h"
 #include "core/resources/sprite_table.h"
 #include "core/resources/timeline_table.h"
 #include "tests/support/fixtures/world_fixture.h"
@@ -62,6 +63,34 @@ TEST_F(DeletedSlots, KeepAFewBytesEach) {
   BackgroundTable().Clear();
   ClearTimeLines();
 #endif
+}
+
+// A lookup by name finds the first existing slot that holds the name, through
+// additions, replacements, deletions and the table's own resizing.
+TEST(ResourceTableNames, FindGivesTheFirstExistingSlotOfTheName) {
+  CResourceTable<int> table;
+  auto item = [](int v) { return std::make_unique<int>(v); };
+  EXPECT_EQ(table.Append(item(0), "a"), 0);
+  EXPECT_EQ(table.Append(item(1), "b"), 1);
+  EXPECT_EQ(table.Append(item(2), "a"), 2);
+  EXPECT_EQ(table.Find("a"), 0);
+  EXPECT_NE(table.Take(0), nullptr);
+  EXPECT_EQ(table.Find("a"), 2);
+  table.Set(1, item(5), "a");
+  EXPECT_EQ(table.Find("a"), 1);
+  EXPECT_EQ(table.Find("b"), -1);
+  table.Set(0, item(6), "a");
+  EXPECT_EQ(table.Find("a"), 0);
+  table.Set(0, nullptr, "a");  // emptied
+  EXPECT_EQ(table.Find("a"), 1);
+  table.RemoveLast();
+  table.Resize(1);
+  EXPECT_EQ(table.Find("a"), -1);
+  EXPECT_EQ(table.Append(item(7), "b"), 1);
+  EXPECT_EQ(table.Find("b"), 1);
+  EXPECT_EQ(table.Find(""), -1);
+  table.Clear();
+  EXPECT_EQ(table.Find("b"), -1);
 }
 
 }  // namespace
