@@ -494,8 +494,13 @@ void ReadLines(Window& w, KeyRoot root, CKeyStoreText::Encoding& encoding, bool&
     text = decoded;
   };
   // The offset in the file of a view of text, when text is the file's bytes.
+  // A part that is not a view of text (an empty view made apart, such as
+  // the key of a line that names only the root) has none: it is kept as a
+  // text of its own.
   const auto origin_of = [&](std::string_view part) {
-    return text_origin == kNotInFile ? kNotInFile : text_origin + size_t(part.data() - text.data());
+    const uintptr_t at = reinterpret_cast<uintptr_t>(part.data()), base = reinterpret_cast<uintptr_t>(text.data());
+    if (text_origin == kNotInFile || at < base || at - base + part.size() > text.size()) return kNotInFile;
+    return text_origin + size_t(at - base);
   };
 
   bool seen_end = false;

@@ -143,8 +143,9 @@ bool EnsureEnet() {
 int64_t NowMillis() { return MonotonicMicros() / 1000; }
 
 std::vector<uint8_t> Tagged(const std::vector<uint8_t>& control) {
-  std::vector<uint8_t> out(std::begin(kSearchTag), std::end(kSearchTag));
-  out.insert(out.end(), control.begin(), control.end());
+  std::vector<uint8_t> out(sizeof kSearchTag + control.size());
+  std::copy(std::begin(kSearchTag), std::end(kSearchTag), out.begin());
+  std::copy(control.begin(), control.end(), out.begin() + sizeof kSearchTag);
   return out;
 }
 

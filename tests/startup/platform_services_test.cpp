@@ -73,6 +73,19 @@ TEST_F(KeyStore, ParsesValuesOfEveryKind) {
   EXPECT_TRUE(entries[5].key_only);
 }
 
+// A key line that names only the root (in any case) is the root's own key,
+// with an empty path.
+TEST_F(KeyStore, AKeyLineOfTheRootAloneHasAnEmptyPath) {
+  const platform::CKeyStoreText text("[HKEY_CURRENT_USer]\r\n\"v\"=\"1\"\n[HKEY_CURRENT_USER\\Software]\n");
+  const auto entries = text.Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].key, "");
+  EXPECT_TRUE(entries[0].key_only);
+  EXPECT_EQ(entries[1].name, "v");
+  EXPECT_EQ(entries[1].value.text, "1");
+  EXPECT_EQ(entries[2].key, "Software");
+}
+
 // UTF-16, little-endian with its byte-order mark, of ASCII and Latin-1 text
 // given as UTF-8 (two-byte sequences only).
 std::string Utf16(const std::string& utf8) {
