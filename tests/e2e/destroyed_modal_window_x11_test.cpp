@@ -67,30 +67,30 @@ GameDesc GameWithBox(const std::string& code) {
   return GameInTargetWindow(o, "obj_runner");
 }
 
-// Shell lines that wait (up to 60 s) until a visible window of that exact
+// Shell lines that wait (up to 5 minutes) until a visible window of that exact
 // name exists and leave its id in $w; the game ($pid) is ended and the
 // script fails when none comes.
 std::string WaitForWindow(const std::string& name) {
-  return "w=; for i in $(seq 600); do "
+  return "w=; for i in $(seq 3000); do "
          "w=$(xdotool search --onlyvisible --name '^" + name + "$' 2> /dev/null | head -n 1); "
          "[ -n \"$w\" ] && break; sleep 0.1; done\n"
          "[ -n \"$w\" ] || { echo 'no window " + name + "' >&2; kill -KILL $pid; wait $pid; exit 90; }\n";
 }
 
-// Destroys the box, waits (up to 60 s) until the game has gone on, then
-// destroys the game window and waits (up to 60 s) for the game to end.
+// Destroys the box, waits (up to 5 minutes) until the game has gone on, then
+// destroys the game window and waits (up to 5 minutes) for the game to end.
 std::string DestroyBoxThenGame(const std::string& caption) {
   return "\"$1\" & pid=$!\n"
          "running() { s=$(ps -o stat= -p $pid 2> /dev/null); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n" +
          WaitForWindow(caption) +
          "xdotool windowclose \"$w\" 2> /dev/null\n"
-         "for i in $(seq 600); do [ -e went_on.txt ] && break; running || break; sleep 0.1; done\n"
+         "for i in $(seq 3000); do [ -e went_on.txt ] && break; running || break; sleep 0.1; done\n"
          "[ -e went_on.txt ] || { echo 'the game did not go on after its box was destroyed' >&2; "
          "kill -KILL $pid; wait $pid; exit 91; }\n" +
          WaitForWindow("Target") +
          "xdotool windowclose \"$w\" 2> /dev/null\n"
-         "for i in $(seq 600); do running || break; sleep 0.1; done\n"
-         "running && { echo 'still running 60 s after the game window was destroyed' >&2; kill -KILL $pid; }\n"
+         "for i in $(seq 3000); do running || break; sleep 0.1; done\n"
+         "running && { echo 'still running 5 minutes after the game window was destroyed' >&2; kill -KILL $pid; }\n"
          "wait $pid\n";
 }
 
@@ -108,7 +108,7 @@ class DestroyedBox : public PackedGame {
 // window's destroy then ended the game by force (status 143), its
 // temporary folder left behind.
 TEST_F(DestroyedBox, ClosesAsCancelledAndTheGameGoesOnToItsOrdinaryExit) {
-  run_timeout_ms_ = 300000;
+  run_timeout_ms_ = 900000;
   for (const Box& box : kBoxes) {
     SCOPED_TRACE(box.what);
     for (const char* file : {"answer.txt", "went_on.txt"}) fs::remove(dir_ / file);

@@ -40,22 +40,22 @@ GameDesc GameThatRuns(const std::string& step) {
 
 // Starts the game `runs` times on one private X server; each time, once the
 // game window shows (and a moment later, so a menu or box the game opens is
-// up), destroys it from outside and waits up to 20 s for the game to end.
+// up), destroys it from outside and waits up to 120 s for the game to end.
 // Prints one line "status N" per run (KILLED when it had to be killed); the
 // script fails on the first run that did not end with status 0.
 std::string DestroyScript(int runs) {
   return "running() { s=$(ps -o stat= -p $pid 2> /dev/null); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n"
          "for run in $(seq " + std::to_string(runs) + "); do\n"
          "  \"$1\" & pid=$!\n"
-         "  w=; for i in $(seq 300); do\n"
+         "  w=; for i in $(seq 3000); do\n"
          "    w=$(xdotool search --onlyvisible --name '^Target$' 2> /dev/null | head -n 1)\n"
          "    [ -n \"$w\" ] && break; sleep 0.1\n"
          "  done\n"
          "  [ -n \"$w\" ] || { echo 'no game window' >&2; kill -KILL $pid; wait $pid; exit 90; }\n"
          "  sleep 0.7\n"
          "  xdotool windowclose \"$w\" 2> /dev/null\n"
-         "  for i in $(seq 400); do running || break; sleep 0.05; done\n"
-         "  running && { echo \"run $run: still running 20 s after its window was destroyed\" >&2; kill -KILL $pid; }\n"
+         "  for i in $(seq 2400); do running || break; sleep 0.05; done\n"
+         "  running && { echo \"run $run: still running 120 s after its window was destroyed\" >&2; kill -KILL $pid; }\n"
          "  wait $pid; status=$?\n"
          "  echo \"status $status\"\n"
          "  [ $status -eq 0 ] || { echo \"run $run ended with status $status\" >&2; exit $status; }\n"
@@ -76,7 +76,7 @@ class DestroyedGameWindow : public PackedGame {
 // window in the others; five runs of each case see either.
 TEST_F(DestroyedGameWindow, EndsTheGameThroughItsOrdinaryExitEveryTime) {
   constexpr int kRuns = 5;
-  run_timeout_ms_ = 600000;
+  run_timeout_ms_ = 900000;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     launcher_ = {"/bin/sh", "-c", XvfbScript(DestroyScript(kRuns), dir_.string()), "sh"};

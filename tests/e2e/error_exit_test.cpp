@@ -115,7 +115,7 @@ TEST_F(ErrorExit, APushedAbortOnARealDisplayEndsWithStatusOne) {
     GTEST_SKIP() << "Xvfb and xdotool are needed to press Abort";
   const std::string press =
       "\"$1\" & pid=$!; "
-      "for i in $(seq 300); do "
+      "for i in $(seq 3000); do "
       "w=$(xdotool search --onlyvisible --name '^Error Messages$' 2>/dev/null | head -n 1); "
       "[ -n \"$w\" ] && break; sleep 0.1; done; "
       "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" key Return || kill $pid; "

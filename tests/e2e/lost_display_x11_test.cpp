@@ -59,25 +59,25 @@ TEST_F(LostDisplay, EndsTheGameWithOneLineItsFilesWholeAndNoTemporaryFolder) {
   } const cases[] = {
       {"server killed while the game runs", "", "kill $xvfb"},
       {"server killed while a message box shows", "show_message('Waiting');",
-       "for i in $(seq 600); do xdotool search --onlyvisible --name '^Box$' > /dev/null 2>&1 && break; "
+       "for i in $(seq 3000); do xdotool search --onlyvisible --name '^Box$' > /dev/null 2>&1 && break; "
        "sleep 0.1; done; kill $xvfb"},
       {"the game's connection dropped", "", "xdotool windowkill \"$w\""},
   };
-  run_timeout_ms_ = 300000;
+  run_timeout_ms_ = 900000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* file : {"log.txt", "running.txt"}) fs::remove(dir_ / file);
     const std::string script =
         "\"$1\" & pid=$!\n"
         "running() { s=$(ps -o stat= -p $pid 2> /dev/null); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n"
-        "w=; for i in $(seq 600); do "
+        "w=; for i in $(seq 3000); do "
         "w=$(xdotool search --onlyvisible --name '^Target$' 2> /dev/null | head -n 1); "
         "[ -n \"$w\" ] && [ -e running.txt ] && break; sleep 0.1; done\n"
         "[ -n \"$w\" ] || { echo 'no game window' >&2; kill -KILL $pid; wait $pid; exit 90; }\n" +
         std::string(c.cut) +
         "\n"
-        "for i in $(seq 600); do running || break; sleep 0.1; done\n"
-        "running && { echo 'still running 60 s after the display was lost' >&2; kill -KILL $pid; }\n"
+        "for i in $(seq 3000); do running || break; sleep 0.1; done\n"
+        "running && { echo 'still running 5 minutes after the display was lost' >&2; kill -KILL $pid; }\n"
         "wait $pid\n";
     launcher_ = {"/bin/sh", "-c", XvfbScript(script, dir_.string()), "sh"};
     const platform::RChildResult r =

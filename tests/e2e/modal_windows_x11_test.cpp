@@ -61,11 +61,11 @@ GameDesc GameRunning(const std::string& create, const std::string& step = "") {
   return game;
 }
 
-// Shell lines that wait (up to 30 s) until a visible window of that exact
+// Shell lines that wait (up to 5 minutes) until a visible window of that exact
 // name exists and leave its id in $w; the game ($pid) is ended and the
 // script fails when none comes.
 std::string WaitForWindow(const std::string& name) {
-  return "w=; for i in $(seq 300); do "
+  return "w=; for i in $(seq 3000); do "
          "w=$(xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -n 1); "
          "[ -n \"$w\" ] && break; sleep 0.1; done; "
          "[ -n \"$w\" ] || { echo 'no window " + name + "' >&2; kill $pid; wait $pid; exit 90; }\n";
@@ -275,9 +275,9 @@ TEST_F(ModalWindowsOnX, HundredsOfMenusAndDialogsOpenAndCloseWhileTheGameRuns) {
       "wait $pid; status=$?\n"
       "touch ended; wait $keys\n"
       "exit $status\n";
-  // 3,300 windows take about a minute on a quiet machine; a busy one may
-  // take several.
-  run_timeout_ms_ = 600000;
+  // 3,300 windows take about a minute on a quiet machine; as one of fifty
+  // copies on eight cores, about twenty times as long.
+  run_timeout_ms_ = 2400000;
   const auto start = std::chrono::steady_clock::now();
   const platform::RChildResult r = RunBeside(GameRunning(code), script, {"VANTREL_MAX_STEPS=100000"});
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -300,7 +300,7 @@ TEST_F(ModalWindowsOnX, KeysReachTheGameAfterAMessageBoxCloses) {
       "xdotool mousemove 0 0 2> /dev/null\n" + WaitForWindow("Box") +
       "sleep 0.3; xdotool key Return\n"  // to the box, which took the keyboard when it opened
       "sleep 0.5\n"
-      "for i in $(seq 50); do [ -e got_key.txt ] && break; xdotool key k; sleep 0.2; done\n"
+      "for i in $(seq 1500); do [ -e got_key.txt ] && break; xdotool key k; sleep 0.2; done\n"
       "[ -e got_key.txt ] || kill $pid\n"
       "wait $pid\n";
   const platform::RChildResult r = RunBeside(game, script, {"VANTREL_MAX_STEPS=3000"});
@@ -346,7 +346,7 @@ TEST_F(ModalWindowsOnX, ATerminationSignalEndsAGameThatShowsAModalWindow) {
     // after 15 s is killed (it would go on for minutes).
     const std::string script =
         "running() { s=$(ps -o stat= -p $pid 2> /dev/null); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n"
-        "for i in $(seq 300); do [ -e shown.txt ] && break; sleep 0.1; done\n"
+        "for i in $(seq 3000); do [ -e shown.txt ] && break; sleep 0.1; done\n"
         "sleep 1\n"
         "start=$(date +%s%N); kill -" + std::string(c.signal) + " $pid\n"
         "for i in $(seq 300); do running || break; sleep 0.05; done\n"

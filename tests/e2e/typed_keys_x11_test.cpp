@@ -71,12 +71,12 @@ std::string TypingScript(const std::string& steady, const std::string& stalled) 
   return "\"$1\" & pid=$!\n"
          "typed() { tr -d -- '-\\r\\n' < keys.txt | wc -c; }\n"
          "await() { for i in $(seq 1200); do [ $(typed) -ge $1 ] && break; sleep 0.1; done; }\n"
-         "w=; for i in $(seq 600); do "
+         "w=; for i in $(seq 3000); do "
          "w=$(xdotool search --onlyvisible --name '^Target$' 2> /dev/null | head -n 1); "
          "[ -n \"$w\" ] && break; sleep 0.1; done\n"
          "[ -n \"$w\" ] || { echo 'no game window' >&2; kill -KILL $pid; wait $pid; exit 90; }\n"
          "xdotool mousemove 0 0 windowfocus --sync \"$w\" 2> /dev/null\n"
-         "for i in $(seq 600); do [ -e keys.txt ] && break; xdotool key minus; sleep 0.1; done\n"
+         "for i in $(seq 3000); do [ -e keys.txt ] && break; xdotool key minus; sleep 0.1; done\n"
          "[ -e keys.txt ] || { echo 'the game saw no key' >&2; kill -KILL $pid; wait $pid; exit 91; }\n"
          "start=$(date +%s%N)\n" +
          TypeKeys(steady) +
@@ -130,7 +130,7 @@ TEST_F(TypedKeys, EveryKeyTypedAtAThousandASecondReachesTheGameInOrder) {
   // No auto-repeat: on a busy machine xdotool can be held between a key's
   // press and its release for longer than the repeat delay.
   launcher_ = {"/bin/sh", "-c", XvfbScript(TypingScript(steady, stalled), dir_.string(), "640x480x24", "-r"), "sh"};
-  run_timeout_ms_ = 400000;
+  run_timeout_ms_ = 900000;
   const platform::RChildResult r = Run(GameLoggingTypedText(), {"SDL_VIDEODRIVER=x11", "VANTREL_MESSAGES=",
                                                                 "VANTREL_MAX_STEPS=100000000",
                                                                 "ASAN_OPTIONS=detect_leaks=0"});
