@@ -72,9 +72,9 @@ static_assert(kMaxUnjoined < kMaxPeers / 2);
 // gives up to 30 s of that end's running. A player coming back may so reach
 // the next host long before that one has seen the loss itself: it waits for
 // the next host's word, and the next host holds its join, for as long as
-// both links live. The next host, once hosting, keeps the players not yet
-// back listed for this long of its own serviced time, more than the longest
-// timeout.
+// both links live. The next host, once hosting, keeps a place for each
+// player still to come back for this long of its own serviced time, more
+// than the longest timeout.
 constexpr int kComeBackMillis = 45000;
 // A member greets each listed player at most this often and this many times
 // until it answers.
@@ -357,8 +357,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   bool Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed) override {
-    // While a member comes back to a new host its link is not yet joined:
-    // what went on it would be lost.
+    // While a member rejoins a new host its link belongs to no session, so
+    // what went on it would be lost: the send fails and the game may retry.
     if (!in_session_ || ended_ || joining_ || host_ == nullptr || size > kMaxSessionMessage) return false;
     if (to != 0 && FindPlayer(to) == nullptr) return false;
     std::vector<uint8_t> bytes(data, data + size);
