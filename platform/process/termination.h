@@ -6,16 +6,20 @@
 // step, and every modal window closes as if cancelled and no new one opens,
 // so the program ends through its ordinary exit (temporary files removed,
 // the display mode given back). Should that not happen within ten seconds
-// (the program blocked where nobody looks at the flag), or when the signal
-// comes a second time, the program ends at once as the signal's default
-// action would have it.
+// of the program's own time (the program blocked where nobody looks at the
+// flag), or when the signal comes a second time, the program ends at once
+// as the signal's default action would have it. Time that the program's
+// threads spend waiting for a processor of a busy machine, and time that the
+// whole program stands stopped, do not count: a slow but honest exit is not
+// cut short, and with it the temporary folder left behind.
 #pragma once
 
 namespace platform {
 
-// Installs the handlers. Call it before the video and event subsystems start:
-// SDL then leaves these signals alone (it turns them into close requests of
-// the windows otherwise, which a game or an open dialog may ignore).
+// Installs the handlers and starts the thread that keeps the grace. Call it
+// before the video and event subsystems start: SDL then leaves these signals
+// alone (it turns them into close requests of the windows otherwise, which a
+// game or an open dialog may ignore).
 void InstallTerminationHandlers();
 
 // Whether SIGTERM or SIGINT has arrived since the handlers were installed,

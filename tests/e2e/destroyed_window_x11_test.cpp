@@ -40,7 +40,8 @@ GameDesc GameThatRuns(const std::string& step) {
 
 // Starts the game `runs` times on one private X server; each time, once the
 // game window shows (and a moment later, so a menu or box the game opens is
-// up), destroys it from outside and waits up to 120 s for the game to end.
+// up), destroys it from outside and waits for the game to end (one still
+// running after five minutes is hung and killed).
 // Prints one line "status N" per run (KILLED when it had to be killed); the
 // script fails on the first run that did not end with status 0.
 std::string DestroyScript(int runs) {
@@ -54,8 +55,8 @@ std::string DestroyScript(int runs) {
          "  [ -n \"$w\" ] || { echo 'no game window' >&2; kill -KILL $pid; wait $pid; exit 90; }\n"
          "  sleep 0.7\n"
          "  xdotool windowclose \"$w\" 2> /dev/null\n"
-         "  for i in $(seq 2400); do running || break; sleep 0.05; done\n"
-         "  running && { echo \"run $run: still running 120 s after its window was destroyed\" >&2; kill -KILL $pid; }\n"
+         "  for i in $(seq 6000); do running || break; sleep 0.05; done\n"
+         "  running && { echo \"run $run: still running five minutes after its window was destroyed\" >&2; kill -KILL $pid; }\n"
          "  wait $pid; status=$?\n"
          "  echo \"status $status\"\n"
          "  [ $status -eq 0 ] || { echo \"run $run ended with status $status\" >&2; exit $status; }\n"

@@ -1,0 +1,162 @@
+// A request to end the program (SIGTERM, SIGINT, the game window destroyed)
+// gives the ordinary exit ten seconds of the program's own time before the
+// end is forced. Each case runs in a child process of its own, which the
+// grace may end.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "platform/process/termination.h"
+
+namespace {
+
+// How a child process ended, as a text a failure can show.
+std::string Ending(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+// Waits for a child; one still running after ten minutes is hung and killed.
+int WaitFor(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 6000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(100000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// Runs `body` in a child process that has the handlers installed and then
+// returns its status; `body` returning ends the child with status 0, as the
+// ordinary exit would.
+pid_t StartChild(const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    platform::InstallTerminationHandlers();
+    body();
+    _exit(0);
+  }
+  return pid;
+}
+
+// Spends `cpu` of the calling thread's processor time.
+void Compute(std::chrono::nanoseconds cpu) {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  const auto start = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  volatile unsigned sink = 0;
+  for (;;) {
+    for (int i = 0; i < 100000; ++i) sink = sink * 31 + i;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    if (std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) - start >= cpu) return;
+  }
+}
+
+// A program that never looks at the request again, blocked or busy, is
+// ended by the signal that asked (SIGTERM for its own request).
+TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
+  struct Case {
+    const char* what;
+    int ask;  // 0: the program asks itself
+    bool busy;
+    int ended_by;
+  } const cases[] = {
+      {"blocked, SIGTERM", SIGTERM, false, SIGTERM},
+      {"blocked, SIGINT", SIGINT, false, SIGINT},
+      {"blocked, its own request", 0, false, SIGTERM},
+      {"busy, its own request", 0, true, SIGTERM},
+  };
+  // The cases run side by side: each waits out the grace.
+  pid_t pids[std::size(cases)];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pids[i] = StartChild([&] {
+      if (c.ask == 0) platform::RequestTermination();
+      (void)!write(ready[1], "r", 1);
+      for (;;) c.busy ? Compute(std::chrono::seconds(1)) : (void)pause();
+    });
+    char r;
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    if (c.ask != 0) kill(pids[i], c.ask);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const int status = WaitFor(pids[i]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == cases[i].ended_by) << cases[i].what << ": " << Ending(status);
+  }
+}
+
+// The first CPU this process may run on.
+int FirstAllowedCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) return cpu;
+  return 0;
+}
+
+// An exit that needs a second and a half of processor time, on a processor
+// shared with eleven busy programs, takes about twenty seconds on the clock:
+// the time spent waiting for the processor is the machine's, so the exit
+// ends as the program's own.
+TEST(TerminationGrace, AnExitSlowedByABusyProcessorIsNotCutShort) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no scheduler statistics";
+  const int cpu = FirstAllowedCpu();
+  const pid_t pid = StartChild([cpu] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    const pid_t self = getpid();
+    for (int i = 0; i < 11; ++i)
+      if (fork() == 0) {
+        while (getppid() == self) {
+        }
+        _exit(0);
+      }
+    platform::RequestTermination();
+    Compute(std::chrono::milliseconds(1500));
+  });
+  const int status = WaitFor(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+}
+
+// A program stopped for twelve seconds (SIGSTOP, a suspended machine) while
+// its exit runs: the stop is not its time.
+TEST(TerminationGrace, TimeStoppedIsNotCounted) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = StartChild([&] {
+    platform::RequestTermination();
+    (void)!write(ready[1], "r", 1);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+  });
+  char r;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  kill(pid, SIGCONT);
+  const int status = WaitFor(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+}
+
+}  // namespace
