@@ -269,6 +269,20 @@ class UdpHostile : public ::testing::Test {
     EXPECT_TRUE(member->JoinSession(found[0], request, id)) << name;
     return member;
   }
+  // Joins the host's session by hand from `end` as the player named, and
+  // waits until the host's list of `players` players came back; the link to
+  // the host, or nullptr when the join did not get that far.
+  ENetPeer* JoinByHand(CRawEnd& end, const char* name, size_t players) {
+    const int links = end.connected;
+    ENetPeer* to_host = end.Connect(port_);
+    if (!end.PumpUntil([&] { return end.connected > links; })) return nullptr;
+    end.Send(to_host, Join(0, name));
+    const bool listed = end.PumpUntil([&] {
+      const RControl* list = end.Last(to_host, EControl::kPlayers);
+      return list != nullptr && list->players.size() == players;
+    });
+    return listed ? to_host : nullptr;
+  }
   // A new machine at 127.0.0.1 finds the session (searching again while no
   // answer comes: a search is one datagram, and what is judged is the join)
   // and tries once to join it as the player named; whether it got in.
@@ -376,13 +390,8 @@ TEST_F(UdpHostile, AForgedJoinOnTheNextHostsLinkTakesNothingOver) {
 
   CRawEnd mallory("127.0.0.1");
   ASSERT_TRUE(mallory.ok());
-  ENetPeer* to_host = mallory.Connect(port_);
-  ASSERT_TRUE(mallory.PumpUntil([&] { return mallory.connected == 1; }));
-  mallory.Send(to_host, Join(0, "mallory"));
-  ASSERT_TRUE(mallory.PumpUntil([&] {
-    const RControl* list = mallory.Last(to_host, EControl::kPlayers);
-    return list != nullptr && list->players.size() == 4;
-  }));
+  ENetPeer* to_host = JoinByHand(mallory, "mallory", 4);
+  ASSERT_NE(to_host, nullptr);
   const RControl* welcome = mallory.Last(to_host, EControl::kWelcome);
   ASSERT_NE(welcome, nullptr);
   const RControl list = *mallory.Last(to_host, EControl::kPlayers);
@@ -734,13 +743,8 @@ TEST_F(UdpHostile, AHeldJoinIsRefusedOnceTheHostDropsThePlayer) {
   auto second = Member("second", second_id);
   CRawEnd late("127.0.0.1");
   ASSERT_TRUE(late.ok());
-  ENetPeer* to_host = late.Connect(port_);
-  ASSERT_TRUE(late.PumpUntil([&] { return late.connected == 1; }));
-  late.Send(to_host, Join(0, "late"));
-  ASSERT_TRUE(late.PumpUntil([&] {
-    const RControl* list = late.Last(to_host, EControl::kPlayers);
-    return list != nullptr && list->players.size() == 3;
-  }));
+  ENetPeer* to_host = JoinByHand(late, "late", 3);
+  ASSERT_NE(to_host, nullptr);
   const RControl welcome = *late.Last(to_host, EControl::kWelcome);
   const RControl list = *late.Last(to_host, EControl::kPlayers);
   auto next = std::find_if(list.players.begin(), list.players.end(),
