@@ -1,5 +1,6 @@
 #include "platform/process/process_launch.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -76,9 +77,19 @@ static pid_t Spawn(const std::string& program, const std::vector<std::string>& a
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
 #endif
+  // The runner ignores SIGPIPE, and an ignored signal stays ignored across
+  // exec: the program gets the default back, as a shell would start it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  int rc = search_path ? posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ)
-                       : posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  int rc = search_path ? posix_spawnp(&pid, program.c_str(), &fa, &attr, argv.data(), environ)
+                       : posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   return rc == 0 ? pid : -1;
 }

@@ -163,6 +163,10 @@ void InstallTerminationHandlers() {
   (void)started;
   Install(SIGTERM, OnTerminationSignal);
   Install(SIGINT, OnTerminationSignal);
+  // A write to a connection the other end closed (the X server that dropped
+  // the game, a pipe) fails with EPIPE where it is made and is handled there,
+  // instead of ending the program before its files are written out.
+  Install(SIGPIPE, SIG_IGN);
 }
 
 bool TerminationRequested() { return RequestedSignal().load(std::memory_order_relaxed) != 0; }

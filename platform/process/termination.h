@@ -16,7 +16,8 @@
 
 namespace platform {
 
-// Installs the handlers and starts the thread that keeps the grace. Call it
+// Installs the handlers and starts the thread that keeps the grace; SIGPIPE
+// is ignored (programs started later get its default back). Call it
 // before the video and event subsystems start: SDL then leaves these signals
 // alone (it turns them into close requests of the windows otherwise, which a
 // game or an open dialog may ignore).

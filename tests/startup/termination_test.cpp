@@ -9,13 +9,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 
+#include "platform/process/process_launch.h"
 #include "platform/process/termination.h"
 
 namespace {
@@ -157,6 +160,32 @@ TEST(TerminationGrace, TimeStoppedIsNotCounted) {
   kill(pid, SIGCONT);
   const int status = WaitFor(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+}
+
+// A write to a connection whose other end is gone (the X server that dropped
+// the game, a closed pipe) fails where it is made, with EPIPE, instead of
+// ending the program by SIGPIPE before its files are written out; a program
+// the runner starts gets SIGPIPE's default back.
+TEST(BrokenPipe, AWriteFailsInsteadOfEndingTheProgram) {
+  const std::string ignored = std::filesystem::temp_directory_path() / ("sigign_" + std::to_string(getpid()));
+  const pid_t pid = StartChild([&] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(3);
+    close(ends[0]);
+    if (write(ends[1], "x", 1) != -1 || errno != EPIPE) _exit(2);
+    // The started shell's ignored signals, as a hexadecimal mask.
+    const bool ran = platform::SpawnProgram(
+        "/bin/sh", {"-c", "sed -n 's/^SigIgn:\\s*//p' /proc/$$/status > '" + ignored + "'"}, "", true, nullptr);
+    _exit(ran ? 0 : 4);
+  });
+  const int status = WaitFor(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+  std::ifstream in(ignored);
+  std::string mask;
+  in >> mask;
+  std::filesystem::remove(ignored);
+  ASSERT_FALSE(mask.empty());
+  EXPECT_EQ(std::stoull(mask, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << "SigIgn " << mask;
 }
 
 }  // namespace
