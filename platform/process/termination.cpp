@@ -57,9 +57,8 @@ void StartGrace() {
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
-  kill(getpid(), sig);  // reaches a thread that does not block it
-  raise(sig);
-  _exit(128 + sig);  // the signal was blocked everywhere: end anyway
+  kill(getpid(), sig);  // to the process: a thread that does not block it takes it
+  _exit(128 + sig);      // the signal was blocked everywhere: end anyway
 }
 
 // The run-queue wait of one thread so far, from the scheduler's statistics
