@@ -1,0 +1,30 @@
+// The references of the language's built-in variables and constants, printed
+// by `build_game --variables-reference` and `build_game --constants-reference`
+// from the runner's own tables: the variable registry (scope from the id,
+// access from the setter) and the built-in constant table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A built-in variable read and written by index, and the indices it has:
+// any other index reads and writes the first (instance_id reads -4).
+struct RIndexedVariable {
+  std::string name;
+  std::string indices;
+};
+// Every indexed built-in variable, in id order; the registry does not record
+// which take an index, so this list does, and a test holds it to the names.
+const std::vector<RIndexedVariable>& IndexedVariables();
+
+// The scope column of a variable: "instance" or "global", with
+// ", array <indices>" for an indexed one.
+std::string VariableScope(int32_t id);
+// The reference as Markdown; the built-in variables must be registered.
+std::string VariablesReferenceMarkdown();
+
+// A constant's value as the reference prints it: the shortest decimal that
+// reads back as the value, and for a colour its $BBGGRR form too.
+std::string ConstantValueText(const std::string& name, double value);
+std::string ConstantsReferenceMarkdown();
