@@ -26,16 +26,30 @@ std::vector<std::string> TableRows(const std::string& markdown) {
   return rows;
 }
 
-TEST(VariablesReference, ListsEveryRegisteredVariableOnceInIdOrder) {
+TEST(VariablesReference, EveryRegisteredVariableHasItsLineInIdOrder) {
   RegisterBuiltinVariables();
-  const std::vector<std::string> rows = TableRows(VariablesReferenceMarkdown());
-  ASSERT_EQ(rows.size(), 155u) << "the reference lists another number of variables";
+  const std::vector<RFunctionLine>& lines = VariableLines();
   ASSERT_EQ(GetBuiltinVariable(155), nullptr) << "the registry holds more than 155 variables";
   for (int32_t id = 0; id < 155; ++id) {
     const RBuiltinVariable* v = GetBuiltinVariable(id);
     ASSERT_NE(v, nullptr) << id;
+    ASSERT_LT(size_t(id), lines.size()) << "variable_lines.inc ends before " << v->name << " (id " << id << ")";
+    ASSERT_EQ(lines[size_t(id)].name, v->name) << "variable_lines.inc differs from the registry at id " << id;
+    const std::string what = lines[size_t(id)].what;
+    EXPECT_TRUE(!what.empty() && what.find_first_of("|\n") == std::string::npos) << v->name << ": " << what;
+  }
+  EXPECT_EQ(lines.size(), 155u) << "variable_lines.inc has lines past the last variable";
+}
+
+TEST(VariablesReference, ListsEveryRegisteredVariableOnceInIdOrder) {
+  RegisterBuiltinVariables();
+  const std::vector<std::string> rows = TableRows(VariablesReferenceMarkdown());
+  ASSERT_EQ(rows.size(), 155u) << "the reference lists another number of variables";
+  for (int32_t id = 0; id < 155; ++id) {
+    const RBuiltinVariable* v = GetBuiltinVariable(id);
     EXPECT_EQ(rows[size_t(id)], "| `" + v->name + "` | " + VariableScope(id) + " | " +
-                                    (v->settable ? "read and write" : "read-only") + " |");
+                                    (v->settable ? "read and write" : "read-only") + " | " +
+                                    VariableLines()[size_t(id)].what + " |");
   }
 }
 
@@ -43,17 +57,17 @@ TEST(VariablesReference, ListsEveryRegisteredVariableOnceInIdOrder) {
 TEST(VariablesReference, SaysScopeArrayAndAccess) {
   RegisterBuiltinVariables();
   const std::string reference = VariablesReferenceMarkdown();
-  for (const char* row : {"| `x` | instance | read and write |", "| `id` | instance | read-only |",
-                          "| `alarm` | instance, array 0 to 11 | read and write |",
-                          "| `room_width` | global | read-only |", "| `score` | global | read and write |",
-                          "| `keyboard_string` | global | read and write |",
-                          "| `argument` | global, array 0 to 15 | read and write |",
-                          "| `argument3` | global | read and write |",
-                          "| `instance_id` | global, array 0 to instance_count - 1 | read-only |",
-                          "| `view_xview` | global, array 0 to 7 | read and write |",
-                          "| `background_width` | global, array 0 to 7 | read-only |",
-                          "| `view_current` | global | read-only |"})
-    EXPECT_NE(reference.find(std::string("\n") + row + "\n"), std::string::npos) << row;
+  for (const char* row : {"| `x` | instance | read and write | ", "| `id` | instance | read-only | ",
+                          "| `alarm` | instance, array 0 to 11 | read and write | ",
+                          "| `room_width` | global | read-only | ", "| `score` | global | read and write | ",
+                          "| `keyboard_string` | global | read and write | ",
+                          "| `argument` | global, array 0 to 15 | read and write | ",
+                          "| `argument3` | global | read and write | ",
+                          "| `instance_id` | global, array 0 to instance_count - 1 | read-only | ",
+                          "| `view_xview` | global, array 0 to 7 | read and write | ",
+                          "| `background_width` | global, array 0 to 7 | read-only | ",
+                          "| `view_current` | global | read-only | "})
+    EXPECT_NE(reference.find(std::string("\n") + row), std::string::npos) << row;
 }
 
 // The list of indexed variables names only registered variables, in id order,

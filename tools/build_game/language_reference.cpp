@@ -23,6 +23,13 @@ const std::vector<RIndexedVariable>& IndexedVariables() {
   return list;
 }
 
+const std::vector<RFunctionLine>& VariableLines() {
+  static const std::vector<RFunctionLine> lines = {
+#include "tools/build_game/variable_lines.inc"
+  };
+  return lines;
+}
+
 std::string VariableScope(int32_t id) {
   std::string scope = id < kInstanceVariableCount ? "instance" : "global";
   const std::string name = GetBuiltinVariableName(id);
@@ -43,11 +50,11 @@ std::string VariablesReferenceMarkdown() {
       "variable\". Printed by `build_game --variables-reference` from the table\n"
       "the runner registers.\n"
       "\n"
-      "| Variable | Scope | Access |\n"
-      "|---|---|---|\n";
+      "| Variable | Scope | Access | What it is |\n"
+      "|---|---|---|---|\n";
   for (int32_t id = 0; const RBuiltinVariable* v = GetBuiltinVariable(id); ++id)
     out += "| `" + v->name + "` | " + VariableScope(id) + " | " + (v->settable ? "read and write" : "read-only") +
-           " |\n";
+           " | " + LineFor(VariableLines(), id, v->name) + " |\n";
   return out;
 }
 

@@ -37,8 +37,8 @@ constexpr const char* kUsage =
     "README's reference of the actions; --functions-reference prints every\n"
     "built-in function with its argument count and what it does;\n"
     "--variables-reference every built-in variable, per instance or global,\n"
-    "array or not, read-only or not; --constants-reference every built-in\n"
-    "constant with its value.\n";
+    "array or not, read-only or not, and what it is; --constants-reference\n"
+    "every built-in constant with its value.\n";
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "build_game: %s\n", text.c_str());
