@@ -1,6 +1,6 @@
 // The compiled form of a program: the tree of a code translated once into a
 // flat array of register instructions and run by a threaded loop (see
-// script/bytecode_program.h for the instructions and the README for why).
+// script/bytecode_program.h for the instructions and ARCHITECTURE.md for why).
 // Statements and expressions the compiler does not translate run through the
 // tree's own handlers from inside the loop, so both forms give the same
 // results, errors and variables.

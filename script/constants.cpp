@@ -37,13 +37,8 @@ void Append(ConstantTable& table, const std::string& name, const RValue& value) 
   table.values.push_back(value);
 }
 
-struct NamedValue {
-  const char* name;
-  double value;
-};
-
 // The built-in constants in their registration order (colours as 0xBBGGRR).
-const NamedValue kBuiltinConstants[] = {
+const RNamedConstant kBuiltinConstants[] = {
     {"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"local", -7},
     {"true", 1}, {"false", 0}, {"pi", 3.141592653589793},
     {"pr_pointlist", 1}, {"pr_linelist", 2}, {"pr_linestrip", 3}, {"pr_trianglelist", 4},
@@ -128,7 +123,7 @@ const NamedValue kBuiltinConstants[] = {
 static_assert(std::size(kBuiltinConstants) == kBuiltinConstantCount);
 
 void RegisterBuiltinConstants(ConstantTable& table) {
-  for (const NamedValue& constant : kBuiltinConstants) Append(table, constant.name, RValue(constant.value));
+  for (const RNamedConstant& constant : kBuiltinConstants) Append(table, constant.name, RValue(constant.value));
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -159,6 +154,8 @@ class CScratchInstance {
 }  // namespace
 
 void AddConstant(const std::string& name, const RValue& value) { Append(Table(), name, value); }
+
+std::span<const RNamedConstant> BuiltinConstants() { return kBuiltinConstants; }
 
 int32_t ConstantCount() { return static_cast<int32_t>(Table().names.size()); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 struct RValue;
@@ -25,5 +26,12 @@ bool FindConstant(const std::string& name, RValue& value);
 int32_t ConstantCount();
 // The number of built-in constants, which occupy the first entries.
 constexpr int32_t kBuiltinConstantCount = 289;
+// The built-in constants in their registration order, for the references
+// that list them; colours are 0xBBGGRR.
+struct RNamedConstant {
+  const char* name;
+  double value;
+};
+std::span<const RNamedConstant> BuiltinConstants();
 // Drops every user and extension constant, keeping the built-in ones.
 void ResetConstantsToBuiltin();

@@ -10,17 +10,14 @@ const std::vector<RFunctionLine>& FunctionLines() {
   return lines;
 }
 
-namespace {
-
-// The line of the function with that id: the lines are in id order, so the
-// id is tried first; a line out of place is still found by its name.
-const char* WhatItDoes(int32_t id, const std::string& name) {
-  const std::vector<RFunctionLine>& lines = FunctionLines();
+const char* LineFor(const std::vector<RFunctionLine>& lines, int32_t id, const std::string& name) {
   if (size_t(id) < lines.size() && name == lines[size_t(id)].name) return lines[size_t(id)].what;
   for (const RFunctionLine& l : lines)
     if (name == l.name) return l.what;
   return "(not described)";
 }
+
+namespace {
 
 std::string ArgumentCount(int32_t count) { return count < 0 ? "0 to 16" : std::to_string(count); }
 
@@ -40,7 +37,7 @@ std::string FunctionsReferenceMarkdown() {
            " functions)\n\n| Function | Arguments | What it does |\n|---|---|---|\n";
     for (int32_t id = family.first; id < family.end; ++id) {
       const RBuiltinFunction* f = GetBuiltinFunction(id);
-      out += "| `" + f->name + "` | " + ArgumentCount(f->argument_count) + " | " + WhatItDoes(id, f->name) + " |\n";
+      out += "| `" + f->name + "` | " + ArgumentCount(f->argument_count) + " | " + LineFor(FunctionLines(), id, f->name) + " |\n";
     }
   }
   return out;

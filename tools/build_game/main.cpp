@@ -19,6 +19,7 @@
 #include "tools/build_game/description.h"
 #include "tools/build_game/function_reference.h"
 #include "tools/build_game/game_reader.h"
+#include "tools/build_game/language_reference.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +30,15 @@ constexpr const char* kUsage =
     "       build_game --section-seeds FOLDER OUTPUT_FOLDER\n"
     "       build_game --actions-reference\n"
     "       build_game --functions-reference\n"
+    "       build_game --variables-reference\n"
+    "       build_game --constants-reference\n"
     "Makes a packed game from FOLDER/game.json; its fields are listed under\n"
     "\"game.json reference\" in the README. --actions-reference prints the\n"
     "README's reference of the actions; --functions-reference prints every\n"
-    "built-in function with its argument count and what it does.\n";
+    "built-in function with its argument count and what it does;\n"
+    "--variables-reference every built-in variable, per instance or global,\n"
+    "array or not, read-only or not, and what it is; --constants-reference\n"
+    "every built-in constant with its value.\n";
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "build_game: %s\n", text.c_str());
@@ -90,6 +96,15 @@ int main(int argc, char** argv) {
       // Every built-in function, from the runner's own function table.
       RegisterAllFunctions();
       std::fputs(FunctionsReferenceMarkdown().c_str(), stdout);
+      return 0;
+    } else if (arg == "--variables-reference") {
+      // Every built-in variable, from the runner's own variable registry.
+      RegisterBuiltinVariables();
+      std::fputs(VariablesReferenceMarkdown().c_str(), stdout);
+      return 0;
+    } else if (arg == "--constants-reference") {
+      // Every built-in constant, from the runner's own constant table.
+      std::fputs(ConstantsReferenceMarkdown().c_str(), stdout);
       return 0;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
