@@ -29,7 +29,7 @@ TEST_F(AuthorMistakes, ANumberGivenForATextIsThatText) {
 
 // A string never closed is reported where it opens, in a script file, in
 // code and in an action's argument; one that spans lines and is closed is
-// the language's own and builds.
+// the language's own and builds, as do quotes in comments.
 TEST_F(AuthorMistakes, AStringNeverClosedIsReportedWhereItOpens) {
   Write("game/scripts.gml",
         "#define scr_lines\nreturn \"two\nlines\";\n#define scr_hello\nx = 1;\nshow_message(\"hello);\ny = 2;\n");
@@ -49,7 +49,7 @@ TEST_F(AuthorMistakes, AStringNeverClosedIsReportedWhereItOpens) {
 
   Write("game/scripts.gml", "#define scr_lines\nreturn \"two\nlines\";\n");
   Write("game/game.json", R"({"scripts": ["scripts.gml"],
-  "objects": {"o": {"events": {"create": ["show_message(scr_lines()); game_end();"]}}},
+  "objects": {"o": {"events": {"create": ["show_message(scr_lines()); // don't\ngame_end(); /* it's */"]}}},
   "rooms": {"rm": {"instances": [{"object": "o"}]}}})");
   r = Build();
   ASSERT_EQ(r.exit_status, 0) << r.err;
