@@ -51,10 +51,7 @@ static uint32_t PNGChunkCRC(const uint8_t* data, size_t size) {
 }
 
 // Building steps and byte operations of the writer.
-static void WritePNGSignature(std::vector<uint8_t>& out) {
-  static const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  out.insert(out.end(), kSignature, kSignature + 8);
-}
+static std::vector<uint8_t> PNGSignature() { return {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}; }
 
 static void WriteIHDRChunk(std::vector<uint8_t>& out, int32_t width, int32_t height) {
   std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
@@ -90,8 +87,7 @@ static void WriteIENDChunk(std::vector<uint8_t>& out) {
 }
 
 std::vector<uint8_t> BuildPNGData(const TBitmap32& bitmap) {
-  std::vector<uint8_t> out;
-  WritePNGSignature(out);
+  std::vector<uint8_t> out = PNGSignature();
   WriteIHDRChunk(out, bitmap.Width(), bitmap.Height());
   WriteIDATChunk(out, bitmap);
   WriteIENDChunk(out);

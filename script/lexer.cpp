@@ -224,3 +224,16 @@ bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& t
     if (token.kind == kTokEnd) return true;
   }
 }
+
+int32_t UnclosedStringPosition(const std::string& text) {
+  const int32_t length = static_cast<int32_t>(text.size());
+  int32_t p = 1;
+  RTokenSpan token;
+  for (;;) {
+    NextSpan(text, p, token);
+    if (token.kind == kTokEnd) return 0;
+    // A closed string ends before its closing quote, so before the text does.
+    if (token.kind == kTokString && static_cast<int32_t>(token.start + token.length) == length)
+      return token.position;
+  }
+}

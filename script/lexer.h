@@ -38,3 +38,8 @@ inline std::string_view SpanText(const std::string& text, const RTokenSpan& toke
 // after recording "Unexpected symbol." at the first character that starts
 // no token (code only names the code in that error's text).
 bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& tokens);
+
+// The 1-based position of the quote that opens a string never closed (one
+// that runs to the end of the text), or 0 when every string is closed. The
+// language takes such a string as it stands; an author's tool reports it.
+int32_t UnclosedStringPosition(const std::string& text);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -268,8 +269,7 @@ struct Device {
 
   // Batch: an open batch is the part of vbo from batch_start on, mapped at
   // mapped, holding batch_count vertices (compact ones while lighting is off)
-  // with room for batch_room; line end points wait in line_ends and are
-  // written behind the lines when the batch is drawn.
+  // with room for batch_room.
   int batch_kind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
   uint8_t* mapped = nullptr;
   BatchLayout batch_layout = kLayoutCompact;
@@ -278,7 +278,6 @@ struct Device {
   bool colour_valid = false;     // the variant and its uniforms stay
   size_t batch_start = 0, batch_count = 0, batch_room = 0;
   size_t stream_used = 0;  // bytes of vbo written since it was last orphaned
-  std::vector<GlVertex> line_ends;
   GlStats stats;
   GLuint staging_fbo = 0, staging_colour = 0;
   int32_t staging_w = 0, staging_h = 0;
@@ -552,6 +551,27 @@ inline void Put(const GlVertex& v) {
   ++dev.batch_count;
 }
 
+// How far a line is moved along its own direction, in drawing units.
+constexpr float kLineNudge = 1.0f / 256;
+
+// Writes one line; GL's rasterizers, as the device, draw the pixel whose
+// diamond the line leaves and so leave out the last one. The ends of 2D lines
+// lie on pixel centres, where some rasterizers settle by a tie, differently
+// for each direction, whether the first pixel is drawn. Moved a sliver
+// forward, each end lies just past its pixel's centre, still inside its
+// diamond: every rasterizer draws the first pixel and leaves out the last.
+void PutLine(const GlVertex& a, const GlVertex& b) {
+  GlVertex from = a, to = b;
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (length > 0) {
+    const float ox = dx * (kLineNudge / length), oy = dy * (kLineNudge / length);
+    from.x += ox, from.y += oy, to.x += ox, to.y += oy;
+  }
+  Put(from);
+  Put(to);
+}
+
 // Writes vertices one after another at the end of the open batch, which has
 // room for them, with the batch's layout and position held in locals.
 class CBatchWriter {
@@ -591,14 +611,12 @@ void FlushBatch() {
     dev.batch_kind = 0;
     return;
   }
-  const size_t n = dev.batch_count, ends = dev.line_ends.size(), stride = BatchStride();
-  for (const GlVertex& e : dev.line_ends) Put(e);
-  dev.line_ends.clear();
+  const size_t n = dev.batch_count, stride = BatchStride();
   glBindBuffer(GL_ARRAY_BUFFER, dev.vbo);
-  glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr((n + ends) * stride));
+  glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(n * stride));
   glUnmapBuffer(GL_ARRAY_BUFFER);
   dev.mapped = nullptr;
-  dev.stream_used = dev.batch_start + (n + ends) * stride;
+  dev.stream_used = dev.batch_start + n * stride;
   const int kind = dev.batch_kind;
   dev.batch_kind = 0;
   dev.batch_count = 0;
@@ -617,8 +635,6 @@ void FlushBatch() {
   const GLenum mode = kind == 1 ? GL_POINTS : kind == 2 ? GL_LINES : GL_TRIANGLES;
   const GLint first = GLint(dev.batch_start / stride);
   DrawArrays(mode, first, n);
-  // Lines include their last pixel: the end points are drawn as points.
-  if (ends > 0) DrawArrays(GL_POINTS, first + GLint(n), ends);
 }
 
 // Opens a batch of the primitive class with room for at least need vertices:
@@ -651,12 +667,12 @@ bool OpenBatch(int cls, size_t need, BatchLayout layout) {
   return true;
 }
 
-// Makes room for n more vertices (line end points included) of the primitive
-// class, drawing the open batch first when it is of another class or full.
+// Makes room for n more vertices of the primitive class, drawing the open
+// batch first when it is of another class or full.
 inline bool Reserve(int cls, size_t n) {
   Device& dev = *g_gl_device.device;
   if (dev.mapped != nullptr && dev.batch_kind == cls && dev.batch_layout != kLayoutPlain &&
-      dev.batch_count + dev.line_ends.size() + n <= dev.batch_room)
+      dev.batch_count + n <= dev.batch_room)
     return true;
   FlushBatch();
   return OpenBatch(cls, n, dev.lighting ? kLayoutFull : kLayoutCompact);
@@ -698,7 +714,7 @@ GLenum BlendFactor(int32_t d3d, bool& ok) {
     case 8: return GL_ONE_MINUS_DST_ALPHA;
     case 9: return GL_DST_COLOR;
     case 10: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE;
+    case 11: return GL_SRC_ALPHA_SATURATE;  // a destination factor too since GL 3.3
     default: ok = false; return GL_ONE;
   }
 }
@@ -1009,9 +1025,6 @@ void GlSetBlend(int32_t d3d_source, int32_t d3d_destination) {
   GLenum s = BlendFactor(d3d_source, ok_s), d = BlendFactor(d3d_destination, ok_d);
   if (!ok_s) s = dev.blend_src;
   if (!ok_d) d = dev.blend_dst;
-  // SRC_ALPHA_SATURATE is a source-only factor in GL; as a destination it
-  // stands for the same per-pixel minimum, which ONE approximates.
-  if (d == GL_SRC_ALPHA_SATURATE) d = GL_ONE;
   if (s == dev.blend_src && d == dev.blend_dst) return;
   FlushBatch();
   dev.blend_src = s;
@@ -1261,19 +1274,14 @@ void GlDraw(GlPrimitive kind, const GlVertex* v, int32_t count) {
       break;
     case kGlLineList:
       for (int32_t i = 0; i + 1 < count; i += 2) {
-        if (!Reserve(cls, 3)) return;
-        Put(v[i]);
-        Put(v[i + 1]);
-        g_gl_device.device->line_ends.push_back(v[i + 1]);
+        if (!Reserve(cls, 2)) return;
+        PutLine(v[i], v[i + 1]);
       }
       break;
     case kGlLineStrip:
       for (int32_t i = 0; i + 1 < count; ++i) {
-        const bool last = i + 2 == count;
-        if (!Reserve(cls, last ? 3 : 2)) return;
-        Put(v[i]);
-        Put(v[i + 1]);
-        if (last) g_gl_device.device->line_ends.push_back(v[count - 1]);
+        if (!Reserve(cls, 2)) return;
+        PutLine(v[i], v[i + 1]);
       }
       break;
     case kGlTriangleList:

@@ -1,7 +1,7 @@
 // The drawing device on OpenGL 3.3 core: one context on the game window, our
 // own shaders for the fixed-function subset the runner uses, and the D3D8
-// raster rules (integer pixel centres, clears limited to the viewport, the
-// last pixel of lines). Everything is drawn into an off-screen back buffer of
+// raster rules (integer pixel centres, clears limited to the viewport, lines
+// that leave out their last pixel). Everything is drawn into an off-screen back buffer of
 // the display's size; presenting copies a region of it into the window.
 // Triangles that share state are batched until the state changes.
 #pragma once

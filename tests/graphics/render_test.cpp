@@ -127,15 +127,15 @@ TEST_F(GlTest, RectangleEdgesCoverTheirPixels) {
   EXPECT_EQ(Rgb(7, 4), 0u);
 }
 
-TEST_F(GlTest, LinesIncludeTheirLastPixelAndPointsHitTheirPixel) {
+TEST_F(GlTest, LinesAndPointsHitTheirPixels) {
   UseRegion(16, 4);
   ClearDrawingArea(0);
   SetDrawColor(0xFFFFFF);
   DrawLine(2, 1, 9, 1);
   EXPECT_EQ(Rgb(1, 1), 0u);
   EXPECT_EQ(Rgb(2, 1), 0xFFFFFFu);
-  EXPECT_EQ(Rgb(9, 1), 0xFFFFFFu);
-  EXPECT_EQ(Rgb(10, 1), 0u);
+  EXPECT_EQ(Rgb(8, 1), 0xFFFFFFu);
+  EXPECT_EQ(Rgb(9, 1), 0u);  // a line leaves out its last pixel
   DrawPointColor(12, 3, 0x00FF00);
   EXPECT_EQ(Rgb(12, 3), 0x00FF00u);
 }

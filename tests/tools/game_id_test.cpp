@@ -32,11 +32,17 @@ class GameIds : public ToolRun {
  protected:
   // Builds the folder and gives the id build_game says it used (-1 if none).
   int64_t Build(const std::string& folder) {
-    const platform::RChildResult r = Run({BUILD_GAME_EXE, PathOf(folder), PathOf(folder + ".exe")});
+    return IdSaid(Run({BUILD_GAME_EXE, PathOf(folder), PathOf(folder + ".exe")}), folder);
+  }
+  // The id build_game says it made from the folder's name, saying too that
+  // any other folder of that name gets it (-1 if it says otherwise).
+  static int64_t IdSaid(const platform::RChildResult& r, const std::string& name) {
     EXPECT_EQ(r.exit_status, 0) << r.err;
     std::smatch m;
-    const std::regex said("^build_game: game id ([0-9]+), made from the folder's name \"" + folder +
-                          "\" \\(\"game_id\" in game.json sets one\\)\n$");
+    const std::regex said("^build_game: game id ([0-9]+), made from the folder's name \"" + name +
+                          "\": a game built from any other folder named \"" + name +
+                          "\" gets the same id and shares its saved games and highscore table "
+                          "\\(\"game_id\" in game.json gives a game an id of its own\\)\n$");
     return std::regex_match(r.out, m, said) ? std::stoll(m[1]) : (ADD_FAILURE() << r.out, -1);
   }
   std::string Play(const std::string& folder) {
@@ -64,6 +70,31 @@ TEST_F(GameIds, TwoGamesWithoutAnIdKeepTheirOwnHighscoresAndSaves) {
   // F6 loads each game's own save, and each table kept its own best.
   EXPECT_EQ(Play("walls"), "x 111, top alpha\n");
   EXPECT_EQ(Play("shooter"), "x 222, top beta\n");
+}
+
+// A folder named with a trailing separator (as tab completion writes it), or
+// as "." from inside it, is the folder it names: its id is made from its name.
+TEST_F(GameIds, AFolderNamedWithATrailingSeparatorOrAsDotGetsItsNamesId) {
+  Write("walls/game.json", R"({"rooms": {"rm": {}}})");
+  Write("shooter/game.json", R"({"rooms": {"rm": {}}})");
+  const int64_t walls = Build("walls"), shooter = Build("shooter");
+  EXPECT_NE(walls, shooter);
+  EXPECT_EQ(IdSaid(Run({BUILD_GAME_EXE, "walls/", "a.exe"}), "walls"), walls);
+  EXPECT_EQ(IdSaid(Run({BUILD_GAME_EXE, "shooter//", "b.exe"}), "shooter"), shooter);
+  EXPECT_EQ(IdSaid(Run({BUILD_GAME_EXE, PathOf("shooter") + "/", "c.exe"}), "shooter"), shooter);
+  EXPECT_EQ(IdSaid(Run({BUILD_GAME_EXE, "walls/.", "d.exe"}), "walls"), walls);
+  EXPECT_EQ(IdSaid(Run({"/bin/sh", "-c", "cd walls && exec \"$0\" . ../e.exe", BUILD_GAME_EXE}), "walls"), walls);
+}
+
+// Two games in folders of the same name get the same id: build_game says so
+// each time (above), and an id given in game.json keeps them apart.
+TEST_F(GameIds, FoldersOfTheSameNameShareTheIdUnlessOneIsGiven) {
+  Write("p1/mygame/game.json", R"({"rooms": {"rm": {}}})");
+  Write("p2/mygame/game.json", R"({"rooms": {"rm": {}}})");
+  const int64_t first = IdSaid(Run({BUILD_GAME_EXE, "p1/mygame", "p1.exe"}), "mygame");
+  EXPECT_EQ(IdSaid(Run({BUILD_GAME_EXE, "p2/mygame", "p2.exe"}), "mygame"), first);
+  Write("p2/mygame/game.json", R"({"game_id": 7, "rooms": {"rm": {}}})");
+  EXPECT_EQ(Run({BUILD_GAME_EXE, "p2/mygame", "p2.exe"}).out, "build_game: game id 7 (game.json's game_id)\n");
 }
 
 // An id given in game.json is the game's, and build_game says so.

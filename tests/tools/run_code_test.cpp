@@ -47,8 +47,8 @@ TEST_F(RunCode, PrintsOneLineOfEachKind) {
        R"x(compile-error "line 2, column 20: Wrong number of arguments to function or script. (string_copy)")x"},
       // Every other control byte, the zero byte too, is written as \xNN.
       {"return 'a' + chr(0) + chr(1) + chr(127) + 'z';", R"(string "a\x00\x01\x7Fz")"},
-      {"return q;", R"(runtime-error "Unknown variable q")"},  // uninitialised variables are errors
-      {"return global.g;", R"(runtime-error "Unknown variable g")"},
+      {"return q;", R"(runtime-error "line 1, column 8: Unknown variable q")"},  // uninitialised variables are errors
+      {"return global.g;", R"(runtime-error "line 1, column 15: Unknown variable g")"},
       {"return sqrt(-1);", R"(runtime-error "Cannot apply sqrt to negative number.")"},
       // The first error wins: the built-in's, not the later unknown variable.
       {"a = ln(-1); return q;", R"(runtime-error "Error in function ln().")"},
@@ -75,7 +75,7 @@ TEST_F(RunCode, ColumnsCountTheLineWithoutItsLineEnd) {
 // global scope is gone in the next.
 TEST_F(RunCode, EveryRunStartsFromTheStartUpState) {
   EXPECT_EQ(Line("global.kept = 1; return global.kept;"), "real 1");
-  EXPECT_EQ(Line("return global.kept;"), R"(runtime-error "Unknown variable kept")");
+  EXPECT_EQ(Line("return global.kept;"), R"(runtime-error "line 1, column 15: Unknown variable kept")");
 }
 
 // The generator's first step from seed s is s * 134775813 + 1 modulo 2^32,
@@ -96,10 +96,50 @@ TEST_F(RunCode, DefineFilesAreLoadedAsTheGameScripts) {
   scripts_ = {PathOf("math.gml"), PathOf("text.gml")};
   EXPECT_EQ(Line("return twice(4) + add(1, 2);"), "real 11");
   EXPECT_EQ(Line("return greet(\"you\");"), R"(string "hi you")");
-  EXPECT_EQ(Line("return add(1, nope);"), R"(runtime-error "Unknown variable nope")");
+  EXPECT_EQ(Line("return add(1, nope);"), R"(runtime-error "line 1, column 15: Unknown variable nope")");
   Write("bad.gml", "#define broken\nreturn (;\n");
   scripts_ = {PathOf("bad.gml")};
   EXPECT_EQ(Line("return 1;"), R"(compile-error "script broken: Unexpected symbol in expression.")");
+}
+
+// A run-time error names its line and column as a compile error does; inside
+// a script, the script and the line of its file. An error a built-in reports
+// by itself has no place in the code, in a game too.
+TEST_F(RunCode, RunTimeErrorsNameTheirPlace) {
+  Write("math.gml", "#define half\nvar d;\nd = argument1;\nreturn argument0 / d;\n#define outer\nreturn half(argument0, 0);\n");
+  scripts_ = {PathOf("math.gml")};
+  const RCase cases[] = {
+      {"z = 0;\nx = 1;\n  y = 5 / z;", R"(runtime-error "line 3, column 11: Division by 0.")"},
+      {"z = 0;\r\nx = 1;\r\n  y = 5 / z;", R"(runtime-error "line 3, column 11: Division by 0.")"},
+      // "position " in the line itself does not count as the place.
+      {"a = 1;\nb = \"at position 9: \" + nope;", R"(runtime-error "line 2, column 25: Unknown variable nope")"},
+      {"x = 1;\nreturn outer(3);", R"(runtime-error "script half, line 4, column 20: Division by 0.")"},
+      {"return sqrt(-1);", R"(runtime-error "Cannot apply sqrt to negative number.")"},
+  };
+  for (const RCase& c : cases) EXPECT_EQ(Line(c.code), c.line) << c.code;
+}
+
+// run_code opens no window: code that draws or asks about the display is
+// told so in one line on standard error, once, before it runs; other code
+// hears nothing of it.
+TEST_F(RunCode, SaysOnceThatItHasNoDisplay) {
+  const std::string line =
+      "run_code: no display: run_code opens no window, so drawing shows nothing, surface_create gives -1 and "
+      "display_get_width() 1024\n";
+  Write("code.txt", "s = surface_create(8, 8); draw_rectangle(0, 0, 4, 4, false); return display_get_width();");
+  platform::RChildResult r = Run({RUN_CODE_EXE, PathOf("code.txt")});
+  EXPECT_EQ(r.out, "real 1024\n");
+  EXPECT_EQ(r.err, line);
+  // A call from a script counts as well.
+  Write("draw.gml", "#define scr_draw\ndraw_point(1, 1);\n");
+  Write("code.txt", "show_message('hi'); scr_draw(); return 1;");
+  r = Run({RUN_CODE_EXE, PathOf("code.txt"), PathOf("draw.gml")});
+  EXPECT_EQ(r.out, "real 1\n");
+  EXPECT_EQ(r.err, line + "Vantrel: hi\n");
+  Write("code.txt", "draw_thing = 1; return draw_thing;");
+  r = Run({RUN_CODE_EXE, PathOf("code.txt")});
+  EXPECT_EQ(r.out, "real 1\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(RunCode, ReadsTheCodeFromStandardInput) {

@@ -10,6 +10,7 @@
 #include "core/resources/timeline.h"
 #include "core/resources/trigger.h"
 #include "script/error_report.h"
+#include "script/lexer.h"
 #include "script/script.h"
 #include "script/script_state.h"
 #include "script/value.h"
@@ -48,6 +49,16 @@ void FixEvent(CEvent& e) {
 // Compiles source as a program or an expression; false with the error's
 // place filled.
 bool Compiles(const std::string& source, bool expression, RCompileErrorPlace& error) {
+  // The language takes a string that is never closed as running to the end
+  // of the code; an author almost always forgot its quote, and the error the
+  // compiler finds at the end would not say where.
+  if (const int32_t open = UnclosedStringPosition(source)) {
+    const std::string text = FormatCodeErrorText(source, expression ? 2 : 1, open,
+                                                 "The string that starts here is not closed: it runs to the end of "
+                                                 "the code.");
+    error = ParseCodeErrorText(text, expression, source);
+    return false;
+  }
   g_errors.code_error_latched = false;
   g_errors.code_error_text.clear();
   CCode code(source, expression);

@@ -70,7 +70,7 @@ int32_t GameIdFromName(const std::string& name) {
 std::string ReadGameDescription(const std::filesystem::path& folder, GameDesc& game, TScriptOrigins* origins) {
   const CDescriptionSource source(folder, (folder / kDescriptionFileName).string());
   const RJson root = ParseDescription(source);
-  RReadContext c{source, {}, game, origins};
+  RReadContext c{source, {}, game, origins, {}};
   CFields top(source, root, "");
   CollectNames(c, root);
   std::string id_from;

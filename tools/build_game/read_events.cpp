@@ -40,11 +40,15 @@ std::string ArgumentText(RReadContext& c, const RJson& v, const std::string& pat
   c.source.Fail(path, "expected an argument text or a number, got " + JsonTypeName(v));
 }
 
-void ReadArguments(RReadContext& c, CFields& f, CAction& a) {
+// Reads the arguments into the action; numbers[i] is argument i as the JSON
+// number it was written as, or empty when it was written as a string.
+void ReadArguments(RReadContext& c, CFields& f, CAction& a, std::vector<std::string>& numbers) {
   std::vector<std::string> texts;
   if (const RJson* args = f.Get("args"))
-    ForEachElement(c, *args, f.PathOf("args"),
-                   [&](const RJson& v, const std::string& at) { texts.push_back(ArgumentText(c, v, at)); });
+    ForEachElement(c, *args, f.PathOf("args"), [&](const RJson& v, const std::string& at) {
+      texts.push_back(ArgumentText(c, v, at));
+      numbers.push_back(v.is_number() ? v.dump() : std::string());
+    });
   if (texts.size() > size_t(kActionArgumentSlots))
     f.Fail("args", "an action takes at most " + std::to_string(kActionArgumentSlots) + " arguments");
   std::vector<int32_t> kinds(texts.size(), 0);
@@ -124,7 +128,8 @@ void CheckUndescribedArguments(RReadContext& c, CFields& f, const std::string& f
 // resource argument against the resources of that kind, a colour in one of
 // the forms colours take, and a text for the names it holds. Scripts and
 // extension functions take any count. Arguments are counted from 1.
-void CheckArguments(RReadContext& c, CFields& f, const std::string& function, CAction& a) {
+void CheckArguments(RReadContext& c, CFields& f, const std::string& function, CAction& a,
+                    const std::vector<std::string>& numbers) {
   int32_t id = -1;
   const RActionRow* row = FindActionRow(function);
   if (row == nullptr) CheckUndescribedArguments(c, f, function, a);
@@ -143,6 +148,13 @@ void CheckArguments(RReadContext& c, CFields& f, const std::string& function, CA
     const RActionArgument& arg = arguments[i];
     std::string& text = a.argument_texts[i];
     const std::string which = "argument " + std::to_string(i + 1) + " (" + arg.label + ") of " + function;
+    if (arg.type == "text" && !numbers[i].empty()) {
+      // A number given for a text is that text, as it was written: code
+      // would pass the number, which a text argument reads as no text.
+      text = numbers[i];
+      if (a.ArgumentIsExpression(int(i))) text = "\"" + text + "\"";
+      continue;
+    }
     if (!IsNumberArgument(arg)) {
       NoteNamedTextArgument(c, f, which, a, i);
       continue;
@@ -185,8 +197,9 @@ std::unique_ptr<CAction> MakeAction(RReadContext& c, CFields& f) {
     a = std::make_unique<CAction>(kActionKindNormal);
     a->execution_type = kActionExecFunction;
     a->function_name = function;
-    ReadArguments(c, f, *a);
-    CheckArguments(c, f, function, *a);
+    std::vector<std::string> numbers;
+    ReadArguments(c, f, *a, numbers);
+    CheckArguments(c, f, function, *a, numbers);
   } else if (block_kind >= 0) {
     a = std::make_unique<CAction>(block_kind + 1);
   } else if (!repeat.empty()) {

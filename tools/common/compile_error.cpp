@@ -42,12 +42,16 @@ bool LineStartsWithLineFeed(const std::string& source, int32_t line) {
 RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression, const std::string& source) {
   RCompileErrorPlace place;
   place.line = expression ? 1 : NumberAfter(text, "at line ");
-  place.column = NumberAfter(text, "position ");
+  // The column and the message are on the text's last line: the source line
+  // shown before it may hold the same words.
+  const size_t last_line = text.rfind('\r');
+  const std::string tail = last_line == std::string::npos ? text : text.substr(last_line + 1);
+  place.column = NumberAfter(tail, "position ");
   // The column counts the characters of the line, never its line end.
   if (!expression && place.column > 1 && LineStartsWithLineFeed(source, place.line)) --place.column;
-  const size_t at = text.rfind("position ");
-  const size_t colon = at == std::string::npos ? std::string::npos : text.find(": ", at);
-  place.message = colon == std::string::npos ? text : text.substr(colon + 2);
+  const size_t at = tail.find("position ");
+  const size_t colon = at == std::string::npos ? std::string::npos : tail.find(": ", at);
+  place.message = colon == std::string::npos ? text : tail.substr(colon + 2);
   return place;
 }
 

@@ -2,9 +2,11 @@
 
 #include "tools/common/compile_error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "core/variables/builtin_variables.h"
 #include "core/loading/game_data_loader.h"
@@ -19,6 +21,7 @@
 #include "script/error_report.h"
 #include "script/function_registry.h"
 #include "script/interpreter.h"
+#include "script/lexer.h"
 #include "script/random.h"
 #include "script/script.h"
 #include "script/script_table.h"
@@ -87,6 +90,81 @@ bool LoadGame(const RCodeCase& code_case, std::string& why) {
   return ReadGameDataVector(WriteGameData(game), why);
 }
 
+// Where a run-time error happened, from the code error text its report
+// carries: "line L, column C: " in the code itself, "script NAME, line L,
+// column C: " inside a script (the innermost; L counts the lines of the
+// script's file). Empty when the report names no place in code.
+std::string PlaceOf(const std::string& report, const RCodeCase& code_case) {
+  std::string body = report;
+  const size_t blank = body.find("\r\n\r\n");
+  if (blank != std::string::npos) body.erase(0, blank + 4);
+  static const std::string kInScript = "In script ", kInCode = "Error in code at line ";
+  std::string script;
+  size_t at = 0;
+  while (body.compare(at, kInScript.size(), kInScript) == 0) {
+    const size_t end = body.find(":\r", at);
+    if (end == std::string::npos) return "";
+    script = body.substr(at + kInScript.size(), end - at - kInScript.size());
+    at = end + 2;
+  }
+  if (body.compare(at, kInCode.size(), kInCode) != 0) return "";
+  const std::string* source = &code_case.source;
+  int32_t first_line = 1;
+  if (!script.empty()) {
+    const auto it = std::find_if(code_case.scripts.begin(), code_case.scripts.end(),
+                                 [&](const RScriptText& s) { return s.name == script; });
+    if (it == code_case.scripts.end()) return "";
+    source = &it->source;
+    first_line = it->first_line;
+  }
+  const RCompileErrorPlace place = ParseCodeErrorText(body.substr(at), false, *source);
+  return (script.empty() ? "" : "script " + script + ", ") + "line " + std::to_string(first_line + place.line - 1) +
+         ", column " + std::to_string(place.column) + ": ";
+}
+
+RCodeOutcome RuntimeError(const std::string& report, const RCodeCase& code_case) {
+  return {ECodeOutcome::kRuntimeError, 0, PlaceOf(report, code_case) + MessageOf(report)};
+}
+
+// Built-ins that need the game window or its drawing device. run_code opens
+// neither: drawing shows nothing, surfaces are not made and the display
+// reads as the default screen.
+bool NeedsDisplay(std::string_view name) {
+  static constexpr std::string_view kPrefixes[] = {"draw_",   "surface_", "display_", "window_",
+                                                   "screen_", "d3d_",     "texture_"};
+  for (std::string_view prefix : kPrefixes)
+    if (name.starts_with(prefix)) return true;
+  return name.ends_with("_from_screen");
+}
+
+// Whether the source calls such a built-in by name.
+bool CallsDisplayFunction(const std::string& source) {
+  const std::string text = source + "   ";  // the padding the tokenizer reads past the last token
+  RTokenSpanList tokens;
+  TokenizeSpans(nullptr, text, tokens);
+  // Tokenizing records an error text for a symbol it cannot read: the
+  // compilation that follows reports it in its own words.
+  g_errors.code_error_latched = false;
+  g_errors.code_error_text.clear();
+  int32_t id = -1;
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].kind != kTokName) continue;
+    const std::string name(SpanText(text, tokens[i]));
+    if (NeedsDisplay(name) && FindBuiltinFunction(name, id)) return true;
+  }
+  return false;
+}
+
+// Code that draws or asks about the display is told once, before it runs,
+// that the answers it gets are those of a run without a screen.
+void SayWhenTheCodeNeedsADisplay(const RCodeCase& code_case) {
+  bool needs = CallsDisplayFunction(code_case.source);
+  for (const RScriptText& s : code_case.scripts) needs = needs || CallsDisplayFunction(s.source);
+  if (needs)
+    std::fputs("run_code: no display: run_code opens no window, so drawing shows nothing, surface_create gives -1 "
+               "and display_get_width() 1024\n", stderr);
+}
+
 RCodeOutcome CompileError(const std::string& message) {
   return {ECodeOutcome::kCompileError, 0, message};
 }
@@ -98,7 +176,8 @@ std::string ScriptNameOf(const std::string& report) {
   return report.substr(kHead.size(), report.find('\r') - kHead.size());
 }
 
-RCodeOutcome Execute(const std::string& source, CInstance* self) {
+RCodeOutcome Execute(const RCodeCase& code_case, CInstance* self) {
+  const std::string& source = code_case.source;
   CCode code(source, false);
   if (!code.Compile()) {
     const RCompileErrorPlace place = ParseCodeErrorText(g_errors.code_error_text, false, source);
@@ -107,8 +186,8 @@ RCodeOutcome Execute(const std::string& source, CInstance* self) {
   }
   RValue result;
   const bool ok = ExecuteCode(self, self, &code, result);
-  if (g_reported) return {ECodeOutcome::kRuntimeError, 0, MessageOf(g_first_report)};
-  if (!ok) return {ECodeOutcome::kRuntimeError, 0, MessageOf(g_errors.code_error_text)};
+  if (g_reported) return RuntimeError(g_first_report, code_case);
+  if (!ok) return RuntimeError(g_errors.code_error_text, code_case);
   if (result.IsString()) return {ECodeOutcome::kString, 0, result.Str()};
   return {ECodeOutcome::kReal, result.real, ""};
 }
@@ -145,6 +224,7 @@ bool RunCodeCase(const RCodeCase& code_case, RCodeOutcome& outcome, std::string&
     outcome = CompileError((name.empty() ? "" : "script " + name + ": ") + MessageOf(g_errors.code_error_text));
     return true;
   }
+  SayWhenTheCodeNeedsADisplay(code_case);
   g_reported = false;
   if (code_case.seed)
     SetRandomSeed(*code_case.seed);
@@ -157,7 +237,7 @@ bool RunCodeCase(const RCodeCase& code_case, RCodeOutcome& outcome, std::string&
   SetCurrentRoomInstances(&room->ScriptInstances());
   UseCollisionGrid(room.get());
   CInstance* self = room->AddInstance(0, 0, 0);
-  outcome = Execute(code_case.source, self);
+  outcome = Execute(code_case, self);
   UseCollisionGrid(nullptr);
   SetCurrentRoomInstances(nullptr);
   g_loop.current_room = nullptr;
