@@ -2,6 +2,7 @@
 // lists as the object built-ins change objects at run time: kept as a full
 // build makes them, for a cost that does not grow with the objects a game
 // has made before.
+#include <algorithm>
 #include <random>
 
 #include "core/events/event_dispatch.h"
@@ -136,6 +137,26 @@ TEST_F(ObjectLists, ChangesKeepTheListsAFullBuildMakes) {
   }
   EXPECT_GT(checks, 100);
   EXPECT_FALSE(CollisionPairs().empty());
+}
+
+// A collision event cleared from one object no longer pairs it with the
+// object it named, even after that object itself changes (its list entry
+// is read again and must not find the old namer).
+TEST_F(ObjectLists, AClearedCollisionStaysClearedWhenItsTargetChanges) {
+  const double mover = Call("object_add", {}).real;
+  const double wall = Call("object_add", {}).real;
+  BuildEventObjectLists();
+  Call("object_event_add", {mover, kEventTypeCollision, wall, "x = 1;"});
+  auto paired = [&] {
+    const auto pairs = CollisionPairs();
+    return std::find(pairs.begin(), pairs.end(), std::pair{int32_t(mover), int32_t(wall)}) != pairs.end();
+  };
+  ASSERT_TRUE(paired());
+  Call("object_event_clear", {mover, kEventTypeCollision, wall});
+  EXPECT_FALSE(paired());
+  Call("object_event_add", {wall, kEventTypeStep, 0, "x = 1;"});
+  EXPECT_FALSE(paired());
+  EXPECT_EQ(CollisionPairs(), Expected().pairs);
 }
 
 // Adding an object, giving it events and deleting it reads a few objects,
