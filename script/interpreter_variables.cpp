@@ -231,6 +231,47 @@ template <int W, class V>
   return FinishCompound(ctx, node, variable, variable.target, index, value, result);
 }
 
+// Whether an assignment is `v = v + e` for a user variable v with a fixed
+// target and no index.
+inline bool IsSumWithItself(const RToken& node) {
+  const RToken& variable = node.children[0];
+  const RToken& right = node.children[1];
+  if (node.index != kAssignPlain || right.kind != kNodeBinary || right.index != kOpPlus) return false;
+  const RToken& left = right.children[0];
+  return left.kind == kNodeFixedVariable && left.index == variable.index && left.target == variable.target;
+}
+
+// `v = v + e`: the operands evaluated as the operator does (v read first,
+// then e, whatever e runs). When v still holds the text that was read and
+// both are strings, e is appended to v where it stands, as `v += e` does:
+// the copy read and the result slot let go of the text first, so a text
+// held by v alone grows in place and a loop of such appends is linear. A
+// text anything else holds is copied first, as any change of a shared text
+// is. Any other case joins the operands and stores the sum as usual.
+template <int W>
+int AppendToItself(RExecContext& ctx, const RToken& node, RValue& result) {
+  const RToken& variable = node.children[0];
+  const RToken& sum = node.children[1];
+  const RToken& piece = sum.children[1];
+  RValue left;
+  if (Eval(ctx, sum.children[0], left) != kDone) return kError;
+  RValue right;
+  if (Eval(ctx, piece, right) != kDone) return kError;
+  RValue* current = ValueIn<W>(ctx, variable);
+  if (current != nullptr && current->IsString() && left.IsString() && right.IsString() && current->SharesTextWith(left) &&
+      FitsStringLength(left.Str().size(), right.Str().size())) {
+    const double real = left.real;
+    left.SetReal(0.0);
+    if (&result != current && result.SharesTextWith(*current)) result.SetReal(0.0);
+    current->Append(right.Str());
+    current->real = real;
+    CopyValue(result, *current);
+    return kDone;
+  }
+  if (!ApplyBinaryOperatorFast(ctx.code, piece.position, kOpPlus, left, right)) return kError;
+  return AssignInList<W>(ctx, node, variable, 0, 0, left, result);
+}
+
 // An assignment to a user variable with a fixed target and no index. Such a
 // target has nothing to evaluate, so the right side comes first; the variable
 // is located after it, since the right side may add variables to the list.
@@ -238,6 +279,9 @@ template <int W, int R>
 int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& variable = node.children[0];
   const RToken& right = node.children[1];
+  if constexpr (R == kOperandAny || R == kOperandReal) {
+    if (IsSumWithItself(node)) return AppendToItself<W>(ctx, node, result);
+  }
   if constexpr (R == kOperandConstant) {
     return AssignInList<W>(ctx, node, variable, 0, 0, right.value, result);
   } else {
