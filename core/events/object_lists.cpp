@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 
@@ -174,19 +175,34 @@ std::vector<TEventKey> ListsOf(int32_t object) {
   return keys;
 }
 
+// The partners one object of a chain gives every object whose chain holds
+// it: the heirs of each object its own collision events name, and the heirs
+// of each object whose own collision event names it.
+void AppendOwnPartners(int32_t object, const RListedObject& entry, std::vector<int32_t>& partners) {
+  for (int32_t target : entry.targets) AppendFamily(target, partners);
+  auto named = g_object_lists.named_by.find(object);
+  if (named == g_object_lists.named_by.end()) return;
+  for (int32_t namer : named->second) AppendFamily(namer, partners);
+}
+
 // The objects an object makes a collision pair with: a pair has one side
 // whose chain holds an event naming an object of the other's chain (the
 // lookup tries the other object, then its ancestors).
 std::vector<int32_t> PartnersOf(int32_t object) {
   std::vector<int32_t> partners;
-  ForChain(object, [&](int32_t ancestor, const RListedObject& e) {
-    for (int32_t target : e.targets) AppendFamily(target, partners);
-    auto named = g_object_lists.named_by.find(ancestor);
-    if (named == g_object_lists.named_by.end()) return;
-    for (int32_t namer : named->second) AppendFamily(namer, partners);
-  });
+  ForChain(object, [&](int32_t ancestor, const RListedObject& e) { AppendOwnPartners(ancestor, e, partners); });
   SortUnique(partners);
   return partners;
+}
+
+// `own` joined with what the parent has (both ascending, without repeats).
+template <class T>
+std::vector<T> Joined(std::vector<T> own, const std::vector<T>& inherited) {
+  SortUnique(own);
+  std::vector<T> out;
+  out.reserve(own.size() + inherited.size());
+  std::set_union(own.begin(), own.end(), inherited.begin(), inherited.end(), std::back_inserter(out));
+  return out;
 }
 
 void SetListed(int32_t object, std::vector<TEventKey> keys) {
@@ -232,6 +248,49 @@ void Attach(int32_t object, RListedObject& entry, int32_t parent) {
 bool ListsAreCurrent() {
   return g_object_lists.table_generation == ObjectTableGeneration() &&
          g_object_lists.lists[kEventTypeTrigger].size() == size_t(std::max(GetTriggerCount(), 0));
+}
+
+// Brings the lists and pairs of a family up to date, members in the order
+// AppendFamily gives (each after its parent). A chain's lists and partners
+// are what each of its objects gives, so a member's are its own share joined
+// with its parent's: the parent's are current once the parent is done, or
+// when it is no member (its chain did not change). The member whose parent
+// is the one outside the family takes that parent's partners fresh: its
+// stored ones may still name members whose chains changed. A parent that is
+// a member not yet done (only a cycle of parents could give one) leaves the
+// member to a walk of its whole chain.
+void RefreshFamily(const std::vector<int32_t>& family) {
+  std::vector<int32_t> members = family;
+  SortUnique(members);
+  std::vector<char> done(members.size(), 0);
+  auto member_at = [&](int32_t object) -> ptrdiff_t {
+    auto at = std::lower_bound(members.begin(), members.end(), object);
+    return at != members.end() && *at == object ? at - members.begin() : -1;
+  };
+  for (int32_t member : family) {
+    const ptrdiff_t at = member_at(member);
+    RListedObject* entry = Listed(member);
+    if (at < 0 || done[size_t(at)] || !entry) continue;
+    done[size_t(at)] = 1;
+    ++g_object_lists.slots_read;
+    const RListedObject* parent = Listed(entry->parent);
+    const ptrdiff_t parent_at = parent ? member_at(entry->parent) : -1;
+    if (parent_at >= 0 && !done[size_t(parent_at)]) {
+      SetListed(member, ListsOf(member));
+      SetPartners(member, PartnersOf(member));
+      continue;
+    }
+    std::vector<int32_t> own_partners;
+    AppendOwnPartners(member, *entry, own_partners);
+    if (!parent) {
+      SetListed(member, Joined(entry->own, {}));
+      SetPartners(member, Joined(std::move(own_partners), {}));
+    } else {
+      SetListed(member, Joined(entry->own, parent->listed));
+      SetPartners(member, Joined(std::move(own_partners),
+                                 parent_at >= 0 ? parent->partners : PartnersOf(entry->parent)));
+    }
+  }
 }
 
 // Takes a deleted object out of everything; its children's chains now end
@@ -303,10 +362,7 @@ std::vector<int32_t> ObjectChanged(int32_t object) {
   const CObject* changed = GetObject(object);
   if (!changed) {
     if (Listed(object)) Forget(object);
-    for (size_t i = 1; i < family.size(); ++i) {
-      SetListed(family[i], ListsOf(family[i]));
-      SetPartners(family[i], PartnersOf(family[i]));
-    }
+    RefreshFamily(family);
     return family;
   }
   auto& slot = s.objects[size_t(object)];
@@ -315,10 +371,7 @@ std::vector<int32_t> ObjectChanged(int32_t object) {
   ReadOwnEvents(*changed, *slot);
   NameTargets(object, *slot);
   Attach(object, *slot, ChainParent(*changed));
-  for (int32_t member : family) {
-    SetListed(member, ListsOf(member));
-    SetPartners(member, PartnersOf(member));
-  }
+  RefreshFamily(family);
   return family;
 }
 
