@@ -258,8 +258,8 @@ int AppendToItself(RExecContext& ctx, const RToken& node, RValue& result) {
   RValue right;
   if (Eval(ctx, piece, right) != kDone) return kError;
   RValue* current = ValueIn<W>(ctx, variable);
-  if (current != nullptr && current->IsString() && left.IsString() && right.IsString() && current->SharesTextWith(left) &&
-      FitsStringLength(left.Str().size(), right.Str().size())) {
+  if (current != nullptr && current->IsString() && current->SharesTextWith(left) && left.IsString() &&
+      right.IsString() && FitsStringLength(left.Str().size(), right.Str().size())) {
     const double real = left.real;
     left.SetReal(0.0);
     if (&result != current && result.SharesTextWith(*current)) result.SetReal(0.0);

@@ -35,6 +35,10 @@ struct RListedObject {
   // (itself possibly), ascending.
   std::vector<TEventKey> listed;
   std::vector<int32_t> partners;
+  // The last update whose family held it, and the last that brought it up
+  // to date (see RefreshFamily).
+  uint64_t member_of = 0;
+  uint64_t refreshed_in = 0;
 };
 
 // Built from the objects as loaded (like the object table, not reset with
@@ -52,6 +56,7 @@ struct RObjectListsState {
   // The object table the lists were built from (0: none yet).
   uint64_t table_generation = 0;
   uint64_t slots_read = 0;
+  uint64_t updates = 0;  // RefreshFamily calls, numbering them
 };
 
 RObjectListsState g_object_lists;
@@ -258,24 +263,20 @@ bool ListsAreCurrent() {
 // is the one outside the family takes that parent's partners fresh: its
 // stored ones may still name members whose chains changed. A parent that is
 // a member not yet done (only a cycle of parents could give one) leaves the
-// member to a walk of its whole chain.
+// member to a walk of its whole chain. Members are marked with the update's
+// number, so telling members and done ones apart costs no search.
 void RefreshFamily(const std::vector<int32_t>& family) {
-  std::vector<int32_t> members = family;
-  SortUnique(members);
-  std::vector<char> done(members.size(), 0);
-  auto member_at = [&](int32_t object) -> ptrdiff_t {
-    auto at = std::lower_bound(members.begin(), members.end(), object);
-    return at != members.end() && *at == object ? at - members.begin() : -1;
-  };
+  const uint64_t update = ++g_object_lists.updates;
+  for (int32_t member : family)
+    if (RListedObject* entry = Listed(member)) entry->member_of = update;
   for (int32_t member : family) {
-    const ptrdiff_t at = member_at(member);
     RListedObject* entry = Listed(member);
-    if (at < 0 || done[size_t(at)] || !entry) continue;
-    done[size_t(at)] = 1;
+    if (!entry || entry->refreshed_in == update) continue;
+    entry->refreshed_in = update;
     ++g_object_lists.slots_read;
     const RListedObject* parent = Listed(entry->parent);
-    const ptrdiff_t parent_at = parent ? member_at(entry->parent) : -1;
-    if (parent_at >= 0 && !done[size_t(parent_at)]) {
+    const bool parent_is_member = parent && parent->member_of == update;
+    if (parent_is_member && parent->refreshed_in != update) {
       SetListed(member, ListsOf(member));
       SetPartners(member, PartnersOf(member));
       continue;
@@ -286,9 +287,10 @@ void RefreshFamily(const std::vector<int32_t>& family) {
       SetListed(member, Joined(entry->own, {}));
       SetPartners(member, Joined(std::move(own_partners), {}));
     } else {
+      std::vector<int32_t> fresh;
+      if (!parent_is_member) fresh = PartnersOf(entry->parent);
       SetListed(member, Joined(entry->own, parent->listed));
-      SetPartners(member, Joined(std::move(own_partners),
-                                 parent_at >= 0 ? parent->partners : PartnersOf(entry->parent)));
+      SetPartners(member, Joined(std::move(own_partners), parent_is_member ? parent->partners : fresh));
     }
   }
 }

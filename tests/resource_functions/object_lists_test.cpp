@@ -178,7 +178,8 @@ TEST_F(ObjectLists, ParentChangesOnADeepChainCostAboutItsHeirs) {
   for (int32_t i = 0; i < kDepth; ++i) chain.push_back(Call("object_add", {}).real);
   const double left = Call("object_add", {}).real, right = Call("object_add", {}).real;
   for (int32_t i = 1; i < kDepth; ++i) Call("object_set_parent", {chain[size_t(i)], chain[size_t(i - 1)]});
-  for (int32_t i = 0; i < kDepth; i += 37) Call("object_event_add", {chain[size_t(i)], kEventTypeAlarm, i % 12, "x = 1;"});
+  for (int32_t i = 0; i < kDepth; i += 37)
+    Call("object_event_add", {chain[size_t(i)], kEventTypeAlarm, i % 12, "x = 1;"});
   Call("object_event_add", {left, kEventTypeStep, 1, "x = 1;"});
   Call("object_event_add", {right, kEventTypeCollision, chain[150], "x = 1;"});
   Call("object_event_add", {chain[60], kEventTypeCollision, left, "x = 1;"});
