@@ -103,6 +103,8 @@ int main() {
        [](int64_t n) { return "var i, s; s = ''; for (i = 0; i < " + Count(n) + "; i += 1) s = s + 'ab'; r = s;"; }},
       {"s = s + 'ab' (instance, compiled)",
        [](int64_t n) { return "var i; s = ''; for (i = 0; i < " + Count(n) + "; i += 1) s = s + 'ab'; r = s;"; }},
+      {"s = s + 'a' + 'b' (instance, compiled)",
+       [](int64_t n) { return "var i; s = ''; for (i = 0; i < " + Count(n) + "; i += 1) s = s + 'a' + 'b'; r = s;"; }},
       {"s = s + 'ab' (instance, tree)",
        [](int64_t n) { return "var i; s = ''; for (i = 0; i < " + Count(n) + "; i += 1) s = s + 'ab'; r = s;"; },
        false},

@@ -376,6 +376,11 @@ TEST_F(FastPathTest, SumWithItselfKeepsEveryOtherHolderOfTheText) {
       {"var l; l = 'a'; repeat (3) l = l + 'b'; x = l;", "x", "abbb"},
       {"global.g = 'a'; global.g = global.g + 'b'; x = global.g;", "x", "ab"},
       {"self.s = 'a'; self.s = self.s + 'b';", "s", "ab"},
+      // Several pieces: each runs after the sums before it.
+      {"s = 'a'; repeat (3) s = s + 'b' + 'c';", "s", "abcbcbc"},
+      {"s = 'a'; t = s; s = s + 'b' + t; x = t + '/' + s;", "x", "a/aba"},
+      {"s = 'ab'; s = s + change_s() + s;", "s", "abczz"},
+      {"s = 'ab'; s = s + 'x' + append_s() + 'y';", "s", "abxcy"},
   };
   for (const RCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -403,6 +408,10 @@ TEST_F(FastPathTest, SumWithItselfKeepsEveryOtherHolderOfTheText) {
       {"s = 'a'; s = s + 1;", "Wrong type of arguments to +.", "a"},
       {"s = 'a'; s = s + never_made;", "Unknown variable never_made", "a"},
       {"s = 'abc'; s = s + 'de';", "String too long.", "abc"},
+      {"s = 'ab'; s = s + 'c' + 'de';", "String too long.", "ab"},
+      // The failing sum stops the statement before the next piece runs.
+      {"s = 'ab'; s = s + 1 + change_s();", "Wrong type of arguments to +.", "ab"},
+      {"s = 'ab'; s = s + 'c' + 1;", "Wrong type of arguments to +.", "ab"},
   };
   g_script.max_string_length = 4;
   for (const RFailure& f : failures) {
