@@ -33,7 +33,7 @@ class RetiredCode : public LoopGame {
 // Each object's step event takes out its own code, or code an outer event
 // runs, and goes on; the logs show every part of the code ran.
 TEST_F(RetiredCode, CodeTakenOutWhileItRunsFinishes) {
-  ObjectBuilder list, sole, outer, inner, timed;
+  ObjectBuilder list, sole, outer, inner, timed, cleared;
   // An action list deletes its own object; its second action still runs.
   list.On(kStep, 0, Code("global.list += 'a'; object_delete(object_index); global.list += 'b';"))
       .On(kStep, 0, Code("global.list += 'c';"));
@@ -48,20 +48,27 @@ TEST_F(RetiredCode, CodeTakenOutWhileItRunsFinishes) {
                             "timeline_moment_add(global.t, 1, 'global.moment += \"m\"; timeline_delete(global.t);"
                             " global.moment += \"n\";');"
                             "timeline_index = global.t; timeline_running = true;"));
+  // A moment clears every moment of its own time line.
+  cleared.On(kCreate, 0, Code("global.c = timeline_add();"
+                              "timeline_moment_add(global.c, 1, 'timeline_clear(global.c); global.cleared += \"c\";');"
+                              "timeline_index = global.c; timeline_running = true;"));
   AddObject("obj_list", list);
   AddObject("obj_sole", sole);
   AddObject("obj_outer", outer);
   AddObject("obj_inner", inner);
   AddObject("obj_timed", timed);
-  game_.library_init_code = {"global.list = ''; global.sole = ''; global.nested = ''; global.moment = '';"};
+  AddObject("obj_cleared", cleared);
+  game_.library_init_code = {"global.list = ''; global.sole = ''; global.nested = ''; global.moment = '';"
+                                "global.cleared = '';"};
   const int32_t room = AddRoom("r");
-  for (int32_t object = 0; object < 5; ++object) Place(room, object, 0, 0);
+  for (int32_t object = 0; object < 6; ++object) Place(room, object, 0, 0);
   Play(4);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(GlobalText("list"), "abc");
   EXPECT_EQ(GlobalText("sole"), "de");
   EXPECT_EQ(GlobalText("nested"), "io");
   EXPECT_EQ(GlobalText("moment"), "mn");
+  EXPECT_EQ(GlobalText("cleared"), "c");
   EXPECT_FALSE(g_retired_code.held);
 }
 
