@@ -1,6 +1,7 @@
 // The variable routes of the interpreter: reads of variables and elements
 // (user, built-in, script arguments), assignments (the general route and
 // the lean ones that store a real into a real in place) and their choosers.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -231,6 +232,88 @@ template <int W, class V>
   return FinishCompound(ctx, node, variable, variable.target, index, value, result);
 }
 
+// The most pieces `v = v + e1 + e2 ...` appends in place.
+constexpr int kMaxAppendedPieces = 8;
+using TAppendedPieces = std::array<const RToken*, kMaxAppendedPieces>;
+
+// The pieces of `v = v + e1 + e2 ...` (the sums nest to the left, v
+// innermost) for a user variable v with a fixed target and no index, first
+// to last; 0 when the assignment has another shape.
+int PiecesAppendedToItself(const RToken& node, TAppendedPieces& pieces) {
+  const RToken& variable = node.children[0];
+  if (node.index != kAssignPlain) return 0;
+  const RToken* at = &node.children[1];
+  int count = 0;
+  while (at->kind == kNodeBinary && at->index == kOpPlus) {
+    if (count == kMaxAppendedPieces) return 0;
+    pieces[size_t(count++)] = &at->children[1];
+    at = &at->children[0];
+  }
+  if (count == 0 || at->kind != kNodeFixedVariable || at->index != variable.index || at->target != variable.target)
+    return 0;
+  std::reverse(pieces.begin(), pieces.begin() + count);
+  return count;
+}
+
+// The sum of `v = v + e1 + e2 ...` from piece `from` on, as the operators
+// compute it: `sum` holds v and the pieces before it, whose values are
+// given, as is the value of piece `from`; the later pieces are evaluated
+// in turn. Then the sum is stored.
+template <int W>
+int FinishSumWithItself(RExecContext& ctx, const RToken& node, const TAppendedPieces& pieces, int count, int from,
+                        RValue& sum, std::array<RValue, kMaxAppendedPieces>& values, RValue& result) {
+  for (int i = 0; i < from; ++i) sum.Append(values[size_t(i)].Str());
+  for (int i = from; i < count; ++i) {
+    if (i > from && Eval(ctx, *pieces[size_t(i)], values[size_t(i)]) != kDone) return kError;
+    if (!ApplyBinaryOperatorFast(ctx.code, pieces[size_t(i)]->position, kOpPlus, sum, values[size_t(i)]))
+      return kError;
+  }
+  return AssignInList<W>(ctx, node, node.children[0], 0, 0, sum, result);
+}
+
+// `v = v + e1 + e2 ...` with v a string: the operands evaluated as the
+// operators do (v read first, then each piece in turn, each sum checked
+// before the next piece runs). When every piece is a string and v still
+// holds the text that was read, the pieces are appended to v where it
+// stands, as `v += e` does: the copy read and the result slot let go of the
+// text first, so a text held by v alone grows in place and a loop of such
+// appends is linear. A text anything else holds is copied first, as any
+// change of a shared text is. Anything else (v not a string, a piece that
+// is not one or would make the text too long) takes the operators' own
+// route.
+template <int W>
+int AppendToItself(RExecContext& ctx, const RToken& node, const TAppendedPieces& pieces, int count,
+                   RValue& result) {
+  const RToken& variable = node.children[0];
+  const RValue* stored = ValueIn<W>(ctx, variable);
+  if (stored == nullptr || !stored->IsString()) {
+    RValue value;
+    if (Eval(ctx, node.children[1], value) != kDone) return kError;
+    return AssignInList<W>(ctx, node, variable, 0, 0, value, result);
+  }
+  RValue left = *stored;
+  std::array<RValue, kMaxAppendedPieces> values;
+  size_t length = left.Str().size();
+  for (int i = 0; i < count; ++i) {
+    RValue& value = values[size_t(i)];
+    if (Eval(ctx, *pieces[size_t(i)], value) != kDone) return kError;
+    if (!value.IsString() || !FitsStringLength(length, value.Str().size()))
+      return FinishSumWithItself<W>(ctx, node, pieces, count, i, left, values, result);
+    length += value.Str().size();
+  }
+  RValue* current = ValueIn<W>(ctx, variable);
+  if (current == nullptr || !current->IsString() || !current->SharesTextWith(left))
+    return FinishSumWithItself<W>(ctx, node, pieces, count, count, left, values, result);
+  const double real = left.real;
+  left.SetReal(0.0);
+  if (&result != current && result.SharesTextWith(*current)) result.SetReal(0.0);
+  std::string& text = current->MutableStr();
+  for (int i = 0; i < count; ++i) text.append(values[size_t(i)].Str());
+  current->real = real;
+  CopyValue(result, *current);
+  return kDone;
+}
+
 // An assignment to a user variable with a fixed target and no index. Such a
 // target has nothing to evaluate, so the right side comes first; the variable
 // is located after it, since the right side may add variables to the list.
@@ -238,6 +321,11 @@ template <int W, int R>
 int ExecAssignUserVariable(RExecContext& ctx, const RToken& node, RValue& result) {
   const RToken& variable = node.children[0];
   const RToken& right = node.children[1];
+  if constexpr (R == kOperandAny || R == kOperandReal) {
+    TAppendedPieces pieces;
+    if (const int count = PiecesAppendedToItself(node, pieces))
+      return AppendToItself<W>(ctx, node, pieces, count, result);
+  }
   if constexpr (R == kOperandConstant) {
     return AssignInList<W>(ctx, node, variable, 0, 0, right.value, result);
   } else {

@@ -67,6 +67,10 @@ struct RValue {
   bool IsString() const { return block_ != nullptr && !Tagged(block_); }
   // Whether the value holds a text at all: a string, or a real keeping one.
   bool HoldsText() const { return block_ != nullptr; }
+  // Whether both values hold the same shared text (not merely equal texts).
+  bool SharesTextWith(const RValue& other) const {
+    return block_ != nullptr && Untag(block_) == Untag(other.block_);
+  }
   // The string part: the text of a string, empty for a real unless it kept
   // its text.
   const std::string& Str() const { return block_ != nullptr ? Untag(block_)->text : EmptyStringBlock().text; }

@@ -142,6 +142,7 @@ class CEventNesting {
   }
   g_event.action = 0;
   RValue result;
+  CRunningCode running(code);
   RunRelativeCode(self, other, code, relative, result);
 }
 
@@ -153,6 +154,7 @@ void RunActionList(CInstance* self, CInstance* other, const CEvent& event) {
     ReportTooDeep();
     return;
   }
+  CRunningCode running(&event);
   int32_t index = 0;
   while (index < event.ActionCount()) index = RunStatement(self, other, event, index);
 }
@@ -304,7 +306,10 @@ void RunSoleRouteForInstancesOf(int32_t object, int32_t type, int32_t number) {
       g_event.action = 0;
       g_event.argument_relative = route.relative;
       RValue result;
-      if (route.code) ExecuteCodeReportingErrors(inst, inst, route.code, result);
+      if (route.code) {
+        CRunningCode running(route.code);
+        ExecuteCodeReportingErrors(inst, inst, route.code, result);
+      }
     } else {
       PerformEvent(inst, inst, object, type, number);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 
@@ -34,6 +35,10 @@ struct RListedObject {
   // (itself possibly), ascending.
   std::vector<TEventKey> listed;
   std::vector<int32_t> partners;
+  // The last update whose family held it, and the last that brought it up
+  // to date (see RefreshFamily).
+  uint64_t member_of = 0;
+  uint64_t refreshed_in = 0;
 };
 
 // Built from the objects as loaded (like the object table, not reset with
@@ -51,6 +56,7 @@ struct RObjectListsState {
   // The object table the lists were built from (0: none yet).
   uint64_t table_generation = 0;
   uint64_t slots_read = 0;
+  uint64_t updates = 0;  // RefreshFamily calls, numbering them
 };
 
 RObjectListsState g_object_lists;
@@ -174,19 +180,34 @@ std::vector<TEventKey> ListsOf(int32_t object) {
   return keys;
 }
 
+// The partners one object of a chain gives every object whose chain holds
+// it: the heirs of each object its own collision events name, and the heirs
+// of each object whose own collision event names it.
+void AppendOwnPartners(int32_t object, const RListedObject& entry, std::vector<int32_t>& partners) {
+  for (int32_t target : entry.targets) AppendFamily(target, partners);
+  auto named = g_object_lists.named_by.find(object);
+  if (named == g_object_lists.named_by.end()) return;
+  for (int32_t namer : named->second) AppendFamily(namer, partners);
+}
+
 // The objects an object makes a collision pair with: a pair has one side
 // whose chain holds an event naming an object of the other's chain (the
 // lookup tries the other object, then its ancestors).
 std::vector<int32_t> PartnersOf(int32_t object) {
   std::vector<int32_t> partners;
-  ForChain(object, [&](int32_t ancestor, const RListedObject& e) {
-    for (int32_t target : e.targets) AppendFamily(target, partners);
-    auto named = g_object_lists.named_by.find(ancestor);
-    if (named == g_object_lists.named_by.end()) return;
-    for (int32_t namer : named->second) AppendFamily(namer, partners);
-  });
+  ForChain(object, [&](int32_t ancestor, const RListedObject& e) { AppendOwnPartners(ancestor, e, partners); });
   SortUnique(partners);
   return partners;
+}
+
+// `own` joined with what the parent has (both ascending, without repeats).
+template <class T>
+std::vector<T> Joined(std::vector<T> own, const std::vector<T>& inherited) {
+  SortUnique(own);
+  std::vector<T> out;
+  out.reserve(own.size() + inherited.size());
+  std::set_union(own.begin(), own.end(), inherited.begin(), inherited.end(), std::back_inserter(out));
+  return out;
 }
 
 void SetListed(int32_t object, std::vector<TEventKey> keys) {
@@ -232,6 +253,46 @@ void Attach(int32_t object, RListedObject& entry, int32_t parent) {
 bool ListsAreCurrent() {
   return g_object_lists.table_generation == ObjectTableGeneration() &&
          g_object_lists.lists[kEventTypeTrigger].size() == size_t(std::max(GetTriggerCount(), 0));
+}
+
+// Brings the lists and pairs of a family up to date, members in the order
+// AppendFamily gives (each after its parent). A chain's lists and partners
+// are what each of its objects gives, so a member's are its own share joined
+// with its parent's: the parent's are current once the parent is done, or
+// when it is no member (its chain did not change). The member whose parent
+// is the one outside the family takes that parent's partners fresh: its
+// stored ones may still name members whose chains changed. A parent that is
+// a member not yet done (only a cycle of parents could give one) leaves the
+// member to a walk of its whole chain. Members are marked with the update's
+// number, so telling members and done ones apart costs no search.
+void RefreshFamily(const std::vector<int32_t>& family) {
+  const uint64_t update = ++g_object_lists.updates;
+  for (int32_t member : family)
+    if (RListedObject* entry = Listed(member)) entry->member_of = update;
+  for (int32_t member : family) {
+    RListedObject* entry = Listed(member);
+    if (!entry || entry->refreshed_in == update) continue;
+    entry->refreshed_in = update;
+    ++g_object_lists.slots_read;
+    const RListedObject* parent = Listed(entry->parent);
+    const bool parent_is_member = parent && parent->member_of == update;
+    if (parent_is_member && parent->refreshed_in != update) {
+      SetListed(member, ListsOf(member));
+      SetPartners(member, PartnersOf(member));
+      continue;
+    }
+    std::vector<int32_t> own_partners;
+    AppendOwnPartners(member, *entry, own_partners);
+    if (!parent) {
+      SetListed(member, Joined(entry->own, {}));
+      SetPartners(member, Joined(std::move(own_partners), {}));
+    } else {
+      std::vector<int32_t> fresh;
+      if (!parent_is_member) fresh = PartnersOf(entry->parent);
+      SetListed(member, Joined(entry->own, parent->listed));
+      SetPartners(member, Joined(std::move(own_partners), parent_is_member ? parent->partners : fresh));
+    }
+  }
 }
 
 // Takes a deleted object out of everything; its children's chains now end
@@ -303,10 +364,7 @@ std::vector<int32_t> ObjectChanged(int32_t object) {
   const CObject* changed = GetObject(object);
   if (!changed) {
     if (Listed(object)) Forget(object);
-    for (size_t i = 1; i < family.size(); ++i) {
-      SetListed(family[i], ListsOf(family[i]));
-      SetPartners(family[i], PartnersOf(family[i]));
-    }
+    RefreshFamily(family);
     return family;
   }
   auto& slot = s.objects[size_t(object)];
@@ -315,10 +373,7 @@ std::vector<int32_t> ObjectChanged(int32_t object) {
   ReadOwnEvents(*changed, *slot);
   NameTargets(object, *slot);
   Attach(object, *slot, ChainParent(*changed));
-  for (int32_t member : family) {
-    SetListed(member, ListsOf(member));
-    SetPartners(member, PartnersOf(member));
-  }
+  RefreshFamily(family);
   return family;
 }
 

@@ -208,7 +208,12 @@ TEST_F(StateReset, EveryStateRecordIsBackAtItsStartUpValues) {
   EXPECT_TRUE(ErrorAbortUnderway());
   EXPECT_FALSE(g_errors.log_not_yet_written);
   EXPECT_TRUE(g_errors.code_error_latched);
-  RetireEvent(std::make_unique<CEvent>());
+  // Retired while it runs: kept until no action list runs.
+  auto running_event = std::make_unique<CEvent>();
+  {
+    CRunningCode running(running_event.get());
+    RetireEvent(std::move(running_event));
+  }
   EXPECT_TRUE(g_retired_code.held);
   // The device's render switches a game turns.
   SetFog(true, 255, 1, 2);

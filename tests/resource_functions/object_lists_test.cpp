@@ -2,6 +2,7 @@
 // lists as the object built-ins change objects at run time: kept as a full
 // build makes them, for a cost that does not grow with the objects a game
 // has made before.
+#include <algorithm>
 #include <random>
 
 #include "core/events/event_dispatch.h"
@@ -61,6 +62,15 @@ class ObjectLists : public ResourceTest {
     room_->RebuildDescendantLists();
     s.families = Snapshot().families;
     return s;
+  }
+
+  // The lists as kept equal the lists built whole.
+  void ExpectAsBuiltWhole() {
+    const RListsSnapshot kept = Snapshot();
+    BuildEventObjectLists();
+    const RListsSnapshot built = Snapshot();
+    EXPECT_EQ(kept.lists, built.lists);
+    EXPECT_EQ(kept.pairs, built.pairs);
   }
 
   RListsSnapshot Snapshot() const {
@@ -136,6 +146,60 @@ TEST_F(ObjectLists, ChangesKeepTheListsAFullBuildMakes) {
   }
   EXPECT_GT(checks, 100);
   EXPECT_FALSE(CollisionPairs().empty());
+}
+
+// A collision event cleared from one object no longer pairs it with the
+// object it named, even after that object itself changes (its list entry
+// is read again and must not find the old namer).
+TEST_F(ObjectLists, AClearedCollisionStaysClearedWhenItsTargetChanges) {
+  const double mover = Call("object_add", {}).real;
+  const double wall = Call("object_add", {}).real;
+  BuildEventObjectLists();
+  Call("object_event_add", {mover, kEventTypeCollision, wall, "x = 1;"});
+  auto paired = [&] {
+    const auto pairs = CollisionPairs();
+    return std::find(pairs.begin(), pairs.end(), std::pair{int32_t(mover), int32_t(wall)}) != pairs.end();
+  };
+  ASSERT_TRUE(paired());
+  Call("object_event_clear", {mover, kEventTypeCollision, wall});
+  EXPECT_FALSE(paired());
+  Call("object_event_add", {wall, kEventTypeStep, 0, "x = 1;"});
+  EXPECT_FALSE(paired());
+  EXPECT_EQ(CollisionPairs(), Expected().pairs);
+}
+
+// A deep chain of heirs, with events and collisions along it, moved as a
+// whole, split, joined and cut: after each change the lists are what a full
+// build makes (which the test above holds to what the dispatch finds), and a
+// change reads about each heir once, not its chain.
+TEST_F(ObjectLists, ParentChangesOnADeepChainCostAboutItsHeirs) {
+  constexpr int32_t kDepth = 200;
+  std::vector<double> chain;
+  for (int32_t i = 0; i < kDepth; ++i) chain.push_back(Call("object_add", {}).real);
+  const double left = Call("object_add", {}).real, right = Call("object_add", {}).real;
+  for (int32_t i = 1; i < kDepth; ++i) Call("object_set_parent", {chain[size_t(i)], chain[size_t(i - 1)]});
+  for (int32_t i = 0; i < kDepth; i += 37)
+    Call("object_event_add", {chain[size_t(i)], kEventTypeAlarm, i % 12, "x = 1;"});
+  Call("object_event_add", {left, kEventTypeStep, 1, "x = 1;"});
+  Call("object_event_add", {right, kEventTypeCollision, chain[150], "x = 1;"});
+  Call("object_event_add", {chain[60], kEventTypeCollision, left, "x = 1;"});
+  Call("object_event_add", {chain[120], kEventTypeCollision, chain[10], "x = 1;"});
+  BuildEventObjectLists();
+  const struct RChange {
+    double object, parent;
+  } changes[] = {{chain[0], left}, {chain[0], right}, {chain[100], left}, {chain[100], chain[99]},
+                 {chain[0], -1},   {chain[50], right}, {chain[50], chain[49]}};
+  for (const RChange& c : changes) {
+    SCOPED_TRACE(testing::Message() << c.object << " under " << c.parent);
+    const uint64_t before = ObjectListSlotsRead();
+    Call("object_set_parent", {c.object, c.parent});
+    EXPECT_LT(ObjectListSlotsRead() - before, uint64_t(8 * kDepth));
+    ExpectAsBuiltWhole();
+  }
+  // A link of the chain deleted: its heirs' chains end with them.
+  Call("object_delete", {chain[80]});
+  ExpectAsBuiltWhole();
+  EXPECT_TRUE(TakeErrors().empty());
 }
 
 // Adding an object, giving it events and deleting it reads a few objects,

@@ -48,6 +48,17 @@ void RegisterFastPathNames() {
     g_script.arguments[static_cast<int>(args[0].real)] = args[1];
     return true;
   }, 2);
+  // test_keep(v) keeps a copy of v, as a data structure keeps what is
+  // added to it; test_kept() gives it back.
+  static RValue kept;
+  RegisterFunction("test_keep", [](CInstance*, CInstance*, int, RValue* args, RValue&) {
+    kept = args[0];
+    return true;
+  }, 1);
+  RegisterFunction("test_kept", [](CInstance*, CInstance*, int, RValue*, RValue& result) {
+    result = kept;
+    return true;
+  }, 0);
   RegisterFunction("test_kinds", [](CInstance*, CInstance*, int argc, RValue* args, RValue& result) {
     std::string kinds;
     for (int i = 0; i < argc; ++i) kinds += static_cast<char>('0' + (args[i].IsString() ? 1 : 0));
@@ -335,6 +346,81 @@ TEST_F(FastPathTest, CompoundAssignmentsInPlace) {
   EXPECT_EQ(Real("x"), 2);
   EXPECT_EQ(Run("x = 2; x /= 0;").message, "Division by 0.");
   EXPECT_EQ(Real("x"), 2);
+}
+
+// `s = s + t` appends to the text of s where it is when nothing else holds
+// it; every other holder of the text keeps what it had, and the operands
+// are read, and fail, as the operator reads them.
+TEST_F(FastPathTest, SumWithItselfKeepsEveryOtherHolderOfTheText) {
+  LoadScriptTable({{"change_s", "s = 'zz'; return 'c';"},
+                   {"append_s", "s += 'q'; return 'c';"},
+                   {"share_s", "global.held = s; return 'c';"}});
+  struct RCase {
+    const char* source;
+    const char* variable;
+    const char* text;
+  } cases[] = {
+      {"s = 'a'; repeat (5) s = s + 'b';", "s", "abbbbb"},
+      {"s = 'a'; for (i = 0; i < 3; i += 1) s = s + 'c';", "s", "accc"},
+      {"s = 'ab'; t = s; s = s + 'c';", "t", "ab"},
+      {"s = 'ab'; s = s + 'c'; t = s; s = s + 'd'; x = t + '/' + s;", "x", "abc/abcd"},
+      {"s = 'x'; a[3] = s; s = s + 'y'; x = a[3] + '/' + s;", "x", "x/xy"},
+      {"s = 'x'; global.g = s; s = s + 'y'; x = global.g + '/' + s;", "x", "x/xy"},
+      {"s = 'x'; test_keep(s); s = s + 'y'; x = test_kept() + '/' + s;", "x", "x/xy"},
+      {"s = 'ab'; s = s + s;", "s", "abab"},
+      {"s = ''; s = s + 'a'; s = s + '';", "s", "a"},
+      // The left operand is read before the right side runs.
+      {"s = 'ab'; s = s + change_s();", "s", "abc"},
+      {"s = 'ab'; s = s + append_s();", "s", "abc"},
+      {"s = 'ab'; s = s + share_s(); x = global.held + '/' + s;", "x", "ab/abc"},
+      {"var l; l = 'a'; repeat (3) l = l + 'b'; x = l;", "x", "abbb"},
+      {"global.g = 'a'; global.g = global.g + 'b'; x = global.g;", "x", "ab"},
+      {"self.s = 'a'; self.s = self.s + 'b';", "s", "ab"},
+      // Several pieces: each runs after the sums before it.
+      {"s = 'a'; repeat (3) s = s + 'b' + 'c';", "s", "abcbcbc"},
+      {"s = 'a'; t = s; s = s + 'b' + t; x = t + '/' + s;", "x", "a/aba"},
+      {"s = 'ab'; s = s + change_s() + s;", "s", "abczz"},
+      {"s = 'ab'; s = s + 'x' + append_s() + 'y';", "s", "abxcy"},
+  };
+  for (const RCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Exec(c.source);
+    const RValue v = Var(c.variable);
+    EXPECT_TRUE(v.IsString());
+    EXPECT_EQ(v.Str(), c.text);
+  }
+  // A copy held outside the language keeps its text too.
+  Exec("s = 'keep';");
+  const RValue held = Var("s");
+  Exec("repeat (3) s = s + '!';");
+  EXPECT_EQ(held.Str(), "keep");
+  EXPECT_EQ(Var("s").Str(), "keep!!!");
+  // The program's result is the text assigned last.
+  EXPECT_EQ(Run("s = 'a'; s = s + 'b';").result.Str(), "ab");
+  // Reals still add; a failing operator stores nothing.
+  Exec("s = 1; s = s + 2;");
+  EXPECT_EQ(Real("s"), 3);
+  const struct RFailure {
+    const char* source;
+    const char* message;
+    const char* left;
+  } failures[] = {
+      {"s = 'a'; s = s + 1;", "Wrong type of arguments to +.", "a"},
+      {"s = 'a'; s = s + never_made;", "Unknown variable never_made", "a"},
+      {"s = 'abc'; s = s + 'de';", "String too long.", "abc"},
+      {"s = 'ab'; s = s + 'c' + 'de';", "String too long.", "ab"},
+      // The failing sum stops the statement before the next piece runs.
+      {"s = 'ab'; s = s + 1 + change_s();", "Wrong type of arguments to +.", "ab"},
+      {"s = 'ab'; s = s + 'c' + 1;", "Wrong type of arguments to +.", "ab"},
+  };
+  g_script.max_string_length = 4;
+  for (const RFailure& f : failures) {
+    SCOPED_TRACE(f.source);
+    EXPECT_EQ(Run(f.source).message, f.message);
+    EXPECT_EQ(Var("s").Str(), f.left);
+  }
+  g_script.max_string_length = ScriptState().max_string_length;
+  EXPECT_EQ(Run("s2 = s2 + 'a';").message, "Unknown variable s2");
 }
 
 TEST_F(FastPathTest, RightSideRunsBeforeTheVariableIsLocated) {
