@@ -30,6 +30,7 @@ constexpr int32_t kNoBox = -100000;
 // of the game reaches it through the game loop, not on its own.
 struct RInstanceWatch {
   CInstance::TBoundingBoxObserver box_observer = nullptr;
+  CInstance::TIdObserver id_observer = nullptr;
   // Starts set: the first step of any state sweeps.
   bool destroyed_noted = true;
 };
@@ -169,6 +170,7 @@ std::unique_ptr<CInstance> CInstance::Create(int32_t id, double x, double y, int
 }
 
 void CInstance::Assign(const CInstance& from) {
+  const int32_t old_id = id;
   id = from.id;
   sprite_index = from.sprite_index;
   image_index = from.image_index;
@@ -222,6 +224,7 @@ void CInstance::Assign(const CInstance& from) {
   timeline_loop = from.timeline_loop;
   creation_code = from.creation_code;
   if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
+  if (id != old_id && g_instance_watch.id_observer) g_instance_watch.id_observer(*this, old_id);
 }
 
 template <class IO>
@@ -721,3 +724,4 @@ void NoteDestroyedInstances() { g_instance_watch.destroyed_noted = true; }
 
 void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { g_instance_watch.box_observer = observer; }
 CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return g_instance_watch.box_observer; }
+void CInstance::SetIdObserver(TIdObserver observer) { g_instance_watch.id_observer = observer; }

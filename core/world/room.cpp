@@ -11,10 +11,12 @@
 #include "core/resources/object_table.h"
 #include "core/world/room_instances.h"
 #include "base/saved_form.h"
+#include "core/loop/loop_state.h"
 #include "core/loop/run_state.h"
 #include "base/stream.h"
 
 static CRoom* CollisionGridRoom();
+static void RenameInCurrentRoom(CInstance& inst, int32_t old_id);
 
 namespace {
 
@@ -42,6 +44,8 @@ void ApplyStretch(CBack& b, int32_t room_width, int32_t room_height) {
 
 CRoom::CRoom()
     : script_instances_(std::make_unique<CRoomInstances>()), grid_(std::make_unique<CCollisionGrid>(&instances)) {
+  script_instances_->UseIndex(&active_ids_);
+  CInstance::SetIdObserver(RenameInCurrentRoom);
   for (auto& b : backgrounds) b = std::make_unique<CBack>();
   for (auto& v : views) v = std::make_unique<CView>();
   ClearListKeys();
@@ -102,6 +106,7 @@ bool CRoom::LoadFromStream(CStream& s) {
   }
   RebuildObjectLists();
   RebuildDescendantLists();
+  RebuildIds();
   ActiveListChanged();
   return true;
 }
@@ -233,6 +238,8 @@ void CRoom::FreeInstances() {
   deactivated.clear();
   object_lists_.clear();
   descendant_lists_.clear();
+  active_ids_.Clear();
+  deactivated_ids_.Clear();
   ClearListKeys();
   ActiveListChanged();
 }
@@ -260,6 +267,21 @@ void CRoom::ActiveListChanged() {
   grid_->Invalidate();
 }
 
+void CRoom::RebuildIds() {
+  active_ids_.Rebuild(instances);
+  deactivated_ids_.Rebuild(deactivated);
+}
+
+void CRoom::InstanceRenamed(CInstance* inst, int32_t old_id) {
+  active_ids_.Renamed(inst, old_id);
+  deactivated_ids_.Renamed(inst, old_id);
+}
+
+// Copies that take over an id are made in the room being played.
+static void RenameInCurrentRoom(CInstance& inst, int32_t old_id) {
+  if (CRoom* room = g_loop.current_room) room->InstanceRenamed(&inst, old_id);
+}
+
 CInstance* CRoom::GetInstance(int32_t index) const {
   return index >= 0 && index < InstanceCount() ? instances[size_t(index)] : nullptr;
 }
@@ -285,6 +307,7 @@ CInstance* CRoom::AddInstance(int32_t object, double x, double y) {
   CInstance* inst = CInstance::Create(NextInstanceId(), x, y, object).release();
   instances.push_back(inst);
   EnterInLists(inst);
+  active_ids_.Add(inst);
   script_instances_->Add(inst);
   grid_->Appended(inst);
   return inst;
@@ -295,6 +318,7 @@ void CRoom::ClearInstances() {
   instances.clear();
   object_lists_.clear();
   descendant_lists_.clear();
+  active_ids_.Clear();
   ClearListKeys();
   ActiveListChanged();
 }
@@ -363,6 +387,7 @@ void CRoom::SortInstancesByDepth() {
   // A stable sort gives what an insertion sort gives: equal depths keep
   // their order.
   std::stable_sort(instances.begin(), instances.end(), deeper);
+  active_ids_.Reordered(instances);
   ActiveListChanged();
 }
 
@@ -377,7 +402,10 @@ void CRoom::FreeDestroyedInstances() {
   auto alive = std::stable_partition(instances.begin(), instances.end(),
                                      [](const CInstance* i) { return !i->marked_destroyed; });
   if (alive == instances.end()) return;
-  for (auto it = alive; it != instances.end(); ++it) delete *it;
+  for (auto it = alive; it != instances.end(); ++it) {
+    active_ids_.Remove(*it);
+    delete *it;
+  }
   instances.erase(alive, instances.end());
   RebuildObjectLists();
   RebuildDescendantLists();
@@ -393,9 +421,27 @@ void CRoom::UpdateActivation() {
   if (!leaving && !returning) return;
   // Instances taken back may have been destroyed while they were off.
   if (returning) NoteDestroyedInstances();
+  // Each index follows its list: instances leave from anywhere and enter at
+  // the end, so the order of the rest holds.
   std::vector<CInstance*> still_off, active;
-  for (CInstance* i : deactivated) (marked(i) ? still_off : instances).push_back(i);
-  for (CInstance* i : instances) (marked(i) ? still_off : active).push_back(i);
+  for (CInstance* i : deactivated) {
+    if (marked(i)) {
+      still_off.push_back(i);
+    } else {
+      instances.push_back(i);
+      deactivated_ids_.Remove(i);
+      active_ids_.Add(i);
+    }
+  }
+  for (CInstance* i : instances) {
+    if (marked(i)) {
+      still_off.push_back(i);
+      active_ids_.Remove(i);
+      deactivated_ids_.Add(i);
+    } else {
+      active.push_back(i);
+    }
+  }
   instances = std::move(active);
   deactivated = std::move(still_off);
   RebuildObjectLists();
@@ -438,6 +484,7 @@ void CRoom::Assign(const CRoom* source) {
   tiles = source->tiles;
   RebuildObjectLists();
   RebuildDescendantLists();
+  RebuildIds();
   ActiveListChanged();
 }
 
@@ -568,6 +615,7 @@ bool CRoom::LoadStateFromStream(CStream& s) {
   }
   RebuildObjectLists();
   RebuildDescendantLists();
+  RebuildIds();
   ActiveListChanged();
   return true;
 }

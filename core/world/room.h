@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/world/instance_index.h"
+
 class CStream;
 class CInstance;
 class CRoomInstances;
@@ -136,6 +138,13 @@ class CRoom {
   // Moves instances between the lists as their deactivation marks ask.
   void UpdateActivation();
   void ScrollBackgrounds();
+  // The active and the deactivated instances by id, each in its list's
+  // order (see CInstanceIndex).
+  const CInstanceIndex& ActiveIds() const { return active_ids_; }
+  const CInstanceIndex& DeactivatedIds() const { return deactivated_ids_; }
+  // An instance of this room now carries another id than old_id (a copy took
+  // over the id of the instance it copies, or gave it back).
+  void InstanceRenamed(CInstance* inst, int32_t old_id);
   // The list the interpreter walks (all, ids, object targets, with).
   CRoomInstances& ScriptInstances() { return *script_instances_; }
   // The broad phase over the active list; kept in step while this room is
@@ -195,6 +204,9 @@ class CRoom {
   void GiveListKey(CInstance* inst);
   uint64_t list_generation_ = 0;
   uint64_t next_list_key_ = 0;
+  CInstanceIndex active_ids_;
+  CInstanceIndex deactivated_ids_;
+  void RebuildIds();
   std::unique_ptr<CRoomInstances> script_instances_;
   std::unique_ptr<CCollisionGrid> grid_;
 

@@ -1,6 +1,7 @@
 #include "core/world/room_instances.h"
 
 #include "core/world/instance.h"
+#include "core/world/instance_index.h"
 #include "core/resources/object_table.h"
 
 namespace {
@@ -15,6 +16,7 @@ CRoomInstances& CurrentRoomInstances() {
 void SetCurrentRoomInstances(CRoomInstances* instances) { g_current_instances = instances; }
 
 void CRoomInstances::Add(CInstance* instance) {
+  instance->script_list_position = Count();
   instances_.push_back(instance);
   for (auto& [object, list] : object_lists_) {
     if (ObjectIsAncestor(object, instance->object_index)) list.push_back(instance);
@@ -27,10 +29,39 @@ void CRoomInstances::Clear() {
 }
 
 CInstance* CRoomInstances::FindById(int32_t id) const {
+  if (index_ != nullptr) return index_->First(id);
   for (CInstance* instance : instances_) {
     if (instance->id == id) return instance;
   }
   return nullptr;
+}
+
+CInstance* CRoomInstances::FindSoleById(int32_t id, int32_t& position, bool& shared) const {
+  shared = false;
+  position = -1;
+  CInstance* found = nullptr;
+  if (index_ != nullptr) {
+    const auto all = index_->All(id);
+    shared = all.size() > 1;
+    if (all.size() != 1) return nullptr;
+    found = all.front();
+    position = found->script_list_position;
+    if (Get(position) == found) return found;
+  }
+  // No index, or a position the list no longer bears out: the walk.
+  found = nullptr;
+  for (int32_t i = 0; i < Count(); ++i) {
+    CInstance* instance = instances_[size_t(i)];
+    if (instance->id != id) continue;
+    if (found != nullptr) {
+      shared = true;
+      position = -1;
+      return nullptr;
+    }
+    found = instance;
+    position = i;
+  }
+  return found;
 }
 
 const std::vector<CInstance*>& CRoomInstances::ObjectList(int32_t object) {

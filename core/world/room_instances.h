@@ -10,6 +10,7 @@
 #include <vector>
 
 class CInstance;
+class CInstanceIndex;
 
 class CRoomInstances {
  public:
@@ -20,8 +21,14 @@ class CRoomInstances {
   }
   void Add(CInstance* instance);
   void Clear();
+  // Ids are looked up in the index of the list's instances when it has one
+  // (a room's active list does), else by a walk of the list.
+  void UseIndex(const CInstanceIndex* index) { index_ = index; }
   // The first instance with that id, or none.
   CInstance* FindById(int32_t id) const;
+  // The instance that alone has that id, with its position; none when no
+  // instance has it, and none with shared set when several do.
+  CInstance* FindSoleById(int32_t id, int32_t& position, bool& shared) const;
   // Instances of the object and of its descendants, in list order (destroyed
   // ones included until they are removed).
   int32_t CountObjectInstances(int32_t object);
@@ -33,6 +40,7 @@ class CRoomInstances {
   const std::vector<CInstance*>& ObjectList(int32_t object);
 
   std::vector<CInstance*> instances_;
+  const CInstanceIndex* index_ = nullptr;
   // Built on first use per object and kept in step by Add.
   std::unordered_map<int32_t, std::vector<CInstance*>> object_lists_;
 };
