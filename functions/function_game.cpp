@@ -542,7 +542,11 @@ bool F_instance_deactivate_object(CInstance* self, CInstance* other, int, RValue
   } else if (obj == kTargetAll) {
     for (CInstance* i : room->instances) i->marked_deactivated = true;
   } else if (obj >= kFirstInstanceId) {
-    for (CInstance* i : room->ActiveIds().All(obj)) i->marked_deactivated = true;
+    // Every other mark was settled: only these can move.
+    const auto with_id = room->ActiveIds().All(obj);
+    for (CInstance* i : with_id) i->marked_deactivated = true;
+    room->SettleActivationOf(with_id);
+    return true;
   } else if (const auto* list = room->ObjectInstanceList(obj)) {
     for (CInstance* i : *list) i->marked_deactivated = true;
   }
@@ -568,7 +572,10 @@ bool F_instance_activate_object(CInstance* self, CInstance* other, int, RValue* 
   } else if (obj == kTargetAll) {
     for (CInstance* i : room->deactivated) i->marked_deactivated = false;
   } else if (obj >= kFirstInstanceId) {
-    for (CInstance* i : room->DeactivatedIds().All(obj)) i->marked_deactivated = false;
+    const auto with_id = room->DeactivatedIds().All(obj);
+    for (CInstance* i : with_id) i->marked_deactivated = false;
+    room->SettleActivationOf(with_id);
+    return true;
   } else {
     for (CInstance* i : room->deactivated) {
       const CObject* o = GetObject(i->object_index);

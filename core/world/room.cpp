@@ -248,11 +248,16 @@ uint64_t CRoom::ListOrderKey(const CInstance* inst) const {
   return inst->list_generation == list_generation_ ? inst->list_key : UINT64_MAX;
 }
 
-void CRoom::ClearListKeys() {
-  // Generations are unique over every room, so an instance's key never
-  // passes for one given by another room or before the clear.
+// Generations are unique over every room, so an instance's key never passes
+// for one given by another room or before the clear.
+static uint64_t NewGeneration() {
   static uint64_t last_generation = 0;
-  list_generation_ = ++last_generation;
+  return ++last_generation;
+}
+
+void CRoom::ClearListKeys() {
+  list_generation_ = NewGeneration();
+  list_version_ = list_generation_;
 }
 
 void CRoom::GiveListKey(CInstance* inst) {
@@ -342,6 +347,7 @@ CInstance* CRoom::GetObjectInstance(int32_t object, int32_t i) const {
 // The exact lists follow the active list as it is now, and so do the list
 // keys, which every object list is ordered by.
 void CRoom::RebuildObjectLists() {
+  keys_follow_active_ = true;
   object_lists_.clear();
   Resize(object_lists_);
   ClearListKeys();
@@ -387,6 +393,7 @@ void CRoom::SortInstancesByDepth() {
   // A stable sort gives what an insertion sort gives: equal depths keep
   // their order.
   std::stable_sort(instances.begin(), instances.end(), deeper);
+  keys_follow_active_ = false;
   active_ids_.Reordered(instances);
   ActiveListChanged();
 }
@@ -447,6 +454,87 @@ void CRoom::UpdateActivation() {
   RebuildObjectLists();
   RebuildDescendantLists();
   ActiveListChanged();
+}
+
+namespace {
+
+// Takes the instance out of a list ordered by the room's keys: found by its
+// key, or by a walk when the key does not lead to it.
+template <class Key>
+void EraseOrdered(std::vector<CInstance*>& list, CInstance* inst, Key key) {
+  auto at = std::lower_bound(list.begin(), list.end(), key(inst),
+                             [&](const CInstance* a, uint64_t k) { return key(a) < k; });
+  if (at == list.end() || *at != inst) at = std::find(list.begin(), list.end(), inst);
+  if (at != list.end()) list.erase(at);
+}
+
+void EraseFrom(std::vector<CInstance*>& list, CInstance* inst) {
+  auto at = std::find(list.begin(), list.end(), inst);
+  if (at != list.end()) list.erase(at);
+}
+
+}  // namespace
+
+void CRoom::SettleActivationOf(std::span<CInstance* const> changed) {
+  // Past a few instances, or with lists a depth sort put out of key order
+  // (which the whole rebuild would reorder), the whole update is as quick.
+  constexpr size_t kFewChanged = 8;
+  if (!keys_follow_active_ || changed.size() > kFewChanged) return UpdateActivation();
+  // Copied: the indexes the span may come from change below.
+  CInstance* few[kFewChanged];
+  std::copy(changed.begin(), changed.end(), few);
+  const std::span<CInstance*> touched(few, changed.size());
+  auto is_active = [this](CInstance* inst) {
+    const auto same = active_ids_.All(inst->id);
+    return std::find(same.begin(), same.end(), inst) != same.end();
+  };
+  // As the whole update orders them: those taken back first, then those
+  // leaving.
+  for (CInstance* inst : touched)
+    if (!inst->marked_deactivated && !is_active(inst)) TakeBack(inst);
+  for (CInstance* inst : touched)
+    if (inst->marked_deactivated && is_active(inst)) TakeOff(inst);
+}
+
+// Appended to the active list as AddInstance appends a new one.
+void CRoom::TakeBack(CInstance* inst) {
+  if (std::find(deactivated.begin(), deactivated.end(), inst) == deactivated.end()) return;
+  EraseFrom(deactivated, inst);
+  deactivated_ids_.Remove(inst);
+  // It may have been destroyed while it was off.
+  NoteDestroyedInstances();
+  instances.push_back(inst);
+  EnterInLists(inst);
+  active_ids_.Add(inst);
+  script_instances_->Add(inst);
+  grid_->Appended(inst);
+}
+
+// Taken out of the active list and every object list, the others keeping
+// their order and keys, and appended to the deactivated list.
+void CRoom::TakeOff(CInstance* inst) {
+  int32_t at = inst->script_list_position;
+  if (GetInstance(at) != inst) at = int32_t(std::find(instances.begin(), instances.end(), inst) - instances.begin());
+  if (at >= InstanceCount()) return;
+  instances.erase(instances.begin() + at);
+  const auto key = [this](const CInstance* i) { return ListOrderKey(i); };
+  const int32_t count = int32_t(object_lists_.size());
+  int32_t o = inst->object_index;
+  if (o >= 0 && o < count) EraseOrdered(object_lists_[size_t(o)], inst, key);
+  // The walk EnterInLists made, over the same chain.
+  for (int32_t steps = 0; o >= 0 && o < int32_t(descendant_lists_.size()) && ObjectExists(o) && steps <= count;
+       ++steps) {
+    EraseOrdered(descendant_lists_[size_t(o)], inst, key);
+    o = ParentOf(o);
+    if (o == inst->object_index) break;
+  }
+  // The lists no longer only grew at their ends.
+  list_version_ = NewGeneration();
+  active_ids_.Remove(inst);
+  deactivated.push_back(inst);
+  deactivated_ids_.Add(inst);
+  script_instances_->Remove(at);
+  grid_->Invalidate();
 }
 
 void CRoom::ScrollBackgrounds() {

@@ -1,5 +1,7 @@
 #include "core/world/room_instances.h"
 
+#include <algorithm>
+
 #include "core/world/instance.h"
 #include "core/world/instance_index.h"
 #include "core/resources/object_table.h"
@@ -23,9 +25,22 @@ void CRoomInstances::Add(CInstance* instance) {
   }
 }
 
+void CRoomInstances::Remove(int32_t position) {
+  if (position < 0 || position >= Count()) return;
+  instances_.erase(instances_.begin() + position);
+  object_lists_.clear();
+  stale_from_ = std::min(stale_from_, position);
+}
+
+void CRoomInstances::RestampPositions() const {
+  for (int32_t i = stale_from_; i < Count(); ++i) instances_[size_t(i)]->script_list_position = i;
+  stale_from_ = INT32_MAX;
+}
+
 void CRoomInstances::Clear() {
   instances_.clear();
   object_lists_.clear();
+  stale_from_ = INT32_MAX;
 }
 
 CInstance* CRoomInstances::FindById(int32_t id) const {
@@ -45,6 +60,7 @@ CInstance* CRoomInstances::FindSoleById(int32_t id, int32_t& position, bool& sha
     shared = all.size() > 1;
     if (all.size() != 1) return nullptr;
     found = all.front();
+    if (Get(found->script_list_position) != found && stale_from_ < Count()) RestampPositions();
     position = found->script_list_position;
     if (Get(position) == found) return found;
   }

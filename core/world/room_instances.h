@@ -20,6 +20,9 @@ class CRoomInstances {
     return (i >= 0 && i < Count()) ? instances_[static_cast<std::size_t>(i)] : nullptr;
   }
   void Add(CInstance* instance);
+  // Takes out the instance at that position; the per-object lists are built
+  // again on their next use.
+  void Remove(int32_t position);
   void Clear();
   // Ids are looked up in the index of the list's instances when it has one
   // (a room's active list does), else by a walk of the list.
@@ -39,8 +42,13 @@ class CRoomInstances {
  private:
   const std::vector<CInstance*>& ObjectList(int32_t object);
 
+  // Gives the instances from `stale_from_` on their positions again.
+  void RestampPositions() const;
+
   std::vector<CInstance*> instances_;
   const CInstanceIndex* index_ = nullptr;
+  // The instances from here on may hold positions from before a removal.
+  mutable int32_t stale_from_ = INT32_MAX;
   // Built on first use per object and kept in step by Add.
   std::unordered_map<int32_t, std::vector<CInstance*>> object_lists_;
 };

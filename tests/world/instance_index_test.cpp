@@ -145,4 +145,65 @@ TEST_F(RoomIds, FollowTheListsThroughEveryChange) {
   ExpectIndexed(*room_);
 }
 
+std::vector<int32_t> Ids(const std::vector<CInstance*>& list) {
+  std::vector<int32_t> out;
+  for (const CInstance* i : list) out.push_back(i->id);
+  return out;
+}
+
+// Every list of the room as ids: active, deactivated, the script's, and the
+// exact and family lists of each object.
+std::vector<std::vector<int32_t>> ListsOf(CRoom& room, int32_t objects) {
+  std::vector<std::vector<int32_t>> lists = {Ids(room.instances), Ids(room.deactivated)};
+  std::vector<int32_t> script;
+  for (int32_t i = 0; i < room.ScriptInstances().Count(); ++i) script.push_back(room.ScriptInstances().Get(i)->id);
+  lists.push_back(script);
+  for (int32_t o = 0; o < objects; ++o) {
+    std::vector<int32_t> exact, family, script_family;
+    for (int32_t i = 0; i < room.CountExactObjectInstances(o); ++i) exact.push_back(room.GetExactObjectInstance(o, i)->id);
+    for (int32_t i = 0; i < room.CountObjectInstances(o); ++i) family.push_back(room.GetObjectInstance(o, i)->id);
+    for (int32_t i = 0; i < room.ScriptInstances().CountObjectInstances(o); ++i)
+      script_family.push_back(room.ScriptInstances().GetObjectInstance(o, i)->id);
+    lists.insert(lists.end(), {exact, family, script_family});
+  }
+  return lists;
+}
+
+// Deactivating and activating a few instances by id gives every list what
+// the whole update gives, also after a depth sort put the list out of the
+// order its object lists keep.
+TEST_F(RoomIds, SettlingAFewGivesWhatTheWholeUpdateGives) {
+  const int32_t sprite = AddTestSprite(4, 4, 0, 0);
+  const int32_t base = AddTestObject(sprite);
+  const int32_t kid = AddTestObject(sprite, false, base);
+  const int32_t other = AddTestObject(sprite);
+  for (int32_t i = 0; i < 9; ++i) Add(i % 3 == 0 ? base : i % 3 == 1 ? kid : other, i * 10, 0);
+  CRoom whole;
+  whole.Assign(room_.get());
+  // (id offset, deactivate?) in turn; the 5th sorts both rooms by depth first.
+  const std::pair<int32_t, bool> steps[] = {{1, true}, {4, true}, {1, false}, {7, true},
+                                            {4, false}, {2, true}, {7, false}, {2, false}};
+  int32_t n = 0;
+  for (auto [offset, off] : steps) {
+    if (n++ == 4) {
+      for (CRoom* r : {room_.get(), &whole}) {
+        r->GetInstance(0)->depth = -1;
+        r->SortInstancesByDepth();
+      }
+    }
+    for (CRoom* r : {room_.get(), &whole}) {
+      const int32_t id = 100001 + offset;
+      const auto with_id = off ? r->ActiveIds().All(id) : r->DeactivatedIds().All(id);
+      ASSERT_EQ(with_id.size(), 1u);
+      with_id[0]->marked_deactivated = off;
+      if (r == &whole)
+        r->UpdateActivation();
+      else
+        r->SettleActivationOf(with_id);
+    }
+    EXPECT_EQ(ListsOf(*room_, 3), ListsOf(whole, 3)) << "step " << n;
+    ExpectIndexed(*room_);
+  }
+}
+
 }  // namespace
