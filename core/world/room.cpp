@@ -215,6 +215,20 @@ int32_t ParentOf(int32_t object) {
   return o ? o->parent : -1;
 }
 
+// Calls f with each object whose family list holds the instances of the
+// object: it and its ancestors, up to the first that does not exist or lies
+// outside the lists' count. Bounded by that count, so a parent cycle made at
+// run time cannot hold it.
+template <class F>
+void ForEachFamilyList(int32_t object, int32_t count, F f) {
+  int32_t o = object;
+  for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
+    f(size_t(o));
+    o = ParentOf(o);
+    if (o == object) break;
+  }
+}
+
 template <class List>
 void Resize(List& lists) {
   lists.resize(size_t(std::max(0, GetObjectCount())));
@@ -292,20 +306,15 @@ CInstance* CRoom::GetInstance(int32_t index) const {
 }
 
 // The exact list of its object, then the descendant lists of the object and
-// of every ancestor. The walk is bounded by the table's size, so a parent
-// cycle made at run time cannot hold it.
+// of every ancestor.
 void CRoom::EnterInLists(CInstance* inst) {
   const int32_t count = GetObjectCount();
   if (int32_t(object_lists_.size()) < count) Resize(object_lists_);
   if (int32_t(descendant_lists_.size()) < count) Resize(descendant_lists_);
-  int32_t o = inst->object_index;
+  const int32_t o = inst->object_index;
   if (o >= 0 && o < count) object_lists_[size_t(o)].push_back(inst);
   GiveListKey(inst);
-  for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
-    descendant_lists_[size_t(o)].push_back(inst);
-    o = ParentOf(o);
-    if (o == inst->object_index) break;
-  }
+  ForEachFamilyList(o, count, [&](size_t list) { descendant_lists_[list].push_back(inst); });
 }
 
 CInstance* CRoom::AddInstance(int32_t object, double x, double y) {
@@ -372,14 +381,9 @@ void CRoom::RebuildDescendantLists() {
     std::stable_sort(sorted.begin(), sorted.end(), by_key);
   }
   const int32_t count = int32_t(descendant_lists_.size());
-  for (CInstance* inst : sorted.empty() ? instances : sorted) {
-    int32_t o = inst->object_index;
-    for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
-      descendant_lists_[size_t(o)].push_back(inst);
-      o = ParentOf(o);
-      if (o == inst->object_index) break;
-    }
-  }
+  for (CInstance* inst : sorted.empty() ? instances : sorted)
+    ForEachFamilyList(inst->object_index, count,
+                      [&](size_t list) { descendant_lists_[list].push_back(inst); });
 }
 
 void CRoom::FamilyChanged(const std::vector<int32_t>& family) {
@@ -409,11 +413,14 @@ void CRoom::FreeDestroyedInstances() {
   auto alive = std::stable_partition(instances.begin(), instances.end(),
                                      [](const CInstance* i) { return !i->marked_destroyed; });
   if (alive == instances.end()) return;
+  // Most freed: the index of the rest is quicker made anew.
+  const bool most = size_t(instances.end() - alive) * 2 > instances.size();
   for (auto it = alive; it != instances.end(); ++it) {
-    active_ids_.Remove(*it);
+    if (!most) active_ids_.Remove(*it);
     delete *it;
   }
   instances.erase(alive, instances.end());
+  if (most) active_ids_.Rebuild(instances);
   RebuildObjectLists();
   RebuildDescendantLists();
   ActiveListChanged();
@@ -518,16 +525,10 @@ void CRoom::TakeOff(CInstance* inst) {
   if (at >= InstanceCount()) return;
   instances.erase(instances.begin() + at);
   const auto key = [this](const CInstance* i) { return ListOrderKey(i); };
-  const int32_t count = int32_t(object_lists_.size());
-  int32_t o = inst->object_index;
-  if (o >= 0 && o < count) EraseOrdered(object_lists_[size_t(o)], inst, key);
-  // The walk EnterInLists made, over the same chain.
-  for (int32_t steps = 0; o >= 0 && o < int32_t(descendant_lists_.size()) && ObjectExists(o) && steps <= count;
-       ++steps) {
-    EraseOrdered(descendant_lists_[size_t(o)], inst, key);
-    o = ParentOf(o);
-    if (o == inst->object_index) break;
-  }
+  const int32_t o = inst->object_index;
+  if (o >= 0 && o < int32_t(object_lists_.size())) EraseOrdered(object_lists_[size_t(o)], inst, key);
+  ForEachFamilyList(o, int32_t(descendant_lists_.size()),
+                    [&](size_t list) { EraseOrdered(descendant_lists_[list], inst, key); });
   // The lists no longer only grew at their ends.
   list_version_ = NewGeneration();
   active_ids_.Remove(inst);
