@@ -108,6 +108,7 @@ void CInstanceIndex::Renamed(CInstance* inst, int32_t old_id) {
 
 void CInstanceIndex::Rebuild(const std::vector<CInstance*>& list) {
   Clear();
+  if (list.empty()) return;
   size_t capacity = kMinCapacity;
   while (list.size() * 4 > capacity * 3) capacity *= 2;
   Resize(capacity);

@@ -51,6 +51,17 @@ CInstance* CRoomInstances::FindById(int32_t id) const {
   return nullptr;
 }
 
+CInstance* CRoomInstances::FindLiveById(int32_t id) const {
+  auto live = [id](const CInstance* i) { return i->id == id && !i->marked_destroyed; };
+  if (index_ != nullptr) {
+    const auto all = index_->All(id);
+    auto at = std::find_if(all.begin(), all.end(), live);
+    return at != all.end() ? *at : nullptr;
+  }
+  auto at = std::find_if(instances_.begin(), instances_.end(), live);
+  return at != instances_.end() ? *at : nullptr;
+}
+
 CInstance* CRoomInstances::FindSoleById(int32_t id, int32_t& position, bool& shared) const {
   shared = false;
   position = -1;

@@ -27,8 +27,9 @@ class CRoomInstances {
   // Ids are looked up in the index of the list's instances when it has one
   // (a room's active list does), else by a walk of the list.
   void UseIndex(const CInstanceIndex* index) { index_ = index; }
-  // The first instance with that id, or none.
+  // The first instance with that id, or none; the first not destroyed.
   CInstance* FindById(int32_t id) const;
+  CInstance* FindLiveById(int32_t id) const;
   // The instance that alone has that id, with its position; none when no
   // instance has it, and none with shared set when several do.
   CInstance* FindSoleById(int32_t id, int32_t& position, bool& shared) const;

@@ -103,6 +103,8 @@ class RoomIds : public WorldTest {
       EXPECT_EQ(shared, with_id.size() > 1);
       EXPECT_EQ(sole, with_id.size() == 1 ? with_id[0] : nullptr);
       if (sole) EXPECT_EQ(room.instances[size_t(position)], sole);
+      auto live = std::find_if(with_id.begin(), with_id.end(), [](CInstance* i) { return !i->marked_destroyed; });
+      EXPECT_EQ(const_cast<CRoom&>(room).ScriptInstances().FindLiveById(id), live != with_id.end() ? *live : nullptr);
     }
   }
 };
