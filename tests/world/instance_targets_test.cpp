@@ -253,6 +253,48 @@ TEST_F(InstanceTargets, StayFoundAcrossRoomsAndSavedGames) {
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
 }
 
+// A copy takes its own id; an instance changed into another object is
+// replaced by one with its id, beside it until the end of the step.
+TEST_F(InstanceTargets, StayFoundThroughCopiesAndChanges) {
+  AddBlockObject("kid");
+  AddBlockObject("other");
+  ObjectBuilder ctl;
+  ctl.On(kCreate, 0, Code("tag = 0"));
+  ctl.On(kStep, 0, Code(R"(
+    global.s += 1;
+    var t, k, s;
+    if (global.s == 1) {
+      global.L = instance_create(40, 0, kid);
+      with (global.L) { x = 60; global.D = instance_copy(false); x = 40; }
+    }
+    if (global.s == 2) with (global.L) instance_change(other, false);
+    if (global.s >= 1) {
+      s = "";
+      for (k = 0; k < 2; k += 1) {
+        if (k == 0) t = global.L; else t = global.D;
+        global.wv = "";
+        with (t) global.wv += string(x) + object_get_name(object_index);
+        s += nm(t) + ":" + string(instance_exists(t)) + string(instance_number(t)) + " with:" + global.wv +
+             " read:" + string(t.x) + object_get_name(t.object_index) + " near:" + nm(collision_point(t.x + 1, 1, t, 0, 0)) + " ";
+      }
+      global.log += s + "kid:" + string(instance_number(kid)) + " other:" + string(instance_number(other)) + "|";
+    })"));
+  Place(AddRoom("r"), AddObject("ctl", ctl), 600, 400);
+  Play(3);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  // id:exists and number, what `with` sees, what a read sees, the point query.
+  // Until the step ends, `with` takes the changed instance's destroyed self
+  // (first in the list) while reads and queries take its live replacement.
+  const std::vector<std::string> expected = {
+      "L:11 with:40kid read:40kid near:L D:11 with:60kid read:60kid near:D kid:2 other:0",
+      "L:11 with: read:40other near:L D:11 with:60kid read:60kid near:D kid:1 other:1",
+      "L:11 with:40other read:40other near:L D:11 with:60kid read:60kid near:D kid:1 other:1",
+  };
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
+}
+
 // Ids past 2^31 - 1 start again above those of the rooms as loaded, skipping
 // the ids instances hold; every new id is found at once.
 TEST_F(InstanceTargets, StayFoundWhenIdsWrap) {
