@@ -18,12 +18,6 @@ std::span<CInstance* const> CInstanceIndex::All(int32_t id) const {
   return {list.data(), list.size()};
 }
 
-bool CInstanceIndex::Shared(int32_t id) const {
-  if (ids_ == 0) return false;
-  const RSlot& slot = slots_[Find(id)];
-  return slot.first != nullptr && slot.shared;
-}
-
 size_t CInstanceIndex::Find(int32_t id) const {
   const size_t mask = slots_.size() - 1;
   size_t i = Home(id);

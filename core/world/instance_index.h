@@ -6,9 +6,10 @@
 // index of every instance entered at the end of the list (Add), taken out
 // of it (Remove), of a list built anew or reordered (Rebuild, Reordered) and
 // of an id changed by a copy (Renamed). Ids are any int32 values; an id is
-// mostly held by one instance, and the few held by several (a persistent
-// instance entering a room beside the destroyed instance it replaces, game
-// data that repeats an id) keep them in order apart.
+// mostly held by one instance, and the few held by several keep them in
+// order apart: until the step ends, a persistent instance entering a room
+// and an instance changed into another object stand beside the destroyed
+// instance they replace; game data may repeat an id.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +30,6 @@ class CInstanceIndex {
     const auto all = All(id);
     return all.empty() ? nullptr : all.front();
   }
-  // Whether more than one instance holds the id.
-  bool Shared(int32_t id) const;
   int32_t Count() const { return int32_t(count_); }
 
   // The instance was entered at the end of the list.

@@ -25,7 +25,6 @@ void ExpectMatches(const CInstanceIndex& index, const std::vector<CInstance*>& l
   for (int32_t id : ids) {
     const auto all = index.All(id);
     EXPECT_EQ(std::vector<CInstance*>(all.begin(), all.end()), WithId(list, id)) << "id " << id;
-    EXPECT_EQ(index.Shared(id), all.size() > 1);
   }
   EXPECT_EQ(index.Count(), int32_t(list.size()));
 }
