@@ -33,6 +33,7 @@ struct RInstanceWatch {
   CInstance::TIdObserver id_observer = nullptr;
   // Starts set: the first step of any state sweeps.
   bool destroyed_noted = true;
+  bool deactivation_copied = false;
 };
 
 RInstanceWatch g_instance_watch;
@@ -208,6 +209,7 @@ void CInstance::Assign(const CInstance& from) {
   marked_destroyed = from.marked_destroyed;
   if (marked_destroyed) NoteDestroyedInstances();
   marked_deactivated = from.marked_deactivated;
+  if (marked_deactivated) g_instance_watch.deactivation_copied = true;
   path_index = from.path_index;
   path_position = from.path_position;
   path_positionprevious = from.path_positionprevious;
@@ -277,6 +279,7 @@ bool CInstance::LoadFromStream(CStream& s) {
     CSavedFormReader io(s);
     Transfer(io, *this);
     if (marked_destroyed) NoteDestroyedInstances();
+    if (marked_deactivated) g_instance_watch.deactivation_copied = true;
     if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
     return true;
   } catch (const EStreamError&) {
@@ -721,6 +724,12 @@ bool TakeDestroyedInstancesNote() {
 }
 
 void NoteDestroyedInstances() { g_instance_watch.destroyed_noted = true; }
+
+bool TakeCopiedDeactivationNote() {
+  const bool noted = g_instance_watch.deactivation_copied;
+  g_instance_watch.deactivation_copied = false;
+  return noted;
+}
 
 void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { g_instance_watch.box_observer = observer; }
 CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return g_instance_watch.box_observer; }

@@ -273,6 +273,12 @@ static_assert(sizeof(CInstance) % 64 == 0);
 bool TakeDestroyedInstancesNote();
 void NoteDestroyedInstances();
 
+// Whether an instance took a deactivation mark other than through the
+// activation built-ins since the last call (which clears the note): copied
+// or loaded so, it may stand in a list its mark does not agree with until
+// the next whole update of the lists.
+bool TakeCopiedDeactivationNote();
+
 // Asks for the cache lines of an instance's per-step fields ahead of a pass
 // over many instances that will reach it: such passes wait on memory, not on
 // arithmetic. Changes nothing. PrefetchStepFields asks for every line an

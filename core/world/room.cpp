@@ -427,6 +427,8 @@ void CRoom::FreeDestroyedInstances() {
 }
 
 void CRoom::UpdateActivation() {
+  // This update settles whatever marks copies brought.
+  TakeCopiedDeactivationNote();
   auto marked = [](const CInstance* i) { return i->marked_deactivated; };
   const bool leaving = std::any_of(instances.begin(), instances.end(), marked);
   const bool returning = std::any_of(deactivated.begin(), deactivated.end(), [&](const CInstance* i) {
@@ -484,9 +486,11 @@ void EraseFrom(std::vector<CInstance*>& list, CInstance* inst) {
 
 void CRoom::SettleActivationOf(std::span<CInstance* const> changed) {
   // Past a few instances, or with lists a depth sort put out of key order
-  // (which the whole rebuild would reorder), the whole update is as quick.
+  // (which the whole rebuild would reorder), the whole update is as quick;
+  // after a copy took a mark, it settles that one too.
   constexpr size_t kFewChanged = 8;
-  if (!keys_follow_active_ || changed.size() > kFewChanged) return UpdateActivation();
+  if (!keys_follow_active_ || changed.size() > kFewChanged || TakeCopiedDeactivationNote())
+    return UpdateActivation();
   // Copied: the indexes the span may come from change below.
   CInstance* few[kFewChanged];
   std::copy(changed.begin(), changed.end(), few);

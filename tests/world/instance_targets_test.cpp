@@ -295,6 +295,32 @@ TEST_F(InstanceTargets, StayFoundThroughCopiesAndChanges) {
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
 }
 
+// A copy made by an instance that deactivated itself carries its mark into
+// the active list; the next activation of any instance settles it too.
+TEST_F(InstanceTargets, ACopyOfADeactivatedInstanceLeavesAtTheNextActivation) {
+  AddBlockObject("kid");
+  ObjectBuilder ctl;
+  ctl.On(kCreate, 0, Code("tag = 0"));
+  ctl.On(kStep, 0, Code(R"(
+    global.s += 1;
+    if (global.s == 1) {
+      global.L = instance_create(40, 0, kid);
+      global.V = instance_create(168, 0, kid);
+      instance_deactivate_object(global.V);
+      with (global.L) {
+        instance_deactivate_object(self);
+        global.D = instance_copy(false);
+      }
+      global.log += "copied:" + act() + string(instance_exists(global.D)) + "|";
+      instance_activate_object(global.V);
+      global.log += "settled:" + act() + string(instance_exists(global.D)) + "|";
+    })"));
+  Place(AddRoom("r"), AddObject("ctl", ctl), 600, 400);
+  Play(2);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"copied:D1", "settled:V0"}));
+}
+
 // Ids past 2^31 - 1 start again above those of the rooms as loaded, skipping
 // the ids instances hold; every new id is found at once.
 TEST_F(InstanceTargets, StayFoundWhenIdsWrap) {
