@@ -182,11 +182,7 @@ bool F_distance_to_object(CInstance* self, CInstance* other, int, RValue* args, 
   } else if (obj == kTargetAll) {
     for (const CInstance* b : room->instances) consider(b);
   } else if (obj >= kFirstInstanceId) {
-    for (const CInstance* b : room->instances)
-      if (b->id == obj) {
-        consider(b);
-        break;
-      }
+    if (const CInstance* b = room->ActiveIds().First(obj)) consider(b);
   } else if (const auto* list = room->ObjectInstanceList(obj)) {
     for (const CInstance* b : *list) consider(b);
   }
@@ -330,11 +326,7 @@ bool F_mp_grid_add_instances(CInstance* self, CInstance* other, int, RValue* arg
   } else if (obj == kTargetAll) {
     for (const CInstance* i : room->instances) g->AddInstance(i, precise);
   } else if (obj >= kFirstInstanceId) {
-    for (const CInstance* i : room->instances)
-      if (i->id == obj) {
-        g->AddInstance(i, precise);
-        break;
-      }
+    if (const CInstance* i = room->ActiveIds().First(obj)) g->AddInstance(i, precise);
   } else if (const auto* list = room->ObjectInstanceList(obj)) {
     for (const CInstance* i : *list) g->AddInstance(i, precise);
   }
@@ -402,8 +394,8 @@ bool F_instance_find(CInstance*, CInstance*, int, RValue* args, RValue& result) 
   if (!room || n < 0) return true;
   if (obj >= kFirstInstanceId) {
     if (n != 0) return true;
-    for (const CInstance* i : room->instances)
-      if (i->id == obj && Alive(i)) {
+    for (const CInstance* i : room->ActiveIds().All(obj))
+      if (Alive(i)) {
         SetResultReal(result, i->id);
         return true;
       }
@@ -479,6 +471,7 @@ bool F_instance_copy(CInstance* self, CInstance*, int, RValue* args, RValue& res
   const int32_t id = copy->id;
   copy->Assign(*self);
   copy->id = id;
+  room->InstanceRenamed(copy, self->id);
   if (ArgBool(args, 0)) PerformInstanceEvent(copy, copy, 0, 0);
   SetResultReal(result, id);
   return true;
@@ -549,8 +542,11 @@ bool F_instance_deactivate_object(CInstance* self, CInstance* other, int, RValue
   } else if (obj == kTargetAll) {
     for (CInstance* i : room->instances) i->marked_deactivated = true;
   } else if (obj >= kFirstInstanceId) {
-    for (CInstance* i : room->instances)
-      if (i->id == obj) i->marked_deactivated = true;
+    // Every other mark was settled: only these can move.
+    const auto with_id = room->ActiveIds().All(obj);
+    for (CInstance* i : with_id) i->marked_deactivated = true;
+    room->SettleActivationOf(with_id);
+    return true;
   } else if (const auto* list = room->ObjectInstanceList(obj)) {
     for (CInstance* i : *list) i->marked_deactivated = true;
   }
@@ -576,8 +572,10 @@ bool F_instance_activate_object(CInstance* self, CInstance* other, int, RValue* 
   } else if (obj == kTargetAll) {
     for (CInstance* i : room->deactivated) i->marked_deactivated = false;
   } else if (obj >= kFirstInstanceId) {
-    for (CInstance* i : room->deactivated)
-      if (i->id == obj) i->marked_deactivated = false;
+    const auto with_id = room->DeactivatedIds().All(obj);
+    for (CInstance* i : with_id) i->marked_deactivated = false;
+    room->SettleActivationOf(with_id);
+    return true;
   } else {
     for (CInstance* i : room->deactivated) {
       const CObject* o = GetObject(i->object_index);

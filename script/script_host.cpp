@@ -5,6 +5,10 @@ namespace {
 
 int32_t NoInstances() { return 0; }
 CInstance* NoInstanceAt(int32_t) { return nullptr; }
+CInstance* NoSoleInstance(int32_t, int32_t&, bool& shared) {
+  shared = false;
+  return nullptr;
+}
 int32_t NoObjectInstances(int32_t) { return 0; }
 CInstance* NoObjectInstanceAt(int32_t, int32_t) { return nullptr; }
 CInstance* NoScratchInstance() { return nullptr; }
@@ -22,6 +26,7 @@ constexpr RScriptHost kNoGameHost{
     .instance_count = NoInstances,
     .instance_at = NoInstanceAt,
     .find_instance = NoInstanceAt,
+    .find_sole_instance = NoSoleInstance,
     .object_instance_count = NoObjectInstances,
     .object_instance_at = NoObjectInstanceAt,
     .create_scratch_instance = NoScratchInstance,

@@ -31,6 +31,10 @@ struct RScriptHost {
   CInstance* (*instance_at)(int32_t i);
   // The first instance of the room with the id, or null.
   CInstance* (*find_instance)(int32_t id);
+  // The instance that alone holds the id with its position among those of
+  // instance_at, or null when none does; when several do, null with shared
+  // set (the caller then walks the list).
+  CInstance* (*find_sole_instance)(int32_t id, int32_t& position, bool& shared);
   // The room's instances of an object and its descendants (object targets,
   // with); destroyed ones included until they leave the room.
   int32_t (*object_instance_count)(int32_t object);

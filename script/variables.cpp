@@ -56,8 +56,9 @@ bool IsLiveAt(const RScriptHost& room, int32_t position, int32_t id, bool need_l
 
 bool IsLive(CInstance* instance) { return !ScriptRecordOf(instance)->marked_destroyed; }
 
-// Finds an instance by id through the two cached positions, then a search of
-// the list from its end. Reads require the cached hits to be live; writes
+// Finds an instance by id through the two cached positions, then the
+// room's index, and a search of the list from its end for an id that
+// several instances hold. Reads require the cached hits to be live; writes
 // only check the id.
 CInstance* FindCachedInstance(int32_t id, bool need_live) {
   const RScriptHost& room = ScriptHost();
@@ -66,6 +67,13 @@ CInstance* FindCachedInstance(int32_t id, bool need_live) {
   if (IsLiveAt(room, last, id, need_live)) return room.instance_at(last);
   if (IsLiveAt(room, previous, id, need_live)) return room.instance_at(previous);
   previous = last;
+  bool shared = false;
+  int32_t position = -1;
+  CInstance* sole = room.find_sole_instance(id, position, shared);
+  if (!shared) {
+    if (sole != nullptr) last = position;
+    return sole;
+  }
   for (int32_t i = room.instance_count() - 1; i >= 0; --i) {
     CInstance* instance = room.instance_at(i);
     if (ScriptRecordOf(instance)->id == id) {

@@ -50,13 +50,7 @@ void ClearDepthBuffer() {
 
 CInstance* FollowedInstance(int32_t object) {
   CRoomInstances& list = CurrentRoomInstances();
-  if (object >= 100000) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      CInstance* inst = list.Get(i);
-      if (inst->id == object && !inst->marked_destroyed) return inst;
-    }
-    return nullptr;
-  }
+  if (object >= 100000) return list.FindLiveById(object);
   if (!ObjectExists(object)) return nullptr;
   const int32_t n = list.CountObjectInstances(object);
   for (int32_t i = 0; i < n; ++i) {

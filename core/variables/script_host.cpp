@@ -34,6 +34,9 @@ constexpr int32_t kTimeLineMomentEvent = 100000;
 int32_t InstanceCount() { return CurrentRoomInstances().Count(); }
 CInstance* InstanceAt(int32_t i) { return CurrentRoomInstances().Get(i); }
 CInstance* FindInstance(int32_t id) { return CurrentRoomInstances().FindById(id); }
+CInstance* FindSoleInstance(int32_t id, int32_t& position, bool& shared) {
+  return CurrentRoomInstances().FindSoleById(id, position, shared);
+}
 int32_t ObjectInstanceCount(int32_t object) { return CurrentRoomInstances().CountObjectInstances(object); }
 CInstance* ObjectInstanceAt(int32_t object, int32_t i) { return CurrentRoomInstances().GetObjectInstance(object, i); }
 
@@ -98,6 +101,7 @@ static RScriptHost GameScriptHost() {
       .instance_count = InstanceCount,
       .instance_at = InstanceAt,
       .find_instance = FindInstance,
+      .find_sole_instance = FindSoleInstance,
       .object_instance_count = ObjectInstanceCount,
       .object_instance_at = ObjectInstanceAt,
       .create_scratch_instance = CreateScratchInstance,

@@ -30,8 +30,10 @@ constexpr int32_t kNoBox = -100000;
 // of the game reaches it through the game loop, not on its own.
 struct RInstanceWatch {
   CInstance::TBoundingBoxObserver box_observer = nullptr;
+  CInstance::TIdObserver id_observer = nullptr;
   // Starts set: the first step of any state sweeps.
   bool destroyed_noted = true;
+  bool deactivation_copied = false;
 };
 
 RInstanceWatch g_instance_watch;
@@ -169,6 +171,7 @@ std::unique_ptr<CInstance> CInstance::Create(int32_t id, double x, double y, int
 }
 
 void CInstance::Assign(const CInstance& from) {
+  const int32_t old_id = id;
   id = from.id;
   sprite_index = from.sprite_index;
   image_index = from.image_index;
@@ -206,6 +209,7 @@ void CInstance::Assign(const CInstance& from) {
   marked_destroyed = from.marked_destroyed;
   if (marked_destroyed) NoteDestroyedInstances();
   marked_deactivated = from.marked_deactivated;
+  if (marked_deactivated) g_instance_watch.deactivation_copied = true;
   path_index = from.path_index;
   path_position = from.path_position;
   path_positionprevious = from.path_positionprevious;
@@ -222,6 +226,7 @@ void CInstance::Assign(const CInstance& from) {
   timeline_loop = from.timeline_loop;
   creation_code = from.creation_code;
   if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
+  if (id != old_id && g_instance_watch.id_observer) g_instance_watch.id_observer(*this, old_id);
 }
 
 template <class IO>
@@ -274,6 +279,7 @@ bool CInstance::LoadFromStream(CStream& s) {
     CSavedFormReader io(s);
     Transfer(io, *this);
     if (marked_destroyed) NoteDestroyedInstances();
+    if (marked_deactivated) g_instance_watch.deactivation_copied = true;
     if (g_instance_watch.box_observer) g_instance_watch.box_observer(*this);
     return true;
   } catch (const EStreamError&) {
@@ -719,5 +725,12 @@ bool TakeDestroyedInstancesNote() {
 
 void NoteDestroyedInstances() { g_instance_watch.destroyed_noted = true; }
 
+bool TakeCopiedDeactivationNote() {
+  const bool noted = g_instance_watch.deactivation_copied;
+  g_instance_watch.deactivation_copied = false;
+  return noted;
+}
+
 void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { g_instance_watch.box_observer = observer; }
 CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return g_instance_watch.box_observer; }
+void CInstance::SetIdObserver(TIdObserver observer) { g_instance_watch.id_observer = observer; }

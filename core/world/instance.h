@@ -144,6 +144,10 @@ class alignas(64) CInstance : public CScriptInstance {
   using TBoundingBoxObserver = void (*)(CInstance& inst);
   static void SetBoundingBoxObserver(TBoundingBoxObserver observer);
   static TBoundingBoxObserver BoundingBoxObserver();
+  // Told when Assign gives an instance another id than it had (the rooms'
+  // indexes by id); none by default.
+  using TIdObserver = void (*)(CInstance& inst, int32_t old_id);
+  static void SetIdObserver(TIdObserver observer);
 
   // The fields every step reads come first, grouped by the passes over all
   // instances so that each pass touches few cache lines of each (the class
@@ -238,10 +242,13 @@ class alignas(64) CInstance : public CScriptInstance {
   // in the room's list order (valid while list_generation matches the
   // room's).
   uint64_t list_generation = 0, list_key = 0;
+  // Kept by the list the interpreter walks (CRoomInstances): the instance's
+  // position in it when it was entered; checked before use.
+  int32_t script_list_position = -1;
 
  private:
   // Brings the size to kInstanceSize.
-  [[maybe_unused]] char size_pad_[64];
+  [[maybe_unused]] char size_pad_[60];
 };
 
 // The heap gives each line-aligned instance its size plus its own header
@@ -265,6 +272,12 @@ static_assert(sizeof(CInstance) % 64 == 0);
 // room is skipped.
 bool TakeDestroyedInstancesNote();
 void NoteDestroyedInstances();
+
+// Whether an instance took a deactivation mark other than through the
+// activation built-ins since the last call (which clears the note): copied
+// or loaded so, it may stand in a list its mark does not agree with until
+// the next whole update of the lists.
+bool TakeCopiedDeactivationNote();
 
 // Asks for the cache lines of an instance's per-step fields ahead of a pass
 // over many instances that will reach it: such passes wait on memory, not on

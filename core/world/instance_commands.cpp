@@ -78,8 +78,8 @@ CInstance* Walk(CInstance* self, int32_t obj, bool notme, const RArea* area, Box
   // Self is told apart before anything of the instance is read.
   auto passes = [&](CInstance* i) { return !(notme && i == self) && !i->marked_destroyed && test(*i); };
   if (obj >= kFirstInstanceId) {
-    for (CInstance* i : room->instances)
-      if (i->id == obj && passes(i)) return i;
+    for (CInstance* i : room->ActiveIds().All(obj))
+      if (passes(i)) return i;
     return nullptr;
   }
   const bool all = obj == kTargetAll;
@@ -239,9 +239,8 @@ int32_t CountInstances(int32_t obj) {
   auto alive = [](const CInstance* i) { return !i->marked_destroyed; };
   if (obj == kTargetAll) return int32_t(std::count_if(room->instances.begin(), room->instances.end(), alive));
   if (obj >= kFirstInstanceId) {
-    for (const CInstance* i : room->instances)
-      if (i->id == obj && alive(i)) return 1;
-    return 0;
+    const auto with_id = room->ActiveIds().All(obj);
+    return std::any_of(with_id.begin(), with_id.end(), alive) ? 1 : 0;
   }
   const auto* list = room->ObjectInstanceList(obj);
   return list ? int32_t(std::count_if(list->begin(), list->end(), alive)) : 0;

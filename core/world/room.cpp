@@ -11,10 +11,12 @@
 #include "core/resources/object_table.h"
 #include "core/world/room_instances.h"
 #include "base/saved_form.h"
+#include "core/loop/loop_state.h"
 #include "core/loop/run_state.h"
 #include "base/stream.h"
 
 static CRoom* CollisionGridRoom();
+static void RenameInCurrentRoom(CInstance& inst, int32_t old_id);
 
 namespace {
 
@@ -42,6 +44,8 @@ void ApplyStretch(CBack& b, int32_t room_width, int32_t room_height) {
 
 CRoom::CRoom()
     : script_instances_(std::make_unique<CRoomInstances>()), grid_(std::make_unique<CCollisionGrid>(&instances)) {
+  script_instances_->UseIndex(&active_ids_);
+  CInstance::SetIdObserver(RenameInCurrentRoom);
   for (auto& b : backgrounds) b = std::make_unique<CBack>();
   for (auto& v : views) v = std::make_unique<CView>();
   ClearListKeys();
@@ -102,6 +106,7 @@ bool CRoom::LoadFromStream(CStream& s) {
   }
   RebuildObjectLists();
   RebuildDescendantLists();
+  RebuildIds();
   ActiveListChanged();
   return true;
 }
@@ -210,6 +215,20 @@ int32_t ParentOf(int32_t object) {
   return o ? o->parent : -1;
 }
 
+// Calls f with each object whose family list holds the instances of the
+// object: it and its ancestors, up to the first that does not exist or lies
+// outside the lists' count. Bounded by that count, so a parent cycle made at
+// run time cannot hold it.
+template <class F>
+void ForEachFamilyList(int32_t object, int32_t count, F f) {
+  int32_t o = object;
+  for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
+    f(size_t(o));
+    o = ParentOf(o);
+    if (o == object) break;
+  }
+}
+
 template <class List>
 void Resize(List& lists) {
   lists.resize(size_t(std::max(0, GetObjectCount())));
@@ -233,6 +252,8 @@ void CRoom::FreeInstances() {
   deactivated.clear();
   object_lists_.clear();
   descendant_lists_.clear();
+  active_ids_.Clear();
+  deactivated_ids_.Clear();
   ClearListKeys();
   ActiveListChanged();
 }
@@ -241,11 +262,16 @@ uint64_t CRoom::ListOrderKey(const CInstance* inst) const {
   return inst->list_generation == list_generation_ ? inst->list_key : UINT64_MAX;
 }
 
-void CRoom::ClearListKeys() {
-  // Generations are unique over every room, so an instance's key never
-  // passes for one given by another room or before the clear.
+// Generations are unique over every room, so an instance's key never passes
+// for one given by another room or before the clear.
+static uint64_t NewGeneration() {
   static uint64_t last_generation = 0;
-  list_generation_ = ++last_generation;
+  return ++last_generation;
+}
+
+void CRoom::ClearListKeys() {
+  list_generation_ = NewGeneration();
+  list_version_ = list_generation_;
 }
 
 void CRoom::GiveListKey(CInstance* inst) {
@@ -260,31 +286,42 @@ void CRoom::ActiveListChanged() {
   grid_->Invalidate();
 }
 
+void CRoom::RebuildIds() {
+  active_ids_.Rebuild(instances);
+  deactivated_ids_.Rebuild(deactivated);
+}
+
+void CRoom::InstanceRenamed(CInstance* inst, int32_t old_id) {
+  active_ids_.Renamed(inst, old_id);
+  deactivated_ids_.Renamed(inst, old_id);
+}
+
+// Copies that take over an id are made in the room being played.
+static void RenameInCurrentRoom(CInstance& inst, int32_t old_id) {
+  if (CRoom* room = g_loop.current_room) room->InstanceRenamed(&inst, old_id);
+}
+
 CInstance* CRoom::GetInstance(int32_t index) const {
   return index >= 0 && index < InstanceCount() ? instances[size_t(index)] : nullptr;
 }
 
 // The exact list of its object, then the descendant lists of the object and
-// of every ancestor. The walk is bounded by the table's size, so a parent
-// cycle made at run time cannot hold it.
+// of every ancestor.
 void CRoom::EnterInLists(CInstance* inst) {
   const int32_t count = GetObjectCount();
   if (int32_t(object_lists_.size()) < count) Resize(object_lists_);
   if (int32_t(descendant_lists_.size()) < count) Resize(descendant_lists_);
-  int32_t o = inst->object_index;
+  const int32_t o = inst->object_index;
   if (o >= 0 && o < count) object_lists_[size_t(o)].push_back(inst);
   GiveListKey(inst);
-  for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
-    descendant_lists_[size_t(o)].push_back(inst);
-    o = ParentOf(o);
-    if (o == inst->object_index) break;
-  }
+  ForEachFamilyList(o, count, [&](size_t list) { descendant_lists_[list].push_back(inst); });
 }
 
 CInstance* CRoom::AddInstance(int32_t object, double x, double y) {
   CInstance* inst = CInstance::Create(NextInstanceId(), x, y, object).release();
   instances.push_back(inst);
   EnterInLists(inst);
+  active_ids_.Add(inst);
   script_instances_->Add(inst);
   grid_->Appended(inst);
   return inst;
@@ -295,6 +332,7 @@ void CRoom::ClearInstances() {
   instances.clear();
   object_lists_.clear();
   descendant_lists_.clear();
+  active_ids_.Clear();
   ClearListKeys();
   ActiveListChanged();
 }
@@ -318,6 +356,7 @@ CInstance* CRoom::GetObjectInstance(int32_t object, int32_t i) const {
 // The exact lists follow the active list as it is now, and so do the list
 // keys, which every object list is ordered by.
 void CRoom::RebuildObjectLists() {
+  keys_follow_active_ = true;
   object_lists_.clear();
   Resize(object_lists_);
   ClearListKeys();
@@ -342,14 +381,9 @@ void CRoom::RebuildDescendantLists() {
     std::stable_sort(sorted.begin(), sorted.end(), by_key);
   }
   const int32_t count = int32_t(descendant_lists_.size());
-  for (CInstance* inst : sorted.empty() ? instances : sorted) {
-    int32_t o = inst->object_index;
-    for (int32_t steps = 0; o >= 0 && o < count && ObjectExists(o) && steps <= count; ++steps) {
-      descendant_lists_[size_t(o)].push_back(inst);
-      o = ParentOf(o);
-      if (o == inst->object_index) break;
-    }
-  }
+  for (CInstance* inst : sorted.empty() ? instances : sorted)
+    ForEachFamilyList(inst->object_index, count,
+                      [&](size_t list) { descendant_lists_[list].push_back(inst); });
 }
 
 void CRoom::FamilyChanged(const std::vector<int32_t>& family) {
@@ -363,6 +397,8 @@ void CRoom::SortInstancesByDepth() {
   // A stable sort gives what an insertion sort gives: equal depths keep
   // their order.
   std::stable_sort(instances.begin(), instances.end(), deeper);
+  keys_follow_active_ = false;
+  active_ids_.Reordered(instances);
   ActiveListChanged();
 }
 
@@ -377,14 +413,22 @@ void CRoom::FreeDestroyedInstances() {
   auto alive = std::stable_partition(instances.begin(), instances.end(),
                                      [](const CInstance* i) { return !i->marked_destroyed; });
   if (alive == instances.end()) return;
-  for (auto it = alive; it != instances.end(); ++it) delete *it;
+  // Most freed: the index of the rest is quicker made anew.
+  const bool most = size_t(instances.end() - alive) * 2 > instances.size();
+  for (auto it = alive; it != instances.end(); ++it) {
+    if (!most) active_ids_.Remove(*it);
+    delete *it;
+  }
   instances.erase(alive, instances.end());
+  if (most) active_ids_.Rebuild(instances);
   RebuildObjectLists();
   RebuildDescendantLists();
   ActiveListChanged();
 }
 
 void CRoom::UpdateActivation() {
+  // This update settles whatever marks copies brought.
+  TakeCopiedDeactivationNote();
   auto marked = [](const CInstance* i) { return i->marked_deactivated; };
   const bool leaving = std::any_of(instances.begin(), instances.end(), marked);
   const bool returning = std::any_of(deactivated.begin(), deactivated.end(), [&](const CInstance* i) {
@@ -393,14 +437,109 @@ void CRoom::UpdateActivation() {
   if (!leaving && !returning) return;
   // Instances taken back may have been destroyed while they were off.
   if (returning) NoteDestroyedInstances();
+  // Each index follows its list: instances leave from anywhere and enter at
+  // the end, so the order of the rest holds.
   std::vector<CInstance*> still_off, active;
-  for (CInstance* i : deactivated) (marked(i) ? still_off : instances).push_back(i);
-  for (CInstance* i : instances) (marked(i) ? still_off : active).push_back(i);
+  for (CInstance* i : deactivated) {
+    if (marked(i)) {
+      still_off.push_back(i);
+    } else {
+      instances.push_back(i);
+      deactivated_ids_.Remove(i);
+      active_ids_.Add(i);
+    }
+  }
+  for (CInstance* i : instances) {
+    if (marked(i)) {
+      still_off.push_back(i);
+      active_ids_.Remove(i);
+      deactivated_ids_.Add(i);
+    } else {
+      active.push_back(i);
+    }
+  }
   instances = std::move(active);
   deactivated = std::move(still_off);
   RebuildObjectLists();
   RebuildDescendantLists();
   ActiveListChanged();
+}
+
+namespace {
+
+// Takes the instance out of a list ordered by the room's keys: found by its
+// key, or by a walk when the key does not lead to it.
+template <class Key>
+void EraseOrdered(std::vector<CInstance*>& list, CInstance* inst, Key key) {
+  auto at = std::lower_bound(list.begin(), list.end(), key(inst),
+                             [&](const CInstance* a, uint64_t k) { return key(a) < k; });
+  if (at == list.end() || *at != inst) at = std::find(list.begin(), list.end(), inst);
+  if (at != list.end()) list.erase(at);
+}
+
+void EraseFrom(std::vector<CInstance*>& list, CInstance* inst) {
+  auto at = std::find(list.begin(), list.end(), inst);
+  if (at != list.end()) list.erase(at);
+}
+
+}  // namespace
+
+void CRoom::SettleActivationOf(std::span<CInstance* const> changed) {
+  // Past a few instances, or with lists a depth sort put out of key order
+  // (which the whole rebuild would reorder), the whole update is as quick;
+  // after a copy took a mark, it settles that one too.
+  constexpr size_t kFewChanged = 8;
+  if (!keys_follow_active_ || changed.size() > kFewChanged || TakeCopiedDeactivationNote())
+    return UpdateActivation();
+  // Copied: the indexes the span may come from change below.
+  CInstance* few[kFewChanged];
+  std::copy(changed.begin(), changed.end(), few);
+  const std::span<CInstance*> touched(few, changed.size());
+  auto is_active = [this](CInstance* inst) {
+    const auto same = active_ids_.All(inst->id);
+    return std::find(same.begin(), same.end(), inst) != same.end();
+  };
+  // As the whole update orders them: those taken back first, then those
+  // leaving.
+  for (CInstance* inst : touched)
+    if (!inst->marked_deactivated && !is_active(inst)) TakeBack(inst);
+  for (CInstance* inst : touched)
+    if (inst->marked_deactivated && is_active(inst)) TakeOff(inst);
+}
+
+// Appended to the active list as AddInstance appends a new one.
+void CRoom::TakeBack(CInstance* inst) {
+  if (std::find(deactivated.begin(), deactivated.end(), inst) == deactivated.end()) return;
+  EraseFrom(deactivated, inst);
+  deactivated_ids_.Remove(inst);
+  // It may have been destroyed while it was off.
+  NoteDestroyedInstances();
+  instances.push_back(inst);
+  EnterInLists(inst);
+  active_ids_.Add(inst);
+  script_instances_->Add(inst);
+  grid_->Appended(inst);
+}
+
+// Taken out of the active list and every object list, the others keeping
+// their order and keys, and appended to the deactivated list.
+void CRoom::TakeOff(CInstance* inst) {
+  int32_t at = inst->script_list_position;
+  if (GetInstance(at) != inst) at = int32_t(std::find(instances.begin(), instances.end(), inst) - instances.begin());
+  if (at >= InstanceCount()) return;
+  instances.erase(instances.begin() + at);
+  const auto key = [this](const CInstance* i) { return ListOrderKey(i); };
+  const int32_t o = inst->object_index;
+  if (o >= 0 && o < int32_t(object_lists_.size())) EraseOrdered(object_lists_[size_t(o)], inst, key);
+  ForEachFamilyList(o, int32_t(descendant_lists_.size()),
+                    [&](size_t list) { EraseOrdered(descendant_lists_[list], inst, key); });
+  // The lists no longer only grew at their ends.
+  list_version_ = NewGeneration();
+  active_ids_.Remove(inst);
+  deactivated.push_back(inst);
+  deactivated_ids_.Add(inst);
+  script_instances_->Remove(at);
+  grid_->Invalidate();
 }
 
 void CRoom::ScrollBackgrounds() {
@@ -438,6 +577,7 @@ void CRoom::Assign(const CRoom* source) {
   tiles = source->tiles;
   RebuildObjectLists();
   RebuildDescendantLists();
+  RebuildIds();
   ActiveListChanged();
 }
 
@@ -568,6 +708,7 @@ bool CRoom::LoadStateFromStream(CStream& s) {
   }
   RebuildObjectLists();
   RebuildDescendantLists();
+  RebuildIds();
   ActiveListChanged();
   return true;
 }

@@ -7,9 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "core/world/instance_index.h"
 
 class CStream;
 class CInstance;
@@ -129,13 +132,23 @@ class CRoom {
   uint64_t ListOrderKey(const CInstance* inst) const;
   // Changes whenever the exact object lists are built anew; between changes
   // they only grow at their ends.
-  uint64_t ListGeneration() const { return list_generation_; }
+  uint64_t ListGeneration() const { return list_version_; }
   // Stable, larger depths first; nothing when already in order.
   void SortInstancesByDepth();
   void FreeDestroyedInstances();
   // Moves instances between the lists as their deactivation marks ask.
   void UpdateActivation();
+  // The same when only these instances' marks can differ from the list each
+  // is in (the marks of the others were settled), quicker for a few.
+  void SettleActivationOf(std::span<CInstance* const> changed);
   void ScrollBackgrounds();
+  // The active and the deactivated instances by id, each in its list's
+  // order (see CInstanceIndex).
+  const CInstanceIndex& ActiveIds() const { return active_ids_; }
+  const CInstanceIndex& DeactivatedIds() const { return deactivated_ids_; }
+  // An instance of this room now carries another id than old_id (a copy took
+  // over the id of the instance it copies, or gave it back).
+  void InstanceRenamed(CInstance* inst, int32_t old_id);
   // The list the interpreter walks (all, ids, object targets, with).
   CRoomInstances& ScriptInstances() { return *script_instances_; }
   // The broad phase over the active list; kept in step while this room is
@@ -194,7 +207,18 @@ class CRoom {
   void ClearListKeys();
   void GiveListKey(CInstance* inst);
   uint64_t list_generation_ = 0;
+  // The generation of the lists as ListGeneration tells it: new when the
+  // keys are, and when an instance leaves the lists with the keys kept.
+  uint64_t list_version_ = 0;
+  // Whether the keys rise along the active list (a depth sort can reorder
+  // it against them until the lists are next built).
+  bool keys_follow_active_ = true;
+  void TakeBack(CInstance* inst);
+  void TakeOff(CInstance* inst);
   uint64_t next_list_key_ = 0;
+  CInstanceIndex active_ids_;
+  CInstanceIndex deactivated_ids_;
+  void RebuildIds();
   std::unique_ptr<CRoomInstances> script_instances_;
   std::unique_ptr<CCollisionGrid> grid_;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CInstance;
+class CInstanceIndex;
 
 class CRoomInstances {
  public:
@@ -19,9 +20,19 @@ class CRoomInstances {
     return (i >= 0 && i < Count()) ? instances_[static_cast<std::size_t>(i)] : nullptr;
   }
   void Add(CInstance* instance);
+  // Takes out the instance at that position; the per-object lists are built
+  // again on their next use.
+  void Remove(int32_t position);
   void Clear();
-  // The first instance with that id, or none.
+  // Ids are looked up in the index of the list's instances when it has one
+  // (a room's active list does), else by a walk of the list.
+  void UseIndex(const CInstanceIndex* index) { index_ = index; }
+  // The first instance with that id, or none; the first not destroyed.
   CInstance* FindById(int32_t id) const;
+  CInstance* FindLiveById(int32_t id) const;
+  // The instance that alone has that id, with its position; none when no
+  // instance has it, and none with shared set when several do.
+  CInstance* FindSoleById(int32_t id, int32_t& position, bool& shared) const;
   // Instances of the object and of its descendants, in list order (destroyed
   // ones included until they are removed).
   int32_t CountObjectInstances(int32_t object);
@@ -32,7 +43,13 @@ class CRoomInstances {
  private:
   const std::vector<CInstance*>& ObjectList(int32_t object);
 
+  // Gives the instances from `stale_from_` on their positions again.
+  void RestampPositions() const;
+
   std::vector<CInstance*> instances_;
+  const CInstanceIndex* index_ = nullptr;
+  // The instances from here on may hold positions from before a removal.
+  mutable int32_t stale_from_ = INT32_MAX;
   // Built on first use per object and kept in step by Add.
   std::unordered_map<int32_t, std::vector<CInstance*>> object_lists_;
 };

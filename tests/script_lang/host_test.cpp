@@ -47,6 +47,7 @@ TEST_F(HostTest, TargetsSeeTheInstancesTheHostReports) {
   nobody.instance_count = [] { return int32_t(0); };
   nobody.instance_at = [](int32_t) -> CInstance* { return nullptr; };
   nobody.find_instance = [](int32_t) -> CInstance* { return nullptr; };
+  nobody.find_sole_instance = [](int32_t, int32_t&, bool& shared) -> CInstance* { return shared = false, nullptr; };
   nobody.object_instance_count = [](int32_t) { return int32_t(0); };
   nobody.object_instance_at = [](int32_t, int32_t) -> CInstance* { return nullptr; };
   SetScriptHost(nobody);
