@@ -278,17 +278,30 @@ class CBytesWindow {
 // A file read as the line reader goes, into a buffer that holds the line
 // being read and what follows it: the memory a scan takes is that of its
 // longest line, not of the file. Views and bytes are good until the next
-// call that reads on (Has or Find past what is held).
+// call that reads on (Has or Find past what is held). Once reading has
+// failed (an error, or the file past its limits) nothing more is held: the
+// scan ends, and its answers are not used.
 class CStreamWindow {
  public:
   static constexpr bool kStreams = true;
-  CStreamWindow(int fd, uint64_t byte_limit, uint64_t line_limit)
-      : fd_(fd), byte_limit_(byte_limit), line_limit_(line_limit) {}
+  CStreamWindow(int fd, const RKeyStoreLimits& limits)
+      : fd_(fd),
+        byte_limit_(limits.read_bytes),
+        line_limit_(limits.read_lines),
+        long_line_(std::max<size_t>(size_t(limits.long_line), 8)),
+        chunk_(std::max<size_t>(size_t(limits.read_chunk), 1)) {}
   ~CStreamWindow() { std::free(buf_); }
   CStreamWindow(const CStreamWindow&) = delete;
   CStreamWindow& operator=(const CStreamWindow&) = delete;
 
+  // A line at least this long is first looked at by this many bytes at
+  // each end: at most a quarter of it, so that a key path seen between them
+  // is at least half the line long.
+  size_t LongLine() const { return long_line_; }
+  size_t LongLineEnds() const { return std::min(kLongLineEnds, long_line_ / 4); }
+
   bool Has(size_t i) {
+    if (Behind(i)) return false;
     while (i >= base_ + filled_)
       if (!Load()) return false;
     return true;
@@ -296,6 +309,7 @@ class CStreamWindow {
   unsigned char Byte(size_t i) const { return static_cast<unsigned char>(buf_[i - base_]); }
   std::string_view View(size_t begin, size_t size) const { return std::string_view(buf_ + (begin - base_), size); }
   size_t Find(char c, size_t from) {
+    if (Behind(from)) return std::string::npos;
     for (size_t at = from;;) {
       if (at < base_ + filled_) {
         const void* hit = memchr(buf_ + (at - base_), c, base_ + filled_ - at);
@@ -308,6 +322,7 @@ class CStreamWindow {
   // Whether the line from begin holds no line end within its first size
   // bytes (then they are held); reads no further than that.
   bool LongerThan(size_t begin, size_t size) {
+    if (Behind(begin)) return false;
     Release(begin);
     for (size_t at = begin; at < begin + size;) {
       const size_t held = std::min(base_ + filled_, begin + size);
@@ -321,6 +336,8 @@ class CStreamWindow {
   // its last tail_size bytes, which go to tail; the offset of c, or npos at
   // the end of the file.
   size_t SkipTo(char c, size_t from, std::string& tail, size_t tail_size) {
+    tail.clear();
+    if (Behind(from)) return std::string::npos;
     for (size_t at = from;;) {
       if (at < base_ + filled_) {
         const void* hit = memchr(buf_ + (at - base_), c, base_ + filled_ - at);
@@ -340,16 +357,14 @@ class CStreamWindow {
       }
     }
   }
-  // Reads again from begin, which is past what was released.
+  // Reads again from begin, which may be before what was released. After
+  // a failure nothing is read again: the window is left empty at begin.
   void Rewind(size_t begin) {
-    if (failed_) return;
-    if (lseek(fd_, off_t(begin), SEEK_SET) < 0) {
-      done_ = failed_ = true;
-      return;
-    }
     base_ = keep_ = begin;
     filled_ = 0;
+    if (failed_) return;
     done_ = false;
+    if (lseek(fd_, off_t(begin), SEEK_SET) < 0) done_ = failed_ = true;
   }
   // Once reading has ended: the file's size.
   size_t End() const { return base_ + filled_; }
@@ -365,7 +380,16 @@ class CStreamWindow {
   }
 
  private:
-  static constexpr size_t kChunk = size_t(1) << 20;
+  static constexpr size_t kLongLineEnds = 4096;
+
+  // Whether offset i lies before what is held, where nothing can be read
+  // again: the scan cannot go on, and fails rather than read outside the
+  // buffer.
+  bool Behind(size_t i) {
+    if (i >= base_) return false;
+    done_ = failed_ = true;
+    return true;
+  }
 
   // Reads on behind what is held, first dropping what lies before keep_, or
   // making the buffer larger when all it holds is still needed. False at the
@@ -381,7 +405,7 @@ class CStreamWindow {
       base_ += drop;
     }
     if (filled_ == capacity_) {
-      const size_t grown = std::max(capacity_ * 2, kChunk);
+      const size_t grown = std::max(capacity_ * 2, chunk_);
       char* bigger = static_cast<char*>(std::realloc(buf_, grown));
       if (!bigger) {
         done_ = failed_ = true;
@@ -412,6 +436,7 @@ class CStreamWindow {
 
   int fd_;
   uint64_t byte_limit_, line_limit_;
+  size_t long_line_, chunk_;
   char* buf_ = nullptr;
   size_t capacity_ = 0;
   size_t base_ = 0;    // the file offset of buf_[0]
@@ -421,10 +446,6 @@ class CStreamWindow {
   uint64_t line_ends_ = 0;
   bool done_ = false, failed_ = false;
 };
-
-// A line longer than this, in a single-byte file read as a stream, is first
-// looked at by its first and last bytes only.
-constexpr size_t kLongLine = size_t(256) << 10, kLongLineEnds = 4096;
 
 // Reads the lines of a store file of the given root from w, in order, and
 // hands each to take. encoding and crlf are set from the file's first bytes
@@ -508,9 +529,9 @@ void ReadLines(Window& w, KeyRoot root, CKeyStoreText::Encoding& encoding, bool&
   std::string name_scratch, joined, head, tail;
   for (size_t pos = 0; w.Has(pos);) {
     if constexpr (Window::kStreams) {
-      if (!wide && pos > 0 && w.LongerThan(pos, kLongLine)) {
-        head.assign(w.View(pos, kLongLineEnds));
-        const size_t lf = w.SkipTo('\n', pos, tail, kLongLineEnds);
+      if (!wide && pos > 0 && w.LongerThan(pos, w.LongLine())) {
+        head.assign(w.View(pos, w.LongLineEnds()));
+        const size_t lf = w.SkipTo('\n', pos, tail, w.LongLineEnds());
         if (skip(std::string_view(head), std::string_view(tail), in_block)) {
           pos = lf == std::string::npos ? w.End() : lf + 1;
           continue;
@@ -1215,6 +1236,9 @@ bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bo
     const std::string_view rest = head.substr(path);
     const size_t separator = rest.find_first_of("\\/");
     const bool root_named = IsRootName(rest);
+    // A root's name cut off by the end of head may be this root's or
+    // another's: the line is read whole.
+    if (root_named && separator == std::string_view::npos) return false;
     in_block = !root_named || (separator != std::string_view::npos && SameText(rest.substr(0, separator), RootName(root)));
     in_key = false;
     return true;
@@ -1236,7 +1260,10 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
     return scan;
   }
   const std::string wanted = NormaliseKeyPath(key);
-  CStreamWindow window(fd, g_limits.read_bytes, g_limits.read_lines);
+  CStreamWindow window(fd, g_limits);
+  // A key line passed by its ends has a path longer than what lies between
+  // them: it cannot be the key asked for when that is shorter.
+  const bool pass_keys = wanted.size() + 2 + 2 * window.LongLineEnds() < window.LongLine();
   CKeyStoreText::Encoding encoding;
   bool crlf = false, in_key = false;
   ReadLines(window, root, encoding, crlf, [&](const RReadLine& line) {
@@ -1256,7 +1283,7 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
       it->second = ValueOfText(line.value);
     }
   }, [&](std::string_view head, std::string_view tail, bool& in_block) {
-    return wanted.size() < kLongLine / 2 && PassLongLine(head, tail, root, in_key, in_block);
+    return pass_keys && PassLongLine(head, tail, root, in_key, in_block);
   });
   window.ReadToEnd();
   close(fd);

@@ -67,6 +67,10 @@ struct RKeyStoreLimits {
   // The reader keeps a record of every line, many times the size of a short
   // one: a file of more line ends than this is not read.
   uint64_t read_lines = uint64_t(4) << 20;
+  // The start-up pass: a line at least this long is first looked at by its
+  // ends only, and the file is read this many bytes at a time.
+  uint64_t long_line = uint64_t(256) << 10;
+  uint64_t read_chunk = uint64_t(1) << 20;
 };
 // The limits of every store file; tests make them small.
 void SetKeyStoreLimits(const RKeyStoreLimits& limits);
