@@ -972,7 +972,7 @@ struct RParsedRoot {
 };
 
 // Why the store refused a write, beyond what the game is told.
-enum class ERefusal { KeyName, ValueName, KeyBudget, FileBudget, LineBudget, Count };
+enum class ERefusal { KeyName, ValueName, KeyBudget, FileBudget, LineBudget, LinkTarget, Count };
 
 // The store's state: the last parse of each root's file, under one lock (a
 // cache that checks each file before it answers from it), and the reasons
@@ -1010,6 +1010,7 @@ void SayRefusal(ERefusal reason, KeyRoot root) {
     case ERefusal::LineBudget:
       why = "it would take the file past " + std::to_string(g_limits.read_lines) + " lines, which all games share";
       break;
+    case ERefusal::LinkTarget: why = "it is a link to something other than a \".reg\" file of this user"; break;
     case ERefusal::Count: break;
   }
   std::fprintf(stderr,
@@ -1070,10 +1071,6 @@ bool WriteTargetOf(const std::string& path, std::string& target) {
     target = resolved;
     return true;
   }
-  std::fprintf(stderr,
-               "The settings file %s is a link to something other than a \".reg\" file of this user; it is not "
-               "written.\n",
-               path.c_str());
   return false;
 }
 
@@ -1142,7 +1139,10 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
   FolderLock lock(folder);
   if (lock.GaveUp()) return false;
   std::string path;
-  if (!WriteTargetOf(KeyStoreFile(root), path)) return false;
+  if (!WriteTargetOf(KeyStoreFile(root), path)) {
+    SayRefusal(ERefusal::LinkTarget, root);
+    return false;
+  }
   // The last parse is stale once this write is done: let it go now, so a
   // large store is not held twice while it is read again.
   ForgetParsedRoot(root);

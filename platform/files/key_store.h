@@ -117,11 +117,12 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
 // killed writer leaves the old or the new file and two processes writing at
 // once both keep their values. The folder is made when missing. False when
 // the file cannot be read or written, the lock stays held elsewhere past the
-// wait, the write is past the budget, the key path holds a line break, or a
+// wait, the write is past the budget, the key path holds a line break, a
 // name is past the registry's limits (a part of the key path past 255
-// characters or the path past 512 parts, a value name past 16,383); a
-// refusal by the budget or the limits is said on standard error, once for
-// each reason in a process.
+// characters or the path past 512 parts, a value name past 16,383), or the
+// file is a link to something other than a ".reg" file of this user; a
+// refusal by the budget, the limits or the link is said on standard error,
+// once for each reason in a process.
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key);
 // Creates the key as needed; replaces a value of the same name whatever its kind.
 bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value);

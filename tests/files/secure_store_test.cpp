@@ -312,18 +312,24 @@ TEST_F(SecureStore, ALinkedStoreIsWrittenThroughItsTarget) {
   EXPECT_EQ(Read("dotfiles/HKEY_CURRENT_USER.reg"), "; kept in a repository\n\n[Software\\A]\n\"v\"=\"x\"\n");
 
   // A link to a file that is no store of this user, to a folder, or to
-  // nothing: not written, and the link stays.
+  // nothing: not written, and the link stays. The reason is said once in a
+  // process, however often a game tries again.
   Write("passwd", "root:x:0:0:root:/root:/bin/bash\n");
   fs::create_directories(PathOf("folder"));
-  for (const char* target : {"passwd", "folder", "missing.reg"}) {
-    fs::remove(store_);
-    fs::create_symlink(PathOf(target), store_);
+  EXPECT_TRUE(InChildWithoutHanging([&] {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "v", Text("x"))) << target;
+    bool refused = true;
+    for (const char* target : {"passwd", "passwd", "folder", "missing.reg"}) {
+      fs::remove(store_);
+      fs::create_symlink(PathOf(target), store_);
+      refused = !platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "v", Text("x")) && refused;
+      refused = fs::is_symlink(store_) && refused;
+    }
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("is not written"), std::string::npos) << target << said;
-    EXPECT_TRUE(fs::is_symlink(store_)) << target;
-  }
+    const size_t first = said.find("is a link to something other");
+    return refused && first != std::string::npos && said.find(store_) != std::string::npos &&
+           said.find("is a link", first + 1) == std::string::npos;
+  }));
   EXPECT_EQ(Read("passwd"), "root:x:0:0:root:/root:/bin/bash\n");
   EXPECT_FALSE(Exists("missing.reg"));
 }
