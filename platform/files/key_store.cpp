@@ -878,7 +878,7 @@ enum class EStoreFile { Missing, Read, Refused };
 
 // The limits of every store file. A file past the read limit is not read
 // (nor, so, replaced): reading it would take memory without bound. Writes
-// keep the file well under it.
+// keep the file within it.
 RKeyStoreLimits g_limits;
 
 // The line ends the reader makes records for (bytes of 10, as it reserves
@@ -1046,6 +1046,9 @@ std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root, EStoreFile* state = 
       result = EStoreFile::Read;
       return parsed.text;
     }
+    // Stale: let it go before the new file is read, so a large store is
+    // not held twice (a caller still using it keeps its own reference).
+    parsed = {};
   }
   std::string bytes;
   result = ReadStoreFile(path, bytes, st);

@@ -63,7 +63,10 @@ struct RKeyValue {
 struct RKeyStoreLimits {
   uint64_t key_bytes = uint64_t(16) << 20;     // the lines of one key
   uint64_t store_bytes = uint64_t(256) << 20;  // one root's file, as writes leave it
-  uint64_t read_bytes = uint64_t(1) << 30;     // a file past this is not read
+  // A file past this is not read: no write of the runner makes one, and
+  // reading it would cost every game's start, and its first registry call,
+  // more than any store the runner may write.
+  uint64_t read_bytes = uint64_t(256) << 20;
   // The reader keeps a record of every line, many times the size of a short
   // one: a file of more line ends than this is not read.
   uint64_t read_lines = uint64_t(4) << 20;

@@ -268,6 +268,20 @@ TEST_F(SecureStore, AStoreCrossingItsLineLimitAtALongLineIsRefusedWhole) {
   }
 }
 
+// A file larger than any the write budget lets the runner make is not read:
+// start-up would pay for reading it. A file at the budget is read (here one
+// long line of NUL bytes, which start-up passes without holding it).
+TEST_F(SecureStore, AStorePastTheWriteBudgetIsNotRead) {
+  const uint64_t budget = platform::RKeyStoreLimits{}.store_bytes;
+  for (const uint64_t size : {budget, budget + 1}) {
+    WriteStore("\n");
+    ASSERT_EQ(truncate(store_.c_str(), off_t(size)), 0);
+    std::string said;
+    EXPECT_EQ(SecureModeRead(said), size > budget) << size;
+    EXPECT_EQ(said.find("cannot be read") != std::string::npos, size > budget) << size << said;
+  }
+}
+
 // A game in secure mode may write only its own key, but may write as much
 // as it likes there: the budget refuses what would take the store past what
 // it reads, so the next start still finds the preference.
