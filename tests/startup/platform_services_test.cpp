@@ -313,6 +313,10 @@ TEST_F(KeyStoreFiles, StartUpFindsThePreferenceAsTheWholeFileReaderDoes) {
        key + "\"Warning\"=dword:0\n[HKEY_USERS\\" + std::string(3 << 20, 'k') + "]\n\"Warning\"=dword:1\n", false},
       {"a huge key line of this root's name",
        "[HKEY_CURRENT_USER\\" + std::string(3 << 20, 'k') + "]\n" + key + "\"Warning\"=dword:1\n", true},
+      {"a root's name cut off where a huge key line is looked at",
+       ";\n" + std::string(4080, ' ') + "[HKEY_CURRENT_USER\\" + std::string(1 << 20, 'k') + "]\n\"x\"=hex:01,\\\n  " + key +
+           "\"Warning\"=dword:1\n",
+       false},
       {"the key led by separators past what is looked at",
        "[Software\\A]\n[" + std::string(1 << 20, '\\') + "Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:1\n",
        true},
