@@ -139,6 +139,10 @@ void StartupBaseline(benchmark::State& state) {
 // parse is kept from before); read returns false when it found nothing.
 template <typename Read>
 void TimeFreshReads(benchmark::State& state, const char* label, Read read) {
+  // The parse a benchmark before left behind is let go, as a new process
+  // holds none: a small store is read in its place first.
+  platform::WriteWholeFile(platform::KeyStoreFile(KeyRoot::CurrentUser), reinterpret_cast<const uint8_t*>("\n"), 1);
+  platform::KeyStoreState(KeyRoot::CurrentUser);
   MakeStore(state.range(0));
   int64_t n = 0;
   const CPeakRise peak;

@@ -211,6 +211,22 @@ int Cp1252Byte(char32_t cp) {
   return -1;
 }
 
+// The LF bytes of the range. Counted a block at a time into a byte, which
+// the compiler does many bytes at once: a store at its budget is counted
+// on every read and write, several times faster than byte by byte.
+uint64_t CountLineEnds(const char* bytes, size_t size) {
+  uint64_t total = 0;
+  while (size > 0) {
+    const size_t block = std::min<size_t>(size, 255);
+    uint8_t in_block = 0;
+    for (size_t i = 0; i < block; ++i) in_block = uint8_t(in_block + (bytes[i] == '\n'));
+    total += in_block;
+    bytes += block;
+    size -= block;
+  }
+  return total;
+}
+
 struct RPhysicalLine {
   size_t begin = 0, end = 0;  // the raw bytes, line end included
   bool terminated = false;
@@ -424,7 +440,7 @@ class CStreamWindow {
     }
     // Line ends are counted once, whatever is read again.
     const size_t fresh = std::min(size_t(n), base_ + filled_ + size_t(n) - std::min(counted_, base_ + filled_ + size_t(n)));
-    line_ends_ += uint64_t(std::count(buf_ + filled_ + (size_t(n) - fresh), buf_ + filled_ + n, '\n'));
+    line_ends_ += CountLineEnds(buf_ + filled_ + (size_t(n) - fresh), fresh);
     filled_ += size_t(n);
     counted_ = std::max(counted_, base_ + filled_);
     if (base_ + filled_ > byte_limit_ || line_ends_ > line_limit_) {  // grown since it was looked at
@@ -634,9 +650,13 @@ void CKeyStoreText::Parse() {
                                                  (static_cast<unsigned char>(source_[0]) == 0xFE &&
                                                   static_cast<unsigned char>(source_[1]) == 0xFF));
   odd_ = wide_mark && source_.size() % 2 != 0;
+  if (source_.size() > UINT32_MAX) {  // past what the records can point at
+    odd_ = true;
+    return;
+  }
   // Room for every line at once: growing the tables step by step would copy
   // them and touch fresh memory at each step.
-  const size_t line_count = size_t(std::count(source_.begin(), source_.end(), '\n')) + 1;
+  const size_t line_count = size_t(CountLineEnds(source_.data(), source_.size())) + 1;
   records_.reserve(line_count);
   keys_.reserve(line_count / 2 + 1);
   values_.reserve(line_count + 1);
@@ -645,8 +665,8 @@ void CKeyStoreText::Parse() {
   const auto span_of = [&](std::string_view text, size_t at) {
     RTextSpan span;
     if (at != kNotInFile) {
-      span.begin = at;
-      span.size = text.size();
+      span.begin = uint32_t(at);
+      span.size = uint32_t(text.size());
     } else {
       span.owned = int32_t(texts_.size());
       texts_.emplace_back(text);
@@ -656,8 +676,8 @@ void CKeyStoreText::Parse() {
   CBytesWindow window(source_);
   ReadLines(window, root_, encoding_, crlf_, [&](const RReadLine& line) {
     RRecord r;
-    r.begin = line.raw.begin;
-    r.size = line.raw.end - line.raw.begin;
+    r.begin = uint32_t(line.raw.begin);
+    r.size = uint32_t(line.raw.end - line.raw.begin);
     r.terminated = line.raw.terminated;
     r.blank = line.blank;
     r.unread = line.unread;
@@ -883,7 +903,7 @@ RKeyStoreLimits g_limits;
 
 // The line ends the reader makes records for (bytes of 10, as it reserves
 // them, so also in UTF-16 files).
-uint64_t LineEnds(std::string_view bytes) { return uint64_t(std::count(bytes.begin(), bytes.end(), '\n')); }
+uint64_t LineEnds(std::string_view bytes) { return CountLineEnds(bytes.data(), bytes.size()); }
 
 // Whether the path, or a folder on the way to it, is a link that leads
 // nowhere (into a repository of settings on a drive that is not mounted):
@@ -1165,7 +1185,10 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
 
 }  // namespace
 
-void SetKeyStoreLimits(const RKeyStoreLimits& limits) { g_limits = limits; }
+void SetKeyStoreLimits(const RKeyStoreLimits& limits) {
+  g_limits = limits;
+  g_limits.read_bytes = std::min<uint64_t>(limits.read_bytes, UINT32_MAX);
+}
 
 KeyStoreFileState KeyStoreState(KeyRoot root) {
   EStoreFile state = EStoreFile::Missing;

@@ -75,7 +75,8 @@ struct RKeyStoreLimits {
   uint64_t long_line = uint64_t(256) << 10;
   uint64_t read_chunk = uint64_t(1) << 20;
 };
-// The limits of every store file; tests make them small.
+// The limits of every store file; tests make them small. The read limit is
+// held under 4 GiB.
 void SetKeyStoreLimits(const RKeyStoreLimits& limits);
 
 // Whether the root's file is missing (no value at all), read, or there but
@@ -150,6 +151,8 @@ struct RKeyStoreEntry {
 
 // One store file as read, every line kept as it was; exposed for tests and
 // the fuzz target. Lookups and changes take time linear in the file's size.
+// Bytes of 4 GiB or more (never a store file: see the read limit) read as
+// an empty file that is never changed.
 class CKeyStoreText {
  public:
   explicit CKeyStoreText(std::string bytes, KeyRoot root = KeyRoot::CurrentUser);
@@ -179,8 +182,11 @@ class CKeyStoreText {
   // One line, or one value continued over several lines. Records are small
   // and hold indices into the tables below: a store of 100,000 keys is read
   // for every write, and the memory a read touches is most of its cost.
+  // Offsets into source_ take 32 bits: a store file is read only below the
+  // read limit, far under 4 GiB. Every line of a store at its budget has a
+  // record, so their size is most of what a parse costs beyond the file.
   struct RRecord {
-    size_t begin = 0, size = 0;  // the raw bytes in source_, when owned < 0
+    uint32_t begin = 0, size = 0;  // the raw bytes in source_, when owned < 0
     int32_t owned = -1;          // the raw bytes in owned_
     int32_t data = -1;           // Key: index in keys_; Value: index in values_
     enum Kind : uint8_t { Other, ForeignKey, Key, Value } kind = Other;
@@ -190,7 +196,7 @@ class CKeyStoreText {
   };
   // Text that is bytes of source_ when owned < 0, else texts_[owned].
   struct RTextSpan {
-    size_t begin = 0, size = 0;
+    uint32_t begin = 0, size = 0;
     int32_t owned = -1;
   };
   // A value line's name, and its text after "=" (read only when asked for).
