@@ -47,6 +47,7 @@
 #include "bench/store_folder.h"
 #include "core/loading/secure_mode.h"
 #include "core/loop/run_state.h"
+#include "platform/files/atomic_file.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/key_store.h"
 
@@ -174,6 +175,21 @@ void FirstRegistryRead(benchmark::State& state) {
   });
 }
 
+// What any write of a store that size costs at least: its bytes read and
+// replaced atomically with the same bytes.
+void WriteBaseline(benchmark::State& state) {
+  MakeStore(state.range(0));
+  const std::string path = platform::KeyStoreFile(KeyRoot::CurrentUser);
+  const CPeakRise peak;
+  for (auto _ : state) {
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(path, bytes) || !platform::WriteFileAtomically(path, bytes.data(), bytes.size()))
+      state.SkipWithError("the store file cannot be replaced");
+  }
+  state.counters["peak_MB"] = peak.Rise();
+  state.SetLabel("read + atomic replace of the same bytes");
+}
+
 // A write after the first: the file is read, parsed and replaced whole.
 void LaterWrite(benchmark::State& state) {
   platform::RKeyValue value;
@@ -187,6 +203,7 @@ void LaterWrite(benchmark::State& state) {
 BENCHMARK(StartupBaseline)->Apply(Shapes);
 BENCHMARK(StartupSecureMode)->Apply(Shapes);
 BENCHMARK(FirstRegistryRead)->Apply(Shapes);
+BENCHMARK(WriteBaseline)->Apply(Shapes);
 BENCHMARK(LaterWrite)->Apply(Shapes);
 
 }  // namespace

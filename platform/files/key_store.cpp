@@ -886,8 +886,27 @@ size_t CKeyStoreText::KeyBytes(const std::string& key) const {
 std::string CKeyStoreText::Bytes() const {
   std::string out;
   out.reserve(Size());
-  for (const RRecord& r : records_) out += RawOf(r);
+  ForEachPiece([&](std::string_view piece) { out += piece; });
   return out;
+}
+
+void CKeyStoreText::ForEachPiece(const std::function<void(std::string_view piece)>& take) const {
+  size_t begin = 0, end = 0;  // the run of source_ not yet handed over
+  for (const RRecord& r : records_) {
+    if (r.owned < 0 && r.begin == end) {
+      end += r.size;
+      continue;
+    }
+    if (end > begin) take(std::string_view(source_).substr(begin, end - begin));
+    if (r.owned >= 0) {
+      take(owned_[size_t(r.owned)]);
+      begin = end = 0;
+    } else {
+      begin = r.begin;
+      end = size_t(r.begin) + r.size;
+    }
+  }
+  if (end > begin) take(std::string_view(source_).substr(begin, end - begin));
 }
 
 // ---- the files of the store
@@ -1177,13 +1196,23 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
   before.key_bytes = text.KeyBytes(key);
   bool ok = true;
   if (!change(text, ok)) return ok;
-  const std::string out = text.Bytes();
-  if (!WithinBudget(root, before, {text.KeyBytes(key), out.size(), LineEnds(out)})) return false;
+  // The new file is written from the parse in pieces, never copied whole.
+  RStoreSize after{text.KeyBytes(key), 0, 0};
+  text.ForEachPiece([&](std::string_view piece) {
+    after.bytes += piece.size();
+    after.lines += LineEnds(piece);
+  });
+  if (!WithinBudget(root, before, after)) return false;
   ForgetParsedRoot(root);
-  return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(out.data()), out.size());
+  AtomicFileWriter out;
+  bool written = out.Begin(path);
+  text.ForEachPiece([&](std::string_view piece) { written = written && out.Write(piece.data(), piece.size()); });
+  return written && out.Commit();
 }
 
 }  // namespace
+
+const RKeyStoreLimits& KeyStoreLimits() { return g_limits; }
 
 void SetKeyStoreLimits(const RKeyStoreLimits& limits) {
   g_limits = limits;

@@ -78,6 +78,7 @@ struct RKeyStoreLimits {
 // The limits of every store file; tests make them small. The read limit is
 // held under 4 GiB.
 void SetKeyStoreLimits(const RKeyStoreLimits& limits);
+const RKeyStoreLimits& KeyStoreLimits();
 
 // Whether the root's file is missing (no value at all), read, or there but
 // not readable (not a regular file, past the read limit, no rights, or a
@@ -172,6 +173,10 @@ class CKeyStoreText {
 
   // The file's bytes: the lines read, as they were, with the changes.
   std::string Bytes() const;
+  // The same bytes handed over in order, in pieces: lines that lie next to
+  // each other in the file read go as one piece, so a large file unchanged
+  // but for a few lines is a few pieces, never copied whole.
+  void ForEachPiece(const std::function<void(std::string_view piece)>& take) const;
   size_t Size() const;
   // The bytes of the key's blocks, their key lines included.
   size_t KeyBytes(const std::string& key) const;

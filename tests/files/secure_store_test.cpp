@@ -279,6 +279,8 @@ TEST_F(SecureStore, AStorePastTheWriteBudgetIsNotRead) {
     std::string said;
     EXPECT_EQ(SecureModeRead(said), size > budget) << size;
     EXPECT_EQ(said.find("cannot be read") != std::string::npos, size > budget) << size << said;
+    EXPECT_EQ(said.find("larger than " + std::to_string(budget) + " bytes") != std::string::npos, size > budget)
+        << said;
   }
 }
 
