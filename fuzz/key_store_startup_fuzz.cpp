@@ -66,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Half the time at or just under the file's size, else out of the way.
   limits.read_bytes = data[3] & 1 ? bytes.size() + 1 : bytes.size() - std::min<size_t>(bytes.size(), (data[3] >> 1) % 3);
   platform::SetKeyStoreLimits(limits);
-  const std::string key = data[4] & 1 ? "K" : "/a\\B/";
+  // Keys short and long against the long-line length, as a key line passed
+  // by its ends must be longer than the key asked for.
+  const char* const keys[] = {"/a\\B/", "K", "Software\\K"};
+  const std::string key = keys[data[4] % 3];
   const std::string names[] = {"v", "W"};
 
   WriteStore(bytes);

@@ -1317,8 +1317,10 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
   const std::string wanted = NormaliseKeyPath(key);
   CStreamWindow window(fd, g_limits);
   // A key line passed by its ends has a path longer than what lies between
-  // them: it cannot be the key asked for when that is shorter.
-  const bool pass_keys = wanted.size() + 2 + 2 * window.LongLineEnds() < window.LongLine();
+  // them, less a root's name in front: it cannot be the key asked for when
+  // that is shorter.
+  const size_t longest_root = std::strlen("HKEY_LOCAL_MACHINE\\");
+  const bool pass_keys = wanted.size() + longest_root + 2 * window.LongLineEnds() < window.LongLine();
   CKeyStoreText::Encoding encoding;
   bool crlf = false, in_key = false;
   ReadLines(window, root, encoding, crlf, [&](const RReadLine& line) {
