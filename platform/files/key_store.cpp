@@ -1278,10 +1278,13 @@ namespace {
 // Whether a scan of one key may pass a long line, known by its first bytes
 // (head) and last (tail), without reading it whole: a key line, of which
 // only its root counts, as its path is far longer than any key asked for
-// (in_key and in_block become what it makes them); and, outside the key's
+// (in_key and in_block become what it makes them); outside the key's
 // blocks, a value line that does not go on over the next lines, or any
-// other line. False where the ends do not tell: the line is then read whole.
-bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bool& in_key, bool& in_block) {
+// other line; and inside them, a line that is no value (unread says
+// whether it is one the reader cannot read, as a comment is not). False
+// where the ends do not tell: the line is then read whole.
+bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bool& in_key, bool& in_block,
+                  bool& unread) {
   const size_t front = head.find_first_not_of(" \t"), back = tail.find_last_not_of(" \t\r");
   if (front == std::string_view::npos || back == std::string_view::npos) return false;
   if (head[front] == '[' && tail[back] == ']') {
@@ -1298,8 +1301,13 @@ bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bo
     in_key = false;
     return true;
   }
-  if (in_key) return false;
-  if (in_block && (head[front] == '"' || head[front] == '@')) return tail[back] != '\\';
+  const bool value_like = head[front] == '"' || head[front] == '@';
+  if (in_key) {
+    if (value_like) return false;
+    unread = head[front] != ';';
+    return true;
+  }
+  if (in_block && value_like) return tail[back] != '\\';
   return true;
 }
 
@@ -1340,7 +1348,10 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
       it->second = ValueOfText(line.value);
     }
   }, [&](std::string_view head, std::string_view tail, bool& in_block) {
-    return pass_keys && PassLongLine(head, tail, root, in_key, in_block);
+    bool unread = false;
+    if (!pass_keys || !PassLongLine(head, tail, root, in_key, in_block, unread)) return false;
+    scan.has_unread_lines = scan.has_unread_lines || unread;
+    return true;
   });
   window.ReadToEnd();
   close(fd);

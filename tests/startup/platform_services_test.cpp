@@ -299,6 +299,8 @@ TEST_F(KeyStoreFiles, StartUpFindsThePreferenceAsTheWholeFileReaderDoes) {
       {"after a huge value", huge_value + key + "\"Warning\"=dword:1\n", true},
       {"after many short lines", short_lines + key + "\"Warning\"=dword:1\n", true},
       {"past a huge malformed line of the key", key + garbage + "\"Warning\"=dword:1\n", true},
+      {"past a huge comment of the key", key + ";" + garbage + "\"Warning\"=dword:1\n", true},
+      {"past a huge line of NUL bytes in the key", key + std::string(2 << 20, '\0') + "\n\"Warning\"=dword:1\n", true},
       {"a later line of the name wins", key + "\"Warning\"=dword:1\n\"WARNING\"=dword:0\n", false},
       {"a later line of the name wins, in a later block",
        key + "\"Warning\"=dword:0\n[Software\\Other]\n" + key + "\"warning\"=dword:1\n", true},
