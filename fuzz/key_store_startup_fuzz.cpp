@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/files/file_ops.h"
@@ -27,13 +28,18 @@ using platform::KeyRoot;
 
 constexpr size_t kSettings = 5;
 
-// A store folder of the target's own, under the temporary folder, made once.
+// A store folder of the target's own, under the temporary folder, made once
+// and removed when the run ends.
 const std::string& StorePath() {
   static const std::string path = [] {
-    char folder[] = "/tmp/key_store_startup_fuzz_XXXXXX";
+    static char folder[] = "/tmp/key_store_startup_fuzz_XXXXXX";
     if (!mkdtemp(folder)) abort();
     setenv("XDG_CONFIG_HOME", folder, 1);
     if (!platform::MakeFolders(platform::KeyStoreFolder())) abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
     return platform::KeyStoreFile(KeyRoot::CurrentUser);
   }();
   return path;
