@@ -9,9 +9,16 @@
 //            still load;
 //   shape 1: the file budget, 256 MB, filled with 16 MB string values, one
 //            key each, as the budget lets games write;
-//   shape 2: the line budget, 4 Mi short values under one key.
+//   shape 2: the line budget, 4 Mi short values under one key;
+//   shape 3: both budgets at once, 256 MB in 4 Mi lines of 64 bytes, a
+//            game's values under one key: the most a parse of a store the
+//            runner may write takes;
+//   shape 4: shape 3 with one more line, 600 bytes long, that takes it past
+//            the file budget (still within the line budget): a file no
+//            write of the runner makes, which start-up refuses.
 // Beside it, what a game's first registry call then pays: the whole file
-// read and parsed.
+// read and parsed; and what each later write pays, which reads, parses and
+// replaces the file.
 //
 // The file is touched before each read, so each read parses it afresh as a
 // new process would. The baseline reads into a fresh buffer each time, as a
@@ -40,6 +47,7 @@
 #include "bench/store_folder.h"
 #include "core/loading/secure_mode.h"
 #include "core/loop/run_state.h"
+#include "platform/files/atomic_file.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/key_store.h"
 
@@ -54,9 +62,18 @@ std::string StoreText(int64_t shape) {
   } else if (shape == 1) {
     const std::string value(16 * 1000 * 1000, 'v');
     for (int i = 0; i < 16; ++i) text += "\n[Software\\Vantrel\\" + std::to_string(i) + "]\n\"big\"=\"" + value + "\"\n";
-  } else {
+  } else if (shape == 2) {
     text += "\n[Software\\Vantrel\\4242]\n";
     for (int i = 0; text.size() < (size_t(4) << 20) * 11; ++i) text += "\"" + std::to_string(i) + "\"=\"x\"\n";
+  } else {
+    text += "\n[Software\\Vantrel\\4242]\n";
+    text.reserve(size_t(256) << 20);
+    const size_t lines = (size_t(4) << 20) - 8;
+    for (size_t i = 0; i < lines; ++i) {
+      const std::string name = "\"" + std::to_string(i) + "\"=\"";
+      text += name + std::string(64 - name.size() - 2, 'x') + "\"\n";
+    }
+    if (shape == 4) text += "\"past\"=\"" + std::string(600 - 10, 'x') + "\"\n";
   }
   return text;
 }
@@ -100,7 +117,7 @@ class CPeakRise {
 
 void Shapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"shape"});
-  for (int64_t shape : {0, 1, 2}) b->Args({shape});
+  for (int64_t shape : {0, 1, 2, 3, 4}) b->Args({shape});
   b->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
@@ -123,6 +140,10 @@ void StartupBaseline(benchmark::State& state) {
 // parse is kept from before); read returns false when it found nothing.
 template <typename Read>
 void TimeFreshReads(benchmark::State& state, const char* label, Read read) {
+  // The parse a benchmark before left behind is let go, as a new process
+  // holds none: a small store is read in its place first.
+  platform::WriteWholeFile(platform::KeyStoreFile(KeyRoot::CurrentUser), reinterpret_cast<const uint8_t*>("\n"), 1);
+  platform::KeyStoreState(KeyRoot::CurrentUser);
   MakeStore(state.range(0));
   int64_t n = 0;
   const CPeakRise peak;
@@ -130,14 +151,15 @@ void TimeFreshReads(benchmark::State& state, const char* label, Read read) {
     state.PauseTiming();
     Touch(++n);
     state.ResumeTiming();
-    if (!read()) state.SkipWithError("the preference was not read");
+    if (!read(state.range(0))) state.SkipWithError("the preference was not read");
   }
   state.counters["peak_MB"] = peak.Rise();
   state.SetLabel(label);
 }
 
 void StartupSecureMode(benchmark::State& state) {
-  TimeFreshReads(state, "secure mode read at start-up", [] {
+  TimeFreshReads(state, "secure mode read at start-up", [](int64_t) {
+    // A store past the budget is refused, which also turns secure mode on.
     ReadSecureMode();
     return g_run.secure_mode;
   });
@@ -145,16 +167,44 @@ void StartupSecureMode(benchmark::State& state) {
 
 // A game's first registry call after start-up, which reads the whole file.
 void FirstRegistryRead(benchmark::State& state) {
-  TimeFreshReads(state, "first registry read", [] {
+  TimeFreshReads(state, "first registry read", [](int64_t shape) {
     platform::RKeyValue value;
-    return platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\Version 8\\Preferences", "Warning",
-                                       value);
+    const bool found = platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\Version 8\\Preferences",
+                                                   "Warning", value);
+    return found || shape == 4;  // a store past the budget is not read
+  });
+}
+
+// What any write of a store that size costs at least: its bytes read and
+// replaced atomically with the same bytes.
+void WriteBaseline(benchmark::State& state) {
+  MakeStore(state.range(0));
+  const std::string path = platform::KeyStoreFile(KeyRoot::CurrentUser);
+  const CPeakRise peak;
+  for (auto _ : state) {
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(path, bytes) || !platform::WriteFileAtomically(path, bytes.data(), bytes.size()))
+      state.SkipWithError("the store file cannot be replaced");
+  }
+  state.counters["peak_MB"] = peak.Rise();
+  state.SetLabel("read + atomic replace of the same bytes");
+}
+
+// A write after the first: the file is read, parsed and replaced whole.
+void LaterWrite(benchmark::State& state) {
+  platform::RKeyValue value;
+  int64_t n = 0;
+  TimeFreshReads(state, "a later registry write", [&](int64_t shape) {
+    value.text = std::to_string(++n);
+    return platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\Vantrel\\4242", "0", value) || shape == 4;
   });
 }
 
 BENCHMARK(StartupBaseline)->Apply(Shapes);
 BENCHMARK(StartupSecureMode)->Apply(Shapes);
 BENCHMARK(FirstRegistryRead)->Apply(Shapes);
+BENCHMARK(WriteBaseline)->Apply(Shapes);
+BENCHMARK(LaterWrite)->Apply(Shapes);
 
 }  // namespace
 

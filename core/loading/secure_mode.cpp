@@ -41,10 +41,12 @@ void ReadSecureMode() {
   // person who set it believes secure mode on, so it stays on.
   if (key.state == platform::KeyStoreFileState::Unreadable) {
     g_run.secure_mode = true;
+    const platform::RKeyStoreLimits& limits = platform::KeyStoreLimits();
     std::fprintf(stderr,
-                 "The settings file %s cannot be read (it is not a regular file, is too large, is a link "
-                 "that leads nowhere or cannot be opened); secure mode is on.\n",
-                 platform::KeyStoreFile(KeyRoot::CurrentUser).c_str());
+                 "The settings file %s cannot be read (it is not a regular file, is larger than %llu bytes, has "
+                 "more than %llu lines, is a link that leads nowhere or cannot be opened); secure mode is on.\n",
+                 platform::KeyStoreFile(KeyRoot::CurrentUser).c_str(),
+                 static_cast<unsigned long long>(limits.read_bytes), static_cast<unsigned long long>(limits.read_lines));
     return;
   }
   // A missing key leaves the flag off; the key is never created.

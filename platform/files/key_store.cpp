@@ -211,6 +211,22 @@ int Cp1252Byte(char32_t cp) {
   return -1;
 }
 
+// The LF bytes of the range. Counted a block at a time into a byte, which
+// the compiler does many bytes at once: a store at its budget is counted
+// on every read and write, several times faster than byte by byte.
+uint64_t CountLineEnds(const char* bytes, size_t size) {
+  uint64_t total = 0;
+  while (size > 0) {
+    const size_t block = std::min<size_t>(size, 255);
+    uint8_t in_block = 0;
+    for (size_t i = 0; i < block; ++i) in_block = uint8_t(in_block + (bytes[i] == '\n'));
+    total += in_block;
+    bytes += block;
+    size -= block;
+  }
+  return total;
+}
+
 struct RPhysicalLine {
   size_t begin = 0, end = 0;  // the raw bytes, line end included
   bool terminated = false;
@@ -278,17 +294,30 @@ class CBytesWindow {
 // A file read as the line reader goes, into a buffer that holds the line
 // being read and what follows it: the memory a scan takes is that of its
 // longest line, not of the file. Views and bytes are good until the next
-// call that reads on (Has or Find past what is held).
+// call that reads on (Has or Find past what is held). Once reading has
+// failed (an error, or the file past its limits) nothing more is held: the
+// scan ends, and its answers are not used.
 class CStreamWindow {
  public:
   static constexpr bool kStreams = true;
-  CStreamWindow(int fd, uint64_t byte_limit, uint64_t line_limit)
-      : fd_(fd), byte_limit_(byte_limit), line_limit_(line_limit) {}
+  CStreamWindow(int fd, const RKeyStoreLimits& limits)
+      : fd_(fd),
+        byte_limit_(limits.read_bytes),
+        line_limit_(limits.read_lines),
+        long_line_(std::max<size_t>(size_t(limits.long_line), 8)),
+        chunk_(std::max<size_t>(size_t(limits.read_chunk), 1)) {}
   ~CStreamWindow() { std::free(buf_); }
   CStreamWindow(const CStreamWindow&) = delete;
   CStreamWindow& operator=(const CStreamWindow&) = delete;
 
+  // A line at least this long is first looked at by this many bytes at
+  // each end: at most a quarter of it, so that a key path seen between them
+  // is at least half the line long.
+  size_t LongLine() const { return long_line_; }
+  size_t LongLineEnds() const { return std::min(kLongLineEnds, long_line_ / 4); }
+
   bool Has(size_t i) {
+    if (Behind(i)) return false;
     while (i >= base_ + filled_)
       if (!Load()) return false;
     return true;
@@ -296,6 +325,7 @@ class CStreamWindow {
   unsigned char Byte(size_t i) const { return static_cast<unsigned char>(buf_[i - base_]); }
   std::string_view View(size_t begin, size_t size) const { return std::string_view(buf_ + (begin - base_), size); }
   size_t Find(char c, size_t from) {
+    if (Behind(from)) return std::string::npos;
     for (size_t at = from;;) {
       if (at < base_ + filled_) {
         const void* hit = memchr(buf_ + (at - base_), c, base_ + filled_ - at);
@@ -308,6 +338,7 @@ class CStreamWindow {
   // Whether the line from begin holds no line end within its first size
   // bytes (then they are held); reads no further than that.
   bool LongerThan(size_t begin, size_t size) {
+    if (Behind(begin)) return false;
     Release(begin);
     for (size_t at = begin; at < begin + size;) {
       const size_t held = std::min(base_ + filled_, begin + size);
@@ -321,6 +352,8 @@ class CStreamWindow {
   // its last tail_size bytes, which go to tail; the offset of c, or npos at
   // the end of the file.
   size_t SkipTo(char c, size_t from, std::string& tail, size_t tail_size) {
+    tail.clear();
+    if (Behind(from)) return std::string::npos;
     for (size_t at = from;;) {
       if (at < base_ + filled_) {
         const void* hit = memchr(buf_ + (at - base_), c, base_ + filled_ - at);
@@ -340,16 +373,14 @@ class CStreamWindow {
       }
     }
   }
-  // Reads again from begin, which is past what was released.
+  // Reads again from begin, which may be before what was released. After
+  // a failure nothing is read again: the window is left empty at begin.
   void Rewind(size_t begin) {
-    if (failed_) return;
-    if (lseek(fd_, off_t(begin), SEEK_SET) < 0) {
-      done_ = failed_ = true;
-      return;
-    }
     base_ = keep_ = begin;
     filled_ = 0;
+    if (failed_) return;
     done_ = false;
+    if (lseek(fd_, off_t(begin), SEEK_SET) < 0) done_ = failed_ = true;
   }
   // Once reading has ended: the file's size.
   size_t End() const { return base_ + filled_; }
@@ -365,7 +396,16 @@ class CStreamWindow {
   }
 
  private:
-  static constexpr size_t kChunk = size_t(1) << 20;
+  static constexpr size_t kLongLineEnds = 4096;
+
+  // Whether offset i lies before what is held, where nothing can be read
+  // again: the scan cannot go on, and fails rather than read outside the
+  // buffer.
+  bool Behind(size_t i) {
+    if (i >= base_) return false;
+    done_ = failed_ = true;
+    return true;
+  }
 
   // Reads on behind what is held, first dropping what lies before keep_, or
   // making the buffer larger when all it holds is still needed. False at the
@@ -381,7 +421,7 @@ class CStreamWindow {
       base_ += drop;
     }
     if (filled_ == capacity_) {
-      const size_t grown = std::max(capacity_ * 2, kChunk);
+      const size_t grown = std::max(capacity_ * 2, chunk_);
       char* bigger = static_cast<char*>(std::realloc(buf_, grown));
       if (!bigger) {
         done_ = failed_ = true;
@@ -400,7 +440,7 @@ class CStreamWindow {
     }
     // Line ends are counted once, whatever is read again.
     const size_t fresh = std::min(size_t(n), base_ + filled_ + size_t(n) - std::min(counted_, base_ + filled_ + size_t(n)));
-    line_ends_ += uint64_t(std::count(buf_ + filled_ + (size_t(n) - fresh), buf_ + filled_ + n, '\n'));
+    line_ends_ += CountLineEnds(buf_ + filled_ + (size_t(n) - fresh), fresh);
     filled_ += size_t(n);
     counted_ = std::max(counted_, base_ + filled_);
     if (base_ + filled_ > byte_limit_ || line_ends_ > line_limit_) {  // grown since it was looked at
@@ -412,6 +452,7 @@ class CStreamWindow {
 
   int fd_;
   uint64_t byte_limit_, line_limit_;
+  size_t long_line_, chunk_;
   char* buf_ = nullptr;
   size_t capacity_ = 0;
   size_t base_ = 0;    // the file offset of buf_[0]
@@ -421,10 +462,6 @@ class CStreamWindow {
   uint64_t line_ends_ = 0;
   bool done_ = false, failed_ = false;
 };
-
-// A line longer than this, in a single-byte file read as a stream, is first
-// looked at by its first and last bytes only.
-constexpr size_t kLongLine = size_t(256) << 10, kLongLineEnds = 4096;
 
 // Reads the lines of a store file of the given root from w, in order, and
 // hands each to take. encoding and crlf are set from the file's first bytes
@@ -508,9 +545,9 @@ void ReadLines(Window& w, KeyRoot root, CKeyStoreText::Encoding& encoding, bool&
   std::string name_scratch, joined, head, tail;
   for (size_t pos = 0; w.Has(pos);) {
     if constexpr (Window::kStreams) {
-      if (!wide && pos > 0 && w.LongerThan(pos, kLongLine)) {
-        head.assign(w.View(pos, kLongLineEnds));
-        const size_t lf = w.SkipTo('\n', pos, tail, kLongLineEnds);
+      if (!wide && pos > 0 && w.LongerThan(pos, w.LongLine())) {
+        head.assign(w.View(pos, w.LongLineEnds()));
+        const size_t lf = w.SkipTo('\n', pos, tail, w.LongLineEnds());
         if (skip(std::string_view(head), std::string_view(tail), in_block)) {
           pos = lf == std::string::npos ? w.End() : lf + 1;
           continue;
@@ -613,9 +650,13 @@ void CKeyStoreText::Parse() {
                                                  (static_cast<unsigned char>(source_[0]) == 0xFE &&
                                                   static_cast<unsigned char>(source_[1]) == 0xFF));
   odd_ = wide_mark && source_.size() % 2 != 0;
+  if (source_.size() > UINT32_MAX) {  // past what the records can point at
+    odd_ = true;
+    return;
+  }
   // Room for every line at once: growing the tables step by step would copy
   // them and touch fresh memory at each step.
-  const size_t line_count = size_t(std::count(source_.begin(), source_.end(), '\n')) + 1;
+  const size_t line_count = size_t(CountLineEnds(source_.data(), source_.size())) + 1;
   records_.reserve(line_count);
   keys_.reserve(line_count / 2 + 1);
   values_.reserve(line_count + 1);
@@ -624,8 +665,8 @@ void CKeyStoreText::Parse() {
   const auto span_of = [&](std::string_view text, size_t at) {
     RTextSpan span;
     if (at != kNotInFile) {
-      span.begin = at;
-      span.size = text.size();
+      span.begin = uint32_t(at);
+      span.size = uint32_t(text.size());
     } else {
       span.owned = int32_t(texts_.size());
       texts_.emplace_back(text);
@@ -635,8 +676,8 @@ void CKeyStoreText::Parse() {
   CBytesWindow window(source_);
   ReadLines(window, root_, encoding_, crlf_, [&](const RReadLine& line) {
     RRecord r;
-    r.begin = line.raw.begin;
-    r.size = line.raw.end - line.raw.begin;
+    r.begin = uint32_t(line.raw.begin);
+    r.size = uint32_t(line.raw.end - line.raw.begin);
     r.terminated = line.raw.terminated;
     r.blank = line.blank;
     r.unread = line.unread;
@@ -845,8 +886,27 @@ size_t CKeyStoreText::KeyBytes(const std::string& key) const {
 std::string CKeyStoreText::Bytes() const {
   std::string out;
   out.reserve(Size());
-  for (const RRecord& r : records_) out += RawOf(r);
+  ForEachPiece([&](std::string_view piece) { out += piece; });
   return out;
+}
+
+void CKeyStoreText::ForEachPiece(const std::function<void(std::string_view piece)>& take) const {
+  size_t begin = 0, end = 0;  // the run of source_ not yet handed over
+  for (const RRecord& r : records_) {
+    if (r.owned < 0 && r.begin == end) {
+      end += r.size;
+      continue;
+    }
+    if (end > begin) take(std::string_view(source_).substr(begin, end - begin));
+    if (r.owned >= 0) {
+      take(owned_[size_t(r.owned)]);
+      begin = end = 0;
+    } else {
+      begin = r.begin;
+      end = size_t(r.begin) + r.size;
+    }
+  }
+  if (end > begin) take(std::string_view(source_).substr(begin, end - begin));
 }
 
 // ---- the files of the store
@@ -857,12 +917,12 @@ enum class EStoreFile { Missing, Read, Refused };
 
 // The limits of every store file. A file past the read limit is not read
 // (nor, so, replaced): reading it would take memory without bound. Writes
-// keep the file well under it.
+// keep the file within it.
 RKeyStoreLimits g_limits;
 
 // The line ends the reader makes records for (bytes of 10, as it reserves
 // them, so also in UTF-16 files).
-uint64_t LineEnds(std::string_view bytes) { return uint64_t(std::count(bytes.begin(), bytes.end(), '\n')); }
+uint64_t LineEnds(std::string_view bytes) { return CountLineEnds(bytes.data(), bytes.size()); }
 
 // Whether the path, or a folder on the way to it, is a link that leads
 // nowhere (into a repository of settings on a drive that is not mounted):
@@ -951,7 +1011,7 @@ struct RParsedRoot {
 };
 
 // Why the store refused a write, beyond what the game is told.
-enum class ERefusal { KeyName, ValueName, KeyBudget, FileBudget, LineBudget, Count };
+enum class ERefusal { KeyName, ValueName, KeyBudget, FileBudget, LineBudget, LinkTarget, Count };
 
 // The store's state: the last parse of each root's file, under one lock (a
 // cache that checks each file before it answers from it), and the reasons
@@ -989,6 +1049,7 @@ void SayRefusal(ERefusal reason, KeyRoot root) {
     case ERefusal::LineBudget:
       why = "it would take the file past " + std::to_string(g_limits.read_lines) + " lines, which all games share";
       break;
+    case ERefusal::LinkTarget: why = "it is a link to something other than a \".reg\" file of this user"; break;
     case ERefusal::Count: break;
   }
   std::fprintf(stderr,
@@ -1024,6 +1085,9 @@ std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root, EStoreFile* state = 
       result = EStoreFile::Read;
       return parsed.text;
     }
+    // Stale: let it go before the new file is read, so a large store is
+    // not held twice (a caller still using it keeps its own reference).
+    parsed = {};
   }
   std::string bytes;
   result = ReadStoreFile(path, bytes, st);
@@ -1049,10 +1113,6 @@ bool WriteTargetOf(const std::string& path, std::string& target) {
     target = resolved;
     return true;
   }
-  std::fprintf(stderr,
-               "The settings file %s is a link to something other than a \".reg\" file of this user; it is not "
-               "written.\n",
-               path.c_str());
   return false;
 }
 
@@ -1121,7 +1181,10 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
   FolderLock lock(folder);
   if (lock.GaveUp()) return false;
   std::string path;
-  if (!WriteTargetOf(KeyStoreFile(root), path)) return false;
+  if (!WriteTargetOf(KeyStoreFile(root), path)) {
+    SayRefusal(ERefusal::LinkTarget, root);
+    return false;
+  }
   // The last parse is stale once this write is done: let it go now, so a
   // large store is not held twice while it is read again.
   ForgetParsedRoot(root);
@@ -1133,15 +1196,28 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
   before.key_bytes = text.KeyBytes(key);
   bool ok = true;
   if (!change(text, ok)) return ok;
-  const std::string out = text.Bytes();
-  if (!WithinBudget(root, before, {text.KeyBytes(key), out.size(), LineEnds(out)})) return false;
+  // The new file is written from the parse in pieces, never copied whole.
+  RStoreSize after{text.KeyBytes(key), 0, 0};
+  text.ForEachPiece([&](std::string_view piece) {
+    after.bytes += piece.size();
+    after.lines += LineEnds(piece);
+  });
+  if (!WithinBudget(root, before, after)) return false;
   ForgetParsedRoot(root);
-  return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(out.data()), out.size());
+  AtomicFileWriter out;
+  bool written = out.Begin(path);
+  text.ForEachPiece([&](std::string_view piece) { written = written && out.Write(piece.data(), piece.size()); });
+  return written && out.Commit();
 }
 
 }  // namespace
 
-void SetKeyStoreLimits(const RKeyStoreLimits& limits) { g_limits = limits; }
+const RKeyStoreLimits& KeyStoreLimits() { return g_limits; }
+
+void SetKeyStoreLimits(const RKeyStoreLimits& limits) {
+  g_limits = limits;
+  g_limits.read_bytes = std::min<uint64_t>(limits.read_bytes, UINT32_MAX);
+}
 
 KeyStoreFileState KeyStoreState(KeyRoot root) {
   EStoreFile state = EStoreFile::Missing;
@@ -1202,10 +1278,13 @@ namespace {
 // Whether a scan of one key may pass a long line, known by its first bytes
 // (head) and last (tail), without reading it whole: a key line, of which
 // only its root counts, as its path is far longer than any key asked for
-// (in_key and in_block become what it makes them); and, outside the key's
+// (in_key and in_block become what it makes them); outside the key's
 // blocks, a value line that does not go on over the next lines, or any
-// other line. False where the ends do not tell: the line is then read whole.
-bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bool& in_key, bool& in_block) {
+// other line; and inside them, a line that is no value (unread says
+// whether it is one the reader cannot read, as a comment is not). False
+// where the ends do not tell: the line is then read whole.
+bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bool& in_key, bool& in_block,
+                  bool& unread) {
   const size_t front = head.find_first_not_of(" \t"), back = tail.find_last_not_of(" \t\r");
   if (front == std::string_view::npos || back == std::string_view::npos) return false;
   if (head[front] == '[' && tail[back] == ']') {
@@ -1215,12 +1294,20 @@ bool PassLongLine(std::string_view head, std::string_view tail, KeyRoot root, bo
     const std::string_view rest = head.substr(path);
     const size_t separator = rest.find_first_of("\\/");
     const bool root_named = IsRootName(rest);
+    // A root's name cut off by the end of head may be this root's or
+    // another's: the line is read whole.
+    if (root_named && separator == std::string_view::npos) return false;
     in_block = !root_named || (separator != std::string_view::npos && SameText(rest.substr(0, separator), RootName(root)));
     in_key = false;
     return true;
   }
-  if (in_key) return false;
-  if (in_block && (head[front] == '"' || head[front] == '@')) return tail[back] != '\\';
+  const bool value_like = head[front] == '"' || head[front] == '@';
+  if (in_key) {
+    if (value_like) return false;
+    unread = head[front] != ';';
+    return true;
+  }
+  if (in_block && value_like) return tail[back] != '\\';
   return true;
 }
 
@@ -1236,7 +1323,12 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
     return scan;
   }
   const std::string wanted = NormaliseKeyPath(key);
-  CStreamWindow window(fd, g_limits.read_bytes, g_limits.read_lines);
+  CStreamWindow window(fd, g_limits);
+  // A key line passed by its ends has a path longer than what lies between
+  // them, less a root's name in front: it cannot be the key asked for when
+  // that is shorter.
+  const size_t longest_root = std::strlen("HKEY_LOCAL_MACHINE\\");
+  const bool pass_keys = wanted.size() + longest_root + 2 * window.LongLineEnds() < window.LongLine();
   CKeyStoreText::Encoding encoding;
   bool crlf = false, in_key = false;
   ReadLines(window, root, encoding, crlf, [&](const RReadLine& line) {
@@ -1256,7 +1348,10 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
       it->second = ValueOfText(line.value);
     }
   }, [&](std::string_view head, std::string_view tail, bool& in_block) {
-    return wanted.size() < kLongLine / 2 && PassLongLine(head, tail, root, in_key, in_block);
+    bool unread = false;
+    if (!pass_keys || !PassLongLine(head, tail, root, in_key, in_block, unread)) return false;
+    scan.has_unread_lines = scan.has_unread_lines || unread;
+    return true;
   });
   window.ReadToEnd();
   close(fd);

@@ -63,13 +63,22 @@ struct RKeyValue {
 struct RKeyStoreLimits {
   uint64_t key_bytes = uint64_t(16) << 20;     // the lines of one key
   uint64_t store_bytes = uint64_t(256) << 20;  // one root's file, as writes leave it
-  uint64_t read_bytes = uint64_t(1) << 30;     // a file past this is not read
+  // A file past this is not read: no write of the runner makes one, and
+  // reading it would cost every game's start, and its first registry call,
+  // more than any store the runner may write.
+  uint64_t read_bytes = uint64_t(256) << 20;
   // The reader keeps a record of every line, many times the size of a short
   // one: a file of more line ends than this is not read.
   uint64_t read_lines = uint64_t(4) << 20;
+  // The start-up pass: a line at least this long is first looked at by its
+  // ends only, and the file is read this many bytes at a time.
+  uint64_t long_line = uint64_t(256) << 10;
+  uint64_t read_chunk = uint64_t(1) << 20;
 };
-// The limits of every store file; tests make them small.
+// The limits of every store file; tests make them small. The read limit is
+// held under 4 GiB.
 void SetKeyStoreLimits(const RKeyStoreLimits& limits);
+const RKeyStoreLimits& KeyStoreLimits();
 
 // Whether the root's file is missing (no value at all), read, or there but
 // not readable (not a regular file, past the read limit, no rights, or a
@@ -113,11 +122,12 @@ RKeyStoreKeyScan KeyStoreScanKey(KeyRoot root, const std::string& key, const std
 // killed writer leaves the old or the new file and two processes writing at
 // once both keep their values. The folder is made when missing. False when
 // the file cannot be read or written, the lock stays held elsewhere past the
-// wait, the write is past the budget, the key path holds a line break, or a
+// wait, the write is past the budget, the key path holds a line break, a
 // name is past the registry's limits (a part of the key path past 255
-// characters or the path past 512 parts, a value name past 16,383); a
-// refusal by the budget or the limits is said on standard error, once for
-// each reason in a process.
+// characters or the path past 512 parts, a value name past 16,383), or the
+// file is a link to something other than a ".reg" file of this user; a
+// refusal by the budget, the limits or the link is said on standard error,
+// once for each reason in a process.
 bool KeyStoreCreateKey(KeyRoot root, const std::string& key);
 // Creates the key as needed; replaces a value of the same name whatever its kind.
 bool KeyStoreWriteValue(KeyRoot root, const std::string& key, const std::string& name, const RKeyValue& value);
@@ -142,6 +152,8 @@ struct RKeyStoreEntry {
 
 // One store file as read, every line kept as it was; exposed for tests and
 // the fuzz target. Lookups and changes take time linear in the file's size.
+// Bytes of 4 GiB or more (never a store file: see the read limit) read as
+// an empty file that is never changed.
 class CKeyStoreText {
  public:
   explicit CKeyStoreText(std::string bytes, KeyRoot root = KeyRoot::CurrentUser);
@@ -161,6 +173,10 @@ class CKeyStoreText {
 
   // The file's bytes: the lines read, as they were, with the changes.
   std::string Bytes() const;
+  // The same bytes handed over in order, in pieces: lines that lie next to
+  // each other in the file read go as one piece, so a large file unchanged
+  // but for a few lines is a few pieces, never copied whole.
+  void ForEachPiece(const std::function<void(std::string_view piece)>& take) const;
   size_t Size() const;
   // The bytes of the key's blocks, their key lines included.
   size_t KeyBytes(const std::string& key) const;
@@ -171,8 +187,11 @@ class CKeyStoreText {
   // One line, or one value continued over several lines. Records are small
   // and hold indices into the tables below: a store of 100,000 keys is read
   // for every write, and the memory a read touches is most of its cost.
+  // Offsets into source_ take 32 bits: a store file is read only below the
+  // read limit, far under 4 GiB. Every line of a store at its budget has a
+  // record, so their size is most of what a parse costs beyond the file.
   struct RRecord {
-    size_t begin = 0, size = 0;  // the raw bytes in source_, when owned < 0
+    uint32_t begin = 0, size = 0;  // the raw bytes in source_, when owned < 0
     int32_t owned = -1;          // the raw bytes in owned_
     int32_t data = -1;           // Key: index in keys_; Value: index in values_
     enum Kind : uint8_t { Other, ForeignKey, Key, Value } kind = Other;
@@ -182,7 +201,7 @@ class CKeyStoreText {
   };
   // Text that is bytes of source_ when owned < 0, else texts_[owned].
   struct RTextSpan {
-    size_t begin = 0, size = 0;
+    uint32_t begin = 0, size = 0;
     int32_t owned = -1;
   };
   // A value line's name, and its text after "=" (read only when asked for).

@@ -223,6 +223,67 @@ TEST_F(SecureStore, AStoreFloodedWithLinesIsNotRead) {
   EXPECT_TRUE(platform::KeyStoreKeyExists(KeyRoot::CurrentUser, "K3"));
 }
 
+// The start-up pass reads on past a long line by its ends, and reads it
+// again when they do not tell what it is. A file whose line limit is crossed
+// while such a line is passed is refused as any file past its limits (secure
+// mode on, and said); one just within the limit is read, its line ends
+// counted once however often they are read.
+TEST_F(SecureStore, AStoreCrossingItsLineLimitAtALongLineIsRefusedWhole) {
+  const std::string key = "[Software\\Vantrel\\Version 8\\Preferences]\n\"Warning\"=dword:0\n";
+  const auto lines = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += ";\n";
+    return s;
+  };
+  const std::string blank_led = std::string(5000, ' ') + std::string(size_t(2) << 20, 'x') + "\n";
+  const std::string short_blank_led = std::string(5000, ' ') + std::string(size_t(300) << 10, 'x') + "\n";
+  struct RCase {
+    const char* what;
+    std::string file;
+    uint64_t read_lines;
+    bool read;
+  } cases[] = {
+      {"a line led by blanks outside the key", key + lines(950) + blank_led + lines(200), 1000, false},
+      {"a line led by blanks inside the key", lines(950) + key + blank_led + lines(200), 1000, false},
+      {"a key line led by separators",
+       lines(950) + "[" + std::string(5000, '\\') + std::string(size_t(2) << 20, 'k') + "]\n" + lines(200) + key, 1000,
+       false},
+      {"read again, exactly at the limit", key + lines(950) + short_blank_led + lines(200), 1153, true},
+      {"read again, one line past the limit", key + lines(950) + short_blank_led + lines(200), 1152, false},
+  };
+  for (const RCase& c : cases) {
+    WriteStore(c.file);
+    platform::RKeyStoreLimits limits;
+    limits.read_lines = c.read_lines;
+    platform::SetKeyStoreLimits(limits);
+    EXPECT_TRUE(InChildWithoutHanging([&] {
+      std::string said;
+      const bool secure = SecureModeRead(said);
+      const bool refused = said.find("cannot be read") != std::string::npos;
+      const auto scan = platform::KeyStoreScanKey(KeyRoot::CurrentUser, "Software\\Vantrel\\Version 8\\Preferences", {});
+      return secure == !c.read && refused == !c.read &&
+             (scan.state == platform::KeyStoreFileState::Read) == c.read &&
+             platform::KeyStoreState(KeyRoot::CurrentUser) == scan.state;
+    })) << c.what;
+  }
+}
+
+// A file larger than any the write budget lets the runner make is not read:
+// start-up would pay for reading it. A file at the budget is read (here one
+// long line of NUL bytes, which start-up passes without holding it).
+TEST_F(SecureStore, AStorePastTheWriteBudgetIsNotRead) {
+  const uint64_t budget = platform::RKeyStoreLimits{}.store_bytes;
+  for (const uint64_t size : {budget, budget + 1}) {
+    WriteStore("\n");
+    ASSERT_EQ(truncate(store_.c_str(), off_t(size)), 0);
+    std::string said;
+    EXPECT_EQ(SecureModeRead(said), size > budget) << size;
+    EXPECT_EQ(said.find("cannot be read") != std::string::npos, size > budget) << size << said;
+    EXPECT_EQ(said.find("larger than " + std::to_string(budget) + " bytes") != std::string::npos, size > budget)
+        << said;
+  }
+}
+
 // A game in secure mode may write only its own key, but may write as much
 // as it likes there: the budget refuses what would take the store past what
 // it reads, so the next start still finds the preference.
@@ -267,18 +328,24 @@ TEST_F(SecureStore, ALinkedStoreIsWrittenThroughItsTarget) {
   EXPECT_EQ(Read("dotfiles/HKEY_CURRENT_USER.reg"), "; kept in a repository\n\n[Software\\A]\n\"v\"=\"x\"\n");
 
   // A link to a file that is no store of this user, to a folder, or to
-  // nothing: not written, and the link stays.
+  // nothing: not written, and the link stays. The reason is said once in a
+  // process, however often a game tries again.
   Write("passwd", "root:x:0:0:root:/root:/bin/bash\n");
   fs::create_directories(PathOf("folder"));
-  for (const char* target : {"passwd", "folder", "missing.reg"}) {
-    fs::remove(store_);
-    fs::create_symlink(PathOf(target), store_);
+  EXPECT_TRUE(InChildWithoutHanging([&] {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "v", Text("x"))) << target;
+    bool refused = true;
+    for (const char* target : {"passwd", "passwd", "folder", "missing.reg"}) {
+      fs::remove(store_);
+      fs::create_symlink(PathOf(target), store_);
+      refused = !platform::KeyStoreWriteValue(KeyRoot::CurrentUser, "Software\\A", "v", Text("x")) && refused;
+      refused = fs::is_symlink(store_) && refused;
+    }
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("is not written"), std::string::npos) << target << said;
-    EXPECT_TRUE(fs::is_symlink(store_)) << target;
-  }
+    const size_t first = said.find("is a link to something other");
+    return refused && first != std::string::npos && said.find(store_) != std::string::npos &&
+           said.find("is a link", first + 1) == std::string::npos;
+  }));
   EXPECT_EQ(Read("passwd"), "root:x:0:0:root:/root:/bin/bash\n");
   EXPECT_FALSE(Exists("missing.reg"));
 }
