@@ -122,14 +122,16 @@ void SayWhyEnded(ForceReason why) {
   const TerminationState& st = State();
   char line[320];
   int n = 0;
+  const char* name = st.program_name;
+  const char* colon = name[0] != '\0' ? ": " : "";
   if (why == ForceReason::kAskedTwice) {
-    n = std::snprintf(line, sizeof line, "%s: asked a second time to end; the game was ended by force\n",
-                      st.program_name);
+    n = std::snprintf(line, sizeof line, "%s%sasked a second time to end; the game was ended by force\n", name,
+                      colon);
   } else {
     const double seconds = std::chrono::duration<double>(st.grace).count();
     n = std::snprintf(line, sizeof line,
-                      "%s: the game did not end within %g seconds of being asked to; it was ended by force\n",
-                      st.program_name, seconds);
+                      "%s%sthe game did not end within %g seconds of being asked to; it was ended by force\n",
+                      name, colon, seconds);
   }
   if (n > 0) (void)!write(STDERR_FILENO, line, std::min<size_t>(size_t(n), sizeof line - 1));
 }
