@@ -186,8 +186,11 @@ int RunApplication(int argc, char** argv) {
     ShowMessage("Cannot open the game's folder: in secure mode the game runs only there.");
     g_application.Terminate(1);
   } else if (!platform::WindowSystemInit()) {
-    // Without a display the game would run where nobody sees it.
-    ShowMessage("Cannot open the game window: " + platform::WindowLastError());
+    // Without a display the game would run where nobody sees it. The reason
+    // goes to standard error only: a box could only be shown on a display
+    // that did answer after all, and would hold the failed start open until
+    // somebody clicked it.
+    platform::WriteMessageToStandardError("", "Cannot open the game window: " + platform::WindowLastError());
     g_application.Terminate(1);
   } else {
     g_runner_form.FormCreate();

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -245,6 +246,29 @@ void Install(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
+// The program's process id at the last fork: a child checks it against its
+// parent's.
+pid_t& ForkingProcess() {
+  static pid_t pid = 0;
+  return pid;
+}
+
+void BeforeFork() { ForkingProcess() = getpid(); }
+
+// In a child forked without a new program (SDL shows its message boxes from
+// one): the requests end it as usual (the handlers above would only set a
+// flag that nothing there looks at), and it ends with the program instead
+// of waiting on, orphaned, for a click on a box nobody sees.
+void InForkedChild() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTERM, &dfl, nullptr);
+  sigaction(SIGINT, &dfl, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != ForkingProcess()) raise(SIGTERM);  // the program ended before this line
+}
+
 // The grace a test may set (VANTREL_GRACE_MS); the default otherwise.
 std::chrono::nanoseconds GraceFromEnvironment() {
   const char* text = std::getenv("VANTREL_GRACE_MS");
@@ -276,6 +300,7 @@ void InstallTerminationHandlers() {
     std::thread(KeepGrace).detach();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     st.grace_kept.store(true);
+    pthread_atfork(BeforeFork, nullptr, InForkedChild);
     return true;
   }();
   (void)started;

@@ -21,7 +21,9 @@ namespace platform {
 // before the video and event subsystems start: SDL then leaves these signals
 // alone (it turns them into close requests of the windows otherwise, which a
 // game or an open dialog may ignore).
-// The thread that calls it is the one held during a forced end (the game's).
+// A child the program forks without starting a new program in it (SDL
+// shows its message boxes from one) is ended by these signals as usual, and
+// ends when the program does. The thread that calls it is the one held during a forced end (the game's).
 // VANTREL_GRACE_MS, a test setting, gives the grace in milliseconds instead.
 void InstallTerminationHandlers();
 
