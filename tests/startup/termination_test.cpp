@@ -186,11 +186,12 @@ TEST(ForkedChild, EndsByTheRequestAndWithTheProgram) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t program = StartChild([&] {
-      const pid_t child = fork();
-      if (child == 0) {
+      if (fork() == 0) {
+        // Ready once the fork has returned here: the child's own set-up ran.
+        const pid_t self = getpid();
+        (void)!write(ready[1], &self, sizeof self);
         for (;;) pause();
       }
-      (void)!write(ready[1], &child, sizeof child);
       for (;;) pause();
     });
     pid_t child = 0;
