@@ -142,12 +142,13 @@ void FreeGame() {
   RemoveIncludedFiles();
 }
 
-// The display server is gone (it ended, or dropped the program's
-// connection): nothing can be shown any more and Xlib lets the program go
-// no further, so the ordinary exit cannot run. What it would leave is left
-// here: the files the game was writing put in place whole, the included
-// files marked for removal and the temporary folder removed.
-static void LeaveAfterLostDisplay() {
+// What the ordinary exit leaves when it cannot run: the display server is
+// gone (it ended, or dropped the program's connection: nothing can be shown
+// any more and Xlib lets the program go no further), or the end was forced
+// (the exit asked for did not come in time, or was asked for twice). The
+// files the game was writing are put in place whole, the included files
+// marked for removal removed and the temporary folder removed.
+static void LeaveWhatTheExitWouldLeave() {
   CloseAllFiles();
   RemoveIncludedFiles();
   RemoveTempFolder();
@@ -170,7 +171,8 @@ int RunApplication(int argc, char** argv) {
   // order fixes their ids.
   platform::IgnoreFileSizeSignal();
   platform::InstallTerminationHandlers();
-  platform::SetDisplayLostAction(LeaveAfterLostDisplay);
+  platform::SetForcedEndAction(LeaveWhatTheExitWouldLeave, g_application.title.c_str());
+  platform::SetDisplayLostAction(LeaveWhatTheExitWouldLeave);
   InstallGameScriptHost();
   InstallPlugs();
   SetJoystickReader(platform::ReadJoystick);
@@ -184,8 +186,11 @@ int RunApplication(int argc, char** argv) {
     ShowMessage("Cannot open the game's folder: in secure mode the game runs only there.");
     g_application.Terminate(1);
   } else if (!platform::WindowSystemInit()) {
-    // Without a display the game would run where nobody sees it.
-    ShowMessage("Cannot open the game window: " + platform::WindowLastError());
+    // Without a display the game would run where nobody sees it. The reason
+    // goes to standard error only: a box could only be shown on a display
+    // that did answer after all, and would hold the failed start open until
+    // somebody clicked it.
+    platform::WriteMessageToStandardError("", "Cannot open the game window: " + platform::WindowLastError());
     g_application.Terminate(1);
   } else {
     g_runner_form.FormCreate();

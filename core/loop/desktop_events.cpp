@@ -1,6 +1,8 @@
 #include "core/loop/desktop_events.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "core/loop/game_window.h"
 #include "core/loop/input_state.h"
@@ -26,6 +28,13 @@ struct DesktopEventsState {
   // Keys taken out of the queue for the next step (kStepKeyLimit); the step
   // loop begins the count before it uses it, so no fresh start resets it.
   int32_t next_step_keys = 0;
+  // When each key went down, among those taken for the next step (0: none);
+  // the keys set, to clear them when the next step's count begins.
+  std::array<uint32_t, 256> pressed_at{};
+  std::vector<int32_t> pressed_keys;
+  // A key's release held back for the step after its press (see below).
+  platform::WindowEvent held_release;
+  bool release_held = false;
 };
 DesktopEventsState g_desktop;
 
@@ -114,12 +123,50 @@ int32_t KeysIn(const WindowEvent& e) {
   return 0;
 }
 
+// Releases that came this long after their key's press were held down
+// through at least a step as the player pressed them: a step that takes
+// both from the queue (a backlog after a stall) must not make them a tap.
+constexpr uint32_t kHeldMillis = 30;
+
+bool IsKeyCode(int32_t key) { return key > 0 && key < 256; }
+
+// Whether this release ends a key held since a press taken for the same
+// step, the two far enough apart to have reached different steps had the
+// game kept up.
+bool ReleasesAKeyHeldThisStep(const WindowEvent& e) {
+  if (e.kind != WindowEventKind::kKeyUp || !IsKeyCode(e.key)) return false;
+  const uint32_t pressed = g_desktop.pressed_at[size_t(e.key)];
+  return pressed != 0 && e.time_ms - pressed >= kHeldMillis;
+}
+
+void NotePressedForNextStep(const WindowEvent& e) {
+  if (e.kind != WindowEventKind::kKeyDown || !IsKeyCode(e.key)) return;
+  uint32_t& at = g_desktop.pressed_at[size_t(e.key)];
+  if (at == 0) g_desktop.pressed_keys.push_back(e.key);
+  at = std::max<uint32_t>(e.time_ms, 1);
+}
+
 // One pass over the queue, every event to whoever it belongs to; for the
-// next step, only until that step has its keys.
+// next step, only until that step has its keys, or up to the release of a
+// key held since that step's take began (the release, and all after it, go
+// to the step after: the game sees the key held for a step at least).
 void RouteQueuedEvents(bool for_next_step) {
+  if (g_desktop.release_held && !(for_next_step && g_desktop.next_step_keys >= kStepKeyLimit)) {
+    g_desktop.release_held = false;
+    RouteDesktopEvent(g_desktop.held_release);
+  }
   WindowEvent e;
   while (!(for_next_step && g_desktop.next_step_keys >= kStepKeyLimit) && platform::PollWindowEvent(e)) {
-    if (for_next_step) g_desktop.next_step_keys += KeysIn(e);
+    if (for_next_step) {
+      if (ReleasesAKeyHeldThisStep(e)) {
+        g_desktop.held_release = e;
+        g_desktop.release_held = true;
+        g_desktop.next_step_keys = kStepKeyLimit;
+        break;
+      }
+      NotePressedForNextStep(e);
+      g_desktop.next_step_keys += KeysIn(e);
+    }
     RouteDesktopEvent(e);
   }
   ui::TickModelessWindows();
@@ -166,7 +213,11 @@ void ProcessMessages() { ProcessMessagesFor(false); }
 
 void WaitMicroseconds(int64_t duration) { WaitProcessing(duration, false); }
 
-void StartNextStepKeys() { g_desktop.next_step_keys = 0; }
+void StartNextStepKeys() {
+  g_desktop.next_step_keys = 0;
+  for (const int32_t key : g_desktop.pressed_keys) g_desktop.pressed_at[size_t(key)] = 0;
+  g_desktop.pressed_keys.clear();
+}
 
 void ProcessMessagesForNextStep() { ProcessMessagesFor(true); }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <vector>
 
@@ -135,3 +136,52 @@ bool DestroyedFromOutsideNow(DestroyWatch& watch) {
 }
 
 }  // namespace platform
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// SDL asks the server about a window in loops that wait for the window to
+// settle after a change (its border taken off or put back for a switch to
+// or from full screen, a move), and uses what a question answered without
+// looking at whether it was answered. Another program may destroy the
+// window while such a loop runs: a wait for the window to show again would
+// never end, the game stuck in it with no window, and a window's parent
+// never given would be asked about by whatever number it held, an error
+// about no window of the program's at all. So the program's own definitions
+// of these two calls stand in for Xlib's (libSDL2 links them by name; the
+// executable's definitions come first): each asks Xlib, and when a window of
+// the program's own no longer exists, the answer still says failure, with
+// what it leaves filled in as for a shown top-level window, so that the
+// loops end quietly. The destroy notice that follows ends the game as usual.
+namespace {
+template <class Call>
+Call XlibCall(const char* name) {
+  return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" Status XGetWindowAttributes(Display* display, Window window, XWindowAttributes* attributes) {
+  using Call = Status (*)(Display*, Window, XWindowAttributes*);
+  static const Call xlib = XlibCall<Call>("XGetWindowAttributes");
+  if (xlib == nullptr) return 0;
+  const Status answered = xlib(display, window, attributes);
+  if (answered == 0 && attributes != nullptr && platform::IsOwnWindow(window)) {
+    *attributes = XWindowAttributes{};
+    attributes->map_state = IsViewable;
+  }
+  return answered;
+}
+
+extern "C" Status XQueryTree(Display* display, Window window, Window* root, Window* parent, Window** children,
+                             unsigned int* count) {
+  using Call = Status (*)(Display*, Window, Window*, Window*, Window**, unsigned int*);
+  static const Call xlib = XlibCall<Call>("XQueryTree");
+  if (xlib == nullptr) return 0;
+  const Status answered = xlib(display, window, root, parent, children, count);
+  if (answered == 0 && platform::IsOwnWindow(window) && root != nullptr && parent != nullptr &&
+      children != nullptr && count != nullptr) {
+    *root = *parent = DefaultRootWindow(display);
+    *children = nullptr;
+    *count = 0;
+  }
+  return answered;
+}
+#endif

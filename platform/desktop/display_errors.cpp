@@ -142,6 +142,8 @@ void NoteOwnWindow(uint64_t window, OwnWindow state) {
   }
 }
 
+bool IsOwnWindow(uint64_t window) { return window != 0 && SlotOf(window) != nullptr; }
+
 void SetDisplayLostAction(DisplayLostAction action) { g_display_errors.lost_action = action; }
 
 }  // namespace platform

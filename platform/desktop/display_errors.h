@@ -31,6 +31,8 @@ uint64_t DisplayErrorsCaught();
 // left for the windows still open.
 enum class OwnWindow : uint8_t { kOpen, kGone, kClosed };
 void NoteOwnWindow(uint64_t window, OwnWindow state);
+// Whether the window is one of the program's own, open or gone.
+bool IsOwnWindow(uint64_t window);
 
 // The connection to the display server was lost (the server ended, or
 // dropped the program's connection). Xlib cannot go on without it and ends

@@ -57,6 +57,7 @@ void TranslateWindowChange(const SDL_WindowEvent& w, WindowEvent& out) {
 
 int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
   out = WindowEvent{};
+  out.time_ms = e.common.timestamp;
   int32_t pressed = 0;
   switch (e.type) {
     case SDL_KEYDOWN:

@@ -46,6 +46,11 @@ struct WindowEvent {
   int32_t clicks = 0;
   int32_t wheel = 0;
   int32_t width = 0, height = 0;
+  // When the event reached the program's queue, in milliseconds of a clock
+  // that only ever goes forward: events that waited elsewhere (in the
+  // connection to the display server, while nobody took any) share the time
+  // they were fetched at.
+  uint32_t time_ms = 0;
 };
 
 }  // namespace platform

@@ -1,16 +1,20 @@
 #include "platform/process/termination.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <semaphore.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <unordered_map>
 
@@ -26,28 +30,40 @@ constexpr std::chrono::nanoseconds kTick = std::chrono::milliseconds(100);
 // The most one tick may count: a longer tick means the whole program stood
 // stopped (SIGSTOP, a suspended machine), which is not the program's time.
 constexpr std::chrono::nanoseconds kLongestTick = std::chrono::seconds(1);
+// How long a forced end may spend on what it leaves whole before the
+// program ends all the same.
+constexpr unsigned kForcedEndSeconds = 3;
+// How long a forced end waits for the game's thread to be held.
+constexpr std::chrono::milliseconds kHoldWait{1000};
 
-// Written by the signal handlers, read by the loops: lock-free by design.
-std::atomic<int>& RequestedSignal() {
-  static std::atomic<int> signal_number{0};
-  return signal_number;
+enum class ForceReason { kGraceSpent, kAskedTwice };
+
+// Written by the signal handlers and read by the loops and the grace
+// thread: lock-free by design. Set once, at installation, before any
+// request can come: the grace, the game's thread and the forced-end action.
+struct TerminationState {
+  std::atomic<int> requested_signal{0};  // the first request's signal
+  std::atomic<int> signals_received{0};  // requests from outside so far
+  std::atomic<int> forcing_signal{0};    // the signal a forced end ends by; 0: none underway
+  std::atomic<bool> asked_twice{false};
+  std::atomic<bool> grace_kept{false};   // the grace thread runs: a request before that has none
+  std::atomic<bool> game_thread_held{false};
+  std::chrono::nanoseconds grace = kGrace;
+  pthread_t game_thread{};
+  bool game_thread_known = false;
+  std::atomic<ForcedEndAction> action{nullptr};
+  char program_name[128] = "";
+  // Posted by the first request and again by a second one (sem_post may be
+  // called from a signal handler); the grace thread waits on it.
+  sem_t wake;
+};
+TerminationState& State() {
+  static TerminationState state;
+  return state;
 }
 
-// Posted once by the first request (sem_post may be called from a signal
-// handler); the grace thread waits on it.
-sem_t& GraceStart() {
-  static sem_t start;
-  return start;
-}
-
-// Whether the grace thread runs: a request before that has no grace.
-std::atomic<bool>& GraceKept() {
-  static std::atomic<bool> kept{false};
-  return kept;
-}
-
-void StartGrace() {
-  if (GraceKept().load()) sem_post(&GraceStart());
+void WakeGraceThread() {
+  if (State().grace_kept.load()) sem_post(&State().wake);
 }
 
 // Ends the program as the signal's default action does (the status tells
@@ -101,34 +117,124 @@ std::chrono::nanoseconds LongestWaitBetween(const std::unordered_map<long, std::
   return std::chrono::nanoseconds(longest);
 }
 
+// Writes the forced end's one line, with write(2): the game's thread may be
+// held inside the standard streams.
+void SayWhyEnded(ForceReason why) {
+  const TerminationState& st = State();
+  char line[320];
+  int n = 0;
+  const char* name = st.program_name;
+  const char* colon = name[0] != '\0' ? ": " : "";
+  if (why == ForceReason::kAskedTwice) {
+    n = std::snprintf(line, sizeof line, "%s%sasked a second time to end; the game was ended by force\n", name,
+                      colon);
+  } else {
+    const double seconds = std::chrono::duration<double>(st.grace).count();
+    n = std::snprintf(line, sizeof line,
+                      "%s%sthe game did not end within %g seconds of being asked to; it was ended by force\n",
+                      name, colon, seconds);
+  }
+  if (n > 0) (void)!write(STDERR_FILENO, line, std::min<size_t>(size_t(n), sizeof line - 1));
+}
+
+// The game's thread stops where it is, in this handler, until the program
+// ends: what it was doing cannot change the files the forced end puts in
+// place. A request that comes meanwhile still reaches it.
+void HoldHere(int) {
+  State().game_thread_held.store(true);
+  for (;;) pause();
+}
+
+// Holds the game's thread, waiting a moment for it; a thread that does not
+// answer (it ended, or blocks the signal) is left as it is.
+void HoldGameThread() {
+  TerminationState& st = State();
+  if (!st.game_thread_known || pthread_equal(st.game_thread, pthread_self())) return;
+  struct sigaction hold {};
+  hold.sa_handler = HoldHere;
+  sigemptyset(&hold.sa_mask);
+  sigaction(SIGURG, &hold, nullptr);
+  if (pthread_kill(st.game_thread, SIGURG) != 0) return;
+  const auto until = Clock::now() + kHoldWait;
+  while (!st.game_thread_held.load() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Ends the program should the forced end's action not finish in time.
+void OnForcedEndTooLong(int) { EndByDefaultAction(State().forcing_signal.load()); }
+
+[[noreturn]] void ForceEnd(ForceReason why, int sig) {
+  TerminationState& st = State();
+  st.forcing_signal.store(sig);
+  SayWhyEnded(why);
+  struct sigaction too_long {};
+  too_long.sa_handler = OnForcedEndTooLong;
+  sigemptyset(&too_long.sa_mask);
+  sigaction(SIGALRM, &too_long, nullptr);
+  alarm(kForcedEndSeconds);
+  HoldGameThread();
+  if (const ForcedEndAction action = st.action.load()) action();
+  EndByDefaultAction(sig);
+}
+
+// The signal a forced end ends by: the first request's, or SIGTERM for the
+// program's own.
+int RequestSignal() {
+  const int sig = State().requested_signal.load();
+  return sig != 0 ? sig : SIGTERM;
+}
+
+// Sleeps one tick, or less when a second request wakes the thread.
+void SleepTick() {
+  timespec until{};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  const auto tick = std::chrono::duration_cast<std::chrono::nanoseconds>(kTick).count();
+  until.tv_nsec += long(tick % 1000000000);
+  until.tv_sec += time_t(tick / 1000000000) + until.tv_nsec / 1000000000;
+  until.tv_nsec %= 1000000000;
+  while (sem_clockwait(&State().wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
+  }
+}
+
 // Counts the grace in ticks of wall time less the time the machine kept the
-// program's threads waiting, and ends the program when it is spent.
+// program's threads waiting, and forces the end when it is spent or when a
+// second request comes.
 [[noreturn]] void KeepGrace() {
-  while (sem_wait(&GraceStart()) != 0) {
+  TerminationState& st = State();
+  while (sem_wait(&st.wake) != 0) {
   }
   std::chrono::nanoseconds counted{0};
   Clock::time_point last = Clock::now();
   auto waits = RunQueueWaits();
   for (;;) {
-    std::this_thread::sleep_for(kTick);
+    SleepTick();
+    if (st.asked_twice.load()) ForceEnd(ForceReason::kAskedTwice, RequestSignal());
     const Clock::time_point now = Clock::now();
     auto now_waits = RunQueueWaits();
     const auto wall = std::min<std::chrono::nanoseconds>(now - last, kLongestTick);
     const auto held_up = LongestWaitBetween(waits, now_waits);
     if (wall > held_up) counted += wall - held_up;
-    if (counted >= kGrace) {
-      const int sig = RequestedSignal().load();
-      EndByDefaultAction(sig != 0 ? sig : SIGTERM);
-    }
+    if (counted >= st.grace) ForceEnd(ForceReason::kGraceSpent, RequestSignal());
     last = now;
     waits = std::move(now_waits);
   }
 }
 
 void OnTerminationSignal(int sig) {
+  TerminationState& st = State();
+  const int received = ++st.signals_received;
   int none = 0;
-  if (!RequestedSignal().compare_exchange_strong(none, sig)) EndByDefaultAction(sig);  // asked twice
-  StartGrace();
+  if (st.requested_signal.compare_exchange_strong(none, sig)) {
+    WakeGraceThread();
+    return;
+  }
+  // The program's own request (its window destroyed) came first: this is
+  // the first from outside, and the grace already runs.
+  if (received < 2) return;
+  // Asked twice: the grace thread forces the end; asked again while it does,
+  // or with no grace thread, the program ends at once.
+  if (st.forcing_signal.load() != 0 || !st.grace_kept.load() || st.asked_twice.exchange(true))
+    EndByDefaultAction(sig);
+  sem_post(&st.wake);
 }
 
 void Install(int sig, void (*handler)(int)) {
@@ -140,11 +246,48 @@ void Install(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
+// The program's process id at the last fork: a child checks it against its
+// parent's.
+pid_t& ForkingProcess() {
+  static pid_t pid = 0;
+  return pid;
+}
+
+void BeforeFork() { ForkingProcess() = getpid(); }
+
+// In a child forked without a new program (SDL shows its message boxes from
+// one): the requests end it as usual (the handlers above would only set a
+// flag that nothing there looks at), and it ends with the program instead
+// of waiting on, orphaned, for a click on a box nobody sees.
+void InForkedChild() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTERM, &dfl, nullptr);
+  sigaction(SIGINT, &dfl, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != ForkingProcess()) raise(SIGTERM);  // the program ended before this line
+}
+
+// The grace a test may set (VANTREL_GRACE_MS); the default otherwise.
+std::chrono::nanoseconds GraceFromEnvironment() {
+  const char* text = std::getenv("VANTREL_GRACE_MS");
+  if (text == nullptr || *text == '\0') return kGrace;
+  char* end = nullptr;
+  const long long ms = std::strtoll(text, &end, 10);
+  if (end == nullptr || *end != '\0' || ms < 0) return kGrace;
+  return std::chrono::milliseconds(ms);
+}
+
 }  // namespace
 
 void InstallTerminationHandlers() {
   static const bool started = [] {
-    sem_init(&GraceStart(), 0, 0);
+    TerminationState& st = State();
+    st.grace = GraceFromEnvironment();
+    st.game_thread = pthread_self();
+    st.game_thread_known = true;
+    sem_init(&st.wake, 0, 0);
     // The thread sleeps on the semaphore until a request; it is never
     // joined, since the program may end while it counts. It blocks the
     // requests (a thread inherits its maker's mask): they go to the threads
@@ -156,7 +299,8 @@ void InstallTerminationHandlers() {
     pthread_sigmask(SIG_BLOCK, &requests, &before);
     std::thread(KeepGrace).detach();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    GraceKept().store(true);
+    st.grace_kept.store(true);
+    pthread_atfork(BeforeFork, nullptr, InForkedChild);
     return true;
   }();
   (void)started;
@@ -168,11 +312,17 @@ void InstallTerminationHandlers() {
   Install(SIGPIPE, SIG_IGN);
 }
 
-bool TerminationRequested() { return RequestedSignal().load(std::memory_order_relaxed) != 0; }
+void SetForcedEndAction(ForcedEndAction action, const char* program_name) {
+  TerminationState& st = State();
+  std::snprintf(st.program_name, sizeof st.program_name, "%s", program_name != nullptr ? program_name : "");
+  st.action.store(action);
+}
+
+bool TerminationRequested() { return State().requested_signal.load(std::memory_order_relaxed) != 0; }
 
 void RequestTermination() {
   int none = 0;
-  if (RequestedSignal().compare_exchange_strong(none, SIGTERM)) StartGrace();
+  if (State().requested_signal.compare_exchange_strong(none, SIGTERM)) WakeGraceThread();
 }
 
 }  // namespace platform

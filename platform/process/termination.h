@@ -21,11 +21,22 @@ namespace platform {
 // before the video and event subsystems start: SDL then leaves these signals
 // alone (it turns them into close requests of the windows otherwise, which a
 // game or an open dialog may ignore).
+// A child the program forks without starting a new program in it (SDL
+// shows its message boxes from one) is ended by these signals as usual, and
+// ends when the program does. The thread that calls it is the one held during a forced end (the game's).
+// VANTREL_GRACE_MS, a test setting, gives the grace in milliseconds instead.
 void InstallTerminationHandlers();
 
 // Whether SIGTERM or SIGINT has arrived since the handlers were installed,
 // or the program asked itself to end.
 bool TerminationRequested();
+
+// What a forced end does before the program goes (see above), and the
+// program's name its line begins with. The action runs on another thread
+// than the game's, which is held meanwhile: it must not touch the display,
+// nor wait on anything the game's thread may hold.
+using ForcedEndAction = void (*)();
+void SetForcedEndAction(ForcedEndAction action, const char* program_name);
 
 // Asks the program to end as SIGTERM does, with the same grace (the game
 // window destroyed by another program); nothing when already asked.

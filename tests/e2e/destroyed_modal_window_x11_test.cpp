@@ -99,7 +99,7 @@ class DestroyedBox : public PackedGame {
   void SetUp() override {
     PackedGame::SetUp();
     if (!MissingXServer().empty() || FindProgram("xdotool").empty())
-      GTEST_SKIP() << "Xvfb and xdotool are needed for windows on a real X server";
+      SKIP_FOR_WANT_OF("Xvfb and xdotool are needed for windows on a real X server");
   }
 };
 

@@ -81,7 +81,7 @@ TEST(DestroyedWindowDisplayMode, NoRequestReachesTheDeadWindow) {
     RunInsideXvfb();
     return;
   }
-  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is needed to destroy a window from outside";
+  if (FindProgram("xdotool").empty()) SKIP_FOR_WANT_OF("xdotool is needed to destroy a window from outside");
   ExpectPassInsideXvfb("DestroyedWindowDisplayMode.NoRequestReachesTheDeadWindow", kChildFlag,
                        std::string(TEST_BUILD_DIR) + "/destroyed_window_mode_x11");
 }

@@ -99,7 +99,7 @@ TEST_F(ErrorExit, ADisplayServerThatDoesNotAnswerEndsTheStart) {
 // On a real display a scripted run that asks for its messages on standard
 // error never waits on the error window.
 TEST_F(ErrorExit, MessagesOnStandardErrorNeverWaitOnTheErrorWindowOfARealDisplay) {
-  if (!MissingXServer().empty()) GTEST_SKIP() << "Xvfb is needed for the real-display run";
+  if (!MissingXServer().empty()) SKIP_FOR_WANT_OF("Xvfb is needed for the real-display run");
   launcher_ = {"/bin/sh", "-c", XvfbScript("exec \"$1\"", dir_.string()), "sh"};
   GameDesc game = GameCreating(kUnknownVariable);
   const platform::RChildResult r = Run(game, {"SDL_VIDEODRIVER=x11"});
@@ -112,7 +112,7 @@ TEST_F(ErrorExit, MessagesOnStandardErrorNeverWaitOnTheErrorWindowOfARealDisplay
 // its default button (Abort) ends the game with status 1.
 TEST_F(ErrorExit, APushedAbortOnARealDisplayEndsWithStatusOne) {
   if (!MissingXServer().empty() || FindProgram("xdotool").empty())
-    GTEST_SKIP() << "Xvfb and xdotool are needed to press Abort";
+    SKIP_FOR_WANT_OF("Xvfb and xdotool are needed to press Abort");
   const std::string press =
       "\"$1\" & pid=$!; "
       "for i in $(seq 3000); do "

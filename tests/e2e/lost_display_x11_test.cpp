@@ -42,7 +42,7 @@ class LostDisplay : public PackedGame {
   void SetUp() override {
     PackedGame::SetUp();
     if (!MissingXServer().empty() || FindProgram("xdotool").empty())
-      GTEST_SKIP() << "Xvfb and xdotool are needed for a window on a real X server";
+      SKIP_FOR_WANT_OF("Xvfb and xdotool are needed for a window on a real X server");
   }
 };
 

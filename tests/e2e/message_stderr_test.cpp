@@ -69,7 +69,7 @@ TEST_F(MessagesOnStandardError, AWindowWithNobodyToReadItWritesThereToo) {
 // limit is generous: on a machine with every core busy the sanitized game
 // alone has taken over a minute.
 TEST_F(MessagesOnStandardError, NoWindowWaitsOnARealDisplay) {
-  if (!MissingXServer().empty()) GTEST_SKIP() << "Xvfb is needed for the real-display run";
+  if (!MissingXServer().empty()) SKIP_FOR_WANT_OF("Xvfb is needed for the real-display run");
   launcher_ = {"/bin/sh", "-c", XvfbScript("exec timeout 300 \"$1\"", dir_.string()), "sh"};
   run_timeout_ms_ = 330000;
   ExpectMessagesOnStandardError(Run(MessageGame(), {"SDL_VIDEODRIVER=x11"}));

@@ -76,7 +76,7 @@ class ModalWindowsOnX : public PackedGame {
   void SetUp() override {
     PackedGame::SetUp();
     if (!MissingXServer().empty() || FindProgram("xdotool").empty() || FindProgram("xprop").empty())
-      GTEST_SKIP() << "Xvfb, xdotool and xprop are needed for windows on a real X server";
+      SKIP_FOR_WANT_OF("Xvfb, xdotool and xprop are needed for windows on a real X server");
   }
   // Runs the game on a private X server; `script` runs beside it, with the
   // game started as $pid and the game's folder as the current one.

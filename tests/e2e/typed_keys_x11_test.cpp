@@ -95,7 +95,7 @@ class TypedKeys : public PackedGame {
   void SetUp() override {
     PackedGame::SetUp();
     if (!MissingXServer().empty() || FindProgram("xdotool").empty())
-      GTEST_SKIP() << "Xvfb and xdotool are needed for a window on a real X server";
+      SKIP_FOR_WANT_OF("Xvfb and xdotool are needed for a window on a real X server");
   }
 };
 

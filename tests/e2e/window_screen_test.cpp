@@ -8,6 +8,7 @@
 #include "core/world/room.h"
 #include "graphics/bitmap.h"
 #include "tests/support/fixtures/e2e_game.h"
+#include "tests/support/x11_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -141,7 +142,7 @@ class GameOnScreen : public PackedGameRun {
 constexpr const char* kNoX = "Xvfb, xwd and xwininfo (packages xvfb, x11-apps and x11-utils) are needed for real-window tests";
 
 TEST_F(GameOnScreen, XServerShowsTheRoomTheRunnerDraws) {
-  if (!HaveX()) GTEST_SKIP() << kNoX;
+  if (!HaveX()) SKIP_FOR_WANT_OF(kNoX);
   TBitmap32 window;
   ASSERT_NO_FATAL_FAILURE(ShootWindow(RoomGame(), window));
   window.SaveToFile(std::string(TEST_BUILD_DIR) + "/e2e_window.png");  // to look at
@@ -149,7 +150,7 @@ TEST_F(GameOnScreen, XServerShowsTheRoomTheRunnerDraws) {
 }
 
 TEST_F(GameOnScreen, RegionScaleOfTheSettingsEnlargesTheWindow) {
-  if (!HaveX()) GTEST_SKIP() << kNoX;
+  if (!HaveX()) SKIP_FOR_WANT_OF(kNoX);
   GameDesc game = RoomGame();
   game.settings.scaling = 200;
   TBitmap32 window;

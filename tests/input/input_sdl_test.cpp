@@ -41,8 +41,14 @@ class SdlInputTest : public ::testing::Test {
 
   CCloseButtonWatch close_button_;
 
+  // Queued as the desktop would have fetched it at `time_ms` (pushing would
+  // stamp it with the time of the push, which a busy machine spreads out).
+  static void Queue(SDL_Event& e, Uint32 time_ms) {
+    e.common.timestamp = time_ms;
+    ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1);
+  }
   static void PushKey(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
-                      Uint16 mod = KMOD_NONE, Uint32 window = 0) {
+                      Uint16 mod = KMOD_NONE, Uint32 window = 0, Uint32 time_ms = 1000) {
     SDL_Event e{};
     e.type = type;
     e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -50,13 +56,13 @@ class SdlInputTest : public ::testing::Test {
     e.key.keysym.scancode = scancode;
     e.key.keysym.mod = mod;
     e.key.windowID = window;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Queue(e, time_ms);
   }
   static void PushText(const std::string& utf8) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
     std::strncpy(e.text.text, utf8.c_str(), sizeof(e.text.text) - 1);
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Queue(e, 1000);
   }
   static void PushButton(Uint32 type, Uint8 button) {
     SDL_Event e{};
@@ -500,6 +506,70 @@ TEST_F(SdlInputTest, TheStepLoopTakesAStepsKeysAndLeavesTheRestQueuedInOrder) {
   DisconnectGameWindow();
   // The letters' counts for the direct query start anew for the tests after.
   for (int32_t key = 'A'; key <= 'Z'; ++key) QueryKeyDirect(key);
+}
+
+// Text an input method commits comes as one event of several characters;
+// each character counts toward the step's keys, so a step never takes more
+// text than keyboard_string holds.
+TEST_F(SdlInputTest, EachCharacterOfATextEventCountsTowardTheStepsKeys) {
+  constexpr int kEvents = 300;
+  const std::string word = "abcd";
+  for (int i = 0; i < kEvents; ++i) PushText(word);
+  ConnectGameWindow(0);
+  g_input = InputState();
+  std::vector<size_t> typed_a_step;
+  std::string received;
+  for (int step = 0; step < 4 && platform::WindowEventsPending(); ++step) {
+    StartNextStepKeys();
+    ProcessMessagesForNextStep();
+    typed_a_step.push_back(GetKeyboardString().size());
+    received += GetKeyboardString();
+    SetKeyboardString("");
+  }
+  DisconnectGameWindow();
+  const size_t all = kEvents * word.size();
+  EXPECT_EQ(typed_a_step, (std::vector<size_t>{kStepKeyLimit, kStepKeyLimit, all - 2 * kStepKeyLimit}));
+  EXPECT_EQ(received.size(), all);
+}
+
+// A key pressed and released while the game could not take them (a stall,
+// or a backlog of keys that piled up in one) reaches the step loop with its
+// release right behind: a release that came a while after the press goes to
+// the step after, so the game sees the key held; a tap (the two together)
+// stays one step's press and release, as does a burst of typed keys.
+TEST_F(SdlInputTest, AKeyHeldThroughAStallIsHeldForAStep) {
+  struct Case {
+    const char* what;
+    Uint32 released_after_ms;
+    bool held_in_first_step;
+  } const cases[] = {
+      {"held two seconds", 2000, true},
+      {"held a step's time", 40, true},
+      {"tapped", 5, false},
+  };
+  ConnectGameWindow(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_input = InputState();
+    PushKey(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, 0, 5000);
+    PushKey(SDL_KEYUP, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, 0, 5000 + c.released_after_ms);
+    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);  // behind the release, in its step
+    StartNextStepKeys();
+    ProcessMessagesForNextStep();
+    EXPECT_TRUE(IsKeyPressed(32));
+    EXPECT_EQ(IsKeyDown(32), c.held_in_first_step);
+    EXPECT_EQ(IsKeyReleased(32), !c.held_in_first_step);
+    EXPECT_EQ(IsMouseButtonPressed(1), !c.held_in_first_step) << "nothing overtakes the release";
+    ResetStepInput();
+    StartNextStepKeys();
+    ProcessMessagesForNextStep();
+    EXPECT_FALSE(IsKeyDown(32));
+    EXPECT_EQ(IsKeyReleased(32), c.held_in_first_step);
+    EXPECT_EQ(IsMouseButtonPressed(1), c.held_in_first_step);
+    ResetStepInput();
+  }
+  DisconnectGameWindow();
+  QueryKeyDirect(32);
 }
 
 TEST_F(SdlInputTest, OneCloseClickAsksOnce) {

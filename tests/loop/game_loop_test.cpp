@@ -3,6 +3,8 @@
 // instances and the pacing at the room's speed on a fake clock.
 #include "tests/support/fixtures/loop_fixture.h"
 
+#include <SDL.h>
+
 #include "core/loop/input_state.h"
 #include "core/resources/object_table.h"
 #include "core/world/room.h"
@@ -11,6 +13,7 @@
 #include "core/loop/score_state.h"
 #include "core/loop/game_loop.h"
 #include "core/loop/step_input_events.h"
+#include "core/loop/desktop_events.h"
 
 namespace looptest {
 namespace {
@@ -149,6 +152,48 @@ TEST_F(GameLoop, AlarmsTimeLinesAndKeysAcrossSteps) {
   EXPECT_EQ(keyboard[3].second, 0);
   EXPECT_EQ(keyboard[4].second, 1);
   EXPECT_EQ(keyboard[5].second, 1);
+}
+
+// Keys that piled up (more than one step takes: a key-down and its
+// character count one each) reach the game through the loop's own message
+// processing over the following steps, every character in order: each step
+// begins its count of keys afresh.
+TEST_F(GameLoop, KeysBeyondOneStepsShareReachTheGameInTheStepsAfter) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  ObjectBuilder b;
+  b.On(kCreate, 0, Code("global.typed = \"\""));
+  b.On(kStep, 0, Code("global.typed += keyboard_string; keyboard_string = \"\""));
+  AddObject("obj", b);
+  Place(AddRoom("r"), 0, 10, 10);
+  const int keys = kStepKeyLimit + 88;  // three steps' share
+  std::string sent;
+  // Queued as fetched together (pushing would stamp each with its own time).
+  auto queue = [](SDL_Event e) {
+    e.common.timestamp = 1000;
+    SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0);
+  };
+  for (int i = 0; i < keys; ++i) {
+    const char letter = char('a' + i % 26);
+    sent += letter;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_a + i % 26;
+    queue(e);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.text[0] = letter;
+    queue(text);
+    e.type = SDL_KEYUP;
+    queue(e);
+  }
+  SetTestMessagePump(nullptr);
+  ConnectGameWindow(0);
+  Play(6);
+  DisconnectGameWindow();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  EXPECT_EQ(GlobalText("typed"), sent);
 }
 
 TEST_F(GameLoop, MomentsRunInTheStepTheirPositionIsPassed) {

@@ -1,6 +1,6 @@
 // A request to end the program (SIGTERM, SIGINT, the game window destroyed)
 // gives the ordinary exit ten seconds of the program's own time before the
-// end is forced. Each case runs in a child process of its own, which the
+// end is forced; a child forked from the program ends with it. Each case runs in a child process of its own, which the
 // grace may end.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -160,6 +160,49 @@ TEST(TerminationGrace, TimeStoppedIsNotCounted) {
   kill(pid, SIGCONT);
   const int status = WaitFor(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+}
+
+// Whether a process that is not our child has ended: it is gone, or a
+// zombie its new parent has not reaped yet; waits up to five minutes.
+bool EndsSoon(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 3000; ++i) {
+    std::ifstream in(stat);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    if (!in || paren == std::string::npos || text.compare(paren, 3, ") Z") == 0) return true;
+    usleep(100000);
+  }
+  kill(pid, SIGKILL);
+  return false;
+}
+
+// A child the program forks without a new program in it (SDL shows its
+// message boxes from one, which wait for a click): a SIGTERM ends it, and so
+// does the end of the program, even by SIGKILL.
+TEST(ForkedChild, EndsByTheRequestAndWithTheProgram) {
+  for (const bool kill_program : {false, true}) {
+    SCOPED_TRACE(kill_program ? "the program killed" : "the child asked by SIGTERM");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t program = StartChild([&] {
+      if (fork() == 0) {
+        // Ready once the fork has returned here: the child's own set-up ran.
+        const pid_t self = getpid();
+        (void)!write(ready[1], &self, sizeof self);
+        for (;;) pause();
+      }
+      for (;;) pause();
+    });
+    pid_t child = 0;
+    ASSERT_EQ(read(ready[0], &child, sizeof child), ssize_t(sizeof child));
+    close(ready[0]);
+    close(ready[1]);
+    kill(kill_program ? program : child, kill_program ? SIGKILL : SIGTERM);
+    EXPECT_TRUE(EndsSoon(child));
+    kill(program, SIGKILL);
+    WaitFor(program);
+  }
 }
 
 // A write to a connection whose other end is gone (the X server that dropped

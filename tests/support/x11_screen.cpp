@@ -13,6 +13,13 @@
 #include "graphics/bitmap.h"
 #include "platform/process/process_capture.h"
 
+bool ToolsRequired() {
+  const char* ci = std::getenv("CI");
+  if (ci == nullptr) return false;
+  const std::string value = ci;
+  return !value.empty() && value != "0" && value != "false";
+}
+
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
@@ -131,7 +138,7 @@ constexpr const char* kChildFolderVariable = "X11_CHILD_FOLDER";
 
 void ExpectPassInsideXvfb(const std::string& test, const std::string& child_flag, const std::string& folder) {
   const std::string missing = MissingXServer();
-  if (!missing.empty()) GTEST_SKIP() << missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window";
+  if (!missing.empty()) SKIP_FOR_WANT_OF(missing << " not installed (packages xvfb, x11-apps, x11-utils): no real window");
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string own = folder + "/" + std::to_string(getpid());
   std::filesystem::remove_all(own);

@@ -6,6 +6,19 @@
 
 class TBitmap32;
 
+// Whether CI runs the tests (CI set, and neither 0 nor false): a test that
+// needs a program or a server then fails for want of it instead of being
+// skipped, since CI must run every test.
+bool ToolsRequired();
+
+// In a test or its SetUp: skips it for want of `what` (streamed text), or
+// fails it when CI runs the tests.
+#define SKIP_FOR_WANT_OF(what)                                          \
+  do {                                                                  \
+    if (ToolsRequired()) GTEST_FAIL() << what << " (required: CI is set)"; \
+    GTEST_SKIP() << what;                                               \
+  } while (0)
+
 // A program on the PATH; empty when there is none.
 std::string FindProgram(const std::string& name);
 
