@@ -177,7 +177,7 @@ TEST_F(SdlInputTest, TextBecomesWindows1252AndKeysTypeControlCharacters) {
   // each is still one typed character, '?'.
   PushText("h\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\xF0\x9F\x98\x80!");
   PumpGameEvents();
-  EXPECT_EQ(GetKeyboardString(), "h\xE9\x80??!");
+  EXPECT_EQ(GetKeyboardString(), "h\xE9\x80?" "?!");
   for (int i = 0; i < 4; ++i)  // repeats type again
     PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
   PumpGameEvents();

@@ -60,6 +60,17 @@ std::vector<std::string> Launcher(const std::string& signals) {
           "sh"};
 }
 
+// Waits until the game has taken the first SIGTERM (it is no longer pending
+// for the process): two signals of one kind sent before the first is taken
+// are one signal, so on a busy machine "0 s apart" could otherwise be a
+// single request.
+constexpr const char* kFirstRequestTaken =
+    "for i in $(seq 30000); do\n"
+    "  p=$(awk '/^ShdPnd/{print $2}' /proc/$pid/status 2> /dev/null)\n"
+    "  [ -z \"$p\" ] || [ $((0x$p & 0x4000)) -eq 0 ] && break\n"
+    "  sleep 0.01\n"
+    "done\n";
+
 class ForcedEnd : public PackedGame {
  protected:
   // What every forced end leaves, whatever forced it.
@@ -79,7 +90,7 @@ TEST_F(ForcedEnd, ASecondRequestEndsTheGameAtOnceAndLeavesNoTemporaryFolder) {
     SCOPED_TRACE(std::string("seconds apart: ") + apart);
     fs::remove(dir_ / "ready.txt");
     fs::remove(dir_ / "out.txt");
-    launcher_ = Launcher(std::string("kill -TERM $pid; sleep ") + apart + "; kill -TERM $pid");
+    launcher_ = Launcher(std::string("kill -TERM $pid\n") + kFirstRequestTaken + "sleep " + apart + "; kill -TERM $pid");
     const platform::RChildResult r =
         Run(GameWritingThen("while (true) {}", ""), {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
     ExpectLeftAsTheExitWould(r);
