@@ -43,6 +43,7 @@
 #include <set>
 
 #include "platform/time/mono_clock.h"
+#include "platform/net/link_room.h"
 #include "platform/net/net_links.h"
 #include "platform/net/session_protocol.h"
 
@@ -156,34 +157,6 @@ std::map<ENetHost*, CUdpService*>& Hosts() {
 }
 
 int InterceptDatagram(ENetHost* host, ENetEvent* event);
-
-// A link of those a host keeps room beside (in their handshake, or connected
-// and not joined), as that room sees it: since when it is there, and
-// whether it may be dropped for a new one.
-struct RLinkAge {
-  ENetPeer* peer;
-  int64_t since;
-  bool may_go;
-};
-
-// The link to drop so a new one has room: the oldest that may go of the
-// address holding the most, so a flood from a few addresses gives way before
-// anyone else does. Null when none may go.
-ENetPeer* OldestOfBusiestAddress(const std::vector<RLinkAge>& links) {
-  std::map<uint32_t, size_t> per_address;
-  for (const RLinkAge& l : links) ++per_address[l.peer->address.host];
-  const RLinkAge* pick = nullptr;
-  size_t most = 0;
-  for (const RLinkAge& l : links) {
-    if (!l.may_go) continue;
-    const size_t n = per_address[l.peer->address.host];
-    if (n > most || (n == most && l.since < pick->since)) {
-      most = n;
-      pick = &l;
-    }
-  }
-  return pick != nullptr ? pick->peer : nullptr;
-}
 
 // What a link holds of this end's sends. A packet counts from its send
 // until ENet has let go of it and of every packet sent on the link before it:
@@ -503,14 +476,16 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // together have theirs, the oldest of the address holding most is dropped
   // to make room.
   bool RefusesConnect(uint32_t address) {
-    const std::vector<RLinkAge> links = HalfOpenLinks();
+    std::vector<ENetPeer*> peers;
+    const std::vector<RLinkAge> links = HalfOpenLinks(peers);
     const auto from_address = std::count_if(links.begin(), links.end(),
-                                            [&](const RLinkAge& l) { return l.peer->address.host == address; });
+                                            [&](const RLinkAge& l) { return l.address == address; });
     if (size_t(from_address) >= kMaxHalfOpenPerAddress) return true;
     if (links.size() >= kMaxHalfOpen) {
-      if (ENetPeer* peer = OldestOfBusiestAddress(links)) {
-        half_open_.erase(peer);
-        enet_peer_reset(peer);
+      const ptrdiff_t pick = OldestOfBusiestAddress(links);
+      if (pick >= 0) {
+        half_open_.erase(peers[size_t(pick)]);
+        enet_peer_reset(peers[size_t(pick)]);
       }
     }
     return false;
@@ -522,13 +497,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   // The links in their handshake, each since it was first seen; one with no
   // record came in during this service call, the newest.
-  std::vector<RLinkAge> HalfOpenLinks() const {
+  std::vector<RLinkAge> HalfOpenLinks(std::vector<ENetPeer*>& peers) const {
     std::vector<RLinkAge> links;
     for (size_t i = 0; i < host_->peerCount; ++i) {
       ENetPeer* peer = &host_->peers[i];
       if (!IsHalfOpen(peer)) continue;
       auto known = half_open_.find(peer);
-      links.push_back({peer, known != half_open_.end() ? known->second.since : INT64_MAX, true});
+      links.push_back({peer->address.host, known != half_open_.end() ? known->second.since : INT64_MAX, true});
+      peers.push_back(peer);
     }
     return links;
   }
@@ -960,9 +936,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // A held join (a player coming back after a migration) stays; the
     // deadlines of the others follow their arrival.
     std::vector<RLinkAge> links;
-    for (const auto& [peer, link] : unjoined_) links.push_back({peer, link.deadline, !link.held});
-    ENetPeer* peer = OldestOfBusiestAddress(links);
-    if (peer == nullptr) return;
+    std::vector<ENetPeer*> peers;
+    for (const auto& [peer, link] : unjoined_) {
+      links.push_back({peer->address.host, link.deadline, !link.held});
+      peers.push_back(peer);
+    }
+    const ptrdiff_t pick = OldestOfBusiestAddress(links);
+    if (pick < 0) return;
+    ENetPeer* peer = peers[size_t(pick)];
     unjoined_.erase(peer);
     enet_peer_disconnect_now(peer, 0);
   }
