@@ -43,6 +43,7 @@
 #include <set>
 
 #include "platform/time/mono_clock.h"
+#include "platform/net/guaranteed_ledger.h"
 #include "platform/net/link_room.h"
 #include "platform/net/net_links.h"
 #include "platform/net/session_protocol.h"
@@ -341,22 +342,46 @@ class CUdpService : public CSessionService, protected CSessionSide {
     message.id = own_id_;
     message.to = to;
     message.data = std::move(bytes);
+    // A guaranteed message is kept until every receiver's game has taken
+    // it; a receiver with its window full makes the send fail.
+    std::vector<uint32_t> receivers;
+    if (guaranteed) {
+      receivers = ReceiversOf(to);
+      if (!sent_.Takes(receivers, size, players_.size() - 1)) return false;
+      message.seq = sent_.NextSeq();
+    }
+    bool sent = false;
     if (is_host_) {
-      const bool sent = Deliver(message, nullptr, guaranteed, true);
+      sent = Deliver(message, nullptr, guaranteed, true);
       enet_host_flush(host_);
       relayed_ = false;
-      return sent;
+    } else if (host_peer_ != nullptr) {
+      const std::vector<uint8_t> wire = EncodeControl(message);
+      sent = LinkTakes(host_peer_, wire.size()) && SendBytes(host_peer_, wire, guaranteed);
     }
-    if (host_peer_ == nullptr) return false;
-    const std::vector<uint8_t> wire = EncodeControl(message);
-    return LinkTakes(host_peer_, wire.size()) && SendBytes(host_peer_, wire, guaranteed);
+    if (sent && guaranteed) sent_.Add(to, std::move(receivers), std::move(message.data));
+    return sent;
+  }
+
+  // The players a message to `to` is for: the one, or every other.
+  std::vector<uint32_t> ReceiversOf(uint32_t to) const {
+    std::vector<uint32_t> receivers;
+    for (const RPlayerEntry& p : players_)
+      if (p.id != own_id_ && (to == 0 || p.id == to)) receivers.push_back(p.id);
+    return receivers;
   }
 
   bool Receive(RArrivedMessage& out) override {
     if (waiting_.empty()) return false;
-    out = std::move(waiting_.front());
+    RWaiting& next = waiting_.front();
+    waiting_bytes_ -= next.message.data.size();
+    if (next.seq != 0) {
+      arrivals_.Taken(next.message.sender, next.seq);
+      --sure_count_;
+      sure_bytes_ -= next.message.data.size();
+    }
+    out = std::move(next.message);
     waiting_.pop_front();
-    waiting_bytes_ -= out.data.size();
     return true;
   }
 
@@ -369,6 +394,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (host_ == nullptr) return;
     HandleInboxes();
     FinishRejoin();
+    SendAcks();
     RefuseStaleHeldJoins();
     // What this service handed on, and what ENet has room for now of the
     // links' queues, goes out together: one walk of ENet's queues rather than
@@ -558,6 +584,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     own_secret_ = {};
     outbox_.clear();
     outbox_bytes_ = 0;
+    sent_.Clear();
+    arrivals_.Clear();
     rejoin_deadline_ = 0;
     joining_ = false;
     is_host_ = false;
@@ -617,7 +645,44 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // has seen the old host's loss itself, however much later than this member.
   void FinishRejoin() {
     if (!joining_ || is_host_ || (!Joined() && !JoinFailed())) return;
-    if (!EndJoin()) EndedByHost();
+    if (!EndJoin()) {
+      EndedByHost();
+      return;
+    }
+    // What the old host may not have handed on goes again through the new
+    // one, in order, before anything new; receivers drop what they have.
+    for (const CSentLedger::REntry& entry : sent_.Unconfirmed()) SendNumbered(host_peer_, entry);
+    enet_host_flush(host_);
+  }
+
+  // Sends one of this end's kept guaranteed messages on the link again.
+  void SendNumbered(ENetPeer* peer, const CSentLedger::REntry& entry) {
+    RControl message;
+    message.type = EControl::kData;
+    message.id = own_id_;
+    message.to = entry.to;
+    message.seq = entry.seq;
+    message.data = entry.data;
+    SendBytes(peer, EncodeControl(message), true, false);
+  }
+
+  // Acknowledges to each sender what this end's game has taken of its
+  // guaranteed messages since the last time, so that it lets go of them and
+  // may send more. A member's go through its host; the host's straight to
+  // the sender's link (a sender not linked now hears it again when the
+  // player list next changes).
+  void SendAcks() {
+    if (!in_session_ || ended_ || joining_ || (!is_host_ && host_peer_ == nullptr)) return;
+    for (const auto& [sender, seq] : arrivals_.TakeAcks()) {
+      RControl ack;
+      ack.type = EControl::kAck;
+      ack.id = own_id_;
+      ack.to = sender;
+      ack.seq = seq;
+      ENetPeer* link = is_host_ ? PeerOf(sender) : host_peer_;
+      if (link != nullptr) SendBytes(link, EncodeControl(ack), true, false);
+      relayed_ = true;
+    }
   }
 
   void ReadAnswers(ENetSocket socket, std::vector<RFoundSession>& found) {
@@ -807,6 +872,17 @@ class CUdpService : public CSessionService, protected CSessionSide {
       if (message.to != 0 && FindPlayer(message.to) == nullptr) return true;
       return Deliver(message, peer, guaranteed, guaranteed);
     }
+    if (message.type == EControl::kAck) {
+      // The receiver is the peer's player; the sender is this end or
+      // another player, to which it goes on.
+      message.id = known->second;
+      if (message.to == own_id_) {
+        sent_.Acknowledged(message.id, message.seq);
+      } else if (ENetPeer* to = PeerOf(message.to)) {
+        SendControl(to, message, true);
+      }
+      return true;
+    }
     if (message.type == EControl::kLeave) {
       DropPeer(peer);
       DisconnectLater(peer);
@@ -847,6 +923,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
       return;
     }
     SendPlayerList();
+    // A player coming back gets this end's own guaranteed messages it has
+    // not confirmed, in order, then what others sent it meanwhile.
+    for (const CSentLedger::REntry& entry : sent_.Unconfirmed())
+      if (sent_.Awaits(entry, answer.id)) SendNumbered(peer, entry);
     SendHeld(peer, answer.id);
   }
 
@@ -1007,7 +1087,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
         GreetPlayers();
         break;
       case EControl::kData:
-        if ((message.to == 0 || message.to == own_id_) && !Arrive(message.id, message.data)) {
+        if ((message.to == 0 || message.to == own_id_) && !Arrive(message.id, message.data, message.seq)) {
           if (guaranteed) return false;
           Drop();
         }
@@ -1023,6 +1103,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
       case EControl::kEnd:
         EndedByHost();
         break;
+      case EControl::kAck:
+        sent_.Acknowledged(message.id, message.seq);
+        break;
       default:
         break;
     }
@@ -1037,6 +1120,19 @@ class CUdpService : public CSessionService, protected CSessionSide {
     std::erase_if(seen_, [&](const auto& entry) { return unlisted(entry.first); });
     std::erase_if(greetings_, [&](const auto& entry) { return unlisted(entry.first); });
     std::erase_if(answered_, unlisted);
+    ForgetLeftPlayers();
+  }
+
+  // Players that have left the list for good: nothing of this end's waits
+  // for them, and what was seen of theirs goes. Everyone else hears from
+  // this end again what its game took, as an acknowledgement may have been
+  // lost on the way the list just changed.
+  void ForgetLeftPlayers() {
+    for (uint32_t id : sent_.Awaited())
+      if (FindPlayer(id) == nullptr) sent_.Gone(id);
+    for (uint32_t id : arrivals_.Senders())
+      if (FindPlayer(id) == nullptr) arrivals_.Forget(id);
+    arrivals_.AckAllAgain();
   }
 
   // The host has left or can no longer be reached. In a session with host
@@ -1075,6 +1171,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void TakeOverFromHost() {
     const uint32_t old_host = players_.front().id;
     std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
+    ForgetLeftPlayers();
     // The old host closes its link once its farewell is out.
     host_peer_ = nullptr;
     next_host_ = 0;
@@ -1185,14 +1282,18 @@ class CUdpService : public CSessionService, protected CSessionSide {
     auto receives = [&](ENetPeer* peer, uint32_t id) {
       return message.to != own_id_ && peer != from && (message.to == 0 || id == message.to);
     };
-    const std::vector<uint32_t> awaited = guaranteed ? AwaitedReceivers(message) : std::vector<uint32_t>{};
+    // This end's own guaranteed messages wait in its ledger instead, and go
+    // again to each player that comes back.
+    const bool own_numbered = from == nullptr && message.seq != 0;
+    const std::vector<uint32_t> awaited =
+        guaranteed && !own_numbered ? AwaitedReceivers(message) : std::vector<uint32_t>{};
     if (whole) {
-      if (to_own && !WaitTakes(message.data.size())) return false;
+      if (to_own && !OwnTakes(message)) return false;
       for (auto& [peer, id] : peer_ids_)
         if (receives(peer, id) && !LinkTakes(peer, bytes.size())) return false;
       if (outbox_bytes_ + awaited.size() * bytes.size() > kMaxWaitingBytes) return false;
     }
-    if (to_own && !Arrive(message.id, message.data)) Drop();
+    if (to_own && !Arrive(message.id, message.data, message.seq)) Drop();
     if (message.to == own_id_) return true;
     for (auto& [peer, id] : peer_ids_) {
       if (!receives(peer, id)) continue;
@@ -1245,6 +1346,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   void SendPlayerList() {
+    ForgetLeftPlayers();
     RControl list;
     list.type = EControl::kPlayers;
     list.migrate = session_migrates_;
@@ -1341,15 +1443,33 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   // Puts a message for this end's player into the wait; false, nothing kept,
   // when the wait has no room.
-  bool Arrive(uint32_t sender, std::vector<uint8_t> data) {
-    if (!WaitTakes(data.size())) return false;
+  // A guaranteed message (seq not 0) that came before is taken and dropped:
+  // its sender sent it again after a change of host.
+  bool Arrive(uint32_t sender, std::vector<uint8_t> data, uint32_t seq = 0) {
+    if (arrivals_.IsRepeat(sender, seq)) return true;
+    if (!WaitTakes(data.size(), seq != 0)) return false;
     waiting_bytes_ += data.size();
-    waiting_.push_back({sender, std::move(data)});
+    if (seq != 0) {
+      ++sure_count_;
+      sure_bytes_ += data.size();
+      arrivals_.Arrived(sender, seq);
+    }
+    waiting_.push_back({{sender, std::move(data)}, seq});
     return true;
   }
 
-  bool WaitTakes(size_t bytes) const {
-    return waiting_.size() < kMaxWaitingMessages && waiting_bytes_ + bytes <= kMaxWaitingBytes;
+  bool OwnTakes(const RControl& message) const {
+    return arrivals_.IsRepeat(message.id, message.seq) || WaitTakes(message.data.size(), message.seq != 0);
+  }
+
+  // Guaranteed messages have room of their own, which their senders' windows
+  // keep them within (with a window's slack while the number of players
+  // changes); other messages cannot take it from them.
+  bool WaitTakes(size_t bytes, bool guaranteed) const {
+    if (guaranteed)
+      return sure_count_ < kGuaranteedRoomMessages + kMaxWindowMessages &&
+             sure_bytes_ + bytes <= kGuaranteedRoomBytes + kMaxWindowBytes;
+    return waiting_.size() - sure_count_ < kMaxWaitingMessages && waiting_bytes_ - sure_bytes_ + bytes <= kMaxWaitingBytes;
   }
 
   RPlayerEntry* FindPlayer(uint32_t id) {
@@ -1439,8 +1559,19 @@ class CUdpService : public CSessionService, protected CSessionSide {
   int64_t rejoin_deadline_ = 0;
   std::map<uint32_t, std::vector<std::vector<uint8_t>>> outbox_;
   size_t outbox_bytes_ = 0;
-  std::deque<RArrivedMessage> waiting_;
+  struct RWaiting {
+    RArrivedMessage message;
+    uint32_t seq = 0;
+  };
+  std::deque<RWaiting> waiting_;
   size_t waiting_bytes_ = 0;
+  // What of the wait is guaranteed messages.
+  size_t sure_count_ = 0;
+  size_t sure_bytes_ = 0;
+  // This end's guaranteed messages not yet confirmed, and what it has seen
+  // and taken of the others'.
+  CSentLedger sent_;
+  CArrivalLog arrivals_;
 };
 
 // The link a packet of the links' protocol is addressed to, as its header
