@@ -121,7 +121,7 @@ class CLoopbackService : public CSessionService {
       if (m.machine == this && to != own_id_) continue;
       if (to != 0 && m.id != to) continue;
       found = true;
-      m.machine->Arrive(own_id_, std::vector<uint8_t>(data, data + size));
+      m.machine->Arrive(own_id_, std::vector<uint8_t>(data, data + size), guaranteed);
     }
     return found;
   }
@@ -134,15 +134,17 @@ class CLoopbackService : public CSessionService {
     return true;
   }
 
+  const RArrivedMessage* Next() const override { return waiting_.empty() ? nullptr : &waiting_.front(); }
+
   void Service() override {}
 
-  void Arrive(uint32_t sender, std::vector<uint8_t> data) {
+  void Arrive(uint32_t sender, std::vector<uint8_t> data, bool guaranteed = false) {
     if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) {
       ++dropped_;
       return;
     }
     waiting_bytes_ += data.size();
-    waiting_.push_back({sender, std::move(data)});
+    waiting_.push_back({sender, std::move(data), guaranteed});
   }
 
   CLoopbackNetwork::Hub* hub_;

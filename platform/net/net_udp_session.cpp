@@ -371,6 +371,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return receivers;
   }
 
+  const RArrivedMessage* Next() const override { return waiting_.empty() ? nullptr : &waiting_.front().message; }
+
   bool Receive(RArrivedMessage& out) override {
     if (waiting_.empty()) return false;
     RWaiting& next = waiting_.front();
@@ -1454,7 +1456,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
       sure_bytes_ += data.size();
       arrivals_.Arrived(sender, seq);
     }
-    waiting_.push_back({{sender, std::move(data)}, seq});
+    waiting_.push_back({{sender, std::move(data), seq != 0}, seq});
     return true;
   }
 
