@@ -37,7 +37,19 @@ RMultiplayerState& State() {
   return *state;
 }
 
-bool InSession() { return State().connection != kNoConnection && State().session != 0; }
+// A session the service says has ended (this player dropped, told goodbye,
+// the host gone without handing it on) is left here too: its state is 0.
+void NoteSessionEnd() {
+  RMultiplayerState& s = State();
+  if (s.session == 0 || !s.service || !s.service->SessionEnded()) return;
+  s.service->LeaveSession();
+  s.session = 0;
+}
+
+bool InSession() {
+  NoteSessionEnd();
+  return State().connection != kNoConnection && State().session != 0;
+}
 
 platform::RAppGuid GameGuid() {
   platform::RAppGuid guid;
@@ -243,7 +255,10 @@ void EndSession() {
   s.session = 0;
 }
 
-int32_t SessionState() { return State().session; }
+int32_t SessionState() {
+  NoteSessionEnd();
+  return State().session;
+}
 
 int32_t FindPlayers() {
   RMultiplayerState& s = State();

@@ -95,6 +95,10 @@ class CSessionService {
   // Moves the link along (keeps connections alive, takes arrivals into the
   // wait); called from the event pump and before every receive.
   virtual void Service() = 0;
+  // The session this end is in has ended without this end leaving it: the
+  // host dropped this player or said goodbye, or went away without handing
+  // the session on. The end still has to leave it.
+  virtual bool SessionEnded() const = 0;
   // Messages this service has dropped for want of room.
   size_t Dropped() const { return dropped_; }
 

@@ -371,6 +371,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return receivers;
   }
 
+  bool SessionEnded() const override { return in_session_ && ended_; }
+
   const RArrivedMessage* Next() const override { return waiting_.empty() ? nullptr : &waiting_.front().message; }
 
   bool Receive(RArrivedMessage& out) override {

@@ -163,11 +163,13 @@ TEST_F(Multiplayer, FindJoinAndPlayerLists) {
   EXPECT_EQ(Real("mplay_session_status"), 2);
   EXPECT_EQ(Real("mplay_player_find"), 2);
   EXPECT_EQ(Call("mplay_player_name", {1}).Str(), "");
-  // The host ends its session (no migration): the joined player is alone.
+  // The host ends its session (no migration): the session is over for the
+  // joined player too, and a new one may be created.
   host2->LeaveSession();
-  EXPECT_EQ(Real("mplay_player_find"), 1);
+  EXPECT_EQ(Real("mplay_session_status"), 0);
+  EXPECT_EQ(Real("mplay_player_find"), 0);
   EXPECT_EQ(Real("mplay_message_send", {0.0, 1, 2}), 0);
-  EXPECT_EQ(Real("mplay_session_status"), 2) << "the state changes only by leaving";
+  EXPECT_EQ(Real("mplay_session_create", {RValue("mine"), 0.0, RValue("me")}), 1);
   Call("mplay_session_end");
   // A session that has gone since the search cannot be joined.
   auto host3 = network_.OpenTcpIp("", 0);

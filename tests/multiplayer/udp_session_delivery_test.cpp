@@ -461,6 +461,8 @@ TEST_F(UdpDelivery, AMemberThatTakesNothingLeavesTheSession) {
   }, 60000)) << "the dropped member still sees " << dead->RemotePlayers().size() << " players";
   const uint8_t byte = 1;
   EXPECT_FALSE(dead->Send(0, &byte, 1, true)) << "the dropped member hosts a session of its own";
+  EXPECT_TRUE(dead->SessionEnded());
+  EXPECT_FALSE(live->SessionEnded());
   ASSERT_EQ(live->RemotePlayers().size(), 1u);
   EXPECT_EQ(live->RemotePlayers()[0].id, host_id);
   ASSERT_EQ(host->RemotePlayers().size(), 1u);
