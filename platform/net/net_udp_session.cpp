@@ -474,6 +474,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
       AnswerSearch(socket, from, bytes, size);
       return;
     }
+    if (m.type == EControl::kReplaced) {
+      ReplacedBy(from, m);
+      return;
+    }
     if ((m.type != EControl::kHello && m.type != EControl::kHelloBack) || !in_session_ || ended_ ||
         m.instance != instance_ || m.id == own_id_)
       return;
@@ -483,6 +487,40 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (player == nullptr || player->address != from.host || player->port != from.port) return;
     answered_.insert(m.id);
     if (m.type == EControl::kHello) SendGreeting(from, EControl::kHelloBack);
+  }
+
+  // A player of this host's session says it has gone on to a new host: this
+  // host was stopped or cut off long enough for its players to see it lost.
+  // Only a listed player at its very address, showing the secret whose
+  // proof this host holds, is believed; the session is then over here
+  // rather than going on beside the new one.
+  void ReplacedBy(const ENetAddress& from, const RControl& m) {
+    if (!is_host_ || !in_session_ || ended_ || m.instance != instance_ || m.id == own_id_) return;
+    const RPlayerEntry* player = FindPlayer(m.id);
+    if (player == nullptr || player->address != from.host || player->port != from.port ||
+        !Proves(m.secret, player->proof))
+      return;
+    EndedByHost();
+  }
+
+  // Traffic of the links' protocol from the host this end left for a new
+  // one: that host is running again and should learn it was replaced. Told
+  // a few times a second at most.
+  void HeardFromFormerHost(const ENetAddress& from) {
+    if (!in_session_ || ended_ || former_host_.first.port == 0 || from.host != former_host_.first.host ||
+        from.port != former_host_.first.port)
+      return;
+    const int64_t now = NowMillis();
+    if (now - former_host_.second < kGreetMillis / 4) return;
+    former_host_.second = now;
+    RControl replaced;
+    replaced.type = EControl::kReplaced;
+    replaced.instance = instance_;
+    replaced.id = own_id_;
+    replaced.secret = own_secret_;
+    const std::vector<uint8_t> bytes = Tagged(EncodeControl(replaced));
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    enet_socket_send(host_->socket, &from, &buffer, 1);
   }
 
   // Answers a search that reached one of this end's sockets, from it.
@@ -586,6 +624,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     answered_.clear();
     greetings_.clear();
     own_secret_ = {};
+    former_host_ = {};
     outbox_.clear();
     outbox_bytes_ = 0;
     sent_.Clear();
@@ -758,7 +797,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
             host_peer_ = nullptr;
             EndedByHost();
           } else {
-            HostGone();
+            HostGone(event.peer->address);
           }
         }
         break;
@@ -1142,9 +1181,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // The host has left or can no longer be reached. In a session with host
   // migration every member goes to the same next host: the one the leaving
   // host named, else the earliest remaining player of the last list.
-  void HostGone() {
+  void HostGone(const ENetAddress& old_address) {
     host_peer_ = nullptr;
     if (ended_ || !in_session_ || joining_) return;
+    // Should the old host come back (it was stopped, say), this end tells
+    // it that it was replaced when it hears from it.
+    if (session_migrates_) former_host_ = {old_address, 0};
     const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
     const RPlayerEntry* next = next_host_ != 0 && next_host_ != old_host ? FindPlayer(next_host_) : nullptr;
     if (next == nullptr && players_.size() > 1) next = &players_[1];
@@ -1552,6 +1594,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   std::set<uint32_t> answered_;
   std::map<uint32_t, RGreeting> greetings_;
   RPlayerSecret own_secret_{};
+  // The address of the host this end left for a new one, and when it was
+  // last told so (port 0: none).
+  std::pair<ENetAddress, int64_t> former_host_{};
   bool joining_ = false;
   bool welcomed_ = false;
   bool have_list_ = false;
@@ -1627,6 +1672,7 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
     if (found != Hosts().end() && link == ENET_PROTOCOL_MAXIMUM_PEER_ID &&
         found->second->RefusesConnect(host->receivedAddress.host))
       return 1;
+    if (found != Hosts().end()) found->second->HeardFromFormerHost(host->receivedAddress);
     SetWaitingRoomFor(host, link);
     return 0;
   }

@@ -145,6 +145,11 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
       w.U32(m.to);
       w.U32(m.seq);
       break;
+    case EControl::kReplaced:
+      w.Guid(m.instance);
+      w.U32(m.id);
+      w.Fixed(m.secret);
+      break;
     case EControl::kFind:
       w.Guid(m.application);
       break;
@@ -213,6 +218,11 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
       m.id = r.U32();
       m.to = r.U32();
       m.seq = r.U32();
+      break;
+    case EControl::kReplaced:
+      r.Guid(m.instance);
+      m.id = r.U32();
+      r.Fixed(m.secret);
       break;
     case EControl::kFind:
       r.Guid(m.application);

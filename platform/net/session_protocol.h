@@ -32,6 +32,8 @@ enum class EControl : uint8_t {
   kHelloBack = 12,  // player -> player (a lone datagram): instance, own id
   kAck = 13,  // receiver -> sender through the host: the receiver (set by the host), the sender,
               // the number of the last guaranteed message of that sender the receiver's game took
+  kReplaced = 14,  // member -> a host it has left for a new one (a lone datagram): instance, own
+                   // id, its secret, which the old host holds the proof of
 };
 
 struct RPlayerEntry {
@@ -51,7 +53,8 @@ struct RControl {
   uint32_t to = 0;    // kData: receiver (0 all); kAck: the sender acknowledged
   uint32_t seq = 0;   // kData: the sender's number of a guaranteed message; kAck: the last one taken
   uint16_t port = 0;  // kFound: where joins go (0: where the answer came from)
-  RPlayerSecret secret{};  // kJoin: the secret of the earlier id (zeros for a new player); kWelcome: the new one
+  RPlayerSecret secret{};  // kJoin: the secret of the earlier id (zeros for a new player); kWelcome: the new
+                           // one; kReplaced: the sender's
   std::string name;   // kJoin: player name; kFound: session name
   bool migrate = false;  // kPlayers: the session passes to the next player when the host leaves
   std::vector<RPlayerEntry> players;

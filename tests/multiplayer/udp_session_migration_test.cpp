@@ -291,6 +291,69 @@ class UdpMigration : public ::testing::Test {
 
 TEST_F(UdpMigration, AKilledHostLosesNoMessageBetweenMembers) { RunAndCheck(true); }
 
+// The host is stopped until its two members have gone on to the next host,
+// then runs again: it learns from them that it was replaced and its session
+// ends, instead of going on as a second one.
+TEST_F(UdpMigration, AHostStoppedPastTheMigrationEndsItsSession) {
+  RChild host = Spawn([&](int in, int out) {
+    auto end = platform::SessionProvider().OpenTcpIp("", port_);
+    platform::RSessionRequest request = game_;
+    request.player_name = "host";
+    uint32_t id = 0;
+    if (!end || !end->CreateSession(request, id)) id = 0;
+    (void)!write(out, &id, sizeof id);
+    // Says once whether the session has ended (1), or 0 when the test ends.
+    for (char said = 0;;) {
+      end->Service();
+      if (!said && end->SessionEnded()) {
+        said = 1;
+        (void)!write(out, &said, 1);
+      }
+      if (Ready(in)) break;
+      platform::SleepMicros(2000);
+    }
+  });
+  uint32_t host_id = 0;
+  ASSERT_TRUE(ReadFully(host.from, &host_id, sizeof host_id));
+  ASSERT_NE(host_id, 0u);
+  auto join = [&](const char* name, uint32_t& id) {
+    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+    std::vector<platform::RFoundSession> found;
+    for (int i = 0; i < 20 && found.empty(); ++i) found = member->FindSessions(game_.application);
+    platform::RSessionRequest request = game_;
+    request.player_name = name;
+    EXPECT_TRUE(!found.empty() && member->JoinSession(found[0], request, id)) << name;
+    return member;
+  };
+  uint32_t next_id = 0, other_id = 0;
+  auto next = join("next", next_id);
+  auto other = join("other", other_id);
+  auto until = [&](auto done) {
+    const int64_t end = platform::MonotonicMicros() + 120000000;
+    while (!done() && platform::MonotonicMicros() < end) {
+      next->Service();
+      other->Service();
+      platform::SleepMicros(2000);
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return next->RemotePlayers().size() == 2 && other->RemotePlayers().size() == 2; }));
+  kill(host.pid, SIGSTOP);
+  const bool moved = until([&] {
+    const auto a = next->RemotePlayers(), b = other->RemotePlayers();
+    return a.size() == 1 && a[0].id == other_id && b.size() == 1 && b[0].id == next_id;
+  });
+  kill(host.pid, SIGCONT);
+  ASSERT_TRUE(moved) << "the members did not go on to the next host";
+  char ended = 0;
+  // The members keep servicing, so they hear the old host again.
+  EXPECT_TRUE(until([&] { return Ready(host.from); }));
+  EXPECT_TRUE(Ready(host.from) && read(host.from, &ended, 1) == 1 && ended == 1) << "the old host still runs its session";
+  EXPECT_EQ(next->RemotePlayers().size(), 1u);
+  EXPECT_FALSE(next->SessionEnded());
+  EXPECT_FALSE(other->SessionEnded());
+}
+
 TEST_F(UdpMigration, ALeavingHostLosesNoMessageBetweenMembers) { RunAndCheck(false); }
 
 }  // namespace
