@@ -17,6 +17,7 @@
 #include "multiplayer/session.h"
 #include "platform/net/net_session.h"
 #include "platform/time/mono_clock.h"
+#include "tests/multiplayer/migration_rig.h"
 #include "tests/support/fixtures/free_port.h"
 
 namespace {
@@ -28,22 +29,6 @@ struct RSenderReport {
   double longest_refusal = 0;  // seconds of sends refused in a row
   uint32_t still_in = 0;       // it still lists the host
 };
-
-bool ReadFully(int fd, void* out, size_t size, int millis) {
-  auto* at = static_cast<uint8_t*>(out);
-  const int64_t end = platform::MonotonicMicros() + int64_t(millis) * 1000;
-  while (size > 0) {
-    pollfd p{fd, POLLIN, 0};
-    const int64_t left = (end - platform::MonotonicMicros()) / 1000;
-    if (left <= 0 || poll(&p, 1, int(std::min<int64_t>(left, 1000))) < 0) return false;
-    if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
-    const ssize_t n = read(fd, at, size);
-    if (n <= 0) return false;
-    at += n;
-    size -= size_t(n);
-  }
-  return true;
-}
 
 // The member: joins the session at the port and sends count guaranteed
 // messages numbered 0, 1, 2, ... to the host, each step as many as are
@@ -142,7 +127,7 @@ TEST_P(UdpSlowReader, SendsFailUntilTheGameReadsAndNothingIsLost) {
     platform::SleepMicros(16000);
   }
   RSenderReport sender;
-  const bool reported = ReadFully(report[0], &sender, sizeof sender, 60000);
+  const bool reported = migration_rig::ReadFully(report[0], &sender, sizeof sender, 60000);
   const int32_t players = FindPlayers();
   close(quit[1]);
   close(report[0]);
