@@ -688,8 +688,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // has seen the old host's loss itself, however much later than this member.
   void FinishRejoin() {
     if (!joining_ || is_host_ || (!Joined() && !JoinFailed())) return;
+    // A next host whose link did not come up (it is stopped, or slow on a
+    // busy machine) is tried again for as long as it keeps a place for this
+    // player, so that the members do not end apart.
+    const bool retry = !Joined() && !join_refused_ && NowMillis() < rejoin_until_;
     if (!EndJoin()) {
-      EndedByHost();
+      if (!retry || !BeginJoin(rejoin_target_, own_id_)) EndedByHost();
       return;
     }
     // What the old host may not have handed on goes again through the new
@@ -1204,6 +1208,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // The join goes on while the game runs, and Service sees it end; till
     // then the game sees the players as they were and its sends fail, so
     // that once it sees the new host's list, what it sends arrives.
+    rejoin_target_ = target;
+    rejoin_until_ = NowMillis() + kComeBackMillis;
     if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) || !BeginJoin(target, own_id_))
       EndedByHost();
   }
@@ -1597,6 +1603,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // The address of the host this end left for a new one, and when it was
   // last told so (port 0: none).
   std::pair<ENetAddress, int64_t> former_host_{};
+  // Where a member goes back to after a migration, and until when it tries.
+  ENetAddress rejoin_target_{};
+  int64_t rejoin_until_ = 0;
   bool joining_ = false;
   bool welcomed_ = false;
   bool have_list_ = false;

@@ -111,4 +111,84 @@ TEST_F(UdpMigration, AHostStoppedPastTheMigrationEndsItsSession) {
   EXPECT_FALSE(other->SessionEnded());
 }
 
+// The host is killed while the player next in line to host is stopped, for
+// longer than the other member's first try to reach it takes: that member
+// keeps trying, and once the next host runs again and takes the session
+// over, the two end in one session.
+TEST_F(UdpMigration, AMemberWaitsForAStoppedNextHost) {
+  CMigrationRig rig(port_, game_);
+  auto host = rig.Spawn([&](int in, int out) { rig.RunHost(in, out); });
+  uint32_t host_id = 0;
+  ASSERT_TRUE(ReadFully(host.from, &host_id, sizeof host_id));
+  ASSERT_NE(host_id, 0u);
+  // The next in line: says whom it lists when asked.
+  auto next = rig.Spawn([&](int in, int out) {
+    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+    std::vector<platform::RFoundSession> found;
+    for (int i = 0; i < 20 && found.empty(); ++i) found = member->FindSessions(game_.application);
+    platform::RSessionRequest request = game_;
+    request.player_name = "next";
+    uint32_t id = 0;
+    if (found.empty() || !member->JoinSession(found[0], request, id)) id = 0;
+    (void)!write(out, &id, sizeof id);
+    for (;;) {
+      member->Service();
+      if (Ready(in)) {
+        char command = 0;
+        if (read(in, &command, 1) != 1 || command != 'R') break;
+        const auto players = member->RemotePlayers();
+        const uint32_t listed = member->SessionEnded() ? 0 : uint32_t(players.size());
+        const uint32_t first = players.empty() ? 0 : players[0].id;
+        (void)!write(out, &listed, sizeof listed);
+        (void)!write(out, &first, sizeof first);
+      }
+      platform::SleepMicros(2000);
+    }
+  });
+  uint32_t next_id = 0;
+  ASSERT_TRUE(ReadFully(next.from, &next_id, sizeof next_id));
+  ASSERT_NE(next_id, 0u);
+  auto other = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+  std::vector<platform::RFoundSession> found;
+  for (int i = 0; i < 20 && found.empty(); ++i) found = other->FindSessions(game_.application);
+  ASSERT_FALSE(found.empty());
+  platform::RSessionRequest request = game_;
+  request.player_name = "other";
+  uint32_t other_id = 0;
+  ASSERT_TRUE(other->JoinSession(found[0], request, other_id));
+  auto service_for = [&](int64_t millis, auto done) {
+    const int64_t end = platform::MonotonicMicros() + millis * 1000;
+    while (!done() && platform::MonotonicMicros() < end) {
+      other->Service();
+      platform::SleepMicros(2000);
+    }
+    return done();
+  };
+  ASSERT_TRUE(service_for(60000, [&] { return other->RemotePlayers().size() == 2; }));
+  // Time for the members to greet each other: a member goes only to a next
+  // host that has answered it.
+  service_for(2000, [] { return false; });
+  kill(next.pid, SIGSTOP);
+  kill(host.pid, SIGKILL);
+  // Long enough for the other member to see the loss and for a first try to
+  // reach the stopped next host to give up.
+  service_for(15000, [&] { return other->SessionEnded(); });
+  kill(next.pid, SIGCONT);
+  EXPECT_FALSE(other->SessionEnded()) << "the other member gave up on the next host";
+  uint32_t next_lists = 0, next_first = 0;
+  const bool together = service_for(120000, [&] {
+    if (other->SessionEnded()) return true;
+    const auto players = other->RemotePlayers();
+    if (players.size() != 1 || players[0].id != next_id) return false;
+    const char ask = 'R';
+    if (write(next.to, &ask, 1) != 1 || !ReadFully(next.from, &next_lists, sizeof next_lists) ||
+        !ReadFully(next.from, &next_first, sizeof next_first))
+      return true;
+    return next_lists == 1 && next_first == other_id;
+  });
+  EXPECT_TRUE(together && !other->SessionEnded()) << "the next host lists " << next_lists;
+  EXPECT_EQ(next_lists, 1u);
+  EXPECT_EQ(next_first, other_id);
+}
+
 }  // namespace
