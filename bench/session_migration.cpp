@@ -35,7 +35,14 @@ void Count(const migration_rig::RRun& run, RTotals& t) {
     std::fprintf(stderr, "unfinished run: %s\n", run.failure.c_str());
     return;
   }
-  if (run.split) ++t.splits;
+  if (run.split) {
+    ++t.splits;
+    for (const auto& m : run.members) {
+      std::fprintf(stderr, "split run: member %u sent %u, lists", m.id, m.sent);
+      for (uint32_t id : m.listed) std::fprintf(stderr, " %u", id);
+      std::fprintf(stderr, "\n");
+    }
+  }
   for (const auto& m : run.members) t.accepted += m.sent;
   for (const auto& receiver : run.members)
     for (const auto& s : receiver.seen) {

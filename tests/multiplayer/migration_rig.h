@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -191,9 +193,21 @@ class CMigrationRig {
     uint32_t sent = 0, sent_after = 0;
     bool whole = false;
     const int64_t end = platform::MonotonicMicros() + 180000000;
+    const bool trace = std::getenv("MIGRATION_TRACE") != nullptr;
+    std::vector<uint32_t> last_listed;
     while (sent_after < kSendsAfter && platform::MonotonicMicros() < end) {
       member->Service();
       read_all();
+      if (trace) {
+        std::vector<uint32_t> now;
+        for (const auto& p : member->RemotePlayers()) now.push_back(p.id);
+        if (now != last_listed) {
+          std::fprintf(stderr, "member %u at %lld ms: lists", id, (long long)(platform::MonotonicMicros() / 1000 % 1000000));
+          for (uint32_t p : now) std::fprintf(stderr, " %u", p);
+          std::fprintf(stderr, "%s\n", member->SessionEnded() ? " (ended)" : "");
+          last_listed = now;
+        }
+      }
       whole = whole || member->RemotePlayers().size() == kMembers;
       if (whole) {
         const std::vector<uint8_t> bytes = Numbered(sent);
