@@ -691,7 +691,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // A next host whose link did not come up (it is stopped, or slow on a
     // busy machine) is tried again for as long as it keeps a place for this
     // player, so that the members do not end apart.
-    const bool retry = !Joined() && !join_refused_ && NowMillis() < rejoin_until_;
+    const bool retry = !Joined() && !join_refused_ && !ended_ && NowMillis() < rejoin_until_;
     if (!EndJoin()) {
       if (!retry || !BeginJoin(rejoin_target_, own_id_)) EndedByHost();
       return;
@@ -952,7 +952,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (earlier != nullptr) {
       if (same && ComesBack(*earlier, join)) answer.secret = join.secret;
       else earlier = nullptr;
-    } else if (same && HasRoom()) {
+      // A player coming back whose place has gone is refused, not taken in
+      // as someone new.
+    } else if (same && join.id == 0 && HasRoom()) {
       answer.secret = NewPlayerSecret();
       players_.push_back({NewPlayerId(players_), join.name, 0, 0, ProofOf(answer.secret)});
       earlier = &players_.back();
@@ -961,6 +963,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
       earlier->address = peer->address.host;
       earlier->port = peer->address.port;
       peer_ids_[peer] = earlier->id;
+      // The link's time to show progress starts now, not when its slot was
+      // last used: what a player coming back is sent at once fills it.
+      Load(peer).progress_at = serviced_millis_;
       answer.type = EControl::kWelcome;
       answer.id = earlier->id;
     }
