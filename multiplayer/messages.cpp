@@ -64,6 +64,7 @@ bool CMessQueue::QueueMess(const TMess& message) {
   slots_[count_] = message;
   read_[count_] = 0;
   ++count_;
+  ++unread_;
   text_bytes_ += TextBytes(message.value);
   return true;
 }
@@ -96,6 +97,7 @@ void CMessQueue::DiscardQueuedMess(int32_t filter) {
 // holds is what it counts.
 void CMessQueue::MarkRead(int32_t slot) {
   read_[slot] = 1;
+  --unread_;
   text_bytes_ -= TextBytes(slots_[slot].value);
   slots_[slot].value = RValue();
 }

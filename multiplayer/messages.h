@@ -59,6 +59,8 @@ class CMessQueue {
   // Bytes of string text the unread messages hold: a message taken or
   // cleared lets go of its text and stops counting at once.
   size_t text_bytes() const { return text_bytes_; }
+  // Messages not yet read: at kCapacity the queue takes no more.
+  int32_t unread() const { return unread_; }
 
  private:
   static bool Matches(const TMess& message, int32_t filter) {
@@ -69,6 +71,7 @@ class CMessQueue {
   std::vector<uint8_t> read_;
   int32_t count_ = 0;
   int32_t head_ = 0;
+  int32_t unread_ = 0;
   size_t text_bytes_ = 0;
 };
 

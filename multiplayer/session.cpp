@@ -37,7 +37,19 @@ RMultiplayerState& State() {
   return *state;
 }
 
-bool InSession() { return State().connection != kNoConnection && State().session != 0; }
+// A session the service says has ended (this player dropped, told goodbye,
+// the host gone without handing it on) is left here too: its state is 0.
+void NoteSessionEnd() {
+  RMultiplayerState& s = State();
+  if (s.session == 0 || !s.service || !s.service->SessionEnded()) return;
+  s.service->LeaveSession();
+  s.session = 0;
+}
+
+bool InSession() {
+  NoteSessionEnd();
+  return State().connection != kNoConnection && State().session != 0;
+}
 
 platform::RAppGuid GameGuid() {
   platform::RAppGuid guid;
@@ -107,6 +119,17 @@ bool StoreArrival(const TMess& message) {
   return s.queue.text_bytes() + text <= kMaxQueuedTextBytes && s.queue.QueueMess(message);
 }
 
+// Whether the queue has room for the arrival, when it is a user message
+// (shared values have a room of their own).
+bool QueueTakes(const platform::RArrivedMessage& arrived) {
+  const RMultiplayerState& s = State();
+  TMess message;
+  if (arrived.sender == 0 || !DecodeMess(arrived.data.data(), arrived.data.size(), message) ||
+      message.kind == kMessShared)
+    return true;
+  return s.queue.unread() < CMessQueue::kCapacity && s.queue.text_bytes() + TextBytes(message.value) <= kMaxQueuedTextBytes;
+}
+
 // Takes everything that arrived: shared values into the table, user messages
 // into the queue; system senders and malformed messages are dropped, and so
 // (counted) is what has no room.
@@ -115,7 +138,12 @@ bool PollMessages() {
   if (!s.service) return false;
   s.service->Service();
   platform::RArrivedMessage arrived;
-  while (s.service->Receive(arrived)) {
+  for (const platform::RArrivedMessage* next; (next = s.service->Next()) != nullptr;) {
+    // A guaranteed message the queue has no room for waits in the service
+    // until the game reads: its sender's sends to this player fail
+    // meanwhile, and nothing is lost.
+    if (next->guaranteed && !QueueTakes(*next)) break;
+    s.service->Receive(arrived);
     if (arrived.sender == 0) continue;
     TMess message;
     if (!DecodeMess(arrived.data.data(), arrived.data.size(), message)) continue;
@@ -227,7 +255,10 @@ void EndSession() {
   s.session = 0;
 }
 
-int32_t SessionState() { return State().session; }
+int32_t SessionState() {
+  NoteSessionEnd();
+  return State().session;
+}
 
 int32_t FindPlayers() {
   RMultiplayerState& s = State();

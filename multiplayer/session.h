@@ -39,6 +39,8 @@ int32_t FindSessions();
 std::string GetSessionName(int32_t index);
 bool JoinSession(int32_t index, const std::string& player_name);
 void EndSession();
+// 0 also once the session has ended under this player (dropped, told
+// goodbye, the host gone without handing it on): it is then left here.
 int32_t SessionState();
 
 // Refreshes the player list: entry 0 the own player, then the others; empty

@@ -68,6 +68,7 @@ class CLoopbackService : public CSessionService {
     session->members.push_back({own_id, request.player_name, this});
     session_ = session.get();
     own_id_ = own_id;
+    ended_ = false;
     hub_->sessions.push_back(std::move(session));
     return true;
   }
@@ -90,17 +91,22 @@ class CLoopbackService : public CSessionService {
     session->members.push_back({own_id, request.player_name, this});
     session_ = session;
     own_id_ = own_id;
+    ended_ = false;
     return true;
   }
 
   void LeaveSession() override {
     CLoopbackNetwork::Hub::Session* session = session_;
+    ended_ = false;
     if (session == nullptr) return;
     session_ = nullptr;
     const bool was_host = session->members.front().machine == this;
     std::erase_if(session->members, [&](const auto& m) { return m.machine == this; });
     if (session->members.empty() || (was_host && !session->migrate)) {
-      for (auto& m : session->members) m.machine->session_ = nullptr;
+      for (auto& m : session->members) {
+        m.machine->session_ = nullptr;
+        m.machine->ended_ = true;
+      }
       hub_->Remove(session);
     }
   }
@@ -121,7 +127,7 @@ class CLoopbackService : public CSessionService {
       if (m.machine == this && to != own_id_) continue;
       if (to != 0 && m.id != to) continue;
       found = true;
-      m.machine->Arrive(own_id_, std::vector<uint8_t>(data, data + size));
+      m.machine->Arrive(own_id_, std::vector<uint8_t>(data, data + size), guaranteed);
     }
     return found;
   }
@@ -134,19 +140,24 @@ class CLoopbackService : public CSessionService {
     return true;
   }
 
+  const RArrivedMessage* Next() const override { return waiting_.empty() ? nullptr : &waiting_.front(); }
+
   void Service() override {}
 
-  void Arrive(uint32_t sender, std::vector<uint8_t> data) {
+  bool SessionEnded() const override { return ended_; }
+
+  void Arrive(uint32_t sender, std::vector<uint8_t> data, bool guaranteed = false) {
     if (waiting_.size() >= kMaxWaitingMessages || waiting_bytes_ + data.size() > kMaxWaitingBytes) {
       ++dropped_;
       return;
     }
     waiting_bytes_ += data.size();
-    waiting_.push_back({sender, std::move(data)});
+    waiting_.push_back({sender, std::move(data), guaranteed});
   }
 
   CLoopbackNetwork::Hub* hub_;
   CLoopbackNetwork::Hub::Session* session_ = nullptr;
+  bool ended_ = false;
   uint32_t own_id_ = 0;
   std::deque<RArrivedMessage> waiting_;
   size_t waiting_bytes_ = 0;

@@ -48,6 +48,9 @@ struct RSessionRequest {
 struct RArrivedMessage {
   uint32_t sender = 0;
   std::vector<uint8_t> data;
+  // It came guaranteed: the layer above leaves it waiting here, rather than
+  // drop it, while it has no room for it.
+  bool guaranteed = false;
 };
 
 // What arrives between polls waits in the service, at most this many messages
@@ -86,9 +89,16 @@ class CSessionService {
   virtual bool Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed) = 0;
   // Takes the oldest waiting message; false when none waits.
   virtual bool Receive(RArrivedMessage& out) = 0;
+  // The oldest waiting message, left waiting; null when none waits. Valid
+  // until the next call on the service.
+  virtual const RArrivedMessage* Next() const = 0;
   // Moves the link along (keeps connections alive, takes arrivals into the
   // wait); called from the event pump and before every receive.
   virtual void Service() = 0;
+  // The session this end is in has ended without this end leaving it: the
+  // host dropped this player or said goodbye, or went away without handing
+  // the session on. The end still has to leave it.
+  virtual bool SessionEnded() const = 0;
   // Messages this service has dropped for want of room.
   size_t Dropped() const { return dropped_; }
 

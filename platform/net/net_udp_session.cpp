@@ -43,6 +43,8 @@
 #include <set>
 
 #include "platform/time/mono_clock.h"
+#include "platform/net/guaranteed_ledger.h"
+#include "platform/net/link_room.h"
 #include "platform/net/net_links.h"
 #include "platform/net/session_protocol.h"
 
@@ -156,34 +158,6 @@ std::map<ENetHost*, CUdpService*>& Hosts() {
 }
 
 int InterceptDatagram(ENetHost* host, ENetEvent* event);
-
-// A link of those a host keeps room beside (in their handshake, or connected
-// and not joined), as that room sees it: since when it is there, and
-// whether it may be dropped for a new one.
-struct RLinkAge {
-  ENetPeer* peer;
-  int64_t since;
-  bool may_go;
-};
-
-// The link to drop so a new one has room: the oldest that may go of the
-// address holding the most, so a flood from a few addresses gives way before
-// anyone else does. Null when none may go.
-ENetPeer* OldestOfBusiestAddress(const std::vector<RLinkAge>& links) {
-  std::map<uint32_t, size_t> per_address;
-  for (const RLinkAge& l : links) ++per_address[l.peer->address.host];
-  const RLinkAge* pick = nullptr;
-  size_t most = 0;
-  for (const RLinkAge& l : links) {
-    if (!l.may_go) continue;
-    const size_t n = per_address[l.peer->address.host];
-    if (n > most || (n == most && l.since < pick->since)) {
-      most = n;
-      pick = &l;
-    }
-  }
-  return pick != nullptr ? pick->peer : nullptr;
-}
 
 // What a link holds of this end's sends. A packet counts from its send
 // until ENet has let go of it and of every packet sent on the link before it:
@@ -368,22 +342,50 @@ class CUdpService : public CSessionService, protected CSessionSide {
     message.id = own_id_;
     message.to = to;
     message.data = std::move(bytes);
+    // A guaranteed message is kept until every receiver's game has taken
+    // it; a receiver with its window full makes the send fail.
+    std::vector<uint32_t> receivers;
+    if (guaranteed) {
+      receivers = ReceiversOf(to);
+      if (!sent_.Takes(receivers, size, players_.size() - 1)) return false;
+      message.seq = sent_.NextSeq();
+    }
+    bool sent = false;
     if (is_host_) {
-      const bool sent = Deliver(message, nullptr, guaranteed, true);
+      sent = Deliver(message, nullptr, guaranteed, true);
       enet_host_flush(host_);
       relayed_ = false;
-      return sent;
+    } else if (host_peer_ != nullptr) {
+      const std::vector<uint8_t> wire = EncodeControl(message);
+      sent = LinkTakes(host_peer_, wire.size()) && SendBytes(host_peer_, wire, guaranteed);
     }
-    if (host_peer_ == nullptr) return false;
-    const std::vector<uint8_t> wire = EncodeControl(message);
-    return LinkTakes(host_peer_, wire.size()) && SendBytes(host_peer_, wire, guaranteed);
+    if (sent && guaranteed) sent_.Add(to, std::move(receivers), std::move(message.data));
+    return sent;
   }
+
+  // The players a message to `to` is for: the one, or every other.
+  std::vector<uint32_t> ReceiversOf(uint32_t to) const {
+    std::vector<uint32_t> receivers;
+    for (const RPlayerEntry& p : players_)
+      if (p.id != own_id_ && (to == 0 || p.id == to)) receivers.push_back(p.id);
+    return receivers;
+  }
+
+  bool SessionEnded() const override { return in_session_ && ended_; }
+
+  const RArrivedMessage* Next() const override { return waiting_.empty() ? nullptr : &waiting_.front().message; }
 
   bool Receive(RArrivedMessage& out) override {
     if (waiting_.empty()) return false;
-    out = std::move(waiting_.front());
+    RWaiting& next = waiting_.front();
+    waiting_bytes_ -= next.message.data.size();
+    if (next.seq != 0) {
+      arrivals_.Taken(next.message.sender, next.seq);
+      --sure_count_;
+      sure_bytes_ -= next.message.data.size();
+    }
+    out = std::move(next.message);
     waiting_.pop_front();
-    waiting_bytes_ -= out.data.size();
     return true;
   }
 
@@ -396,6 +398,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (host_ == nullptr) return;
     HandleInboxes();
     FinishRejoin();
+    SendAcks();
     RefuseStaleHeldJoins();
     // What this service handed on, and what ENet has room for now of the
     // links' queues, goes out together: one walk of ENet's queues rather than
@@ -471,6 +474,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
       AnswerSearch(socket, from, bytes, size);
       return;
     }
+    if (m.type == EControl::kReplaced) {
+      ReplacedBy(from, m);
+      return;
+    }
     if ((m.type != EControl::kHello && m.type != EControl::kHelloBack) || !in_session_ || ended_ ||
         m.instance != instance_ || m.id == own_id_)
       return;
@@ -480,6 +487,40 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (player == nullptr || player->address != from.host || player->port != from.port) return;
     answered_.insert(m.id);
     if (m.type == EControl::kHello) SendGreeting(from, EControl::kHelloBack);
+  }
+
+  // A player of this host's session says it has gone on to a new host: this
+  // host was stopped or cut off long enough for its players to see it lost.
+  // Only a listed player at its very address, showing the secret whose
+  // proof this host holds, is believed; the session is then over here
+  // rather than going on beside the new one.
+  void ReplacedBy(const ENetAddress& from, const RControl& m) {
+    if (!is_host_ || !in_session_ || ended_ || m.instance != instance_ || m.id == own_id_) return;
+    const RPlayerEntry* player = FindPlayer(m.id);
+    if (player == nullptr || player->address != from.host || player->port != from.port ||
+        !Proves(m.secret, player->proof))
+      return;
+    EndedByHost();
+  }
+
+  // Traffic of the links' protocol from the host this end left for a new
+  // one: that host is running again and should learn it was replaced. Told
+  // a few times a second at most.
+  void HeardFromFormerHost(const ENetAddress& from) {
+    if (!in_session_ || ended_ || former_host_.first.port == 0 || from.host != former_host_.first.host ||
+        from.port != former_host_.first.port)
+      return;
+    const int64_t now = NowMillis();
+    if (now - former_host_.second < kGreetMillis / 4) return;
+    former_host_.second = now;
+    RControl replaced;
+    replaced.type = EControl::kReplaced;
+    replaced.instance = instance_;
+    replaced.id = own_id_;
+    replaced.secret = own_secret_;
+    const std::vector<uint8_t> bytes = Tagged(EncodeControl(replaced));
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    enet_socket_send(host_->socket, &from, &buffer, 1);
   }
 
   // Answers a search that reached one of this end's sockets, from it.
@@ -503,14 +544,16 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // together have theirs, the oldest of the address holding most is dropped
   // to make room.
   bool RefusesConnect(uint32_t address) {
-    const std::vector<RLinkAge> links = HalfOpenLinks();
+    std::vector<ENetPeer*> peers;
+    const std::vector<RLinkAge> links = HalfOpenLinks(peers);
     const auto from_address = std::count_if(links.begin(), links.end(),
-                                            [&](const RLinkAge& l) { return l.peer->address.host == address; });
+                                            [&](const RLinkAge& l) { return l.address == address; });
     if (size_t(from_address) >= kMaxHalfOpenPerAddress) return true;
     if (links.size() >= kMaxHalfOpen) {
-      if (ENetPeer* peer = OldestOfBusiestAddress(links)) {
-        half_open_.erase(peer);
-        enet_peer_reset(peer);
+      const ptrdiff_t pick = OldestOfBusiestAddress(links);
+      if (pick >= 0) {
+        half_open_.erase(peers[size_t(pick)]);
+        enet_peer_reset(peers[size_t(pick)]);
       }
     }
     return false;
@@ -522,13 +565,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   // The links in their handshake, each since it was first seen; one with no
   // record came in during this service call, the newest.
-  std::vector<RLinkAge> HalfOpenLinks() const {
+  std::vector<RLinkAge> HalfOpenLinks(std::vector<ENetPeer*>& peers) const {
     std::vector<RLinkAge> links;
     for (size_t i = 0; i < host_->peerCount; ++i) {
       ENetPeer* peer = &host_->peers[i];
       if (!IsHalfOpen(peer)) continue;
       auto known = half_open_.find(peer);
-      links.push_back({peer, known != half_open_.end() ? known->second.since : INT64_MAX, true});
+      links.push_back({peer->address.host, known != half_open_.end() ? known->second.since : INT64_MAX, true});
+      peers.push_back(peer);
     }
     return links;
   }
@@ -580,8 +624,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
     answered_.clear();
     greetings_.clear();
     own_secret_ = {};
+    former_host_ = {};
     outbox_.clear();
     outbox_bytes_ = 0;
+    sent_.Clear();
+    arrivals_.Clear();
     rejoin_deadline_ = 0;
     joining_ = false;
     is_host_ = false;
@@ -641,7 +688,48 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // has seen the old host's loss itself, however much later than this member.
   void FinishRejoin() {
     if (!joining_ || is_host_ || (!Joined() && !JoinFailed())) return;
-    if (!EndJoin()) EndedByHost();
+    // A next host whose link did not come up (it is stopped, or slow on a
+    // busy machine) is tried again for as long as it keeps a place for this
+    // player, so that the members do not end apart.
+    const bool retry = !Joined() && !join_refused_ && !ended_ && NowMillis() < rejoin_until_;
+    if (!EndJoin()) {
+      if (!retry || !BeginJoin(rejoin_target_, own_id_)) EndedByHost();
+      return;
+    }
+    // What the old host may not have handed on goes again through the new
+    // one, in order, before anything new; receivers drop what they have.
+    for (const CSentLedger::REntry& entry : sent_.Unconfirmed()) SendNumbered(host_peer_, entry);
+    enet_host_flush(host_);
+  }
+
+  // Sends one of this end's kept guaranteed messages on the link again.
+  void SendNumbered(ENetPeer* peer, const CSentLedger::REntry& entry) {
+    RControl message;
+    message.type = EControl::kData;
+    message.id = own_id_;
+    message.to = entry.to;
+    message.seq = entry.seq;
+    message.data = entry.data;
+    SendBytes(peer, EncodeControl(message), true, false);
+  }
+
+  // Acknowledges to each sender what this end's game has taken of its
+  // guaranteed messages since the last time, so that it lets go of them and
+  // may send more. A member's go through its host; the host's straight to
+  // the sender's link (a sender not linked now hears it again when the
+  // player list next changes).
+  void SendAcks() {
+    if (!in_session_ || ended_ || joining_ || (!is_host_ && host_peer_ == nullptr)) return;
+    for (const auto& [sender, seq] : arrivals_.TakeAcks()) {
+      RControl ack;
+      ack.type = EControl::kAck;
+      ack.id = own_id_;
+      ack.to = sender;
+      ack.seq = seq;
+      ENetPeer* link = is_host_ ? PeerOf(sender) : host_peer_;
+      if (link != nullptr) SendBytes(link, EncodeControl(ack), true, false);
+      relayed_ = true;
+    }
   }
 
   void ReadAnswers(ENetSocket socket, std::vector<RFoundSession>& found) {
@@ -713,7 +801,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
             host_peer_ = nullptr;
             EndedByHost();
           } else {
-            HostGone();
+            HostGone(event.peer->address);
           }
         }
         break;
@@ -831,6 +919,17 @@ class CUdpService : public CSessionService, protected CSessionSide {
       if (message.to != 0 && FindPlayer(message.to) == nullptr) return true;
       return Deliver(message, peer, guaranteed, guaranteed);
     }
+    if (message.type == EControl::kAck) {
+      // The receiver is the peer's player; the sender is this end or
+      // another player, to which it goes on.
+      message.id = known->second;
+      if (message.to == own_id_) {
+        sent_.Acknowledged(message.id, message.seq);
+      } else if (ENetPeer* to = PeerOf(message.to)) {
+        SendControl(to, message, true);
+      }
+      return true;
+    }
     if (message.type == EControl::kLeave) {
       DropPeer(peer);
       DisconnectLater(peer);
@@ -853,7 +952,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
     if (earlier != nullptr) {
       if (same && ComesBack(*earlier, join)) answer.secret = join.secret;
       else earlier = nullptr;
-    } else if (same && HasRoom()) {
+      // A player coming back whose place has gone is refused, not taken in
+      // as someone new.
+    } else if (same && join.id == 0 && HasRoom()) {
       answer.secret = NewPlayerSecret();
       players_.push_back({NewPlayerId(players_), join.name, 0, 0, ProofOf(answer.secret)});
       earlier = &players_.back();
@@ -862,6 +963,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
       earlier->address = peer->address.host;
       earlier->port = peer->address.port;
       peer_ids_[peer] = earlier->id;
+      // The link's time to show progress starts now, not when its slot was
+      // last used: what a player coming back is sent at once fills it.
+      Load(peer).progress_at = serviced_millis_;
       answer.type = EControl::kWelcome;
       answer.id = earlier->id;
     }
@@ -871,6 +975,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
       return;
     }
     SendPlayerList();
+    // A player coming back gets this end's own guaranteed messages it has
+    // not confirmed, in order, then what others sent it meanwhile.
+    for (const CSentLedger::REntry& entry : sent_.Unconfirmed())
+      if (sent_.Awaits(entry, answer.id)) SendNumbered(peer, entry);
     SendHeld(peer, answer.id);
   }
 
@@ -960,9 +1068,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // A held join (a player coming back after a migration) stays; the
     // deadlines of the others follow their arrival.
     std::vector<RLinkAge> links;
-    for (const auto& [peer, link] : unjoined_) links.push_back({peer, link.deadline, !link.held});
-    ENetPeer* peer = OldestOfBusiestAddress(links);
-    if (peer == nullptr) return;
+    std::vector<ENetPeer*> peers;
+    for (const auto& [peer, link] : unjoined_) {
+      links.push_back({peer->address.host, link.deadline, !link.held});
+      peers.push_back(peer);
+    }
+    const ptrdiff_t pick = OldestOfBusiestAddress(links);
+    if (pick < 0) return;
+    ENetPeer* peer = peers[size_t(pick)];
     unjoined_.erase(peer);
     enet_peer_disconnect_now(peer, 0);
   }
@@ -1026,7 +1139,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
         GreetPlayers();
         break;
       case EControl::kData:
-        if ((message.to == 0 || message.to == own_id_) && !Arrive(message.id, message.data)) {
+        if ((message.to == 0 || message.to == own_id_) && !Arrive(message.id, message.data, message.seq)) {
           if (guaranteed) return false;
           Drop();
         }
@@ -1042,6 +1155,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
       case EControl::kEnd:
         EndedByHost();
         break;
+      case EControl::kAck:
+        sent_.Acknowledged(message.id, message.seq);
+        break;
       default:
         break;
     }
@@ -1056,14 +1172,30 @@ class CUdpService : public CSessionService, protected CSessionSide {
     std::erase_if(seen_, [&](const auto& entry) { return unlisted(entry.first); });
     std::erase_if(greetings_, [&](const auto& entry) { return unlisted(entry.first); });
     std::erase_if(answered_, unlisted);
+    ForgetLeftPlayers();
+  }
+
+  // Players that have left the list for good: nothing of this end's waits
+  // for them, and what was seen of theirs goes. Everyone else hears from
+  // this end again what its game took, as an acknowledgement may have been
+  // lost on the way the list just changed.
+  void ForgetLeftPlayers() {
+    for (uint32_t id : sent_.Awaited())
+      if (FindPlayer(id) == nullptr) sent_.Gone(id);
+    for (uint32_t id : arrivals_.Senders())
+      if (FindPlayer(id) == nullptr) arrivals_.Forget(id);
+    arrivals_.AckAllAgain();
   }
 
   // The host has left or can no longer be reached. In a session with host
   // migration every member goes to the same next host: the one the leaving
   // host named, else the earliest remaining player of the last list.
-  void HostGone() {
+  void HostGone(const ENetAddress& old_address) {
     host_peer_ = nullptr;
     if (ended_ || !in_session_ || joining_) return;
+    // Should the old host come back (it was stopped, say), this end tells
+    // it that it was replaced when it hears from it.
+    if (session_migrates_) former_host_ = {old_address, 0};
     const uint32_t old_host = players_.empty() ? 0 : players_.front().id;
     const RPlayerEntry* next = next_host_ != 0 && next_host_ != old_host ? FindPlayer(next_host_) : nullptr;
     if (next == nullptr && players_.size() > 1) next = &players_[1];
@@ -1081,6 +1213,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // The join goes on while the game runs, and Service sees it end; till
     // then the game sees the players as they were and its sends fail, so
     // that once it sees the new host's list, what it sends arrives.
+    rejoin_target_ = target;
+    rejoin_until_ = NowMillis() + kComeBackMillis;
     if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) || !BeginJoin(target, own_id_))
       EndedByHost();
   }
@@ -1094,6 +1228,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void TakeOverFromHost() {
     const uint32_t old_host = players_.front().id;
     std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
+    ForgetLeftPlayers();
     // The old host closes its link once its farewell is out.
     host_peer_ = nullptr;
     next_host_ = 0;
@@ -1204,14 +1339,18 @@ class CUdpService : public CSessionService, protected CSessionSide {
     auto receives = [&](ENetPeer* peer, uint32_t id) {
       return message.to != own_id_ && peer != from && (message.to == 0 || id == message.to);
     };
-    const std::vector<uint32_t> awaited = guaranteed ? AwaitedReceivers(message) : std::vector<uint32_t>{};
+    // This end's own guaranteed messages wait in its ledger instead, and go
+    // again to each player that comes back.
+    const bool own_numbered = from == nullptr && message.seq != 0;
+    const std::vector<uint32_t> awaited =
+        guaranteed && !own_numbered ? AwaitedReceivers(message) : std::vector<uint32_t>{};
     if (whole) {
-      if (to_own && !WaitTakes(message.data.size())) return false;
+      if (to_own && !OwnTakes(message)) return false;
       for (auto& [peer, id] : peer_ids_)
         if (receives(peer, id) && !LinkTakes(peer, bytes.size())) return false;
       if (outbox_bytes_ + awaited.size() * bytes.size() > kMaxWaitingBytes) return false;
     }
-    if (to_own && !Arrive(message.id, message.data)) Drop();
+    if (to_own && !Arrive(message.id, message.data, message.seq)) Drop();
     if (message.to == own_id_) return true;
     for (auto& [peer, id] : peer_ids_) {
       if (!receives(peer, id)) continue;
@@ -1264,6 +1403,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   void SendPlayerList() {
+    ForgetLeftPlayers();
     RControl list;
     list.type = EControl::kPlayers;
     list.migrate = session_migrates_;
@@ -1360,15 +1500,33 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   // Puts a message for this end's player into the wait; false, nothing kept,
   // when the wait has no room.
-  bool Arrive(uint32_t sender, std::vector<uint8_t> data) {
-    if (!WaitTakes(data.size())) return false;
+  // A guaranteed message (seq not 0) that came before is taken and dropped:
+  // its sender sent it again after a change of host.
+  bool Arrive(uint32_t sender, std::vector<uint8_t> data, uint32_t seq = 0) {
+    if (arrivals_.IsRepeat(sender, seq)) return true;
+    if (!WaitTakes(data.size(), seq != 0)) return false;
     waiting_bytes_ += data.size();
-    waiting_.push_back({sender, std::move(data)});
+    if (seq != 0) {
+      ++sure_count_;
+      sure_bytes_ += data.size();
+      arrivals_.Arrived(sender, seq);
+    }
+    waiting_.push_back({{sender, std::move(data), seq != 0}, seq});
     return true;
   }
 
-  bool WaitTakes(size_t bytes) const {
-    return waiting_.size() < kMaxWaitingMessages && waiting_bytes_ + bytes <= kMaxWaitingBytes;
+  bool OwnTakes(const RControl& message) const {
+    return arrivals_.IsRepeat(message.id, message.seq) || WaitTakes(message.data.size(), message.seq != 0);
+  }
+
+  // Guaranteed messages have room of their own, which their senders' windows
+  // keep them within (with a window's slack while the number of players
+  // changes); other messages cannot take it from them.
+  bool WaitTakes(size_t bytes, bool guaranteed) const {
+    if (guaranteed)
+      return sure_count_ < kGuaranteedRoomMessages + kMaxWindowMessages &&
+             sure_bytes_ + bytes <= kGuaranteedRoomBytes + kMaxWindowBytes;
+    return waiting_.size() - sure_count_ < kMaxWaitingMessages && waiting_bytes_ - sure_bytes_ + bytes <= kMaxWaitingBytes;
   }
 
   RPlayerEntry* FindPlayer(uint32_t id) {
@@ -1447,6 +1605,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
   std::set<uint32_t> answered_;
   std::map<uint32_t, RGreeting> greetings_;
   RPlayerSecret own_secret_{};
+  // The address of the host this end left for a new one, and when it was
+  // last told so (port 0: none).
+  std::pair<ENetAddress, int64_t> former_host_{};
+  // Where a member goes back to after a migration, and until when it tries.
+  ENetAddress rejoin_target_{};
+  int64_t rejoin_until_ = 0;
   bool joining_ = false;
   bool welcomed_ = false;
   bool have_list_ = false;
@@ -1458,8 +1622,19 @@ class CUdpService : public CSessionService, protected CSessionSide {
   int64_t rejoin_deadline_ = 0;
   std::map<uint32_t, std::vector<std::vector<uint8_t>>> outbox_;
   size_t outbox_bytes_ = 0;
-  std::deque<RArrivedMessage> waiting_;
+  struct RWaiting {
+    RArrivedMessage message;
+    uint32_t seq = 0;
+  };
+  std::deque<RWaiting> waiting_;
   size_t waiting_bytes_ = 0;
+  // What of the wait is guaranteed messages.
+  size_t sure_count_ = 0;
+  size_t sure_bytes_ = 0;
+  // This end's guaranteed messages not yet confirmed, and what it has seen
+  // and taken of the others'.
+  CSentLedger sent_;
+  CArrivalLog arrivals_;
 };
 
 // The link a packet of the links' protocol is addressed to, as its header
@@ -1511,6 +1686,7 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
     if (found != Hosts().end() && link == ENET_PROTOCOL_MAXIMUM_PEER_ID &&
         found->second->RefusesConnect(host->receivedAddress.host))
       return 1;
+    if (found != Hosts().end()) found->second->HeardFromFormerHost(host->receivedAddress);
     SetWaitingRoomFor(host, link);
     return 0;
   }

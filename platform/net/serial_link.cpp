@@ -248,6 +248,10 @@ class CSerialService : public CSessionService, protected CSessionSide {
     return SendControl(message, guaranteed);
   }
 
+  bool SessionEnded() const override { return in_session_ && ended_; }
+
+  const RArrivedMessage* Next() const override { return waiting_.empty() ? nullptr : &waiting_.front(); }
+
   bool Receive(RArrivedMessage& out) override {
     if (waiting_.empty()) return false;
     out = std::move(waiting_.front());

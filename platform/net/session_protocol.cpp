@@ -137,7 +137,18 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
     case EControl::kData:
       w.U32(m.id);
       w.U32(m.to);
+      w.U32(m.seq);
       w.out.insert(w.out.end(), m.data.begin(), m.data.end());
+      break;
+    case EControl::kAck:
+      w.U32(m.id);
+      w.U32(m.to);
+      w.U32(m.seq);
+      break;
+    case EControl::kReplaced:
+      w.Guid(m.instance);
+      w.U32(m.id);
+      w.Fixed(m.secret);
       break;
     case EControl::kFind:
       w.Guid(m.application);
@@ -199,8 +210,19 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
     case EControl::kData:
       m.id = r.U32();
       m.to = r.U32();
+      m.seq = r.U32();
       if (!r.ok() || r.remaining() > kMaxSessionMessage) return false;
       r.Rest(m.data);
+      break;
+    case EControl::kAck:
+      m.id = r.U32();
+      m.to = r.U32();
+      m.seq = r.U32();
+      break;
+    case EControl::kReplaced:
+      r.Guid(m.instance);
+      m.id = r.U32();
+      r.Fixed(m.secret);
       break;
     case EControl::kFind:
       r.Guid(m.application);

@@ -21,7 +21,8 @@ enum class EControl : uint8_t {
   kRefuse = 3,   // host -> member: the join failed
   kPlayers = 4,  // host -> members: host migration on or off, every player with the address it
                  // reaches and the proof of its secret
-  kData = 5,     // a user message: sender (set by the host), receiver, bytes
+  kData = 5,     // a user message: sender (set by the host), receiver, the sender's number for a
+                 // guaranteed one (0 for another), bytes
   kLeave = 6,    // member -> host
   kMigrate = 7,  // leaving host -> members: the id of the next host
   kEnd = 8,      // leaving host -> members: the session is over
@@ -29,6 +30,10 @@ enum class EControl : uint8_t {
   kFound = 10,   // host -> searcher: instance, the port that takes joins, session name
   kHello = 11,      // player -> player (a lone datagram): instance, own id; asks for a kHelloBack
   kHelloBack = 12,  // player -> player (a lone datagram): instance, own id
+  kAck = 13,  // receiver -> sender through the host: the receiver (set by the host), the sender,
+              // the number of the last guaranteed message of that sender the receiver's game took
+  kReplaced = 14,  // member -> a host it has left for a new one (a lone datagram): instance, own
+                   // id, its secret, which the old host holds the proof of
 };
 
 struct RPlayerEntry {
@@ -45,9 +50,11 @@ struct RControl {
   RAppGuid application{};
   RAppGuid instance{};
   uint32_t id = 0;    // kJoin: earlier id; kWelcome, kMigrate: the id; kData: sender; kHello...: the sender
-  uint32_t to = 0;    // kData: receiver (0 all)
+  uint32_t to = 0;    // kData: receiver (0 all); kAck: the sender acknowledged
+  uint32_t seq = 0;   // kData: the sender's number of a guaranteed message; kAck: the last one taken
   uint16_t port = 0;  // kFound: where joins go (0: where the answer came from)
-  RPlayerSecret secret{};  // kJoin: the secret of the earlier id (zeros for a new player); kWelcome: the new one
+  RPlayerSecret secret{};  // kJoin: the secret of the earlier id (zeros for a new player); kWelcome: the new
+                           // one; kReplaced: the sender's
   std::string name;   // kJoin: player name; kFound: session name
   bool migrate = false;  // kPlayers: the session passes to the next player when the host leaves
   std::vector<RPlayerEntry> players;
@@ -58,7 +65,7 @@ struct RControl {
 // message, is no longer than a user message with its header, the longest
 // message a link has to take.
 constexpr size_t kMaxControlPlayers = 100;
-constexpr size_t kMaxControlBytes = 1 + 4 + 4 + kMaxSessionMessage;
+constexpr size_t kMaxControlBytes = 1 + 4 + 4 + 4 + kMaxSessionMessage;
 static_assert(1 + 1 + 4 + kMaxControlPlayers * (4 + 4 + 2 + 32 + 4 + kMaxPlayerNameBytes) <= kMaxControlBytes);
 
 // A player id that is not 0 and not among the players taken.

@@ -66,9 +66,9 @@ class Multiplayer : public ::testing::Test {
     return other;
   }
 
-  void SendFrom(platform::CSessionService& from, uint32_t to, int32_t id, RValue value) {
+  void SendFrom(platform::CSessionService& from, uint32_t to, int32_t id, RValue value, bool guaranteed = true) {
     const std::vector<uint8_t> bytes = Wire(kMessUser, id, std::move(value));
-    ASSERT_TRUE(from.Send(to, bytes.data(), bytes.size(), true));
+    ASSERT_TRUE(from.Send(to, bytes.data(), bytes.size(), guaranteed));
   }
 
   platform::CLoopbackNetwork network_;
@@ -163,11 +163,13 @@ TEST_F(Multiplayer, FindJoinAndPlayerLists) {
   EXPECT_EQ(Real("mplay_session_status"), 2);
   EXPECT_EQ(Real("mplay_player_find"), 2);
   EXPECT_EQ(Call("mplay_player_name", {1}).Str(), "");
-  // The host ends its session (no migration): the joined player is alone.
+  // The host ends its session (no migration): the session is over for the
+  // joined player too, and a new one may be created.
   host2->LeaveSession();
-  EXPECT_EQ(Real("mplay_player_find"), 1);
+  EXPECT_EQ(Real("mplay_session_status"), 0);
+  EXPECT_EQ(Real("mplay_player_find"), 0);
   EXPECT_EQ(Real("mplay_message_send", {0.0, 1, 2}), 0);
-  EXPECT_EQ(Real("mplay_session_status"), 2) << "the state changes only by leaving";
+  EXPECT_EQ(Real("mplay_session_create", {RValue("mine"), 0.0, RValue("me")}), 1);
   Call("mplay_session_end");
   // A session that has gone since the search cannot be joined.
   auto host3 = network_.OpenTcpIp("", 0);
@@ -356,19 +358,44 @@ TEST_F(Multiplayer, SharedValuesPastTheirRoomAreDroppedAndMessagesStillArrive) {
   EXPECT_TRUE(Call("mplay_message_value").Str() == big);
 }
 
-// Drops are counted where a game's tests can read them, and the first one
-// of a run says so once on standard error.
+// Plain messages past a full queue are dropped; drops are counted where a
+// game's tests can read them, and the first one of a run says so once on
+// standard error.
 TEST_F(Multiplayer, DropsAreCountedAndTheFirstIsReported) {
   platform::CSessionService& bob = HostWithOnePlayer();
-  for (int32_t i = 0; i < CMessQueue::kCapacity + 3; ++i) SendFrom(bob, 0, i, 1.0);
+  for (int32_t i = 0; i < CMessQueue::kCapacity + 3; ++i) SendFrom(bob, 0, i, 1.0, false);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Real("mplay_message_count", {0.0}), CMessQueue::kCapacity);
-  SendFrom(bob, 0, 9, 1.0);
+  SendFrom(bob, 0, 9, 1.0, false);
   Real("mplay_message_count", {0.0});
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(DroppedArrivals(), 4u);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("dropped"), std::string::npos) << said;
+}
+
+// Guaranteed messages past a full queue, by count or by text, wait for the
+// game to read instead: none is dropped, and all come in order.
+TEST_F(Multiplayer, GuaranteedMessagesPastAFullQueueWaitForTheGameToRead) {
+  const std::string big(kMaxMessString, 'x');
+  struct Case {
+    RValue value;
+    int32_t fit;
+  };
+  for (const Case& c : {Case{1.0, CMessQueue::kCapacity}, Case{RValue(big), int32_t(kMaxQueuedTextBytes / big.size())}}) {
+    platform::CSessionService& bob = HostWithOnePlayer();
+    for (int32_t i = 0; i < c.fit + 3; ++i) {
+      SendFrom(bob, 0, i, c.value);
+      if (i % 100 == 99) Real("mplay_message_count", {0.0});
+    }
+    EXPECT_EQ(Real("mplay_message_count", {0.0}), c.fit);
+    int32_t in_order = 0;
+    while (Real("mplay_message_receive", {0.0}) == 1 && Real("mplay_message_id") == in_order) ++in_order;
+    EXPECT_EQ(in_order, c.fit + 3);
+    EXPECT_EQ(DroppedArrivals(), 0u);
+    others_.clear();
+    Call("mplay_end");
+  }
 }
 
 // Names longer than a session carries fail at the call, the same at create

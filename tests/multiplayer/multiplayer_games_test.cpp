@@ -162,8 +162,8 @@ show_debug_message("joiner table " + string(mplay_data_read(10)) + " " + string(
                                              "COUNT", "2"),
                                      "NAME", "\"joiner\"") +
                              std::string(R"(
-t = 0; while (mplay_player_find() != 1 && t < 2000) { sleep(5); t += 1; }
-show_debug_message("alone " + string(mplay_player_find()) + " send " + string(mplay_message_send(0, 1, 1)) + " " + mplay_message_name());
+t = 0; while (mplay_session_status() != 0 && t < 2000) { sleep(5); t += 1; }
+show_debug_message("ended " + string(mplay_session_status()) + " players " + string(mplay_player_find()) + " send " + string(mplay_message_send(0, 1, 1)) + " " + mplay_message_name());
 )");
   return {Replace(host, "CONNECT", host_connect), joiner};
 }
@@ -183,7 +183,7 @@ void ExpectExchanged(const std::vector<platform::RChildResult>& runs) {
   EXPECT_TRUE(Printed(h, "host table from host 11 12"));
   EXPECT_TRUE(Printed(j, "joiner table from host 11 12"));
   // The host left without migration: the session is over for the joiner.
-  EXPECT_TRUE(Printed(j, "alone 1 send 0 (unknown)"));
+  EXPECT_TRUE(Printed(j, "ended 0 players 0 send 0 (unknown)"));
 }
 
 TEST_F(MultiplayerGames, TwoGamesExchangeMessagesAndSharedValues) {

@@ -391,6 +391,31 @@ TEST_F(UdpDelivery, ASlowMemberMakesTheHostsSendsFailNotItsMemoryGrow) {
   EXPECT_EQ(slow->RemotePlayers().size(), 2u) << "a member that reads slowly stays";
 }
 
+// The host's machine does not run it for longer than a full link is given,
+// just when a member that takes nothing has filled its link: the stall
+// counts only a little, so the first service after it drops nobody, and the
+// member, taking again, stays.
+TEST_F(UdpDelivery, AStallOfTheHostDropsNoMemberWithAFullLink) {
+  uint32_t host_id = 0, member_id = 0;
+  auto host = Host(host_id);
+  auto member = Member("member", member_id);
+  ASSERT_TRUE(ServiceUntil({host.get(), member.get()}, [&] { return host->RemotePlayers().size() == 1; }));
+  const std::vector<uint8_t> bytes(kLongest, 7);
+  ASSERT_TRUE(ServiceUntil({host.get()}, [&] { return !host->Send(member_id, bytes.data(), bytes.size(), true); }))
+      << "the link never filled";
+  // Longer than a full link is given, shorter than the link's own timeout.
+  platform::SleepMicros(3500000);
+  host->Service();
+  EXPECT_EQ(host->RemotePlayers().size(), 1u) << "the stall dropped the member";
+  ASSERT_TRUE(ServiceUntil({host.get(), member.get()}, [&] {
+    platform::RArrivedMessage arrived;
+    while (member->Receive(arrived)) {
+    }
+    return host->Send(member_id, bytes.data(), bytes.size(), true);
+  }));
+  EXPECT_EQ(host->RemotePlayers().size(), 1u);
+}
+
 // A member that stops servicing its link altogether: once its link is full
 // and has taken nothing for a while, the host drops it and everyone sees it
 // leave; the host's sends to everyone go through again and the member that
@@ -436,6 +461,8 @@ TEST_F(UdpDelivery, AMemberThatTakesNothingLeavesTheSession) {
   }, 60000)) << "the dropped member still sees " << dead->RemotePlayers().size() << " players";
   const uint8_t byte = 1;
   EXPECT_FALSE(dead->Send(0, &byte, 1, true)) << "the dropped member hosts a session of its own";
+  EXPECT_TRUE(dead->SessionEnded());
+  EXPECT_FALSE(live->SessionEnded());
   ASSERT_EQ(live->RemotePlayers().size(), 1u);
   EXPECT_EQ(live->RemotePlayers()[0].id, host_id);
   ASSERT_EQ(host->RemotePlayers().size(), 1u);

@@ -65,10 +65,13 @@ TEST(UdpSession, SearchJoinMessagesAndTheHostsLeave) {
   EXPECT_EQ(arrived.data, std::vector<uint8_t>(hello, hello + 3));
 
   // Without migration the host's leave ends the session for the guest.
+  EXPECT_FALSE(guest->SessionEnded());
   host->LeaveSession();
   ASSERT_TRUE(ServiceUntil([&] { return guest->RemotePlayers().empty(); }));
+  EXPECT_TRUE(guest->SessionEnded());
   EXPECT_FALSE(guest->Send(0, hello, 3, true));
   guest->LeaveSession();
+  EXPECT_FALSE(guest->SessionEnded()) << "left, it is in no session";
   // The session has gone: joining it fails.
   EXPECT_FALSE(guest->JoinSession(found[0], joining, guest_id));
 }

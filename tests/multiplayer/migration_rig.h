@@ -1,0 +1,338 @@
+// A rig for runs of a session whose host goes away, with every player a
+// process of its own on the loopback address: a host and three members that
+// each send a numbered guaranteed message to all every step. The host is
+// killed or leaves; each member then says how many of its sends were
+// accepted and what it saw of each other member's messages. The session
+// tests check one run; a benchmark counts many.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/net_session.h"
+#include "platform/time/mono_clock.h"
+
+namespace migration_rig {
+
+
+constexpr size_t kSize = 2000;
+constexpr int kMembers = 3;
+// Sends each member makes after it has seen the new host.
+constexpr uint32_t kSendsAfter = 40;
+
+inline std::vector<uint8_t> Numbered(uint32_t n) {
+  std::vector<uint8_t> bytes(kSize);
+  std::memcpy(bytes.data(), &n, sizeof n);
+  for (size_t i = sizeof n; i < kSize; ++i) bytes[i] = uint8_t(n * 31 + i * 7);
+  return bytes;
+}
+
+// What one member saw of another's messages.
+struct RSeen {
+  uint32_t sender = 0;
+  uint32_t next = 0;     // the number expected next
+  uint32_t repeats = 0;  // numbers that came again
+  uint32_t gaps = 0;     // numbers skipped
+  uint32_t damaged = 0;  // bytes other than sent
+  void Take(const std::vector<uint8_t>& data) {
+    uint32_t n = 0;
+    if (data.size() != kSize) {
+      ++damaged;
+      return;
+    }
+    std::memcpy(&n, data.data(), sizeof n);
+    if (data != Numbered(n)) ++damaged;
+    if (n < next) {
+      ++repeats;
+      return;
+    }
+    if (n > next) gaps += n - next;
+    next = n + 1;
+  }
+};
+
+// Reads exactly size bytes, waiting at most the time; false on a hang.
+inline bool ReadFully(int fd, void* out, size_t size, int millis = 120000) {
+  auto* at = static_cast<uint8_t*>(out);
+  const int64_t end = platform::MonotonicMicros() + int64_t(millis) * 1000;
+  while (size > 0) {
+    pollfd p{fd, POLLIN, 0};
+    const int64_t left = (end - platform::MonotonicMicros()) / 1000;
+    if (left <= 0 || poll(&p, 1, int(std::min<int64_t>(left, 1000))) < 0) return false;
+    if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
+    const ssize_t n = read(fd, at, size);
+    if (n <= 0) return false;
+    at += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+inline bool Ready(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+
+// What one member reported: its id, its sends accepted, and what it saw of
+// each other member (after the others' counts were known), and the players
+// it listed once it had sent all it would.
+struct RMemberReport {
+  uint32_t id = 0;
+  uint32_t sent = 0;
+  std::vector<RSeen> seen;
+  std::vector<uint32_t> listed;
+};
+
+struct RRun {
+  bool finished = false;  // every process said what it had to, in time
+  std::string failure;
+  std::vector<RMemberReport> members;
+  // Members that ended apart: some member did not list every other member.
+  bool split = false;
+};
+
+class CMigrationRig {
+ public:
+  CMigrationRig(uint16_t port, platform::RSessionRequest game) : port_(port), game_(std::move(game)) {}
+  ~CMigrationRig() {
+    for (RChild& c : children_) {
+      if (c.pid > 0) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, nullptr, 0);
+      }
+      close(c.to);
+      close(c.from);
+    }
+  }
+
+  // A player in a process of its own, spoken to through two pipes.
+  struct RChild {
+    pid_t pid = -1;
+    int to = -1, from = -1;
+  };
+  template <class F>
+  RChild Spawn(F body) {
+    int down[2], up[2];
+    RChild c;
+    if (pipe(down) != 0 || pipe(up) != 0) return c;
+    c.pid = fork();
+    if (c.pid == 0) {
+      close(down[1]);
+      close(up[0]);
+      body(down[0], up[1]);
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    c.to = down[1];
+    c.from = up[0];
+    children_.push_back(c);
+    return c;
+  }
+
+  // The host: creates the session, says its id, services and reads until
+  // told to leave (or killed).
+  void RunHost(int in, int out) {
+    auto host = platform::SessionProvider().OpenTcpIp("", port_);
+    platform::RSessionRequest request = game_;
+    request.player_name = "host";
+    uint32_t id = 0;
+    if (!host || !host->CreateSession(request, id)) id = 0;
+    (void)!write(out, &id, sizeof id);
+    for (;;) {
+      host->Service();
+      platform::RArrivedMessage arrived;
+      while (host->Receive(arrived)) {
+      }
+      if (Ready(in)) {
+        char command = 0;
+        if (read(in, &command, 1) != 1 || command == 'L') break;
+      }
+      platform::SleepMicros(8000);
+    }
+    host->LeaveSession();
+  }
+
+  // A member: joins, says its id, then sends one numbered message to all
+  // every step once it sees the whole session, until it has sent
+  // kSendsAfter more after seeing the old host gone; says how many were
+  // accepted, reads until it has the counts the test gives it for the
+  // others, and says what it saw of each.
+  void RunMember(int in, int out, uint32_t host_id) {
+    auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
+    std::vector<platform::RFoundSession> found;
+    for (int i = 0; i < 20 && found.empty(); ++i) found = member->FindSessions(game_.application);
+    platform::RSessionRequest request = game_;
+    request.player_name = "member";
+    uint32_t id = 0;
+    if (found.empty() || !member->JoinSession(found[0], request, id)) id = 0;
+    (void)!write(out, &id, sizeof id);
+    if (id == 0) return;
+    std::map<uint32_t, RSeen> seen;
+    auto read_all = [&] {
+      platform::RArrivedMessage arrived;
+      while (member->Receive(arrived))
+        if (arrived.sender != host_id) seen[arrived.sender].Take(arrived.data);
+    };
+    auto host_gone = [&] {
+      const auto players = member->RemotePlayers();
+      return std::none_of(players.begin(), players.end(), [&](const auto& p) { return p.id == host_id; });
+    };
+    uint32_t sent = 0, sent_after = 0;
+    bool whole = false;
+    const int64_t end = platform::MonotonicMicros() + 180000000;
+    const bool trace = std::getenv("MIGRATION_TRACE") != nullptr;
+    std::vector<uint32_t> last_listed;
+    while (sent_after < kSendsAfter && platform::MonotonicMicros() < end) {
+      member->Service();
+      read_all();
+      if (trace) {
+        std::vector<uint32_t> now;
+        for (const auto& p : member->RemotePlayers()) now.push_back(p.id);
+        if (now != last_listed) {
+          std::fprintf(stderr, "member %u at %lld ms: lists", id, (long long)(platform::MonotonicMicros() / 1000 % 1000000));
+          for (uint32_t p : now) std::fprintf(stderr, " %u", p);
+          std::fprintf(stderr, "%s\n", member->SessionEnded() ? " (ended)" : "");
+          last_listed = now;
+        }
+      }
+      whole = whole || member->RemotePlayers().size() == kMembers;
+      if (whole) {
+        const std::vector<uint8_t> bytes = Numbered(sent);
+        if (member->Send(0, bytes.data(), bytes.size(), true)) {
+          ++sent;
+          if (host_gone() && !member->RemotePlayers().empty()) ++sent_after;
+        }
+      }
+      platform::SleepMicros(8000);
+    }
+    (void)!write(out, &sent, sizeof sent);
+    // Whom it lists now: the players it ended with.
+    const auto players = member->RemotePlayers();
+    const uint32_t listed = uint32_t(players.size());
+    (void)!write(out, &listed, sizeof listed);
+    for (const auto& p : players) (void)!write(out, &p.id, sizeof p.id);
+    // The counts of the others, then reading until all of them are in.
+    std::map<uint32_t, uint32_t> expected;
+    for (int i = 0; i < kMembers - 1; ++i) {
+      uint32_t pair[2] = {};
+      while (!Ready(in)) {
+        member->Service();
+        read_all();
+        platform::SleepMicros(8000);
+      }
+      if (!ReadFully(in, pair, sizeof pair)) return;
+      expected[pair[0]] = pair[1];
+    }
+    const int64_t wait_end = platform::MonotonicMicros() + 120000000;
+    auto all_in = [&] {
+      for (auto& [sender, count] : expected)
+        if (seen[sender].next < count) return false;
+      return true;
+    };
+    while (!all_in() && platform::MonotonicMicros() < wait_end) {
+      member->Service();
+      read_all();
+      platform::SleepMicros(8000);
+    }
+    // A little longer, so a repeat that would come shows.
+    for (int i = 0; i < 50; ++i) {
+      member->Service();
+      read_all();
+      platform::SleepMicros(8000);
+    }
+    for (auto& [sender, count] : expected) {
+      RSeen s = seen[sender];
+      s.sender = sender;
+      (void)!write(out, &s, sizeof s);
+    }
+    // Stays in the session until told, so nobody leaves before all are in.
+    char command = 0;
+    while (!Ready(in)) {
+      member->Service();
+      read_all();
+      platform::SleepMicros(8000);
+    }
+    (void)!read(in, &command, 1);
+    member->LeaveSession();
+  }
+
+  // The whole run: the host goes (killed, or leaving) once the members have
+  // sent a while; then what each member saw of the others.
+  RRun Run(bool kill_host) {
+    RRun run;
+    auto fail = [&](const char* what) {
+      run.failure = what;
+      return run;
+    };
+    RChild host = Spawn([&](int in, int out) { RunHost(in, out); });
+    uint32_t host_id = 0;
+    if (!ReadFully(host.from, &host_id, sizeof host_id) || host_id == 0) return fail("no host");
+    std::vector<RChild> members;
+    for (int i = 0; i < kMembers; ++i) {
+      members.push_back(Spawn([&](int in, int out) { RunMember(in, out, host_id); }));
+      RMemberReport report;
+      if (!ReadFully(members.back().from, &report.id, sizeof report.id) || report.id == 0) return fail("a join failed");
+      run.members.push_back(report);
+    }
+    // Let them send a while with the old host: a second.
+    platform::SleepMicros(1000000);
+    if (kill_host) {
+      kill(host.pid, SIGKILL);
+    } else {
+      const char leave = 'L';
+      if (write(host.to, &leave, 1) != 1) return fail("the host is gone");
+    }
+    for (int i = 0; i < kMembers; ++i) {
+      RMemberReport& r = run.members[size_t(i)];
+      uint32_t listed = 0;
+      if (!ReadFully(members[size_t(i)].from, &r.sent, sizeof r.sent, 240000) ||
+          !ReadFully(members[size_t(i)].from, &listed, sizeof listed) || listed > 64)
+        return fail("a member never finished sending");
+      r.listed.resize(listed);
+      if (listed > 0 && !ReadFully(members[size_t(i)].from, r.listed.data(), listed * sizeof(uint32_t)))
+        return fail("a member's list did not come");
+    }
+    for (int i = 0; i < kMembers; ++i)
+      for (int j = 0; j < kMembers; ++j) {
+        if (i == j) continue;
+        const uint32_t pair[2] = {run.members[size_t(j)].id, run.members[size_t(j)].sent};
+        if (write(members[size_t(i)].to, pair, sizeof pair) != ssize_t(sizeof pair)) return fail("a member is gone");
+      }
+    for (int i = 0; i < kMembers; ++i)
+      for (int j = 0; j < kMembers - 1; ++j) {
+        RSeen s;
+        if (!ReadFully(members[size_t(i)].from, &s, sizeof s, 240000)) return fail("a member never reported");
+        run.members[size_t(i)].seen.push_back(s);
+      }
+    for (const RMemberReport& m : run.members)
+      for (const RMemberReport& other : run.members)
+        if (other.id != m.id && std::find(m.listed.begin(), m.listed.end(), other.id) == m.listed.end())
+          run.split = true;
+    for (RChild& m : members) {
+      const char quit = 'Q';
+      (void)!write(m.to, &quit, 1);
+    }
+    run.finished = true;
+    return run;
+  }
+
+ private:
+  uint16_t port_ = 0;
+  platform::RSessionRequest game_;
+  std::vector<RChild> children_;
+};
+
+}  // namespace migration_rig
