@@ -392,6 +392,11 @@ class CSerialService : public CSessionService, protected CSessionSide {
       case EControl::kHello:
       case EControl::kHelloBack:
         break;  // a line joins two players: nobody else to greet
+      case EControl::kAck:
+      case EControl::kReplaced:
+        // A line's frames arrive in order and its two players reach each
+        // other directly: there is no host between them to lose or replace.
+        break;
     }
   }
 
