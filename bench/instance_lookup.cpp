@@ -14,8 +14,8 @@
 //    10,000, 40,000 and 80,000 times, against the baseline of the same
 //    instances made and then destroyed through their object.
 //
-// Prints figures; never fails on timings. "instance_lookup 1" runs part 1
-// only, "instance_lookup 2" part 2, "instance_lookup 3" part 3.
+// Prints figures; never fails on timings. "instance_lookup 1" runs the lookups
+// only, "instance_lookup 2" the target game, "instance_lookup 3" create and destroy.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -252,9 +252,9 @@ int main(int argc, char** argv) {
                     return false;
                   }});
   platform::SetClockSource(FakeClock, FakeSleep);
-  const int part = argc > 1 ? std::atoi(argv[1]) : 0;
-  if (part == 0 || part == 1) MeasureLookups();
-  if (part == 0 || part == 2) MeasureTargetGame();
-  if (part == 0 || part == 3) MeasureCreateDestroy();
+  const int table = argc > 1 ? std::atoi(argv[1]) : 0;
+  if (table == 0 || table == 1) MeasureLookups();
+  if (table == 0 || table == 2) MeasureTargetGame();
+  if (table == 0 || table == 3) MeasureCreateDestroy();
   return 0;
 }
