@@ -151,6 +151,14 @@ std::vector<uint8_t> Tagged(const std::vector<uint8_t>& control) {
   return out;
 }
 
+// Sends one tagged control word outside any link (a search, its answer, a
+// greeting); whether the datagram went out.
+bool SendOutsideLinks(ENetSocket socket, const ENetAddress& to, const RControl& control) {
+  const std::vector<uint8_t> bytes = Tagged(EncodeControl(control));
+  ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+  return enet_socket_send(socket, &to, &buffer, 1) >= 0;
+}
+
 class CUdpService;
 std::map<ENetHost*, CUdpService*>& Hosts() {
   static auto* hosts = new std::map<ENetHost*, CUdpService*>;
@@ -253,9 +261,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     RControl query;
     query.type = EControl::kFind;
     query.application = application;
-    const std::vector<uint8_t> bytes = Tagged(EncodeControl(query));
-    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-    if (enet_socket_send(socket, &target, &buffer, 1) >= 0) {
+    if (SendOutsideLinks(socket, target, query)) {
       const int64_t deadline = NowMillis() + kSessionSearchMillis;
       // A named host holds one session on its port: its answer ends the wait.
       for (int64_t left; (broadcast || found.empty()) && (left = deadline - NowMillis()) > 0;) {
@@ -518,9 +524,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     replaced.instance = instance_;
     replaced.id = own_id_;
     replaced.secret = own_secret_;
-    const std::vector<uint8_t> bytes = Tagged(EncodeControl(replaced));
-    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-    enet_socket_send(host_->socket, &from, &buffer, 1);
+    SendOutsideLinks(host_->socket, from, replaced);
   }
 
   // Answers a search that reached one of this end's sockets, from it.
@@ -534,9 +538,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     answer.instance = instance_;
     answer.port = link_port_;
     answer.name = request_.session_name;
-    const std::vector<uint8_t> reply = Tagged(EncodeControl(answer));
-    ENetBuffer buffer{const_cast<uint8_t*>(reply.data()), reply.size()};
-    enet_socket_send(socket, &to, &buffer, 1);
+    SendOutsideLinks(socket, to, answer);
   }
 
   // Whether a request for a new link from the address is turned away: the
@@ -1308,9 +1310,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     hello.type = type;
     hello.instance = instance_;
     hello.id = own_id_;
-    const std::vector<uint8_t> bytes = Tagged(EncodeControl(hello));
-    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-    enet_socket_send(host_->socket, &to, &buffer, 1);
+    SendOutsideLinks(host_->socket, to, hello);
   }
 
   void EndedByHost() {
