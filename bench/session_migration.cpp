@@ -8,16 +8,12 @@
 //   bench_session_migration [runs of each kind, default 25] [load]
 //
 // With "load", a busy loop runs on every core for the whole measurement.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/busy_load.h"
 #include "tests/multiplayer/migration_rig.h"
 #include "tests/support/fixtures/free_port.h"
 
@@ -69,15 +65,7 @@ void Print(const char* kind, const RTotals& t) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 25;
   const bool load = argc > 2 && std::string(argv[2]) == "load";
-  std::vector<pid_t> busy;
-  if (load)
-    for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i) {
-      const pid_t p = fork();
-      if (p == 0)
-        for (volatile uint64_t x = 0;; x = x + 1) {
-        }
-      busy.push_back(p);
-    }
+  CBusyLoad busy(load);
   platform::RSessionRequest game;
   game.application = {7, 9, 8};
   game.session_name = "bench";
@@ -89,10 +77,7 @@ int main(int argc, char** argv) {
     Count(rig.Run(kill_host), kill_host ? killed : left);
     std::fprintf(stderr, "run %d of %d done\n", i + 1, 2 * runs);
   }
-  for (pid_t p : busy) {
-    kill(p, SIGKILL);
-    waitpid(p, nullptr, 0);
-  }
+  busy.End();
   std::printf("%s machine, %d runs of each kind\n", load ? "loaded" : "quiet", runs);
   Print("host killed", killed);
   Print("host leaving", left);

@@ -7,16 +7,12 @@
 //   bench_session_slow_reader <period in seconds> <messages> [load]
 //
 // With "load", a busy loop runs on every core for the whole measurement.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/busy_load.h"
 #include "tests/multiplayer/slow_reader_rig.h"
 #include "tests/support/fixtures/free_port.h"
 
@@ -32,20 +28,9 @@ int main(int argc, char** argv) {
   how.per_step = 2;
   how.step_millis = 16;
   const bool load = argc > 3 && std::string(argv[3]) == "load";
-  std::vector<pid_t> busy;
-  if (load)
-    for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i) {
-      const pid_t p = fork();
-      if (p == 0)
-        for (volatile uint64_t x = 0;; x = x + 1) {
-        }
-      busy.push_back(p);
-    }
+  CBusyLoad busy(load);
   const slow_reader_rig::RRun run = slow_reader_rig::Run(period * 1000, how, FreeUdpPort());
-  for (pid_t p : busy) {
-    kill(p, SIGKILL);
-    waitpid(p, nullptr, 0);
-  }
+  busy.End();
   std::printf("%s machine, read every %d s: %u sent, %u arrived in order, %u out of order, %u lost, %zu dropped "
               "for want of room; member %s; sends refused %u times, at most %.1f s in a row; %.0f s in all\n",
               load ? "loaded" : "quiet", period, run.sender.sent, run.in_order, run.out_of_order,
