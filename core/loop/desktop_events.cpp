@@ -19,6 +19,13 @@ namespace {
 using platform::WindowEvent;
 using platform::WindowEventKind;
 
+// When a key went down: the time it was queued at (0: not down) and the
+// display server's own time of it (0: not told).
+struct PressTime {
+  uint32_t queued = 0;
+  uint32_t display = 0;
+};
+
 struct DesktopEventsState {
   bool connected = false;
   // SDL follows the close of the last window with a quit; that second event
@@ -28,9 +35,10 @@ struct DesktopEventsState {
   // Keys taken out of the queue for the next step (kStepKeyLimit); the step
   // loop begins the count before it uses it, so no fresh start resets it.
   int32_t next_step_keys = 0;
-  // When each key went down, among those taken for the next step (0: none);
-  // the keys set, to clear them when the next step's count begins.
-  std::array<uint32_t, 256> pressed_at{};
+  // When each key went down, among those taken for the next step and not
+  // released since; the keys set, to clear them when the next step's count
+  // begins.
+  std::array<PressTime, 256> pressed_at{};
   std::vector<int32_t> pressed_keys;
   // A key's release held back for the step after its press (see below).
   platform::WindowEvent held_release;
@@ -130,20 +138,34 @@ constexpr uint32_t kHeldMillis = 30;
 
 bool IsKeyCode(int32_t key) { return key > 0 && key < 256; }
 
+// How long the key was held, by the display server's times when both ends
+// have one: keys that waited in the connection to the server (while a step
+// was busy, or the program stopped) are fetched together and queued at one
+// time, but the server saw them when the player pressed them.
+uint32_t HeldMillis(const PressTime& pressed, const WindowEvent& release) {
+  if (pressed.display != 0 && release.display_time_ms != 0) return release.display_time_ms - pressed.display;
+  return release.time_ms - pressed.queued;
+}
+
 // Whether this release ends a key held since a press taken for the same
 // step, the two far enough apart to have reached different steps had the
 // game kept up.
 bool ReleasesAKeyHeldThisStep(const WindowEvent& e) {
   if (e.kind != WindowEventKind::kKeyUp || !IsKeyCode(e.key)) return false;
-  const uint32_t pressed = g_desktop.pressed_at[size_t(e.key)];
-  return pressed != 0 && e.time_ms - pressed >= kHeldMillis;
+  const PressTime& pressed = g_desktop.pressed_at[size_t(e.key)];
+  return pressed.queued != 0 && HeldMillis(pressed, e) >= kHeldMillis;
 }
 
-void NotePressedForNextStep(const WindowEvent& e) {
-  if (e.kind != WindowEventKind::kKeyDown || !IsKeyCode(e.key)) return;
-  uint32_t& at = g_desktop.pressed_at[size_t(e.key)];
-  if (at == 0) g_desktop.pressed_keys.push_back(e.key);
-  at = std::max<uint32_t>(e.time_ms, 1);
+// Keeps when a key taken for the next step went down, and forgets it when
+// the key goes up. An auto-repeat of a held key keeps the first press's
+// time: the key has been held since then.
+void NoteKeyForNextStep(const WindowEvent& e) {
+  if (!IsKeyCode(e.key)) return;
+  PressTime& at = g_desktop.pressed_at[size_t(e.key)];
+  if (e.kind == WindowEventKind::kKeyUp) at = {};
+  if (e.kind != WindowEventKind::kKeyDown || at.queued != 0) return;
+  g_desktop.pressed_keys.push_back(e.key);
+  at = {std::max<uint32_t>(e.time_ms, 1), e.display_time_ms};
 }
 
 // One pass over the queue, every event to whoever it belongs to; for the
@@ -164,7 +186,7 @@ void RouteQueuedEvents(bool for_next_step) {
         g_desktop.next_step_keys = kStepKeyLimit;
         break;
       }
-      NotePressedForNextStep(e);
+      NoteKeyForNextStep(e);
       g_desktop.next_step_keys += KeysIn(e);
     }
     RouteDesktopEvent(e);
@@ -215,7 +237,7 @@ void WaitMicroseconds(int64_t duration) { WaitProcessing(duration, false); }
 
 void StartNextStepKeys() {
   g_desktop.next_step_keys = 0;
-  for (const int32_t key : g_desktop.pressed_keys) g_desktop.pressed_at[size_t(key)] = 0;
+  for (const int32_t key : g_desktop.pressed_keys) g_desktop.pressed_at[size_t(key)] = {};
   g_desktop.pressed_keys.clear();
 }
 

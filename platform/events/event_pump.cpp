@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/text/cp1252.h"
@@ -17,6 +18,9 @@ namespace {
 
 struct EventPumpState {
   uint32_t input_window_id = 0;
+  // The display server's time told by the event translated last, for the
+  // key event that follows it (0: none).
+  uint32_t key_display_time = 0;
 };
 EventPumpState g_event_pump;
 
@@ -58,11 +62,14 @@ void TranslateWindowChange(const SDL_WindowEvent& w, WindowEvent& out) {
 int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
   out = WindowEvent{};
   out.time_ms = e.common.timestamp;
+  // The server's time of a key goes to the event right behind it only.
+  const uint32_t key_display_time = std::exchange(g_event_pump.key_display_time, 0);
   int32_t pressed = 0;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       out.kind = e.type == SDL_KEYDOWN ? WindowEventKind::kKeyDown : WindowEventKind::kKeyUp;
+      out.display_time_ms = key_display_time;
       out.window_id = e.key.windowID;
       out.key = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
       out.mods = ModsOf(e.key.keysym.mod);
@@ -103,6 +110,7 @@ int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
     case SDL_QUIT: out.kind = WindowEventKind::kQuit; break;
     case SDL_SYSWMEVENT:
       NoteDestroyNotice(e);
+      g_event_pump.key_display_time = DisplayKeyTimeOf(e);
       out.kind = WindowEventKind::kOther;
       break;
     case SDL_JOYDEVICEADDED:

@@ -26,4 +26,12 @@ int32_t TranslateSdlEvent(const SDL_Event& sdl, WindowEvent& event);
 // (platform/desktop/destroy_watch.h); any other is ignored.
 void NoteDestroyNotice(const SDL_Event& sdl);
 
+// The display server's time of the key pressed or released that a
+// window-system event carries (on X11, the X server's milliseconds of a
+// KeyPress or KeyRelease); 0 for any other event. The server's events come
+// with window-system events on (every window of the program turns them on),
+// each one just before the events the program's queue makes of it, so the
+// key event that follows one with a time is the key it tells of.
+uint32_t DisplayKeyTimeOf(const SDL_Event& sdl);
+
 }  // namespace platform

@@ -23,6 +23,10 @@
 #include "ui/widget.h"
 #include "tests/support/fixtures/close_button_watch.h"
 
+// Last: the X headers it brings define names (KeyPress) that the headers
+// above use.
+#include <SDL_syswm.h>
+
 namespace {
 
 class SdlInputTest : public ::testing::Test {
@@ -58,6 +62,22 @@ class SdlInputTest : public ::testing::Test {
     e.key.windowID = window;
     Queue(e, time_ms);
   }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // The window-system event the X server's key comes in, ahead of its key.
+  static void QueueServerKeyTime(Uint32 type, Uint32 server_ms) {
+    SDL_SysWMmsg msg{};
+    SDL_VERSION(&msg.version);
+    msg.subsystem = SDL_SYSWM_X11;
+    msg.msg.x11.event.xkey.type = type == SDL_KEYDOWN ? KeyPress : KeyRelease;
+    msg.msg.x11.event.xkey.time = server_ms;
+    SDL_Event e{};
+    e.type = SDL_SYSWMEVENT;
+    e.syswm.msg = &msg;
+    Queue(e, 0);
+  }
+#else
+  static void QueueServerKeyTime(Uint32, Uint32) {}
+#endif
   static void PushText(const std::string& utf8) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
@@ -567,6 +587,62 @@ TEST_F(SdlInputTest, AKeyHeldThroughAStallIsHeldForAStep) {
     EXPECT_EQ(IsKeyReleased(32), c.held_in_first_step);
     EXPECT_EQ(IsMouseButtonPressed(1), c.held_in_first_step);
     ResetStepInput();
+  }
+  DisconnectGameWindow();
+  QueryKeyDirect(32);
+}
+
+// The step loop as the game loop drives it: after a step it begins the
+// next step's count and processes messages many times while it waits for
+// that step's time. Each case queues space's press and release (with the
+// time they were queued at and, when the display server tells one, the
+// server's own time, which comes in a window-system event just before its
+// key) and says what the game saw of space in each step: keyboard_check,
+// keyboard_check_pressed and keyboard_check_released.
+TEST_F(SdlInputTest, KeysHeldAcrossStepsReachTheStepsTheyWereHeldIn) {
+  struct Key {
+    Uint32 type;
+    Uint32 queued_ms;
+    Uint32 server_ms = 0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Key>> queued_before_step;
+    std::vector<std::string> seen;
+  };
+  const Uint32 kDown = SDL_KEYDOWN, kUp = SDL_KEYUP;
+  const Case cases[] = {
+      {"held through a stall", {{{kDown, 5000}, {kUp, 7000}}, {}}, {"110", "001"}},
+      {"released in the step after its press", {{{kDown, 5000}}, {{kUp, 7000}}, {}}, {"110", "001", "000"}},
+      {"repeating while held", {{{kDown, 5000}, {kDown, 5600}, {kDown, 5630}, {kUp, 5640}}, {}}, {"110", "001"}},
+      {"tapped", {{{kDown, 5000}, {kUp, 5005}}, {}}, {"011", "000"}},
+      {"tapped twice", {{{kDown, 5000}, {kUp, 5005}, {kDown, 5040}, {kUp, 5045}}, {}}, {"011", "000"}},
+#if defined(SDL_VIDEO_DRIVER_X11)
+      {"held through a busy step, fetched at once", {{{kDown, 9000, 100}, {kUp, 9000, 1100}}, {}}, {"110", "001"}},
+      {"tapped during a busy step, fetched at once", {{{kDown, 9000, 100}, {kUp, 9000, 105}}, {}}, {"011", "000"}},
+#endif
+  };
+  constexpr int kPassesAStep = 5;
+  ConnectGameWindow(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_input = InputState();
+    std::vector<std::string> seen;
+    for (size_t step = 0; step < c.seen.size(); ++step) {
+      if (step < c.queued_before_step.size()) {
+        for (const Key& k : c.queued_before_step[step]) {
+          if (k.server_ms != 0) QueueServerKeyTime(k.type, k.server_ms);
+          PushKey(k.type, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, 0, k.queued_ms);
+        }
+      }
+      StartNextStepKeys();
+      for (int pass = 0; pass < kPassesAStep; ++pass) ProcessMessagesForNextStep();
+      seen.push_back(std::string(IsKeyDown(32) ? "1" : "0") + (IsKeyPressed(32) ? "1" : "0") +
+                     (IsKeyReleased(32) ? "1" : "0"));
+      ResetStepInput();
+    }
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_FALSE(platform::WindowEventsPending());
   }
   DisconnectGameWindow();
   QueryKeyDirect(32);
