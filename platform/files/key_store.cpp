@@ -993,20 +993,31 @@ EStoreFile ReadStoreFile(const std::string& path, std::string& bytes, struct sta
   return result;
 }
 
-// The last parse of each store file, with what identifies that version of
-// the file: every write renames a new file over it, so a changed file has a
-// new inode or time. Reads (a highscore table reads twenty values) then
-// parse the file once, not once per value.
+// The last parse of each store file, or the verdict that it cannot be read,
+// with what identifies that version of the file: every write renames a new
+// file over it, so a changed file has a new inode or time, and a change of
+// its rights a new status-change time. Reads (a highscore table reads
+// twenty values) then parse the file once, not once per value, and a file
+// refused after it was read through (past the line limit, say) is not read
+// again at every call while it stays as it is.
 struct RParsedRoot {
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = -1;
-  struct timespec modified {};
+  struct timespec modified {}, changed {};
   std::shared_ptr<const CKeyStoreText> text;
+  bool refused = false;
+  RParsedRoot() = default;
+  RParsedRoot(std::string file, const struct stat& st, std::shared_ptr<const CKeyStoreText> parsed)
+      : path(std::move(file)), device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim),
+        changed(st.st_ctim), text(std::move(parsed)), refused(text == nullptr) {}
   bool Matches(const std::string& file, const struct stat& st) const {
-    return text && file == path && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
-           st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+    return (text || refused) && file == path && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+           SameTime(st.st_mtim, modified) && SameTime(st.st_ctim, changed);
+  }
+  static bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   }
 };
 
@@ -1065,6 +1076,24 @@ void ForgetParsedRoot(KeyRoot root) {
   g_key_store.parsed[size_t(root) % 4] = {};
 }
 
+// Whether the root's file was refused as it still is: reading it through
+// again would only refuse it again.
+bool RefusedAsItIs(KeyRoot root) {
+  const std::string path = KeyStoreFile(root);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  std::lock_guard<std::mutex> hold(g_key_store.mutex);
+  const RParsedRoot& parsed = g_key_store.parsed[size_t(root) % 4];
+  return parsed.refused && parsed.Matches(path, st);
+}
+
+// A write found the root's file (a link's target, which st describes, or
+// the file itself) one that cannot be read.
+void RememberRefusal(KeyRoot root, const struct stat& st) {
+  std::lock_guard<std::mutex> hold(g_key_store.mutex);
+  g_key_store.parsed[size_t(root) % 4] = RParsedRoot(KeyStoreFile(root), st, nullptr);
+}
+
 // The root's store file as read; null when it is missing or cannot be read,
 // which state tells apart.
 std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root, EStoreFile* state = nullptr) {
@@ -1082,7 +1111,7 @@ std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root, EStoreFile* state = 
   {
     std::lock_guard<std::mutex> hold(g_key_store.mutex);
     if (parsed.Matches(path, st)) {
-      result = EStoreFile::Read;
+      result = parsed.refused ? EStoreFile::Refused : EStoreFile::Read;
       return parsed.text;
     }
     // Stale: let it go before the new file is read, so a large store is
@@ -1091,10 +1120,11 @@ std::shared_ptr<const CKeyStoreText> LoadRoot(KeyRoot root, EStoreFile* state = 
   }
   std::string bytes;
   result = ReadStoreFile(path, bytes, st);
-  if (result != EStoreFile::Read) return nullptr;
-  auto text = std::make_shared<const CKeyStoreText>(std::move(bytes), root);
+  if (result == EStoreFile::Missing) return nullptr;
+  std::shared_ptr<const CKeyStoreText> text;
+  if (result == EStoreFile::Read) text = std::make_shared<const CKeyStoreText>(std::move(bytes), root);
   std::lock_guard<std::mutex> hold(g_key_store.mutex);
-  parsed = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, text};
+  parsed = RParsedRoot(path, st, text);
   return text;
 }
 
@@ -1185,12 +1215,16 @@ bool UpdateRoot(KeyRoot root, const std::string& key, Change change) {
     SayRefusal(ERefusal::LinkTarget, root);
     return false;
   }
+  if (RefusedAsItIs(root)) return false;
   // The last parse is stale once this write is done: let it go now, so a
   // large store is not held twice while it is read again.
   ForgetParsedRoot(root);
   std::string bytes;
   struct stat st {};
-  if (ReadStoreFile(path, bytes, st) == EStoreFile::Refused) return false;
+  if (ReadStoreFile(path, bytes, st) == EStoreFile::Refused) {
+    RememberRefusal(root, st);
+    return false;
+  }
   RStoreSize before{0, bytes.size(), LineEnds(bytes)};
   CKeyStoreText text(std::move(bytes), root);
   before.key_bytes = text.KeyBytes(key);
@@ -1217,6 +1251,8 @@ const RKeyStoreLimits& KeyStoreLimits() { return g_limits; }
 void SetKeyStoreLimits(const RKeyStoreLimits& limits) {
   g_limits = limits;
   g_limits.read_bytes = std::min<uint64_t>(limits.read_bytes, UINT32_MAX);
+  // What was read or refused under other limits is judged again.
+  for (int root = 0; root < 4; ++root) ForgetParsedRoot(KeyRoot(root));
 }
 
 KeyStoreFileState KeyStoreState(KeyRoot root) {

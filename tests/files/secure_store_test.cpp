@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/loading/secure_mode.h"
@@ -221,6 +222,45 @@ TEST_F(SecureStore, AStoreFloodedWithLinesIsNotRead) {
     EXPECT_EQ(platform::KeyStoreCreateKey(KeyRoot::CurrentUser, "K" + std::to_string(k)), k <= 3) << k;
   EXPECT_EQ(platform::KeyStoreState(KeyRoot::CurrentUser), platform::KeyStoreFileState::Read);
   EXPECT_TRUE(platform::KeyStoreKeyExists(KeyRoot::CurrentUser, "K3"));
+}
+
+// Bytes the process has read so far through the system, whatever from.
+uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  uint64_t value = 0;
+  while (io >> field >> value)
+    if (field == "rchar:") return value;
+  return 0;
+}
+
+// A store refused for what reading it found (more lines than the reader
+// takes) is judged once while it stays as it is: registry calls after the
+// first, reads and writes, read none of it again, and still find nothing
+// and write nothing; once the file
+// changes it is judged afresh, and read when it is within the limit.
+TEST_F(SecureStore, AStoreRefusedForItsLinesIsNotReadAgainUntilItChanges) {
+  if (BytesReadByProcess() == 0) GTEST_SKIP() << "the system does not count the bytes a process reads";
+  const std::string store = "[Software\\Vantrel\\4242]\n\"a\"=\"kept\"\n";
+  const std::string padding = ";" + std::string(500, 'p') + "\n";
+  std::string flooded = store;
+  for (int i = 0; i < 2000; ++i) flooded += padding;
+  WriteStore(flooded);
+  platform::RKeyStoreLimits limits;
+  limits.read_lines = 1000;
+  platform::SetKeyStoreLimits(limits);
+  EXPECT_EQ(Call("registry_read_string", {"a"}).Str(), "");
+  const uint64_t before = BytesReadByProcess();
+  for (int call = 0; call < 20; ++call) {
+    EXPECT_EQ(Call("registry_read_string", {"a"}).Str(), "");
+    EXPECT_EQ(Call("registry_exists", {"a"}).real, 0);
+    Call("registry_write_string", {"b", "refused"});
+  }
+  EXPECT_LT(BytesReadByProcess() - before, flooded.size()) << "the refused store was read again";
+  EXPECT_EQ(TakeMessages().size(), 20u) << "each refused write is told";
+  EXPECT_EQ(fs::file_size(store_), flooded.size());
+  WriteStore(store + padding);
+  EXPECT_EQ(Call("registry_read_string", {"a"}).Str(), "kept");
 }
 
 // The start-up pass reads on past a long line by its ends, and reads it
