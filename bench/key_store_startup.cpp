@@ -16,9 +16,16 @@
 //   shape 4: shape 3 with one more line, 600 bytes long, that takes it past
 //            the file budget (still within the line budget): a file no
 //            write of the runner makes, which start-up refuses.
+//   shape 5: the line budget, 4 Mi lines of 24 bytes (100.7 MB), a game's
+//            values under one key: the most memory a parse takes beside
+//            the file's own size;
+//   shape 6: shape 5 with one more line, past the line budget: refused, but
+//            found so only once the whole file has been read through.
 // Beside it, what a game's first registry call then pays: the whole file
 // read and parsed; and what each later write pays, which reads, parses and
-// replaces the file.
+// replaces the file. On shapes 5 and 6, what a run of a game that makes 20
+// registry reads pays in all: the processor time of the 20 calls, the first
+// on a file as a new process finds it.
 //
 // The file is touched before each read, so each read parses it afresh as a
 // new process would. The baseline reads into a fresh buffer each time, as a
@@ -65,7 +72,7 @@ std::string StoreText(int64_t shape) {
   } else if (shape == 2) {
     text += "\n[Software\\Vantrel\\4242]\n";
     for (int i = 0; text.size() < (size_t(4) << 20) * 11; ++i) text += "\"" + std::to_string(i) + "\"=\"x\"\n";
-  } else {
+  } else if (shape <= 4) {
     text += "\n[Software\\Vantrel\\4242]\n";
     text.reserve(size_t(256) << 20);
     const size_t lines = (size_t(4) << 20) - 8;
@@ -74,6 +81,14 @@ std::string StoreText(int64_t shape) {
       text += name + std::string(64 - name.size() - 2, 'x') + "\"\n";
     }
     if (shape == 4) text += "\"past\"=\"" + std::string(600 - 10, 'x') + "\"\n";
+  } else {
+    text += "\n[Software\\Vantrel\\4242]\n";
+    const size_t lines = (size_t(4) << 20) - 4 + (shape == 6 ? 1 : 0);
+    text.reserve(lines * 24 + 128);
+    for (size_t i = 0; i < lines; ++i) {
+      const std::string name = "\"" + std::to_string(i) + "\"=\"";
+      text += name + std::string(24 - name.size() - 2, 'x') + "\"\n";
+    }
   }
   return text;
 }
@@ -171,8 +186,27 @@ void FirstRegistryRead(benchmark::State& state) {
     platform::RKeyValue value;
     const bool found = platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\Version 8\\Preferences",
                                                    "Warning", value);
-    return found || shape == 4;  // a store past the budget is not read
+    return found || shape == 4 || shape == 6;  // a store past the budget is not read
   });
+}
+
+// 20 registry reads in one run, the first on the file as a new process finds
+// it: a store refused for its lines is read through once, not at each call.
+void TwentyRegistryReads(benchmark::State& state) {
+  TimeFreshReads(state, "20 registry reads in a run", [](int64_t shape) {
+    bool found = true;
+    for (int call = 0; call < 20; ++call) {
+      platform::RKeyValue value;
+      found = platform::KeyStoreReadValue(KeyRoot::CurrentUser, "Software\\Vantrel\\4242", "7", value) && found;
+    }
+    return found || shape == 6;
+  });
+}
+
+void LineShapes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"shape"});
+  for (int64_t shape : {5, 6}) b->Args({shape});
+  b->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 // What any write of a store that size costs at least: its bytes read and
@@ -205,6 +239,8 @@ BENCHMARK(StartupSecureMode)->Apply(Shapes);
 BENCHMARK(FirstRegistryRead)->Apply(Shapes);
 BENCHMARK(WriteBaseline)->Apply(Shapes);
 BENCHMARK(LaterWrite)->Apply(Shapes);
+BENCHMARK(FirstRegistryRead)->Apply(LineShapes);
+BENCHMARK(TwentyRegistryReads)->Apply(LineShapes);
 
 }  // namespace
 

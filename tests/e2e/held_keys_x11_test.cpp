@@ -12,26 +12,17 @@
 // (3 by default); scripts/held_keys_rig.sh runs it with more.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
+#include "platform/files/file_ops.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 #include "tests/support/x11_screen.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A game whose window is captioned "Target". Each step that space is down,
 // pressed or released logs one line to keys.txt: keyboard_check,
@@ -142,7 +133,9 @@ TEST_F(HeldKeys, AKeyHeldWhileTheGameCouldNotTakeItIsSeenHeldForAStep) {
                                                             "VANTREL_MAX_STEPS=100000000",
                                                             "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-  const std::string log = ReadFile(dir_ / "keys.txt");
+  std::vector<uint8_t> bytes;
+  platform::ReadWholeFile((dir_ / "keys.txt").string(), bytes);
+  const std::string log(bytes.begin(), bytes.end());
   const std::vector<SeenSteps> seen = CountSteps(log);
   ASSERT_EQ(seen.size(), 2u) << log;
   const char* const kCases[] = {"busy step", "game stopped"};
