@@ -1,9 +1,10 @@
 // A rig for runs of a session whose host goes away, with every player a
-// process of its own on the loopback address: a host and three members that
+// process of its own on the loopback address: a host and a few members that
 // each send a numbered guaranteed message to all every step. The host is
-// killed or leaves; each member then says how many of its sends were
-// accepted and what it saw of each other member's messages. The session
-// tests check one run; a benchmark counts many.
+// killed or leaves, and members may be stopped, resumed or killed at set
+// times after it; each member still running then says how many of its sends
+// were accepted and what it saw of each other such member's messages. The
+// session tests check one run; a benchmark counts many.
 #pragma once
 
 #include <poll.h>
@@ -28,6 +29,7 @@ namespace migration_rig {
 
 constexpr size_t kSize = 2000;
 constexpr int kMembers = 3;
+constexpr int kMostMembers = 8;
 // Sends each member makes after it has seen the new host.
 constexpr uint32_t kSendsAfter = 40;
 
@@ -98,14 +100,40 @@ struct RMemberReport {
 struct RRun {
   bool finished = false;  // every process said what it had to, in time
   std::string failure;
+  // The members still running at the end.
   std::vector<RMemberReport> members;
   // Members that ended apart: some member did not list every other member.
   bool split = false;
 };
 
+// What happens to a member (by the order it joined in) at a time after the
+// host went.
+struct RStep {
+  enum EAction { kStop, kResume, kKill } action = kStop;
+  int member = 0;
+  int after_millis = 0;
+};
+
+struct RPlan {
+  bool kill_host = true;
+  int members = kMembers;
+  // In the order of their times.
+  std::vector<RStep> steps;
+  // Members stopped before the host goes, and resumed by a step.
+  std::vector<int> stopped_first;
+};
+
 class CMigrationRig {
  public:
   CMigrationRig(uint16_t port, platform::RSessionRequest game) : port_(port), game_(std::move(game)) {}
+  // Waits for the member's process to end once it is killed.
+  void Reap(pid_t pid) {
+    for (RChild& c : children_)
+      if (c.pid == pid) {
+        waitpid(c.pid, nullptr, 0);
+        c.pid = -1;
+      }
+  }
   ~CMigrationRig() {
     for (RChild& c : children_) {
       if (c.pid > 0) {
@@ -170,7 +198,7 @@ class CMigrationRig {
   // kSendsAfter more after seeing the old host gone; says how many were
   // accepted, reads until it has the counts the test gives it for the
   // others, and says what it saw of each.
-  void RunMember(int in, int out, uint32_t host_id) {
+  void RunMember(int in, int out, uint32_t host_id, int members = kMembers) {
     auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
     std::vector<platform::RFoundSession> found;
     for (int i = 0; i < 20 && found.empty(); ++i) found = member->FindSessions(game_.application);
@@ -208,7 +236,7 @@ class CMigrationRig {
           last_listed = now;
         }
       }
-      whole = whole || member->RemotePlayers().size() == kMembers;
+      whole = whole || member->RemotePlayers().size() == size_t(members);
       if (whole) {
         const std::vector<uint8_t> bytes = Numbered(sent);
         if (member->Send(0, bytes.data(), bytes.size(), true)) {
@@ -224,15 +252,18 @@ class CMigrationRig {
     const uint32_t listed = uint32_t(players.size());
     (void)!write(out, &listed, sizeof listed);
     for (const auto& p : players) (void)!write(out, &p.id, sizeof p.id);
-    // The counts of the others, then reading until all of them are in.
+    // How many others still run, their counts, then reading until all of
+    // them are in.
+    while (!Ready(in)) {
+      member->Service();
+      read_all();
+      platform::SleepMicros(8000);
+    }
+    uint32_t others = 0;
+    if (!ReadFully(in, &others, sizeof others) || others >= kMostMembers) return;
     std::map<uint32_t, uint32_t> expected;
-    for (int i = 0; i < kMembers - 1; ++i) {
+    for (uint32_t i = 0; i < others; ++i) {
       uint32_t pair[2] = {};
-      while (!Ready(in)) {
-        member->Service();
-        read_all();
-        platform::SleepMicros(8000);
-      }
       if (!ReadFully(in, pair, sizeof pair)) return;
       expected[pair[0]] = pair[1];
     }
@@ -272,6 +303,12 @@ class CMigrationRig {
   // The whole run: the host goes (killed, or leaving) once the members have
   // sent a while; then what each member saw of the others.
   RRun Run(bool kill_host) {
+    RPlan plan;
+    plan.kill_host = kill_host;
+    return Run(plan);
+  }
+
+  RRun Run(const RPlan& plan) {
     RRun run;
     auto fail = [&](const char* what) {
       run.failure = what;
@@ -281,49 +318,74 @@ class CMigrationRig {
     uint32_t host_id = 0;
     if (!ReadFully(host.from, &host_id, sizeof host_id) || host_id == 0) return fail("no host");
     std::vector<RChild> members;
-    for (int i = 0; i < kMembers; ++i) {
-      members.push_back(Spawn([&](int in, int out) { RunMember(in, out, host_id); }));
+    std::vector<RMemberReport> reports;
+    for (int i = 0; i < plan.members; ++i) {
+      members.push_back(Spawn([&](int in, int out) { RunMember(in, out, host_id, plan.members); }));
       RMemberReport report;
       if (!ReadFully(members.back().from, &report.id, sizeof report.id) || report.id == 0) return fail("a join failed");
-      run.members.push_back(report);
+      reports.push_back(report);
     }
     // Let them send a while with the old host: a second.
     platform::SleepMicros(1000000);
-    if (kill_host) {
+    for (int m : plan.stopped_first) kill(members[size_t(m)].pid, SIGSTOP);
+    if (plan.kill_host) {
       kill(host.pid, SIGKILL);
     } else {
       const char leave = 'L';
       if (write(host.to, &leave, 1) != 1) return fail("the host is gone");
     }
-    for (int i = 0; i < kMembers; ++i) {
-      RMemberReport& r = run.members[size_t(i)];
+    std::vector<bool> running(size_t(plan.members), true);
+    const int64_t gone_at = platform::MonotonicMicros();
+    for (const RStep& step : plan.steps) {
+      const int64_t at = gone_at + int64_t(step.after_millis) * 1000;
+      if (at > platform::MonotonicMicros()) platform::SleepMicros(at - platform::MonotonicMicros());
+      const pid_t pid = members[size_t(step.member)].pid;
+      if (step.action == RStep::kKill) {
+        kill(pid, SIGCONT);
+        kill(pid, SIGKILL);
+        Reap(pid);
+        running[size_t(step.member)] = false;
+      } else {
+        kill(pid, step.action == RStep::kStop ? SIGSTOP : SIGCONT);
+      }
+    }
+    std::vector<size_t> live;
+    for (size_t i = 0; i < running.size(); ++i)
+      if (running[i]) live.push_back(i);
+    for (size_t i : live) {
+      RMemberReport& r = reports[i];
       uint32_t listed = 0;
-      if (!ReadFully(members[size_t(i)].from, &r.sent, sizeof r.sent, 240000) ||
-          !ReadFully(members[size_t(i)].from, &listed, sizeof listed) || listed > 64)
+      if (!ReadFully(members[i].from, &r.sent, sizeof r.sent, 240000) ||
+          !ReadFully(members[i].from, &listed, sizeof listed) || listed > 64)
         return fail("a member never finished sending");
       r.listed.resize(listed);
-      if (listed > 0 && !ReadFully(members[size_t(i)].from, r.listed.data(), listed * sizeof(uint32_t)))
+      if (listed > 0 && !ReadFully(members[i].from, r.listed.data(), listed * sizeof(uint32_t)))
         return fail("a member's list did not come");
     }
-    for (int i = 0; i < kMembers; ++i)
-      for (int j = 0; j < kMembers; ++j) {
+    for (size_t i : live) {
+      const uint32_t others = uint32_t(live.size() - 1);
+      if (write(members[i].to, &others, sizeof others) != ssize_t(sizeof others)) return fail("a member is gone");
+      for (size_t j : live) {
         if (i == j) continue;
-        const uint32_t pair[2] = {run.members[size_t(j)].id, run.members[size_t(j)].sent};
-        if (write(members[size_t(i)].to, pair, sizeof pair) != ssize_t(sizeof pair)) return fail("a member is gone");
+        const uint32_t pair[2] = {reports[j].id, reports[j].sent};
+        if (write(members[i].to, pair, sizeof pair) != ssize_t(sizeof pair)) return fail("a member is gone");
       }
-    for (int i = 0; i < kMembers; ++i)
-      for (int j = 0; j < kMembers - 1; ++j) {
+    }
+    for (size_t i : live) {
+      for (size_t j = 0; j + 1 < live.size(); ++j) {
         RSeen s;
-        if (!ReadFully(members[size_t(i)].from, &s, sizeof s, 240000)) return fail("a member never reported");
-        run.members[size_t(i)].seen.push_back(s);
+        if (!ReadFully(members[i].from, &s, sizeof s, 240000)) return fail("a member never reported");
+        reports[i].seen.push_back(s);
       }
+      run.members.push_back(reports[i]);
+    }
     for (const RMemberReport& m : run.members)
       for (const RMemberReport& other : run.members)
         if (other.id != m.id && std::find(m.listed.begin(), m.listed.end(), other.id) == m.listed.end())
           run.split = true;
-    for (RChild& m : members) {
+    for (size_t i : live) {
       const char quit = 'Q';
-      (void)!write(m.to, &quit, 1);
+      (void)!write(members[i].to, &quit, 1);
     }
     run.finished = true;
     return run;
