@@ -79,10 +79,6 @@ static_assert(kMaxUnjoined < kMaxPeers / 2);
 // still to come back for the come-back time of its own serviced time, and
 // tells each of them once a kGreetMillis where the session is now, so that a
 // player that was stopped comes back as soon as it runs again.
-// A member greets each listed player at most this often and this many times
-// until it answers.
-constexpr int kGreetMillis = 1000;
-constexpr int kMaxGreetings = 5;
 // What one service may do: handle this many events, and read the socket for
 // this long while it still holds datagrams.
 constexpr int kMaxEventsPerService = 32;
@@ -440,12 +436,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void AdvanceServicedTime() {
     const int64_t now = NowMillis();
     if (last_service_ != 0) serviced_millis_ += std::clamp<int64_t>(now - last_service_, 0, kMaxServiceGapMillis);
-    if (last_service_ != 0 && now - last_service_ >= SessionTimes().link_lost_min_millis) Doubt();
+    if (last_service_ != 0 && now - last_service_ >= SessionTimes().link_lost_min_millis && is_host_ &&
+        session_migrates_)
+      lost_.Doubt(now);
     last_service_ = now;
-  }
-
-  void Doubt() {
-    if (is_host_ && session_migrates_) doubt_until_ = NowMillis() + kMaxGreetings * kGreetMillis;
   }
 
   // Handles what has arrived, at most kMaxEventsPerService events, reading
@@ -527,7 +521,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void ReplacedBy(const ENetAddress& from, const RControl& m) {
     if (!is_host_ || !in_session_ || ended_ || m.instance != instance_ || m.id == own_id_) return;
     const RPlayerEntry* player = FindPlayer(m.id);
-    if (auto lost = lost_.find(m.id); player == nullptr && lost != lost_.end()) player = &lost->second.entry;
+    if (player == nullptr) player = lost_.Find(m.id);
     if (player == nullptr || player->address != from.host || player->port != from.port ||
         !Proves(m.secret, player->proof))
       return;
@@ -612,8 +606,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     outbox_.clear();
     outbox_bytes_ = 0;
     rejoin_deadline_ = 0;
-    lost_.clear();
-    doubt_until_ = 0;
+    lost_.Clear();
     CloseSearchSocket();
     is_host_ = false;
     GoToHost(claim, address);
@@ -642,7 +635,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     RControl query;
     if (!is_host_ || !in_session_ || ended_ || !DecodeControl(bytes, size, query)) return;
     if (query.type != EControl::kFind || query.application != request_.application || !HasRoom()) return;
-    if (NowMillis() < doubt_until_ || !MayAnswer(to.host)) return;
+    if (lost_.Doubting(NowMillis()) || !MayAnswer(to.host)) return;
     RControl answer;
     answer.type = EControl::kFound;
     answer.instance = instance_;
@@ -741,8 +734,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     arrivals_.Clear();
     rejoin_deadline_ = 0;
     retry_at_ = 0;
-    lost_.clear();
-    doubt_until_ = 0;
+    lost_.Clear();
     heard_host_ = {};
     replaced_ = false;
     generation_ = 0;
@@ -1574,25 +1566,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void NoteLost(ENetPeer* peer) {
     auto known = peer_ids_.find(peer);
     if (!session_migrates_ || known == peer_ids_.end()) return;
-    if (const RPlayerEntry* player = FindPlayer(known->second)) lost_[player->id] = {*player, {}};
-    Doubt();
+    if (const RPlayerEntry* player = FindPlayer(known->second)) lost_.Lost(*player, NowMillis());
   }
 
-  // Greets each lost player until the doubt is over; one that went on
-  // answers that this host was replaced.
+  // Greets the lost players while the host doubts; one that went on answers
+  // that this host was replaced.
   void ProbeLostPlayers() {
-    if (lost_.empty()) return;
-    const int64_t now = NowMillis();
-    if (now >= doubt_until_) {
-      lost_.clear();
-      return;
-    }
-    for (auto& [id, lost] : lost_) {
-      if (lost.greeting.sent > 0 && now - lost.greeting.last < kGreetMillis) continue;
-      ++lost.greeting.sent;
-      lost.greeting.last = now;
-      SendGreeting(ENetAddress{lost.entry.address, lost.entry.port}, EControl::kHello);
-    }
+    for (const RPlayerEntry& player : lost_.ToAsk(NowMillis()))
+      SendGreeting(ENetAddress{player.address, player.port}, EControl::kHello);
   }
 
   // A host that took the session over tells each player it keeps a place
@@ -1844,14 +1825,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   std::pair<RHostClaim, ENetAddress> heard_host_{};
   // When a host that took over last told its missing players.
   int64_t told_missing_at_ = 0;
-  // A host's players whose links were lost, kept to be asked whether they
-  // went on, and until when the host offers its session to nobody.
-  struct RLost {
-    RPlayerEntry entry;
-    RGreeting greeting;
-  };
-  std::map<uint32_t, RLost> lost_;
-  int64_t doubt_until_ = 0;
+  // A host's players whose links were lost, to be asked whether they went
+  // on, and whether the host offers its session now.
+  CLostPlayers lost_;
   // A player of its session said this host was replaced.
   bool replaced_ = false;
   bool join_put_off_ = false;

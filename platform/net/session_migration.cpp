@@ -34,4 +34,34 @@ uint32_t NextInLine(const std::vector<RPlayerEntry>& players, const std::vector<
   return 0;
 }
 
+void CLostPlayers::Lost(const RPlayerEntry& player, int64_t now) {
+  lost_[player.id] = {player, 0, 0};
+  Doubt(now);
+}
+
+std::vector<RPlayerEntry> CLostPlayers::ToAsk(int64_t now) {
+  std::vector<RPlayerEntry> ask;
+  if (!Doubting(now)) {
+    lost_.clear();
+    return ask;
+  }
+  for (auto& [id, lost] : lost_) {
+    if (lost.asked >= kMaxGreetings || (lost.asked > 0 && now - lost.asked_at < kGreetMillis)) continue;
+    ++lost.asked;
+    lost.asked_at = now;
+    ask.push_back(lost.entry);
+  }
+  return ask;
+}
+
+const RPlayerEntry* CLostPlayers::Find(uint32_t id) const {
+  auto found = lost_.find(id);
+  return found == lost_.end() ? nullptr : &found->second.entry;
+}
+
+void CLostPlayers::Clear() {
+  lost_.clear();
+  doubt_until_ = 0;
+}
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/net/session_protocol.h"
@@ -29,6 +30,12 @@ struct RSessionTimes {
   // timeout, since each player sees the old host lost through its own link.
   int come_back_millis = 45000;
 };
+
+// A member greets each listed player, and a host that took over tells each
+// player it waits for, at most this often; a host asks a player whose link
+// it lost this many times.
+constexpr int kGreetMillis = 1000;
+constexpr int kMaxGreetings = 5;
 
 // The times in force for the process. Tests shorten them to play long
 // stalls quickly; the reset restores the usual ones.
@@ -50,5 +57,33 @@ bool Leads(const RHostClaim& a, const RHostClaim& b);
 // host that went, and next hosts that never came up) are passed over: the
 // first other one in the list's order; 0 when none is left.
 uint32_t NextInLine(const std::vector<RPlayerEntry>& players, const std::vector<uint32_t>& skipped);
+
+// The players of a host whose links were lost without their leaving: in a
+// session that migrates they may have gone on to a new host while this one
+// did not run. The host asks each a few times whether it was replaced, and
+// meanwhile doubts that it still hosts: it offers its session to nobody.
+class CLostPlayers {
+ public:
+  // A player's link was lost at now.
+  void Lost(const RPlayerEntry& player, int64_t now);
+  // This end did not run for a while: it doubts too, with nobody to ask.
+  void Doubt(int64_t now) { doubt_until_ = now + kMaxGreetings * kGreetMillis; }
+  bool Doubting(int64_t now) const { return now < doubt_until_; }
+  // The players to ask now; each is asked once a kGreetMillis while the
+  // doubt lasts, and forgotten after it.
+  std::vector<RPlayerEntry> ToAsk(int64_t now);
+  // A lost player, to check that it speaks from where it was.
+  const RPlayerEntry* Find(uint32_t id) const;
+  void Clear();
+
+ private:
+  struct RLost {
+    RPlayerEntry entry;
+    int64_t asked_at = 0;
+    int asked = 0;
+  };
+  std::map<uint32_t, RLost> lost_;
+  int64_t doubt_until_ = 0;
+};
 
 }  // namespace platform

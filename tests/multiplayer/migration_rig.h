@@ -100,7 +100,8 @@ struct RMemberReport {
 struct RRun {
   bool finished = false;  // every process said what it had to, in time
   std::string failure;
-  // The members still running at the end.
+  // The members still running at the end; one whose session ended lists
+  // nobody and saw nothing counted.
   std::vector<RMemberReport> members;
   // Members that ended apart: some member did not list every other member.
   bool split = false;
@@ -121,6 +122,70 @@ struct RPlan {
   std::vector<RStep> steps;
   // Members stopped before the host goes, and resumed by a step.
   std::vector<int> stopped_first;
+};
+
+// What a run with the host stopped past the migration showed.
+struct RHostStop {
+  bool finished = false;
+  std::string failure;
+  bool moved = false;           // the members went on to the next host
+  bool old_host_ended = false;  // the old host, running again, ended its session
+  bool newcomer_in_real = false;         // the newcomer ended in the members' session
+  bool newcomer_with_old_host = false;   // a second session: the newcomer joined the old host
+  RHostStop& Fail(const char* what) {
+    failure = what;
+    return *this;
+  }
+};
+
+// Players in this process, each servicing, reading all and sending to all
+// every step.
+struct CLocalEnds {
+  CLocalEnds(uint16_t port, const platform::RSessionRequest& game) : port(port), game(game) {}
+  uint16_t port;
+  platform::RSessionRequest game;
+  std::vector<std::unique_ptr<platform::CSessionService>> ends;
+  std::vector<uint32_t> ids;
+
+  bool Join(const char* name) {
+    auto end = platform::SessionProvider().OpenTcpIp("127.0.0.1", port);
+    std::vector<platform::RFoundSession> found;
+    for (int i = 0; i < 20 && found.empty(); ++i) found = end->FindSessions(game.application);
+    platform::RSessionRequest request = game;
+    request.player_name = name;
+    uint32_t id = 0;
+    const bool joined = !found.empty() && end->JoinSession(found[0], request, id);
+    ends.push_back(std::move(end));
+    ids.push_back(id);
+    return joined;
+  }
+
+  // Plays for a time or until done; whether it is done.
+  template <class F>
+  bool Play(int64_t millis, F done) {
+    const int64_t end = platform::MonotonicMicros() + millis * 1000;
+    const std::vector<uint8_t> bytes = Numbered(0);
+    while (!done() && platform::MonotonicMicros() < end) {
+      for (auto& e : ends) {
+        e->Service();
+        platform::RArrivedMessage arrived;
+        while (e->Receive(arrived)) {
+        }
+        e->Send(0, bytes.data(), bytes.size(), true);
+      }
+      platform::SleepMicros(5000);
+    }
+    return done();
+  }
+
+  // Whether the end lists exactly these players.
+  bool Lists(size_t who, std::vector<uint32_t> expected) const {
+    std::vector<uint32_t> listed;
+    for (const auto& p : ends[who]->RemotePlayers()) listed.push_back(p.id);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    return listed == expected;
+  }
 };
 
 class CMigrationRig {
@@ -223,7 +288,8 @@ class CMigrationRig {
     const int64_t end = platform::MonotonicMicros() + 180000000;
     const bool trace = std::getenv("MIGRATION_TRACE") != nullptr;
     std::vector<uint32_t> last_listed;
-    while (sent_after < kSendsAfter && platform::MonotonicMicros() < end) {
+    // A member whose session ended says so at once: it lists nobody.
+    while (sent_after < kSendsAfter && !member->SessionEnded() && platform::MonotonicMicros() < end) {
       member->Service();
       read_all();
       if (trace) {
@@ -362,17 +428,29 @@ class CMigrationRig {
       if (listed > 0 && !ReadFully(members[i].from, r.listed.data(), listed * sizeof(uint32_t)))
         return fail("a member's list did not come");
     }
+    // What a member whose session ended sent may be lost with it: the
+    // members still in a session hear only of each other.
+    std::vector<size_t> in_session;
+    for (size_t i : live)
+      if (!reports[i].listed.empty()) in_session.push_back(i);
+    auto others_of = [&](size_t i) {
+      std::vector<size_t> others;
+      if (reports[i].listed.empty()) return others;
+      for (size_t j : in_session)
+        if (j != i) others.push_back(j);
+      return others;
+    };
     for (size_t i : live) {
-      const uint32_t others = uint32_t(live.size() - 1);
-      if (write(members[i].to, &others, sizeof others) != ssize_t(sizeof others)) return fail("a member is gone");
-      for (size_t j : live) {
-        if (i == j) continue;
+      const std::vector<size_t> others = others_of(i);
+      const uint32_t count = uint32_t(others.size());
+      if (write(members[i].to, &count, sizeof count) != ssize_t(sizeof count)) return fail("a member is gone");
+      for (size_t j : others) {
         const uint32_t pair[2] = {reports[j].id, reports[j].sent};
         if (write(members[i].to, pair, sizeof pair) != ssize_t(sizeof pair)) return fail("a member is gone");
       }
     }
     for (size_t i : live) {
-      for (size_t j = 0; j + 1 < live.size(); ++j) {
+      for (size_t j = 0; j < others_of(i).size(); ++j) {
         RSeen s;
         if (!ReadFully(members[i].from, &s, sizeof s, 240000)) return fail("a member never reported");
         reports[i].seen.push_back(s);
@@ -391,7 +469,62 @@ class CMigrationRig {
     return run;
   }
 
+  // A run in which the host is stopped, with traffic flowing, for a time
+  // after its two members (here, in this process) have gone on to the next
+  // host; once it runs again a newcomer searches the session's port and
+  // joins what it finds.
+  RHostStop RunHostStop(int stop_millis) {
+    RHostStop run;
+    RChild host = Spawn([&](int in, int out) { RunSendingHost(in, out); });
+    uint32_t host_id = 0;
+    if (!ReadFully(host.from, &host_id, sizeof host_id) || host_id == 0) return run.Fail("no host");
+    CLocalEnds ends(port_, game_);
+    if (!ends.Join("next") || !ends.Join("other")) return run.Fail("a join failed");
+    const std::vector<uint32_t>& ids = ends.ids;
+    if (!ends.Play(60000, [&] { return ends.Lists(0, {host_id, ids[1]}) && ends.Lists(1, {host_id, ids[0]}); }))
+      return run.Fail("the members never saw each other");
+    const int64_t stopped_at = platform::MonotonicMicros();
+    kill(host.pid, SIGSTOP);
+    run.moved = ends.Play(120000, [&] { return ends.Lists(0, {ids[1]}) && ends.Lists(1, {ids[0]}); });
+    ends.Play(stop_millis - (platform::MonotonicMicros() - stopped_at) / 1000, [] { return false; });
+    kill(host.pid, SIGCONT);
+    run.old_host_ended = ends.Play(30000, [&] { return Ready(host.from); });
+    if (!ends.Join("newcomer")) return run.Fail("the session was not found");
+    run.newcomer_in_real = ends.Play(30000, [&] {
+      return ends.Lists(0, {ids[1], ids[2]}) && ends.Lists(1, {ids[0], ids[2]}) && ends.Lists(2, {ids[0], ids[1]});
+    });
+    run.newcomer_with_old_host = ends.Lists(2, {host_id});
+    const char quit = 'Q';
+    (void)!write(host.to, &quit, 1);
+    run.finished = true;
+    return run;
+  }
+
  private:
+  // A host that sends to all every step and says once that its session has
+  // ended, until told to stop.
+  void RunSendingHost(int in, int out) {
+    auto end = platform::SessionProvider().OpenTcpIp("", port_);
+    platform::RSessionRequest request = game_;
+    request.player_name = "host";
+    uint32_t id = 0;
+    if (!end || !end->CreateSession(request, id)) id = 0;
+    (void)!write(out, &id, sizeof id);
+    const std::vector<uint8_t> bytes = Numbered(0);
+    for (char said = 0; !Ready(in);) {
+      end->Service();
+      platform::RArrivedMessage arrived;
+      while (end->Receive(arrived)) {
+      }
+      end->Send(0, bytes.data(), bytes.size(), true);
+      if (!said && end->SessionEnded()) {
+        said = 1;
+        (void)!write(out, &said, 1);
+      }
+      platform::SleepMicros(5000);
+    }
+  }
+
   uint16_t port_ = 0;
   platform::RSessionRequest game_;
   std::vector<RChild> children_;
