@@ -2,8 +2,9 @@
 // host and a few members, each a process of its own on the loopback
 // address, every member sending a numbered 2,000-byte message to all each
 // step. Per kind of run it reports the sends accepted, the messages
-// delivered, lost and repeated among the members still running, and the
-// runs whose members ended apart (or did not finish).
+// delivered, lost and repeated among the members still in the session, the
+// runs whose members ended apart (or did not finish), and the members whose
+// session ended under them, with the sends they had had accepted.
 //
 //   bench_session_migration [runs of each kind, default 25] [load] [short] [kind...]
 //
@@ -30,7 +31,8 @@ namespace {
 
 struct RTotals {
   uint64_t accepted = 0, delivered = 0, lost = 0, repeats = 0, damaged = 0;
-  int runs = 0, splits = 0, unfinished = 0;
+  int runs = 0, splits = 0, unfinished = 0, ended = 0;
+  uint64_t sent_by_ended = 0;
   // Host stops: runs whose newcomer joined the old host, or not the real
   // session, and whose old host went on.
   int second_sessions = 0, newcomer_outside = 0, old_host_on = 0;
@@ -52,6 +54,8 @@ void Count(const migration_rig::RRun& run, RTotals& t) {
     }
   }
   for (const auto& m : run.members) t.accepted += m.sent;
+  t.ended += run.ended;
+  t.sent_by_ended += run.sent_by_ended;
   for (const auto& receiver : run.members)
     for (const auto& s : receiver.seen) {
       uint32_t sent = 0;
@@ -86,9 +90,10 @@ void Print(const std::string& kind, const RTotals& t) {
     return;
   }
   std::printf("%-18s runs %d (unfinished %d): accepted %llu, delivered %llu, lost %llu, repeats %llu, damaged %llu, "
-              "splits %d\n",
+              "splits %d; members out of the session %d, with %llu sends accepted\n",
               kind.c_str(), t.runs, t.unfinished, (unsigned long long)t.accepted, (unsigned long long)t.delivered,
-              (unsigned long long)t.lost, (unsigned long long)t.repeats, (unsigned long long)t.damaged, t.splits);
+              (unsigned long long)t.lost, (unsigned long long)t.repeats, (unsigned long long)t.damaged, t.splits,
+              t.ended, (unsigned long long)t.sent_by_ended);
 }
 
 // The plan of a kind of run; false for a kind it does not know.

@@ -192,6 +192,8 @@ struct RLinkLoad {
   bool acknowledged = false;
   // The serviced time at which the link last had room or took something.
   int64_t progress_at = 0;
+  // When a datagram for the link last came.
+  int64_t heard_at = 0;
 };
 
 void ReleaseCounted(ENetPacket* packet);
@@ -628,6 +630,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
     replaced.id = own_id_;
     replaced.secret = own_secret_;
     SendOutsideLinks(host_->socket, from, replaced);
+  }
+
+  // A datagram came for the link at that place among the host's.
+  void HeardOnLink(int link) {
+    if (link >= 0 && size_t(link) < host_->peerCount) loads_[size_t(link)].heard_at = NowMillis();
   }
 
   // Answers a search that reached one of this end's sockets, from it.
@@ -1566,6 +1573,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void NoteLost(ENetPeer* peer) {
     auto known = peer_ids_.find(peer);
     if (!session_migrates_ || known == peer_ids_.end()) return;
+    // A link closed by its other end has gone in the ordinary way.
+    if (NowMillis() - Load(peer).heard_at < SessionTimes().link_lost_min_millis) return;
     if (const RPlayerEntry* player = FindPlayer(known->second)) lost_.Lost(*player, NowMillis());
   }
 
@@ -1906,7 +1915,10 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
     if (found != Hosts().end() && link == ENET_PROTOCOL_MAXIMUM_PEER_ID &&
         found->second->RefusesConnect(host->receivedAddress.host))
       return 1;
-    if (found != Hosts().end()) found->second->HeardFromFormerHost(host->receivedAddress);
+    if (found != Hosts().end()) {
+      found->second->HeardFromFormerHost(host->receivedAddress);
+      found->second->HeardOnLink(link);
+    }
     SetWaitingRoomFor(host, link);
     return 0;
   }

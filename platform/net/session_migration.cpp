@@ -35,6 +35,8 @@ uint32_t NextInLine(const std::vector<RPlayerEntry>& players, const std::vector<
 }
 
 void CLostPlayers::Lost(const RPlayerEntry& player, int64_t now) {
+  // As many as a host has links: players that come and go stay bounded.
+  if (lost_.size() >= kMaxLost && lost_.count(player.id) == 0) lost_.erase(lost_.begin());
   lost_[player.id] = {player, 0, 0};
   Doubt(now);
 }

@@ -10,6 +10,7 @@
 // that leads it hands its players to it and joins it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -82,6 +83,7 @@ class CLostPlayers {
     int64_t asked_at = 0;
     int asked = 0;
   };
+  static constexpr size_t kMaxLost = 64;
   std::map<uint32_t, RLost> lost_;
   int64_t doubt_until_ = 0;
 };

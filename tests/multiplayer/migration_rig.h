@@ -105,6 +105,10 @@ struct RRun {
   std::vector<RMemberReport> members;
   // Members that ended apart: some member did not list every other member.
   bool split = false;
+  // Members still running whose session ended, and the sends they had had
+  // accepted.
+  int ended = 0;
+  uint64_t sent_by_ended = 0;
 };
 
 // What happens to a member (by the order it joined in) at a time after the
@@ -431,8 +435,14 @@ class CMigrationRig {
     // What a member whose session ended sent may be lost with it: the
     // members still in a session hear only of each other.
     std::vector<size_t> in_session;
-    for (size_t i : live)
-      if (!reports[i].listed.empty()) in_session.push_back(i);
+    for (size_t i : live) {
+      if (!reports[i].listed.empty()) {
+        in_session.push_back(i);
+        continue;
+      }
+      ++run.ended;
+      run.sent_by_ended += reports[i].sent;
+    }
     auto others_of = [&](size_t i) {
       std::vector<size_t> others;
       if (reports[i].listed.empty()) return others;
