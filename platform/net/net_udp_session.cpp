@@ -563,7 +563,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
     }
     const RHostClaim mine = joining_ ? RHostClaim{rejoin_target_id_, target_generation_}
                                      : RHostClaim{players_.empty() ? 0 : players_.front().id, generation_};
-    if (claim.id != mine.id && Leads(claim, mine)) GoToHost(claim, address);
+    // A member still waiting for its next host's word takes it from that host.
+    const bool awaited = awaiting_word_ && claim.id == mine.id;
+    if (awaited || (claim.id != mine.id && Leads(claim, mine))) GoToHost(claim, address);
   }
 
   // A member leaves its host, or the next host it was trying, for the one
@@ -589,6 +591,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     target_generation_ = claim.generation;
     rejoin_until_ = NowMillis() + SessionTimes().come_back_millis;
     retry_at_ = 0;
+    awaiting_word_ = false;
   }
 
   // A host that hears of one that leads it: its players go there, as when
@@ -741,6 +744,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     arrivals_.Clear();
     rejoin_deadline_ = 0;
     retry_at_ = 0;
+    awaiting_word_ = false;
     lost_.Clear();
     heard_host_ = {};
     replaced_ = false;
@@ -819,6 +823,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // has seen the old host's loss itself, however much later than this member.
   void FinishRejoin() {
     if (!joining_ || is_host_) return;
+    if (awaiting_word_) {
+      if (NowMillis() >= rejoin_until_) {
+        awaiting_word_ = false;
+        joining_ = false;
+        EndedByHost();
+      }
+      return;
+    }
     if (retry_at_ != 0) {
       if (NowMillis() < retry_at_) return;
       retry_at_ = 0;
@@ -1377,8 +1389,16 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // then the game sees the players as they were and its sends fail, so
     // that once it sees the new host's list, what it sends arrives.
     AimRejoin({next->id, generation_ + 1}, target);
-    if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) || !BeginJoin(target, own_id_))
+    if (!Connectable(target.host, target.port)) {
       EndedByHost();
+    } else if (answered_.count(next->id) == 0) {
+      // Not answered yet (the greetings were still on their way): it waits
+      // for the word of whoever hosts, which comes from the very address.
+      joining_ = true;
+      awaiting_word_ = true;
+    } else if (!BeginJoin(target, own_id_)) {
+      EndedByHost();
+    }
   }
 
   // Whether this player takes the session over when the host leaves.
@@ -1414,6 +1434,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void TakeOverHost() {
     is_host_ = true;
     joining_ = false;
+    awaiting_word_ = false;
     retry_at_ = 0;
     rejoin_deadline_ = serviced_millis_ + SessionTimes().come_back_millis;
     // Our own entry goes first: the host leads the list.
@@ -1827,6 +1848,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   uint32_t target_generation_ = 0;
   int64_t rejoin_until_ = 0;
   int64_t retry_at_ = 0;
+  // The next host has not answered this member's greeting: it goes only
+  // where a host's word sends it.
+  bool awaiting_word_ = false;
   // The session's takeovers as this end knows them (see session_migration.h).
   uint32_t generation_ = 0;
   // The last player heard hosting the session, and from where, to follow at
