@@ -818,9 +818,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   // A member coming back to the next host after a migration is back once
-  // welcomed; its session ends when the join is refused or the link to the
-  // next host is lost. No clock decides: the next host welcomes it once it
-  // has seen the old host's loss itself, however much later than this member.
+  // welcomed; its session ends when the join is refused, or when no host
+  // has taken it back within the come-back time. The next host holds its
+  // join until it has seen the old host's loss itself, however much later
+  // than this member.
   void FinishRejoin() {
     if (!joining_ || is_host_) return;
     if (awaiting_word_) {
