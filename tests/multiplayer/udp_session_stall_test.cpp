@@ -94,7 +94,8 @@ TEST_F(UdpMemberStalls, StoppedNextHostsArePassedOverAndComeBack) {
     CMigrationRig rig(FreeUdpPort(), game_);
     RPlan plan;
     plan.stopped_first = stopped;
-    for (int m : stopped) plan.steps.push_back({RStep::kResume, m, 8000});
+    // Past a first try to reach them, within the places kept.
+    for (int m : stopped) plan.steps.push_back({RStep::kResume, m, 11000});
     ExpectOneSessionNothingLost(rig.Run(plan), 3);
   }
 }
