@@ -46,6 +46,7 @@
 #include "platform/net/guaranteed_ledger.h"
 #include "platform/net/link_room.h"
 #include "platform/net/net_links.h"
+#include "platform/net/session_migration.h"
 #include "platform/net/session_protocol.h"
 
 namespace platform {
@@ -70,18 +71,14 @@ constexpr size_t kMaxLinksPerAddress = kMaxPeers / 2;
 // has a round trip's time to join.
 constexpr size_t kMaxUnjoined = 16;
 static_assert(kMaxUnjoined < kMaxPeers / 2);
-// Each end sees its host lost through its own link's timeout, which ENet
-// gives up to 30 s of that end's running. A player coming back may so reach
-// the next host long before that one has seen the loss itself: it waits for
-// the next host's word, and the next host holds its join, for as long as
-// both links live. The next host, once hosting, keeps a place for each
-// player still to come back for this long of its own serviced time, more
-// than the longest timeout.
-constexpr int kComeBackMillis = 45000;
-// A member greets each listed player at most this often and this many times
-// until it answers.
-constexpr int kGreetMillis = 1000;
-constexpr int kMaxGreetings = 5;
+// Each end sees its host lost through its own link's timeout (SessionTimes:
+// up to 30 s of that end's running). A player coming back may so reach the
+// next host long before that one has seen the loss itself: it waits for the
+// next host's word, and the next host holds its join, for as long as both
+// links live. The next host, once hosting, keeps a place for each player
+// still to come back for the come-back time of its own serviced time, and
+// tells each of them once a kGreetMillis where the session is now, so that a
+// player that was stopped comes back as soon as it runs again.
 // What one service may do: handle this many events, and read the socket for
 // this long while it still holds datagrams.
 constexpr int kMaxEventsPerService = 32;
@@ -116,6 +113,9 @@ constexpr int kStalledLinkMillis = 3000;
 // What the host's goodbye to a member it dropped carries, so the member ends
 // its session instead of taking its link's end for the host gone.
 constexpr enet_uint32 kDroppedByHost = 1;
+// What a player that does not host (yet) says when it closes a link that
+// asked to join it: try again later, or go where the host says.
+constexpr enet_uint32 kNotHosting = 2;
 constexpr int kMaxServiceGapMillis = 100;
 // A connection that has not finished its handshake this long is dropped, so
 // half-open links cannot hold the slots. Nor may one address have more than
@@ -192,6 +192,8 @@ struct RLinkLoad {
   bool acknowledged = false;
   // The serviced time at which the link last had room or took something.
   int64_t progress_at = 0;
+  // When a datagram for the link last came.
+  int64_t heard_at = 0;
 };
 
 void ReleaseCounted(ENetPacket* packet);
@@ -402,6 +404,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
     read_from_.fill(0);
     HandleEvents();
     if (host_ == nullptr) return;
+    if (replaced_) {
+      Retire();
+      return;
+    }
+    FollowHostNotice();
     HandleInboxes();
     FinishRejoin();
     SendAcks();
@@ -416,6 +423,8 @@ class CUdpService : public CSessionService, protected CSessionSide {
     AnswerSearchesOnSessionPort();
     GreetPlayers();
     if (is_host_) {
+      TellMissingPlayers();
+      ProbeLostPlayers();
       DropMissing();
       DropStalledLinks();
     }
@@ -423,9 +432,15 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   // Time that counts against a stalled link: the time between services, a
   // long gap (this machine did not run us) counting only a little.
+  // A gap long enough for the players to see this host lost makes a host
+  // doubt that it still hosts: it offers the session to nobody until its
+  // players have had time to say it was replaced.
   void AdvanceServicedTime() {
     const int64_t now = NowMillis();
     if (last_service_ != 0) serviced_millis_ += std::clamp<int64_t>(now - last_service_, 0, kMaxServiceGapMillis);
+    if (last_service_ != 0 && now - last_service_ >= SessionTimes().link_lost_min_millis && is_host_ &&
+        session_migrates_)
+      lost_.Doubt(now);
     last_service_ = now;
   }
 
@@ -484,6 +499,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
       ReplacedBy(from, m);
       return;
     }
+    if (m.instance == instance_) HeardFromFormerHost(from);
+    if (m.type == EControl::kHosting) {
+      HeardOfHost(from, m);
+      return;
+    }
     if ((m.type != EControl::kHello && m.type != EControl::kHelloBack) || !in_session_ || ended_ ||
         m.instance != instance_ || m.id == own_id_)
       return;
@@ -503,10 +523,98 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void ReplacedBy(const ENetAddress& from, const RControl& m) {
     if (!is_host_ || !in_session_ || ended_ || m.instance != instance_ || m.id == own_id_) return;
     const RPlayerEntry* player = FindPlayer(m.id);
+    if (player == nullptr) player = lost_.Find(m.id);
     if (player == nullptr || player->address != from.host || player->port != from.port ||
         !Proves(m.secret, player->proof))
       return;
+    // Its links and its port go at the end of this service, so that the
+    // session's searches reach the new host.
+    replaced_ = true;
     EndedByHost();
+  }
+
+  // A replaced host closes its links and frees its port; its game still
+  // sees the session ended until it leaves it.
+  void Retire() {
+    CloseHost();
+    in_session_ = true;
+    ended_ = true;
+  }
+
+  // A listed player at its very address says it hosts the session now. What
+  // to do with it waits for the end of the handling of the socket.
+  void HeardOfHost(const ENetAddress& from, const RControl& m) {
+    if (!in_session_ || ended_ || m.instance != instance_ || m.id == own_id_) return;
+    const RPlayerEntry* player = FindPlayer(m.id);
+    if (player == nullptr || player->address != from.host || player->port != from.port) return;
+    heard_host_ = {{m.id, m.generation}, from};
+  }
+
+  // Follows the word of a player hosting the session when it leads the host
+  // this end has (or is on its way to): a member goes to it, a host hands
+  // its players to it and joins it.
+  void FollowHostNotice() {
+    const auto [claim, address] = heard_host_;
+    heard_host_ = {};
+    if (claim.id == 0 || !in_session_ || ended_) return;
+    if (is_host_) {
+      if (Leads(claim, {own_id_, generation_})) StepDown(claim, address);
+      return;
+    }
+    const RHostClaim mine = joining_ ? RHostClaim{rejoin_target_id_, target_generation_}
+                                     : RHostClaim{players_.empty() ? 0 : players_.front().id, generation_};
+    // A member still waiting for its next host's word takes it from that host.
+    const bool awaited = awaiting_word_ && claim.id == mine.id;
+    if (awaited || (claim.id != mine.id && Leads(claim, mine))) GoToHost(claim, address);
+  }
+
+  // A member leaves its host, or the next host it was trying, for the one
+  // at address; the host it leaves learns, should it run, that it was
+  // replaced.
+  void GoToHost(const RHostClaim& claim, const ENetAddress& address) {
+    if (host_peer_ != nullptr) {
+      if (!joining_ && session_migrates_) former_host_ = {host_peer_->address, 0};
+      ForgetInbox(host_peer_);
+      enet_peer_reset(host_peer_);
+      host_peer_ = nullptr;
+    }
+    next_host_ = 0;
+    AimRejoin(claim, address);
+    if (!BeginJoin(address, own_id_)) EndedByHost();
+  }
+
+  // Where a member goes back to after its host went, with the generation it
+  // expects there, and for how long it tries.
+  void AimRejoin(const RHostClaim& claim, const ENetAddress& address) {
+    rejoin_target_ = address;
+    rejoin_target_id_ = claim.id;
+    target_generation_ = claim.generation;
+    rejoin_until_ = NowMillis() + SessionTimes().come_back_millis;
+    retry_at_ = 0;
+    awaiting_word_ = false;
+  }
+
+  // A host that hears of one that leads it: its players go there, as when
+  // a host hands the session on, and it goes there itself.
+  void StepDown(const RHostClaim& claim, const ENetAddress& address) {
+    RControl migrate;
+    migrate.type = EControl::kMigrate;
+    migrate.id = claim.id;
+    Broadcast(EncodeControl(migrate), nullptr);
+    for (auto& [peer, id] : peer_ids_) {
+      ForgetInbox(peer);
+      DisconnectLater(peer);
+    }
+    peer_ids_.clear();
+    for (auto& [peer, link] : unjoined_) enet_peer_disconnect_now(peer, kNotHosting);
+    unjoined_.clear();
+    outbox_.clear();
+    outbox_bytes_ = 0;
+    rejoin_deadline_ = 0;
+    lost_.Clear();
+    CloseSearchSocket();
+    is_host_ = false;
+    GoToHost(claim, address);
   }
 
   // Traffic of the links' protocol from the host this end left for a new
@@ -527,12 +635,17 @@ class CUdpService : public CSessionService, protected CSessionSide {
     SendOutsideLinks(host_->socket, from, replaced);
   }
 
+  // A datagram came for the link at that place among the host's.
+  void HeardOnLink(int link) {
+    if (link >= 0 && size_t(link) < host_->peerCount) loads_[size_t(link)].heard_at = NowMillis();
+  }
+
   // Answers a search that reached one of this end's sockets, from it.
   void AnswerSearch(ENetSocket socket, const ENetAddress& to, const uint8_t* bytes, size_t size) {
     RControl query;
     if (!is_host_ || !in_session_ || ended_ || !DecodeControl(bytes, size, query)) return;
     if (query.type != EControl::kFind || query.application != request_.application || !HasRoom()) return;
-    if (!MayAnswer(to.host)) return;
+    if (lost_.Doubting(NowMillis()) || !MayAnswer(to.host)) return;
     RControl answer;
     answer.type = EControl::kFound;
     answer.instance = instance_;
@@ -612,9 +725,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
       Hosts().erase(host_);
       enet_host_destroy(host_);
     }
-    if (search_socket_ != ENET_SOCKET_NULL) enet_socket_destroy(search_socket_);
-    search_socket_ = ENET_SOCKET_NULL;
-    search_retry_at_ = 0;
+    CloseSearchSocket();
     host_ = nullptr;
     host_peer_ = nullptr;
     peer_ids_.clear();
@@ -632,9 +743,21 @@ class CUdpService : public CSessionService, protected CSessionSide {
     sent_.Clear();
     arrivals_.Clear();
     rejoin_deadline_ = 0;
+    retry_at_ = 0;
+    awaiting_word_ = false;
+    lost_.Clear();
+    heard_host_ = {};
+    replaced_ = false;
+    generation_ = 0;
     joining_ = false;
     is_host_ = false;
     in_session_ = false;
+  }
+
+  void CloseSearchSocket() {
+    if (search_socket_ != ENET_SOCKET_NULL) enet_socket_destroy(search_socket_);
+    search_socket_ = ENET_SOCKET_NULL;
+    search_retry_at_ = 0;
   }
 
   size_t ConnectedPeers() const {
@@ -664,12 +787,22 @@ class CUdpService : public CSessionService, protected CSessionSide {
   bool BeginJoin(const ENetAddress& target, uint32_t earlier_id) {
     host_peer_ = enet_host_connect(host_, &target, 2, 0);
     if (host_peer_ == nullptr) return false;
+    TimeLinkOut(host_peer_);
     joining_ = true;
+    join_put_off_ = false;
     join_refused_ = false;
     welcomed_ = false;
     have_list_ = false;
     rejoin_id_ = earlier_id;
     return true;
+  }
+
+  // A link whose other end answers nothing is lost within the session's
+  // link times.
+  static void TimeLinkOut(ENetPeer* peer) {
+    const RSessionTimes& times = SessionTimes();
+    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, enet_uint32(times.link_lost_min_millis),
+                      enet_uint32(times.link_lost_max_millis));
   }
 
   bool Joined() const { return welcomed_ && have_list_; }
@@ -685,17 +818,43 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   // A member coming back to the next host after a migration is back once
-  // welcomed; its session ends when the join is refused or the link to the
-  // next host is lost. No clock decides: the next host welcomes it once it
-  // has seen the old host's loss itself, however much later than this member.
+  // welcomed; its session ends when the join is refused, or when no host
+  // has taken it back within the come-back time. The next host holds its
+  // join until it has seen the old host's loss itself, however much later
+  // than this member.
   void FinishRejoin() {
-    if (!joining_ || is_host_ || (!Joined() && !JoinFailed())) return;
-    // A next host whose link did not come up (it is stopped, or slow on a
-    // busy machine) is tried again for as long as it keeps a place for this
-    // player, so that the members do not end apart.
+    if (!joining_ || is_host_) return;
+    if (awaiting_word_) {
+      if (NowMillis() >= rejoin_until_) {
+        awaiting_word_ = false;
+        joining_ = false;
+        EndedByHost();
+      }
+      return;
+    }
+    if (retry_at_ != 0) {
+      if (NowMillis() < retry_at_) return;
+      retry_at_ = 0;
+      if (NowMillis() >= rejoin_until_ || !BeginJoin(rejoin_target_, own_id_)) {
+        joining_ = false;
+        EndedByHost();
+      }
+      return;
+    }
+    if (!Joined() && !JoinFailed()) return;
+    // A next host whose link did not come up (it is stopped, dead, or slow
+    // on a busy machine) is tried again, a little later, for as long as it
+    // keeps a place for this player; meanwhile the player next in line after
+    // it takes the session over, and whichever of them hosts tells this one.
     const bool retry = !Joined() && !join_refused_ && !ended_ && NowMillis() < rejoin_until_;
+    const bool put_off = join_put_off_;
     if (!EndJoin()) {
-      if (!retry || !BeginJoin(rejoin_target_, own_id_)) EndedByHost();
+      if (!retry) {
+        EndedByHost();
+      } else if (put_off || !TakeOverPastUnreachableHost()) {
+        joining_ = true;
+        retry_at_ = NowMillis() + kGreetMillis;
+      }
       return;
     }
     // What the old host may not have handed on goes again through the new
@@ -759,6 +918,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
         // Unguaranteed messages go out as the game sends them: the link's
         // throttle, which drops them while round trips grow, stays open.
         enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+        TimeLinkOut(event.peer);
         if (event.peer == host_peer_) {
           RControl join;
           join.type = EControl::kJoin;
@@ -768,7 +928,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
           if (rejoin_id_ != 0) join.secret = own_secret_;
           join.name = request_.player_name;
           SendControl(host_peer_, join);
-        } else if (!is_host_ && !NamedNextHost()) {
+        } else if (!is_host_ && !MayTakeOver()) {
           // Only the host, or the player next in line to host, takes
           // connections.
           enet_peer_disconnect(event.peer, 0);
@@ -796,9 +956,11 @@ class CUdpService : public CSessionService, protected CSessionSide {
       case ENET_EVENT_TYPE_DISCONNECT:
         unjoined_.erase(event.peer);
         if (is_host_) {
+          NoteLost(event.peer);
           DropPeer(event.peer);
         } else if (event.peer == host_peer_) {
           ForgetInbox(event.peer);
+          if (event.data == kNotHosting) join_put_off_ = true;
           if (event.data == kDroppedByHost) {
             host_peer_ = nullptr;
             EndedByHost();
@@ -997,12 +1159,16 @@ class CUdpService : public CSessionService, protected CSessionSide {
     auto link = unjoined_.find(peer);
     if (link == unjoined_.end() || link->second.held || join.type != EControl::kJoin) return;
     const RPlayerEntry* player = join.id != 0 ? FindPlayer(join.id) : nullptr;
-    if (!NamedNextHost() || player == nullptr || player == &players_.front() || !ComesBack(*player, join)) {
+    if (player == nullptr || player == &players_.front() || !ComesBack(*player, join)) {
       unjoined_.erase(link);
-      RControl refuse;
-      refuse.type = EControl::kRefuse;
-      SendControl(peer, refuse);
-      DisconnectLater(peer);
+      Refuse(peer);
+      return;
+    }
+    // A player of the session that this end will not host: it tries again
+    // and follows whoever hosts.
+    if (!MayTakeOver()) {
+      unjoined_.erase(link);
+      DisconnectLater(peer, kNotHosting);
       return;
     }
     // A player holds one join: a newer one (its earlier link lost) takes
@@ -1018,24 +1184,31 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   // A held join waits for no clock, only for this end to take the session
-  // over; it is refused once that cannot happen: this end is no longer next
-  // in line (the session ended, or the host named another), or the player
-  // has left the list (the host dropped it).
+  // over. It is refused once the player has left the list (the host dropped
+  // it), or the session ended here; once this end is no longer about to
+  // host (the host named another, or it joined another), the player is sent
+  // on to try again and follow whoever hosts.
   void RefuseStaleHeldJoins() {
     if (is_host_) return;
-    std::vector<ENetPeer*> stale;
+    std::vector<std::pair<ENetPeer*, bool>> stale;
     for (const auto& [peer, link] : unjoined_) {
       if (!link.held) continue;
       const RPlayerEntry* player = FindPlayer(link.join.id);
-      if (!NamedNextHost() || player == nullptr || player == &players_.front()) stale.push_back(peer);
+      if (player == nullptr || player == &players_.front()) stale.push_back({peer, true});
+      else if (!MayTakeOver()) stale.push_back({peer, false});
     }
-    for (ENetPeer* peer : stale) {
+    for (auto [peer, refused] : stale) {
       unjoined_.erase(peer);
-      RControl refuse;
-      refuse.type = EControl::kRefuse;
-      SendControl(peer, refuse);
-      DisconnectLater(peer);
+      if (refused) Refuse(peer);
+      else DisconnectLater(peer, kNotHosting);
     }
+  }
+
+  void Refuse(ENetPeer* peer) {
+    RControl refuse;
+    refuse.type = EControl::kRefuse;
+    SendControl(peer, refuse);
+    DisconnectLater(peer);
   }
 
   size_t UnjoinedFrom(uint32_t address) const {
@@ -1137,6 +1310,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
         }
         ForgetUnlisted();
         session_migrates_ = message.migrate;
+        generation_ = message.generation;
         have_list_ = true;
         GreetPlayers();
         break;
@@ -1215,10 +1389,17 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // The join goes on while the game runs, and Service sees it end; till
     // then the game sees the players as they were and its sends fail, so
     // that once it sees the new host's list, what it sends arrives.
-    rejoin_target_ = target;
-    rejoin_until_ = NowMillis() + kComeBackMillis;
-    if (answered_.count(next->id) == 0 || !Connectable(target.host, target.port) || !BeginJoin(target, own_id_))
+    AimRejoin({next->id, generation_ + 1}, target);
+    if (!Connectable(target.host, target.port)) {
       EndedByHost();
+    } else if (answered_.count(next->id) == 0) {
+      // Not answered yet (the greetings were still on their way): it waits
+      // for the word of whoever hosts, which comes from the very address.
+      joining_ = true;
+      awaiting_word_ = true;
+    } else if (!BeginJoin(target, own_id_)) {
+      EndedByHost();
+    }
   }
 
   // Whether this player takes the session over when the host leaves.
@@ -1227,7 +1408,21 @@ class CUdpService : public CSessionService, protected CSessionSide {
     return session_migrates_ && players_.size() > 1 && players_[1].id == own_id_;
   }
 
+  // Whether this player may still come to host: it is next in line, or it
+  // is on its way back to a next host that may never come up.
+  bool MayTakeOver() const { return NamedNextHost() || (joining_ && session_migrates_ && !is_host_); }
+
+  // A member whose next host never came up takes the session over when it
+  // is next in line after that one; the one it passed over keeps its place.
+  bool TakeOverPastUnreachableHost() {
+    if (players_.empty() || NextInLine(players_, {players_.front().id, rejoin_target_id_}) != own_id_) return false;
+    generation_ = target_generation_;
+    TakeOverFromHost();
+    return true;
+  }
+
   void TakeOverFromHost() {
+    ++generation_;
     const uint32_t old_host = players_.front().id;
     std::erase_if(players_, [&](const RPlayerEntry& p) { return p.id == old_host; });
     ForgetLeftPlayers();
@@ -1239,7 +1434,10 @@ class CUdpService : public CSessionService, protected CSessionSide {
 
   void TakeOverHost() {
     is_host_ = true;
-    rejoin_deadline_ = serviced_millis_ + kComeBackMillis;
+    joining_ = false;
+    awaiting_word_ = false;
+    retry_at_ = 0;
+    rejoin_deadline_ = serviced_millis_ + SessionTimes().come_back_millis;
     // Our own entry goes first: the host leads the list.
     auto own = std::find_if(players_.begin(), players_.end(), [&](const RPlayerEntry& p) { return p.id == own_id_; });
     if (own != players_.end()) std::rotate(players_.begin(), own, own + 1);
@@ -1391,6 +1589,40 @@ class CUdpService : public CSessionService, protected CSessionSide {
     outbox_.erase(held);
   }
 
+  // A member's link lost without its leaving: in a session that migrates,
+  // its player may have gone on to a new host while this one did not run.
+  // It is asked, a few times, and the host doubts meanwhile.
+  void NoteLost(ENetPeer* peer) {
+    auto known = peer_ids_.find(peer);
+    if (!session_migrates_ || known == peer_ids_.end()) return;
+    // A link closed by its other end has gone in the ordinary way.
+    if (NowMillis() - Load(peer).heard_at < SessionTimes().link_lost_min_millis) return;
+    if (const RPlayerEntry* player = FindPlayer(known->second)) lost_.Lost(*player, NowMillis());
+  }
+
+  // Greets the lost players while the host doubts; one that went on answers
+  // that this host was replaced.
+  void ProbeLostPlayers() {
+    for (const RPlayerEntry& player : lost_.ToAsk(NowMillis()))
+      SendGreeting(ENetAddress{player.address, player.port}, EControl::kHello);
+  }
+
+  // A host that took the session over tells each player it keeps a place
+  // for, and that has no link to it, that it hosts now.
+  void TellMissingPlayers() {
+    const int64_t now = NowMillis();
+    if (rejoin_deadline_ == 0 || now - told_missing_at_ < kGreetMillis) return;
+    told_missing_at_ = now;
+    RControl notice;
+    notice.type = EControl::kHosting;
+    notice.instance = instance_;
+    notice.id = own_id_;
+    notice.generation = generation_;
+    for (const RPlayerEntry& p : players_)
+      if (p.id != own_id_ && PeerOf(p.id) == nullptr && Connectable(p.address, p.port))
+        SendOutsideLinks(host_->socket, ENetAddress{p.address, p.port}, notice);
+  }
+
   // Players that did not come back in time after a migration are gone.
   void DropMissing() {
     if (rejoin_deadline_ == 0 || serviced_millis_ < rejoin_deadline_) return;
@@ -1407,6 +1639,7 @@ class CUdpService : public CSessionService, protected CSessionSide {
     RControl list;
     list.type = EControl::kPlayers;
     list.migrate = session_migrates_;
+    list.generation = generation_;
     list.players = players_;
     Broadcast(EncodeControl(list), nullptr);
   }
@@ -1483,9 +1716,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   }
 
   // Closes the link once what it holds has gone out, queue and all.
-  void DisconnectLater(ENetPeer* peer) {
+  void DisconnectLater(ENetPeer* peer, enet_uint32 why = 0) {
     HandQueued(peer, true);
-    enet_peer_disconnect_later(peer, 0);
+    enet_peer_disconnect_later(peer, why);
   }
 
   // Lets go of what waits in the links' queues (the host is closing).
@@ -1608,9 +1841,30 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // The address of the host this end left for a new one, and when it was
   // last told so (port 0: none).
   std::pair<ENetAddress, int64_t> former_host_{};
-  // Where a member goes back to after a migration, and until when it tries.
+  // Where a member goes back to after a migration, the player there and the
+  // generation it expects it to host at, until when it tries, and when it
+  // tries again after a try that failed (0: not waiting).
   ENetAddress rejoin_target_{};
+  uint32_t rejoin_target_id_ = 0;
+  uint32_t target_generation_ = 0;
   int64_t rejoin_until_ = 0;
+  int64_t retry_at_ = 0;
+  // The next host has not answered this member's greeting: it goes only
+  // where a host's word sends it.
+  bool awaiting_word_ = false;
+  // The session's takeovers as this end knows them (see session_migration.h).
+  uint32_t generation_ = 0;
+  // The last player heard hosting the session, and from where, to follow at
+  // the end of the socket's handling (id 0: none).
+  std::pair<RHostClaim, ENetAddress> heard_host_{};
+  // When a host that took over last told its missing players.
+  int64_t told_missing_at_ = 0;
+  // A host's players whose links were lost, to be asked whether they went
+  // on, and whether the host offers its session now.
+  CLostPlayers lost_;
+  // A player of its session said this host was replaced.
+  bool replaced_ = false;
+  bool join_put_off_ = false;
   bool joining_ = false;
   bool welcomed_ = false;
   bool have_list_ = false;
@@ -1686,7 +1940,10 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
     if (found != Hosts().end() && link == ENET_PROTOCOL_MAXIMUM_PEER_ID &&
         found->second->RefusesConnect(host->receivedAddress.host))
       return 1;
-    if (found != Hosts().end()) found->second->HeardFromFormerHost(host->receivedAddress);
+    if (found != Hosts().end()) {
+      found->second->HeardFromFormerHost(host->receivedAddress);
+      found->second->HeardOnLink(link);
+    }
     SetWaitingRoomFor(host, link);
     return 0;
   }

@@ -394,6 +394,7 @@ class CSerialService : public CSessionService, protected CSessionSide {
         break;  // a line joins two players: nobody else to greet
       case EControl::kAck:
       case EControl::kReplaced:
+      case EControl::kHosting:
         // A line's frames arrive in order and its two players reach each
         // other directly: there is no host between them to lose or replace.
         break;

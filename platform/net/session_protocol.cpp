@@ -125,6 +125,7 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
       break;
     case EControl::kPlayers:
       w.U8(m.migrate ? 1 : 0);
+      w.U32(m.generation);
       w.U32(uint32_t(m.players.size()));
       for (const RPlayerEntry& p : m.players) {
         w.U32(p.id);
@@ -149,6 +150,11 @@ std::vector<uint8_t> EncodeControl(const RControl& m) {
       w.Guid(m.instance);
       w.U32(m.id);
       w.Fixed(m.secret);
+      break;
+    case EControl::kHosting:
+      w.Guid(m.instance);
+      w.U32(m.id);
+      w.U32(m.generation);
       break;
     case EControl::kFind:
       w.Guid(m.application);
@@ -195,6 +201,7 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
       const uint8_t migrate = r.U8();
       if (migrate > 1) return false;
       m.migrate = migrate == 1;
+      m.generation = r.U32();
       const uint32_t count = r.U32();
       if (!r.ok() || count > kMaxControlPlayers || count > r.remaining() / kMinPlayerEntry) return false;
       m.players.resize(count);
@@ -223,6 +230,11 @@ bool DecodeControl(const uint8_t* bytes, size_t size, RControl& out) {
       r.Guid(m.instance);
       m.id = r.U32();
       r.Fixed(m.secret);
+      break;
+    case EControl::kHosting:
+      r.Guid(m.instance);
+      m.id = r.U32();
+      m.generation = r.U32();
       break;
     case EControl::kFind:
       r.Guid(m.application);

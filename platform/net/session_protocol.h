@@ -19,8 +19,8 @@ enum class EControl : uint8_t {
   kJoin = 1,     // member -> host: application, instance, earlier id (0 new), its secret, name
   kWelcome = 2,  // host -> member: the member's id and secret (to that member alone)
   kRefuse = 3,   // host -> member: the join failed
-  kPlayers = 4,  // host -> members: host migration on or off, every player with the address it
-                 // reaches and the proof of its secret
+  kPlayers = 4,  // host -> members: host migration on or off, the generation it hosts at, every
+                 // player with the address it reaches and the proof of its secret
   kData = 5,     // a user message: sender (set by the host), receiver, the sender's number for a
                  // guaranteed one (0 for another), bytes
   kLeave = 6,    // member -> host
@@ -34,6 +34,8 @@ enum class EControl : uint8_t {
               // the number of the last guaranteed message of that sender the receiver's game took
   kReplaced = 14,  // member -> a host it has left for a new one (a lone datagram): instance, own
                    // id, its secret, which the old host holds the proof of
+  kHosting = 15,  // a host that took the session over -> a listed player without a link to it (a
+                  // lone datagram): instance, own id, the generation it hosts at
 };
 
 struct RPlayerEntry {
@@ -57,6 +59,7 @@ struct RControl {
                            // one; kReplaced: the sender's
   std::string name;   // kJoin: player name; kFound: session name
   bool migrate = false;  // kPlayers: the session passes to the next player when the host leaves
+  uint32_t generation = 0;  // kPlayers, kHosting: how many takeovers the session has seen
   std::vector<RPlayerEntry> players;
   std::vector<uint8_t> data;  // kData: the user message
 };
@@ -66,7 +69,7 @@ struct RControl {
 // message a link has to take.
 constexpr size_t kMaxControlPlayers = 100;
 constexpr size_t kMaxControlBytes = 1 + 4 + 4 + 4 + kMaxSessionMessage;
-static_assert(1 + 1 + 4 + kMaxControlPlayers * (4 + 4 + 2 + 32 + 4 + kMaxPlayerNameBytes) <= kMaxControlBytes);
+static_assert(1 + 1 + 4 + 4 + kMaxControlPlayers * (4 + 4 + 2 + 32 + 4 + kMaxPlayerNameBytes) <= kMaxControlBytes);
 
 // A player id that is not 0 and not among the players taken.
 uint32_t NewPlayerId(const std::vector<RPlayerEntry>& taken);

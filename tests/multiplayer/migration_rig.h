@@ -1,9 +1,10 @@
 // A rig for runs of a session whose host goes away, with every player a
-// process of its own on the loopback address: a host and three members that
+// process of its own on the loopback address: a host and a few members that
 // each send a numbered guaranteed message to all every step. The host is
-// killed or leaves; each member then says how many of its sends were
-// accepted and what it saw of each other member's messages. The session
-// tests check one run; a benchmark counts many.
+// killed or leaves, and members may be stopped, resumed or killed at set
+// times after it; each member still running then says how many of its sends
+// were accepted and what it saw of each other such member's messages. The
+// session tests check one run; a benchmark counts many.
 #pragma once
 
 #include <poll.h>
@@ -28,6 +29,7 @@ namespace migration_rig {
 
 constexpr size_t kSize = 2000;
 constexpr int kMembers = 3;
+constexpr int kMostMembers = 8;
 // Sends each member makes after it has seen the new host.
 constexpr uint32_t kSendsAfter = 40;
 
@@ -98,14 +100,109 @@ struct RMemberReport {
 struct RRun {
   bool finished = false;  // every process said what it had to, in time
   std::string failure;
+  // The members still running at the end; one whose session ended lists
+  // nobody and saw nothing counted.
   std::vector<RMemberReport> members;
   // Members that ended apart: some member did not list every other member.
   bool split = false;
+  // Members still running whose session ended, and the sends they had had
+  // accepted.
+  int ended = 0;
+  uint64_t sent_by_ended = 0;
+};
+
+// What happens to a member (by the order it joined in) at a time after the
+// host went.
+struct RStep {
+  enum EAction { kStop, kResume, kKill } action = kStop;
+  int member = 0;
+  int after_millis = 0;
+};
+
+struct RPlan {
+  bool kill_host = true;
+  int members = kMembers;
+  // In the order of their times.
+  std::vector<RStep> steps;
+  // Members stopped before the host goes, and resumed by a step.
+  std::vector<int> stopped_first;
+};
+
+// What a run with the host stopped past the migration showed.
+struct RHostStop {
+  bool finished = false;
+  std::string failure;
+  bool moved = false;           // the members went on to the next host
+  bool old_host_ended = false;  // the old host, running again, ended its session
+  bool newcomer_in_real = false;         // the newcomer ended in the members' session
+  bool newcomer_with_old_host = false;   // a second session: the newcomer joined the old host
+  RHostStop& Fail(const char* what) {
+    failure = what;
+    return *this;
+  }
+};
+
+// Players in this process, each servicing, reading all and sending to all
+// every step.
+struct CLocalEnds {
+  CLocalEnds(uint16_t port, const platform::RSessionRequest& game) : port(port), game(game) {}
+  uint16_t port;
+  platform::RSessionRequest game;
+  std::vector<std::unique_ptr<platform::CSessionService>> ends;
+  std::vector<uint32_t> ids;
+
+  bool Join(const char* name) {
+    auto end = platform::SessionProvider().OpenTcpIp("127.0.0.1", port);
+    std::vector<platform::RFoundSession> found;
+    for (int i = 0; i < 20 && found.empty(); ++i) found = end->FindSessions(game.application);
+    platform::RSessionRequest request = game;
+    request.player_name = name;
+    uint32_t id = 0;
+    const bool joined = !found.empty() && end->JoinSession(found[0], request, id);
+    ends.push_back(std::move(end));
+    ids.push_back(id);
+    return joined;
+  }
+
+  // Plays for a time or until done; whether it is done.
+  template <class F>
+  bool Play(int64_t millis, F done) {
+    const int64_t end = platform::MonotonicMicros() + millis * 1000;
+    const std::vector<uint8_t> bytes = Numbered(0);
+    while (!done() && platform::MonotonicMicros() < end) {
+      for (auto& e : ends) {
+        e->Service();
+        platform::RArrivedMessage arrived;
+        while (e->Receive(arrived)) {
+        }
+        e->Send(0, bytes.data(), bytes.size(), true);
+      }
+      platform::SleepMicros(5000);
+    }
+    return done();
+  }
+
+  // Whether the end lists exactly these players.
+  bool Lists(size_t who, std::vector<uint32_t> expected) const {
+    std::vector<uint32_t> listed;
+    for (const auto& p : ends[who]->RemotePlayers()) listed.push_back(p.id);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    return listed == expected;
+  }
 };
 
 class CMigrationRig {
  public:
   CMigrationRig(uint16_t port, platform::RSessionRequest game) : port_(port), game_(std::move(game)) {}
+  // Waits for the member's process to end once it is killed.
+  void Reap(pid_t pid) {
+    for (RChild& c : children_)
+      if (c.pid == pid) {
+        waitpid(c.pid, nullptr, 0);
+        c.pid = -1;
+      }
+  }
   ~CMigrationRig() {
     for (RChild& c : children_) {
       if (c.pid > 0) {
@@ -170,7 +267,7 @@ class CMigrationRig {
   // kSendsAfter more after seeing the old host gone; says how many were
   // accepted, reads until it has the counts the test gives it for the
   // others, and says what it saw of each.
-  void RunMember(int in, int out, uint32_t host_id) {
+  void RunMember(int in, int out, uint32_t host_id, int members = kMembers) {
     auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
     std::vector<platform::RFoundSession> found;
     for (int i = 0; i < 20 && found.empty(); ++i) found = member->FindSessions(game_.application);
@@ -195,7 +292,8 @@ class CMigrationRig {
     const int64_t end = platform::MonotonicMicros() + 180000000;
     const bool trace = std::getenv("MIGRATION_TRACE") != nullptr;
     std::vector<uint32_t> last_listed;
-    while (sent_after < kSendsAfter && platform::MonotonicMicros() < end) {
+    // A member whose session ended says so at once: it lists nobody.
+    while (sent_after < kSendsAfter && !member->SessionEnded() && platform::MonotonicMicros() < end) {
       member->Service();
       read_all();
       if (trace) {
@@ -208,7 +306,7 @@ class CMigrationRig {
           last_listed = now;
         }
       }
-      whole = whole || member->RemotePlayers().size() == kMembers;
+      whole = whole || member->RemotePlayers().size() == size_t(members);
       if (whole) {
         const std::vector<uint8_t> bytes = Numbered(sent);
         if (member->Send(0, bytes.data(), bytes.size(), true)) {
@@ -224,15 +322,18 @@ class CMigrationRig {
     const uint32_t listed = uint32_t(players.size());
     (void)!write(out, &listed, sizeof listed);
     for (const auto& p : players) (void)!write(out, &p.id, sizeof p.id);
-    // The counts of the others, then reading until all of them are in.
+    // How many others still run, their counts, then reading until all of
+    // them are in.
+    while (!Ready(in)) {
+      member->Service();
+      read_all();
+      platform::SleepMicros(8000);
+    }
+    uint32_t others = 0;
+    if (!ReadFully(in, &others, sizeof others) || others >= kMostMembers) return;
     std::map<uint32_t, uint32_t> expected;
-    for (int i = 0; i < kMembers - 1; ++i) {
+    for (uint32_t i = 0; i < others; ++i) {
       uint32_t pair[2] = {};
-      while (!Ready(in)) {
-        member->Service();
-        read_all();
-        platform::SleepMicros(8000);
-      }
       if (!ReadFully(in, pair, sizeof pair)) return;
       expected[pair[0]] = pair[1];
     }
@@ -272,6 +373,12 @@ class CMigrationRig {
   // The whole run: the host goes (killed, or leaving) once the members have
   // sent a while; then what each member saw of the others.
   RRun Run(bool kill_host) {
+    RPlan plan;
+    plan.kill_host = kill_host;
+    return Run(plan);
+  }
+
+  RRun Run(const RPlan& plan) {
     RRun run;
     auto fail = [&](const char* what) {
       run.failure = what;
@@ -281,55 +388,153 @@ class CMigrationRig {
     uint32_t host_id = 0;
     if (!ReadFully(host.from, &host_id, sizeof host_id) || host_id == 0) return fail("no host");
     std::vector<RChild> members;
-    for (int i = 0; i < kMembers; ++i) {
-      members.push_back(Spawn([&](int in, int out) { RunMember(in, out, host_id); }));
+    std::vector<RMemberReport> reports;
+    for (int i = 0; i < plan.members; ++i) {
+      members.push_back(Spawn([&](int in, int out) { RunMember(in, out, host_id, plan.members); }));
       RMemberReport report;
       if (!ReadFully(members.back().from, &report.id, sizeof report.id) || report.id == 0) return fail("a join failed");
-      run.members.push_back(report);
+      reports.push_back(report);
     }
     // Let them send a while with the old host: a second.
     platform::SleepMicros(1000000);
-    if (kill_host) {
+    for (int m : plan.stopped_first) kill(members[size_t(m)].pid, SIGSTOP);
+    if (plan.kill_host) {
       kill(host.pid, SIGKILL);
     } else {
       const char leave = 'L';
       if (write(host.to, &leave, 1) != 1) return fail("the host is gone");
     }
-    for (int i = 0; i < kMembers; ++i) {
-      RMemberReport& r = run.members[size_t(i)];
+    std::vector<bool> running(size_t(plan.members), true);
+    const int64_t gone_at = platform::MonotonicMicros();
+    for (const RStep& step : plan.steps) {
+      const int64_t at = gone_at + int64_t(step.after_millis) * 1000;
+      if (at > platform::MonotonicMicros()) platform::SleepMicros(at - platform::MonotonicMicros());
+      const pid_t pid = members[size_t(step.member)].pid;
+      if (step.action == RStep::kKill) {
+        kill(pid, SIGCONT);
+        kill(pid, SIGKILL);
+        Reap(pid);
+        running[size_t(step.member)] = false;
+      } else {
+        kill(pid, step.action == RStep::kStop ? SIGSTOP : SIGCONT);
+      }
+    }
+    std::vector<size_t> live;
+    for (size_t i = 0; i < running.size(); ++i)
+      if (running[i]) live.push_back(i);
+    for (size_t i : live) {
+      RMemberReport& r = reports[i];
       uint32_t listed = 0;
-      if (!ReadFully(members[size_t(i)].from, &r.sent, sizeof r.sent, 240000) ||
-          !ReadFully(members[size_t(i)].from, &listed, sizeof listed) || listed > 64)
+      if (!ReadFully(members[i].from, &r.sent, sizeof r.sent, 240000) ||
+          !ReadFully(members[i].from, &listed, sizeof listed) || listed > 64)
         return fail("a member never finished sending");
       r.listed.resize(listed);
-      if (listed > 0 && !ReadFully(members[size_t(i)].from, r.listed.data(), listed * sizeof(uint32_t)))
+      if (listed > 0 && !ReadFully(members[i].from, r.listed.data(), listed * sizeof(uint32_t)))
         return fail("a member's list did not come");
     }
-    for (int i = 0; i < kMembers; ++i)
-      for (int j = 0; j < kMembers; ++j) {
-        if (i == j) continue;
-        const uint32_t pair[2] = {run.members[size_t(j)].id, run.members[size_t(j)].sent};
-        if (write(members[size_t(i)].to, pair, sizeof pair) != ssize_t(sizeof pair)) return fail("a member is gone");
+    // What a member whose session ended sent may be lost with it: the
+    // members still in a session hear only of each other.
+    std::vector<size_t> in_session;
+    for (size_t i : live) {
+      if (!reports[i].listed.empty()) {
+        in_session.push_back(i);
+        continue;
       }
-    for (int i = 0; i < kMembers; ++i)
-      for (int j = 0; j < kMembers - 1; ++j) {
+      ++run.ended;
+      run.sent_by_ended += reports[i].sent;
+    }
+    auto others_of = [&](size_t i) {
+      std::vector<size_t> others;
+      if (reports[i].listed.empty()) return others;
+      for (size_t j : in_session)
+        if (j != i) others.push_back(j);
+      return others;
+    };
+    for (size_t i : live) {
+      const std::vector<size_t> others = others_of(i);
+      const uint32_t count = uint32_t(others.size());
+      if (write(members[i].to, &count, sizeof count) != ssize_t(sizeof count)) return fail("a member is gone");
+      for (size_t j : others) {
+        const uint32_t pair[2] = {reports[j].id, reports[j].sent};
+        if (write(members[i].to, pair, sizeof pair) != ssize_t(sizeof pair)) return fail("a member is gone");
+      }
+    }
+    for (size_t i : live) {
+      for (size_t j = 0; j < others_of(i).size(); ++j) {
         RSeen s;
-        if (!ReadFully(members[size_t(i)].from, &s, sizeof s, 240000)) return fail("a member never reported");
-        run.members[size_t(i)].seen.push_back(s);
+        if (!ReadFully(members[i].from, &s, sizeof s, 240000)) return fail("a member never reported");
+        reports[i].seen.push_back(s);
       }
+      run.members.push_back(reports[i]);
+    }
     for (const RMemberReport& m : run.members)
       for (const RMemberReport& other : run.members)
         if (other.id != m.id && std::find(m.listed.begin(), m.listed.end(), other.id) == m.listed.end())
           run.split = true;
-    for (RChild& m : members) {
+    for (size_t i : live) {
       const char quit = 'Q';
-      (void)!write(m.to, &quit, 1);
+      (void)!write(members[i].to, &quit, 1);
     }
     run.finished = true;
     return run;
   }
 
+  // A run in which the host is stopped, with traffic flowing, for a time
+  // after its two members (here, in this process) have gone on to the next
+  // host; once it runs again a newcomer searches the session's port and
+  // joins what it finds.
+  RHostStop RunHostStop(int stop_millis) {
+    RHostStop run;
+    RChild host = Spawn([&](int in, int out) { RunSendingHost(in, out); });
+    uint32_t host_id = 0;
+    if (!ReadFully(host.from, &host_id, sizeof host_id) || host_id == 0) return run.Fail("no host");
+    CLocalEnds ends(port_, game_);
+    if (!ends.Join("next") || !ends.Join("other")) return run.Fail("a join failed");
+    const std::vector<uint32_t>& ids = ends.ids;
+    if (!ends.Play(60000, [&] { return ends.Lists(0, {host_id, ids[1]}) && ends.Lists(1, {host_id, ids[0]}); }))
+      return run.Fail("the members never saw each other");
+    const int64_t stopped_at = platform::MonotonicMicros();
+    kill(host.pid, SIGSTOP);
+    run.moved = ends.Play(120000, [&] { return ends.Lists(0, {ids[1]}) && ends.Lists(1, {ids[0]}); });
+    ends.Play(stop_millis - (platform::MonotonicMicros() - stopped_at) / 1000, [] { return false; });
+    kill(host.pid, SIGCONT);
+    run.old_host_ended = ends.Play(30000, [&] { return Ready(host.from); });
+    if (!ends.Join("newcomer")) return run.Fail("the session was not found");
+    run.newcomer_in_real = ends.Play(30000, [&] {
+      return ends.Lists(0, {ids[1], ids[2]}) && ends.Lists(1, {ids[0], ids[2]}) && ends.Lists(2, {ids[0], ids[1]});
+    });
+    run.newcomer_with_old_host = ends.Lists(2, {host_id});
+    const char quit = 'Q';
+    (void)!write(host.to, &quit, 1);
+    run.finished = true;
+    return run;
+  }
+
  private:
+  // A host that sends to all every step and says once that its session has
+  // ended, until told to stop.
+  void RunSendingHost(int in, int out) {
+    auto end = platform::SessionProvider().OpenTcpIp("", port_);
+    platform::RSessionRequest request = game_;
+    request.player_name = "host";
+    uint32_t id = 0;
+    if (!end || !end->CreateSession(request, id)) id = 0;
+    (void)!write(out, &id, sizeof id);
+    const std::vector<uint8_t> bytes = Numbered(0);
+    for (char said = 0; !Ready(in);) {
+      end->Service();
+      platform::RArrivedMessage arrived;
+      while (end->Receive(arrived)) {
+      }
+      end->Send(0, bytes.data(), bytes.size(), true);
+      if (!said && end->SessionEnded()) {
+        said = 1;
+        (void)!write(out, &said, 1);
+      }
+      platform::SleepMicros(5000);
+    }
+  }
+
   uint16_t port_ = 0;
   platform::RSessionRequest game_;
   std::vector<RChild> children_;

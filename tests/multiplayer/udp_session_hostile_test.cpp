@@ -23,6 +23,7 @@
 
 #include "multiplayer/messages.h"
 #include "platform/time/mono_clock.h"
+#include "platform/net/guaranteed_ledger.h"
 #include "platform/net/net_session.h"
 #include "platform/net/session_protocol.h"
 #include "tests/multiplayer/heap_in_use.h"
@@ -1153,4 +1154,72 @@ TEST_F(UdpHostile, PlayersThatComeAndGoLeaveNothingBehind) {
   const size_t after = HeapInUse();
   EXPECT_LT(after > before ? after - before : 0, size_t(16) << 10) << "bytes kept after 400 players came and went";
   EXPECT_TRUE(Lists(*member, host_id));
+}
+
+// Only a listed player at its address that shows its own secret may tell
+// the host it was replaced: the notice with another secret ends nothing;
+// with the player's own it ends the session.
+TEST_F(UdpHostile, AReplacedNoticeCountsOnlyWithThePlayersSecret) {
+  uint32_t host_id = 0, member_id = 0;
+  auto host = Host(host_id);
+  auto member = Member("member", member_id);
+  CRawEnd raw("127.0.0.1");
+  ASSERT_TRUE(raw.ok());
+  ENetPeer* link = JoinByHand(raw, "raw", 3);
+  ASSERT_NE(link, nullptr);
+  const RControl welcome = *raw.Last(link, EControl::kWelcome);
+  auto tell = [&](const platform::RPlayerSecret& secret) {
+    RControl replaced;
+    replaced.type = EControl::kReplaced;
+    replaced.instance = found_.instance;
+    replaced.id = welcome.id;
+    replaced.secret = secret;
+    std::vector<uint8_t> bytes = {'V', 'N', 'T', 'L', 'S', 'E', 'S', 'S'};
+    const std::vector<uint8_t> body = platform::EncodeControl(replaced);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    ENetAddress to{};
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = port_;
+    ENetBuffer buffer{bytes.data(), bytes.size()};
+    enet_socket_send(raw.host()->socket, &to, &buffer, 1);
+  };
+  platform::RPlayerSecret forged = welcome.secret;
+  forged[0] ^= 1;
+  tell(forged);
+  raw.PumpUntil([] { return false; }, 1000);
+  EXPECT_FALSE(host->SessionEnded()) << "a notice without the player's secret ended the session";
+  EXPECT_TRUE(Lists(*member, host_id));
+  tell(welcome.secret);
+  EXPECT_TRUE(raw.PumpUntil([&] { return host->SessionEnded(); }, 10000));
+}
+
+// A member cannot acknowledge for another: the host stamps every
+// acknowledgement it relays with the player whose link it came on, so a
+// forged one leaves the sender's window to a player that does not read
+// full.
+TEST_F(UdpHostile, AnAcknowledgementSpeaksOnlyForItsSender) {
+  uint32_t host_id = 0, sender_id = 0, idle_id = 0;
+  auto host = Host(host_id);
+  auto sender = Member("sender", sender_id);
+  auto idle = Member("idle", idle_id);
+  CRawEnd raw("127.0.0.1");
+  ASSERT_TRUE(raw.ok());
+  ENetPeer* link = JoinByHand(raw, "raw", 4);
+  ASSERT_NE(link, nullptr);
+  const uint8_t byte[] = {1};
+  uint32_t accepted = 0;
+  ASSERT_TRUE(ServiceUntil([&] {
+    while (sender->Send(idle_id, byte, 1, true)) ++accepted;
+    return accepted >= platform::kMaxWindowMessages;
+  }));
+  ServiceUntil([] { return false; }, 500);
+  EXPECT_FALSE(sender->Send(idle_id, byte, 1, true)) << "the window to a player that does not read is full";
+  RControl ack;
+  ack.type = EControl::kAck;
+  ack.id = idle_id;
+  ack.to = sender_id;
+  ack.seq = accepted;
+  raw.Send(link, ack);
+  raw.PumpUntil([] { return false; }, 1000);
+  EXPECT_FALSE(sender->Send(idle_id, byte, 1, true)) << "an acknowledgement in the idle player's name was believed";
 }

@@ -112,9 +112,9 @@ TEST_F(UdpMigration, AHostStoppedPastTheMigrationEndsItsSession) {
 }
 
 // The host is killed while the player next in line to host is stopped, for
-// longer than the other member's first try to reach it takes: that member
-// keeps trying, and once the next host runs again and takes the session
-// over, the two end in one session.
+// longer than the other member's first try to reach it takes: that member,
+// next in line after it, takes the session over and keeps its place; once
+// the stopped one runs again, the two end in one session.
 TEST_F(UdpMigration, AMemberWaitsForAStoppedNextHost) {
   CMigrationRig rig(port_, game_);
   auto host = rig.Spawn([&](int in, int out) { rig.RunHost(in, out); });

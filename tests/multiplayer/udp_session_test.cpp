@@ -109,3 +109,34 @@ TEST(UdpSession, AFullSessionIsNotListedAndRefusesAnotherJoin) {
 }
 
 }  // namespace
+
+// A host alone in its session sends guaranteed to all: nobody is there to
+// take it, the send goes through, and a player that joins later gets only
+// what was sent once it was in.
+TEST(UdpSession, AHostAloneSendsGuaranteedToNobody) {
+  const uint16_t port = FreeUdpPort();
+  platform::RSessionRequest game;
+  game.application = {1, 2, 5};
+  game.session_name = "alone";
+  game.player_name = "host";
+  auto host = platform::SessionProvider().OpenTcpIp("", port);
+  auto guest = platform::SessionProvider().OpenTcpIp("127.0.0.1", port);
+  uint32_t host_id = 0, guest_id = 0;
+  ASSERT_TRUE(host && guest && host->CreateSession(game, host_id));
+  const uint8_t early[] = {1}, late[] = {2};
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(host->Send(0, early, 1, true));
+  host->Service();
+  auto found = guest->FindSessions(game.application);
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_TRUE(guest->JoinSession(found[0], game, guest_id));
+  ASSERT_TRUE(ServiceUntil([&] { return host->RemotePlayers().size() == 1; }));
+  EXPECT_TRUE(host->Send(0, late, 1, true));
+  platform::RArrivedMessage arrived;
+  ASSERT_TRUE(ServiceUntil([&] { return guest->Receive(arrived); }));
+  EXPECT_EQ(arrived.data, std::vector<uint8_t>(late, late + 1));
+  for (int i = 0; i < 200; ++i) {
+    platform::ServiceSessionLinks();
+    platform::SleepMicros(1000);
+  }
+  EXPECT_FALSE(guest->Receive(arrived)) << "what was sent before the guest came";
+}
