@@ -377,8 +377,10 @@ void CRoom::RebuildObjectLists() {
 // The descendant lists are built in the order the exact lists keep, not in
 // the active list's: after a depth sort the two differ, and a new parent at
 // run time must not reorder one kind of list against the other.
+// Each list keeps its storage: a parent change builds them all again, and
+// filling them costs less than growing them anew.
 void CRoom::RebuildDescendantLists() {
-  descendant_lists_.clear();
+  for (auto& list : descendant_lists_) list.clear();
   Resize(descendant_lists_);
   const auto by_key = [this](const CInstance* a, const CInstance* b) { return ListOrderKey(a) < ListOrderKey(b); };
   std::vector<CInstance*> sorted;
