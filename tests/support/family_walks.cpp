@@ -192,8 +192,8 @@ void CFamilyWalks::CarryOutRoomChange() {
   g_run.pending_room_change = kRoomChangeNone;
 }
 
-// An object of the table, one past its end (none) or, rarely, the
-// controller's slot left out.
+// An object of the table past the controller, or one past the table's end
+// (no object).
 int32_t CFamilyWalks::PickObject(uint8_t a) const {
   return kFirstObject + a % (GetObjectCount() - kFirstObject + 1);
 }
