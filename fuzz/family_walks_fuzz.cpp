@@ -20,7 +20,9 @@ constexpr size_t kMostOperations = 120;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CFamilyWalks* walks = new CFamilyWalks();
+  // Stopped after every input, so at exit it only removes its folder.
+  static CFamilyWalks game;
+  CFamilyWalks* walks = &game;
   std::string problem;
   if (!walks->Start(problem)) {
     std::fprintf(stderr, "family walks: the game did not start: %s\n", problem.c_str());
