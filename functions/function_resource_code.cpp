@@ -6,7 +6,6 @@
 #include "core/events/action.h"
 #include "core/events/event.h"
 #include "core/events/event_types.h"
-#include "core/loop/loop_state.h"
 #include "core/resources/object.h"
 #include "core/events/object_lists.h"
 #include "core/resources/object_table.h"
@@ -61,12 +60,9 @@ void AddCompiledCode(CEvent& event, const std::string& code) {
   event.actions.pop_back();
 }
 
-// The running instances' per-object lists hold descendants too: a new parent
-// changes them at once, like the event lists.
-void InheritanceChanged(int32_t object) {
-  const std::vector<int32_t> family = ObjectChanged(object);
-  if (g_loop.current_room) g_loop.current_room->FamilyChanged(family);
-}
+// The rooms' per-object lists hold descendants too: a new parent changes
+// them at once, like the event lists.
+void InheritanceChanged(int32_t object) { FamilyChangedInLiveRooms(ObjectChanged(object)); }
 
 // ---- time lines ----
 
@@ -142,10 +138,11 @@ bool F_object_set_parent(CInstance*, CInstance*, int, RValue* args, RValue&) {
   return true;
 }
 
-// A collision event may name an object before it is made.
+// A collision event may name an object before it is made, and instances
+// from a saved game may carry its index already.
 bool F_object_add(CInstance*, CInstance*, int, RValue*, RValue& result) {
   const int32_t index = AddObject();
-  ObjectChanged(index);
+  InheritanceChanged(index);
   SetResultReal(result, index);
   return true;
 }

@@ -16,6 +16,8 @@ struct RObjectTable {
   CResourceTable<CObject> objects;
   // Counts the clears, so what was built from the table knows it is stale.
   uint64_t generation = 1;
+  // Counts the changes of parent chains, for what was built from them.
+  uint64_t families = 1;
 };
 
 RObjectTable& Table() {
@@ -47,6 +49,7 @@ bool ParentChainsAreSound() {
 void ClearObjects() {
   InvalidateDispatchTable();
   ++Table().generation;
+  ++Table().families;
   Table().objects.Clear();
 }
 
@@ -72,6 +75,8 @@ bool CompileObjectActions() {
 
 uint64_t ObjectTableGeneration() { return Table().generation; }
 
+uint64_t ObjectFamilyGeneration() { return Table().families; }
+
 int32_t GetObjectCount() { return Table().objects.Count(); }
 
 bool ObjectExists(int32_t index) { return GetObject(index) != nullptr; }
@@ -85,6 +90,8 @@ int32_t FindObjectByName(const std::string& name) { return Table().objects.Find(
 int32_t AddObject() {
   const std::string name = "__newobject" + std::to_string(GetObjectCount());
   const int32_t index = Table().objects.Append(std::make_unique<CObject>(), name);
+  // Instances may carry the new index already (from a saved game).
+  ++Table().families;
   InvalidateDispatchTable();
   return index;
 }
@@ -92,6 +99,7 @@ int32_t AddObject() {
 bool DeleteObject(int32_t index) {
   if (!ObjectExists(index)) return false;
   RetireObject(Table().objects.Take(index));
+  ++Table().families;
   InvalidateDispatchTable();
   dispatch_table::ForgetRow(index);
   return true;
@@ -108,6 +116,7 @@ bool SetObjectParent(int32_t index, int32_t parent) {
   if (!o) return false;
   if (parent >= 0 && ObjectIsAncestor(index, parent)) return false;
   o->parent = parent;
+  ++Table().families;
   InvalidateDispatchTable();
   return true;
 }

@@ -13,6 +13,9 @@ constexpr int32_t kObjectSectionVersion = 800;
 void ClearObjects();
 // Changes whenever the table is cleared or loaded (never 0).
 uint64_t ObjectTableGeneration();
+// Changes whenever an object's parent chain may have changed: the table
+// cleared or loaded, a parent set, an object added or deleted.
+uint64_t ObjectFamilyGeneration();
 bool LoadObjects(CStream& s);
 bool CompileObjectActions();
 int32_t GetObjectCount();

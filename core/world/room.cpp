@@ -45,6 +45,7 @@ void ApplyStretch(CBack& b, int32_t room_width, int32_t room_height) {
 CRoom::CRoom()
     : script_instances_(std::make_unique<CRoomInstances>()), grid_(std::make_unique<CCollisionGrid>(&instances)) {
   script_instances_->UseIndex(&active_ids_);
+  script_instances_->UseRoomLists(this);
   CInstance::SetIdObserver(RenameInCurrentRoom);
   for (auto& b : backgrounds) b = std::make_unique<CBack>();
   for (auto& v : views) v = std::make_unique<CView>();
@@ -252,6 +253,7 @@ void CRoom::FreeInstances() {
   deactivated.clear();
   object_lists_.clear();
   descendant_lists_.clear();
+  unlisted_ = 0;
   active_ids_.Clear();
   deactivated_ids_.Clear();
   ClearListKeys();
@@ -313,6 +315,7 @@ void CRoom::EnterInLists(CInstance* inst) {
   if (int32_t(descendant_lists_.size()) < count) Resize(descendant_lists_);
   const int32_t o = inst->object_index;
   if (o >= 0 && o < count) object_lists_[size_t(o)].push_back(inst);
+  if (o >= count) ++unlisted_;
   GiveListKey(inst);
   ForEachFamilyList(o, count, [&](size_t list) { descendant_lists_[list].push_back(inst); });
 }
@@ -332,6 +335,7 @@ void CRoom::ClearInstances() {
   instances.clear();
   object_lists_.clear();
   descendant_lists_.clear();
+  unlisted_ = 0;
   active_ids_.Clear();
   ClearListKeys();
   ActiveListChanged();
@@ -361,18 +365,22 @@ void CRoom::RebuildObjectLists() {
   Resize(object_lists_);
   ClearListKeys();
   next_list_key_ = 0;
+  unlisted_ = 0;
   for (CInstance* inst : instances) {
     GiveListKey(inst);
     const int32_t o = inst->object_index;
     if (o >= 0 && o < int32_t(object_lists_.size())) object_lists_[size_t(o)].push_back(inst);
+    if (o >= int32_t(object_lists_.size())) ++unlisted_;
   }
 }
 
 // The descendant lists are built in the order the exact lists keep, not in
 // the active list's: after a depth sort the two differ, and a new parent at
 // run time must not reorder one kind of list against the other.
+// Each list keeps its storage: a parent change builds them all again, and
+// filling them costs less than growing them anew.
 void CRoom::RebuildDescendantLists() {
-  descendant_lists_.clear();
+  for (auto& list : descendant_lists_) list.clear();
   Resize(descendant_lists_);
   const auto by_key = [this](const CInstance* a, const CInstance* b) { return ListOrderKey(a) < ListOrderKey(b); };
   std::vector<CInstance*> sorted;
@@ -387,8 +395,24 @@ void CRoom::RebuildDescendantLists() {
 }
 
 void CRoom::FamilyChanged(const std::vector<int32_t>& family) {
+  if (unlisted_ > 0 && int32_t(object_lists_.size()) < GetObjectCount()) {
+    RebuildObjectLists();
+    return RebuildDescendantLists();
+  }
   for (int32_t object : family)
     if (CountExactObjectInstances(object) > 0) return RebuildDescendantLists();
+}
+
+// A persistent room left behind is entered again with its lists as they
+// are: they must follow the change now.
+void FamilyChangedInLiveRooms(const std::vector<int32_t>& family) {
+  bool current_told = false;
+  for (const auto& room : g_loop.live_rooms) {
+    if (!room) continue;
+    room->FamilyChanged(family);
+    current_told = current_told || room.get() == g_loop.current_room;
+  }
+  if (g_loop.current_room && !current_told) g_loop.current_room->FamilyChanged(family);
 }
 
 void CRoom::SortInstancesByDepth() {

@@ -125,7 +125,11 @@ class CRoom {
   void RebuildDescendantLists();
   // The parent chains of these objects changed (an object and what inherits
   // from it): the descendant lists are built anew when any of them has
-  // instances here, the only ones that can move.
+  // instances here, the only ones that can move; all the lists when an
+  // object was added that instances here carry already (a saved game may
+  // hold instances of objects the game made at run time). Every live room
+  // is told at once (FamilyChangedInLiveRooms), so a walk never meets an old
+  // family.
   void FamilyChanged(const std::vector<int32_t>& family);
   // Orders the instances as the object lists hold them: every object list
   // is built in one common order, so one key per instance serves them all.
@@ -213,6 +217,9 @@ class CRoom {
   // Whether the keys rise along the active list (a depth sort can reorder
   // it against them until the lists are next built).
   bool keys_follow_active_ = true;
+  // Active instances entered whose object lay past the object table, so in
+  // no list (counted since the lists were last built, leavers not taken off).
+  int32_t unlisted_ = 0;
   void TakeBack(CInstance* inst);
   void TakeOff(CInstance* inst);
   uint64_t next_list_key_ = 0;
@@ -233,6 +240,9 @@ class CRoom {
 // cleared room leaves its lists to be rebuilt, as LoadStateFromStream does.
 template <class IO>
 void Transfer(IO& io, CRoom& room);
+
+// FamilyChanged for every live room, the current one included.
+void FamilyChangedInLiveRooms(const std::vector<int32_t>& family);
 
 // The room whose instances' bounding box changes feed its broad phase (the
 // live room being played). Switching rooms rebuilds the grid on its next use.

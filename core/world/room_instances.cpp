@@ -4,6 +4,7 @@
 
 #include "core/world/instance.h"
 #include "core/world/instance_index.h"
+#include "core/world/room.h"
 #include "core/resources/object_table.h"
 
 namespace {
@@ -20,6 +21,8 @@ void SetCurrentRoomInstances(CRoomInstances* instances) { g_current_instances = 
 void CRoomInstances::Add(CInstance* instance) {
   instance->script_list_position = Count();
   instances_.push_back(instance);
+  if (room_ != nullptr) return;
+  DropStaleObjectLists();
   for (auto& [object, list] : object_lists_) {
     if (ObjectIsAncestor(object, instance->object_index)) list.push_back(instance);
   }
@@ -91,7 +94,14 @@ CInstance* CRoomInstances::FindSoleById(int32_t id, int32_t& position, bool& sha
   return found;
 }
 
+void CRoomInstances::DropStaleObjectLists() {
+  if (families_ == ObjectFamilyGeneration()) return;
+  object_lists_.clear();
+  families_ = ObjectFamilyGeneration();
+}
+
 const std::vector<CInstance*>& CRoomInstances::ObjectList(int32_t object) {
+  DropStaleObjectLists();
   auto it = object_lists_.find(object);
   if (it != object_lists_.end()) return it->second;
   std::vector<CInstance*>& list = object_lists_[object];
@@ -102,11 +112,13 @@ const std::vector<CInstance*>& CRoomInstances::ObjectList(int32_t object) {
 }
 
 int32_t CRoomInstances::CountObjectInstances(int32_t object) {
+  if (room_ != nullptr) return room_->CountObjectInstances(object);
   if (object < 0) return 0;
   return static_cast<int32_t>(ObjectList(object).size());
 }
 
 CInstance* CRoomInstances::GetObjectInstance(int32_t object, int32_t i) {
+  if (room_ != nullptr) return room_->GetObjectInstance(object, i);
   if (object < 0 || i < 0) return nullptr;
   const auto& list = ObjectList(object);
   return i < static_cast<int32_t>(list.size()) ? list[static_cast<size_t>(i)] : nullptr;

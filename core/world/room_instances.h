@@ -1,7 +1,8 @@
 // The active instances of a room in creation order, as code sees them:
 // iteration for `all`, look-up by id, and the per-object lists (an object and
 // its descendants) for object targets and `with`. The list does not own the
-// instances; the room does.
+// instances; the room does, and keeps the per-object lists that every other
+// walk over an object's instances reads too.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 class CInstance;
 class CInstanceIndex;
+class CRoom;
 
 class CRoomInstances {
  public:
@@ -34,14 +36,17 @@ class CRoomInstances {
   // instance has it, and none with shared set when several do.
   CInstance* FindSoleById(int32_t id, int32_t& position, bool& shared) const;
   // Instances of the object and of its descendants, in list order (destroyed
-  // ones included until they are removed).
+  // ones included until they are removed): the room's own lists when the
+  // list is a room's, so `with` and every other walk see one list.
+  void UseRoomLists(const CRoom* room) { room_ = room; }
   int32_t CountObjectInstances(int32_t object);
   CInstance* GetObjectInstance(int32_t object, int32_t i);
-  // Drops the per-object lists, e.g. after an object's parent changed.
-  void InvalidateObjectLists() { object_lists_.clear(); }
 
  private:
+  // A list of no room (tests, tools) makes its own per-object lists, made
+  // anew once any parent chain changed since.
   const std::vector<CInstance*>& ObjectList(int32_t object);
+  void DropStaleObjectLists();
 
   // Gives the instances from `stale_from_` on their positions again.
   void RestampPositions() const;
@@ -50,8 +55,11 @@ class CRoomInstances {
   const CInstanceIndex* index_ = nullptr;
   // The instances from here on may hold positions from before a removal.
   mutable int32_t stale_from_ = INT32_MAX;
-  // Built on first use per object and kept in step by Add.
+  const CRoom* room_ = nullptr;
+  // Without a room: built on first use per object and kept in step by Add,
+  // under the parent chains of this generation.
   std::unordered_map<int32_t, std::vector<CInstance*>> object_lists_;
+  uint64_t families_ = 0;
 };
 
 // The list of the current room; never none (an empty list between rooms).
