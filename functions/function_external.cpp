@@ -88,7 +88,7 @@ constexpr int DefineArgCount(int n) { return n <= 4 ? 3 + n : 3; }
 
 // A call's first argument is the id the definition returned; up to 4
 // arguments the argument types come before the result type.
-#define EXTERNAL_PAIR(n, define_arguments, call_arguments)                        \
+#define EXTERNAL_PAIR(n, define_arguments, call_arguments)                               \
   {"external_define" #n, F_external_define_n<n>, DefineArgCount(n), define_arguments}, { \
     "external_call" #n, F_external_call_n<n>, n + 1, call_arguments                      \
   }
