@@ -1,7 +1,10 @@
 #include "functions/function_action.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "script/function_registry.h"
 
@@ -149,15 +152,41 @@ const RActionRow kActions[] = {
     {"action_effect", action_effect, 6, "kind (an ef_ constant); x; y; size:choice (0 small, 1 medium, 2 large); color:colour; where:choice (0 below objects, 1 above objects)", "the position to x and y", false},
 };
 
+// The registry's names of an action's arguments: the label of each item of
+// its argument texts, or unused1, unused2 ... for the arguments of an action
+// that reads none.
+std::string ArgumentNames(const RActionRow& row) {
+  std::string out;
+  if (!row.arguments) {
+    for (int32_t i = 1; i <= row.argument_count; ++i) out += (i == 1 ? "unused" : ", unused") + std::to_string(i);
+    return out;
+  }
+  const std::string_view items = row.arguments;
+  for (size_t at = 0; at < items.size();) {
+    const size_t end = std::min(items.find("; ", at), items.size());
+    const std::string_view item = items.substr(at, end - at);
+    if (!out.empty()) out += ", ";
+    out += item.substr(0, item.find_first_of(": "));
+    at = end == items.size() ? end : end + 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 void RegisterActionFunctions() {
   static bool g_registered = false;
   if (g_registered) return;
   g_registered = true;
+  static const auto argument_names = [] {
+    std::array<std::string, std::size(kActions)> out;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = ArgumentNames(kActions[i]);
+    return out;
+  }();
   static const auto registry_rows = [] {
     std::array<RFunctionRow, std::size(kActions)> out{};
-    for (size_t i = 0; i < out.size(); ++i) out[i] = {kActions[i].name, kActions[i].handler, kActions[i].argument_count};
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = {kActions[i].name, kActions[i].handler, kActions[i].argument_count, argument_names[i].c_str()};
     return out;
   }();
   RegisterFunctions(registry_rows);

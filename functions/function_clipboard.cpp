@@ -21,9 +21,9 @@ bool F_clipboard_get_text(CInstance*, CInstance*, int, RValue*, RValue& result) 
 }
 
 constexpr RFunctionRow kRows[] = {
-    {"clipboard_has_text", F_clipboard_has_text, 0},
-    {"clipboard_set_text", F_clipboard_set_text, 1},
-    {"clipboard_get_text", F_clipboard_get_text, 0},
+    {"clipboard_has_text", F_clipboard_has_text, 0, ""},
+    {"clipboard_set_text", F_clipboard_set_text, 1, "str"},
+    {"clipboard_get_text", F_clipboard_get_text, 0, ""},
 };
 
 }  // namespace

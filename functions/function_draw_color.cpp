@@ -109,23 +109,23 @@ bool F_draw_clear_alpha(CInstance*, CInstance*, int, RValue* args, RValue&) {
 }  // namespace
 
 void RegisterColorFunctions() {
-  RegisterFunction("draw_getpixel", F_draw_getpixel, 2);
-  RegisterFunction("draw_set_color", F_draw_set_color, 1);
-  RegisterFunction("draw_set_alpha", F_draw_set_alpha, 1);
-  RegisterFunction("draw_get_color", F_draw_get_color, 0);
-  RegisterFunction("draw_get_alpha", F_draw_get_alpha, 0);
-  RegisterFunction("make_color", F_make_color, 3);
-  RegisterFunction("make_color_rgb", F_make_color, 3);
-  RegisterFunction("make_color_hsv", F_make_color_hsv, 3);
-  RegisterFunction("color_get_red", F_color_get_red, 1);
-  RegisterFunction("color_get_green", F_color_get_green, 1);
-  RegisterFunction("color_get_blue", F_color_get_blue, 1);
-  RegisterFunction("color_get_hue", ColorHsvComponent<0>, 1);
-  RegisterFunction("color_get_saturation", ColorHsvComponent<1>, 1);
-  RegisterFunction("color_get_value", ColorHsvComponent<2>, 1);
-  RegisterFunction("merge_color", F_merge_color, 3);
-  RegisterFunction("draw_set_blend_mode", F_draw_set_blend_mode, 1);
-  RegisterFunction("draw_set_blend_mode_ext", F_draw_set_blend_mode_ext, 2);
-  RegisterFunction("draw_clear", F_draw_clear, 1);
-  RegisterFunction("draw_clear_alpha", F_draw_clear_alpha, 2);
+  RegisterFunction("draw_getpixel", F_draw_getpixel, 2, "x, y");
+  RegisterFunction("draw_set_color", F_draw_set_color, 1, "col");
+  RegisterFunction("draw_set_alpha", F_draw_set_alpha, 1, "alpha");
+  RegisterFunction("draw_get_color", F_draw_get_color, 0, "");
+  RegisterFunction("draw_get_alpha", F_draw_get_alpha, 0, "");
+  RegisterFunction("make_color", F_make_color, 3, "red, green, blue");
+  RegisterFunction("make_color_rgb", F_make_color, 3, "red, green, blue");
+  RegisterFunction("make_color_hsv", F_make_color_hsv, 3, "hue, saturation, value");
+  RegisterFunction("color_get_red", F_color_get_red, 1, "col");
+  RegisterFunction("color_get_green", F_color_get_green, 1, "col");
+  RegisterFunction("color_get_blue", F_color_get_blue, 1, "col");
+  RegisterFunction("color_get_hue", ColorHsvComponent<0>, 1, "col");
+  RegisterFunction("color_get_saturation", ColorHsvComponent<1>, 1, "col");
+  RegisterFunction("color_get_value", ColorHsvComponent<2>, 1, "col");
+  RegisterFunction("merge_color", F_merge_color, 3, "col1, col2, amount");
+  RegisterFunction("draw_set_blend_mode", F_draw_set_blend_mode, 1, "mode");
+  RegisterFunction("draw_set_blend_mode_ext", F_draw_set_blend_mode_ext, 2, "src, dest");
+  RegisterFunction("draw_clear", F_draw_clear, 1, "col");
+  RegisterFunction("draw_clear_alpha", F_draw_clear_alpha, 2, "col, alpha");
 }

@@ -166,27 +166,27 @@ bool RefusedInSecureMode(const std::string& file_name) {
 }
 
 void RegisterDisplayFunctions() {
-  RegisterFunction("display_get_width", F_display_get_width, 0);
-  RegisterFunction("display_get_height", F_display_get_height, 0);
-  RegisterFunction("display_get_colordepth", F_display_get_colordepth, 0);
-  RegisterFunction("display_get_frequency", F_display_get_frequency, 0);
-  RegisterFunction("display_set_size", F_display_set_size, 2);
-  RegisterFunction("display_set_colordepth", F_display_set_colordepth, 1);
-  RegisterFunction("display_set_frequency", F_display_set_frequency, 1);
-  RegisterFunction("display_set_all", F_display_set_all, 4);
-  RegisterFunction("display_test_all", F_display_test_all, 4);
-  RegisterFunction("display_reset", F_display_reset, 0);
-  RegisterFunction("display_mouse_get_x", F_display_mouse_get_x, 0);
-  RegisterFunction("display_mouse_get_y", F_display_mouse_get_y, 0);
-  RegisterFunction("display_mouse_set", F_display_mouse_set, 2);
+  RegisterFunction("display_get_width", F_display_get_width, 0, "");
+  RegisterFunction("display_get_height", F_display_get_height, 0, "");
+  RegisterFunction("display_get_colordepth", F_display_get_colordepth, 0, "");
+  RegisterFunction("display_get_frequency", F_display_get_frequency, 0, "");
+  RegisterFunction("display_set_size", F_display_set_size, 2, "w, h");
+  RegisterFunction("display_set_colordepth", F_display_set_colordepth, 1, "coldepth");
+  RegisterFunction("display_set_frequency", F_display_set_frequency, 1, "frequency");
+  RegisterFunction("display_set_all", F_display_set_all, 4, "w, h, frequency, coldepth");
+  RegisterFunction("display_test_all", F_display_test_all, 4, "w, h, frequency, coldepth");
+  RegisterFunction("display_reset", F_display_reset, 0, "");
+  RegisterFunction("display_mouse_get_x", F_display_mouse_get_x, 0, "");
+  RegisterFunction("display_mouse_get_y", F_display_mouse_get_y, 0, "");
+  RegisterFunction("display_mouse_set", F_display_mouse_set, 2, "x, y");
 }
 
 void RegisterScreenFunctions() {
-  RegisterFunction("set_synchronization", F_set_synchronization, 1);
-  RegisterFunction("set_automatic_draw", F_set_automatic_draw, 1);
-  RegisterFunction("screen_redraw", F_screen_redraw, 0);
-  RegisterFunction("screen_refresh", F_screen_refresh, 0);
-  RegisterFunction("screen_wait_vsync", F_screen_wait_vsync, 0);
-  RegisterFunction("screen_save", F_screen_save, 1);
-  RegisterFunction("screen_save_part", F_screen_save_part, 5);
+  RegisterFunction("set_synchronization", F_set_synchronization, 1, "value");
+  RegisterFunction("set_automatic_draw", F_set_automatic_draw, 1, "value");
+  RegisterFunction("screen_redraw", F_screen_redraw, 0, "");
+  RegisterFunction("screen_refresh", F_screen_refresh, 0, "");
+  RegisterFunction("screen_wait_vsync", F_screen_wait_vsync, 0, "");
+  RegisterFunction("screen_save", F_screen_save, 1, "fname");
+  RegisterFunction("screen_save_part", F_screen_save_part, 5, "fname, x, y, w, h");
 }

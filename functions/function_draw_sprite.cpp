@@ -180,22 +180,22 @@ int32_t DrawSubimage(const CInstance* self, const RValue& value) {
 }
 
 void RegisterSpriteDrawFunctions() {
-  RegisterFunction("draw_sprite", F_draw_sprite, 4);
-  RegisterFunction("draw_sprite_ext", F_draw_sprite_ext, 9);
-  RegisterFunction("draw_sprite_stretched", F_draw_sprite_stretched, 6);
-  RegisterFunction("draw_sprite_stretched_ext", F_draw_sprite_stretched_ext, 8);
-  RegisterFunction("draw_sprite_part", F_draw_sprite_part, 8);
-  RegisterFunction("draw_sprite_part_ext", F_draw_sprite_part_ext, 12);
-  RegisterFunction("draw_sprite_general", F_draw_sprite_general, 16);
-  RegisterFunction("draw_sprite_tiled", F_draw_sprite_tiled, 4);
-  RegisterFunction("draw_sprite_tiled_ext", F_draw_sprite_tiled_ext, 8);
-  RegisterFunction("draw_background", F_draw_background, 3);
-  RegisterFunction("draw_background_ext", F_draw_background_ext, 8);
-  RegisterFunction("draw_background_stretched", F_draw_background_stretched, 5);
-  RegisterFunction("draw_background_stretched_ext", F_draw_background_stretched_ext, 7);
-  RegisterFunction("draw_background_part", F_draw_background_part, 7);
-  RegisterFunction("draw_background_part_ext", F_draw_background_part_ext, 11);
-  RegisterFunction("draw_background_general", F_draw_background_general, 15);
-  RegisterFunction("draw_background_tiled", F_draw_background_tiled, 3);
-  RegisterFunction("draw_background_tiled_ext", F_draw_background_tiled_ext, 7);
+  RegisterFunction("draw_sprite", F_draw_sprite, 4, "sprite, subimg, x, y");
+  RegisterFunction("draw_sprite_ext", F_draw_sprite_ext, 9, "sprite, subimg, x, y, xscale, yscale, rot, color, alpha");
+  RegisterFunction("draw_sprite_stretched", F_draw_sprite_stretched, 6, "sprite, subimg, x, y, w, h");
+  RegisterFunction("draw_sprite_stretched_ext", F_draw_sprite_stretched_ext, 8, "sprite, subimg, x, y, w, h, color, alpha");
+  RegisterFunction("draw_sprite_part", F_draw_sprite_part, 8, "sprite, subimg, left, top, width, height, x, y");
+  RegisterFunction("draw_sprite_part_ext", F_draw_sprite_part_ext, 12, "sprite, subimg, left, top, width, height, x, y, xscale, yscale, color, alpha");
+  RegisterFunction("draw_sprite_general", F_draw_sprite_general, 16, "sprite, subimg, left, top, width, height, x, y, xscale, yscale, rot, c1, c2, c3, c4, alpha");
+  RegisterFunction("draw_sprite_tiled", F_draw_sprite_tiled, 4, "sprite, subimg, x, y");
+  RegisterFunction("draw_sprite_tiled_ext", F_draw_sprite_tiled_ext, 8, "sprite, subimg, x, y, xscale, yscale, color, alpha");
+  RegisterFunction("draw_background", F_draw_background, 3, "back, x, y");
+  RegisterFunction("draw_background_ext", F_draw_background_ext, 8, "back, x, y, xscale, yscale, rot, color, alpha");
+  RegisterFunction("draw_background_stretched", F_draw_background_stretched, 5, "back, x, y, w, h");
+  RegisterFunction("draw_background_stretched_ext", F_draw_background_stretched_ext, 7, "back, x, y, w, h, color, alpha");
+  RegisterFunction("draw_background_part", F_draw_background_part, 7, "back, left, top, width, height, x, y");
+  RegisterFunction("draw_background_part_ext", F_draw_background_part_ext, 11, "back, left, top, width, height, x, y, xscale, yscale, color, alpha");
+  RegisterFunction("draw_background_general", F_draw_background_general, 15, "back, left, top, width, height, x, y, xscale, yscale, rot, c1, c2, c3, c4, alpha");
+  RegisterFunction("draw_background_tiled", F_draw_background_tiled, 3, "back, x, y");
+  RegisterFunction("draw_background_tiled_ext", F_draw_background_tiled_ext, 7, "back, x, y, xscale, yscale, color, alpha");
 }

@@ -238,39 +238,39 @@ bool F_surface_copy_part(CInstance*, CInstance*, int, RValue* a, RValue&) {
 }  // namespace
 
 void RegisterTextureFunctions() {
-  RegisterFunction("sprite_get_texture", F_sprite_get_texture, 2);
-  RegisterFunction("background_get_texture", F_background_get_texture, 1);
-  RegisterFunction("texture_exists", F_texture_exists, 1);
-  RegisterFunction("texture_set_interpolation", SetTextureFlag<SetTextureInterpolation>, 1);
-  RegisterFunction("texture_set_blending", SetTextureFlag<SetTextureBlending>, 1);
-  RegisterFunction("texture_set_repeat", SetTextureFlag<SetTextureRepeat>, 1);
-  RegisterFunction("texture_get_width", F_texture_get_width, 1);
-  RegisterFunction("texture_get_height", F_texture_get_height, 1);
-  RegisterFunction("texture_preload", F_texture_preload, 1);
-  RegisterFunction("texture_set_priority", F_texture_set_priority, 2);
+  RegisterFunction("sprite_get_texture", F_sprite_get_texture, 2, "sprite, subimg");
+  RegisterFunction("background_get_texture", F_background_get_texture, 1, "back");
+  RegisterFunction("texture_exists", F_texture_exists, 1, "texid");
+  RegisterFunction("texture_set_interpolation", SetTextureFlag<SetTextureInterpolation>, 1, "linear");
+  RegisterFunction("texture_set_blending", SetTextureFlag<SetTextureBlending>, 1, "blend");
+  RegisterFunction("texture_set_repeat", SetTextureFlag<SetTextureRepeat>, 1, "repeat");
+  RegisterFunction("texture_get_width", F_texture_get_width, 1, "texid");
+  RegisterFunction("texture_get_height", F_texture_get_height, 1, "texid");
+  RegisterFunction("texture_preload", F_texture_preload, 1, "texid");
+  RegisterFunction("texture_set_priority", F_texture_set_priority, 2, "texid, prio");
 }
 
 void RegisterSurfaceFunctions() {
-  RegisterFunction("surface_create", F_surface_create, 2);
-  RegisterFunction("surface_free", F_surface_free, 1);
-  RegisterFunction("surface_exists", F_surface_exists, 1);
-  RegisterFunction("surface_get_width", SurfaceQuery<GetSurfaceWidth>, 1);
-  RegisterFunction("surface_get_height", SurfaceQuery<GetSurfaceHeight>, 1);
-  RegisterFunction("surface_get_texture", SurfaceQuery<GetSurfaceTexture>, 1);
-  RegisterFunction("surface_set_target", F_surface_set_target, 1);
-  RegisterFunction("surface_reset_target", F_surface_reset_target, 0);
-  RegisterFunction("draw_surface", F_draw_surface, 3);
-  RegisterFunction("draw_surface_ext", F_draw_surface_ext, 8);
-  RegisterFunction("draw_surface_stretched", F_draw_surface_stretched, 5);
-  RegisterFunction("draw_surface_stretched_ext", F_draw_surface_stretched_ext, 7);
-  RegisterFunction("draw_surface_part", F_draw_surface_part, 7);
-  RegisterFunction("draw_surface_part_ext", F_draw_surface_part_ext, 11);
-  RegisterFunction("draw_surface_general", F_draw_surface_general, 15);
-  RegisterFunction("draw_surface_tiled", F_draw_surface_tiled, 3);
-  RegisterFunction("draw_surface_tiled_ext", F_draw_surface_tiled_ext, 7);
-  RegisterFunction("surface_save", F_surface_save, 2);
-  RegisterFunction("surface_save_part", F_surface_save_part, 6);
-  RegisterFunction("surface_getpixel", F_surface_getpixel, 3);
-  RegisterFunction("surface_copy", F_surface_copy, 4);
-  RegisterFunction("surface_copy_part", F_surface_copy_part, 8);
+  RegisterFunction("surface_create", F_surface_create, 2, "w, h");
+  RegisterFunction("surface_free", F_surface_free, 1, "id");
+  RegisterFunction("surface_exists", F_surface_exists, 1, "id");
+  RegisterFunction("surface_get_width", SurfaceQuery<GetSurfaceWidth>, 1, "id");
+  RegisterFunction("surface_get_height", SurfaceQuery<GetSurfaceHeight>, 1, "id");
+  RegisterFunction("surface_get_texture", SurfaceQuery<GetSurfaceTexture>, 1, "id");
+  RegisterFunction("surface_set_target", F_surface_set_target, 1, "id");
+  RegisterFunction("surface_reset_target", F_surface_reset_target, 0, "");
+  RegisterFunction("draw_surface", F_draw_surface, 3, "id, x, y");
+  RegisterFunction("draw_surface_ext", F_draw_surface_ext, 8, "id, x, y, xscale, yscale, rot, color, alpha");
+  RegisterFunction("draw_surface_stretched", F_draw_surface_stretched, 5, "id, x, y, w, h");
+  RegisterFunction("draw_surface_stretched_ext", F_draw_surface_stretched_ext, 7, "id, x, y, w, h, color, alpha");
+  RegisterFunction("draw_surface_part", F_draw_surface_part, 7, "id, left, top, width, height, x, y");
+  RegisterFunction("draw_surface_part_ext", F_draw_surface_part_ext, 11, "id, left, top, width, height, x, y, xscale, yscale, color, alpha");
+  RegisterFunction("draw_surface_general", F_draw_surface_general, 15, "id, left, top, width, height, x, y, xscale, yscale, rot, c1, c2, c3, c4, alpha");
+  RegisterFunction("draw_surface_tiled", F_draw_surface_tiled, 3, "id, x, y");
+  RegisterFunction("draw_surface_tiled_ext", F_draw_surface_tiled_ext, 7, "id, x, y, xscale, yscale, color, alpha");
+  RegisterFunction("surface_save", F_surface_save, 2, "id, fname");
+  RegisterFunction("surface_save_part", F_surface_save_part, 6, "id, fname, x, y, w, h");
+  RegisterFunction("surface_getpixel", F_surface_getpixel, 3, "id, x, y");
+  RegisterFunction("surface_copy", F_surface_copy, 4, "destination, x, y, source");
+  RegisterFunction("surface_copy_part", F_surface_copy_part, 8, "destination, x, y, source, xs, ys, ws, hs");
 }

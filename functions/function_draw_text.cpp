@@ -109,19 +109,19 @@ std::string DrawTextArgument(const RValue& value) {
 }
 
 void RegisterTextFunctions() {
-  RegisterFunction("draw_set_font", F_draw_set_font, 1);
-  RegisterFunction("draw_set_halign", F_draw_set_halign, 1);
-  RegisterFunction("draw_set_valign", F_draw_set_valign, 1);
-  RegisterFunction("string_width", F_string_width, 1);
-  RegisterFunction("string_height", F_string_height, 1);
-  RegisterFunction("string_width_ext", F_string_width_ext, 3);
-  RegisterFunction("string_height_ext", F_string_height_ext, 3);
-  RegisterFunction("draw_text", F_draw_text, 3);
-  RegisterFunction("draw_text_ext", F_draw_text_ext, 5);
-  RegisterFunction("draw_text_transformed", F_draw_text_transformed, 6);
-  RegisterFunction("draw_text_ext_transformed", F_draw_text_ext_transformed, 8);
-  RegisterFunction("draw_text_color", F_draw_text_color, 8);
-  RegisterFunction("draw_text_transformed_color", F_draw_text_transformed_color, 11);
-  RegisterFunction("draw_text_ext_color", F_draw_text_ext_color, 10);
-  RegisterFunction("draw_text_ext_transformed_color", F_draw_text_ext_transformed_color, 13);
+  RegisterFunction("draw_set_font", F_draw_set_font, 1, "font");
+  RegisterFunction("draw_set_halign", F_draw_set_halign, 1, "halign");
+  RegisterFunction("draw_set_valign", F_draw_set_valign, 1, "valign");
+  RegisterFunction("string_width", F_string_width, 1, "string");
+  RegisterFunction("string_height", F_string_height, 1, "string");
+  RegisterFunction("string_width_ext", F_string_width_ext, 3, "string, sep, w");
+  RegisterFunction("string_height_ext", F_string_height_ext, 3, "string, sep, w");
+  RegisterFunction("draw_text", F_draw_text, 3, "x, y, string");
+  RegisterFunction("draw_text_ext", F_draw_text_ext, 5, "x, y, string, sep, w");
+  RegisterFunction("draw_text_transformed", F_draw_text_transformed, 6, "x, y, string, xscale, yscale, angle");
+  RegisterFunction("draw_text_ext_transformed", F_draw_text_ext_transformed, 8, "x, y, string, sep, w, xscale, yscale, angle");
+  RegisterFunction("draw_text_color", F_draw_text_color, 8, "x, y, string, c1, c2, c3, c4, alpha");
+  RegisterFunction("draw_text_transformed_color", F_draw_text_transformed_color, 11, "x, y, string, xscale, yscale, angle, c1, c2, c3, c4, alpha");
+  RegisterFunction("draw_text_ext_color", F_draw_text_ext_color, 10, "x, y, string, sep, w, c1, c2, c3, c4, alpha");
+  RegisterFunction("draw_text_ext_transformed_color", F_draw_text_ext_transformed_color, 13, "x, y, string, sep, w, xscale, yscale, angle, c1, c2, c3, c4, alpha");
 }

@@ -86,17 +86,26 @@ bool F_external_free(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 constexpr int DefineArgCount(int n) { return n <= 4 ? 3 + n : 3; }
 
-#define EXTERNAL_PAIR(n)                                                              \
-  {"external_define" #n, F_external_define_n<n>, DefineArgCount(n)}, {               \
-    "external_call" #n, F_external_call_n<n>, n + 1                                  \
+// A call's first argument is the id the definition returned; up to 4
+// arguments the argument types come before the result type.
+#define EXTERNAL_PAIR(n, define_arguments, call_arguments)                               \
+  {"external_define" #n, F_external_define_n<n>, DefineArgCount(n), define_arguments}, { \
+    "external_call" #n, F_external_call_n<n>, n + 1, call_arguments                      \
   }
 
 constexpr RFunctionRow kRows[] = {
-    {"external_define", F_external_define, -1},
-    {"external_call", F_external_call, -1},
-    {"external_free", F_external_free, 1},
-    EXTERNAL_PAIR(0), EXTERNAL_PAIR(1), EXTERNAL_PAIR(2), EXTERNAL_PAIR(3), EXTERNAL_PAIR(4),
-    EXTERNAL_PAIR(5), EXTERNAL_PAIR(6), EXTERNAL_PAIR(7), EXTERNAL_PAIR(8),
+    {"external_define", F_external_define, -1, "dll, name, calltype, restype, argnumb, argtype1, ..."},
+    {"external_call", F_external_call, -1, "id, arg1, ..."},
+    {"external_free", F_external_free, 1, "dll"},
+    EXTERNAL_PAIR(0, "dll, name, restype", "id"),
+    EXTERNAL_PAIR(1, "dll, name, argtype1, restype", "id, arg1"),
+    EXTERNAL_PAIR(2, "dll, name, argtype1, argtype2, restype", "id, arg1, arg2"),
+    EXTERNAL_PAIR(3, "dll, name, argtype1, argtype2, argtype3, restype", "id, arg1, arg2, arg3"),
+    EXTERNAL_PAIR(4, "dll, name, argtype1, argtype2, argtype3, argtype4, restype", "id, arg1, arg2, arg3, arg4"),
+    EXTERNAL_PAIR(5, "dll, name, restype", "id, arg1, arg2, arg3, arg4, arg5"),
+    EXTERNAL_PAIR(6, "dll, name, restype", "id, arg1, arg2, arg3, arg4, arg5, arg6"),
+    EXTERNAL_PAIR(7, "dll, name, restype", "id, arg1, arg2, arg3, arg4, arg5, arg6, arg7"),
+    EXTERNAL_PAIR(8, "dll, name, restype", "id, arg1, arg2, arg3, arg4, arg5, arg6, arg7, arg8"),
 };
 
 #undef EXTERNAL_PAIR

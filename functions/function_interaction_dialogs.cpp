@@ -67,13 +67,13 @@ HANDLER(F_get_directory_alt) {
 #undef HANDLER
 
 constexpr RFunctionRow kRows[] = {
-    {"show_menu", F_show_menu, 2},
-    {"show_menu_pos", F_show_menu_pos, 4},
-    {"get_color", F_get_color, 1},
-    {"get_open_filename", F_get_open_filename, 2},
-    {"get_save_filename", F_get_save_filename, 2},
-    {"get_directory", F_get_directory, 1},
-    {"get_directory_alt", F_get_directory_alt, 2},
+    {"show_menu", F_show_menu, 2, "items, default"},
+    {"show_menu_pos", F_show_menu_pos, 4, "x, y, items, default"},
+    {"get_color", F_get_color, 1, "defcol"},
+    {"get_open_filename", F_get_open_filename, 2, "filter, fname"},
+    {"get_save_filename", F_get_save_filename, 2, "filter, fname"},
+    {"get_directory", F_get_directory, 1, "folder"},
+    {"get_directory_alt", F_get_directory_alt, 2, "caption, root"},
 };
 
 }  // namespace

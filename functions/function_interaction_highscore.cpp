@@ -139,19 +139,19 @@ HANDLER(F_draw_highscore) {
 #undef HANDLER
 
 constexpr RFunctionRow kRows[] = {
-    {"highscore_show", F_highscore_show, 1},
-    {"highscore_show_ext", F_highscore_show_ext, 7},
-    {"highscore_set_background", F_highscore_set_background, 1},
-    {"highscore_set_border", F_highscore_set_border, 1},
-    {"highscore_set_font", F_highscore_set_font, 3},
-    {"highscore_set_strings", F_highscore_set_strings, 3},
-    {"highscore_set_colors", F_highscore_set_colors, 3},
-    {"highscore_clear", F_highscore_clear, 0},
-    {"highscore_add", F_highscore_add, 2},
-    {"highscore_value", F_highscore_value, 1},
-    {"highscore_name", F_highscore_name, 1},
-    {"highscore_add_current", F_highscore_add_current, 0},
-    {"draw_highscore", F_draw_highscore, 4},
+    {"highscore_show", F_highscore_show, 1, "score"},
+    {"highscore_show_ext", F_highscore_show_ext, 7, "score, back, border, newcol, othercol, font, size"},
+    {"highscore_set_background", F_highscore_set_background, 1, "back"},
+    {"highscore_set_border", F_highscore_set_border, 1, "show"},
+    {"highscore_set_font", F_highscore_set_font, 3, "name, size, style"},
+    {"highscore_set_strings", F_highscore_set_strings, 3, "caption, nobody, escape"},
+    {"highscore_set_colors", F_highscore_set_colors, 3, "back, new, other"},
+    {"highscore_clear", F_highscore_clear, 0, ""},
+    {"highscore_add", F_highscore_add, 2, "name, score"},
+    {"highscore_value", F_highscore_value, 1, "rank"},
+    {"highscore_name", F_highscore_name, 1, "rank"},
+    {"highscore_add_current", F_highscore_add_current, 0, ""},
+    {"draw_highscore", F_draw_highscore, 4, "x1, y1, x2, y2"},
 };
 
 }  // namespace

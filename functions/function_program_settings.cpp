@@ -48,10 +48,10 @@ bool F_set_application_title(CInstance*, CInstance*, int, RValue* args, RValue&)
 }
 
 constexpr RFunctionRow kRows[] = {
-    {"window_handle", F_window_handle, 0},
-    {"show_debug_message", F_show_debug_message, 1},
-    {"set_program_priority", F_set_program_priority, 1},
-    {"set_application_title", F_set_application_title, 1},
+    {"window_handle", F_window_handle, 0, ""},
+    {"show_debug_message", F_show_debug_message, 1, "value"},
+    {"set_program_priority", F_set_program_priority, 1, "priority"},
+    {"set_application_title", F_set_application_title, 1, "title"},
 };
 
 }  // namespace

@@ -113,29 +113,29 @@ bool F_room_tile_add_ext(CInstance*, CInstance*, int, RValue* args, RValue& resu
 }
 
 const RFunctionRow kRows[] = {
-    {"room_name", Name<GetRoomName>, 1},
-    {"room_exists", Exists<RoomExists>, 1},
-    {"room_get_name", Name<GetRoomName>, 1},
-    {"room_set_width", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.width = ArgInt(a, 0); }>, 2},
-    {"room_set_height", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.height = ArgInt(a, 0); }>, 2},
-    {"room_set_caption", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.caption = ArgString(a, 0); }>, 2},
-    {"room_set_persistent", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.persistent = ArgBool(a, 0); }>, 2},
-    {"room_set_code", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.creation_code = ArgString(a, 0); }>, 2},
+    {"room_name", Name<GetRoomName>, 1, "ind"},
+    {"room_exists", Exists<RoomExists>, 1, "ind"},
+    {"room_get_name", Name<GetRoomName>, 1, "ind"},
+    {"room_set_width", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.width = ArgInt(a, 0); }>, 2, "ind, w"},
+    {"room_set_height", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.height = ArgInt(a, 0); }>, 2, "ind, h"},
+    {"room_set_caption", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.caption = ArgString(a, 0); }>, 2, "ind, str"},
+    {"room_set_persistent", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.persistent = ArgBool(a, 0); }>, 2, "ind, val"},
+    {"room_set_code", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.creation_code = ArgString(a, 0); }>, 2, "ind, str"},
     {"room_set_background_color", Setter<GetRoom, [](CRoom& r, const RValue* a) {
        r.background_color = ArgInt(a, 0);
        r.show_color = ArgBool(a, 1);
-     }>, 3},
-    {"room_set_background", Setter<GetRoom, SetLayer>, 12},
-    {"room_set_view", Setter<GetRoom, SetView>, 16},
-    {"room_set_view_enabled", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.views_enabled = ArgBool(a, 0); }>, 2},
-    {"room_add", Append<AddRoom>, 0},
-    {"room_duplicate", F_room_duplicate, 1},
-    {"room_assign", F_room_assign, 2},
-    {"room_instance_add", F_room_instance_add, 4},
-    {"room_instance_clear", Setter<GetRoom, ClearRoomInstances>, 1},
-    {"room_tile_add", F_room_tile_add, 9},
-    {"room_tile_add_ext", F_room_tile_add_ext, 12},
-    {"room_tile_clear", Setter<GetRoom, [](CRoom& r, const RValue*) { r.ClearTiles(); }>, 1},
+     }>, 3, "ind, col, show"},
+    {"room_set_background", Setter<GetRoom, SetLayer>, 12, "ind, bind, vis, fore, back, x, y, htiled, vtiled, hspeed, vspeed, alpha"},
+    {"room_set_view", Setter<GetRoom, SetView>, 16, "ind, vind, vis, xview, yview, wview, hview, xport, yport, wport, hport, hborder, vborder, hspeed, vspeed, obj"},
+    {"room_set_view_enabled", Setter<GetRoom, [](CRoom& r, const RValue* a) { r.views_enabled = ArgBool(a, 0); }>, 2, "ind, val"},
+    {"room_add", Append<AddRoom>, 0, ""},
+    {"room_duplicate", F_room_duplicate, 1, "ind"},
+    {"room_assign", F_room_assign, 2, "ind, room"},
+    {"room_instance_add", F_room_instance_add, 4, "ind, x, y, obj"},
+    {"room_instance_clear", Setter<GetRoom, ClearRoomInstances>, 1, "ind"},
+    {"room_tile_add", F_room_tile_add, 9, "ind, back, left, top, width, height, x, y, depth"},
+    {"room_tile_add_ext", F_room_tile_add_ext, 12, "ind, back, left, top, width, height, x, y, depth, xscale, yscale, alpha"},
+    {"room_tile_clear", Setter<GetRoom, [](CRoom& r, const RValue*) { r.ClearTiles(); }>, 1, "ind"},
 };
 
 }  // namespace

@@ -387,24 +387,24 @@ static bool StringToReal(const std::string& text, double& value) {
 }
 
 void RegisterStringFunctions() {
-  RegisterFunction("real", F_real, 1);
-  RegisterFunction("string", F_string, 1);
-  RegisterFunction("string_format", F_string_format, 3);
-  RegisterFunction("chr", F_chr, 1);
-  RegisterFunction("ord", F_ord, 1);
-  RegisterFunction("string_length", F_string_length, 1);
-  RegisterFunction("string_pos", F_string_pos, 2);
-  RegisterFunction("string_copy", F_string_copy, 3);
-  RegisterFunction("string_char_at", F_string_char_at, 2);
-  RegisterFunction("string_delete", F_string_delete, 3);
-  RegisterFunction("string_insert", F_string_insert, 3);
-  RegisterFunction("string_lower", F_string_lower, 1);
-  RegisterFunction("string_upper", F_string_upper, 1);
-  RegisterFunction("string_repeat", F_string_repeat, 2);
-  RegisterFunction("string_letters", F_string_letters, 1);
-  RegisterFunction("string_digits", F_string_digits, 1);
-  RegisterFunction("string_lettersdigits", F_string_lettersdigits, 1);
-  RegisterFunction("string_replace", F_string_replace, 3);
-  RegisterFunction("string_replace_all", F_string_replace_all, 3);
-  RegisterFunction("string_count", F_string_count, 2);
+  RegisterFunction("real", F_real, 1, "value");
+  RegisterFunction("string", F_string, 1, "value");
+  RegisterFunction("string_format", F_string_format, 3, "value, total, decimals");
+  RegisterFunction("chr", F_chr, 1, "code");
+  RegisterFunction("ord", F_ord, 1, "str");
+  RegisterFunction("string_length", F_string_length, 1, "str");
+  RegisterFunction("string_pos", F_string_pos, 2, "substr, str");
+  RegisterFunction("string_copy", F_string_copy, 3, "str, index, count");
+  RegisterFunction("string_char_at", F_string_char_at, 2, "str, index");
+  RegisterFunction("string_delete", F_string_delete, 3, "str, index, count");
+  RegisterFunction("string_insert", F_string_insert, 3, "substr, str, index");
+  RegisterFunction("string_lower", F_string_lower, 1, "str");
+  RegisterFunction("string_upper", F_string_upper, 1, "str");
+  RegisterFunction("string_repeat", F_string_repeat, 2, "str, count");
+  RegisterFunction("string_letters", F_string_letters, 1, "str");
+  RegisterFunction("string_digits", F_string_digits, 1, "str");
+  RegisterFunction("string_lettersdigits", F_string_lettersdigits, 1, "str");
+  RegisterFunction("string_replace", F_string_replace, 3, "str, substr, newstr");
+  RegisterFunction("string_replace_all", F_string_replace_all, 3, "str, substr, newstr");
+  RegisterFunction("string_count", F_string_count, 2, "substr, str");
 }

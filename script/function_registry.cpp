@@ -23,7 +23,7 @@ std::vector<RBuiltinFunction>& Registry() {
 }  // namespace
 
 void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count,
-                      TRealFunction real) {
+                      const char* arguments, TRealFunction real) {
   auto& registry = Registry();
   if (registry.size() == registry.capacity()) registry.reserve(registry.capacity() + kRegistryGrowth);
   RBuiltinFunction entry;
@@ -31,11 +31,12 @@ void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t
   entry.handler = handler;
   entry.argument_count = argument_count;
   entry.real = real;
+  entry.arguments = arguments ? arguments : "";
   registry.push_back(std::move(entry));
 }
 
 void RegisterFunctions(std::span<const RFunctionRow> rows) {
-  for (const RFunctionRow& row : rows) RegisterFunction(row.name, row.handler, row.argument_count);
+  for (const RFunctionRow& row : rows) RegisterFunction(row.name, row.handler, row.argument_count, row.arguments);
 }
 
 void RegisterFunctionsInOrder(std::span<const char* const> names,
@@ -45,7 +46,7 @@ void RegisterFunctionsInOrder(std::span<const char* const> names,
       auto row = std::find_if(group.begin(), group.end(),
                               [&](const RFunctionRow& r) { return std::strcmp(r.name, name) == 0; });
       if (row == group.end()) continue;
-      RegisterFunction(row->name, row->handler, row->argument_count);
+      RegisterFunction(row->name, row->handler, row->argument_count, row->arguments);
       break;
     }
   }

@@ -21,22 +21,28 @@ constexpr int32_t kMaxCallArguments = 16;
 // registers calls it without making values.
 using TRealFunction = bool (*)(const double* args, int argc, double& result);
 
+// The names of a built-in's arguments, in order, as the functions reference
+// shows them to authors: ", " between names, one name per argument of a
+// fixed count, and "..." as the last item of a function that takes any
+// number ("str, ..."); "" for none. A literal: entries keep the pointer.
 struct RBuiltinFunction {
   std::string name;
   TFunctionHandler handler = nullptr;
   int32_t argument_count = 0;  // -1: any number from 0 to 16
   TRealFunction real = nullptr;  // set for built-ins of the kind above
+  const char* arguments = "";  // the names above
 };
 
 // Appends an entry; its index is the function id. Only the families'
 // registration calls it, from the program's start-up.
 void RegisterFunction(const std::string& name, TFunctionHandler handler, int32_t argument_count,
-                      TRealFunction real = nullptr);
+                      const char* arguments = "", TRealFunction real = nullptr);
 // One row of a family's table of functions, registered in table order.
 struct RFunctionRow {
   const char* name;
   TFunctionHandler handler;
   int32_t argument_count;
+  const char* arguments;  // the argument names, as in RBuiltinFunction
 };
 void RegisterFunctions(std::span<const RFunctionRow> rows);
 // For a family whose groups interleave: registers, in the order of the

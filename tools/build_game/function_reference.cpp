@@ -3,6 +3,28 @@
 #include "functions/function_families.h"
 #include "script/function_registry.h"
 
+namespace {
+
+// A table cell's text with its bars escaped, so that a bar an author types
+// (such as the item separator of a menu) shows as itself.
+std::string CellText(const char* text) {
+  std::string out;
+  for (const char* c = text ? text : ""; *c; ++c) {
+    if (*c == '|') out += '\\';
+    out += *c;
+  }
+  return out;
+}
+
+const RFunctionLine* FindLine(const std::vector<RFunctionLine>& lines, int32_t id, const std::string& name) {
+  if (size_t(id) < lines.size() && name == lines[size_t(id)].name) return &lines[size_t(id)];
+  for (const RFunctionLine& l : lines)
+    if (name == l.name) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
 const std::vector<RFunctionLine>& FunctionLines() {
   static const std::vector<RFunctionLine> lines = {
 #include "tools/build_game/function_lines.inc"
@@ -11,33 +33,33 @@ const std::vector<RFunctionLine>& FunctionLines() {
 }
 
 const char* LineFor(const std::vector<RFunctionLine>& lines, int32_t id, const std::string& name) {
-  if (size_t(id) < lines.size() && name == lines[size_t(id)].name) return lines[size_t(id)].what;
-  for (const RFunctionLine& l : lines)
-    if (name == l.name) return l.what;
-  return "(not described)";
+  const RFunctionLine* line = FindLine(lines, id, name);
+  return line ? line->what : "(not described)";
 }
 
-namespace {
-
-std::string ArgumentCount(int32_t count) { return count < 0 ? "0 to 16" : std::to_string(count); }
-
-}  // namespace
+std::string ArgumentsCell(const char* arguments, int32_t count) {
+  if (arguments && *arguments) return arguments;
+  return count < 0 ? "0 to 16" : "none";
+}
 
 std::string FunctionsReferenceMarkdown() {
   std::string out =
       "# Built-in functions\n"
       "\n"
       "Every built-in function a game's code (or an action of `game.json`) may\n"
-      "call, by family in the order of their function ids, with the number of\n"
-      "arguments it takes (\"0 to 16\": any number up to 16) and what it does.\n"
+      "call, by family in the order of their function ids: its arguments by name\n"
+      "in the order a call passes them (\"...\": any number more, up to 16 in\n"
+      "all), what it returns (\"true or false\": 1 or 0) and what it does.\n"
       "Printed by `build_game --functions-reference` from the table the runner\n"
       "registers.\n";
   for (const RFunctionFamily& family : RegisteredFunctionFamilies()) {
     out += "\n## " + std::string(family.name) + " (" + std::to_string(family.end - family.first) +
-           " functions)\n\n| Function | Arguments | What it does |\n|---|---|---|\n";
+           " functions)\n\n| Function | Arguments | Returns | What it does |\n|---|---|---|---|\n";
     for (int32_t id = family.first; id < family.end; ++id) {
       const RBuiltinFunction* f = GetBuiltinFunction(id);
-      out += "| `" + f->name + "` | " + ArgumentCount(f->argument_count) + " | " + LineFor(FunctionLines(), id, f->name) + " |\n";
+      const RFunctionLine* line = FindLine(FunctionLines(), id, f->name);
+      out += "| `" + f->name + "` | " + ArgumentsCell(f->arguments, f->argument_count) + " | " +
+             CellText(line ? line->returns : "?") + " | " + CellText(line ? line->what : "(not described)") + " |\n";
     }
   }
   return out;
