@@ -2,6 +2,8 @@
 #include "script/error_report.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -94,7 +96,8 @@ bool ReadFrameLine(const std::string& text, size_t& at, RFrameRun& run) {
   run = RFrameRun{};
   const size_t count_at = body.find(" (");
   if (count_at != std::string::npos) {
-    run.count = std::atoi(body.c_str() + count_at + 2);
+    const long count = std::strtol(body.c_str() + count_at + 2, nullptr, 10);
+    run.count = count < 1 || count > INT32_MAX ? 0 : int32_t(count);
     body.erase(count_at);
   }
   if (run.count < 1 || body.empty()) return false;
@@ -110,10 +113,9 @@ bool ReadFrameLine(const std::string& text, size_t& at, RFrameRun& run) {
 
 // How many times the n frames at i repeat in a row.
 size_t Repeats(const std::vector<std::string>& frames, size_t i, size_t n) {
+  const auto at = [&](size_t k) { return frames.begin() + std::ptrdiff_t(k); };
   size_t times = 1;
-  while (i + (times + 1) * n <= frames.size() &&
-         std::equal(frames.begin() + long(i), frames.begin() + long(i + n), frames.begin() + long(i + times * n)))
-    ++times;
+  while (i + (times + 1) * n <= frames.size() && std::equal(at(i), at(i + n), at(i + times * n))) ++times;
   return times;
 }
 
@@ -128,7 +130,8 @@ std::vector<RFrameRun> FrameRuns(const std::vector<std::string>& frames) {
       const size_t times = Repeats(frames, i, n);
       if (times > 1 && times * n > best * best_times) best = n, best_times = times;
     }
-    runs.push_back({{frames.begin() + long(i), frames.begin() + long(i + best)}, int32_t(best_times)});
+    runs.push_back({{frames.begin() + std::ptrdiff_t(i), frames.begin() + std::ptrdiff_t(i + best)},
+                    int32_t(best_times)});
     i += best * best_times;
   }
   return runs;
@@ -148,11 +151,20 @@ std::string ScriptNameOfCode(const CCode* code) {
   return "";
 }
 
+// Whether the message is a code error text, which names its own place (a
+// failed script that a built-in ran reports it so).
+bool CarriesPlace(const std::string& message) {
+  static const std::string kInCode = "Error in code at line ", kInExpression = "Error in expression:";
+  for (const std::string* head : {&kFrameHead, &kFramesHead, &kInCode, &kInExpression})
+    if (message.compare(0, head->size(), *head) == 0) return true;
+  return false;
+}
+
 // The message with the place of the built-in call now running from code, as
 // the code error text words a place, inside a script after its frame line.
 std::string WithCallPlace(const std::string& message) {
   const CCode* code = g_errors.call_code;
-  if (code == nullptr) return message;
+  if (code == nullptr || CarriesPlace(message)) return message;
   std::string source;
   code->GetSource(source);
   const std::string script = ScriptNameOfCode(code);
@@ -163,12 +175,17 @@ std::string WithCallPlace(const std::string& message) {
 }  // namespace
 
 void AddScriptFrame(const std::string& name) {
+  // Frames are read back only as far as a call chain can reach: a count
+  // beyond it is left in the text as it stands.
+  constexpr size_t kMostFrames = 4 * kMaxScriptDepth;
   std::string& text = g_errors.code_error_text;
   std::vector<std::string> frames{name};
-  size_t at = 0;
+  size_t at = 0, next = 0;
   RFrameRun run;
-  while (ReadFrameLine(text, at, run))
+  while (ReadFrameLine(text, next, run) && frames.size() + size_t(run.count) * run.names.size() <= kMostFrames) {
     for (int32_t k = 0; k < run.count; ++k) frames.insert(frames.end(), run.names.begin(), run.names.end());
+    at = next;
+  }
   std::string lines;
   for (const RFrameRun& r : FrameRuns(frames)) lines += FrameLine(r);
   text = lines + text.substr(at);

@@ -696,8 +696,11 @@ bool LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
 namespace {
 
 // An execution entered from and returning to code outside the interpreter.
+// A built-in's call that led here (instance_create running a create event)
+// is not the place of the errors this code reports: its own calls are.
 [[gnu::always_inline]] inline bool ExecuteCodeFromOutside(CInstance* self, CInstance* other, const CCode* code,
                                                           RValue& result) {
+  const CBuiltinCallScope outside(nullptr, 0);
   ++g_script.arguments_epoch;
   const bool ok = ExecuteCodeInside(self, other, code, result);
   ++g_script.arguments_epoch;
@@ -716,6 +719,7 @@ bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& r
 }
 
 bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  const CBuiltinCallScope outside(nullptr, 0);
   if (ExecuteCodeInside(self, other, code, result)) return true;
   result.SetString("ERROR");
   return false;
