@@ -2,6 +2,9 @@
 #include "script/error_report.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "base/report_lines.h"
 #include "platform/files/file_ops.h"
 #include "script/script_host.h"
+#include "script/script_table.h"
 #include "script/value.h"
 
 ErrorState g_errors;
@@ -69,7 +73,131 @@ bool WriteErrorLog(const std::string& text) {
   return log.Write(lines.data(), lines.size()) && log.Close();
 }
 
+// One repeated stretch of a call chain's frames: its scripts, outermost
+// first, and how many times the stretch runs in a row.
+struct RFrameRun {
+  std::vector<std::string> names;
+  int32_t count = 1;
+};
+
+const std::string kFrameHead = "In script ";
+const std::string kFramesHead = "In scripts ";
+
+// Reads one frame line at the start of text from at ("In script a:\r", "In
+// script a (3 times):\r" or "In scripts a, b (3 times):\r"); false when the
+// text there is no frame line.
+bool ReadFrameLine(const std::string& text, size_t& at, RFrameRun& run) {
+  const bool several = text.compare(at, kFramesHead.size(), kFramesHead) == 0;
+  if (!several && text.compare(at, kFrameHead.size(), kFrameHead) != 0) return false;
+  const size_t end = text.find(":\r", at);
+  if (end == std::string::npos) return false;
+  std::string body = text.substr(at + (several ? kFramesHead : kFrameHead).size(), end - at -
+                                 (several ? kFramesHead : kFrameHead).size());
+  run = RFrameRun{};
+  const size_t count_at = body.find(" (");
+  if (count_at != std::string::npos) {
+    const long count = std::strtol(body.c_str() + count_at + 2, nullptr, 10);
+    run.count = count < 1 || count > INT32_MAX ? 0 : int32_t(count);
+    body.erase(count_at);
+  }
+  if (run.count < 1 || body.empty()) return false;
+  for (size_t from = 0;;) {
+    const size_t comma = body.find(", ", from);
+    run.names.push_back(body.substr(from, comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 2;
+  }
+  at = end + 2;
+  return true;
+}
+
+// How many times the n frames at i repeat in a row.
+size_t Repeats(const std::vector<std::string>& frames, size_t i, size_t n) {
+  const auto at = [&](size_t k) { return frames.begin() + std::ptrdiff_t(k); };
+  size_t times = 1;
+  while (i + (times + 1) * n <= frames.size() && std::equal(at(i), at(i + n), at(i + times * n))) ++times;
+  return times;
+}
+
+// The frames as runs: at each place the stretch of up to four scripts whose
+// repeats cover the most frames.
+std::vector<RFrameRun> FrameRuns(const std::vector<std::string>& frames) {
+  constexpr size_t kLongestCycle = 4;
+  std::vector<RFrameRun> runs;
+  for (size_t i = 0; i < frames.size();) {
+    size_t best = 1, best_times = Repeats(frames, i, 1);
+    for (size_t n = 2; n <= kLongestCycle && i + 2 * n <= frames.size(); ++n) {
+      const size_t times = Repeats(frames, i, n);
+      if (times > 1 && times * n > best * best_times) best = n, best_times = times;
+    }
+    runs.push_back({{frames.begin() + std::ptrdiff_t(i), frames.begin() + std::ptrdiff_t(i + best)},
+                    int32_t(best_times)});
+    i += best * best_times;
+  }
+  return runs;
+}
+
+std::string FrameLine(const RFrameRun& run) {
+  std::string line = run.names.size() > 1 ? kFramesHead : kFrameHead;
+  for (size_t k = 0; k < run.names.size(); ++k) line += (k ? ", " : "") + run.names[k];
+  if (run.count > 1) line += " (" + std::to_string(run.count) + " times)";
+  return line + ":\r";
+}
+
+// The name of the script whose compiled code this is, or empty.
+std::string ScriptNameOfCode(const CCode* code) {
+  for (int32_t i = 0; i < int32_t(g_script_slots.count); ++i)
+    if (CompiledScriptCode(i) == code) return GetScriptName(i);
+  return "";
+}
+
+// Whether the message is a code error text, which names its own place (a
+// failed script that a built-in ran reports it so).
+bool CarriesPlace(const std::string& message) {
+  static const std::string kInCode = "Error in code at line ", kInExpression = "Error in expression:";
+  for (const std::string* head : {&kFrameHead, &kFramesHead, &kInCode, &kInExpression})
+    if (message.compare(0, head->size(), *head) == 0) return true;
+  return false;
+}
+
+// The message with the place of the built-in call now running from code, as
+// the code error text words a place, inside a script after its frame line.
+std::string WithCallPlace(const std::string& message) {
+  const CCode* code = g_errors.call_code;
+  if (code == nullptr || CarriesPlace(message)) return message;
+  std::string source;
+  code->GetSource(source);
+  const std::string script = ScriptNameOfCode(code);
+  return (script.empty() ? "" : kFrameHead + script + ":\r") +
+         FormatCodeErrorText(source, code->kind(), g_errors.call_position, message);
+}
+
 }  // namespace
+
+void AddScriptFrame(const std::string& name) {
+  // Frames are read back only as far as a call chain can reach: a count
+  // beyond it is left in the text as it stands.
+  constexpr size_t kMostFrames = 4 * kMaxScriptDepth;
+  std::string& text = g_errors.code_error_text;
+  std::vector<std::string> frames{name};
+  size_t at = 0, next = 0;
+  RFrameRun run;
+  while (ReadFrameLine(text, next, run) && frames.size() + size_t(run.count) * run.names.size() <= kMostFrames) {
+    for (int32_t k = 0; k < run.count; ++k) frames.insert(frames.end(), run.names.begin(), run.names.end());
+    at = next;
+  }
+  std::string lines;
+  for (const RFrameRun& r : FrameRuns(frames)) lines += FrameLine(r);
+  text = lines + text.substr(at);
+}
+
+size_t SkipScriptFrames(const std::string& text, std::string& innermost) {
+  innermost.clear();
+  size_t at = 0;
+  RFrameRun run;
+  while (ReadFrameLine(text, at, run)) innermost = run.names.back();
+  return at;
+}
 
 std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t position,
                                 const std::string& message) {
@@ -110,7 +238,7 @@ void ShowRuntimeError(const std::string& message, bool fatal) {
   } else {
     text += "of " + place.event_name + crlf + "for object " + place.owner_name + ":" + crlf;
   }
-  text += crlf + message;
+  text += crlf + WithCallPlace(message);
   ReportError(text, fatal);
 }
 

@@ -8,7 +8,8 @@
 class CCode;
 
 // Reports a run-time error with the place the host names (action, event or
-// time line moment, owner), then shows the error window, writes the log or
+// time line moment, owner) and, for a built-in called from code, the call's
+// place in the code, worded as a code error text; then shows the error window, writes the log or
 // aborts as the error switches say.
 void ShowRuntimeError(const std::string& message, bool fatal);
 
@@ -53,6 +54,10 @@ struct ErrorState {
   bool abort_underway = false;
   // The first write of a run truncates the log; later ones append.
   bool log_not_yet_written = true;
+  // The call of a built-in now running from code (null code outside one), so
+  // that an error the built-in reports names the call's place.
+  const CCode* call_code = nullptr;
+  int32_t call_position = 0;
 };
 extern ErrorState g_errors;
 
@@ -61,6 +66,38 @@ void BuildCompileErrorText(const CCode* code, int32_t position, const std::strin
 // program, otherwise an expression); no latch involved.
 std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t position,
                                 const std::string& message);
+// Adds a script's frame in front of the pending code error text ("In script
+// name:" and a carriage return), as each failing level of a call chain does on
+// its way out. A chain that repeats itself (a script calling itself, or a few
+// calling each other in turn) is said once with its count: "In script r (512
+// times):", "In scripts a, b (256 times):".
+void AddScriptFrame(const std::string& name);
+// Where the frame lines at the start of a code error text end, with the
+// innermost script they name (empty when there are none).
+size_t SkipScriptFrames(const std::string& text, std::string& innermost);
+
+// Marks the built-in call now running from code for the reports it makes, and
+// puts the outer one back when it ends; a null code marks a call from outside
+// code (a function action).
+class CBuiltinCallScope {
+ public:
+  CBuiltinCallScope(const CCode* code, int32_t position)
+      : code_(g_errors.call_code), position_(g_errors.call_position) {
+    g_errors.call_code = code;
+    g_errors.call_position = position;
+  }
+  ~CBuiltinCallScope() {
+    g_errors.call_code = code_;
+    g_errors.call_position = position_;
+  }
+  CBuiltinCallScope(const CBuiltinCallScope&) = delete;
+  CBuiltinCallScope& operator=(const CBuiltinCallScope&) = delete;
+
+ private:
+  const CCode* code_;
+  int32_t position_;
+};
+
 // Reports a text where no event context applies (or after wrapping it).
 void ReportError(const std::string& text, bool fatal);
 

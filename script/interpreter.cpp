@@ -190,12 +190,24 @@ int ExecNotStatement(RExecContext& ctx, const RToken& node, RValue&) {
   return true;
 }
 
-// A script called from code, run with the call's argument array as its
-// script arguments; the rare cases (no script or code, too deep) go through
-// RunScriptFromCode, which reports them.
-[[gnu::always_inline]] inline bool CallScript(RExecContext& ctx, int32_t index, RValue* args, RValue& result) {
+// A call nested one level too deep fails at the call, which names the
+// place; the levels on the way out add their frames.
+[[gnu::noinline]] bool FailNestedTooDeeply(RExecContext& ctx, int32_t position, RValue& result) {
+  g_errors.code_error_latched = false;
+  Fail(ctx, position, ScriptNestingMessage());
+  result.SetString("ERROR");
+  return false;
+}
+
+// A script called from code at the position, run with the call's argument
+// array as its script arguments; a missing script or code goes through
+// RunScriptFromCode, which reports it.
+[[gnu::always_inline]] inline bool CallScript(RExecContext& ctx, int32_t position, int32_t index, RValue* args,
+                                              RValue& result) {
+  if (g_script.call_depth >= kMaxScriptDepth) [[unlikely]]
+    return FailNestedTooDeeply(ctx, position, result);
   const CCode* code = CompiledScriptCode(index);
-  if (code == nullptr || g_script.call_depth >= kMaxScriptDepth) [[unlikely]]
+  if (code == nullptr) [[unlikely]]
     return RunScriptFromCode(index, ctx.self, ctx.other, args, result);
   result.SetReal(0.0);
   RValue* const callers = g_script.arguments;
@@ -248,7 +260,7 @@ int RunScriptCall(RExecContext& ctx, const RToken& node, RValue& result) {
   // variable setter, a built-in), which moves the epoch; then every slot is
   // reset afterwards.
   const uint64_t epoch = g_script.arguments_epoch;
-  const bool ok = CallScript(ctx, node.index - kScriptFunctionIdBase, args, result);
+  const bool ok = CallScript(ctx, node.position, node.index - kScriptFunctionIdBase, args, result);
   if (g_script.arguments_epoch != epoch) [[unlikely]] array.UseAll();
   return ok ? kDone : kError;
 }
@@ -262,7 +274,7 @@ int RunScriptCallOnReals(RExecContext& ctx, const RToken& node, const double* r,
   RValue* values = array.values();
   for (int32_t i = 0; i < argc; ++i) values[i].real = r[args[i]];  // the slots hold no text
   const uint64_t epoch = g_script.arguments_epoch;
-  const bool ok = CallScript(ctx, node.index - kScriptFunctionIdBase, values, result);
+  const bool ok = CallScript(ctx, node.position, node.index - kScriptFunctionIdBase, values, result);
   if (g_script.arguments_epoch != epoch) [[unlikely]] array.UseAll();
   return ok ? kDone : kError;
 }
@@ -304,7 +316,7 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
     // the count only through outside code (a variable setter, a built-in),
     // which moves the epoch; then every slot is reset afterwards.
     const uint64_t epoch = g_script.arguments_epoch;
-    const bool ok = CallScript(ctx, id - kScriptFunctionIdBase, args, result);
+    const bool ok = CallScript(ctx, node.position, id - kScriptFunctionIdBase, args, result);
     if (g_script.arguments_epoch != epoch) array.UseAll();
     return ok ? kDone : kError;
   }
@@ -317,7 +329,10 @@ int RunCall(RExecContext& ctx, const RToken& node, RValue& result) {
   // The handler's result starts as real 0; its Boolean answer is ignored.
   SetRealValue(result, 0.0);
   ++g_script.arguments_epoch;
-  handler(ctx.self, ctx.other, argc, args, result);
+  {
+    const CBuiltinCallScope call(ctx.code, node.position);
+    handler(ctx.self, ctx.other, argc, args, result);
+  }
   ++g_script.arguments_epoch;
   return kDone;
 }
@@ -681,8 +696,11 @@ bool LinkCodeTree(RToken& root, std::vector<int32_t>& local_ids) {
 namespace {
 
 // An execution entered from and returning to code outside the interpreter.
+// A built-in's call that led here (instance_create running a create event)
+// is not the place of the errors this code reports: its own calls are.
 [[gnu::always_inline]] inline bool ExecuteCodeFromOutside(CInstance* self, CInstance* other, const CCode* code,
                                                           RValue& result) {
+  const CBuiltinCallScope outside(nullptr, 0);
   ++g_script.arguments_epoch;
   const bool ok = ExecuteCodeInside(self, other, code, result);
   ++g_script.arguments_epoch;
@@ -701,6 +719,7 @@ bool ExecuteCode(CInstance* self, CInstance* other, const CCode* code, RValue& r
 }
 
 bool TryExecuteScriptBody(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+  const CBuiltinCallScope outside(nullptr, 0);
   if (ExecuteCodeInside(self, other, code, result)) return true;
   result.SetString("ERROR");
   return false;

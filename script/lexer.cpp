@@ -171,14 +171,14 @@ bool ReadOneCharSymbol(const std::string& text, int32_t& p, RTokenSpan& token) {
   return true;
 }
 
-void NextSpan(const std::string& text, int32_t& p, RTokenSpan& token) {
+// Moves p past blanks and comments to the next token's first character (past
+// the end when none is left). A "/*" never closed runs to the end of the
+// text; its position is then left in unclosed_comment.
+void SkipBlanksAndComments(const std::string& text, int32_t& p, int32_t& unclosed_comment) {
   const int32_t length = static_cast<int32_t>(text.size());
   for (;;) {
     while (p <= length && static_cast<unsigned char>(text[static_cast<size_t>(p) - 1]) <= 32) ++p;
-    if (p > length) {
-      MakeSpan(token, kTokEnd, p, 1, 0);
-      return;
-    }
+    if (p > length) return;
     char c = At(text, p);
     if (c == '/' && At(text, p + 1) == '/') {
       while (p <= length && At(text, p) != '\r' && At(text, p) != '\n') ++p;
@@ -186,12 +186,22 @@ void NextSpan(const std::string& text, int32_t& p, RTokenSpan& token) {
       continue;
     }
     if (c == '/' && At(text, p + 1) == '*') {
+      const int32_t opening = p;
       p += 2;
       while (p <= length && !(At(text, p) == '*' && At(text, p + 1) == '/')) ++p;
+      if (p > length) unclosed_comment = opening;
       p += 2;
       continue;
     }
-    break;
+    return;
+  }
+}
+
+void NextSpan(const std::string& text, int32_t& p, RTokenSpan& token, int32_t& unclosed_comment) {
+  SkipBlanksAndComments(text, p, unclosed_comment);
+  if (p > static_cast<int32_t>(text.size())) {
+    MakeSpan(token, kTokEnd, p, 1, 0);
+    return;
   }
   char c = At(text, p);
   if (c == '_' || IsLetter(c)) return ReadNameToken(text, p, token);
@@ -213,9 +223,10 @@ bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& t
   // (what a long code's list does not use is never touched).
   tokens.reserve(text.size() / 2 + 8);
   int32_t p = 1;
+  int32_t unclosed_comment = 0;
   for (;;) {
     RTokenSpan& token = tokens.emplace_back();
-    NextSpan(text, p, token);
+    NextSpan(text, p, token, unclosed_comment);
     if (token.kind == kTokBad) {
       BuildCompileErrorText(code, token.position, "Unexpected symbol.");
       tokens.pop_back();
@@ -225,15 +236,18 @@ bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& t
   }
 }
 
-int32_t UnclosedStringPosition(const std::string& text) {
+RUnclosedText FindUnclosedText(const std::string& text) {
   const int32_t length = static_cast<int32_t>(text.size());
+  RUnclosedText found;
   int32_t p = 1;
   RTokenSpan token;
   for (;;) {
-    NextSpan(text, p, token);
-    if (token.kind == kTokEnd) return 0;
+    NextSpan(text, p, token, found.comment);
+    if (token.kind == kTokEnd) return found;
     // A closed string ends before its closing quote, so before the text does.
-    if (token.kind == kTokString && static_cast<int32_t>(token.start + token.length) == length)
-      return token.position;
+    if (token.kind == kTokString && static_cast<int32_t>(token.start + token.length) == length) {
+      found.string = token.position;
+      return found;
+    }
   }
 }

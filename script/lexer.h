@@ -39,7 +39,12 @@ inline std::string_view SpanText(const std::string& text, const RTokenSpan& toke
 // no token (code only names the code in that error's text).
 bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& tokens);
 
-// The 1-based position of the quote that opens a string never closed (one
-// that runs to the end of the text), or 0 when every string is closed. The
-// language takes such a string as it stands; an author's tool reports it.
-int32_t UnclosedStringPosition(const std::string& text);
+// Text that runs to the end of the code because it is never closed, by the
+// 1-based position where it opens (0 when there is none): a string's quote,
+// or a comment's "/*". The language takes both as they stand; an author's
+// tool points them out, since the author almost always forgot to close them.
+struct RUnclosedText {
+  int32_t string = 0;
+  int32_t comment = 0;
+};
+RUnclosedText FindUnclosedText(const std::string& text);

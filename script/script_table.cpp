@@ -121,8 +121,7 @@ namespace {
   if (g_script.call_depth >= kMaxScriptDepth) [[unlikely]] {
     // The innermost level records why; every level on the way out adds its name.
     g_errors.code_error_latched = false;
-    g_errors.code_error_text = "Script calls are nested too deeply (more than " + std::to_string(kMaxScriptDepth) +
-                    " levels).";
+    g_errors.code_error_text = ScriptNestingMessage();
     g_errors.code_error_latched = true;
     result.SetString("ERROR");
     ok = false;
@@ -146,8 +145,12 @@ namespace {
 
 }  // namespace
 
+std::string ScriptNestingMessage() {
+  return "Script calls are nested too deeply (more than " + std::to_string(kMaxScriptDepth) + " levels).";
+}
+
 void NameScriptInError(int32_t index) {
-  g_errors.code_error_text = "In script " + GetScriptName(index) + ":" + "\r" + g_errors.code_error_text;
+  AddScriptFrame(GetScriptName(index));
 }
 
 bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argument_count, const RValue* arguments,

@@ -32,6 +32,8 @@ bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argumen
 // Deepest nesting of script calls before a run fails with an error in place
 // of overflowing the stack.
 constexpr int32_t kMaxScriptDepth = 512;
+// The error of a call one level deeper.
+std::string ScriptNestingMessage();
 
 // For the interpreter's own script calls (the nesting of script calls now
 // under way is g_script.call_depth): the code of a script (null when there

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/desktop/display_modes.h"
+#include "platform/desktop/message_box.h"
 #include "ui/dialog.h"
 #include "ui/modal.h"
 
@@ -57,12 +58,33 @@ TPopupMenu::TPopupMenu(int x, int y, const std::string& items, int screen_width,
 
 TPopupMenu::~TPopupMenu() = default;
 
+namespace {
+
+// The text of entry number (separators not counted), "none" for -1.
+std::string EntryText(const std::string& items, int number) {
+  for (const ui::MenuList::Item& item : SplitMenuItems(items))
+    if (!item.separator && number-- == 0) return item.text;
+  return "none";
+}
+
+}  // namespace
+
+// A menu nobody can see or answer (messages asked for on standard error, no
+// display, or one without a user) is written there as one line, as the
+// message windows are: its items, then the entry chosen in brackets.
 int ShowPopupMenu(int x, int y, const std::string& items) {
   if (items.empty()) return -1;
-  const platform::RDisplayMode screen = platform::DisplayCurrentMode();
-  TPopupMenu menu(x, y, items, screen.width, screen.height);
-  ui::RunModal(menu.MenuForm());
-  return menu.Chosen();
+  int chosen = -1;
+  bool write = true;
+  if (!platform::MessagesOnStandardError()) {
+    const platform::RDisplayMode screen = platform::DisplayCurrentMode();
+    TPopupMenu menu(x, y, items, screen.width, screen.height);
+    const ui::ModalOutcome outcome = ui::RunModal(menu.MenuForm());
+    chosen = menu.Chosen();
+    write = !outcome.shown || ui::UnattendedDisplay();
+  }
+  if (write) platform::WriteMessageToStandardError("", items + " [" + EntryText(items, chosen) + "]");
+  return chosen;
 }
 
 int ShowPopupMenuAtMouse(const std::string& items) {

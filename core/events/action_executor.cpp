@@ -46,6 +46,8 @@ void CallActionFunction(CInstance* self, CInstance* other, const CAction& action
       g_errors.code_error_latched = false;
     }
   } else if (const RBuiltinFunction* f = GetBuiltinFunction(id); f && f->handler) {
+    // Called from no code: its errors name the action, not a code's call.
+    const CBuiltinCallScope call(nullptr, 0);
     f->handler(self, other, argc, args, result);
   }
 }

@@ -1,4 +1,4 @@
-// A packed game's messages, questions and input boxes when its player's
+// A packed game's messages, questions, input boxes and menus when its player's
 // messages are asked for on standard error: they are written there and no
 // window opens, not even on a real display; questions answer as a window
 // closed without a button does. On a display without a user (the offscreen
@@ -18,14 +18,15 @@
 namespace {
 
 constexpr const char* kCreate = R"(
-var a, b, c, d;
+var a, b, c, d, e;
 show_message("Hello#world");
 show_message("read" + chr(13) + chr(10) + "from a file");
 a = show_question("Go on?");
 b = show_message_ext("Pick one", "&One", "", "T&wo");
 c = get_string("Name?", "Ann");
 d = get_integer("Count?", 7);
-show_debug_message("answers " + string(a) + " " + string(b) + " " + c + " " + string(d));
+e = show_menu("Yes|-|No", 5);
+show_debug_message("answers " + string(a) + " " + string(b) + " " + c + " " + string(d) + " " + string(e));
 game_end();
 )";
 
@@ -51,7 +52,8 @@ void ExpectMessagesOnStandardError(const platform::RChildResult& r) {
   EXPECT_TRUE(ShowedMessage(r, "game: Pick one [none]\n"));
   EXPECT_TRUE(ShowedMessage(r, "game: Name? [Ann]\n"));
   EXPECT_TRUE(ShowedMessage(r, "game: Count? [7]\n"));
-  EXPECT_TRUE(ShowedMessage(r, "answers 0 0 Ann 7\n"));
+  EXPECT_TRUE(ShowedMessage(r, "game: Yes|-|No [none]\n"));
+  EXPECT_TRUE(ShowedMessage(r, "answers 0 0 Ann 7 5\n"));
 }
 
 using MessagesOnStandardError = PackedGame;

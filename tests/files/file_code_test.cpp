@@ -30,7 +30,8 @@ TEST_F(FileCode, WhatOneRunWritesTheNextReads) {
                  "return s + '|' + string(ini_read_real('S', 'K', 0)) + '|' + registry_read_string('WHO')"
                  " + '|' + string(registry_read_real('best'));"),
             "string \"hi 2.500000|0.75|me|1200.50\"");
-  EXPECT_EQ(Line("return file_text_read_string(7);"), "runtime-error \"File is not opened for reading.\"");
+  EXPECT_EQ(Line("return file_text_read_string(7);"),
+            "runtime-error \"line 1, column 8: File is not opened for reading.\"");
 }
 
 // What one game does to the shared store: asking about a value creates
@@ -55,7 +56,8 @@ TEST_F(FileCode, AskingCreatesNothingAndARefusedWriteSaysWhyOnce) {
         "file_text_close(f);");
   const platform::RChildResult r = Run({RUN_CODE_EXE, PathOf("code.txt")});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("runtime-error \"Failed to write registry value ", 0), 0u) << r.out;
+  // The first refused write, placed at its call.
+  EXPECT_EQ(r.out.rfind("runtime-error \"line 1, column 169: Failed to write registry value ", 0), 0u) << r.out;
   EXPECT_EQ(Read("read.txt"), "kept");
   const auto count = [&](const std::string& text) {
     size_t n = 0;

@@ -54,6 +54,31 @@ TEST(CodeErrorText, OnlyTheFirstErrorIsRecordedUntilTheLatchIsCleared) {
   EXPECT_NE(g_errors.code_error_text.find("second"), std::string::npos);
 }
 
+// Each failing script level adds its frame in front, the innermost first; a
+// chain that repeats itself is said once with its count, and what comes
+// before or after the repeats stays as it is.
+TEST(ScriptFrames, ARepeatingChainIsSaidOnceWithItsCount) {
+  struct RCase {
+    std::vector<std::string> added;  // in the order the levels fail
+    std::string frames;
+  };
+  const RCase cases[] = {
+      {{"b", "a"}, "In script a:\rIn script b:\r"},
+      {{"r", "r", "r", "r", "r"}, "In script r (5 times):\r"},
+      {{"r", "r", "r", "main"}, "In script main:\rIn script r (3 times):\r"},
+      {{"b", "a", "b"}, "In script b:\rIn script a:\rIn script b:\r"},
+      {{"b", "a", "b", "a"}, "In scripts a, b (2 times):\r"},
+      {{"c", "b", "a", "c", "b", "a", "c", "b", "a", "top"}, "In script top:\rIn scripts a, b, c (3 times):\r"},
+  };
+  const std::string body = "Error in code at line 1:\r   x\r ^\rat position 1: In script z:";
+  for (const RCase& c : cases) {
+    ResetErrorReporting();
+    g_errors.code_error_text = body;
+    for (const std::string& name : c.added) AddScriptFrame(name);
+    EXPECT_EQ(g_errors.code_error_text, c.frames + body) << c.frames;
+  }
+}
+
 class ErrorReporter : public ::testing::Test {
  protected:
   void SetUp() override {

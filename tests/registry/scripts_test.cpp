@@ -159,7 +159,9 @@ TEST_F(RunningScripts, RunawayRecursionEndsInAnError) {
   RValue result;
   EXPECT_FALSE(RunScript(0, self(), self(), 1, args, result));
   EXPECT_NE(g_errors.code_error_text.find("nested too deeply"), std::string::npos);
-  EXPECT_EQ(g_errors.code_error_text.rfind("In script forever:\r", 0), 0u);
+  // Its 512 levels are said once, with their count.
+  EXPECT_EQ(g_errors.code_error_text.rfind("In script forever (512 times):\rError in code at line 1:", 0), 0u)
+      << g_errors.code_error_text.substr(0, 200);
 }
 
 TEST_F(RunningScripts, FirstCompileFailureIsFatalAndStopsCompiling) {

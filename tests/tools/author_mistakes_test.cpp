@@ -57,5 +57,26 @@ TEST_F(AuthorMistakes, AStringNeverClosedIsReportedWhereItOpens) {
   EXPECT_EQ(r.err, "game: two\nlines\n");
 }
 
+// A comment never closed makes the rest of its code a comment: the language
+// takes it, so the game builds, but build_game warns where it opens, in a
+// script file and in an event's code. A closed one, "/**/" too, is quiet.
+TEST_F(AuthorMistakes, ACommentNeverClosedIsWarnedAboutWhereItOpens) {
+  Write("game/scripts.gml", "#define scr_quiet\nreturn 1; /**/ /* a\nb */\n#define scr_open\nx = 1;\n  y = 2; /* z = 3;\n"
+                            "#define scr_slash\nreturn 0; /*/\n");
+  Write("game/game.json", R"({"scripts": ["scripts.gml"],
+  "objects": {"o": {"events": {"create": ["game_end();\n/* show_message('never');"]}}},
+  "rooms": {"rm": {"instances": [{"object": "o"}]}}})");
+  const std::string message = "The comment that starts here is not closed: the rest of the code is part of it.";
+  platform::RChildResult r = Build();
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "build_game: warning: " + PathOf("game/scripts.gml") + ":6:10: script scr_open: " + message + "\n" +
+                       "build_game: warning: " + PathOf("game/scripts.gml") + ":8:11: script scr_slash: " + message +
+                       "\n" + "build_game: warning: object o, Create Event, action 1: line 2, column 1: " + message +
+                       "\n");
+  r = Run({PathOf("game.exe")}, {"VANTREL_MAX_STEPS=20"}, 60000);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
 }  // namespace toolstest

@@ -82,8 +82,8 @@ const char* const kLanguageSections[] = {"### Values and expressions", "### Stat
 
 // Every example is in a section whose examples a test below runs.
 TEST_F(ReadmeExamples, EachExampleIsInASectionThatIsRun) {
-  std::set<std::string> run = {"## Set up on a fresh machine", "## A first game", "### An action-only game",
-                               "### Scripts", "### A scripted game"};
+  std::set<std::string> run = {"## Set up on a fresh machine", "## A first game", "### Reading an error report",
+                               "### An action-only game", "### Scripts", "### A scripted game"};
   run.insert(std::begin(kLanguageSections), std::end(kLanguageSections));
   const std::vector<RExample> examples = ReadmeBlocks();
   ASSERT_GE(examples.size(), 16u);
@@ -131,6 +131,22 @@ TEST_F(ReadmeExamples, TheLanguagesCodePrintsWhatItSays) {
     }
   }
   EXPECT_GE(pieces, 7);
+}
+
+// The game that goes wrong writes the report shown, word for word, and
+// run_code places the error in the script file as the text says.
+TEST_F(ReadmeExamples, TheErrorReportReadsAsShown) {
+  const std::vector<RExample> parts = ExamplesIn("### Reading an error report");
+  ASSERT_EQ(parts.size(), 5u);
+  Write("oops/game.json", parts[0].text);
+  ASSERT_EQ(parts[1].text.rfind("#define ", 0), 0u);
+  Write("oops/" + nlohmann::json::parse(parts[0].text)["scripts"][0].get<std::string>(), parts[1].text);
+  platform::RChildResult r = Shell(parts[2].text);
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_EQ(r.err, parts[3].text);
+  r = Shell(parts[4].text);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, PrintedLine(parts[4].text, "# ") + "\n");
 }
 
 // The script file and the command that calls it.

@@ -49,9 +49,9 @@ TEST_F(RunCode, PrintsOneLineOfEachKind) {
       {"return 'a' + chr(0) + chr(1) + chr(127) + 'z';", R"(string "a\x00\x01\x7Fz")"},
       {"return q;", R"(runtime-error "line 1, column 8: Unknown variable q")"},  // uninitialised variables are errors
       {"return global.g;", R"(runtime-error "line 1, column 15: Unknown variable g")"},
-      {"return sqrt(-1);", R"(runtime-error "Cannot apply sqrt to negative number.")"},
+      {"return sqrt(-1);", R"(runtime-error "line 1, column 8: Cannot apply sqrt to negative number.")"},
       // The first error wins: the built-in's, not the later unknown variable.
-      {"a = ln(-1); return q;", R"(runtime-error "Error in function ln().")"},
+      {"a = ln(-1); return q;", R"(runtime-error "line 1, column 5: Error in function ln().")"},
   };
   for (const RCase& c : cases) EXPECT_EQ(Line(c.code), c.line) << c.code;
 }
@@ -67,6 +67,10 @@ TEST_F(RunCode, ColumnsCountTheLineWithoutItsLineEnd) {
         << int(e.size());
     EXPECT_EQ(Line("a = 1;" + e + "  b = string_copy();"),
               R"x(compile-error "line 2, column 19: Wrong number of arguments to function or script. (string_copy)")x")
+        << int(e.size());
+    // An error at the very end, after the last line end, is at the first
+    // column of the line after it.
+    EXPECT_EQ(Line("a = 1;" + e + "if (a) {" + e), R"(compile-error "line 3, column 1: Symbol } expected.")")
         << int(e.size());
   }
 }
@@ -97,16 +101,43 @@ TEST_F(RunCode, DefineFilesAreLoadedAsTheGameScripts) {
   EXPECT_EQ(Line("return twice(4) + add(1, 2);"), "real 11");
   EXPECT_EQ(Line("return greet(\"you\");"), R"(string "hi you")");
   EXPECT_EQ(Line("return add(1, nope);"), R"(runtime-error "line 1, column 15: Unknown variable nope")");
-  Write("bad.gml", "#define broken\nreturn (;\n");
-  scripts_ = {PathOf("bad.gml")};
-  EXPECT_EQ(Line("return 1;"), R"(compile-error "script broken: Unexpected symbol in expression.")");
+}
+
+// A script file's compile error names the script, the line of its file and
+// the column, as build_game does for the same file.
+TEST_F(RunCode, CompileErrorsInScriptFilesNameTheirPlace) {
+  const RCase cases[] = {
+      {"#define scr_s\nvar a;\na = ;\nreturn a;\n",
+       R"(compile-error "script scr_s, line 3, column 5: Unexpected symbol in expression.")"},
+      {"\n#define scr_ok\nreturn 1;\n#define scr_t\r\nx = 1;\r\n  y = string_copy();\r\n",
+       R"x(compile-error "script scr_t, line 6, column 19: Wrong number of arguments to function or script. (string_copy)")x"},
+      {"#define scr_u\nif (x) {\n", R"(compile-error "script scr_u, line 3, column 1: Symbol } expected.")"},
+  };
+  for (const RCase& c : cases) {
+    Write("bad.gml", c.code);
+    scripts_ = {PathOf("bad.gml")};
+    EXPECT_EQ(Line("return 1;"), c.line) << c.code;
+  }
+}
+
+// A runaway recursion stops at the nesting limit with one short line: the
+// call that went one level too deep, in the script that made it.
+TEST_F(RunCode, RunawayRecursionNamesTheCallThatWentTooDeep) {
+  Write("r.gml", "#define scr_r\nvar a;\na = 1;\nreturn scr_r() + a;\n"
+                 "#define scr_a\nreturn scr_b();\n#define scr_b\nreturn 1 + scr_a();\n");
+  scripts_ = {PathOf("r.gml")};
+  const std::string message = ": Script calls are nested too deeply (more than 512 levels).\"";
+  EXPECT_EQ(Line("return scr_r();"), "runtime-error \"script scr_r, line 4, column 8" + message);
+  // Level 512, where the call fails, is scr_b's.
+  EXPECT_EQ(Line("x = 0;\nreturn scr_a();"), "runtime-error \"script scr_b, line 8, column 12" + message);
 }
 
 // A run-time error names its line and column as a compile error does; inside
 // a script, the script and the line of its file. An error a built-in reports
-// by itself has no place in the code, in a game too.
+// by itself names the call's place.
 TEST_F(RunCode, RunTimeErrorsNameTheirPlace) {
-  Write("math.gml", "#define half\nvar d;\nd = argument1;\nreturn argument0 / d;\n#define outer\nreturn half(argument0, 0);\n");
+  Write("math.gml", "#define half\nvar d;\nd = argument1;\nreturn argument0 / d;\n#define outer\nreturn half(argument0, 0);\n"
+                    "#define scr_goto\n  room_goto(argument0);\n");
   scripts_ = {PathOf("math.gml")};
   const RCase cases[] = {
       {"z = 0;\nx = 1;\n  y = 5 / z;", R"(runtime-error "line 3, column 11: Division by 0.")"},
@@ -114,7 +145,9 @@ TEST_F(RunCode, RunTimeErrorsNameTheirPlace) {
       // "position " in the line itself does not count as the place.
       {"a = 1;\nb = \"at position 9: \" + nope;", R"(runtime-error "line 2, column 25: Unknown variable nope")"},
       {"x = 1;\nreturn outer(3);", R"(runtime-error "script half, line 4, column 20: Division by 0.")"},
-      {"return sqrt(-1);", R"(runtime-error "Cannot apply sqrt to negative number.")"},
+      {"return sqrt(-1);", R"(runtime-error "line 1, column 8: Cannot apply sqrt to negative number.")"},
+      {"x = 0;\n  room_goto(7);", R"(runtime-error "line 2, column 3: Unexisting room number: 7")"},
+      {"return scr_goto(9);", R"(runtime-error "script scr_goto, line 8, column 3: Unexisting room number: 9")"},
   };
   for (const RCase& c : cases) EXPECT_EQ(Line(c.code), c.line) << c.code;
 }

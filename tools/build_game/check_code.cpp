@@ -1,6 +1,7 @@
 #include "tools/build_game/check_code.h"
 
 #include <memory>
+#include <optional>
 
 #include "core/events/action.h"
 #include "core/events/event.h"
@@ -46,17 +47,27 @@ void FixEvent(CEvent& e) {
   for (int32_t k = 0; k < e.ActionCount(); ++k) ForEachCodeText(*e.GetAction(k), ToCrLf);
 }
 
+// The place of a position in source, the way an error there would be placed.
+RCompileErrorPlace PlaceAt(const std::string& source, bool expression, int32_t position, const std::string& message) {
+  const std::string text = FormatCodeErrorText(source, expression ? 2 : 1, position, message);
+  return ParseCodeErrorText(text, expression, source);
+}
+
 // Compiles source as a program or an expression; false with the error's
-// place filled.
-bool Compiles(const std::string& source, bool expression, RCompileErrorPlace& error) {
+// place filled. A comment never closed, which the language accepts, is kept
+// in warning.
+bool Compiles(const std::string& source, bool expression, RCompileErrorPlace& error,
+              std::optional<RCompileErrorPlace>& warning) {
+  const RUnclosedText unclosed = FindUnclosedText(source);
+  if (unclosed.comment != 0)
+    warning = PlaceAt(source, expression, unclosed.comment,
+                      "The comment that starts here is not closed: the rest of the code is part of it.");
   // The language takes a string that is never closed as running to the end
   // of the code; an author almost always forgot its quote, and the error the
   // compiler finds at the end would not say where.
-  if (const int32_t open = UnclosedStringPosition(source)) {
-    const std::string text = FormatCodeErrorText(source, expression ? 2 : 1, open,
-                                                 "The string that starts here is not closed: it runs to the end of "
-                                                 "the code.");
-    error = ParseCodeErrorText(text, expression, source);
+  if (unclosed.string != 0) {
+    error = PlaceAt(source, expression, unclosed.string,
+                    "The string that starts here is not closed: it runs to the end of the code.");
     return false;
   }
   g_errors.code_error_latched = false;
@@ -91,20 +102,20 @@ class CChecker {
 
   void Code(const std::string& where, const std::string& source, bool expression = false,
             const std::string& hint = "") {
-    RCompileErrorPlace e;
-    if ((source.empty() && !expression) || Compiles(source, expression, e)) return;
-    errors_.push_back(where + ": line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " +
-                      e.message + hint);
+    if (source.empty() && !expression) return;
+    Check(source, expression, [&](const RCompileErrorPlace& e) {
+      return where + ": line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
+    }, hint);
   }
 
   void Script(const std::string& name, const std::string& source) {
-    RCompileErrorPlace e;
-    if (Compiles(source, false, e)) return;
     auto it = origins_.find(name);
     const std::string file = it == origins_.end() ? "script " + name : it->second.file;
-    const int32_t line = (it == origins_.end() ? 1 : it->second.first_line) + e.line - 1;
-    errors_.push_back(file + ":" + std::to_string(line) + ":" + std::to_string(e.column) + ": script " + name +
-                      ": " + e.message);
+    const int32_t first_line = it == origins_.end() ? 1 : it->second.first_line;
+    Check(source, false, [&](const RCompileErrorPlace& e) {
+      return file + ":" + std::to_string(first_line + e.line - 1) + ":" + std::to_string(e.column) + ": script " +
+             name + ": " + e.message;
+    });
   }
 
   // An action's code as CAction::Compile sees it, without changing the action.
@@ -125,11 +136,20 @@ class CChecker {
     for (int32_t k = 0; k < e.ActionCount(); ++k) Action(where + ", action " + std::to_string(k + 1), *e.GetAction(k));
   }
 
-  std::vector<std::string> Take() { return std::move(errors_); }
+  RCodeCheck Take() { return std::move(found_); }
 
  private:
+  // Compiles the code and keeps its error and warning, each worded by line.
+  template <typename TLine>
+  void Check(const std::string& source, bool expression, const TLine& line, const std::string& hint = "") {
+    RCompileErrorPlace error;
+    std::optional<RCompileErrorPlace> warning;
+    if (!Compiles(source, expression, error, warning)) found_.errors.push_back(line(error) + hint);
+    if (warning) found_.warnings.push_back(line(*warning));
+  }
+
   const TScriptOrigins& origins_;
-  std::vector<std::string> errors_;
+  RCodeCheck found_;
 };
 
 }  // namespace
@@ -156,7 +176,7 @@ void UseCrLfLineEnds(GameDesc& game) {
   }
 }
 
-std::vector<std::string> CompileErrors(const GameDesc& game, const TScriptOrigins& origins) {
+RCodeCheck CheckCode(const GameDesc& game, const TScriptOrigins& origins) {
   CChecker check(origins);
   for (const auto& s : game.scripts)
     if (s.res) check.Script(s.name, s.res->source);

@@ -23,8 +23,16 @@ using TScriptOrigins = std::map<std::string, RScriptOrigin>;
 // conditions) CR LF line ends, whatever ends it came with.
 void UseCrLfLineEnds(GameDesc& game);
 
+// What checking the game's code found, one line for each: where the code is,
+// its line and column, and the message. Errors refuse the game; warnings
+// point at code the language accepts but that is almost surely a mistake (a
+// comment never closed).
+struct RCodeCheck {
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+};
+
 // Compiles every code text of the game against the loaded game (resource
 // names, scripts and built-in functions must be known: call it after the
-// game data was loaded). One line per error: where the code is, its line and
-// column, and the compiler's message. Empty when everything compiles.
-std::vector<std::string> CompileErrors(const GameDesc& game, const TScriptOrigins& origins);
+// game data was loaded).
+RCodeCheck CheckCode(const GameDesc& game, const TScriptOrigins& origins);

@@ -153,10 +153,11 @@ int main(int argc, char** argv) {
   if (!loads) return Fail("the written game data does not load: " + message);
   // Code is compiled against the loaded game, so resource names, scripts
   // and extension functions are known; every error is listed.
-  const std::vector<std::string> errors = CompileErrors(game, origins);
+  const RCodeCheck check = CheckCode(game, origins);
   RemoveTempFolder();
-  if (!errors.empty()) {
-    for (const std::string& e : errors) std::fprintf(stderr, "build_game: %s\n", e.c_str());
+  for (const std::string& w : check.warnings) std::fprintf(stderr, "build_game: warning: %s\n", w.c_str());
+  if (!check.errors.empty()) {
+    for (const std::string& e : check.errors) std::fprintf(stderr, "build_game: %s\n", e.c_str());
     return 1;
   }
   std::string why;

@@ -49,6 +49,10 @@ RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression, 
   place.column = NumberAfter(tail, "position ");
   // The column counts the characters of the line, never its line end.
   if (!expression && place.column > 1 && LineStartsWithLineFeed(source, place.line)) --place.column;
+  // An error at the very end of code that ends with a line end falls on the
+  // line end itself, column 0 of the empty line after it: that line's first
+  // column.
+  if (place.column < 1) place.column = 1;
   const size_t at = tail.find("position ");
   const size_t colon = at == std::string::npos ? std::string::npos : tail.find(": ", at);
   place.message = colon == std::string::npos ? text : tail.substr(colon + 2);

@@ -13,7 +13,8 @@ struct RCompileErrorPlace {
 };
 
 // The column counts the characters of the error's line from 1, whatever the
-// source's line ends (the engine's own text counts the LF of a CR LF as the
+// source's line ends (an error on the end of the code's last line end is at
+// column 1 of the line after it) (the engine's own text counts the LF of a CR LF as the
 // next line's first column).
 RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression, const std::string& source);
 

@@ -90,36 +90,44 @@ bool LoadGame(const RCodeCase& code_case, std::string& why) {
   return ReadGameDataVector(WriteGameData(game), why);
 }
 
+// "line L, column C: " in the code itself, "script NAME, line L, column C: "
+// inside a script, L counting the lines of the script's file.
+std::string PlaceText(const std::string& script, int32_t first_line, const RCompileErrorPlace& place) {
+  return (script.empty() ? "" : "script " + script + ", ") + "line " + std::to_string(first_line + place.line - 1) +
+         ", column " + std::to_string(place.column) + ": ";
+}
+
+// The source of the named script (the code itself when the name is empty)
+// and the file's line of its first line; null for a script the case lacks.
+const std::string* SourceOf(const std::string& script, const RCodeCase& code_case, int32_t& first_line) {
+  first_line = 1;
+  if (script.empty()) return &code_case.source;
+  const auto it = std::find_if(code_case.scripts.begin(), code_case.scripts.end(),
+                               [&](const RScriptText& s) { return s.name == script; });
+  if (it == code_case.scripts.end()) return nullptr;
+  first_line = it->first_line;
+  return &it->source;
+}
+
+// The place of a code error text's error in the named script (or the code
+// itself); empty when the text names no place in code.
+std::string PlaceIn(const std::string& error_text, const std::string& script, const RCodeCase& code_case) {
+  static const std::string kInCode = "Error in code at line ";
+  int32_t first_line = 1;
+  const std::string* source = SourceOf(script, code_case, first_line);
+  if (source == nullptr || error_text.compare(0, kInCode.size(), kInCode) != 0) return "";
+  return PlaceText(script, first_line, ParseCodeErrorText(error_text, false, *source));
+}
+
 // Where a run-time error happened, from the code error text its report
-// carries: "line L, column C: " in the code itself, "script NAME, line L,
-// column C: " inside a script (the innermost; L counts the lines of the
-// script's file). Empty when the report names no place in code.
+// carries past its context header, in the innermost script its frames name.
 std::string PlaceOf(const std::string& report, const RCodeCase& code_case) {
   std::string body = report;
   const size_t blank = body.find("\r\n\r\n");
   if (blank != std::string::npos) body.erase(0, blank + 4);
-  static const std::string kInScript = "In script ", kInCode = "Error in code at line ";
   std::string script;
-  size_t at = 0;
-  while (body.compare(at, kInScript.size(), kInScript) == 0) {
-    const size_t end = body.find(":\r", at);
-    if (end == std::string::npos) return "";
-    script = body.substr(at + kInScript.size(), end - at - kInScript.size());
-    at = end + 2;
-  }
-  if (body.compare(at, kInCode.size(), kInCode) != 0) return "";
-  const std::string* source = &code_case.source;
-  int32_t first_line = 1;
-  if (!script.empty()) {
-    const auto it = std::find_if(code_case.scripts.begin(), code_case.scripts.end(),
-                                 [&](const RScriptText& s) { return s.name == script; });
-    if (it == code_case.scripts.end()) return "";
-    source = &it->source;
-    first_line = it->first_line;
-  }
-  const RCompileErrorPlace place = ParseCodeErrorText(body.substr(at), false, *source);
-  return (script.empty() ? "" : "script " + script + ", ") + "line " + std::to_string(first_line + place.line - 1) +
-         ", column " + std::to_string(place.column) + ": ";
+  const size_t at = SkipScriptFrames(body, script);
+  return PlaceIn(body.substr(at), script, code_case);
 }
 
 RCodeOutcome RuntimeError(const std::string& report, const RCodeCase& code_case) {
@@ -165,8 +173,15 @@ void SayWhenTheCodeNeedsADisplay(const RCodeCase& code_case) {
                "and display_get_width() 1024\n", stderr);
 }
 
-RCodeOutcome CompileError(const std::string& message) {
-  return {ECodeOutcome::kCompileError, 0, message};
+// The pending compile error of the named script (the code itself when the
+// name is empty), with its place and, for a wrong argument count, the call's
+// name.
+RCodeOutcome CompileErrorIn(const std::string& script, const RCodeCase& code_case) {
+  int32_t first_line = 1;
+  const std::string* source = SourceOf(script, code_case, first_line);
+  if (source == nullptr) return {ECodeOutcome::kCompileError, 0, MessageOf(g_errors.code_error_text)};
+  const RCompileErrorPlace place = ParseCodeErrorText(g_errors.code_error_text, false, *source);
+  return {ECodeOutcome::kCompileError, 0, PlaceText(script, first_line, place) + MessageWithCallName(*source, place)};
 }
 
 // The script's name in the report "COMPILATION ERROR in Script: <name>\r...".
@@ -179,11 +194,7 @@ std::string ScriptNameOf(const std::string& report) {
 RCodeOutcome Execute(const RCodeCase& code_case, CInstance* self) {
   const std::string& source = code_case.source;
   CCode code(source, false);
-  if (!code.Compile()) {
-    const RCompileErrorPlace place = ParseCodeErrorText(g_errors.code_error_text, false, source);
-    return CompileError("line " + std::to_string(place.line) + ", column " + std::to_string(place.column) + ": " +
-                        MessageWithCallName(source, place));
-  }
+  if (!code.Compile()) return CompileErrorIn("", code_case);
   RValue result;
   const bool ok = ExecuteCode(self, self, &code, result);
   if (g_reported) return RuntimeError(g_first_report, code_case);
@@ -220,8 +231,7 @@ bool RunCodeCase(const RCodeCase& code_case, RCodeOutcome& outcome, std::string&
   StartEngine();
   if (!LoadGame(code_case, failure)) return false;
   if (!CompileScripts()) {
-    const std::string name = ScriptNameOf(g_first_report);
-    outcome = CompileError((name.empty() ? "" : "script " + name + ": ") + MessageOf(g_errors.code_error_text));
+    outcome = CompileErrorIn(ScriptNameOf(g_first_report), code_case);
     return true;
   }
   SayWhenTheCodeNeedsADisplay(code_case);
