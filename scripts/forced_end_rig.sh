@@ -3,8 +3,9 @@
 # build_game and run headless:
 #
 # - forced ends in the middle of a step's writes: a game rewrites every.txt
-#   in each step (200,000 pieces, then "END n", then a close); once a first
-#   whole file stands it is sent SIGTERM, and SIGTERM again 0.05 s later.
+#   in each step (200,000 pieces, then "END n", then a close) over the
+#   whole one a previous run left ("END 0"); once its first step has begun
+#   it is sent SIGTERM, and SIGTERM again 0.05 s later.
 #   every.txt must then be absent or whole (200,000 pieces and its END line),
 #   with no partial file beside it, and the game must have died by SIGTERM
 #   (not exited with status 143);
@@ -48,7 +49,7 @@ build_game() {
 build_game rewriter '{
   "objects": {"obj_writer": {"events": {
     "create": ["n = 0;"],
-    "step": ["var f, i; n += 1; f = file_text_open_write(\"every.txt\"); for (i = 0; i < 200000; i += 1) file_text_write_string(f, \"piece \"); file_text_write_string(f, \"END \" + string(n)); file_text_close(f); if (n == 1) { f = file_text_open_write(\"ready.txt\"); file_text_close(f); }"]
+    "step": ["var f, i; n += 1; if (n == 1) { f = file_text_open_write(\"ready.txt\"); file_text_close(f); } f = file_text_open_write(\"every.txt\"); for (i = 0; i < 200000; i += 1) file_text_write_string(f, \"piece \"); file_text_write_string(f, \"END \" + string(n)); file_text_close(f);"]
   }}},
   "rooms": {"rm_main": {"instances": [{"object": "obj_writer"}]}}
 }'
@@ -101,9 +102,10 @@ start_waited() {
 }
 
 printf 'piece %.0s' $(seq 200000) > "$work/pieces.txt"
-torn=0 whole=0 absent=0 by_signal=0 by_status=0 left=0
+torn=0 whole=0 absent=0 by_signal=0 by_exit=0 by_status=0 left=0
 for run in $(seq "$forced_runs"); do
   fresh_run_folder
+  { cat "$work/pieces.txt"; printf 'END 0'; } > every.txt
   TMPDIR="$work/run/tmp" start_waited "$work/rewriter" 2> err.txt
   wait_for_file ready.txt || echo "run $run: never ready" >&2
   pid=$(cat game.pid)
@@ -112,7 +114,14 @@ for run in $(seq "$forced_runs"); do
   sleep 0.05
   kill -TERM $pid 2> /dev/null || true
   wait
-  if [ "$(cat ending.txt)" = "signal 15" ]; then by_signal=$((by_signal + 1)); else by_status=$((by_status + 1)); fi
+  # Forced, the game dies by SIGTERM; a step that ended before the second
+  # signal lets the first one's ordinary exit run (status 0); anything else
+  # (an exit with 143) is wrong.
+  case "$(cat ending.txt)" in
+    "signal 15") by_signal=$((by_signal + 1)) ;;
+    "exit 0") by_exit=$((by_exit + 1)) ;;
+    *) by_status=$((by_status + 1)); echo "run $run: $(cat ending.txt)" >&2 ;;
+  esac
   if [ ! -e every.txt ]; then
     absent=$((absent + 1))
   elif { cat "$work/pieces.txt"; printf 'END %s' "$(tail -c 20 every.txt | sed 's/.*END //')"; } | cmp -s - every.txt; then
@@ -125,7 +134,8 @@ for run in $(seq "$forced_runs"); do
   cd "$work"
 done
 echo "forced ends in the middle of a step's writes: $forced_runs; files torn: $torn (whole: $whole, absent: $absent);" \
-     "ended by SIGTERM: $by_signal, by an exit status: $by_status; runs that left partial files or a temporary folder: $left"
+     "forced, dying by SIGTERM: $by_signal; ordinary exit (the step ended first): $by_exit; other endings: $by_status;" \
+     "runs that left partial files or a temporary folder: $left"
 
 game_end_ran=0 temp_left=0
 for run in $(seq "$terminal_runs"); do

@@ -250,6 +250,14 @@ void OnTerminationSignal(int sig) {
   sem_post(&st.wake);
 }
 
+// Whether the signal is ignored now: SIGHUP ignored by whoever started the
+// program (nohup) stays so, since the program is meant to outlive its
+// terminal.
+bool Ignored(int sig) {
+  struct sigaction now {};
+  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 void Install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -308,7 +316,8 @@ void InstallTerminationHandlers() {
     return true;
   }();
   (void)started;
-  for (const int sig : kRequestSignals) Install(sig, OnTerminationSignal);
+  for (const int sig : kRequestSignals)
+    if (sig != SIGHUP || !Ignored(sig)) Install(sig, OnTerminationSignal);
   // A write to a connection the other end closed (the X server that dropped
   // the game, a pipe) fails with EPIPE where it is made and is handled there,
   // instead of ending the program before its files are written out.

@@ -1,6 +1,7 @@
 // A request from outside to end the program: SIGTERM (as sent by kill, a
 // session manager or a service supervisor), SIGINT (Ctrl+C in a terminal)
-// and SIGHUP (the terminal that started the program closed).
+// and SIGHUP (the terminal that started the program closed; not when the
+// program was started with it ignored, as nohup does).
 //
 // The signal only sets a flag: the game loop ends the game at the end of its
 // step, and every modal window closes as if cancelled and no new one opens,

@@ -16,7 +16,6 @@
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
-#include "core/world/room.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 
@@ -40,12 +39,7 @@ GameDesc GameWritingThen(const std::string& after, const std::string& at_end) {
                  "out = file_text_open_write('out.txt'); file_text_write_string(out, 'kept');"));
   if (!after.empty()) o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(after));
   if (!at_end.empty()) o->GetOrAddEvent(7, 3)->actions.push_back(CodeAction(at_end));
-  GameDesc game;
-  game.objects = {{true, "obj_writer", o}};
-  auto room = std::make_shared<CRoom>();
-  room->instance_records = {{0, 0, 0, 100001, ""}};
-  game.rooms = {{true, "rm_only", room}};
-  game.last_instance_id = 100001;
+  GameDesc game = GameInTargetWindow(o, "obj_writer");
   game.included_files = {MakeIncludedFile("unpacked.bin", "in the temporary folder", 1),
                          MakeIncludedFile("music.mid", "removed at the end", 2, /*remove_at_end=*/true)};
   return game;
@@ -152,13 +146,7 @@ GameDesc GameTearingItsFiles() {
       "  }"
       "  while (true) {}"
       "}"));
-  GameDesc game;
-  game.objects = {{true, "obj_writer", o}};
-  auto room = std::make_shared<CRoom>();
-  room->instance_records = {{0, 0, 0, 100001, ""}};
-  game.rooms = {{true, "rm_only", room}};
-  game.last_instance_id = 100001;
-  return game;
+  return GameInTargetWindow(o, "obj_writer");
 }
 
 std::string Repeated(const std::string& piece, int times) {

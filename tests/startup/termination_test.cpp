@@ -79,6 +79,7 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     bool busy;
     int ended_by;
     bool blocks_sigterm = false;
+    bool started_by_nohup = false;  // SIGHUP ignored from the start; sent SIGHUP, then `ask`
   } const cases[] = {
       {"blocked, SIGTERM", SIGTERM, false, SIGTERM},
       {"blocked, SIGINT", SIGINT, false, SIGINT},
@@ -86,6 +87,7 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
       {"blocked, its own request", 0, false, SIGTERM},
       {"busy, its own request", 0, true, SIGTERM},
       {"blocked, its own request, SIGTERM blocked", 0, false, SIGTERM, true},
+      {"blocked, started by nohup, SIGHUP then SIGTERM", SIGTERM, false, SIGTERM, false, true},
   };
   // The cases run side by side: each waits out the grace.
   pid_t pids[std::size(cases)];
@@ -93,6 +95,7 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     const Case& c = cases[i];
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
+    const sighandler_t hangup = c.started_by_nohup ? signal(SIGHUP, SIG_IGN) : SIG_ERR;
     pids[i] = StartChild([&] {
       if (c.ask == 0) platform::RequestTermination();
       if (c.blocks_sigterm) {
@@ -108,6 +111,10 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     ASSERT_EQ(read(ready[0], &r, 1), 1);
     close(ready[0]);
     close(ready[1]);
+    if (c.started_by_nohup) {
+      signal(SIGHUP, hangup);
+      kill(pids[i], SIGHUP);
+    }
     if (c.ask != 0) kill(pids[i], c.ask);
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
