@@ -119,7 +119,7 @@ for run in $(seq "$forced_runs"); do
   # (an exit with 143) is wrong.
   case "$(cat ending.txt)" in
     "signal 15") by_signal=$((by_signal + 1)) ;;
-    "exit 0") by_exit=$((by_exit + 1)) ;;
+    "exit 0") by_exit=$((by_exit + 1)); echo "run $run: ordinary exit: $(cat err.txt)" >&2 ;;
     *) by_status=$((by_status + 1)); echo "run $run: $(cat ending.txt)" >&2 ;;
   esac
   if [ ! -e every.txt ]; then
