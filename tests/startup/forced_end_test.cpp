@@ -29,15 +29,17 @@ std::string ReadText(const fs::path& path) {
 }
 
 // One instance that opens out.txt for writing, writes to it and leaves it
-// open and says it is ready (ready.txt) in its create event, then runs
-// `after` in its step event; its Game End event runs `at_end`. Two included files are unpacked at start:
-// one into the temporary folder, one beside the game, removed at the end.
+// open in its create event; its step event says it is ready (ready.txt: the
+// game has started and a step begun, so what the start wrote is whole), then
+// runs `after`; its Game End event runs `at_end`. Two included files are
+// unpacked at start: one into the temporary folder, one beside the game,
+// removed at the end.
 GameDesc GameWritingThen(const std::string& after, const std::string& at_end) {
   auto o = std::make_shared<CObject>();
   o->GetOrAddEvent(0, 0)->actions.push_back(
-      CodeAction("var f; f = file_text_open_write('ready.txt'); file_text_close(f);"
-                 "out = file_text_open_write('out.txt'); file_text_write_string(out, 'kept');"));
-  if (!after.empty()) o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(after));
+      CodeAction("out = file_text_open_write('out.txt'); file_text_write_string(out, 'kept');"));
+  o->GetOrAddEvent(3, 0)->actions.push_back(
+      CodeAction("var f; f = file_text_open_write('ready.txt'); file_text_close(f);" + after));
   if (!at_end.empty()) o->GetOrAddEvent(7, 3)->actions.push_back(CodeAction(at_end));
   GameDesc game = GameInTargetWindow(o, "obj_writer");
   game.included_files = {MakeIncludedFile("unpacked.bin", "in the temporary folder", 1),
