@@ -28,6 +28,7 @@ void RegisterFileFunctions() {
   static const bool at_exit = std::atexit(CloseFilesAtExit) == 0;
   (void)at_exit;
   SetGameEndHook(CloseFilesLeftOpen);
+  SetBetweenStepsHook(MarkWrittenFilesWhole);
   ResetFileTables();
   RegisterFunctions(FileTextRows());
   RegisterFunctions(FileSystemRows());

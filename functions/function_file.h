@@ -35,6 +35,12 @@ void ResetRegistryAndIni();
 // as the loop's game-end hook, and once more for the process's exit.
 void CloseFilesLeftOpen();
 
+// Marks what every text file open for writing holds as whole, its waiting
+// text written out first: an end that cuts the game short leaves the files
+// as they were then. The file family installs it as the loop's
+// between-steps hook.
+void MarkWrittenFilesWhole();
+
 // The text of a real as the text-file writers write it; exposed so tests can
 // check it on its own.
 std::string FormatTextReal(double x);

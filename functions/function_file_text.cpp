@@ -38,8 +38,12 @@ enum TextState { kClosed = 0, kReading = 1, kWriting = 2 };
 // opened for appending is written in place, since its old contents are never
 // touched: a failed write is cut off again, so it leaves the file as it was
 // before that write, and a kill leaves the old contents whole with at most a
-// cut-off tail. Binary files are read and written in place at any position,
-// as their built-ins promise, and are not replaced.
+// cut-off tail. At the end of every step what each file holds is marked
+// whole: an end that cuts the game short in the middle of a step leaves
+// every file as it was at the end of the last step, or as before it was
+// opened (platform/files/writes_underway.h), never with half a step's text.
+// Binary files are read and written in place at any position, as their
+// built-ins promise, and are not replaced.
 struct RTextSlot {
   TextState state = kClosed;
   platform::FileHandle file;                // reading, or appending in place
@@ -209,7 +213,7 @@ enum class OpenKind { Read, Write, Append };
 bool OpenText(RTextSlot& t, const std::string& path, OpenKind kind) {
   bool ok = kind == OpenKind::Read    ? t.file.Open(path, platform::FileHandle::Access::Read, false, false, false)
             : kind == OpenKind::Write ? t.replacement.Begin(path)
-                                      : t.file.Open(path, platform::FileHandle::Access::Write, true, false, true);
+                                      : t.file.OpenToAppend(path);
   if (ok) t.state = kind == OpenKind::Read ? kReading : kWriting;
   return ok;
 }
@@ -551,6 +555,18 @@ bool CloseAllFiles() {
   }
   for (auto& t : g_files.text) ok = CloseText(t) && ok;
   return ok;
+}
+
+void MarkWrittenFilesWhole() {
+  for (RTextSlot& t : g_files.text) {
+    if (t.state != kWriting) continue;
+    if (!t.pending.empty() && !Flush(t)) ShowRuntimeError("Error writing file.", false);
+    if (t.replacement.IsOpen()) {
+      t.replacement.MarkWhole();
+    } else {
+      t.file.MarkWhole();
+    }
+  }
 }
 
 void CloseFilesLeftOpen() {

@@ -25,10 +25,10 @@
 #include "platform/process/process_launch.h"
 #include "platform/desktop/sdl_window.h"
 #include "platform/files/self_exe.h"
+#include "platform/files/writes_underway.h"
 #include "platform/process/termination.h"
 #include "core/variables/script_host.h"
 #include "functions/function_families.h"
-#include "functions/function_file.h"
 #include "runner/plugs.h"
 #include "script/error_report.h"
 #include "sound/sound_engine.h"
@@ -145,11 +145,13 @@ void FreeGame() {
 // What the ordinary exit leaves when it cannot run: the display server is
 // gone (it ended, or dropped the program's connection: nothing can be shown
 // any more and Xlib lets the program go no further), or the end was forced
-// (the exit asked for did not come in time, or was asked for twice). The
-// files the game was writing are put in place whole, the included files
-// marked for removal removed and the temporary folder removed.
+// (the exit asked for did not come in time, or was asked for twice). Either
+// comes in the middle of a step, so the files the game was writing are left
+// as they were at the end of the last whole step (or as before the game
+// opened them), never with part of a step's writes; the included files
+// marked for removal are removed and the temporary folder removed.
 static void LeaveWhatTheExitWouldLeave() {
-  CloseAllFiles();
+  platform::LeaveWritesWhole();
   RemoveIncludedFiles();
   RemoveTempFolder();
 }

@@ -237,11 +237,21 @@ void StepGame() {
   if (g_run.game_running && g_run.game_paused) DoSingleStep();
 }
 
+TBetweenStepsHook g_between_steps_hook = nullptr;
+
+void SetBetweenStepsHook(TBetweenStepsHook hook) { g_between_steps_hook = hook; }
+
+static void BetweenSteps() {
+  if (g_between_steps_hook) g_between_steps_hook();
+}
+
 static void DoSingleStep() {
   ProcessMessages();
   DoGameStep();
+  BetweenSteps();
   if (g_run.pending_room_change == kRoomChangeNone && g_run.automatic_draw) PresentAndBeginFrame();
   CarryOutPendingRoomChange();
+  BetweenSteps();
   ProcessMessages();
 }
 
@@ -265,6 +275,7 @@ static bool CarryOutPendingRoomChange() {
 }
 
 static void RunStepLoop() {
+  BetweenSteps();
   if (!CarryOutPendingRoomChange()) return;
   InitFrameTimer();
   int64_t last = GetTimeMicroseconds();
@@ -275,7 +286,9 @@ static void RunStepLoop() {
   ProcessMessagesForNextStep();
   while (g_run.game_running && !g_run.game_paused) {
     try {
+      BetweenSteps();
       DoGameStep();
+      BetweenSteps();
       StartNextStepKeys();
       int64_t now = GetTimeMicroseconds();
       if (now < last) last = now;

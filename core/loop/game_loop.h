@@ -34,6 +34,14 @@ void ReplaceLiveRooms(std::vector<std::unique_ptr<CRoom>> rooms, int32_t room);
 using TGameEndHook = void (*)();
 void SetGameEndHook(TGameEndHook hook);
 
+// Called between steps, when no event runs: once the game or a room has
+// started, after every step and after every room change. The file family
+// plugs in marking what the game has written so far as whole, which is what
+// an end that cuts the game short leaves of the files it keeps open. A plug
+// set at start-up; null for none.
+using TBetweenStepsHook = void (*)();
+void SetBetweenStepsHook(TBetweenStepsHook hook);
+
 // A limit of rounds for tests and benchmarks: after that many rounds the
 // loop ends the game as if asked to (negative: no limit, the default).
 void SetStepLimit(int64_t rounds);

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <vector>
 
 #include "platform/desktop/display_errors.h"
@@ -15,11 +16,15 @@ namespace {
 
 // The watched windows, and how to make sure the server's events so far have
 // arrived: Xlib's XSync, found in the Xlib that SDL loaded (the program has
-// no link to it), and the display connection SDL's windows use.
+// no link to it), and the display connection SDL's windows use. Xlib's own
+// calls that the program's stand in for (below) are found on their first
+// use, from whichever thread makes it.
 struct DestroyWatchState {
   std::vector<DestroyWatch*> watched;
   int (*x_sync)(void*, int) = nullptr;
   void* x_display = nullptr;
+  std::atomic<void*> xlib_get_window_attributes{nullptr};
+  std::atomic<void*> xlib_query_tree{nullptr};
 };
 DestroyWatchState g_destroy_watch;
 
@@ -152,15 +157,18 @@ bool DestroyedFromOutsideNow(DestroyWatch& watch) {
 // what it leaves filled in as for a shown top-level window, so that the
 // loops end quietly. The destroy notice that follows ends the game as usual.
 namespace {
+// Xlib's definition of name, kept in cache the first time.
 template <class Call>
-Call XlibCall(const char* name) {
-  return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+Call XlibCall(std::atomic<void*>& cache, const char* name) {
+  void* found = cache.load();
+  if (found == nullptr) cache.store(found = dlsym(RTLD_NEXT, name));
+  return reinterpret_cast<Call>(found);
 }
 }  // namespace
 
 extern "C" Status XGetWindowAttributes(Display* display, Window window, XWindowAttributes* attributes) {
   using Call = Status (*)(Display*, Window, XWindowAttributes*);
-  static const Call xlib = XlibCall<Call>("XGetWindowAttributes");
+  const Call xlib = XlibCall<Call>(platform::g_destroy_watch.xlib_get_window_attributes, "XGetWindowAttributes");
   if (xlib == nullptr) return 0;
   const Status answered = xlib(display, window, attributes);
   if (answered == 0 && attributes != nullptr && platform::IsOwnWindow(window)) {
@@ -173,7 +181,7 @@ extern "C" Status XGetWindowAttributes(Display* display, Window window, XWindowA
 extern "C" Status XQueryTree(Display* display, Window window, Window* root, Window* parent, Window** children,
                              unsigned int* count) {
   using Call = Status (*)(Display*, Window, Window*, Window*, Window**, unsigned int*);
-  static const Call xlib = XlibCall<Call>("XQueryTree");
+  const Call xlib = XlibCall<Call>(platform::g_destroy_watch.xlib_query_tree, "XQueryTree");
   if (xlib == nullptr) return 0;
   const Status answered = xlib(display, window, root, parent, children, count);
   if (answered == 0 && platform::IsOwnWindow(window) && root != nullptr && parent != nullptr &&

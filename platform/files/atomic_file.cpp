@@ -11,6 +11,7 @@
 
 #include "platform/files/file_ops.h"
 #include "platform/files/run_leftovers.h"
+#include "platform/files/writes_underway.h"
 
 namespace platform {
 
@@ -83,15 +84,26 @@ bool AtomicFileWriter::Begin(const std::string& path, bool durable) {
   fd_ = fd;
   failed_ = false;
   durable_ = durable;
+  written_ = 0;
   target_ = path;
   partial_ = name.data();
+  tracked_ = TrackReplacement(partial_, target_, durable_);
   return true;
 }
 
 bool AtomicFileWriter::Write(const void* data, size_t size) {
   if (fd_ < 0 || failed_) return false;
-  if (!WriteAllTo(fd_, static_cast<const uint8_t*>(data), size)) failed_ = true;
+  if (WriteAllTo(fd_, static_cast<const uint8_t*>(data), size)) {
+    written_ += int64_t(size);
+  } else {
+    failed_ = true;
+    MarkWriteWhole(tracked_, kNoWholeLength);
+  }
   return !failed_;
+}
+
+void AtomicFileWriter::MarkWhole() {
+  if (fd_ >= 0 && !failed_) MarkWriteWhole(tracked_, written_);
 }
 
 bool AtomicFileWriter::Commit() {
@@ -113,9 +125,15 @@ bool AtomicFileWriter::Commit() {
   } else if (durable_) {
     SyncFolder(FolderPart(target_));
   }
+  ReleaseTracking();
   partial_.clear();
   target_.clear();
   return ok;
+}
+
+void AtomicFileWriter::ReleaseTracking() {
+  UntrackWrite(tracked_);
+  tracked_ = kUntracked;
 }
 
 void AtomicFileWriter::Abort() {
@@ -124,6 +142,7 @@ void AtomicFileWriter::Abort() {
   fd_ = -1;
   if (in_place_) return;
   unlink(partial_.c_str());
+  ReleaseTracking();
   partial_.clear();
   target_.clear();
 }

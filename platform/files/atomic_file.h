@@ -27,7 +27,9 @@ bool WriteScratchFileAtomically(const std::string& path, const uint8_t* data, si
 // appends to it, Commit puts it in place of the target, Abort (or the
 // destructor) drops it. After the first failed Write every further call
 // fails and Commit drops the partial file, so the target keeps its old
-// contents.
+// contents. An end that cuts the program short (writes_underway.h) puts in
+// place what was written up to the last MarkWhole, or drops the partial
+// file when there was none.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -39,14 +41,20 @@ class AtomicFileWriter {
   bool Begin(const std::string& path, bool durable = true);
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const void* data, size_t size);
+  // What was written so far is whole (after a failed Write nothing is).
+  void MarkWhole();
   bool Commit();
   void Abort();
 
  private:
+  void ReleaseTracking();
+
   int fd_ = -1;
   bool failed_ = false;
   bool durable_ = true;
   bool in_place_ = false;  // the target is a device or pipe, written directly
+  int64_t written_ = 0;
+  int tracked_ = -1;  // its entry in writes_underway.h
   std::string target_;
   std::string partial_;
 };

@@ -1,5 +1,6 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/writes_underway.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -235,6 +236,19 @@ bool FileHandle::Open(const std::string& path, Access access, bool create, bool 
   return true;
 }
 
+bool FileHandle::OpenToAppend(const std::string& path) {
+  const bool existed = PathExists(path);
+  int64_t length = 0;
+  if (!Open(path, Access::Write, true, false, true) || !Size(length)) return Close(), false;
+  tracked_ = TrackAppend(fd_, path, length, !existed);
+  return true;
+}
+
+void FileHandle::MarkWhole() {
+  int64_t length = 0;
+  if (tracked_ != kUntracked && Size(length)) MarkWriteWhole(tracked_, length);
+}
+
 long FileHandle::Read(void* data, size_t size) {
   if (fd_ < 0) return -1;
   while (true) {
@@ -269,6 +283,8 @@ bool FileHandle::Size(int64_t& size) const {
 bool FileHandle::Resize(int64_t size) { return fd_ >= 0 && size >= 0 && ftruncate(fd_, off_t(size)) == 0; }
 
 bool FileHandle::Close() {
+  UntrackWrite(tracked_);
+  tracked_ = kUntracked;
   if (fd_ < 0) return true;
   int rc = close(fd_);
   fd_ = -1;

@@ -67,6 +67,12 @@ class FileHandle {
   // other hard links is refused, so the write never reaches a file outside.
   // truncate empties it, only once those checks have passed.
   bool OpenOwnFile(const std::string& path, bool truncate);
+  // Opens for appending (made when missing), kept for an end that cuts the
+  // program short (writes_underway.h): that end cuts the file back to its
+  // length at the last MarkWhole, or to its length now, and removes it when
+  // this opening made it.
+  bool OpenToAppend(const std::string& path);
+  void MarkWhole();
   bool IsOpen() const { return fd_ >= 0; }
   // Reads up to size bytes; the count read (0 at the end), -1 on failure.
   long Read(void* data, size_t size);
@@ -79,6 +85,7 @@ class FileHandle {
 
  private:
   int fd_ = -1;
+  int tracked_ = -1;  // its entry in writes_underway.h
 };
 
 // Whether a regular file (not a folder) exists at the path, links followed.

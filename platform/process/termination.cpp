@@ -36,6 +36,10 @@ constexpr unsigned kForcedEndSeconds = 3;
 // How long a forced end waits for the game's thread to be held.
 constexpr std::chrono::milliseconds kHoldWait{1000};
 
+// The requests to end from outside: kill and service supervisors (SIGTERM),
+// Ctrl+C (SIGINT), the terminal closed (SIGHUP).
+constexpr int kRequestSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 enum class ForceReason { kGraceSpent, kAskedTwice };
 
 // Written by the signal handlers and read by the loops and the grace
@@ -53,6 +57,7 @@ struct TerminationState {
   bool game_thread_known = false;
   std::atomic<ForcedEndAction> action{nullptr};
   char program_name[128] = "";
+  pid_t forking_process = 0;  // the program's id at the last fork, for the child to check
   // Posted by the first request and again by a second one (sem_post may be
   // called from a signal handler); the grace thread waits on it.
   sem_t wake;
@@ -67,14 +72,22 @@ void WakeGraceThread() {
 }
 
 // Ends the program as the signal's default action does (the status tells
-// the parent which signal ended it).
+// the parent which signal ended it). The signal goes to the calling thread
+// with the signal unblocked there (the grace thread blocks the requests, a
+// handler blocks its own signal): it is taken before raise returns. Sent to
+// the process instead, it could wait pending while this thread went on to
+// _exit, and the program would end with a status instead of by the signal.
 [[noreturn]] void EndByDefaultAction(int sig) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
-  kill(getpid(), sig);  // to the process: a thread that does not block it takes it
-  _exit(128 + sig);      // the signal was blocked everywhere: end anyway
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // not reached: the default action of every request ends the program
 }
 
 // The run-queue wait of one thread so far, from the scheduler's statistics
@@ -237,6 +250,14 @@ void OnTerminationSignal(int sig) {
   sem_post(&st.wake);
 }
 
+// Whether the signal is ignored now: SIGHUP ignored by whoever started the
+// program (nohup) stays so, since the program is meant to outlive its
+// terminal.
+bool Ignored(int sig) {
+  struct sigaction now {};
+  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 void Install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -246,14 +267,7 @@ void Install(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
-// The program's process id at the last fork: a child checks it against its
-// parent's.
-pid_t& ForkingProcess() {
-  static pid_t pid = 0;
-  return pid;
-}
-
-void BeforeFork() { ForkingProcess() = getpid(); }
+void BeforeFork() { State().forking_process = getpid(); }
 
 // In a child forked without a new program (SDL shows its message boxes from
 // one): the requests end it as usual (the handlers above would only set a
@@ -263,10 +277,9 @@ void InForkedChild() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTERM, &dfl, nullptr);
-  sigaction(SIGINT, &dfl, nullptr);
+  for (const int sig : kRequestSignals) sigaction(sig, &dfl, nullptr);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != ForkingProcess()) raise(SIGTERM);  // the program ended before this line
+  if (getppid() != State().forking_process) raise(SIGTERM);  // the program ended before this line
 }
 
 // The grace a test may set (VANTREL_GRACE_MS); the default otherwise.
@@ -294,8 +307,7 @@ void InstallTerminationHandlers() {
     // whose blocking waits they must cut short.
     sigset_t requests, before;
     sigemptyset(&requests);
-    sigaddset(&requests, SIGTERM);
-    sigaddset(&requests, SIGINT);
+    for (const int sig : kRequestSignals) sigaddset(&requests, sig);
     pthread_sigmask(SIG_BLOCK, &requests, &before);
     std::thread(KeepGrace).detach();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -304,8 +316,8 @@ void InstallTerminationHandlers() {
     return true;
   }();
   (void)started;
-  Install(SIGTERM, OnTerminationSignal);
-  Install(SIGINT, OnTerminationSignal);
+  for (const int sig : kRequestSignals)
+    if (sig != SIGHUP || !Ignored(sig)) Install(sig, OnTerminationSignal);
   // A write to a connection the other end closed (the X server that dropped
   // the game, a pipe) fails with EPIPE where it is made and is handled there,
   // instead of ending the program before its files are written out.

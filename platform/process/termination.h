@@ -1,6 +1,7 @@
 // A request from outside to end the program: SIGTERM (as sent by kill, a
-// session manager or a service supervisor) and SIGINT (Ctrl+C in a
-// terminal).
+// session manager or a service supervisor), SIGINT (Ctrl+C in a terminal)
+// and SIGHUP (the terminal that started the program closed; not when the
+// program was started with it ignored, as nohup does).
 //
 // The signal only sets a flag: the game loop ends the game at the end of its
 // step, and every modal window closes as if cancelled and no new one opens,
@@ -27,8 +28,8 @@ namespace platform {
 // VANTREL_GRACE_MS, a test setting, gives the grace in milliseconds instead.
 void InstallTerminationHandlers();
 
-// Whether SIGTERM or SIGINT has arrived since the handlers were installed,
-// or the program asked itself to end.
+// Whether one of those requests has arrived since the handlers were
+// installed, or the program asked itself to end.
 bool TerminationRequested();
 
 // What a forced end does before the program goes (see above), and the

@@ -87,10 +87,11 @@ TEST_F(LostDisplay, EndsTheGameWithOneLineItsFilesWholeAndNoTemporaryFolder) {
     EXPECT_NE(r.err.find("display: the connection to the display :"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" was lost; the game ends\n"), std::string::npos) << r.err;
     EXPECT_TRUE(TempLeftovers().empty()) << "the temporary folder is removed";
-    // The log is in place, whole lines only, at least the five steps before
-    // the display went.
+    // The log is in place, whole lines only, at least the four whole steps
+    // before the display went (the fifth may be the one cut short, a box
+    // open in it).
     const std::string log = ReadFile(dir_ / "log.txt");
-    EXPECT_GE(log.size(), 5 * std::string("step\r\n").size()) << log;
+    EXPECT_GE(log.size(), 4 * std::string("step\r\n").size()) << log;
     std::string whole;
     for (size_t i = 0; i < log.size() / 6; ++i) whole += "step\r\n";
     EXPECT_EQ(log, whole);

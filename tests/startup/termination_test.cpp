@@ -69,18 +69,25 @@ void Compute(std::chrono::nanoseconds cpu) {
 }
 
 // A program that never looks at the request again, blocked or busy, is
-// ended by the signal that asked (SIGTERM for its own request).
+// ended by the signal that asked (SIGTERM for its own request), also when
+// every thread of its own blocks that signal (as the threads SDL starts do):
+// it dies by the signal, not with an exit status that looks like it.
 TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
   struct Case {
     const char* what;
     int ask;  // 0: the program asks itself
     bool busy;
     int ended_by;
+    bool blocks_sigterm = false;
+    bool started_by_nohup = false;  // SIGHUP ignored from the start; sent SIGHUP, then `ask`
   } const cases[] = {
       {"blocked, SIGTERM", SIGTERM, false, SIGTERM},
       {"blocked, SIGINT", SIGINT, false, SIGINT},
+      {"blocked, SIGHUP", SIGHUP, false, SIGHUP},
       {"blocked, its own request", 0, false, SIGTERM},
       {"busy, its own request", 0, true, SIGTERM},
+      {"blocked, its own request, SIGTERM blocked", 0, false, SIGTERM, true},
+      {"blocked, started by nohup, SIGHUP then SIGTERM", SIGTERM, false, SIGTERM, false, true},
   };
   // The cases run side by side: each waits out the grace.
   pid_t pids[std::size(cases)];
@@ -88,8 +95,15 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     const Case& c = cases[i];
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
+    const sighandler_t hangup = c.started_by_nohup ? signal(SIGHUP, SIG_IGN) : SIG_ERR;
     pids[i] = StartChild([&] {
       if (c.ask == 0) platform::RequestTermination();
+      if (c.blocks_sigterm) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, nullptr);
+      }
       (void)!write(ready[1], "r", 1);
       for (;;) c.busy ? Compute(std::chrono::seconds(1)) : (void)pause();
     });
@@ -97,11 +111,70 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     ASSERT_EQ(read(ready[0], &r, 1), 1);
     close(ready[0]);
     close(ready[1]);
+    if (c.started_by_nohup) {
+      signal(SIGHUP, hangup);
+      kill(pids[i], SIGHUP);
+    }
     if (c.ask != 0) kill(pids[i], c.ask);
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
     const int status = WaitFor(pids[i]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == cases[i].ended_by) << cases[i].what << ": " << Ending(status);
+  }
+}
+
+// Waits until the child has taken the signal it was sent (it is no longer
+// pending for the process), or has ended.
+void WaitUntilTaken(pid_t pid, int sig) {
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  for (int i = 0; i < 30000; ++i) {
+    std::ifstream in(status);
+    std::string line;
+    unsigned long long pending = 0;
+    bool ended = true;
+    while (std::getline(in, line)) {
+      if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos;
+      if (line.rfind("ShdPnd:", 0) == 0) pending = std::stoull(line.substr(7), nullptr, 16);
+    }
+    if (ended || (pending & (1ull << (sig - 1))) == 0) return;
+    usleep(10000);
+  }
+}
+
+// The program asked itself to end (its window destroyed) and its exit runs;
+// a signal from outside meanwhile is the first request from outside, which
+// leaves the grace running: the exit ends as the program's own. A second
+// one forces the end.
+TEST(TerminationGrace, ASignalAfterTheProgramsOwnRequestKeepsTheGrace) {
+  for (const int signals : {1, 2}) {
+    SCOPED_TRACE(std::to_string(signals) + " SIGTERM after the program's own request");
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = StartChild([&] {
+      platform::RequestTermination();
+      (void)!write(ready[1], "r", 1);
+      // The exit's work: it goes on until the test has delivered its
+      // signals, and for a while after, when a forced end would come.
+      char g;
+      while (read(go[0], &g, 1) != 1) {
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    });
+    char r;
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    for (int i = 0; i < signals; ++i) {
+      kill(pid, SIGTERM);
+      WaitUntilTaken(pid, SIGTERM);
+    }
+    (void)!write(go[1], "g", 1);
+    for (const int end : {ready[0], ready[1], go[0], go[1]}) close(end);
+    const int status = WaitFor(pid);
+    if (signals == 1) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << Ending(status);
+    }
   }
 }
 
