@@ -239,15 +239,22 @@ class CMigrationRig {
     return c;
   }
 
-  // The host: creates the session, says its id, services and reads until
-  // told to leave (or killed).
-  void RunHost(int in, int out) {
-    auto host = platform::SessionProvider().OpenTcpIp("", port_);
+  // Opens the host's end and creates the session, then says the host's id on
+  // out (0 when either failed).
+  std::unique_ptr<platform::CSessionService> OpenHost(int out) {
+    auto end = platform::SessionProvider().OpenTcpIp("", port_);
     platform::RSessionRequest request = game_;
     request.player_name = "host";
     uint32_t id = 0;
-    if (!host || !host->CreateSession(request, id)) id = 0;
+    if (!end || !end->CreateSession(request, id)) id = 0;
     (void)!write(out, &id, sizeof id);
+    return end;
+  }
+
+  // The host: creates the session, says its id, services and reads until
+  // told to leave (or killed).
+  void RunHost(int in, int out) {
+    auto host = OpenHost(out);
     for (;;) {
       host->Service();
       platform::RArrivedMessage arrived;
@@ -514,12 +521,7 @@ class CMigrationRig {
   // A host that sends to all every step and says once that its session has
   // ended, until told to stop.
   void RunSendingHost(int in, int out) {
-    auto end = platform::SessionProvider().OpenTcpIp("", port_);
-    platform::RSessionRequest request = game_;
-    request.player_name = "host";
-    uint32_t id = 0;
-    if (!end || !end->CreateSession(request, id)) id = 0;
-    (void)!write(out, &id, sizeof id);
+    auto end = OpenHost(out);
     const std::vector<uint8_t> bytes = Numbered(0);
     for (char said = 0; !Ready(in);) {
       end->Service();

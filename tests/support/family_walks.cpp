@@ -1,7 +1,10 @@
 #include "tests/support/family_walks.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -119,10 +122,16 @@ std::string Show(const std::vector<int32_t>& ids) {
 
 }  // namespace
 
+// The saved games and the error log of the walks go to a folder of their own
+// under the machine's temporary folder (TMPDIR); without one the walks cannot
+// save and load, so they stop at once rather than write into the working folder.
 CFamilyWalks::CFamilyWalks() {
-  char pattern[] = "/tmp/family_walks_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made) dir_ = made;
+  std::string pattern = (std::filesystem::temp_directory_path() / "family_walks_XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::fprintf(stderr, "family walks: cannot make a folder from %s: %s\n", pattern.c_str(), std::strerror(errno));
+    std::abort();
+  }
+  dir_ = pattern;
 }
 
 CFamilyWalks::~CFamilyWalks() {
