@@ -26,6 +26,7 @@
 #include "platform/desktop/sdl_window.h"
 #include "platform/files/self_exe.h"
 #include "platform/files/writes_underway.h"
+#include "platform/process/end_removals.h"
 #include "platform/process/termination.h"
 #include "core/variables/script_host.h"
 #include "functions/function_families.h"
@@ -135,6 +136,7 @@ static bool LoadAndRunGame() {
 }
 
 void FreeGame() {
+  platform::MarkExitUnderway();
   if (g_run.debug_mode) StopDebugger();
   DisconnectGameWindowEvents();
   ReleaseDevice();
@@ -145,15 +147,17 @@ void FreeGame() {
 // What the ordinary exit leaves when it cannot run: the display server is
 // gone (it ended, or dropped the program's connection: nothing can be shown
 // any more and Xlib lets the program go no further), or the end was forced
-// (the exit asked for did not come in time, or was asked for twice). Either
-// comes in the middle of a step, so the files the game was writing are left
-// as they were at the end of the last whole step (or as before the game
-// opened them), never with part of a step's writes; the included files
-// marked for removal are removed and the temporary folder removed.
+// (the exit asked for did not come in time, or was asked for again). Either
+// comes in the middle of a step (or of the exit), so the files the game was
+// writing are left as they were at the end of the last whole step (or as
+// before the game opened them), never with part of a step's writes; the
+// included files marked for removal and the temporary folder are removed.
+// It reads only the fixed tables those modules keep for it: the game's
+// thread stands stopped wherever it was, possibly inside the allocator or
+// inside the exit that frees the game's own lists.
 static void LeaveWhatTheExitWouldLeave() {
   platform::LeaveWritesWhole();
-  RemoveIncludedFiles();
-  RemoveTempFolder();
+  platform::RemoveKeptPaths();
 }
 
 int RunApplication(int argc, char** argv) {
@@ -207,6 +211,7 @@ int RunApplication(int argc, char** argv) {
     if (!ServeDebugger()) platform::SleepMicros(10000);
     g_runner_form.EndTimerTimer();
   }
+  platform::MarkExitUnderway();
   // A display mode the game set is the desktop's again.
   ResetDisplayMode();
   AttachWindow(nullptr);

@@ -9,6 +9,7 @@
 #include "platform/files/run_leftovers.h"
 #include "platform/files/key_store.h"
 #include "platform/files/path_translate.h"
+#include "platform/process/end_removals.h"
 #include "platform/process/process_launch.h"
 #include "platform/files/self_exe.h"
 #include "script/random.h"
@@ -19,7 +20,13 @@ namespace {
 // folder of a killed run is known for ours and removed by a later start.
 constexpr const char* kRunFolderPrefix = "vt_ttt_";
 
-std::string g_folder;
+// The run's folder, and its entry in the table an end cut short removes
+// from (platform/process/end_removals.h).
+struct TempFolderState {
+  std::string folder;
+  platform::KeptRemoval kept = platform::kNotKept;
+};
+TempFolderState g_temp;
 
 std::string ExeFolder() {
   std::string exe = platform::SelfExePath();
@@ -71,7 +78,8 @@ bool MakeFolderUnder(const std::string& base) {
     std::string name = root + (root == "/" ? "" : "/") + platform::RunFolderName(kRunFolderPrefix, RandomBelow(100000));
     if (platform::PathExists(name)) continue;
     if (platform::MakePrivateFolder(name)) {
-      g_folder = name;
+      g_temp.folder = name;
+      g_temp.kept = platform::KeepFolderForRemoval(name);
       return true;
     }
   }
@@ -79,9 +87,10 @@ bool MakeFolderUnder(const std::string& base) {
 }
 
 bool InsideTempFolder(const std::string& path) {
-  if (g_folder.empty()) return false;
-  return path == g_folder || (path.size() > g_folder.size() && path.compare(0, g_folder.size(), g_folder) == 0 &&
-                              path[g_folder.size()] == '/');
+  const std::string& folder = g_temp.folder;
+  if (folder.empty()) return false;
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 void DeleteTree(const std::string& folder, int depth) {
@@ -104,7 +113,7 @@ void PumpWhileWaiting() { platform::PumpWindowEvents(); }
 }  // namespace
 
 void CreateTempFolder() {
-  if (!g_folder.empty()) return;
+  if (!g_temp.folder.empty()) return;
   const std::vector<std::string> bases = TempBaseCandidates();
   RemoveLeftoversOfDeadRuns(bases);
   // Names come from the game's one generator, seeded from the clock.
@@ -115,21 +124,23 @@ void CreateTempFolder() {
 }
 
 void RemoveTempFolder() {
-  if (g_folder.empty()) return;
-  DeleteFolderTree(g_folder);
-  g_folder.clear();
+  if (g_temp.folder.empty()) return;
+  DeleteFolderTree(g_temp.folder);
+  // Forgotten once removed: an end that cuts this removal short finishes it.
+  platform::ForgetRemoval(g_temp.kept);
+  g_temp = TempFolderState{};
 }
 
-const std::string& GetTempFolder() { return g_folder; }
+const std::string& GetTempFolder() { return g_temp.folder; }
 
 std::string TempFileName(const std::string& extension) {
   // Without a folder there is no such name: joining an empty folder would
   // name a file in the file-system root.
-  if (g_folder.empty()) return std::string();
+  if (g_temp.folder.empty()) return std::string();
   // Bounded: with 100000 names a free one is found long before this.
   std::string name;
   for (int tries = 0; tries < 100000; ++tries) {
-    name = g_folder + "/a" + std::to_string(RandomBelow(100000)) + extension;
+    name = g_temp.folder + "/a" + std::to_string(RandomBelow(100000)) + extension;
     if (!platform::PathExists(name)) break;
   }
   return name;

@@ -210,7 +210,9 @@ int64_t StepsRun() { return g_loop.steps_run; }
 
 void ResetGameLoop() {
   FreeAllLiveRooms();
+  const LoopPlugs plugs = g_loop.plugs;
   g_loop = LoopState{};
+  g_loop.plugs = plugs;
 }
 
 void RunGame() {
@@ -237,12 +239,10 @@ void StepGame() {
   if (g_run.game_running && g_run.game_paused) DoSingleStep();
 }
 
-TBetweenStepsHook g_between_steps_hook = nullptr;
-
-void SetBetweenStepsHook(TBetweenStepsHook hook) { g_between_steps_hook = hook; }
+void SetBetweenStepsHook(TBetweenStepsHook hook) { g_loop.plugs.between_steps = hook; }
 
 static void BetweenSteps() {
-  if (g_between_steps_hook) g_between_steps_hook();
+  if (g_loop.plugs.between_steps) g_loop.plugs.between_steps();
 }
 
 static void DoSingleStep() {
@@ -480,16 +480,14 @@ void ChangeRoom(int32_t index) {
   StartRoom(index, false);
 }
 
-TGameEndHook g_game_end_hook = nullptr;
-
-void SetGameEndHook(TGameEndHook hook) { g_game_end_hook = hook; }
+void SetGameEndHook(TGameEndHook hook) { g_loop.plugs.game_end = hook; }
 
 void EndGame() {
   EndRoom(true);
   g_loop.carried.clear();
   FreeAllLiveRooms();
   if (CallExtensionFinalFunctions()) SetWindowCursor(kCursorDefault);
-  if (g_game_end_hook) g_game_end_hook();
+  if (g_loop.plugs.game_end) g_loop.plugs.game_end();
 }
 
 static void LoadPendingGame() {

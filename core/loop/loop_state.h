@@ -1,10 +1,11 @@
 // What the game loop owns while a game runs: the live rooms, which of them
 // is current, the persistent instances on their way to the next room, and
-// the count of rounds with its limit. Only the game loop
+// the count of rounds with its limit, and the plugs it calls. Only the game loop
 // (core/loop/game_loop.cpp) makes, frees or replaces live rooms; the rest of
 // the game reads the current room here and changes rooms through the
 // pending room change. ResetGameLoop (core/loop/game_loop.h) frees what the
-// record holds, without any event, and gives it its start-up values.
+// record holds, without any event, and gives it its start-up values; the
+// plugs, set at start-up, stay.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,13 @@
 
 class CInstance;
 class CRoom;
+
+// What the game loop calls at its fixed points (core/loop/game_loop.h):
+// installed at start-up, not run-time state; null for none.
+struct LoopPlugs {
+  void (*between_steps)() = nullptr;  // SetBetweenStepsHook
+  void (*game_end)() = nullptr;       // SetGameEndHook
+};
 
 // Plain fields of one global, so a read of the current room costs what a
 // read of a loose global costs (every pass over the instances starts there).
@@ -30,6 +38,7 @@ struct LoopState {
   int64_t step_limit = -1;
   // Rounds run since RunGame started the game; restarts go on counting.
   int64_t steps_run = 0;
+  LoopPlugs plugs;
 };
 
 extern LoopState g_loop;

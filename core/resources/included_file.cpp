@@ -5,6 +5,7 @@
 #include "core/loading/temp_folder.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_translate.h"
+#include "platform/process/end_removals.h"
 #include "script/error_report.h"
 
 namespace {
@@ -18,6 +19,13 @@ std::string Absolute(const std::string& native) {
 // folder field names no folder (joined with the name it would be the root).
 bool MakeExportFolder(const std::string& folder) {
   return !folder.empty() && platform::MakeFolders(platform::NativePath(folder));
+}
+
+// Whether RemoveAtEnd deletes what an export of the file wrote.
+bool RemovedAtEnd(const CDataFile& f) {
+  if (!f.remove_at_end || f.export_mode < 1 || f.export_mode > 3) return false;
+  if (f.export_mode == 3 && g_run.secure_mode) return false;
+  return !SecureRefusesName(f.name);
 }
 
 }  // namespace
@@ -67,6 +75,8 @@ bool CDataFile::SaveToFile(const std::string& file_name) {
   if (platform::PathExists(path) && !overwrite) return false;
   if (!platform::WriteWholeFile(path, data.Data(), data.Size())) return false;
   written_.push_back(Absolute(path));
+  // An end that cuts the run short removes it too.
+  if (RemovedAtEnd(*this)) platform::KeepFileForRemoval(written_.back());
   return true;
 }
 
@@ -118,7 +128,10 @@ bool CDataFile::RemoveAtEnd() {
   // Only what this run wrote is deleted: a file of the same name that was
   // there before (and was not overwritten) belongs to the player.
   bool ok = !written_.empty();
-  for (const std::string& path : written_) ok = platform::DeleteFileAt(path) && ok;
+  for (const std::string& path : written_) {
+    ok = platform::DeleteFileAt(path) && ok;
+    platform::ForgetFileRemoval(path);
+  }
   written_.clear();
   return ok;
 }

@@ -1,6 +1,7 @@
 #include "platform/process/termination.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/prctl.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <unordered_map>
@@ -33,8 +35,15 @@ constexpr std::chrono::nanoseconds kLongestTick = std::chrono::seconds(1);
 // How long a forced end may spend on what it leaves whole before the
 // program ends all the same.
 constexpr unsigned kForcedEndSeconds = 3;
-// How long a forced end waits for the game's thread to be held.
-constexpr std::chrono::milliseconds kHoldWait{1000};
+// How long a forced end waits for the game's thread to be held, in the
+// program's own time (the thread's waits for a processor not counted).
+constexpr std::chrono::nanoseconds kHoldWait = std::chrono::seconds(1);
+// How long after the game's thread has seen a request to end another one
+// counts as asked again. The signals that carry one request come within a
+// moment of each other: bash passes a hang-up on to its jobs and the kernel
+// sends its own when bash has gone; a desktop session ending sends SIGTERM
+// and SIGHUP together.
+constexpr std::chrono::nanoseconds kAskedAgainAfter = std::chrono::seconds(1);
 
 // The requests to end from outside: kill and service supervisors (SIGTERM),
 // Ctrl+C (SIGINT), the terminal closed (SIGHUP).
@@ -43,11 +52,19 @@ constexpr int kRequestSignals[] = {SIGTERM, SIGINT, SIGHUP};
 enum class ForceReason { kGraceSpent, kAskedTwice };
 
 // Written by the signal handlers and read by the loops and the grace
-// thread: lock-free by design. Set once, at installation, before any
-// request can come: the grace, the game's thread and the forced-end action.
+// thread: lock-free by design, and trivially destructible, so it stays
+// whole while the program's exit runs. Set once, at installation, before
+// any request can come: the grace, the game's thread and the forced-end
+// action.
 struct TerminationState {
   std::atomic<int> requested_signal{0};  // the first request's signal
-  std::atomic<int> signals_received{0};  // requests from outside so far
+  std::atomic<bool> asked_from_outside{false};
+  // Monotonic nanoseconds: the request the pause before asking again counts
+  // from (the first from outside, or the program's own), and when the game's
+  // thread first saw a request (0: not yet).
+  std::atomic<std::int64_t> asked_at{0};
+  std::atomic<std::int64_t> seen_at{0};
+  std::atomic<bool> exit_underway{false};
   std::atomic<int> forcing_signal{0};    // the signal a forced end ends by; 0: none underway
   std::atomic<bool> asked_twice{false};
   std::atomic<bool> grace_kept{false};   // the grace thread runs: a request before that has none
@@ -55,6 +72,7 @@ struct TerminationState {
   std::chrono::nanoseconds grace = kGrace;
   pthread_t game_thread{};
   bool game_thread_known = false;
+  char game_thread_schedstat[64] = "";  // the game's thread's scheduler statistics
   std::atomic<ForcedEndAction> action{nullptr};
   char program_name[128] = "";
   pid_t forking_process = 0;  // the program's id at the last fork, for the child to check
@@ -65,6 +83,12 @@ struct TerminationState {
 TerminationState& State() {
   static TerminationState state;
   return state;
+}
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void WakeGraceThread() {
@@ -150,6 +174,18 @@ void SayWhyEnded(ForceReason why) {
   if (n > 0) (void)!write(STDERR_FILENO, line, std::min<size_t>(size_t(n), sizeof line - 1));
 }
 
+// The forced end could not hold the game's thread: what it would put in
+// place could still change under it, so it is left as the thread left it.
+void SayNotHeld() {
+  const TerminationState& st = State();
+  char line[320];
+  const int n = std::snprintf(line, sizeof line,
+                              "%s%sthe game could not be stopped to end it by force; the files it was writing are "
+                              "left as they are\n",
+                              st.program_name, st.program_name[0] != '\0' ? ": " : "");
+  if (n > 0) (void)!write(STDERR_FILENO, line, std::min<size_t>(size_t(n), sizeof line - 1));
+}
+
 // The game's thread stops where it is, in this handler, until the program
 // ends: what it was doing cannot change the files the forced end puts in
 // place. A request that comes meanwhile still reaches it.
@@ -158,18 +194,52 @@ void HoldHere(int) {
   for (;;) pause();
 }
 
-// Holds the game's thread, waiting a moment for it; a thread that does not
-// answer (it ended, or blocks the signal) is left as it is.
-void HoldGameThread() {
+// The run-queue wait of the game's thread so far, read without allocating
+// (the thread may stand stopped inside the allocator); -1 where the kernel
+// keeps none.
+std::int64_t GameThreadRunQueueWait() {
+  const int fd = open(State().game_thread_schedstat, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[96];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  const char* at = std::strchr(text, ' ');  // past the time on the processor
+  if (at == nullptr) return -1;
+  std::int64_t waited = 0;
+  for (++at; *at >= '0' && *at <= '9'; ++at) waited = waited * 10 + (*at - '0');
+  return waited;
+}
+
+// Holds the game's thread: true once it stands in HoldHere. A thread that
+// does not answer within the wait (it blocks the signal, or sleeps where no
+// signal reaches it) is left as it is: false. The wait counts the program's
+// own time: a busy machine that does not run the thread, or the program
+// stopped, does not use it up.
+bool HoldGameThread() {
   TerminationState& st = State();
-  if (!st.game_thread_known || pthread_equal(st.game_thread, pthread_self())) return;
+  if (!st.game_thread_known || pthread_equal(st.game_thread, pthread_self())) return false;
   struct sigaction hold {};
   hold.sa_handler = HoldHere;
   sigemptyset(&hold.sa_mask);
   sigaction(SIGURG, &hold, nullptr);
-  if (pthread_kill(st.game_thread, SIGURG) != 0) return;
-  const auto until = Clock::now() + kHoldWait;
-  while (!st.game_thread_held.load() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (pthread_kill(st.game_thread, SIGURG) != 0) return false;
+  std::chrono::nanoseconds counted{0};
+  std::int64_t last = NowNs();
+  std::int64_t waited = GameThreadRunQueueWait();
+  while (!st.game_thread_held.load()) {
+    if (counted >= kHoldWait) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::int64_t now = NowNs();
+    const std::int64_t now_waited = GameThreadRunQueueWait();
+    std::int64_t spent = std::min<std::int64_t>(now - last, kTick.count());
+    if (waited >= 0 && now_waited >= waited) spent -= now_waited - waited;
+    if (spent > 0) counted += std::chrono::nanoseconds(spent);
+    last = now;
+    waited = now_waited;
+  }
+  return true;
 }
 
 // Ends the program should the forced end's action not finish in time.
@@ -179,12 +249,15 @@ void OnForcedEndTooLong(int) { EndByDefaultAction(State().forcing_signal.load())
   TerminationState& st = State();
   st.forcing_signal.store(sig);
   SayWhyEnded(why);
+  if (!HoldGameThread()) {
+    SayNotHeld();
+    EndByDefaultAction(sig);
+  }
   struct sigaction too_long {};
   too_long.sa_handler = OnForcedEndTooLong;
   sigemptyset(&too_long.sa_mask);
   sigaction(SIGALRM, &too_long, nullptr);
   alarm(kForcedEndSeconds);
-  HoldGameThread();
   if (const ForcedEndAction action = st.action.load()) action();
   EndByDefaultAction(sig);
 }
@@ -232,27 +305,46 @@ void SleepTick() {
   }
 }
 
+// Whether a request arriving now asks again: the game's thread has seen the
+// request and the pause since it (and since the request the pause counts
+// from) has passed; no forced end is underway; the game has not ended yet
+// (the exit underway is what was asked for, and the grace still bounds it).
+bool AsksAgain(std::int64_t now) {
+  const TerminationState& st = State();
+  if (st.exit_underway.load() || st.forcing_signal.load() != 0) return false;
+  const std::int64_t seen = st.seen_at.load();
+  if (seen == 0) return false;
+  return now - std::max(seen, st.asked_at.load()) >= kAskedAgainAfter.count();
+}
+
 void OnTerminationSignal(int sig) {
   TerminationState& st = State();
-  const int received = ++st.signals_received;
+  const std::int64_t now = NowNs();
   int none = 0;
   if (st.requested_signal.compare_exchange_strong(none, sig)) {
+    st.asked_from_outside.store(true);
+    st.asked_at.store(now);
     WakeGraceThread();
     return;
   }
-  // The program's own request (its window destroyed) came first: this is
-  // the first from outside, and the grace already runs.
-  if (received < 2) return;
-  // Asked twice: the grace thread forces the end; asked again while it does,
-  // or with no grace thread, the program ends at once.
-  if (st.forcing_signal.load() != 0 || !st.grace_kept.load() || st.asked_twice.exchange(true))
-    EndByDefaultAction(sig);
-  sem_post(&st.wake);
+  // The program's own request (its window destroyed) came first: this is the
+  // first from outside, and the grace already runs.
+  if (!st.asked_from_outside.exchange(true)) {
+    st.asked_at.store(now);
+    return;
+  }
+  // Another signal carrying the same request.
+  if (!AsksAgain(now)) return;
+  // Asked again: the grace thread forces the end; with no grace thread, the
+  // program ends at once.
+  if (!st.grace_kept.load()) EndByDefaultAction(sig);
+  if (!st.asked_twice.exchange(true)) sem_post(&st.wake);
 }
 
-// Whether the signal is ignored now: SIGHUP ignored by whoever started the
-// program (nohup) stays so, since the program is meant to outlive its
-// terminal.
+// Whether the signal is ignored now. A request ignored by whoever started
+// the program stays ignored: SIGHUP under nohup (the program is meant to
+// outlive its terminal), SIGINT in a background job of a script (Ctrl+C is
+// meant for the script's foreground).
 bool Ignored(int sig) {
   struct sigaction now {};
   return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
@@ -300,6 +392,8 @@ void InstallTerminationHandlers() {
     st.grace = GraceFromEnvironment();
     st.game_thread = pthread_self();
     st.game_thread_known = true;
+    std::snprintf(st.game_thread_schedstat, sizeof st.game_thread_schedstat, "/proc/self/task/%ld/schedstat",
+                  static_cast<long>(gettid()));
     sem_init(&st.wake, 0, 0);
     // The thread sleeps on the semaphore until a request; it is never
     // joined, since the program may end while it counts. It blocks the
@@ -317,7 +411,7 @@ void InstallTerminationHandlers() {
   }();
   (void)started;
   for (const int sig : kRequestSignals)
-    if (sig != SIGHUP || !Ignored(sig)) Install(sig, OnTerminationSignal);
+    if (!Ignored(sig)) Install(sig, OnTerminationSignal);
   // A write to a connection the other end closed (the X server that dropped
   // the game, a pipe) fails with EPIPE where it is made and is handled there,
   // instead of ending the program before its files are written out.
@@ -330,11 +424,25 @@ void SetForcedEndAction(ForcedEndAction action, const char* program_name) {
   st.action.store(action);
 }
 
-bool TerminationRequested() { return State().requested_signal.load(std::memory_order_relaxed) != 0; }
+bool TerminationRequested() {
+  TerminationState& st = State();
+  if (st.requested_signal.load(std::memory_order_relaxed) == 0) return false;
+  if (st.seen_at.load(std::memory_order_relaxed) == 0 && st.game_thread_known &&
+      pthread_equal(st.game_thread, pthread_self())) {
+    std::int64_t unseen = 0;
+    st.seen_at.compare_exchange_strong(unseen, NowNs());
+  }
+  return true;
+}
 
 void RequestTermination() {
+  TerminationState& st = State();
   int none = 0;
-  if (State().requested_signal.compare_exchange_strong(none, SIGTERM)) WakeGraceThread();
+  if (!st.requested_signal.compare_exchange_strong(none, SIGTERM)) return;
+  st.asked_at.store(NowNs());
+  WakeGraceThread();
 }
+
+void MarkExitUnderway() { State().exit_underway.store(true); }
 
 }  // namespace platform

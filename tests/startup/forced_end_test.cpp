@@ -4,11 +4,21 @@
 // ended, leaves every file the game was writing as it stood at the end of
 // the last whole step (or before the game opened it), removes the included
 // files marked for removal and its temporary folder, and ends by the signal.
-// A single request, the terminal closed among them, ends the game through
-// its ordinary exit.
+// One request, however many signals carry it (the terminal window closed
+// among them), ends the game through its ordinary exit, and so does a
+// request that comes while that exit runs.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +27,7 @@
 #include "core/events/action.h"
 #include "core/resources/object.h"
 #include "tests/support/fixtures/packed_game.h"
+#include "tests/support/packer.h"
 #include "tests/support/test_parts.h"
 
 namespace {
@@ -92,19 +103,41 @@ class ForcedEnd : public PackedGame {
   }
 };
 
-// A second SIGTERM while the first one's exit runs ends the game at once,
-// by the second request's path (its own line), however soon it follows;
-// the grace would end it too, but with another line.
-TEST_F(ForcedEnd, ASecondRequestEndsTheGameAtOnceAndLeavesNoTemporaryFolder) {
-  for (const char* apart : {"0", "0.05", "0.2"}) {
-    SCOPED_TRACE(std::string("seconds apart: ") + apart);
-    for (const char* left : {"ready.txt", "out.txt", "game.pid"}) fs::remove(dir_ / left);
-    launcher_ = Launcher("kill -TERM $pid\n" + RequestTaken(SIGTERM) + "sleep " + apart + "; kill -TERM $pid");
+// Sent once the game has seen the request it is sent after: the Game End
+// event says so (seen.txt) before it hangs.
+std::string AfterTheGameSawIt(const char* sig, const char* seconds) {
+  return std::string("for i in $(seq 3000); do [ -e seen.txt ] && break; sleep 0.1; done\nsleep ") + seconds +
+         "; kill -" + sig + " $pid";
+}
+
+const char* const kSeenThenHang = "var f; f = file_text_open_write('seen.txt'); file_text_close(f); while (true) {}";
+
+// A Game End event that hangs: a second request, made once the game has
+// seen the first and a second has passed, ends the game at once by the
+// second request's path (its own line). Signals that come together are one
+// request: the game is then ended by the grace (made short here).
+TEST_F(ForcedEnd, ASecondRequestAfterAPauseEndsTheGameAtOnce) {
+  struct Case {
+    const char* what;
+    std::string signals;
+    const char* grace_ms;
+    const char* line;
+  } const cases[] = {
+      {"a second SIGTERM 1.2 s after the game saw the first",
+       "kill -TERM $pid\n" + AfterTheGameSawIt("TERM", "1.2"), "",
+       "game: asked a second time to end; the game was ended by force\n"},
+      {"SIGTERM and SIGHUP together, as a desktop session ends", "kill -TERM $pid; kill -HUP $pid", "2000",
+       "game: the game did not end within 2 seconds of being asked to; it was ended by force\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* left : {"ready.txt", "out.txt", "seen.txt", "game.pid"}) fs::remove(dir_ / left);
+    launcher_ = Launcher(c.signals);
     const platform::RChildResult r =
-        Run(GameWritingThen("while (true) {}", ""), {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
+        Run(GameWritingThen("", kSeenThenHang), {"VANTREL_MAX_STEPS=", std::string("VANTREL_GRACE_MS=") + c.grace_ms,
+                                                 "ASAN_OPTIONS=detect_leaks=0"});
     ExpectLeftAsTheExitWould(r);
-    EXPECT_NE(r.err.find("game: asked a second time to end; the game was ended by force\n"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
   }
 }
 
@@ -120,34 +153,43 @@ TEST_F(ForcedEnd, AnExitThatOutlastsTheGraceIsForcedAndLeavesNoTemporaryFolder) 
       << r.err;
 }
 
-// A game that rewrites every.txt whole in each step, and writes a line a
-// step to keep.txt (opened for writing at the start) and to log.txt (opened
-// for appending). Its third step rewrites every.txt whole once more, says it
-// is ready, and then tears everything: it opens every.txt again and two new
-// files, writes to all five and never ends. The writes come in many calls,
-// each its own write to the file, as a forced end would find them.
-GameDesc GameTearingItsFiles() {
+// A game that rewrites every.txt whole in its first three steps, and writes
+// a line a step, in its first two, to keep.txt (opened for writing at the
+// start) and to log.txt (opened for appending); its third step says it is
+// ready. Then it tears everything, in its third step or in its Game End
+// event: it opens every.txt again and two new files, writes to all five and
+// never ends. The writes come in many calls, each its own write to the file,
+// as a forced end would find them.
+GameDesc GameTearingItsFiles(bool at_game_end) {
+  const std::string tear =
+      "f = file_text_open_write('every.txt'); g = file_text_open_write('fresh.txt');"
+      "h = file_text_open_append('fresh_log.txt');"
+      "for (i = 0; i < 20000; i += 1) {"
+      "  file_text_write_string(f, 'torn '); file_text_write_string(keep, 'torn ');"
+      "  file_text_write_string(app, 'torn '); file_text_write_string(g, 'torn ');"
+      "  file_text_write_string(h, 'torn ');"
+      "}"
+      "while (true) {}";
   auto o = std::make_shared<CObject>();
   o->GetOrAddEvent(0, 0)->actions.push_back(
       CodeAction("keep = file_text_open_write('keep.txt'); app = file_text_open_append('log.txt'); n = 0;"));
   o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(
       "var f, g, h, i; n += 1;"
-      "f = file_text_open_write('every.txt');"
-      "for (i = 0; i < 2000; i += 1) file_text_write_string(f, 'piece ');"
-      "file_text_write_string(f, 'END ' + string(n)); file_text_close(f);"
-      "file_text_write_string(keep, 'step ' + string(n)); file_text_writeln(keep);"
-      "file_text_write_string(app, 'step ' + string(n)); file_text_writeln(app);"
+      "if (n <= 3) {"
+      "  f = file_text_open_write('every.txt');"
+      "  for (i = 0; i < 2000; i += 1) file_text_write_string(f, 'piece ');"
+      "  file_text_write_string(f, 'END ' + string(n)); file_text_close(f);"
+      "}"
+      "if (n <= 2) {"
+      "  file_text_write_string(keep, 'step ' + string(n)); file_text_writeln(keep);"
+      "  file_text_write_string(app, 'step ' + string(n)); file_text_writeln(app);"
+      "}"
       "if (n == 3) {"
-      "  f = file_text_open_write('ready.txt'); file_text_close(f);"
-      "  f = file_text_open_write('every.txt'); g = file_text_open_write('fresh.txt');"
-      "  h = file_text_open_append('fresh_log.txt');"
-      "  for (i = 0; i < 20000; i += 1) {"
-      "    file_text_write_string(f, 'torn '); file_text_write_string(keep, 'torn ');"
-      "    file_text_write_string(app, 'torn '); file_text_write_string(g, 'torn ');"
-      "    file_text_write_string(h, 'torn ');"
-      "  }"
-      "  while (true) {}"
-      "}"));
+      "  f = file_text_open_write('ready.txt'); file_text_close(f);" +
+      (at_game_end ? std::string() : tear) + "}"));
+  if (at_game_end)
+    o->GetOrAddEvent(7, 3)->actions.push_back(
+        CodeAction("var f, g, h, i; f = file_text_open_write('seen.txt'); file_text_close(f);" + tear));
   return GameInTargetWindow(o, "obj_writer");
 }
 
@@ -176,21 +218,24 @@ TEST_F(ForcedEnd, LeavesEveryFileAsAtTheEndOfTheLastWholeStep) {
   struct Case {
     const char* what;
     std::string signals;
+    bool at_game_end;
     const char* grace_ms;
     int status;
   } const cases[] = {
-      {"a second SIGTERM", "kill -TERM $pid\n" + RequestTaken(SIGTERM) + "sleep 0.05; kill -TERM $pid", "", 143},
-      {"a second SIGHUP", "kill -HUP $pid\n" + RequestTaken(SIGHUP) + "sleep 0.05; kill -HUP $pid", "", 129},
-      {"the grace spent", "kill -TERM $pid", "500", 143},
+      {"a second SIGTERM during Game End", "kill -TERM $pid\n" + AfterTheGameSawIt("TERM", "1.2"), true, "", 143},
+      {"a second SIGHUP during Game End", "kill -HUP $pid\n" + AfterTheGameSawIt("HUP", "1.2"), true, "", 129},
+      {"the grace spent in a step", "kill -TERM $pid", false, "500", 143},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* left : {"ready.txt", "game.pid", "every.txt", "keep.txt", "fresh.txt", "fresh_log.txt"})
+    for (const char* left :
+         {"ready.txt", "seen.txt", "game.pid", "every.txt", "keep.txt", "fresh.txt", "fresh_log.txt"})
       fs::remove(dir_ / left);
     std::ofstream(dir_ / "log.txt", std::ios::binary) << "old\r\n";
     launcher_ = Launcher(c.signals);
-    const platform::RChildResult r = Run(GameTearingItsFiles(), {"VANTREL_MAX_STEPS=", std::string("VANTREL_GRACE_MS=") + c.grace_ms,
-                                                                  "ASAN_OPTIONS=detect_leaks=0"});
+    const platform::RChildResult r =
+        Run(GameTearingItsFiles(c.at_game_end), {"VANTREL_MAX_STEPS=", std::string("VANTREL_GRACE_MS=") + c.grace_ms,
+                                                 "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(r.exit_status, c.status) << r.err;
     EXPECT_NE(r.err.find("ended by signal " + std::to_string(c.status - 128) + "\n"), std::string::npos) << r.err;
     EXPECT_TRUE(Holds(dir_ / "every.txt", Repeated("piece ", 2000) + "END 3")) << "closed whole in the last step";
@@ -204,43 +249,253 @@ TEST_F(ForcedEnd, LeavesEveryFileAsAtTheEndOfTheLastWholeStep) {
   }
 }
 
-// One request, the terminal the game was started from closing among them,
-// ends the game through its ordinary exit: the Game End event runs, the
-// files written are in place and the temporary folder is removed. The
-// terminal is a real one (`script` gives the game a pseudo-terminal of its
-// own); closing it (its holder killed) sends the game SIGHUP.
+const char* const kWritesEnded = "var f; f = file_text_open_write('ended.txt'); file_text_close(f);";
+
+// One request ends the game through its ordinary exit, however many signals
+// carry it: the Game End event runs, the files written are in place, the
+// included files marked for removal and the temporary folder are removed,
+// and the status is 0.
 TEST_F(ForcedEnd, ARequestEndsTheGameThroughItsOrdinaryExit) {
-  const std::string game_gone =
-      "for i in $(seq 3000); do\n"
-      "  s=$(sed 's/.*) //' /proc/$pid/stat 2> /dev/null); [ -z \"$s\" ] || [ \"${s%% *}\" = Z ] && break\n"
-      "  sleep 0.1\n"
-      "done\n";
   struct Case {
     const char* what;
-    std::vector<std::string> launcher;
+    std::string signals;
   } const cases[] = {
-      {"SIGTERM", Launcher("kill -TERM $pid")},
-      {"SIGINT", Launcher("kill -INT $pid")},
-      {"SIGHUP", Launcher("kill -HUP $pid")},
-      {"the terminal closed",
-       {"/bin/sh", "-c",
-        "export GAME=\"$1\"\n"
-        "SHELL=/bin/sh script -q -c 'exec \"$GAME\"' /dev/null < /dev/null > /dev/null 2>&1 & terminal=$!\n"
-        "for i in $(seq 3000); do [ -e ready.txt ] && break; sleep 0.1; done\n"
-        "pid=$(pgrep -P $terminal)\n"
-        "kill -KILL $terminal\n" +
-            game_gone + "[ -z \"$s\" ] || [ \"${s%% *}\" = Z ]\n",
-        "sh"}},
+      {"SIGTERM", "kill -TERM $pid"},
+      {"SIGINT", "kill -INT $pid"},
+      {"SIGHUP", "kill -HUP $pid"},
+      {"SIGHUP twice, as a closed terminal sends it", "kill -HUP $pid\n" + RequestTaken(SIGHUP) + "kill -HUP $pid"},
+      {"SIGTERM and SIGHUP together, as a desktop session ends", "kill -TERM $pid; kill -HUP $pid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* left : {"ready.txt", "out.txt", "ended.txt", "game.pid"}) fs::remove(dir_ / left);
-    launcher_ = c.launcher;
-    const platform::RChildResult r =
-        Run(GameWritingThen("", "var f; f = file_text_open_write('ended.txt'); file_text_close(f);"),
-            {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
+    launcher_ = Launcher(c.signals);
+    const platform::RChildResult r = Run(GameWritingThen("", kWritesEnded), {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.err.find("exited 0\n"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(dir_ / "ended.txt")) << "the Game End event ran\n" << r.err;
+    EXPECT_EQ(ReadText(dir_ / "out.txt"), "kept");
+    EXPECT_FALSE(fs::exists(dir_ / "music.mid"));
+    EXPECT_TRUE(TempLeftovers().empty()) << "the ordinary exit removes the temporary folder";
+  }
+}
+
+// A request that comes while the ordinary exit runs (the game has ended and
+// its included files are removed; the temporary folder, filled with many
+// folders by the game, is being removed) asks for what is underway: the exit
+// goes on and ends with status 0, reading nothing it has freed (the
+// sanitizers see every read).
+TEST_F(ForcedEnd, ARequestDuringTheOrdinaryExitLetsItEnd) {
+  launcher_ = Launcher("kill -TERM $pid\n" + RequestTaken(SIGTERM) +
+                       "for i in $(seq 30000); do [ -e music.mid ] || break; sleep 0.005; done\n"
+                       "kill -TERM $pid\n"
+                       "for i in $(seq 200); do kill -TERM $pid 2> /dev/null || break; sleep 0.01; done");
+  GameDesc game = GameWritingThen("", kWritesEnded);
+  game.objects[0].res->GetOrAddEvent(0, 0)->actions.push_back(
+      CodeAction("var i; for (i = 0; i < 3000; i += 1) directory_create(temp_directory + '\\d' + string(i));"));
+  const platform::RChildResult r = Run(game, {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.err.find("exited 0\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "ended.txt")) << "the Game End event ran\n" << r.err;
+  EXPECT_TRUE(TempLeftovers().empty()) << "the ordinary exit removes the temporary folder";
+}
+
+// A request ignored by whoever started the game stays ignored: SIGHUP under
+// nohup, SIGINT in a background job of a script. The game goes on (it is
+// seen making steps after the signal was taken), and a SIGTERM then ends it
+// through its ordinary exit.
+TEST_F(ForcedEnd, ARequestIgnoredAtStartStaysIgnored) {
+  struct Case {
+    const char* what;
+    const char* start;  // starts "$1" and leaves its id in game.pid
+    int sig;
+  } const cases[] = {
+      {"SIGHUP under nohup", "nohup \"$1\" > /dev/null 2>&1 & echo $! > game.pid", SIGHUP},
+      {"SIGINT in a script's background job", "\"$1\" & echo $! > game.pid", SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* left : {"ready.txt", "out.txt", "ended.txt", "alive.txt", "game.pid"}) fs::remove(dir_ / left);
+    const std::string sig = std::to_string(c.sig);
+    launcher_ = {"/bin/sh", "-c",
+                 std::string(c.start) +
+                     "\nfor i in $(seq 3000); do [ -s game.pid ] && [ -e ready.txt ] && break; sleep 0.1; done\n"
+                     "pid=$(cat game.pid)\n"
+                     "kill -" + sig + " $pid\n" + RequestTaken(c.sig) +
+                     "rm -f alive.txt\n"
+                     "for i in $(seq 3000); do [ -e alive.txt ] && break; kill -0 $pid 2> /dev/null || break; sleep 0.1; done\n"
+                     "kill -TERM $pid\n"
+                     "for i in $(seq 3000); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done\n",
+                 "sh"};
+    const platform::RChildResult r =
+        Run(GameWritingThen("if (!file_exists('alive.txt')) { f = file_text_open_write('alive.txt'); file_text_close(f); }",
+                            kWritesEnded),
+            {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_TRUE(fs::exists(dir_ / "alive.txt")) << "the game went on after the signal\n" << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "ended.txt")) << "the Game End event ran\n" << r.err;
+    EXPECT_TRUE(TempLeftovers().empty()) << "the ordinary exit removes the temporary folder";
+  }
+}
+
+// A game that outlives the test's patience is killed, with whatever else
+// the terminal adopted.
+void KillChildren() {
+  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  for (pid_t pid; in >> pid;) kill(pid, SIGKILL);
+}
+
+// How a game typed into an interactive bash on a terminal window ended once
+// the window was closed.
+struct TerminalEnding {
+  bool ready = false;       // the game said it was ready before the window closed
+  bool game_reaped = false; // the game's status was seen
+  int game_status = 0;      // as waitpid gives it
+  std::string screen;       // what the terminal showed
+};
+
+// What `terminal` (a process of its own) reports back to the test.
+struct TerminalReport {
+  int ready, game_reaped, game_status;
+};
+
+// The terminal window: a fresh pseudo-terminal with an interactive bash on
+// it (the session leader, the terminal its controlling one) into which
+// `command` is typed; once ready.txt exists in `folder` the window closes
+// (its side of the pseudo-terminal, the master, is closed, as a terminal
+// emulator's is when its window closes). It adopts the processes bash
+// leaves behind, so it sees how the game ended. Runs in a child process:
+// the adoption is a property of the process.
+[[noreturn]] void RunTerminal(int report, const std::string& command, const fs::path& folder,
+                              const std::vector<std::string>& env) {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(2);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const pid_t bash = fork();
+  if (bash == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+    close(master);
+    close(slave);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    char* argv[] = {const_cast<char*>("bash"), const_cast<char*>("--norc"), const_cast<char*>("--noprofile"),
+                    const_cast<char*>("-i"), nullptr};
+    execve("/bin/bash", argv, envp.data());
+    _exit(127);
+  }
+  close(slave);
+  std::string screen;
+  const auto read_screen = [&](int ms) {
+    pollfd p{master, POLLIN, 0};
+    char bytes[4096];
+    if (poll(&p, 1, ms) > 0) {
+      const ssize_t n = read(master, bytes, sizeof bytes);
+      if (n > 0 && screen.size() < 65536) screen.append(bytes, size_t(n));
+    }
+  };
+  // The command is typed once bash shows its prompt.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (screen.find("$ ") == std::string::npos && std::chrono::steady_clock::now() < until) read_screen(100);
+  const std::string line = command + "\n";
+  (void)!write(master, line.data(), line.size());
+  TerminalReport result{0, 0, 0};
+  while (std::chrono::steady_clock::now() < until) {
+    if (access((folder / "ready.txt").c_str(), F_OK) == 0) {
+      result.ready = 1;
+      break;
+    }
+    read_screen(100);
+  }
+  close(master);
+  // Bash ends on the hang-up; the game, adopted then, is waited for.
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid < 0) break;
+    if (pid > 0 && pid != bash) {
+      result.game_reaped = 1;
+      result.game_status = status;
+    }
+    if (pid == 0) {
+      if (std::chrono::steady_clock::now() > until + std::chrono::minutes(5)) KillChildren();
+      usleep(20000);
+    }
+  }
+  (void)!write(report, &result, sizeof result);
+  (void)!write(report, screen.data(), screen.size());
+  _exit(0);
+}
+
+class ClosedTerminal : public ForcedEnd {
+ protected:
+  TerminalEnding TypeAndClose(const GameDesc& game, const std::string& command) {
+    if (PackGame(RUNNER_EXE, WriteGameData(game), exe_) == 0) {
+      ADD_FAILURE() << "packing failed";
+      return {};
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string var = *e;
+      const std::string name = var.substr(0, var.find('='));
+      if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "temp" && name != "tmp" &&
+          name != "VANTREL_MAX_STEPS" && name != "ASAN_OPTIONS" && name != "HOME" && name != "PS1")
+        env.push_back(var);
+    }
+    for (const std::string& var :
+         {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "VANTREL_MESSAGES=stderr", "VANTREL_MAX_STEPS=",
+          "ASAN_OPTIONS=detect_leaks=0", "PS1=$ ", "TERM=dumb"})
+      env.push_back(var);
+    env.push_back("TMPDIR=" + temp_base_.string());
+    env.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
+    env.push_back("HOME=" + dir_.string());
+    int report[2];
+    if (pipe(report) != 0) return {};
+    const pid_t terminal = fork();
+    if (terminal == 0) {
+      close(report[0]);
+      RunTerminal(report[1], command, dir_, env);
+    }
+    close(report[1]);
+    std::string bytes;
+    char chunk[4096];
+    for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
+    close(report[0]);
+    waitpid(terminal, nullptr, 0);
+    TerminalEnding ending;
+    if (bytes.size() < sizeof(TerminalReport)) return ending;
+    TerminalReport r;
+    std::memcpy(&r, bytes.data(), sizeof r);
+    ending.ready = r.ready != 0;
+    ending.game_reaped = r.game_reaped != 0;
+    ending.game_status = r.game_status;
+    ending.screen = bytes.substr(sizeof r);
+    return ending;
+  }
+};
+
+// The game typed into an interactive bash on a terminal, in the foreground
+// or as a background job, and the terminal window closed: bash passes the
+// hang-up on to its jobs, and the kernel sends the foreground job its own
+// once bash has gone. That is one request: the game ends through its
+// ordinary exit (Game End runs, the temporary folder is removed), status 0.
+TEST_F(ClosedTerminal, EndsTheGameThroughItsOrdinaryExit) {
+  for (const char* job : {"", " &"}) {
+    SCOPED_TRACE(*job != '\0' ? "a background job" : "the foreground job");
+    for (const char* left : {"ready.txt", "out.txt", "ended.txt"}) fs::remove(dir_ / left);
+    const TerminalEnding e = TypeAndClose(GameWritingThen("", kWritesEnded), "'" + exe_ + "'" + job);
+    ASSERT_TRUE(e.ready) << e.screen;
+    ASSERT_TRUE(e.game_reaped) << e.screen;
+    EXPECT_TRUE(WIFEXITED(e.game_status) && WEXITSTATUS(e.game_status) == 0)
+        << (WIFSIGNALED(e.game_status) ? "ended by signal " + std::to_string(WTERMSIG(e.game_status))
+                                       : "exited " + std::to_string(WEXITSTATUS(e.game_status)))
+        << "\n" << e.screen;
+    EXPECT_TRUE(fs::exists(dir_ / "ended.txt")) << "the Game End event ran\n" << e.screen;
     EXPECT_EQ(ReadText(dir_ / "out.txt"), "kept");
     EXPECT_FALSE(fs::exists(dir_ / "music.mid"));
     EXPECT_TRUE(TempLeftovers().empty()) << "the ordinary exit removes the temporary folder";

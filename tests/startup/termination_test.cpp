@@ -1,6 +1,8 @@
-// A request to end the program (SIGTERM, SIGINT, the game window destroyed)
-// gives the ordinary exit ten seconds of the program's own time before the
-// end is forced; a child forked from the program ends with it. Each case runs in a child process of its own, which the
+// A request to end the program (SIGTERM, SIGINT, SIGHUP, the game window
+// destroyed) gives the ordinary exit ten seconds of the program's own time
+// before the end is forced; signals that come together are one request; a
+// request ignored at start stays ignored; a child forked from the program
+// ends with it. Each case runs in a child process of its own, which the
 // grace may end.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -11,12 +13,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/process/process_launch.h"
 #include "platform/process/termination.h"
@@ -79,7 +83,7 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     bool busy;
     int ended_by;
     bool blocks_sigterm = false;
-    bool started_by_nohup = false;  // SIGHUP ignored from the start; sent SIGHUP, then `ask`
+    int ignored_at_start = 0;  // ignored by whoever started the program; sent first, then `ask`
   } const cases[] = {
       {"blocked, SIGTERM", SIGTERM, false, SIGTERM},
       {"blocked, SIGINT", SIGINT, false, SIGINT},
@@ -87,7 +91,8 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
       {"blocked, its own request", 0, false, SIGTERM},
       {"busy, its own request", 0, true, SIGTERM},
       {"blocked, its own request, SIGTERM blocked", 0, false, SIGTERM, true},
-      {"blocked, started by nohup, SIGHUP then SIGTERM", SIGTERM, false, SIGTERM, false, true},
+      {"blocked, started by nohup, SIGHUP then SIGTERM", SIGTERM, false, SIGTERM, false, SIGHUP},
+      {"blocked, a script's background job, SIGINT then SIGTERM", SIGTERM, false, SIGTERM, false, SIGINT},
   };
   // The cases run side by side: each waits out the grace.
   pid_t pids[std::size(cases)];
@@ -95,7 +100,7 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     const Case& c = cases[i];
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const sighandler_t hangup = c.started_by_nohup ? signal(SIGHUP, SIG_IGN) : SIG_ERR;
+    const sighandler_t before = c.ignored_at_start != 0 ? signal(c.ignored_at_start, SIG_IGN) : SIG_ERR;
     pids[i] = StartChild([&] {
       if (c.ask == 0) platform::RequestTermination();
       if (c.blocks_sigterm) {
@@ -111,9 +116,9 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     ASSERT_EQ(read(ready[0], &r, 1), 1);
     close(ready[0]);
     close(ready[1]);
-    if (c.started_by_nohup) {
-      signal(SIGHUP, hangup);
-      kill(pids[i], SIGHUP);
+    if (c.ignored_at_start != 0) {
+      signal(c.ignored_at_start, before);
+      kill(pids[i], c.ignored_at_start);
     }
     if (c.ask != 0) kill(pids[i], c.ask);
   }
@@ -141,41 +146,213 @@ void WaitUntilTaken(pid_t pid, int sig) {
   }
 }
 
-// The program asked itself to end (its window destroyed) and its exit runs;
-// a signal from outside meanwhile is the first request from outside, which
-// leaves the grace running: the exit ends as the program's own. A second
-// one forces the end.
-TEST(TerminationGrace, ASignalAfterTheProgramsOwnRequestKeepsTheGrace) {
-  for (const int signals : {1, 2}) {
-    SCOPED_TRACE(std::to_string(signals) + " SIGTERM after the program's own request");
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    const pid_t pid = StartChild([&] {
-      platform::RequestTermination();
-      (void)!write(ready[1], "r", 1);
-      // The exit's work: it goes on until the test has delivered its
-      // signals, and for a while after, when a forced end would come.
-      char g;
-      while (read(go[0], &g, 1) != 1) {
-      }
-      std::this_thread::sleep_for(std::chrono::seconds(3));
+// Runs `body` in a child process as StartChild does, with the grace given in
+// milliseconds and the child's standard error going to *err (read it once
+// the child has ended).
+pid_t StartChildWithGrace(const char* grace_ms, int* err, const std::function<void()>& body) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    dup2(ends[1], STDERR_FILENO);
+    setenv("VANTREL_GRACE_MS", grace_ms, 1);
+    platform::InstallTerminationHandlers();
+    body();
+    _exit(0);
+  }
+  close(ends[1]);
+  *err = ends[0];
+  return pid;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
+  close(fd);
+  return text;
+}
+
+// One byte through a pipe, in either direction.
+void Say(int fd, char what) { (void)!write(fd, &what, 1); }
+char Hear(int fd) {
+  char what = 0;
+  return read(fd, &what, 1) == 1 ? what : 0;
+}
+
+// The game's side of a request: it sees it at the end of a step, as the
+// game loop does.
+void SeeTheRequest() {
+  while (!platform::TerminationRequested()) usleep(1000);
+}
+
+// One request, however many signals carry it: signals that arrive before
+// the game's thread has seen the request, or within a second after, are the
+// same request (a closed terminal's two hang-ups, a desktop session's
+// SIGTERM and SIGHUP, a signal after the program's own request). A signal a
+// pause after the game saw the request asks again and forces the end, by
+// the first request's signal; a pause alone, with the request not yet seen
+// (the game busy in its step), does not.
+TEST(TerminationRequest, SignalsThatComeTogetherAreOneRequest) {
+  struct Case {
+    const char* what;
+    bool own_request;
+    std::vector<int> together;    // sent before the game sees the request
+    bool seen;                    // the game sees the request
+    std::vector<int> after_pause; // sent 1.2 s after it saw it (or would have)
+    int forced_by;                // 0: one request, the exit goes on
+  } const cases[] = {
+      {"SIGHUP twice, a closed terminal", false, {SIGHUP, SIGHUP}, true, {}, 0},
+      {"SIGTERM and SIGHUP, a desktop session ending", false, {SIGTERM, SIGHUP}, true, {}, 0},
+      {"SIGINT, SIGTERM and SIGHUP", false, {SIGINT, SIGTERM, SIGHUP}, true, {}, 0},
+      {"its own request, then SIGTERM and SIGHUP", true, {SIGTERM, SIGHUP}, true, {}, 0},
+      {"its own request seen, then one SIGTERM a pause later", true, {}, true, {SIGTERM}, 0},
+      {"SIGTERM, and SIGTERM again a pause after the game saw it", false, {SIGTERM}, true, {SIGTERM}, SIGTERM},
+      {"SIGHUP, and SIGTERM a pause after the game saw it", false, {SIGHUP}, true, {SIGTERM}, SIGHUP},
+      {"its own request seen, SIGTERM, and SIGHUP a pause later", true, {SIGTERM}, true, {SIGHUP}, SIGTERM},
+      {"SIGTERM, and SIGTERM a pause later, not seen", false, {SIGTERM}, false, {SIGTERM}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int to_test[2], to_child[2];
+    ASSERT_EQ(pipe(to_test), 0);
+    ASSERT_EQ(pipe(to_child), 0);
+    int err = -1;
+    // A forced case waits for the forced end as long as it takes (a grace
+    // that ends it says so in a line of its own); the others end by
+    // themselves, after a while in which a wrongly forced end would come.
+    const pid_t pid = StartChildWithGrace(c.forced_by != 0 ? "60000" : "600000", &err, [&] {
+      if (c.own_request) platform::RequestTermination();
+      Say(to_test[1], 'r');
+      Hear(to_child[0]);
+      if (c.seen) SeeTheRequest();
+      Say(to_test[1], 's');
+      Hear(to_child[0]);
+      if (c.forced_by != 0)
+        for (;;) pause();
+      std::this_thread::sleep_for(std::chrono::seconds(2));
     });
-    char r;
-    ASSERT_EQ(read(ready[0], &r, 1), 1);
-    for (int i = 0; i < signals; ++i) {
-      kill(pid, SIGTERM);
-      WaitUntilTaken(pid, SIGTERM);
+    ASSERT_GT(pid, 0);
+    close(to_test[1]);
+    close(to_child[0]);
+    ASSERT_EQ(Hear(to_test[0]), 'r');
+    for (const int sig : c.together) kill(pid, sig);
+    for (const int sig : c.together) WaitUntilTaken(pid, sig);
+    Say(to_child[1], 'g');
+    ASSERT_EQ(Hear(to_test[0]), 's');
+    if (!c.after_pause.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    for (const int sig : c.after_pause) {
+      kill(pid, sig);
+      WaitUntilTaken(pid, sig);
     }
-    (void)!write(go[1], "g", 1);
-    for (const int end : {ready[0], ready[1], go[0], go[1]}) close(end);
+    Say(to_child[1], 'g');
+    close(to_test[0]);
+    close(to_child[1]);
+    const std::string said = ReadAll(err);
     const int status = WaitFor(pid);
-    if (signals == 1) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+    if (c.forced_by == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status) << "\n" << said;
     } else {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << Ending(status);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.forced_by) << Ending(status) << "\n" << said;
+      EXPECT_NE(said.find("asked a second time to end"), std::string::npos) << said;
     }
   }
+}
+
+// What a forced end's action reads in the test below: a list the ordinary
+// exit frees, as the program's exit frees its tables.
+std::vector<std::string>* g_freed_by_the_exit = nullptr;
+void ReadTheList() {
+  size_t total = 0;
+  for (const std::string& name : *g_freed_by_the_exit) total += name.size();
+  char line[32];
+  const int n = std::snprintf(line, sizeof line, "action read %zu\n", total);
+  (void)!write(STDERR_FILENO, line, size_t(n));
+}
+
+// Requests that come once the ordinary exit is underway (the game ended,
+// its state being freed) ask for what is already happening: they force
+// nothing, and nothing runs on what the exit freed (the sanitizers see
+// every read); the exit ends with status 0.
+TEST(TerminationRequest, RequestsDuringTheExitForceNothing) {
+  int to_test[2], to_child[2];
+  ASSERT_EQ(pipe(to_test), 0);
+  ASSERT_EQ(pipe(to_child), 0);
+  int err = -1;
+  const pid_t pid = StartChildWithGrace("600000", &err, [&] {
+    g_freed_by_the_exit = new std::vector<std::string>{"music.mid", "unpacked.bin"};
+    platform::SetForcedEndAction(ReadTheList, "game");
+    Say(to_test[1], 'r');
+    SeeTheRequest();
+    platform::MarkExitUnderway();
+    delete g_freed_by_the_exit;
+    Say(to_test[1], 'x');
+    Hear(to_child[0]);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  });
+  ASSERT_GT(pid, 0);
+  close(to_test[1]);
+  close(to_child[0]);
+  ASSERT_EQ(Hear(to_test[0]), 'r');
+  kill(pid, SIGTERM);
+  ASSERT_EQ(Hear(to_test[0]), 'x');
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  for (const int sig : {SIGTERM, SIGHUP, SIGTERM}) {
+    kill(pid, sig);
+    WaitUntilTaken(pid, sig);
+  }
+  Say(to_child[1], 'g');
+  close(to_test[0]);
+  close(to_child[1]);
+  const std::string said = ReadAll(err);
+  const int status = WaitFor(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status) << "\n" << said;
+  EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+  EXPECT_EQ(said.find("action read"), std::string::npos) << said;
+}
+
+int g_action_ran = -1;  // a pipe the action writes to
+void SayTheActionRan() { Say(g_action_ran, 'a'); }
+
+// A forced end that cannot hold the game's thread (here it blocks the
+// signal that holds it) leaves the files as they are: the action does not
+// run, a line says so, and the program ends by the signal.
+TEST(TerminationRequest, AForcedEndThatCannotHoldTheGameLeavesFilesAsTheyAre) {
+  int to_test[2], ran[2];
+  ASSERT_EQ(pipe(to_test), 0);
+  ASSERT_EQ(pipe(ran), 0);
+  int err = -1;
+  const pid_t pid = StartChildWithGrace("600000", &err, [&] {
+    g_action_ran = ran[1];
+    platform::SetForcedEndAction(SayTheActionRan, "game");
+    sigset_t hold;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGURG);
+    pthread_sigmask(SIG_BLOCK, &hold, nullptr);
+    Say(to_test[1], 'r');
+    SeeTheRequest();
+    Say(to_test[1], 's');
+    for (;;) pause();
+  });
+  ASSERT_GT(pid, 0);
+  close(ran[1]);
+  close(to_test[1]);
+  ASSERT_EQ(Hear(to_test[0]), 'r');
+  kill(pid, SIGTERM);
+  ASSERT_EQ(Hear(to_test[0]), 's');
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  kill(pid, SIGTERM);
+  close(to_test[0]);
+  const std::string said = ReadAll(err);
+  const int status = WaitFor(pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << Ending(status) << "\n" << said;
+  EXPECT_NE(said.find("game: asked a second time to end"), std::string::npos) << said;
+  EXPECT_NE(said.find("game: the game could not be stopped to end it by force; the files it was writing are left "
+                      "as they are\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(ReadAll(ran[0]), "") << "the forced end's action ran";
 }
 
 // The first CPU this process may run on.
