@@ -63,9 +63,11 @@ GameDesc GameWritingThen(const std::string& after, const std::string& at_end) {
 // cannot tell them apart), waits until the game is ready, sends `signals`
 // (a shell command list using $pid), and waits for it; one still running
 // after five minutes is hung and killed. The script's status is the game's.
+// The game gets SIGINT's default back, as if started in the foreground: a
+// script's background job, as the waiter is, starts with it ignored.
 std::vector<std::string> Launcher(const std::string& signals) {
   return {"/bin/sh", "-c",
-          "perl -e '$p = fork; if (!$p) { exec @ARGV; exit 127 }\n"
+          "perl -e '$p = fork; if (!$p) { $SIG{INT} = \"DEFAULT\"; exec @ARGV; exit 127 }\n"
           "  open(my $f, \">\", \"game.pid\"); print $f $p; close $f; waitpid($p, 0); my $s = $?;\n"
           "  print STDERR ($s & 127 ? \"ended by signal \" . ($s & 127) : \"exited \" . ($s >> 8)), \"\\n\";\n"
           "  exit($s & 127 ? 128 + ($s & 127) : $s >> 8)' \"$1\" & waiter=$!\n"
@@ -93,10 +95,13 @@ std::string RequestTaken(int sig) {
 
 class ForcedEnd : public PackedGame {
  protected:
-  // What every forced end leaves, whatever forced it.
-  void ExpectLeftAsTheExitWould(const platform::RChildResult& r) {
-    EXPECT_EQ(r.exit_status, 128 + 15) << r.err;
-    EXPECT_NE(r.err.find("ended by signal 15\n"), std::string::npos) << r.err;
+  // What every forced end leaves, whatever forced it; it dies by the first
+  // request's signal (SIGTERM, or `or_by`: of two signals sent at once,
+  // either may be taken first).
+  void ExpectLeftAsTheExitWould(const platform::RChildResult& r, int or_by = SIGTERM) {
+    const int by = r.exit_status == 128 + or_by ? or_by : SIGTERM;
+    EXPECT_EQ(r.exit_status, 128 + by) << r.err;
+    EXPECT_NE(r.err.find("ended by signal " + std::to_string(by) + "\n"), std::string::npos) << r.err;
     EXPECT_EQ(ReadText(dir_ / "out.txt"), "kept") << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "music.mid"));
     EXPECT_TRUE(TempLeftovers().empty()) << "the forced end removes the temporary folder";
@@ -122,12 +127,13 @@ TEST_F(ForcedEnd, ASecondRequestAfterAPauseEndsTheGameAtOnce) {
     std::string signals;
     const char* grace_ms;
     const char* line;
+    int or_by = SIGTERM;
   } const cases[] = {
       {"a second SIGTERM 1.2 s after the game saw the first",
        "kill -TERM $pid\n" + AfterTheGameSawIt("TERM", "1.2"), "",
        "game: asked a second time to end; the game was ended by force\n"},
       {"SIGTERM and SIGHUP together, as a desktop session ends", "kill -TERM $pid; kill -HUP $pid", "2000",
-       "game: the game did not end within 2 seconds of being asked to; it was ended by force\n"},
+       "game: the game did not end within 2 seconds of being asked to; it was ended by force\n", SIGHUP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,7 +142,7 @@ TEST_F(ForcedEnd, ASecondRequestAfterAPauseEndsTheGameAtOnce) {
     const platform::RChildResult r =
         Run(GameWritingThen("", kSeenThenHang), {"VANTREL_MAX_STEPS=", std::string("VANTREL_GRACE_MS=") + c.grace_ms,
                                                  "ASAN_OPTIONS=detect_leaks=0"});
-    ExpectLeftAsTheExitWould(r);
+    ExpectLeftAsTheExitWould(r, c.or_by);
     EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
   }
 }
