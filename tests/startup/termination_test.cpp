@@ -72,6 +72,24 @@ void Compute(std::chrono::nanoseconds cpu) {
   }
 }
 
+// Waits until the child has taken the signal it was sent (it is no longer
+// pending for the process), or has ended.
+void WaitUntilTaken(pid_t pid, int sig) {
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  for (int i = 0; i < 30000; ++i) {
+    std::ifstream in(status);
+    std::string line;
+    unsigned long long pending = 0;
+    bool ended = true;
+    while (std::getline(in, line)) {
+      if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos;
+      if (line.rfind("ShdPnd:", 0) == 0) pending = std::stoull(line.substr(7), nullptr, 16);
+    }
+    if (ended || (pending & (1ull << (sig - 1))) == 0) return;
+    usleep(10000);
+  }
+}
+
 // A program that never looks at the request again, blocked or busy, is
 // ended by the signal that asked (SIGTERM for its own request), also when
 // every thread of its own blocks that signal (as the threads SDL starts do):
@@ -117,32 +135,17 @@ TEST(TerminationGrace, AProgramThatIgnoresTheRequestIsEndedByItsSignal) {
     close(ready[0]);
     close(ready[1]);
     if (c.ignored_at_start != 0) {
+      // Taken (or dropped, as ignored) before `ask` is sent: two signals
+      // pending at once are handled in no fixed order.
       signal(c.ignored_at_start, before);
       kill(pids[i], c.ignored_at_start);
+      WaitUntilTaken(pids[i], c.ignored_at_start);
     }
     if (c.ask != 0) kill(pids[i], c.ask);
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
     const int status = WaitFor(pids[i]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == cases[i].ended_by) << cases[i].what << ": " << Ending(status);
-  }
-}
-
-// Waits until the child has taken the signal it was sent (it is no longer
-// pending for the process), or has ended.
-void WaitUntilTaken(pid_t pid, int sig) {
-  const std::string status = "/proc/" + std::to_string(pid) + "/status";
-  for (int i = 0; i < 30000; ++i) {
-    std::ifstream in(status);
-    std::string line;
-    unsigned long long pending = 0;
-    bool ended = true;
-    while (std::getline(in, line)) {
-      if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos;
-      if (line.rfind("ShdPnd:", 0) == 0) pending = std::stoull(line.substr(7), nullptr, 16);
-    }
-    if (ended || (pending & (1ull << (sig - 1))) == 0) return;
-    usleep(10000);
   }
 }
 
@@ -174,8 +177,14 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// One byte through a pipe, in either direction.
-void Say(int fd, char what) { (void)!write(fd, &what, 1); }
+// One byte through a pipe, in either direction; a child that has ended
+// (forced when it should not have been) makes the write fail, not end the
+// test by SIGPIPE.
+void Say(int fd, char what) {
+  const sighandler_t before = signal(SIGPIPE, SIG_IGN);
+  (void)!write(fd, &what, 1);
+  signal(SIGPIPE, before);
+}
 char Hear(int fd) {
   char what = 0;
   return read(fd, &what, 1) == 1 ? what : 0;
