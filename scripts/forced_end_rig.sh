@@ -5,18 +5,24 @@
 # - forced ends in the middle of a step's writes: a game rewrites every.txt
 #   in each step (200,000 pieces, then "END n", then a close) over the
 #   whole one a previous run left ("END 0"); once its first step has begun
-#   it is sent SIGTERM, and SIGTERM again 0.05 s later.
+#   it is sent SIGTERM with a grace of 50 ms, which its step outlasts (a
+#   second request would only count once the game had seen the first, at
+#   the end of the step).
 #   every.txt must then be absent or whole (200,000 pieces and its END line),
 #   with no partial file beside it, and the game must have died by SIGTERM
 #   (not exited with status 143);
-# - the terminal closed: the game runs on a pseudo-terminal of its own
-#   (`script`), which is closed under it (its holder killed, so the game gets
-#   SIGHUP); its Game End event must have run and its temporary folder must
-#   be gone.
+# - the terminal window closed: the game is typed into an interactive bash on
+#   a fresh pseudo-terminal, in the foreground and as a background job, and
+#   the window is closed (the master side closed): bash passes the hang-up
+#   on to its jobs and the kernel sends its own. Each close must end the game
+#   through its ordinary exit: Game End run, status 0, no temporary folder.
+#   These runs are the ClosedTerminal test of the start-up suite, repeated
+#   (each repetition closes the terminal twice, once per kind of job).
 #
-#   scripts/forced_end_rig.sh [-n FORCED_RUNS] [-t TERMINAL_RUNS] [-b BUILD_DIR]
+#   scripts/forced_end_rig.sh [-n FORCED_RUNS] [-t TERMINAL_CLOSES] [-b BUILD_DIR]
 #
-# BUILD_DIR (default build/test) holds the built runner and tools/build_game.
+# BUILD_DIR (default build/test) holds the built runner, tools/build_game and
+# tests/tests_program.
 # Prints one line per kind of run with its counts; exits 1 when any run left
 # a torn file, a leftover or a wrong ending.
 set -euo pipefail
@@ -29,7 +35,7 @@ while getopts "n:t:b:h" option; do
     n) forced_runs=$OPTARG ;;
     t) terminal_runs=$OPTARG ;;
     b) build=$OPTARG ;;
-    *) sed -n '2,21p' "$0"; exit 2 ;;
+    *) sed -n '2,25p' "$0"; exit 2 ;;
   esac
 done
 build=$(cd "$build" && pwd)
@@ -53,13 +59,6 @@ build_game rewriter '{
   }}},
   "rooms": {"rm_main": {"instances": [{"object": "obj_writer"}]}}
 }'
-build_game ender '{
-  "objects": {"obj_ender": {"events": {
-    "create": ["var f; f = file_text_open_write(\"ready.txt\"); file_text_close(f);"],
-    "other:game_end": ["var f; f = file_text_open_write(\"ended.txt\"); file_text_close(f);"]
-  }}},
-  "rooms": {"rm_main": {"instances": [{"object": "obj_ender"}]}}
-}'
 
 # A fresh folder for one run, with its own TMPDIR.
 fresh_run_folder() {
@@ -70,26 +69,9 @@ fresh_run_folder() {
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VANTREL_MAX_STEPS= ASAN_OPTIONS=detect_leaks=0
 
-# Whether process $1 has ended: gone, or a zombie nobody has reaped yet.
-ended() {
-  local s
-  s=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null) || return 0
-  [ -z "$s" ] || [ "${s%% *}" = Z ]
-}
-
 wait_for_file() {
   for _ in $(seq 3000); do [ -e "$1" ] && return 0; sleep 0.1; done
   return 1
-}
-
-# Waits until signal $2 is no longer pending for process $1.
-wait_until_taken() {
-  local bit=$((1 << ($2 - 1))) p
-  for _ in $(seq 30000); do
-    p=$(awk '/^ShdPnd/{print $2}' "/proc/$1/status" 2> /dev/null) || return 0
-    [ -z "$p" ] || [ $((0x$p & bit)) -eq 0 ] && return 0
-    sleep 0.01
-  done
 }
 
 # Starts "$@" through a waiter that writes the child's id to game.pid and,
@@ -106,17 +88,14 @@ torn=0 whole=0 absent=0 by_signal=0 by_exit=0 by_status=0 left=0
 for run in $(seq "$forced_runs"); do
   fresh_run_folder
   { cat "$work/pieces.txt"; printf 'END 0'; } > every.txt
-  TMPDIR="$work/run/tmp" start_waited "$work/rewriter" 2> err.txt
+  TMPDIR="$work/run/tmp" VANTREL_GRACE_MS=50 start_waited "$work/rewriter" 2> err.txt
   wait_for_file ready.txt || echo "run $run: never ready" >&2
   pid=$(cat game.pid)
   kill -TERM $pid
-  wait_until_taken $pid 15
-  sleep 0.05
-  kill -TERM $pid 2> /dev/null || true
   wait
-  # Forced, the game dies by SIGTERM; a step that ended before the second
-  # signal lets the first one's ordinary exit run (status 0); anything else
-  # (an exit with 143) is wrong.
+  # Forced, the game dies by SIGTERM; a step that ended within the grace
+  # lets the ordinary exit run (status 0); anything else (an exit with 143)
+  # is wrong.
   case "$(cat ending.txt)" in
     "signal 15") by_signal=$((by_signal + 1)) ;;
     "exit 0") by_exit=$((by_exit + 1)); echo "run $run: ordinary exit: $(cat err.txt)" >&2 ;;
@@ -137,20 +116,17 @@ echo "forced ends in the middle of a step's writes: $forced_runs; files torn: $t
      "forced, dying by SIGTERM: $by_signal; ordinary exit (the step ended first): $by_exit; other endings: $by_status;" \
      "runs that left partial files or a temporary folder: $left"
 
-game_end_ran=0 temp_left=0
-for run in $(seq "$terminal_runs"); do
-  fresh_run_folder
-  GAME="$work/ender" TMPDIR="$work/run/tmp" SHELL=/bin/sh \
-    script -q -c 'exec "$GAME"' /dev/null < /dev/null > /dev/null 2>&1 & terminal=$!
-  wait_for_file ready.txt || echo "run $run: never ready" >&2
-  pid=$(pgrep -P $terminal)
-  kill -KILL $terminal
-  wait $terminal 2> /dev/null || true
-  for _ in $(seq 3000); do ended $pid && break; sleep 0.05; done
-  [ -e ended.txt ] && game_end_ran=$((game_end_ran + 1))
-  [ -n "$(ls -A tmp)" ] && temp_left=$((temp_left + 1))
-  cd "$work"
-done
-echo "terminal closed (SIGHUP): $terminal_runs runs; Game End run: $game_end_ran, temporary folder left: $temp_left"
+# Each repetition of the test closes the terminal twice; a failed close
+# prints how the game ended ("ended by signal N", "exited N") in the log.
+repeats=$(((terminal_runs + 1) / 2))
+closes=$((repeats * 2))
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true \
+  "$build/tests/tests_program" --gtest_filter='ClosedTerminal.*' --gtest_repeat=$repeats > "$work/terminal.log" 2>&1 || true
+passed=$(grep -c '^\[       OK \] ClosedTerminal' "$work/terminal.log" || true)
+echo "terminal window closed from an interactive bash: $closes closes ($repeats foreground, $repeats background);" \
+     "repetitions with both ends ordinary (Game End run, status 0, no temporary folder): $passed of $repeats"
+if [ "$passed" -ne "$repeats" ]; then
+  grep -E 'ended by signal|exited [0-9]|Failure|job$' "$work/terminal.log" >&2 || true
+fi
 
-[ $torn -eq 0 ] && [ $by_status -eq 0 ] && [ $left -eq 0 ] && [ $game_end_ran -eq "$terminal_runs" ] && [ $temp_left -eq 0 ]
+[ $torn -eq 0 ] && [ $by_status -eq 0 ] && [ $left -eq 0 ] && [ "$passed" -eq "$repeats" ]
