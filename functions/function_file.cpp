@@ -21,10 +21,10 @@ namespace {
 
 // At the process's exit files still open (after an error that ended the run
 // without the game's end) are put in place without a report: nothing is
-// left to show it.
+// left to show it. The INI file, open across restarts, is let go then.
 void CloseFilesAtExit() {
   CloseAllFiles();
-  MarkIniWhole();
+  ResetRegistryAndIni();
 }
 
 }  // namespace
