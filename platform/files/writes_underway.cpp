@@ -402,8 +402,9 @@ bool KeepStepStart(TrackedWrite write) {
   if (e == nullptr || e->journal.head.kind != kStepUndo) return false;
   const char* path = e->journal.head.path;
   const char* kept = e->journal.head.other;
-  unlink(kept);  // one an earlier run of this id left
   if (link(path, kept) == 0) return true;
+  // One an earlier run of this process id left, or one a drop could not remove.
+  if (errno == EEXIST && unlink(kept) == 0 && link(path, kept) == 0) return true;
   if (errno == ENOENT) {
     WriteSlot(*e, kStepKeepsAbsence, {});
     return e->journal_fd >= 0;
