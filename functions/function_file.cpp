@@ -8,6 +8,8 @@
 
 #include "core/loop/game_loop.h"
 #include "functions/function_families.h"
+#include "platform/files/writes_underway.h"
+#include "script/error_report.h"
 
 void ResetFileTables() {
   CloseAllFiles();
@@ -19,12 +21,30 @@ namespace {
 
 // At the process's exit files still open (after an error that ended the run
 // without the game's end) are put in place without a report: nothing is
-// left to show it.
-void CloseFilesAtExit() { CloseAllFiles(); }
+// left to show it. The INI file, open across restarts, is let go then.
+void CloseFilesAtExit() {
+  CloseAllFiles();
+  ResetRegistryAndIni();
+}
 
 }  // namespace
 
+void MarkWrittenFilesWhole() {
+  MarkTextAndBinaryFilesWhole();
+  MarkIniWhole();
+}
+
+void CloseFilesLeftOpen() {
+  if (!CloseAllFiles()) ShowRuntimeError("Error closing file.", false);
+  // The INI file stays open across a restart; the game's end is a whole point.
+  MarkIniWhole();
+}
+
 void RegisterFileFunctions() {
+  // What a run that was killed was writing is finished before this one
+  // opens anything: its files as at its last whole step.
+  static const int finished = platform::FinishWritesOfEndedRuns();
+  (void)finished;
   static const bool at_exit = std::atexit(CloseFilesAtExit) == 0;
   (void)at_exit;
   SetGameEndHook(CloseFilesLeftOpen);

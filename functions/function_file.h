@@ -35,11 +35,15 @@ void ResetRegistryAndIni();
 // as the loop's game-end hook, and once more for the process's exit.
 void CloseFilesLeftOpen();
 
-// Marks what every text file open for writing holds as whole, its waiting
-// text written out first: an end that cuts the game short leaves the files
-// as they were then. The file family installs it as the loop's
-// between-steps hook.
+// Marks what every file the game writes holds as whole: an end that cuts
+// the game short, or the next start after a kill, leaves the files as they
+// were then. The file family installs it as the loop's between-steps hook.
+// It costs nothing for a file not written to since the last time, and one
+// system call for a text file or the INI file that was; a binary file that
+// was is put in its place whole. The parts, one per group:
 void MarkWrittenFilesWhole();
+void MarkTextAndBinaryFilesWhole();
+void MarkIniWhole();
 
 // The text of a real as the text-file writers write it; exposed so tests can
 // check it on its own.

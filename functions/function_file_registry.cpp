@@ -12,6 +12,7 @@
 #include "platform/files/ini_file.h"
 #include "platform/files/key_store.h"
 #include "platform/files/path_translate.h"
+#include "platform/files/writes_underway.h"
 #include "platform/text/user_locale.h"
 #include "script/error_report.h"
 
@@ -23,10 +24,18 @@ using platform::KeyRoot;
 using platform::RKeyValue;
 
 // The root key the registry built-ins use and the INI file opened.
+//
+// Each change of the INI file replaces it whole at once, so other readers
+// and other processes see it; what it held when the step began is kept
+// aside (a hard link) before the step's first change and let go at the
+// step's end, so an end in the middle of a step, however it comes, puts
+// that back: the file never holds values of two steps.
 struct RegistryAndIniState {
   KeyRoot root = KeyRoot::CurrentUser;
   bool ini_open = false;
   std::string ini_name;  // the current folder at ini_open + "/" + the game's name
+  platform::TrackedWrite ini_undo = platform::kUntracked;
+  bool ini_changed = false;  // in this step: its start is kept
 };
 RegistryAndIniState g_keys;
 
@@ -170,6 +179,21 @@ bool IniReady(const char* message) {
 
 constexpr const char* kIniNotRead = "Trying to read from undefined INI file";
 
+// Before each change: the file as the step began kept, once a step.
+void BeforeIniChange() {
+  if (g_keys.ini_changed) return;
+  if (g_keys.ini_undo == platform::kUntracked) g_keys.ini_undo = platform::TrackStepUndo(IniPath());
+  platform::KeepStepStart(g_keys.ini_undo);
+  g_keys.ini_changed = true;
+}
+
+// The INI file as it is now is whole; closed, nothing of it is kept.
+void LetIniGo() {
+  MarkIniWhole();
+  platform::UntrackWrite(g_keys.ini_undo);
+  g_keys.ini_undo = platform::kUntracked;
+}
+
 void ReportIniFailure(bool written) {
   if (!written) ShowRuntimeError("Error writing INI file.", false);
 }
@@ -180,6 +204,7 @@ void ReportIniFailure(bool written) {
 void WriteIniValue(const std::string& section, const std::string& key, const std::string& value) {
   if ((section + key + value).find_first_of("\r\n") != std::string::npos)
     return ShowRuntimeError("INI sections, keys and values cannot hold line breaks.", false);
+  BeforeIniChange();
   ReportIniFailure(platform::IniWriteValue(IniPath(), section, key, value));
 }
 
@@ -250,12 +275,14 @@ HANDLER(F_ini_open) {
     ShowRuntimeError("INI files must be located in the same directory as the program", false);
     return true;
   }
+  LetIniGo();
   g_keys.ini_open = true;
   g_keys.ini_name = platform::CurrentFolder() + "/" + name;
   return true;
 }
 
 bool F_ini_close(CInstance*, CInstance*, int, RValue*, RValue&) {
+  LetIniGo();
   g_keys.ini_open = false;
   g_keys.ini_name.clear();
   return true;
@@ -307,6 +334,7 @@ HANDLER(F_ini_section_exists) {
 HANDLER(F_ini_key_delete) {
   (void)result;
   if (!IniReady("Trying to change undefined INI file")) return true;
+  BeforeIniChange();
   ReportIniFailure(platform::IniDeleteKey(IniPath(), ArgString(args, 0), ArgString(args, 1)));
   return true;
 }
@@ -314,6 +342,7 @@ HANDLER(F_ini_key_delete) {
 HANDLER(F_ini_section_delete) {
   (void)result;
   if (!IniReady("Trying to change undefined INI file")) return true;
+  BeforeIniChange();
   ReportIniFailure(platform::IniDeleteSection(IniPath(), ArgString(args, 0)));
   return true;
 }
@@ -344,7 +373,14 @@ const RFunctionRow kRegistryRows[] = {
 
 }  // namespace
 
+void MarkIniWhole() {
+  if (!g_keys.ini_changed) return;
+  platform::DropStepStart(g_keys.ini_undo);
+  g_keys.ini_changed = false;
+}
+
 void ResetRegistryAndIni() {
+  LetIniGo();
   g_keys = RegistryAndIniState{};
 }
 

@@ -10,7 +10,9 @@
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/file_image.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/writes_underway.h"
 #include "platform/files/path_translate.h"
 #include "script/error_report.h"
 
@@ -24,9 +26,36 @@ constexpr int kCtrlZ = 26;
 // game writing only line ends cannot grow it without bound.
 constexpr size_t kWriteBufferLimit = 65536;
 
+// A binary file opened for reading is read in place. One opened for writing
+// (or rewritten) is held whole in memory, where every byte written, read and
+// sought goes, and put in its file's place whole at the end of each step
+// that changed it and at its close: whatever ends the program, the file
+// holds what it held at the end of the last whole step (or the last close),
+// never a save half written, and a byte costs no system call.
 struct RBinarySlot {
-  std::unique_ptr<platform::FileHandle> file;
+  std::unique_ptr<platform::FileHandle> file;  // opened for reading
+  std::unique_ptr<platform::FileImage> image;  // opened for writing
   std::string name;  // as the game gave it, for secure mode's rewrite test
+
+  bool IsOpen() const { return file || image; }
+  long Read(void* data, size_t size) { return image ? image->Read(data, size) : file->Read(data, size); }
+  bool Write(const void* data, size_t size) { return image ? image->Write(data, size) : file->Write(data, size); }
+  bool Seek(int64_t position) { return image ? image->Seek(position) : file->Seek(position); }
+  bool Position(int64_t& position) const {
+    if (image) position = image->Position();
+    return image || file->Position(position);
+  }
+  bool Size(int64_t& size) const {
+    if (image) size = image->Size();
+    return image || file->Size(size);
+  }
+  bool Close() {
+    const bool ok = image ? image->Close() : file ? file->Close() : true;
+    file.reset();
+    image.reset();
+    name.clear();
+    return ok;
+  }
 };
 
 enum TextState { kClosed = 0, kReading = 1, kWriting = 2 };
@@ -42,8 +71,9 @@ enum TextState { kClosed = 0, kReading = 1, kWriting = 2 };
 // whole: an end that cuts the game short in the middle of a step leaves
 // every file as it was at the end of the last step, or as before it was
 // opened (platform/files/writes_underway.h), never with half a step's text.
-// Binary files are read and written in place at any position, as their
-// built-ins promise, and are not replaced.
+// A whole point costs one write to the file's journal, made only for a file
+// written to since the last one; the line ends writeln leaves waiting go
+// into it with the length, so they need no write of their own.
 struct RTextSlot {
   TextState state = kClosed;
   platform::FileHandle file;                // reading, or appending in place
@@ -52,6 +82,7 @@ struct RTextSlot {
   size_t start = 0;          // first unread byte of buffer
   bool failed = false;       // the last read of the file failed
   std::string pending;       // written text not yet in the file
+  bool changed = false;      // opened or written to since the last whole point
 };
 
 // The open files by handle.
@@ -66,7 +97,7 @@ OpenFiles g_files;
 // The slot of a handle argument when it is in 1 to 32 and open, else null.
 RBinarySlot* BinarySlot(const RValue* args) {
   int64_t h = ArgInt64(args, 0);
-  if (h < 1 || h > kFileSlots || !g_files.binary[size_t(h)].file) return nullptr;
+  if (h < 1 || h > kFileSlots || !g_files.binary[size_t(h)].IsOpen()) return nullptr;
   return &g_files.binary[size_t(h)];
 }
 
@@ -177,9 +208,9 @@ bool Flush(RTextSlot& t) {
   if (t.replacement.IsOpen()) {
     ok = t.replacement.Write(t.pending.data(), t.pending.size());
   } else {
-    int64_t before = 0;
-    ok = t.file.Size(before) && t.file.Write(t.pending.data(), t.pending.size());
-    if (!ok) t.file.Resize(before);
+    const int64_t before = t.file.AppendedLength();
+    ok = before >= 0 && t.file.Write(t.pending.data(), t.pending.size());
+    if (!ok && before >= 0) t.file.Resize(before);
   }
   t.pending.clear();
   return ok;
@@ -189,6 +220,7 @@ bool Flush(RTextSlot& t) {
 // (a full disk) is reported and the game goes on; the text is dropped.
 void WriteText(RTextSlot& t, const std::string& text, bool flush) {
   t.pending += text;
+  t.changed = true;
   if ((flush || t.pending.size() >= kWriteBufferLimit) && !Flush(t))
     ShowRuntimeError("Error writing file.", false);
 }
@@ -205,6 +237,7 @@ bool CloseText(RTextSlot& t) {
   t.buffer.clear();
   t.start = 0;
   t.pending.clear();
+  t.changed = false;
   return ok;
 }
 
@@ -215,6 +248,9 @@ bool OpenText(RTextSlot& t, const std::string& path, OpenKind kind) {
             : kind == OpenKind::Write ? t.replacement.Begin(path)
                                       : t.file.OpenToAppend(path);
   if (ok) t.state = kind == OpenKind::Read ? kReading : kWriting;
+  // Opening for writing empties the file, and an append may make it: both
+  // are the step's change even when nothing is written.
+  t.changed = ok && kind != OpenKind::Read;
   return ok;
 }
 
@@ -313,26 +349,33 @@ HANDLER(F_file_bin_open) {
   SetResultReal(result, -1);
   int slot = -1;
   for (int i = kFileSlots; i >= 1; --i)
-    if (!g_files.binary[size_t(i)].file) slot = i;
+    if (!g_files.binary[size_t(i)].IsOpen()) slot = i;
   if (slot < 0) return ShowRuntimeError("Cannot open another file (maximum exceeded).", false), true;
   const std::string& fname = ArgString(args, 0);
   int64_t mode = ArgInt64(args, 1);
   if (mode != 0 && SecureRefusesInPlaceWrite(fname))
     return ShowRuntimeError("In secure mode you cannot write file " + fname, false), true;
   std::string path = platform::NativePath(fname);
-  auto file = std::make_unique<platform::FileHandle>();
+  RBinarySlot& b = g_files.binary[size_t(slot)];
   bool ok;
-  if (platform::PathExists(path)) {
-    auto access = mode == 0 ? platform::FileHandle::Access::Read : mode == 1 ? platform::FileHandle::Access::Write
-                                                                     : platform::FileHandle::Access::ReadWrite;
-    ok = file->Open(path, access, false, false, false);
+  if (mode == 0 && platform::PathExists(path)) {
+    b.file = std::make_unique<platform::FileHandle>();
+    ok = b.file->Open(path, platform::FileHandle::Access::Read, false, false, false);
   } else {
-    // Secure mode lets a game read anywhere but must not let the read open
-    // create a file outside its folder.
-    ok = !SecureRefusesName(fname) && file->Open(path, platform::FileHandle::Access::ReadWrite, true, false, false);
+    // A missing file is made and opened for reading and writing. Secure mode
+    // lets a game read anywhere but must not let the read open create a
+    // file outside its folder.
+    b.image = std::make_unique<platform::FileImage>();
+    const bool missing = !platform::PathExists(path);
+    ok = !(missing && SecureRefusesName(fname)) &&
+         b.image->Open(path, mode == 1 && !missing ? platform::FileImage::Access::Write
+                                                   : platform::FileImage::Access::ReadWrite);
   }
-  if (!ok) return ShowRuntimeError("Error opening binary file.", false), true;
-  g_files.binary[size_t(slot)] = {std::move(file), fname};
+  if (!ok) {
+    b.Close();
+    return ShowRuntimeError("Error opening binary file.", false), true;
+  }
+  b.name = fname;
   SetResultReal(result, slot);
   return true;
 }
@@ -345,10 +388,15 @@ HANDLER(F_file_bin_rewrite) {
   // refuses it for a file that was opened for reading outside the game's folder.
   if (SecureRefusesInPlaceWrite(b->name))
     return ShowRuntimeError("In secure mode you cannot write file " + b->name, false), true;
-  auto file = std::make_unique<platform::FileHandle>();
-  if (!file->Open(platform::NativePath(b->name), platform::FileHandle::Access::ReadWrite, true, true, false))
-    return ShowRuntimeError("Error rewriting file.", false), true;
-  b->file = std::move(file);
+  // The file itself keeps its contents until the step ends or it is closed.
+  if (!b->image) {
+    auto image = std::make_unique<platform::FileImage>();
+    if (!image->Open(platform::NativePath(b->name), platform::FileImage::Access::ReadWrite, /*emptied=*/true))
+      return ShowRuntimeError("Error rewriting file.", false), true;
+    b->file.reset();
+    b->image = std::move(image);
+  }
+  b->image->Rewrite();
   return true;
 }
 
@@ -356,10 +404,7 @@ HANDLER(F_file_bin_close) {
   (void)result;
   RBinarySlot* b = BinarySlot(args);
   if (!b) return ShowRuntimeError("Trying to close unopened file.", false), true;
-  bool ok = b->file->Close();
-  b->file.reset();
-  b->name.clear();
-  if (!ok) ShowRuntimeError("Error closing file.", false);
+  if (!b->Close()) ShowRuntimeError("Error closing file.", false);
   return true;
 }
 
@@ -367,7 +412,7 @@ HANDLER(F_file_bin_position) {
   RBinarySlot* b = BinarySlot(args);
   if (!b) return ShowRuntimeError("File is not opened.", false), true;
   int64_t pos = 0;
-  if (!b->file->Position(pos)) return ShowRuntimeError("Error retrieving file size.", false), true;
+  if (!b->Position(pos)) return ShowRuntimeError("Error retrieving file size.", false), true;
   SetResultReal(result, double(pos));
   return true;
 }
@@ -376,7 +421,7 @@ HANDLER(F_file_bin_size) {
   RBinarySlot* b = BinarySlot(args);
   if (!b) return ShowRuntimeError("File is not opened.", false), true;
   int64_t size = 0;
-  if (!b->file->Size(size)) return ShowRuntimeError("Error retrieving file size.", false), true;
+  if (!b->Size(size)) return ShowRuntimeError("Error retrieving file size.", false), true;
   SetResultReal(result, double(size));
   return true;
 }
@@ -385,7 +430,7 @@ HANDLER(F_file_bin_seek) {
   (void)result;
   RBinarySlot* b = BinarySlot(args);
   if (!b) return ShowRuntimeError("File is not opened.", false), true;
-  if (!b->file->Seek(ArgInt64(args, 1))) ShowRuntimeError("Error seeking.", false);
+  if (!b->Seek(ArgInt64(args, 1))) ShowRuntimeError("Error seeking.", false);
   return true;
 }
 
@@ -393,7 +438,7 @@ HANDLER(F_file_bin_read_byte) {
   RBinarySlot* b = BinarySlot(args);
   if (!b) return ShowRuntimeError("File is not opened.", false), true;
   unsigned char byte = 0;
-  if (b->file->Read(&byte, 1) != 1) return ShowRuntimeError("Error reading byte.", false), true;
+  if (b->Read(&byte, 1) != 1) return ShowRuntimeError("Error reading byte.", false), true;
   SetResultReal(result, byte);
   return true;
 }
@@ -403,7 +448,7 @@ HANDLER(F_file_bin_write_byte) {
   RBinarySlot* b = BinarySlot(args);
   if (!b) return ShowRuntimeError("File is not opened.", false), true;
   auto byte = static_cast<unsigned char>(ArgInt64(args, 1) & 0xFF);
-  if (!b->file->Write(&byte, 1)) ShowRuntimeError("Error writing byte.", false);
+  if (!b->Write(&byte, 1)) ShowRuntimeError("Error writing byte.", false);
   return true;
 }
 
@@ -548,29 +593,25 @@ std::string FormatTextReal(double x) {
 
 bool CloseAllFiles() {
   bool ok = true;
-  for (auto& b : g_files.binary) {
-    if (b.file) ok = b.file->Close() && ok;
-    b.file.reset();
-    b.name.clear();
-  }
+  for (auto& b : g_files.binary) ok = b.Close() && ok;
   for (auto& t : g_files.text) ok = CloseText(t) && ok;
   return ok;
 }
 
-void MarkWrittenFilesWhole() {
+void MarkTextAndBinaryFilesWhole() {
   for (RTextSlot& t : g_files.text) {
-    if (t.state != kWriting) continue;
-    if (!t.pending.empty() && !Flush(t)) ShowRuntimeError("Error writing file.", false);
+    if (t.state != kWriting || !t.changed) continue;
+    t.changed = false;
+    if (t.pending.size() > platform::kMaxWholeTail && !Flush(t)) ShowRuntimeError("Error writing file.", false);
     if (t.replacement.IsOpen()) {
-      t.replacement.MarkWhole();
+      t.replacement.MarkWhole(t.pending);
     } else {
-      t.file.MarkWhole();
+      t.file.MarkWhole(t.pending);
     }
   }
+  for (RBinarySlot& b : g_files.binary)
+    if (b.image && !b.image->WriteBack()) ShowRuntimeError("Error writing file.", false);
 }
 
-void CloseFilesLeftOpen() {
-  if (!CloseAllFiles()) ShowRuntimeError("Error closing file.", false);
-}
 
 std::span<const RFunctionRow> FileTextRows() { return kTextRows; }

@@ -102,8 +102,8 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
   return !failed_;
 }
 
-void AtomicFileWriter::MarkWhole() {
-  if (fd_ >= 0 && !failed_) MarkWriteWhole(tracked_, written_);
+void AtomicFileWriter::MarkWhole(std::string_view tail) {
+  if (fd_ >= 0 && !failed_) MarkWriteWhole(tracked_, written_, tail);
 }
 
 bool AtomicFileWriter::Commit() {

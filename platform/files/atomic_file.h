@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -41,8 +42,9 @@ class AtomicFileWriter {
   bool Begin(const std::string& path, bool durable = true);
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const void* data, size_t size);
-  // What was written so far is whole (after a failed Write nothing is).
-  void MarkWhole();
+  // What was written so far is whole, and tail after it (bytes the caller
+  // still holds); after a failed Write nothing is.
+  void MarkWhole(std::string_view tail = {});
   bool Commit();
   void Abort();
 

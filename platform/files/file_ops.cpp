@@ -240,13 +240,13 @@ bool FileHandle::OpenToAppend(const std::string& path) {
   const bool existed = PathExists(path);
   int64_t length = 0;
   if (!Open(path, Access::Write, true, false, true) || !Size(length)) return Close(), false;
+  appended_length_ = length;
   tracked_ = TrackAppend(fd_, path, length, !existed);
   return true;
 }
 
-void FileHandle::MarkWhole() {
-  int64_t length = 0;
-  if (tracked_ != kUntracked && Size(length)) MarkWriteWhole(tracked_, length);
+void FileHandle::MarkWhole(std::string_view tail) {
+  if (tracked_ != kUntracked && appended_length_ >= 0) MarkWriteWhole(tracked_, appended_length_, tail);
 }
 
 long FileHandle::Read(void* data, size_t size) {
@@ -259,7 +259,9 @@ long FileHandle::Read(void* data, size_t size) {
 }
 
 bool FileHandle::Write(const void* data, size_t size) {
-  return fd_ >= 0 && WriteAll(fd_, static_cast<const uint8_t*>(data), size);
+  if (fd_ < 0 || !WriteAll(fd_, static_cast<const uint8_t*>(data), size)) return false;
+  if (appended_length_ >= 0) appended_length_ += int64_t(size);
+  return true;
 }
 
 bool FileHandle::Seek(int64_t position) {
@@ -280,11 +282,16 @@ bool FileHandle::Size(int64_t& size) const {
   return true;
 }
 
-bool FileHandle::Resize(int64_t size) { return fd_ >= 0 && size >= 0 && ftruncate(fd_, off_t(size)) == 0; }
+bool FileHandle::Resize(int64_t size) {
+  if (fd_ < 0 || size < 0 || ftruncate(fd_, off_t(size)) != 0) return false;
+  if (appended_length_ >= 0) appended_length_ = size;
+  return true;
+}
 
 bool FileHandle::Close() {
   UntrackWrite(tracked_);
   tracked_ = kUntracked;
+  appended_length_ = -1;
   if (fd_ < 0) return true;
   int rc = close(fd_);
   fd_ = -1;

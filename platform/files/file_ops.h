@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -70,9 +71,14 @@ class FileHandle {
   // Opens for appending (made when missing), kept for an end that cuts the
   // program short (writes_underway.h): that end cuts the file back to its
   // length at the last MarkWhole, or to its length now, and removes it when
-  // this opening made it.
+  // this opening made it. Its length is counted from then on, not asked of
+  // the system at every write.
   bool OpenToAppend(const std::string& path);
-  void MarkWhole();
+  // The file's length now, as written through this handle, is whole, and
+  // tail with it (bytes the caller still holds): one write to the journal.
+  void MarkWhole(std::string_view tail = {});
+  // An appended file's length as counted; -1 for other openings.
+  int64_t AppendedLength() const { return appended_length_; }
   bool IsOpen() const { return fd_ >= 0; }
   // Reads up to size bytes; the count read (0 at the end), -1 on failure.
   long Read(void* data, size_t size);
@@ -86,6 +92,7 @@ class FileHandle {
  private:
   int fd_ = -1;
   int tracked_ = -1;  // its entry in writes_underway.h
+  int64_t appended_length_ = -1;
 };
 
 // Whether a regular file (not a folder) exists at the path, links followed.

@@ -301,6 +301,7 @@ TEST_F(TextFiles, SecureModeRefusesWritingOutsideTheGameFolder) {
   // A plain name in the game's folder can be rewritten.
   double g = Call("file_bin_open", {"a.txt", 0.0}).real;
   Call("file_bin_rewrite", {g});
+  Call("file_bin_close", {g});
   EXPECT_TRUE(TakeMessages().empty());
   EXPECT_EQ(Read("a.txt"), "");
 
