@@ -316,6 +316,13 @@ void ConnectGameWindow(uint32_t window_id) {
 
 void DisconnectGameWindow() { g_desktop.connected = false; }
 
+void ResetDesktopEvents() {
+  // A test's pump is the test's to remove.
+  const TMessagePump test_pump = g_desktop.test_pump;
+  g_desktop = DesktopEventsState{};
+  g_desktop.test_pump = test_pump;
+}
+
 void PumpGameEvents() { RouteQueuedEvents(false); }
 
 void ProcessMessages() { ProcessMessagesFor(false); }

@@ -15,6 +15,10 @@ void ConnectGameWindow(uint32_t window_id);
 // ProcessMessages does nothing again (the game window is being freed).
 void DisconnectGameWindow();
 
+// Start-up state: no game window connected, nothing held back for a later
+// step and no step's count begun; a test message pump stays.
+void ResetDesktopEvents();
+
 // One pass over the queue: each event to the toolkit window it belongs to,
 // else, when it is the game window's (or no window's), to the game's input;
 // then the toolkit's windows advance what changes by itself and the input
