@@ -696,6 +696,32 @@ TEST_F(SdlInputTest, InputHeldAcrossStepsReachesTheStepsItWasHeldIn) {
   for (int32_t key : {32, int32_t('A'), int32_t('B'), int32_t(platform::vk::kLButton)}) QueryKeyDirect(key);
 }
 
+// A key held, let go and pressed again while the game could not take them:
+// its second press waits a step behind the release held back, and the
+// character that press typed waits with it, so the game reads it in the
+// step that sees the key pressed.
+TEST_F(SdlInputTest, TheTextOfAKeyPressWaitsWithIt) {
+  ConnectGameWindow(0);
+  PushKey(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, KMOD_NONE, 0, 5000);
+  PushText("x");
+  PushKey(SDL_KEYUP, SDLK_x, SDL_SCANCODE_X, KMOD_NONE, 0, 5200);
+  PushKey(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, KMOD_NONE, 0, 5300);
+  PushText("X");
+  PushKey(SDL_KEYDOWN, SDLK_y, SDL_SCANCODE_Y, KMOD_NONE, 0, 5310);
+  PushText("y");
+  std::vector<std::string> typed;
+  for (int step = 0; step < 3; ++step) {
+    StartNextStepKeys();
+    ProcessMessagesForNextStep();
+    typed.push_back(GetKeyboardString() + (IsKeyPressed('X') ? "+" : ""));
+    SetKeyboardString("");
+    ResetStepInput();
+  }
+  DisconnectGameWindow();
+  EXPECT_EQ(typed, (std::vector<std::string>{"xy+", "X+", ""}));
+  for (int32_t key : {int32_t('X'), int32_t('Y')}) QueryKeyDirect(key);
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 // The X server's time of a key or button goes to the key or button event SDL
 // made of it, past what SDL queues between the two (a pointer move), and to
