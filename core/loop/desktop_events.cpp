@@ -192,8 +192,9 @@ bool ReleasesAnInputHeldThisStep(const WindowEvent& e, int input) {
 }
 
 // Keeps when an input taken for the next step went down, and forgets it when
-// it goes up. An auto-repeat of a held key keeps the first press's time: the
-// key has been held since then.
+// it goes up. An auto-repeat of a held key is no press: the key has been
+// held since its first press, in this take (whose time stays) or before it
+// (and its release is then not held back).
 void NoteInputForNextStep(const WindowEvent& e, int input) {
   if (input < 0) return;
   PressTime& at = g_desktop.pressed_at[size_t(input)];
@@ -201,7 +202,7 @@ void NoteInputForNextStep(const WindowEvent& e, int input) {
     at = {};
     return;
   }
-  if (at.queued != 0) return;
+  if (at.queued != 0 || e.repeat) return;
   g_desktop.pressed_inputs.push_back(input);
   at = {std::max<uint32_t>(e.time_ms, 1), e.display_time_ms};
 }

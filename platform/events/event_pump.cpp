@@ -81,6 +81,7 @@ int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
       out.window_id = e.key.windowID;
       out.key = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
       out.mods = ModsOf(e.key.keysym.mod);
+      out.repeat = e.key.repeat != 0;
       if (e.type == SDL_KEYDOWN) pressed = out.key;
       break;
     case SDL_TEXTINPUT:

@@ -12,7 +12,7 @@ namespace platform {
 
 enum class WindowEventKind : uint8_t {
   kNone,
-  kKeyDown,      // key (0 when the key has no code), mods
+  kKeyDown,      // key (0 when the key has no code), mods, repeat
   kKeyUp,        // key, mods
   kText,         // text, mods as they were when it was typed
   kMouseDown,    // x, y, button, clicks
@@ -40,6 +40,8 @@ struct WindowEvent {
   uint32_t window_id = 0;
   int32_t key = 0;
   uint16_t mods = 0;
+  // A key-down the keyboard's auto-repeat sent for a key held down.
+  bool repeat = false;
   std::string text;
   int32_t x = 0, y = 0;
   int32_t button = 0;

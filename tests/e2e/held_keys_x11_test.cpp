@@ -32,7 +32,7 @@ namespace {
 // step in which any flag is set appends s as a line to keys.txt. Any text
 // typed makes ready.txt. While busy.txt exists a step takes it away, makes
 // started.txt and busies itself until released.txt exists, which it then
-// takes away. The game ends once stop.txt exists.
+// takes away, and appends the line "b". The game ends once stop.txt exists.
 GameDesc GameLoggingInput(const std::string& state) {
   auto o = std::make_shared<CObject>();
   o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(
@@ -42,7 +42,9 @@ GameDesc GameLoggingInput(const std::string& state) {
       "if (string_pos('1', s) > 0) { var f; f = file_text_open_append('keys.txt'); "
       "file_text_write_string(f, s); file_text_writeln(f); file_text_close(f); } "
       "if (file_exists('busy.txt')) { file_delete('busy.txt'); var b; b = file_text_open_write('started.txt'); "
-      "file_text_close(b); while (!file_exists('released.txt')) {} file_delete('released.txt'); } "
+      "file_text_close(b); while (!file_exists('released.txt')) {} file_delete('released.txt'); "
+      "b = file_text_open_append('keys.txt'); file_text_write_string(b, 'b'); file_text_writeln(b); "
+      "file_text_close(b); } "
       "if (file_exists('stop.txt')) game_end();"));
   return GameInTargetWindow(o, "obj_holder");
 }
@@ -53,11 +55,12 @@ std::string Flags(const std::string& check, const std::string& input) {
 }
 
 // Shell lines: once the game window shows, has the keyboard and the pointer,
-// and the game has seen a '-' typed, `rounds` holds (the shell lines `hold`)
-// are made through a busy step, then as many while the game is stopped;
-// after each the script waits (up to two minutes) until the game has logged
-// a step with nothing watched down, then asks the game to end.
-std::string HoldingScript(int rounds, const std::string& hold) {
+// and the game has seen a '-' typed, `rounds` holds (the shell lines `hold`,
+// after the lines `before` while the game runs) are made through a busy
+// step, then as many while the game is stopped; after each the script waits
+// (up to two minutes) until the game has logged a step with nothing watched
+// down, then asks the game to end.
+std::string HoldingScript(int rounds, const std::string& hold, const std::string& before) {
   const std::string n = std::to_string(rounds);
   return "\"$1\" & pid=$!\n"
          "released() { [ -e keys.txt ] || { echo 0; return; }; "
@@ -70,7 +73,7 @@ std::string HoldingScript(int rounds, const std::string& hold) {
          "xdotool mousemove --window \"$w\" 40 40 windowfocus --sync \"$w\" 2> /dev/null\n"
          "for i in $(seq 3000); do [ -e ready.txt ] && break; xdotool key minus; sleep 0.1; done\n"
          "[ -e ready.txt ] || { echo 'the game saw no key' >&2; kill -KILL $pid; wait $pid; exit 91; }\n"
-         "for r in $(seq " + n + "); do\n"
+         "for r in $(seq " + n + "); do\n  " + before +
          "  : > busy.txt\n"
          "  for i in $(seq 1200); do [ -e started.txt ] && break; sleep 0.1; done\n"
          "  rm -f started.txt\n  " + hold +
@@ -78,7 +81,7 @@ std::string HoldingScript(int rounds, const std::string& hold) {
          "  await $r\n"
          "done\n"
          "printf -- '---\\r\\n' >> keys.txt\n"
-         "for r in $(seq " + n + "); do\n"
+         "for r in $(seq " + n + "); do\n  " + before +
          "  kill -STOP $pid\n"
          "  until [ \"$(ps -o stat= -p $pid | cut -c1)\" = T ]; do sleep 0.05; done\n  " + hold +
          "  kill -CONT $pid\n"
@@ -95,17 +98,17 @@ class HeldKeys : public PackedGame {
       SKIP_FOR_WANT_OF("Xvfb and xdotool are needed for a window on a real X server");
   }
 
-  // Runs the game that logs `state` while the script makes `hold` through
-  // busy steps, then while the game is stopped; the lines the game logged,
-  // those of the two cases apart.
-  std::vector<std::vector<std::string>> HoldAndLog(const std::string& state, const std::string& hold) {
-    // No auto-repeat: on a busy machine xdotool can be held between a key's
-    // press and its release for longer than the repeat delay.
-    launcher_ = {"/bin/sh", "-c", XvfbScript(HoldingScript(Rounds(), hold), dir_.string(), "640x480x24", "-r"),
-                 "sh"};
+  // Runs the game that logs `state_` while the script makes `hold_` (after
+  // `before_`) through busy steps, then while the game is stopped; the
+  // lines the game logged, those of the two cases apart.
+  std::vector<std::vector<std::string>> HoldAndLog() {
+    // No auto-repeat unless asked: on a busy machine xdotool can be held
+    // between a key's press and its release for longer than the repeat delay.
+    const std::string script = HoldingScript(Rounds(), hold_, before_);
+    launcher_ = {"/bin/sh", "-c", XvfbScript(script, dir_.string(), "640x480x24", key_repeat_ ? "" : "-r"), "sh"};
     run_timeout_ms_ = 900000;
     const platform::RChildResult r =
-        Run(GameLoggingInput(state),
+        Run(GameLoggingInput(state_),
             {"SDL_VIDEODRIVER=x11", "VANTREL_MESSAGES=", "VANTREL_MAX_STEPS=100000000", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
     std::vector<uint8_t> bytes;
@@ -143,7 +146,7 @@ class HeldKeys : public PackedGame {
   // and stayed down ("110"), then a step where it went up ("001"); never a
   // press and a release in one step ("011").
   void ExpectEachHoldSeenHeld(const char* what) {
-    const std::vector<std::vector<std::string>> cases = HoldAndLog(state_, hold_);
+    const std::vector<std::vector<std::string>> cases = HoldAndLog();
     ASSERT_EQ(cases.size(), 2u) << log_;
     const int rounds = Rounds();
     const char* const kCases[] = {"busy step", "game stopped"};
@@ -157,7 +160,8 @@ class HeldKeys : public PackedGame {
     }
   }
 
-  std::string state_, hold_;
+  std::string state_, before_, hold_;
+  bool key_repeat_ = false;
   std::string log_;
 };
 
@@ -188,7 +192,7 @@ TEST_F(HeldKeys, KeysPressedTogetherAreSeenTogether) {
   state_ = "s = " + Flags("keyboard_check", "vk_space") + " + ' ' + " + Flags("keyboard_check", "ord('A')") +
            " + ' ' + " + Flags("keyboard_check", "ord('B')") + ";";
   hold_ = "xdotool keydown space; sleep 0.2; xdotool keydown a keyup space keydown b; sleep 0.3; xdotool keyup a b\n";
-  const std::vector<std::vector<std::string>> cases = HoldAndLog(state_, hold_);
+  const std::vector<std::vector<std::string>> cases = HoldAndLog();
   ASSERT_EQ(cases.size(), 2u) << log_;
   const int rounds = Rounds();
   const char* const kCases[] = {"busy step", "game stopped"};
@@ -197,10 +201,39 @@ TEST_F(HeldKeys, KeysPressedTogetherAreSeenTogether) {
     const int together = Count(cases[c], "110 110 110");
     EXPECT_EQ(together, rounds) << log_;
     EXPECT_EQ(Count(cases[c], "001 001 001"), rounds) << log_;
-    EXPECT_EQ(cases[c].size(), size_t(2 * rounds)) << "a step saw a key without the others\n" << log_;
+    EXPECT_EQ(cases[c].size() - size_t(Count(cases[c], "b")), size_t(2 * rounds))
+        << "a step saw a key without the others\n" << log_;
     std::printf("chord, %s: %d pressed together, seen together: %d, steps logged: %zu\n", kCases[c], rounds,
                 together, cases[c].size());
   }
+}
+
+// Space held a while as the keyboard's auto-repeat sends it again and again,
+// then let go during a busy step: the step after it sees space let go (the
+// line right after the busy step's "b" is "001"). Its repeats that came in
+// with the release are no fresh press, and the release does not wait a step.
+TEST_F(HeldKeys, AKeyLetGoWhileRepeatingIsSeenLetGo) {
+  state_ = "s = " + Flags("keyboard_check", "vk_space") + ";";
+  before_ = "xdotool keydown space; sleep 0.3\n";
+  hold_ = "sleep 1; xdotool keyup space\n";
+  key_repeat_ = true;
+  const std::vector<std::vector<std::string>> cases = HoldAndLog();
+  ASSERT_EQ(cases.size(), 2u) << log_;
+  const int rounds = Rounds();
+  const std::vector<std::string>& busy = cases[0];
+  int let_go = 0, late = 0;
+  for (size_t i = 0; i + 1 < busy.size(); ++i) {
+    if (busy[i] != "b") continue;
+    let_go += busy[i + 1] == "001";
+    late += busy[i + 1] == "100";
+  }
+  EXPECT_EQ(let_go, rounds) << log_;
+  for (const std::vector<std::string>& lines : cases) {
+    EXPECT_EQ(Count(lines, "001"), rounds) << log_;
+    EXPECT_EQ(Count(lines, "011"), 0) << log_;
+  }
+  std::printf("space let go while repeating, busy step: %d, seen let go in the step after: %d, a step late: %d\n",
+              rounds, let_go, late);
 }
 
 }  // namespace

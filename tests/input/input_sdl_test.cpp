@@ -52,9 +52,10 @@ class SdlInputTest : public ::testing::Test {
     ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1);
   }
   static void PushKey(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
-                      Uint16 mod = KMOD_NONE, Uint32 window = 0, Uint32 time_ms = 1000) {
+                      Uint16 mod = KMOD_NONE, Uint32 window = 0, Uint32 time_ms = 1000, bool repeat = false) {
     SDL_Event e{};
     e.type = type;
+    e.key.repeat = repeat ? 1 : 0;
     e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = sym;
     e.key.keysym.scancode = scancode;
@@ -585,6 +586,7 @@ TEST_F(SdlInputTest, InputHeldAcrossStepsReachesTheStepsItWasHeldIn) {
     bool down;
     Uint32 queued_ms;
     Uint32 server_ms = 0;
+    bool repeat = false;  // an auto-repeat of a key held
   };
   struct Case {
     const char* what;
@@ -601,8 +603,12 @@ TEST_F(SdlInputTest, InputHeldAcrossStepsReachesTheStepsItWasHeldIn) {
        {"110", "001", "000"}},
       {"repeating while held",
        {kSpace},
-       {{{kSpace, kDown, 5000}, {kSpace, kDown, 5600}, {kSpace, kDown, 5630}, {kSpace, kUp, 5640}}},
+       {{{kSpace, kDown, 5000}, {kSpace, kDown, 5600, 0, true}, {kSpace, kDown, 5630, 0, true}, {kSpace, kUp, 5640}}},
        {"110", "001"}},
+      {"held since a step before, repeating, let go",
+       {kSpace},
+       {{{kSpace, kDown, 4000}}, {{kSpace, kDown, 4700, 0, true}, {kSpace, kDown, 4733, 0, true}, {kSpace, kUp, 4750}}},
+       {"110", "001", "000"}},
       {"tapped", {kSpace}, {{{kSpace, kDown, 5000}, {kSpace, kUp, 5005}}}, {"011", "000"}},
       {"tapped twice",
        {kSpace},
@@ -677,7 +683,7 @@ TEST_F(SdlInputTest, InputHeldAcrossStepsReachesTheStepsItWasHeldIn) {
             QueueButton(k.down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, k.queued_ms);
           } else {
             const Key& key = keys[k.input];
-            PushKey(k.down ? SDL_KEYDOWN : SDL_KEYUP, key.sym, key.scancode, KMOD_NONE, 0, k.queued_ms);
+            PushKey(k.down ? SDL_KEYDOWN : SDL_KEYUP, key.sym, key.scancode, KMOD_NONE, 0, k.queued_ms, k.repeat);
           }
         }
       }
