@@ -201,10 +201,10 @@ TEST_F(HeldKeys, KeysPressedTogetherAreSeenTogether) {
     const int together = Count(cases[c], "110 110 110");
     EXPECT_EQ(together, rounds) << log_;
     EXPECT_EQ(Count(cases[c], "001 001 001"), rounds) << log_;
-    EXPECT_EQ(cases[c].size() - size_t(Count(cases[c], "b")), size_t(2 * rounds))
-        << "a step saw a key without the others\n" << log_;
+    const size_t steps = cases[c].size() - size_t(Count(cases[c], "b"));
+    EXPECT_EQ(steps, size_t(2 * rounds)) << "a step saw a key without the others\n" << log_;
     std::printf("chord, %s: %d pressed together, seen together: %d, steps logged: %zu\n", kCases[c], rounds,
-                together, cases[c].size());
+                together, steps);
   }
 }
 
