@@ -4,6 +4,7 @@
 
 #include "core/events/event_context.h"
 #include "core/events/retired_code.h"
+#include "core/loop/desktop_events.h"
 #include "core/loop/game_loop.h"
 #include "core/loop/input_state.h"
 #include "core/loop/room_transition.h"
@@ -20,6 +21,7 @@ void ResetCoreState() {
   ResetScoreState();
   ResetEventContext();
   ResetInputState();
+  ResetDesktopEvents();
   ResetStepInputState();
   ResetRoomTransitions();
 }

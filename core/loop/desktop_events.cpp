@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/loop/game_window.h"
@@ -19,12 +22,20 @@ namespace {
 using platform::WindowEvent;
 using platform::WindowEventKind;
 
-// When a key went down: the time it was queued at (0: not down) and the
-// display server's own time of it (0: not told).
+// When a key or button went down: the time it was queued at (0: not down)
+// and the display server's own time of it (0: not told).
 struct PressTime {
   uint32_t queued = 0;
   uint32_t display = 0;
 };
+
+// The inputs a player holds down: keys by code (1..255), then mouse buttons
+// 1..3.
+constexpr size_t kHoldableInputs = 256 + 3;
+
+// Events held back for a later step are kept at most this many; past it the
+// step loop leaves further events in the desktop's queue.
+constexpr size_t kHeldBackLimit = 4 * kStepKeyLimit;
 
 struct DesktopEventsState {
   bool connected = false;
@@ -32,17 +43,24 @@ struct DesktopEventsState {
   // belongs to the same click and must not ask again.
   bool close_just_handled = false;
   TMessagePump test_pump = nullptr;
-  // Keys taken out of the queue for the next step (kStepKeyLimit); the step
-  // loop begins the count before it uses it, so no fresh start resets it.
+  // Keys taken out of the queue for the next step (kStepKeyLimit), each
+  // event held back counting one; the step loop begins the count before it
+  // uses it, so no fresh start resets it.
   int32_t next_step_keys = 0;
-  // When each key went down, among those taken for the next step and not
-  // released since; the keys set, to clear them when the next step's count
+  // When each input went down, among those taken for the next step and not
+  // released since; the inputs set, to clear them when the next step's count
   // begins.
-  std::array<PressTime, 256> pressed_at{};
-  std::vector<int32_t> pressed_keys;
-  // A key's release held back for the step after its press (see below).
-  platform::WindowEvent held_release;
-  bool release_held = false;
+  std::array<PressTime, kHoldableInputs> pressed_at{};
+  std::vector<int32_t> pressed_inputs;
+  // The inputs whose release is held back from the next step (see below):
+  // every later event of theirs waits too, so each input's events keep their
+  // order. A text typed by a held-back key-down waits with it.
+  std::bitset<kHoldableInputs> held_back_inputs;
+  bool text_follows_held_back_key = false;
+  // The events held back, in their order, and whether the next step's take
+  // has gone through those held back before it began.
+  std::vector<platform::WindowEvent> held_back;
+  bool held_back_retaken = false;
 };
 DesktopEventsState g_desktop;
 
@@ -131,65 +149,135 @@ int32_t KeysIn(const WindowEvent& e) {
   return 0;
 }
 
-// Releases that came this long after their key's press were held down
+// Releases that came this long after their input's press were held down
 // through at least a step as the player pressed them: a step that takes
 // both from the queue (a backlog after a stall) must not make them a tap.
 constexpr uint32_t kHeldMillis = 30;
 
 bool IsKeyCode(int32_t key) { return key > 0 && key < 256; }
 
-// How long the key was held, by the display server's times when both ends
-// have one: keys that waited in the connection to the server (while a step
-// was busy, or the program stopped) are fetched together and queued at one
-// time, but the server saw them when the player pressed them.
+// The input an event presses or releases (an index of pressed_at), -1 for
+// none. A button other than 1..3 counts as the left one, as the input state
+// records it.
+int HoldableInputOf(const WindowEvent& e) {
+  switch (e.kind) {
+    case WindowEventKind::kKeyDown:
+    case WindowEventKind::kKeyUp: return IsKeyCode(e.key) ? e.key : -1;
+    case WindowEventKind::kMouseDown:
+    case WindowEventKind::kMouseUp: return 256 + (e.button >= 1 && e.button <= 3 ? e.button : 1) - 1;
+    default: return -1;
+  }
+}
+
+bool IsRelease(const WindowEvent& e) {
+  return e.kind == WindowEventKind::kKeyUp || e.kind == WindowEventKind::kMouseUp;
+}
+
+// How long the input was held, by the display server's times when both ends
+// have one: input that waited in the connection to the server (while a
+// step was busy, or the program stopped) is fetched together and queued at
+// one time, but the server saw it when the player pressed and released.
 uint32_t HeldMillis(const PressTime& pressed, const WindowEvent& release) {
   if (pressed.display != 0 && release.display_time_ms != 0) return release.display_time_ms - pressed.display;
   return release.time_ms - pressed.queued;
 }
 
-// Whether this release ends a key held since a press taken for the same
+// Whether this release ends an input held since a press taken for the same
 // step, the two far enough apart to have reached different steps had the
 // game kept up.
-bool ReleasesAKeyHeldThisStep(const WindowEvent& e) {
-  if (e.kind != WindowEventKind::kKeyUp || !IsKeyCode(e.key)) return false;
-  const PressTime& pressed = g_desktop.pressed_at[size_t(e.key)];
+bool ReleasesAnInputHeldThisStep(const WindowEvent& e, int input) {
+  if (!IsRelease(e)) return false;
+  const PressTime& pressed = g_desktop.pressed_at[size_t(input)];
   return pressed.queued != 0 && HeldMillis(pressed, e) >= kHeldMillis;
 }
 
-// Keeps when a key taken for the next step went down, and forgets it when
-// the key goes up. An auto-repeat of a held key keeps the first press's
-// time: the key has been held since then.
-void NoteKeyForNextStep(const WindowEvent& e) {
-  if (!IsKeyCode(e.key)) return;
-  PressTime& at = g_desktop.pressed_at[size_t(e.key)];
-  if (e.kind == WindowEventKind::kKeyUp) at = {};
-  if (e.kind != WindowEventKind::kKeyDown || at.queued != 0) return;
-  g_desktop.pressed_keys.push_back(e.key);
+// Keeps when an input taken for the next step went down, and forgets it when
+// it goes up. An auto-repeat of a held key is no press: the key has been
+// held since its first press, in this take (whose time stays) or before it
+// (and its release is then not held back).
+void NoteInputForNextStep(const WindowEvent& e, int input) {
+  if (input < 0) return;
+  PressTime& at = g_desktop.pressed_at[size_t(input)];
+  if (IsRelease(e)) {
+    at = {};
+    return;
+  }
+  if (at.queued != 0 || e.repeat) return;
+  g_desktop.pressed_inputs.push_back(input);
   at = {std::max<uint32_t>(e.time_ms, 1), e.display_time_ms};
 }
 
-// One pass over the queue, every event to whoever it belongs to; for the
-// next step, only until that step has its keys, or up to the release of a
-// key held since that step's take began (the release, and all after it, go
-// to the step after: the game sees the key held for a step at least).
-void RouteQueuedEvents(bool for_next_step) {
-  if (g_desktop.release_held && !(for_next_step && g_desktop.next_step_keys >= kStepKeyLimit)) {
-    g_desktop.release_held = false;
-    RouteDesktopEvent(g_desktop.held_release);
+bool NextStepTaken() { return g_desktop.next_step_keys >= kStepKeyLimit; }
+
+// Whether the event waits for a later step: the release of an input held
+// since that step's take began (the game then sees the input held for a
+// step at least), any later event of such an input, and the text a
+// held-back key-down types. Everything else goes on to the next step: keys
+// pressed together stay together, and an input let go is seen let go,
+// whatever is held back beside it.
+bool HoldsBack(const WindowEvent& e) {
+  if (e.kind == WindowEventKind::kText) return g_desktop.text_follows_held_back_key;
+  g_desktop.text_follows_held_back_key = false;
+  const int input = HoldableInputOf(e);
+  if (input < 0) return false;
+  if (!g_desktop.held_back_inputs.test(size_t(input)) && !ReleasesAnInputHeldThisStep(e, input)) return false;
+  g_desktop.held_back_inputs.set(size_t(input));
+  g_desktop.text_follows_held_back_key = e.kind == WindowEventKind::kKeyDown;
+  return true;
+}
+
+// One event taken out of the queue (or held back earlier) for the next step:
+// to whoever it belongs to, or into `held_back`. Either way it counts toward
+// the step's take (an event held back counts one), so what a step holds back
+// is bounded too.
+void TakeForNextStep(const WindowEvent& e, std::vector<WindowEvent>& held_back) {
+  if (HoldsBack(e)) {
+    held_back.push_back(e);
+    g_desktop.next_step_keys += std::max<int32_t>(KeysIn(e), 1);
+    return;
+  }
+  NoteInputForNextStep(e, HoldableInputOf(e));
+  g_desktop.next_step_keys += KeysIn(e);
+  RouteDesktopEvent(e);
+}
+
+// A pass of the next step's take: at its first, the events held back before
+// come first, in order, under the same rule (an input held back again stays
+// behind, and those not reached keep their place ahead of anything newer);
+// then the queue, until the step has its keys.
+void TakeQueuedEventsForNextStep() {
+  if (!g_desktop.held_back_retaken) {
+    g_desktop.held_back_retaken = true;
+    const std::vector<WindowEvent> earlier = std::exchange(g_desktop.held_back, {});
+    std::vector<WindowEvent> again;
+    size_t next = 0;
+    for (; next < earlier.size() && !NextStepTaken(); ++next) TakeForNextStep(earlier[next], again);
+    again.insert(again.end(), earlier.begin() + static_cast<std::ptrdiff_t>(next), earlier.end());
+    g_desktop.held_back = std::move(again);
   }
   WindowEvent e;
-  while (!(for_next_step && g_desktop.next_step_keys >= kStepKeyLimit) && platform::PollWindowEvent(e)) {
-    if (for_next_step) {
-      if (ReleasesAKeyHeldThisStep(e)) {
-        g_desktop.held_release = e;
-        g_desktop.release_held = true;
-        g_desktop.next_step_keys = kStepKeyLimit;
-        break;
-      }
-      NoteKeyForNextStep(e);
-      g_desktop.next_step_keys += KeysIn(e);
-    }
-    RouteDesktopEvent(e);
+  while (!NextStepTaken() && g_desktop.held_back.size() < kHeldBackLimit && platform::PollWindowEvent(e))
+    TakeForNextStep(e, g_desktop.held_back);
+}
+
+// Every event now, those held back first: messages processed in the game's
+// code, a modal window or a paused game.
+void TakeAllQueuedEvents() {
+  for (const WindowEvent& e : std::exchange(g_desktop.held_back, {})) RouteDesktopEvent(e);
+  g_desktop.held_back_inputs.reset();
+  g_desktop.text_follows_held_back_key = false;
+  WindowEvent e;
+  while (platform::PollWindowEvent(e)) RouteDesktopEvent(e);
+}
+
+// One pass over the queue, every event to whoever it belongs to; for the
+// next step, only until that step has its keys, and holding back what must
+// wait for the step after.
+void RouteQueuedEvents(bool for_next_step) {
+  if (for_next_step) {
+    TakeQueuedEventsForNextStep();
+  } else {
+    TakeAllQueuedEvents();
   }
   ui::TickModelessWindows();
   ProcessSyntheticInput();
@@ -229,6 +317,13 @@ void ConnectGameWindow(uint32_t window_id) {
 
 void DisconnectGameWindow() { g_desktop.connected = false; }
 
+void ResetDesktopEvents() {
+  // A test's pump is the test's to remove.
+  const TMessagePump test_pump = g_desktop.test_pump;
+  g_desktop = DesktopEventsState{};
+  g_desktop.test_pump = test_pump;
+}
+
 void PumpGameEvents() { RouteQueuedEvents(false); }
 
 void ProcessMessages() { ProcessMessagesFor(false); }
@@ -237,8 +332,11 @@ void WaitMicroseconds(int64_t duration) { WaitProcessing(duration, false); }
 
 void StartNextStepKeys() {
   g_desktop.next_step_keys = 0;
-  for (const int32_t key : g_desktop.pressed_keys) g_desktop.pressed_at[size_t(key)] = {};
-  g_desktop.pressed_keys.clear();
+  for (const int32_t input : g_desktop.pressed_inputs) g_desktop.pressed_at[size_t(input)] = {};
+  g_desktop.pressed_inputs.clear();
+  g_desktop.held_back_inputs.reset();
+  g_desktop.text_follows_held_back_key = false;
+  g_desktop.held_back_retaken = false;
 }
 
 void ProcessMessagesForNextStep() { ProcessMessagesFor(true); }

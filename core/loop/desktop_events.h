@@ -15,6 +15,10 @@ void ConnectGameWindow(uint32_t window_id);
 // ProcessMessages does nothing again (the game window is being freed).
 void DisconnectGameWindow();
 
+// Start-up state: no game window connected, nothing held back for a later
+// step and no step's count begun; a test message pump stays.
+void ResetDesktopEvents();
+
 // One pass over the queue: each event to the toolkit window it belongs to,
 // else, when it is the game window's (or no window's), to the game's input;
 // then the toolkit's windows advance what changes by itself and the input
@@ -33,7 +37,10 @@ void ProcessMessages();
 void WaitMicroseconds(int64_t duration);
 
 // The most keys the step loop takes out of the queue for one step, counting
-// each key-down and each character typed (a key typed counts two): about
+// each key-down and each character typed (a key typed counts two), and each
+// event it holds back for a later step (a release that came a while after
+// its press taken for the same step, so the game sees the key or button
+// held, and what follows it of that key or button): about
 // 256 keys typed a step, 7,680 a second at 30 steps a second, far above a
 // player or a key-repeat. Once a step has them, the loop takes no further
 // event of any kind until the next step, so the rest waits in the queue in

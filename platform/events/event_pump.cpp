@@ -18,9 +18,9 @@ namespace {
 
 struct EventPumpState {
   uint32_t input_window_id = 0;
-  // The display server's time told by the event translated last, for the
-  // key event that follows it (0: none).
-  uint32_t key_display_time = 0;
+  // The display server's time of a key or button, told by the window-system
+  // event translated last, for the key or button event that follows it.
+  DisplayInputTime display_time;
 };
 EventPumpState g_event_pump;
 
@@ -57,22 +57,31 @@ void TranslateWindowChange(const SDL_WindowEvent& w, WindowEvent& out) {
   }
 }
 
+// The server's time that the window-system event just before this key or
+// button event told of it; 0 when that event told of another kind (or of
+// nothing: SDL made this event itself, as the keys it lets go when the
+// window loses the keyboard). Taken once, by the first key or button event.
+uint32_t TakeDisplayTime(WindowEventKind kind, uint8_t sdl_button) {
+  const DisplayInputTime told = std::exchange(g_event_pump.display_time, DisplayInputTime{});
+  const bool button = kind == WindowEventKind::kMouseDown || kind == WindowEventKind::kMouseUp;
+  return told.kind == kind && (!button || told.sdl_button == sdl_button) ? told.time_ms : 0;
+}
+
 }  // namespace
 
 int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
   out = WindowEvent{};
   out.time_ms = e.common.timestamp;
-  // The server's time of a key goes to the event right behind it only.
-  const uint32_t key_display_time = std::exchange(g_event_pump.key_display_time, 0);
   int32_t pressed = 0;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       out.kind = e.type == SDL_KEYDOWN ? WindowEventKind::kKeyDown : WindowEventKind::kKeyUp;
-      out.display_time_ms = key_display_time;
+      out.display_time_ms = TakeDisplayTime(out.kind, 0);
       out.window_id = e.key.windowID;
       out.key = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
       out.mods = ModsOf(e.key.keysym.mod);
+      out.repeat = e.key.repeat != 0;
       if (e.type == SDL_KEYDOWN) pressed = out.key;
       break;
     case SDL_TEXTINPUT:
@@ -89,6 +98,7 @@ int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
       out.y = e.button.y;
       out.button = MouseButtonFromSdl(e.button.button);
       out.clicks = e.button.clicks;
+      out.display_time_ms = TakeDisplayTime(out.kind, e.button.button);
       if (e.type == SDL_MOUSEBUTTONDOWN) pressed = ButtonKeyOf(e.button.button);
       break;
     case SDL_MOUSEMOTION:
@@ -110,7 +120,7 @@ int32_t TranslateSdlEvent(const SDL_Event& e, WindowEvent& out) {
     case SDL_QUIT: out.kind = WindowEventKind::kQuit; break;
     case SDL_SYSWMEVENT:
       NoteDestroyNotice(e);
-      g_event_pump.key_display_time = DisplayKeyTimeOf(e);
+      g_event_pump.display_time = DisplayInputTimeOf(e);
       out.kind = WindowEventKind::kOther;
       break;
     case SDL_JOYDEVICEADDED:

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "platform/events/window_event.h"
+
 union SDL_Event;
 
 namespace platform {
-
-struct WindowEvent;
 
 // Fills event from the SDL event (every field the kind uses, the rest
 // cleared): keys through VirtualKeyFromSdl, text through Utf8ToCp1252,
@@ -26,12 +26,19 @@ int32_t TranslateSdlEvent(const SDL_Event& sdl, WindowEvent& event);
 // (platform/desktop/destroy_watch.h); any other is ignored.
 void NoteDestroyNotice(const SDL_Event& sdl);
 
-// The display server's time of the key pressed or released that a
-// window-system event carries (on X11, the X server's milliseconds of a
-// KeyPress or KeyRelease); 0 for any other event. The server's events come
-// with window-system events on (every window of the program turns them on),
-// each one just before the events the program's queue makes of it, so the
-// key event that follows one with a time is the key it tells of.
-uint32_t DisplayKeyTimeOf(const SDL_Event& sdl);
+// What a window-system event tells of a key or a mouse button pressed or
+// released (on X11, one of the X server's KeyPress, KeyRelease, ButtonPress
+// or ButtonRelease): which kind of event the program's queue makes of it,
+// SDL's number of the button, and the server's own milliseconds of it. Kind
+// kNone for any other event, the wheel's buttons included. The server's
+// events come with window-system events on (every window of the program
+// turns them on), each one just before the events the program's queue makes
+// of it, so the next key or button event of that kind is the one it tells of.
+struct DisplayInputTime {
+  WindowEventKind kind = WindowEventKind::kNone;
+  uint8_t sdl_button = 0;
+  uint32_t time_ms = 0;
+};
+DisplayInputTime DisplayInputTimeOf(const SDL_Event& sdl);
 
 }  // namespace platform

@@ -12,7 +12,7 @@ namespace platform {
 
 enum class WindowEventKind : uint8_t {
   kNone,
-  kKeyDown,      // key (0 when the key has no code), mods
+  kKeyDown,      // key (0 when the key has no code), mods, repeat
   kKeyUp,        // key, mods
   kText,         // text, mods as they were when it was typed
   kMouseDown,    // x, y, button, clicks
@@ -40,6 +40,8 @@ struct WindowEvent {
   uint32_t window_id = 0;
   int32_t key = 0;
   uint16_t mods = 0;
+  // A key-down the keyboard's auto-repeat sent for a key held down.
+  bool repeat = false;
   std::string text;
   int32_t x = 0, y = 0;
   int32_t button = 0;
@@ -51,11 +53,12 @@ struct WindowEvent {
   // connection to the display server, while nobody took any) share the time
   // they were fetched at.
   uint32_t time_ms = 0;
-  // For a key pressed or released: when the display server saw it, in the
-  // server's own milliseconds (on X11, the X server's time of the key), so
-  // keys that waited in the connection keep the times they were pressed and
-  // released at; 0 when the server does not say (no X11, window-system
-  // events off). Only times of this kind are compared with each other.
+  // For a key or a mouse button pressed or released: when the display
+  // server saw it, in the server's own milliseconds (on X11, the X server's
+  // time of the key or button), so input that waited in the connection keeps
+  // the times it was pressed and released at; 0 when the server does not say
+  // (no X11, window-system events off). Only times of this kind are compared
+  // with each other.
   uint32_t display_time_ms = 0;
 };
 

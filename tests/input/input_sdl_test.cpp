@@ -52,9 +52,10 @@ class SdlInputTest : public ::testing::Test {
     ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1);
   }
   static void PushKey(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
-                      Uint16 mod = KMOD_NONE, Uint32 window = 0, Uint32 time_ms = 1000) {
+                      Uint16 mod = KMOD_NONE, Uint32 window = 0, Uint32 time_ms = 1000, bool repeat = false) {
     SDL_Event e{};
     e.type = type;
+    e.key.repeat = repeat ? 1 : 0;
     e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = sym;
     e.key.keysym.scancode = scancode;
@@ -62,22 +63,30 @@ class SdlInputTest : public ::testing::Test {
     e.key.windowID = window;
     Queue(e, time_ms);
   }
+  // The window-system event the X server's key or button comes in, ahead of
+  // the key or button event SDL makes of it: a press or a release of a key
+  // (button 0) or of an X button.
+  static void QueueServerTime(bool press, Uint32 server_ms, unsigned button = 0) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  // The window-system event the X server's key comes in, ahead of its key.
-  static void QueueServerKeyTime(Uint32 type, Uint32 server_ms) {
     SDL_SysWMmsg msg{};
     SDL_VERSION(&msg.version);
     msg.subsystem = SDL_SYSWM_X11;
-    msg.msg.x11.event.xkey.type = type == SDL_KEYDOWN ? KeyPress : KeyRelease;
-    msg.msg.x11.event.xkey.time = server_ms;
+    if (button == 0) {
+      msg.msg.x11.event.xkey.type = press ? KeyPress : KeyRelease;
+      msg.msg.x11.event.xkey.time = server_ms;
+    } else {
+      msg.msg.x11.event.xbutton.type = press ? ButtonPress : ButtonRelease;
+      msg.msg.x11.event.xbutton.time = server_ms;
+      msg.msg.x11.event.xbutton.button = button;
+    }
     SDL_Event e{};
     e.type = SDL_SYSWMEVENT;
     e.syswm.msg = &msg;
     Queue(e, 0);
-  }
 #else
-  static void QueueServerKeyTime(Uint32, Uint32) {}
+    (void)press, (void)server_ms, (void)button;
 #endif
+  }
   static void PushText(const std::string& utf8) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
@@ -89,6 +98,13 @@ class SdlInputTest : public ::testing::Test {
     e.type = type;
     e.button.button = button;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void QueueButton(Uint32 type, Uint8 button, Uint32 time_ms) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    Queue(e, time_ms);
   }
   static void PushWheel(Sint32 y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
     SDL_Event e{};
@@ -552,75 +568,105 @@ TEST_F(SdlInputTest, EachCharacterOfATextEventCountsTowardTheStepsKeys) {
   EXPECT_EQ(received.size(), all);
 }
 
-// A key pressed and released while the game could not take them (a stall,
-// or a backlog of keys that piled up in one) reaches the step loop with its
-// release right behind: a release that came a while after the press goes to
-// the step after, so the game sees the key held; a tap (the two together)
-// stays one step's press and release, as does a burst of typed keys.
-TEST_F(SdlInputTest, AKeyHeldThroughAStallIsHeldForAStep) {
-  struct Case {
-    const char* what;
-    Uint32 released_after_ms;
-    bool held_in_first_step;
-  } const cases[] = {
-      {"held two seconds", 2000, true},
-      {"held a step's time", 40, true},
-      {"tapped", 5, false},
-  };
-  ConnectGameWindow(0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    g_input = InputState();
-    PushKey(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, 0, 5000);
-    PushKey(SDL_KEYUP, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, 0, 5000 + c.released_after_ms);
-    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);  // behind the release, in its step
-    StartNextStepKeys();
-    ProcessMessagesForNextStep();
-    EXPECT_TRUE(IsKeyPressed(32));
-    EXPECT_EQ(IsKeyDown(32), c.held_in_first_step);
-    EXPECT_EQ(IsKeyReleased(32), !c.held_in_first_step);
-    EXPECT_EQ(IsMouseButtonPressed(1), !c.held_in_first_step) << "nothing overtakes the release";
-    ResetStepInput();
-    StartNextStepKeys();
-    ProcessMessagesForNextStep();
-    EXPECT_FALSE(IsKeyDown(32));
-    EXPECT_EQ(IsKeyReleased(32), c.held_in_first_step);
-    EXPECT_EQ(IsMouseButtonPressed(1), c.held_in_first_step);
-    ResetStepInput();
-  }
-  DisconnectGameWindow();
-  QueryKeyDirect(32);
-}
-
 // The step loop as the game loop drives it: after a step it begins the
 // next step's count and processes messages many times while it waits for
-// that step's time. Each case queues space's press and release (with the
-// time they were queued at and, when the display server tells one, the
-// server's own time, which comes in a window-system event just before its
-// key) and says what the game saw of space in each step: keyboard_check,
-// keyboard_check_pressed and keyboard_check_released.
-TEST_F(SdlInputTest, KeysHeldAcrossStepsReachTheStepsTheyWereHeldIn) {
-  struct Key {
-    Uint32 type;
+// that step's time. Each case queues presses and releases of space, A, B and
+// the left button before some steps, with the time they were queued at and,
+// when the display server tells one, the server's own time (it comes in a
+// window-system event just before its key or button), and says what the
+// game saw of each watched input in each step: down, pressed and released,
+// as 0 or 1. A release taken for the same step as its press, 30 ms or more
+// after it (held through a stall, or through a busy step and fetched at
+// once), waits for the step after, so the game sees the input held; a tap
+// stays one step's press and release; nothing else waits with it.
+TEST_F(SdlInputTest, InputHeldAcrossStepsReachesTheStepsItWasHeldIn) {
+  enum Input { kSpace, kA, kB, kLeft };
+  struct Change {
+    Input input;
+    bool down;
     Uint32 queued_ms;
     Uint32 server_ms = 0;
+    bool repeat = false;  // an auto-repeat of a key held
   };
   struct Case {
     const char* what;
-    std::vector<std::vector<Key>> queued_before_step;
+    std::vector<Input> watched;
+    std::vector<std::vector<Change>> queued_before_step;
     std::vector<std::string> seen;
   };
-  const Uint32 kDown = SDL_KEYDOWN, kUp = SDL_KEYUP;
+  const bool kDown = true, kUp = false;
   const Case cases[] = {
-      {"held through a stall", {{{kDown, 5000}, {kUp, 7000}}, {}}, {"110", "001"}},
-      {"released in the step after its press", {{{kDown, 5000}}, {{kUp, 7000}}, {}}, {"110", "001", "000"}},
-      {"repeating while held", {{{kDown, 5000}, {kDown, 5600}, {kDown, 5630}, {kUp, 5640}}, {}}, {"110", "001"}},
-      {"tapped", {{{kDown, 5000}, {kUp, 5005}}, {}}, {"011", "000"}},
-      {"tapped twice", {{{kDown, 5000}, {kUp, 5005}, {kDown, 5040}, {kUp, 5045}}, {}}, {"011", "000"}},
+      {"held through a stall", {kSpace}, {{{kSpace, kDown, 5000}, {kSpace, kUp, 7000}}}, {"110", "001"}},
+      {"released in the step after its press",
+       {kSpace},
+       {{{kSpace, kDown, 5000}}, {{kSpace, kUp, 7000}}},
+       {"110", "001", "000"}},
+      {"repeating while held",
+       {kSpace},
+       {{{kSpace, kDown, 5000}, {kSpace, kDown, 5600, 0, true}, {kSpace, kDown, 5630, 0, true}, {kSpace, kUp, 5640}}},
+       {"110", "001"}},
+      {"held since a step before, repeating, let go",
+       {kSpace},
+       {{{kSpace, kDown, 4000}}, {{kSpace, kDown, 4700, 0, true}, {kSpace, kDown, 4733, 0, true}, {kSpace, kUp, 4750}}},
+       {"110", "001", "000"}},
+      {"tapped", {kSpace}, {{{kSpace, kDown, 5000}, {kSpace, kUp, 5005}}}, {"011", "000"}},
+      {"tapped twice",
+       {kSpace},
+       {{{kSpace, kDown, 5000}, {kSpace, kUp, 5005}, {kSpace, kDown, 5040}, {kSpace, kUp, 5045}}},
+       {"011", "000"}},
+      {"a button held through a stall", {kLeft}, {{{kLeft, kDown, 5000}, {kLeft, kUp, 5100}}}, {"110", "001"}},
+      {"a button clicked", {kLeft}, {{{kLeft, kDown, 5000}, {kLeft, kUp, 5010}}}, {"011", "000"}},
+      {"a click behind a held release",
+       {kSpace, kLeft},
+       {{{kSpace, kDown, 5000}, {kSpace, kUp, 7000}, {kLeft, kDown, 7010}}},
+       {"110 110", "001 100"}},
+      {"two keys pressed together around another's held release",
+       {kSpace, kA, kB},
+       {{{kSpace, kDown, 5000}, {kA, kDown, 5300}, {kSpace, kUp, 5310}, {kB, kDown, 5320}, {kA, kUp, 5600},
+         {kB, kUp, 5610}}},
+       {"110 110 110", "001 001 001", "000 000 000"}},
+      {"a key let go beside a held release",
+       {kSpace, kA},
+       {{{kA, kDown, 4000}}, {{kSpace, kDown, 5000}, {kSpace, kUp, 5200}, {kA, kUp, 5210}}},
+       {"000 110", "110 001", "001 000"}},
+      {"held, let go and held again",
+       {kSpace},
+       {{{kSpace, kDown, 5000}, {kSpace, kUp, 5200}, {kSpace, kDown, 5300}, {kSpace, kUp, 5500}}},
+       {"110", "111", "001"}},
 #if defined(SDL_VIDEO_DRIVER_X11)
-      {"held through a busy step, fetched at once", {{{kDown, 9000, 100}, {kUp, 9000, 1100}}, {}}, {"110", "001"}},
-      {"tapped during a busy step, fetched at once", {{{kDown, 9000, 100}, {kUp, 9000, 105}}, {}}, {"011", "000"}},
+      {"held through a busy step, fetched at once",
+       {kSpace},
+       {{{kSpace, kDown, 9000, 100}, {kSpace, kUp, 9000, 1100}}},
+       {"110", "001"}},
+      {"tapped during a busy step, fetched at once",
+       {kSpace},
+       {{{kSpace, kDown, 9000, 100}, {kSpace, kUp, 9000, 105}}},
+       {"011", "000"}},
+      {"a button held through a busy step, fetched at once",
+       {kLeft},
+       {{{kLeft, kDown, 9000, 100}, {kLeft, kUp, 9000, 200}}},
+       {"110", "001"}},
+      {"a button clicked during a busy step, fetched at once",
+       {kLeft},
+       {{{kLeft, kDown, 9000, 100}, {kLeft, kUp, 9000, 110}}},
+       {"011", "000"}},
 #endif
+  };
+  struct Key {
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    int32_t code;
+  };
+  const Key keys[] = {{SDLK_SPACE, SDL_SCANCODE_SPACE, 32}, {SDLK_a, SDL_SCANCODE_A, 'A'}, {SDLK_b, SDL_SCANCODE_B, 'B'}};
+  auto seen_of = [&](Input input) {
+    const bool left = input == kLeft;
+    const int32_t code = left ? 0 : keys[input].code;
+    const bool flags[] = {left ? IsMouseButtonDown(1) : IsKeyDown(code),
+                          left ? IsMouseButtonPressed(1) : IsKeyPressed(code),
+                          left ? IsMouseButtonReleased(1) : IsKeyReleased(code)};
+    std::string seen;
+    for (bool f : flags) seen += f ? '1' : '0';
+    return seen;
   };
   constexpr int kPassesAStep = 5;
   ConnectGameWindow(0);
@@ -630,23 +676,93 @@ TEST_F(SdlInputTest, KeysHeldAcrossStepsReachTheStepsTheyWereHeldIn) {
     std::vector<std::string> seen;
     for (size_t step = 0; step < c.seen.size(); ++step) {
       if (step < c.queued_before_step.size()) {
-        for (const Key& k : c.queued_before_step[step]) {
-          if (k.server_ms != 0) QueueServerKeyTime(k.type, k.server_ms);
-          PushKey(k.type, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, 0, k.queued_ms);
+        for (const Change& k : c.queued_before_step[step]) {
+          const bool left = k.input == kLeft;
+          if (k.server_ms != 0) QueueServerTime(k.down, k.server_ms, left ? 1 : 0);
+          if (left) {
+            QueueButton(k.down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, k.queued_ms);
+          } else {
+            const Key& key = keys[k.input];
+            PushKey(k.down ? SDL_KEYDOWN : SDL_KEYUP, key.sym, key.scancode, KMOD_NONE, 0, k.queued_ms, k.repeat);
+          }
         }
       }
       StartNextStepKeys();
       for (int pass = 0; pass < kPassesAStep; ++pass) ProcessMessagesForNextStep();
-      seen.push_back(std::string(IsKeyDown(32) ? "1" : "0") + (IsKeyPressed(32) ? "1" : "0") +
-                     (IsKeyReleased(32) ? "1" : "0"));
+      std::string step_seen;
+      for (Input input : c.watched) step_seen += (step_seen.empty() ? "" : " ") + seen_of(input);
+      seen.push_back(step_seen);
       ResetStepInput();
     }
     EXPECT_EQ(seen, c.seen);
     EXPECT_FALSE(platform::WindowEventsPending());
   }
   DisconnectGameWindow();
-  QueryKeyDirect(32);
+  // The keys' counts for the direct query start anew for the tests after.
+  for (int32_t key : {32, int32_t('A'), int32_t('B'), int32_t(platform::vk::kLButton)}) QueryKeyDirect(key);
 }
+
+// A key held, let go and pressed again while the game could not take them:
+// its second press waits a step behind the release held back, and the
+// character that press typed waits with it, so the game reads it in the
+// step that sees the key pressed.
+TEST_F(SdlInputTest, TheTextOfAKeyPressWaitsWithIt) {
+  ConnectGameWindow(0);
+  PushKey(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, KMOD_NONE, 0, 5000);
+  PushText("x");
+  PushKey(SDL_KEYUP, SDLK_x, SDL_SCANCODE_X, KMOD_NONE, 0, 5200);
+  PushKey(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, KMOD_NONE, 0, 5300);
+  PushText("X");
+  PushKey(SDL_KEYDOWN, SDLK_y, SDL_SCANCODE_Y, KMOD_NONE, 0, 5310);
+  PushText("y");
+  std::vector<std::string> typed;
+  for (int step = 0; step < 3; ++step) {
+    StartNextStepKeys();
+    ProcessMessagesForNextStep();
+    typed.push_back(GetKeyboardString() + (IsKeyPressed('X') ? "+" : ""));
+    SetKeyboardString("");
+    ResetStepInput();
+  }
+  DisconnectGameWindow();
+  EXPECT_EQ(typed, (std::vector<std::string>{"xy+", "X+", ""}));
+  for (int32_t key : {int32_t('X'), int32_t('Y')}) QueryKeyDirect(key);
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The X server's time of a key or button goes to the key or button event SDL
+// made of it, past what SDL queues between the two (a pointer move), and to
+// no event of another kind: not a wheel's turn, nor a key or button SDL made
+// itself.
+TEST_F(SdlInputTest, ServerTimesGoToTheKeyOrButtonTheyTellOf) {
+  QueueServerTime(true, 100, 1);
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  Queue(move, 9000);
+  QueueButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 9000);
+  QueueServerTime(true, 200, 4);  // the wheel turned up
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 1;
+  Queue(wheel, 9000);
+  QueueButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 9000);
+  QueueServerTime(true, 300, 3);  // the right button, not the left
+  QueueButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 9000);
+  QueueServerTime(false, 400);
+  PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, 0, 9000);
+  QueueServerTime(true, 500);
+  PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, 0, 9000);
+  PushKey(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, 0, 9000);
+  std::vector<uint32_t> times;
+  platform::WindowEvent e;
+  while (platform::PollWindowEvent(e)) {
+    using K = platform::WindowEventKind;
+    if (e.kind == K::kKeyDown || e.kind == K::kKeyUp || e.kind == K::kMouseDown || e.kind == K::kMouseUp)
+      times.push_back(e.display_time_ms);
+  }
+  EXPECT_EQ(times, (std::vector<uint32_t>{100, 0, 0, 0, 500, 0}));
+  for (int32_t key : {int32_t('A'), int32_t(platform::vk::kLButton)}) QueryKeyDirect(key);
+}
+#endif
 
 TEST_F(SdlInputTest, OneCloseClickAsksOnce) {
   PushClose();
