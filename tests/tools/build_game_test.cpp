@@ -232,11 +232,14 @@ TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_FALSE(Exists("game.exe"));
   EXPECT_EQ(r.err,
-            "build_game: " + PathOf("game/s.gml") + ":5:5: script scr_bad: Unexpected symbol in expression.\n"
-            "build_game: object obj, Create Event, action 1: line 2, column 5: Unknown function or script: nosuchfn\n"
-            "build_game: object obj, Create Event, action 2, argument 1: line 1, column 3: Unexpected symbol in "
-            "expression.\n"
-            "build_game: room rm, creation code: line 2, column 5: Unexpected symbol in expression.\n");
+            "build_game: " + PathOf("game/s.gml") +
+                ":5:5: script scr_bad: Unexpected symbol in expression. (the symbol \";\")\n"
+                "build_game: object obj, Create Event, action 1: line 2, column 5: Unknown function or script: "
+                "nosuchfn\n"
+                "build_game: object obj, Create Event, action 2, argument 1: line 1, column 3: Unexpected symbol in "
+                "expression. (the end of the code)\n"
+                "build_game: room rm, creation code: line 2, column 5: Unexpected symbol in expression. (the symbol "
+                "\";\")\n");
 }
 
 // Columns count the characters of the line, never its line end: a name at

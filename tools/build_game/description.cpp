@@ -43,6 +43,11 @@ int32_t CNameTable::Find(const std::string& kind, const std::string& name) const
   return n == k->second.end() ? -1 : n->second;
 }
 
+int32_t CNameTable::Count(const std::string& kind) const {
+  auto k = names_.find(kind);
+  return k == names_.end() ? 0 : int32_t(k->second.size());
+}
+
 std::string NumberSourceText(const CDescriptionSource& source, const std::string& path, const RJson& number) {
   if (number.is_number_unsigned()) return ExactNumberText(double(number.get<uint64_t>()));
   if (number.is_number_integer()) return ExactNumberText(double(number.get<int64_t>()));

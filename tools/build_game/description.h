@@ -46,6 +46,8 @@ class CNameTable {
   void Add(const std::string& kind, const std::string& name, int32_t index) { names_[kind][name] = index; }
   // -1 when the kind has no such name.
   int32_t Find(const std::string& kind, const std::string& name) const;
+  // How many names the kind has.
+  int32_t Count(const std::string& kind) const;
   // The resource kind that already has the name (resource names are the
   // language's constants, so two resources may not share one); empty when
   // none. Triggers and extension functions have names of their own.

@@ -39,12 +39,38 @@ void CollectNames(RReadContext& c, const RJson& root) {
   }
 }
 
+const char* Article(const std::string& word) {
+  return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ";
+}
+
+// The JSON reader's message in an author's words: its place ("line 3,
+// column 5"), what is wrong and what it was reading, without the library's
+// exception tag or its escaped echo of the bytes it last read.
+std::string JsonProblem(const std::string& what) {
+  std::string text = what;
+  if (!text.empty() && text[0] == '[') text.erase(0, text.find("] ") == std::string::npos ? 0 : text.find("] ") + 2);
+  if (text.rfind("parse error at ", 0) == 0) text.erase(0, 15);
+  const size_t last_read = text.find("; last read: '");
+  if (last_read != std::string::npos) {
+    const size_t end = text.find("'", last_read + 14);
+    text.erase(last_read, end == std::string::npos ? std::string::npos : end + 1 - last_read);
+  }
+  static const std::string kSyntax = "syntax error while parsing ";
+  const size_t syntax = text.find(kSyntax);
+  const size_t dash = syntax == std::string::npos ? syntax : text.find(" - ", syntax);
+  if (dash != std::string::npos) {
+    const std::string reading = text.substr(syntax + kSyntax.size(), dash - syntax - kSyntax.size());
+    text = text.substr(0, syntax) + text.substr(dash + 3) + " (reading " + Article(reading) + reading + ")";
+  }
+  return text;
+}
+
 RJson ParseDescription(const CDescriptionSource& source) {
   const std::vector<uint8_t> bytes = source.ReadFile("", kDescriptionFileName);
   try {
     return RJson::parse(bytes.begin(), bytes.end());
   } catch (const RJson::parse_error& e) {
-    source.Fail("", std::string("not valid JSON: ") + e.what());
+    source.Fail("", "not valid JSON: " + JsonProblem(e.what()));
   }
 }
 
