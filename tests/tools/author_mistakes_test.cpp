@@ -148,5 +148,26 @@ TEST_F(AuthorMistakes, TheHighscoreEntryWritesItsLineAndKeepsTheDefaultName) {
                    "game: player/700 player player <nobody>\n");
 }
 
+// JSON that does not read is placed at the line and column of the byte the
+// reader stopped at, in words: no library tag, no escaped echo of the bytes.
+TEST_F(AuthorMistakes, JsonThatDoesNotReadIsPlacedInWords) {
+  const struct {
+    const char* json;
+    const char* problem;
+  } cases[] = {
+      {"{\n \"objects\": {\n  \"o\": {}\n },\n}\n", "line 5, column 1: unexpected '}'; expected string literal (reading an object key)"},
+      {"{\n \"rooms\": {\"rm\": {\"caption\": \"a\nb\"}}}\n",
+       "line 2, column 32: invalid string: control character U+000A (LF) must be escaped to \\u000A or \\n (reading a "
+       "value)"},
+      {"{\"a\" 1}", "line 1, column 6: unexpected number literal; expected ':' (reading an object separator)"},
+  };
+  for (const auto& c : cases) {
+    Write("game/game.json", c.json);
+    const platform::RChildResult r = Build();
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "build_game: " + PathOf("game/game.json") + ": not valid JSON: " + c.problem + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace toolstest

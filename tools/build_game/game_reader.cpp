@@ -1,5 +1,6 @@
 #include "tools/build_game/game_reader.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,26 +44,44 @@ const char* Article(const std::string& word) {
   return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ";
 }
 
-// The JSON reader's message in an author's words: its place ("line 3,
-// column 5"), what is wrong and what it was reading, without the library's
-// exception tag or its escaped echo of the bytes it last read.
-std::string JsonProblem(const std::string& what) {
+// The line and column (both from 1) of the byte at the 1-based position in
+// the file, a line feed counted as its line's last character.
+std::string FilePlace(const std::vector<uint8_t>& bytes, size_t position) {
+  const size_t end = std::min(std::max<size_t>(position, 1), bytes.size() + 1) - 1;
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < end; ++i) {
+    if (bytes[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The JSON reader's message in an author's words: the place of the byte it
+// stopped at, what is wrong and what it was reading, without the library's
+// exception tag, its own count of the place or its escaped echo of the bytes
+// it last read.
+std::string JsonProblem(const std::string& what, const std::vector<uint8_t>& bytes, size_t position) {
   std::string text = what;
-  if (!text.empty() && text[0] == '[') text.erase(0, text.find("] ") == std::string::npos ? 0 : text.find("] ") + 2);
-  if (text.rfind("parse error at ", 0) == 0) text.erase(0, 15);
+  const size_t place_end = text.find(": ", text.find("column "));
+  if (text.find("column ") != std::string::npos && place_end != std::string::npos) text.erase(0, place_end + 2);
   const size_t last_read = text.find("; last read: '");
   if (last_read != std::string::npos) {
     const size_t end = text.find("'", last_read + 14);
     text.erase(last_read, end == std::string::npos ? std::string::npos : end + 1 - last_read);
   }
   static const std::string kSyntax = "syntax error while parsing ";
-  const size_t syntax = text.find(kSyntax);
-  const size_t dash = syntax == std::string::npos ? syntax : text.find(" - ", syntax);
-  if (dash != std::string::npos) {
-    const std::string reading = text.substr(syntax + kSyntax.size(), dash - syntax - kSyntax.size());
-    text = text.substr(0, syntax) + text.substr(dash + 3) + " (reading " + Article(reading) + reading + ")";
+  if (text.rfind(kSyntax, 0) == 0) {
+    const size_t dash = text.find(" - ");
+    if (dash != std::string::npos) {
+      const std::string reading = text.substr(kSyntax.size(), dash - kSyntax.size());
+      text = text.substr(dash + 3) + " (reading " + Article(reading) + reading + ")";
+    }
   }
-  return text;
+  return FilePlace(bytes, position) + ": " + text;
 }
 
 RJson ParseDescription(const CDescriptionSource& source) {
@@ -70,7 +89,7 @@ RJson ParseDescription(const CDescriptionSource& source) {
   try {
     return RJson::parse(bytes.begin(), bytes.end());
   } catch (const RJson::parse_error& e) {
-    source.Fail("", "not valid JSON: " + JsonProblem(e.what()));
+    source.Fail("", "not valid JSON: " + JsonProblem(e.what(), bytes, e.byte));
   }
 }
 
