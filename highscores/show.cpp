@@ -46,13 +46,12 @@ RHighscoreWindowLook WindowLook(const RHighscoreLook& look) {
 
 // The entry's line for a run nobody can type in: the window's caption, the
 // place and the name taken, in brackets as an input box gives its answer.
-void WriteEntryLine(int32_t place, int32_t score) {
+void WriteEntryLine(int32_t place, int32_t score, const std::string& name) {
   const std::string caption = HighscoreLook().caption;
   if (place < 1)
     return platform::WriteMessageToStandardError("", caption + ": " + std::to_string(score) + " reaches no place");
-  platform::WriteMessageToStandardError("", caption + ": place " + std::to_string(place) + " with " +
-                                                std::to_string(score) + ", your name [" + kHighscoreDefaultName +
-                                                "]");
+  platform::WriteMessageToStandardError(
+      "", caption + ": place " + std::to_string(place) + " with " + std::to_string(score) + ", your name [" + name + "]");
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ void WriteEntryLine(int32_t place, int32_t score) {
 void ShowHighscore(int32_t score) {
   const int32_t place = AddHighscore("", score);
   if (platform::MessagesOnStandardError() || !ui::DialogWindowsAvailable()) {
-    WriteEntryLine(place, score);
+    WriteEntryLine(place, score, kHighscoreDefaultName);
     if (place >= 1) WriteHighscoreEntry(place, kHighscoreDefaultName, HighscoreValue(place));
     return;
   }
@@ -70,5 +69,7 @@ void ShowHighscore(int32_t score) {
     rows[rank - 1] = {std::move(entry.name), entry.score};
   }
   const std::string name = ShowHighscoreWindow(WindowLook(HighscoreLook()), rows, place);
+  // A window nobody sat in front of (the offscreen driver) says what it took.
+  if (ui::UnattendedDisplay()) WriteEntryLine(place, score, name);
   if (place >= 1) WriteHighscoreEntry(place, name, HighscoreValue(place));
 }

@@ -70,7 +70,8 @@ bool AddCurrentHighscore(int32_t score,
 // stores the typed name at the new row. When no window can be shown, or the
 // messages are asked for on standard error, it writes one line there instead
 // (the caption, the place and the default name in brackets, as an input box
-// does) and stores the default name.
+// does) and stores the default name; a window on a display without a user
+// writes the line too, with the name typed.
 void ShowHighscore(int32_t score);
 
 // The scrambled form of an entry for a game id: the score's four bytes

@@ -146,6 +146,16 @@ TEST_F(AuthorMistakes, TheHighscoreEntryWritesItsLineAndKeepsTheDefaultName) {
                    "game: Top Ten Players: place 1 with 700, your name [player]\n"
                    "game: Top Ten Players: 0 reaches no place\n"
                    "game: player/700 player player <nobody>\n");
+
+  // On the offscreen driver the window shows and closes by itself, nothing
+  // typed; its line says so.
+  const platform::RChildResult shown = Run({PathOf("game.exe")}, {"VANTREL_MAX_STEPS=20", "VANTREL_MESSAGES="}, 60000);
+  EXPECT_EQ(shown.exit_status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "game: Top Ten Players: place 1 with 500, your name []\n"
+                       "game: Top Ten Players: place 1 with 600, your name []\n"
+                       "game: Top Ten Players: place 1 with 700, your name []\n"
+                       "game: Top Ten Players: 0 reaches no place\n"
+                       "game: /700   <nobody>\n");
 }
 
 // JSON that does not read is placed at the line and column of the byte the
