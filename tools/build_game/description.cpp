@@ -56,6 +56,10 @@ std::string NumberSourceText(const CDescriptionSource& source, const std::string
   return ExactNumberText(value);
 }
 
+const char* Article(const std::string& word) {
+  return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ";
+}
+
 std::string JsonTypeName(const RJson& value) {
   switch (value.type()) {
     case RJson::value_t::null: return "null";

@@ -105,6 +105,8 @@ std::string NumberSourceText(const CDescriptionSource& source, const std::string
 // A colour written "#RRGGBB" as the game stores it (0x00BBGGRR); false for
 // any other text.
 bool ColorFromHashText(const std::string& text, int32_t& out);
+// The indefinite article of a word for messages: "an " or "a ".
+const char* Article(const std::string& word);
 // The name of a JSON value's type for messages ("a string", "an array", ...).
 std::string JsonTypeName(const RJson& value);
 // Reads a resource reference held in a JSON value (see CFields::Resource).

@@ -40,10 +40,6 @@ void CollectNames(RReadContext& c, const RJson& root) {
   }
 }
 
-const char* Article(const std::string& word) {
-  return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ";
-}
-
 // The line and column (both from 1) of the byte at the 1-based position in
 // the file, a line feed counted as its line's last character.
 std::string FilePlace(const std::vector<uint8_t>& bytes, size_t position) {

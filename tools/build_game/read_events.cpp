@@ -22,10 +22,6 @@ const std::vector<std::string> kEventTypes = {"create",   "destroy", "alarm", "s
                                               "mouse",    "other",   "draw",  "keypress", "keyrelease", "trigger"};
 const std::vector<std::string> kBlocks = {"begin", "end", "else", "exit"};
 
-const char* Article(const std::string& word) {
-  return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ";
-}
-
 // A number written in decimal digits, a minus sign allowed (its range is
 // checked apart, so that the message says what is wrong with it).
 bool ParseNumber(const std::string& text, int32_t& out) {
