@@ -1,5 +1,6 @@
 #include "tools/common/compile_error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -112,11 +113,13 @@ bool ErrorIsAtTheEnd(const std::string& source, bool expression, const RCompileE
 
 std::string MessageWithItsSubject(const std::string& source, bool expression, const RCompileErrorPlace& place) {
   static const std::string kCount = "Wrong number of arguments to function or script.";
-  static const std::string kSymbol = "Unexpected symbol in expression.";
-  if (place.message == kSymbol) {
-    if (ErrorIsAtTheEnd(source, expression, place)) return place.message + " (the end of the code)";
+  static const std::string kSymbol = "Unexpected symbol in expression.", kCharacter = "Unexpected symbol.";
+  if (place.message == kSymbol && ErrorIsAtTheEnd(source, expression, place))
+    return place.message + " (the end of the code)";
+  if (place.message == kSymbol || place.message == kCharacter) {
     const std::string symbol = SymbolAt(LineOf(source, place.line), place.column);
-    return symbol.empty() ? place.message : place.message + " (the symbol \"" + symbol + "\")";
+    const bool printable = std::all_of(symbol.begin(), symbol.end(), [](char c) { return c > ' ' && c < 127; });
+    return symbol.empty() || !printable ? place.message : place.message + " (the symbol \"" + symbol + "\")";
   }
   if (place.message != kCount) return place.message;
   const std::string name = CallNameAt(LineOf(source, place.line), place.column);
