@@ -46,6 +46,8 @@ TEST_F(RunCode, PrintsOneLineOfEachKind) {
       {"x = 1 + ) * 2;", R"x(compile-error "line 1, column 9: Unexpected symbol in expression. (the symbol \")\")")x"},
       {"x = 1;\ny = 2 #;", R"x(compile-error "line 2, column 7: Unexpected symbol. (the symbol \"#\")")x"},
       {"x = 1 +", R"x(compile-error "line 1, column 7: Unexpected symbol in expression. (the end of the code)")x"},
+      {"x = 1 +\n", R"x(compile-error "line 2, column 1: Unexpected symbol in expression. (the end of the code)")x"},
+      {"x = 1 +\r\n", R"x(compile-error "line 2, column 1: Unexpected symbol in expression. (the end of the code)")x"},
       {"a = 1;\nreturn string_copy();",
        R"x(compile-error "line 2, column 20: Wrong number of arguments to function or script. (string_copy)")x"},
       // Every other control byte, the zero byte too, is written as \xNN.

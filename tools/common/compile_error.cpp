@@ -96,14 +96,16 @@ std::string CallNameAt(const std::string& line, int32_t column) {
 
 // Whether the compile error of source lies at the end of the code: the error
 // text places an error at the end on the code's last character, so the same
-// code with a space more reports it a column further on.
+// code with two spaces more reports it further on (at least a column, even
+// when the last character is a line end).
 bool ErrorIsAtTheEnd(const std::string& source, bool expression, const RCompileErrorPlace& place) {
   const std::string pending = g_errors.code_error_text;
   const bool latched = g_errors.code_error_latched;
   g_errors.code_error_latched = false;
-  CCode longer(source + " ", expression);
+  const std::string longer_source = source + "  ";
+  CCode longer(longer_source, expression);
   const bool compiled = longer.Compile();
-  const RCompileErrorPlace moved = ParseCodeErrorText(g_errors.code_error_text, expression, source + " ");
+  const RCompileErrorPlace moved = ParseCodeErrorText(g_errors.code_error_text, expression, longer_source);
   g_errors.code_error_text = pending;
   g_errors.code_error_latched = latched;
   return !compiled && (moved.line != place.line || moved.column != place.column);
