@@ -308,6 +308,10 @@ bool EventNumberByName(int32_t type, const std::string& name, int32_t& number) {
 // What an event of the type takes as its number, for a message.
 std::string AcceptedNumbers(int32_t type) {
   if (IsKeyEvent(type)) return "a key event takes a key code, a key constant such as vk_left, or one letter or digit";
+  if (type == kEventTypeMouse)  // too many names for one line: some, and where the rest are
+    return "the mouse event's names are the language's mouse event constants without their ev_, such as "
+           "left_button, left_press, mouse_enter, global_left_press, joystick1_left, mouse_wheel_up (the README's "
+           "game.json reference gives their numbers)";
   if (const std::vector<std::string>* names = EventNames(type)) {
     std::string list;
     for (const std::string& n : *names) list += (list.empty() ? "" : ", ") + n;
