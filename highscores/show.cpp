@@ -6,6 +6,8 @@
 #include "core/resources/background_table.h"
 #include "highscores/table.h"
 #include "graphics/bitmap.h"
+#include "platform/desktop/message_box.h"
+#include "ui/modal.h"
 #include "ui/widget.h"
 #include "windows/highscore_window.h"
 
@@ -42,15 +44,32 @@ RHighscoreWindowLook WindowLook(const RHighscoreLook& look) {
   return out;
 }
 
+// The entry's line for a run nobody can type in: the window's caption, the
+// place and the name taken, in brackets as an input box gives its answer.
+void WriteEntryLine(int32_t place, int32_t score, const std::string& name) {
+  const std::string caption = HighscoreLook().caption;
+  if (place < 1)
+    return platform::WriteMessageToStandardError("", caption + ": " + std::to_string(score) + " reaches no place");
+  platform::WriteMessageToStandardError(
+      "", caption + ": place " + std::to_string(place) + " with " + std::to_string(score) + ", your name [" + name + "]");
+}
+
 }  // namespace
 
 void ShowHighscore(int32_t score) {
   const int32_t place = AddHighscore("", score);
+  if (platform::MessagesOnStandardError() || !ui::DialogWindowsAvailable()) {
+    WriteEntryLine(place, score, kHighscoreDefaultName);
+    if (place >= 1) WriteHighscoreEntry(place, kHighscoreDefaultName, HighscoreValue(place));
+    return;
+  }
   std::array<RHighscoreRow, kHighscoreRows> rows;
   for (int32_t rank = 1; rank <= kHighscoreRanks; ++rank) {
     RHighscoreEntry entry = ReadHighscoreEntry(rank);
     rows[rank - 1] = {std::move(entry.name), entry.score};
   }
   const std::string name = ShowHighscoreWindow(WindowLook(HighscoreLook()), rows, place);
+  // A window nobody sat in front of (the offscreen driver) says what it took.
+  if (ui::UnattendedDisplay()) WriteEntryLine(place, score, name);
   if (place >= 1) WriteHighscoreEntry(place, name, HighscoreValue(place));
 }

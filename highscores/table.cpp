@@ -144,6 +144,6 @@ void ClearHighscores() {
 bool AddCurrentHighscore(int32_t score,
                          const std::function<std::string(const std::string& prompt, const std::string& name)>& ask) {
   if (score <= HighscoreValue(kHighscoreRanks)) return false;
-  AddHighscore(ask("You reached a place in the highscore table.\rPlease provide your name.", "player"), score);
+  AddHighscore(ask("You reached a place in the highscore table.\rPlease provide your name.", kHighscoreDefaultName), score);
   return true;
 }

@@ -58,13 +58,20 @@ void WriteHighscoreEntry(int32_t rank, const std::string& name, int32_t score);
 int32_t AddHighscore(const std::string& name, int32_t score);
 // Stores the nobody text with score 0 at every rank.
 void ClearHighscores();
+// The name a new entry takes when the player gives none of their own.
+inline constexpr const char* kHighscoreDefaultName = "player";
+
 // When the score beats the one stored at rank 10, asks for the player's name
-// (the prompt and the default "player") and adds the entry; true when asked.
+// (the prompt and the default name) and adds the entry; true when asked.
 bool AddCurrentHighscore(int32_t score,
                          const std::function<std::string(const std::string& prompt, const std::string& name)>& ask);
 // Enters the score into the table with an empty name when it qualifies,
 // shows the window (the new row taking the name the player types) and then
-// stores the typed name at the new row.
+// stores the typed name at the new row. When no window can be shown, or the
+// messages are asked for on standard error, it writes one line there instead
+// (the caption, the place and the default name in brackets, as an input box
+// does) and stores the default name; a window on a display without a user
+// writes the line too, with the name typed.
 void ShowHighscore(int32_t score);
 
 // The scrambled form of an entry for a game id: the score's four bytes

@@ -21,15 +21,20 @@ namespace {
 
 constexpr int32_t kProgramKind = 1;
 
+// Whether the character at index i (0-based) of s ends a line the way the
+// error text counts lines: a carriage return, or a line feed that does not
+// follow one.
+bool EndsLine(const std::string& s, size_t i) {
+  return s[i] == '\r' || (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'));
+}
+
 // Line and column of position p (1-based) the way the error text counts them:
 // a carriage return, or a line feed that does not follow one, starts a line.
 void CountLineAndColumn(const std::string& s, size_t p, int32_t& line, int32_t& column) {
   line = 1;
   column = 0;
   for (size_t i = 1; i <= p; ++i) {
-    char c = s[i - 1];
-    bool lone_line_feed = c == '\n' && (i == 1 || s[i - 2] != '\r');
-    if (c == '\r' || lone_line_feed) {
+    if (EndsLine(s, i - 1)) {
       ++line;
       column = 0;
     } else {
@@ -38,15 +43,15 @@ void CountLineAndColumn(const std::string& s, size_t p, int32_t& line, int32_t& 
   }
 }
 
-// The source line holding position p: back to just after a carriage return,
-// forward to the next one. With CR LF line ends it starts with the line feed.
+// The source line holding position p (1-based): from just after the line
+// end before it to the next line end. With CR LF line ends it starts with the
+// line feed, which the report drops when it shows the line.
 std::string SourceLineAt(const std::string& s, size_t p) {
-  size_t start = p;  // 1-based
-  while (start > 1 && s[start - 2] != '\r') --start;
-  if (start < 1) start = 1;
-  size_t end = s.find('\r', start - 1);
-  if (end == std::string::npos) end = s.size();
-  return s.substr(start - 1, end - (start - 1));
+  size_t start = std::max<size_t>(p, 1) - 1;  // 0-based
+  while (start > 0 && !EndsLine(s, start - 1)) --start;
+  size_t end = start;
+  while (end < s.size() && !EndsLine(s, end)) ++end;
+  return s.substr(start, end - start);
 }
 
 // The report's lines ended by line_end, for a file or a stream.
@@ -160,8 +165,8 @@ bool CarriesPlace(const std::string& message) {
   return false;
 }
 
-// The message with the place of the built-in call now running from code, as
-// the code error text words a place, inside a script after its frame line.
+}  // namespace
+
 std::string WithCallPlace(const std::string& message) {
   const CCode* code = g_errors.call_code;
   if (code == nullptr || CarriesPlace(message)) return message;
@@ -171,8 +176,6 @@ std::string WithCallPlace(const std::string& message) {
   return (script.empty() ? "" : kFrameHead + script + ":\r") +
          FormatCodeErrorText(source, code->kind(), g_errors.call_position, message);
 }
-
-}  // namespace
 
 void AddScriptFrame(const std::string& name) {
   // Frames are read back only as far as a call chain can reach: a count
@@ -207,9 +210,12 @@ std::string FormatCodeErrorText(const std::string& source, int32_t kind, int32_t
   int32_t column = 0;
   CountLineAndColumn(source, static_cast<size_t>(p), line, column);
   if (kind == kProgramKind) {
-    return "Error in code at line " + std::to_string(line) + ":" + "\r" + "   " +
-           SourceLineAt(source, static_cast<size_t>(p)) + "\r" + std::string(static_cast<size_t>(column) + 1, ' ') +
-           "^" + "\r" + "at position " + std::to_string(column) + ": " + message;
+    // The caret stands under the column's character as the line is shown:
+    // after the three spaces, without the line feed a CR LF line starts with.
+    const std::string shown = SourceLineAt(source, static_cast<size_t>(p));
+    const size_t indent = size_t(column) + (shown.empty() || shown[0] != '\n' ? 2 : 1);
+    return "Error in code at line " + std::to_string(line) + ":" + "\r" + "   " + shown + "\r" +
+           std::string(indent, ' ') + "^" + "\r" + "at position " + std::to_string(column) + ": " + message;
   }
   return "Error in expression:" + source + "\r" + " position " + std::to_string(column) + ": " + message;
 }
@@ -236,7 +242,9 @@ void ShowRuntimeError(const std::string& message, bool fatal) {
     text += "at time step " + std::to_string(place.time_step) + crlf + "of time line " + place.owner_name + ":" +
             crlf;
   } else {
-    text += "of " + place.event_name + crlf + "for object " + place.owner_name + ":" + crlf;
+    // The plain step's name starts with its (empty) kind and a space.
+    const size_t name_start = std::min(place.event_name.find_first_not_of(' '), place.event_name.size());
+    text += "of " + place.event_name.substr(name_start) + crlf + "for object " + place.owner_name + ":" + crlf;
   }
   text += crlf + WithCallPlace(message);
   ReportError(text, fatal);

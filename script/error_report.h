@@ -76,6 +76,11 @@ void AddScriptFrame(const std::string& name);
 // innermost script they name (empty when there are none).
 size_t SkipScriptFrames(const std::string& text, std::string& innermost);
 
+// The message placed at the built-in call now running from code, as the code
+// error text words a place (after its script's frame line inside a script);
+// the message as it stands outside such a call or when it names its place.
+std::string WithCallPlace(const std::string& message);
+
 // Marks the built-in call now running from code for the reports it makes, and
 // puts the outer one back when it ends; a null code marks a call from outside
 // code (a function action).

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "script/error_report.h"
 #include "script/interpreter_shared.h"
 #include "script/variable_names.h"
 
@@ -78,11 +79,8 @@ bool FetchVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_
   }
 }
 
-bool StoreVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_t index, const RValue& value) {
+bool StoreByTarget(RExecContext& ctx, const RToken& node, int32_t target, int32_t index, const RValue& value) {
   const int32_t id = node.index;
-  // A built-in variable's setter is outside code (it may write the script
-  // arguments).
-  if (id < kBuiltinVariableIdLimit) ++g_script.arguments_epoch;
   switch (target) {
     case kTargetPlain:
       if (IsGlobalVariable(id)) {
@@ -97,6 +95,20 @@ bool StoreVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_
     case kTargetNoone: return false;
     default: return SetVariableByTarget(target, id, index, value);
   }
+}
+
+bool StoreVariable(RExecContext& ctx, const RToken& node, int32_t target, int32_t index, const RValue& value) {
+  if (node.index >= kBuiltinVariableIdLimit) return StoreByTarget(ctx, node, target, index, value);
+  // A built-in variable's setter is outside code (it may write the script
+  // arguments), and what it reports (room_speed = 0) happened here.
+  ++g_script.arguments_epoch;
+  const CBuiltinCallScope call(ctx.code, node.position);
+  return StoreByTarget(ctx, node, target, index, value);
+}
+
+// A store refused: the variable named, at the assignment.
+[[gnu::cold, gnu::noinline]] int FailAssignment(RExecContext& ctx, const RToken& node, const RToken& variable) {
+  return Fail(ctx, node.position, "Cannot assign to the variable " + GetVariableName(variable.index));
 }
 
 // A variable that was not found: the real 0 when uninitialised variables
@@ -159,7 +171,7 @@ bool RealBuiltinVariable(RExecContext& ctx, const RToken& node, double& out) {
 // Stores the result slot; a refused store is an error at the assignment.
 int StoreAssigned(RExecContext& ctx, const RToken& node, const RToken& variable, int32_t target, int32_t index,
                   const RValue& result) {
-  if (!StoreVariable(ctx, variable, target, index, result)) return Fail(ctx, node.position, "Cannot assign to the variable");
+  if (!StoreVariable(ctx, variable, target, index, result)) return FailAssignment(ctx, node, variable);
   return kDone;
 }
 
@@ -501,8 +513,13 @@ int ExecAssignRealToBuiltin(RExecContext& ctx, const RToken& node, RValue& resul
     if (ready) [[likely]] {
       ++g_script.arguments_epoch;
       SetRealValue(result, out);
-      if (builtin.setter(instance, 0, result)) return kDone;
-      return Fail(ctx, node.position, "Cannot assign to the variable");
+      bool stored;
+      {
+        const CBuiltinCallScope call(ctx.code, node.children[0].position);
+        stored = builtin.setter(instance, 0, result);
+      }
+      if (stored) return kDone;
+      return FailAssignment(ctx, node, node.children[0]);
     }
   }
   return ExecAssignment(ctx, node, result);

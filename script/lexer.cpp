@@ -1,5 +1,6 @@
 #include "script/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -138,16 +139,22 @@ void ReadNumberToken(const std::string& text, int32_t& p, RTokenSpan& token) {
   MakeSpan(token, kTokNumber, start, start, p - start);
 }
 
-// The contents between the quotes; an unclosed string runs to the end.
+// The contents between the quotes. A string never closed runs to the end
+// of the code: the padding after it is no part of what the author wrote.
 void ReadStringToken(const std::string& text, int32_t& p, RTokenSpan& token) {
   int32_t start = p;
   char quote = At(text, p);
   ++p;
   int32_t first = p;
-  int32_t length = static_cast<int32_t>(text.size());
+  const int32_t length = static_cast<int32_t>(text.size());
   while (p <= length && At(text, p) != quote) ++p;
-  MakeSpan(token, kTokString, start, first, p - first);
-  if (p <= length) ++p;  // the closing quote
+  if (p <= length) {
+    MakeSpan(token, kTokString, start, first, p - first);
+    ++p;  // the closing quote
+    return;
+  }
+  const int32_t source_end = std::max(first - 1, length - kSourcePadding);
+  MakeSpan(token, kTokString, start, first, source_end - first + 1);
 }
 
 bool ReadTwoCharSymbol(const std::string& text, int32_t& p, RTokenSpan& token) {
@@ -236,15 +243,16 @@ bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& t
   }
 }
 
-RUnclosedText FindUnclosedText(const std::string& text) {
-  const int32_t length = static_cast<int32_t>(text.size());
+RUnclosedText FindUnclosedText(const std::string& source) {
+  const std::string text = source + std::string(kSourcePadding, ' ');
+  const int32_t length = static_cast<int32_t>(source.size());
   RUnclosedText found;
   int32_t p = 1;
   RTokenSpan token;
   for (;;) {
     NextSpan(text, p, token, found.comment);
     if (token.kind == kTokEnd) return found;
-    // A closed string ends before its closing quote, so before the text does.
+    // A closed string ends before its closing quote, so before the code does.
     if (token.kind == kTokString && static_cast<int32_t>(token.start + token.length) == length) {
       found.string = token.position;
       return found;

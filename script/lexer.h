@@ -33,8 +33,12 @@ inline std::string_view SpanText(const std::string& text, const RTokenSpan& toke
   return std::string_view(text).substr(token.start, token.length);
 }
 
-// The phase entry, on a source text followed by three padding spaces (the
-// scanners read past the last token): no text is copied per token. False
+// The spaces a source is followed by when it is tokenized: the scanners
+// read past the last token.
+constexpr int32_t kSourcePadding = 3;
+
+// The phase entry, on a source text followed by kSourcePadding spaces: no
+// text is copied per token. A string never closed ends with the source. False
 // after recording "Unexpected symbol." at the first character that starts
 // no token (code only names the code in that error's text).
 bool TokenizeSpans(const CCode* code, const std::string& text, RTokenSpanList& tokens);
@@ -47,4 +51,4 @@ struct RUnclosedText {
   int32_t string = 0;
   int32_t comment = 0;
 };
-RUnclosedText FindUnclosedText(const std::string& text);
+RUnclosedText FindUnclosedText(const std::string& source);

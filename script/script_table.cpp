@@ -119,11 +119,15 @@ namespace {
   result.SetReal(0.0);
   bool ok;
   if (g_script.call_depth >= kMaxScriptDepth) [[unlikely]] {
-    // The innermost level records why; every level on the way out adds its name.
+    // The innermost level records why; every level on the way out adds its
+    // name. A built-in called from code (script_execute) that asked for the
+    // script is the place: the text names that code's line and script.
+    const bool placed = g_errors.call_code != nullptr;
     g_errors.code_error_latched = false;
-    g_errors.code_error_text = ScriptNestingMessage();
+    g_errors.code_error_text = WithCallPlace(ScriptNestingMessage());
     g_errors.code_error_latched = true;
     result.SetString("ERROR");
+    if (placed) return false;
     ok = false;
   } else if (script->code == nullptr) [[unlikely]] {
     g_errors.code_error_latched = false;

@@ -122,7 +122,7 @@ bool CCode::Compile() {
   FreeToken(root_);
   std::string text;
   GetSource(text);
-  text.append("   ");  // the padding the lexer reads past the last token
+  text.append(size_t(kSourcePadding), ' ');  // the padding the lexer reads past the last token
   RTokenSpanList tokens1;
   if (!TokenizeSpans(this, text, tokens1)) return false;
   RTokenList2 tokens2;

@@ -181,7 +181,8 @@ bool SetRoomCaption(CInstance*, int32_t, const RValue& value) {
 bool SetRoomSpeed(CInstance*, int32_t, const RValue& value) {
   const int32_t speed = RoundToLow32(value.real);
   if (speed <= 0) {
-    ReportError("Trying to set the room speed to a value <= 0.", false);
+    // Reported with its event and the assignment's place in the code.
+    ShowRuntimeError("Trying to set the room speed to a value <= 0.", false);
     return true;
   }
   if (g_loop.current_room) g_loop.current_room->speed = speed;

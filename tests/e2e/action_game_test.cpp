@@ -92,8 +92,9 @@ TEST_F(ActionGame, PlaysWithActionsOnly) {
   const platform::RChildResult r =
       Run({PathOf("game.exe")}, {"VANTREL_EVENT_TRACE=" + PathOf("trace.txt"), "VANTREL_MAX_STEPS=200"}, 60000);
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  // The only thing on standard error is the message nobody could read.
-  EXPECT_EQ(r.err, "game: Game over\nwell played\n");
+  // On standard error are the message and the highscore entry nobody could
+  // answer, and nothing else.
+  EXPECT_EQ(r.err, "game: Game over\nwell played\ngame: Top Ten Players: place 1 with 16, your name [player]\n");
 
   // Objects: 0 the player, 1 the marker, 2 the coin. One coin was made, hit, destroyed.
   const std::vector<std::string> trace = TraceLines();

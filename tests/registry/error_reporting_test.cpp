@@ -32,13 +32,17 @@ TEST(CodeErrorText, ProgramErrorNamesLineColumnAndShowsTheLine) {
             "Error in expression:1 +\r position 3: Unexpected symbol in expression.");
 }
 
-TEST(CodeErrorText, PositionsAreClampedAndLoneLineFeedsCount) {
-  EXPECT_EQ(FormatCodeErrorText("abc", 1, -5, "m"), "Error in code at line 1:\r   abc\r  ^\rat position 1: m");
-  EXPECT_EQ(FormatCodeErrorText("abc", 1, 99, "m"), "Error in code at line 1:\r   abc\r    ^\rat position 3: m");
-  EXPECT_EQ(FormatCodeErrorText("", 1, 4, "m"), "Error in code at line 1:\r   \r ^\rat position 0: m");
-  // Unix line ends: each line feed starts a line; the whole text is one
-  // "source line" since only carriage returns split it.
-  EXPECT_EQ(FormatCodeErrorText("a\nb\nc", 1, 5, "m").substr(0, 24), "Error in code at line 3:");
+// The caret stands under the column's character as the line is shown, on
+// the first line too, and a line ends where the line count says it does:
+// at a carriage return or a line feed that does not follow one.
+TEST(CodeErrorText, PositionsAreClampedAndTheCaretStandsUnderTheFault) {
+  EXPECT_EQ(FormatCodeErrorText("abc", 1, -5, "m"), "Error in code at line 1:\r   abc\r   ^\rat position 1: m");
+  EXPECT_EQ(FormatCodeErrorText("abc", 1, 99, "m"), "Error in code at line 1:\r   abc\r     ^\rat position 3: m");
+  EXPECT_EQ(FormatCodeErrorText("", 1, 4, "m"), "Error in code at line 1:\r   \r  ^\rat position 0: m");
+  EXPECT_EQ(FormatCodeErrorText("a\nb\nc;", 1, 6, "m"), "Error in code at line 3:\r   c;\r    ^\rat position 2: m");
+  EXPECT_EQ(FormatCodeErrorText("a\rbb\rc", 1, 4, "m"), "Error in code at line 2:\r   bb\r    ^\rat position 2: m");
+  EXPECT_EQ(FormatCodeErrorText("a\r\nbb\r\nc", 1, 5, "m"),
+            "Error in code at line 2:\r   \nbb\r    ^\rat position 3: m");
 }
 
 TEST(CodeErrorText, OnlyTheFirstErrorIsRecordedUntilTheLatchIsCleared) {

@@ -79,12 +79,19 @@ TEST(Tokenizer, NumberAndStringTexts) {
   EXPECT_EQ(t[4].text, "say \"hi\"");
   EXPECT_EQ(t[5].text, "it's");
   EXPECT_EQ(t[2].position, 7);
-  // An unclosed string runs to the end and keeps the three padding spaces.
+  // An unclosed string runs to the end of the code and holds nothing past
+  // it, the padding the tokenizer reads past the last token included.
   Kinds("x = 'abc", &t);
   ASSERT_EQ(t.size(), 4u);
   EXPECT_EQ(t[2].kind, kTokString);
-  EXPECT_EQ(t[2].text, "abc   ");
+  EXPECT_EQ(t[2].text, "abc");
   EXPECT_EQ(t[2].position, 5);
+  Kinds("x = 'a\nb ", &t);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[2].text, "a\nb ");
+  Kinds("x = \"", &t);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[2].text, "");
 }
 
 TEST(Tokenizer, NumberValuesDigitByDigit) {

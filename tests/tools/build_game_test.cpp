@@ -232,11 +232,14 @@ TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_FALSE(Exists("game.exe"));
   EXPECT_EQ(r.err,
-            "build_game: " + PathOf("game/s.gml") + ":5:5: script scr_bad: Unexpected symbol in expression.\n"
-            "build_game: object obj, Create Event, action 1: line 2, column 5: Unknown function or script: nosuchfn\n"
-            "build_game: object obj, Create Event, action 2, argument 1: line 1, column 3: Unexpected symbol in "
-            "expression.\n"
-            "build_game: room rm, creation code: line 2, column 5: Unexpected symbol in expression.\n");
+            "build_game: " + PathOf("game/s.gml") +
+                ":5:5: script scr_bad: Unexpected symbol in expression. (the symbol \";\")\n"
+                "build_game: object obj, Create Event, action 1: line 2, column 5: Unknown function or script: "
+                "nosuchfn\n"
+                "build_game: object obj, Create Event, action 2, argument 1: line 1, column 3: Unexpected symbol in "
+                "expression. (the end of the code)\n"
+                "build_game: room rm, creation code: line 2, column 5: Unexpected symbol in expression. (the symbol "
+                "\";\")\n");
 }
 
 // Columns count the characters of the line, never its line end: a name at
@@ -294,6 +297,11 @@ TEST_F(BuildGame, ActionArgumentsAndEventNamesAreChecked) {
        "event's names are outside, boundary, game_start, game_end, room_start, room_end, no_more_lives, "
        "animation_end, end_of_path, no_more_health, user0, user1, user2, user3, user4, user5, user6, user7, user8, "
        "user9, user10, user11, user12, user13, user14, user15, close_button"},
+      {R"({"mouse:left_click": []})",
+       "objects.o.events.mouse:left_click: event number \"left_click\" is no number and no event name; the mouse "
+       "event's names are the language's mouse event constants without their ev_, such as left_button, left_press, "
+       "mouse_enter, global_left_press, joystick1_left, mouse_wheel_up (the README's game.json reference gives their "
+       "numbers)"},
       {R"({"step:middle": []})",
        "objects.o.events.step:middle: event number \"middle\" is no number and no event name; the step event's "
        "names are normal, begin, end"},

@@ -41,6 +41,29 @@ TEST_F(ErrorPlaces, AReportNamesItsPlaceOnceAndStaysShort) {
       {"#define scr_unused\nreturn 0;\n",
        R"({"o2": {"events": {"create": ["v = 1;\nv = nope;"]}}, "o": {"events": {"create": ["instance_create(0, 0, o2);"]}}})",
        {"for object o2:\n\nError in code at line 2:\n", "at position 6: Unknown variable nope\n"}},
+      // A function action is called from no code: a built-in's error in it
+      // names the action alone, not the code whose call led to it.
+      {"#define scr_unused\nreturn 0;\n",
+       R"({"o2": {"events": {"create": [{"action": "room_goto", "args": [7]}]}},
+           "o": {"events": {"create": ["v = 1;\nw = 2;\ninstance_create(0, 0, o2);"]}}})",
+       {"FATAL ERROR in\naction number 1\nof Create Event\nfor object o2:\n\nUnexisting room number: 7\n"}},
+      // What a built-in variable's setter refuses is placed at the assignment.
+      {"#define scr_unused\nreturn 0;\n", R"({"o": {"events": {"create": ["v = 1;\nroom_speed = 0;"]}}})",
+       {"ERROR in\naction number 1\nof Create Event\nfor object o:\n\nError in code at line 2:\n",
+        "at position 2: Trying to set the room speed to a value <= 0.\n"}},
+      {"#define scr_speed\nv = 1;\n  room_speed = '0';\n", R"({"o": {"events": {"create": ["scr_speed();"]}}})",
+       {"In script scr_speed:\nError in code at line 2:\n",
+        "at position 4: Trying to set the room speed to a value <= 0.\n"}},
+      // A runaway recursion through script_execute names the call's line.
+      {"#define scr_s\nv = 1;\nreturn script_execute(scr_s);\n", R"({"o": {"events": {"create": ["scr_s();"]}}})",
+       {"In script scr_s:\nError in code at line 2:\n", "at position 9: " + deep}},
+      // On the first line of a piece of code the caret stands under the
+      // fault as on the others; the plain step is "Step Event".
+      {"#define scr_unused\nreturn 0;\n", R"({"o": {"events": {"step": ["v = nope;"]}}})",
+       {"ERROR in\naction number 1\nof Step Event\nfor object o:\n\nError in code at line 1:\n   v = nope;\n"
+        "       ^\nat position 5: Unknown variable nope\n"}},
+      {"#define scr_line\nv = 1;\n  v = nope;\n", R"({"o": {"events": {"create": ["scr_line();"]}}})",
+       {"Error in code at line 2:\n     v = nope;\n         ^\nat position 8: Unknown variable nope\n"}},
   };
   for (const RErrorCase& c : cases) {
     Write("game/s.gml", c.scripts);

@@ -4,6 +4,7 @@
 // and build_game prints them all.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -51,6 +52,31 @@ TEST(FunctionsReference, EveryFunctionNamesAsManyArgumentsAsItTakes) {
       EXPECT_TRUE(std::regex_match(name, identifier)) << f->name << ": \"" << name << "\" in \"" << f->arguments << "\"";
       EXPECT_TRUE(seen.insert(name).second) << f->name << " names " << name << " twice";
     }
+  }
+}
+
+struct RArgumentNames {
+  const char* name;
+  const char* arguments;
+};
+constexpr RArgumentNames kArgumentNames[] = {
+#include "tests/tools/function_argument_names.inc"
+};
+
+// Each function names the arguments it reads, in their order: every
+// registration is held to a table kept apart from it, so a name that changes,
+// or trades places with another, is caught, and not only a wrong count.
+TEST(FunctionsReference, EveryFunctionNamesTheArgumentsItReads) {
+  RegisterAllFunctions();
+  std::map<std::string, std::string> expected;
+  for (const RArgumentNames& row : kArgumentNames)
+    EXPECT_TRUE(expected.emplace(row.name, row.arguments).second) << row.name << " has two rows";
+  EXPECT_EQ(expected.size(), size_t(FunctionCount()));
+  for (int32_t id = 0; id < FunctionCount(); ++id) {
+    const RBuiltinFunction* f = GetBuiltinFunction(id);
+    const auto row = expected.find(f->name);
+    ASSERT_NE(row, expected.end()) << f->name << " has no row of argument names";
+    EXPECT_EQ(std::string(f->arguments), row->second) << f->name;
   }
 }
 

@@ -40,9 +40,7 @@ class GameIds : public ToolRun {
     EXPECT_EQ(r.exit_status, 0) << r.err;
     std::smatch m;
     const std::regex said("^build_game: game id ([0-9]+), made from the folder's name \"" + name +
-                          "\": a game built from any other folder named \"" + name +
-                          "\" gets the same id and shares its saved games and highscore table "
-                          "\\(\"game_id\" in game.json gives a game an id of its own\\)\n$");
+                          "\" \\(shared with every folder of that name; \"game_id\" sets one of its own\\)\n$");
     return std::regex_match(r.out, m, said) ? std::stoll(m[1]) : (ADD_FAILURE() << r.out, -1);
   }
   std::string Play(const std::string& folder) {

@@ -42,7 +42,12 @@ TEST_F(RunCode, PrintsOneLineOfEachKind) {
       {"return \"\";", R"(string "")"},
       {R"(return "a" + chr(10) + "b" + chr(13) + chr(9) + '"' + "\";)", R"(string "a\nb\r\t\"\\")"},
       {"return instance_number(obj_self) + room_width;", "real 641"},
-      {"x = ;", R"(compile-error "line 1, column 5: Unexpected symbol in expression.")"},
+      {"x = ;", R"x(compile-error "line 1, column 5: Unexpected symbol in expression. (the symbol \";\")")x"},
+      {"x = 1 + ) * 2;", R"x(compile-error "line 1, column 9: Unexpected symbol in expression. (the symbol \")\")")x"},
+      {"x = 1;\ny = 2 #;", R"x(compile-error "line 2, column 7: Unexpected symbol. (the symbol \"#\")")x"},
+      {"x = 1 +", R"x(compile-error "line 1, column 7: Unexpected symbol in expression. (the end of the code)")x"},
+      {"x = 1 +\n", R"x(compile-error "line 2, column 1: Unexpected symbol in expression. (the end of the code)")x"},
+      {"x = 1 +\r\n", R"x(compile-error "line 2, column 1: Unexpected symbol in expression. (the end of the code)")x"},
       {"a = 1;\nreturn string_copy();",
        R"x(compile-error "line 2, column 20: Wrong number of arguments to function or script. (string_copy)")x"},
       // Every other control byte, the zero byte too, is written as \xNN.
@@ -108,7 +113,7 @@ TEST_F(RunCode, DefineFilesAreLoadedAsTheGameScripts) {
 TEST_F(RunCode, CompileErrorsInScriptFilesNameTheirPlace) {
   const RCase cases[] = {
       {"#define scr_s\nvar a;\na = ;\nreturn a;\n",
-       R"(compile-error "script scr_s, line 3, column 5: Unexpected symbol in expression.")"},
+       R"x(compile-error "script scr_s, line 3, column 5: Unexpected symbol in expression. (the symbol \";\")")x"},
       {"\n#define scr_ok\nreturn 1;\n#define scr_t\r\nx = 1;\r\n  y = string_copy();\r\n",
        R"x(compile-error "script scr_t, line 6, column 19: Wrong number of arguments to function or script. (string_copy)")x"},
       {"#define scr_u\nif (x) {\n", R"(compile-error "script scr_u, line 3, column 1: Symbol } expected.")"},
@@ -130,6 +135,10 @@ TEST_F(RunCode, RunawayRecursionNamesTheCallThatWentTooDeep) {
   EXPECT_EQ(Line("return scr_r();"), "runtime-error \"script scr_r, line 4, column 8" + message);
   // Level 512, where the call fails, is scr_b's.
   EXPECT_EQ(Line("x = 0;\nreturn scr_a();"), "runtime-error \"script scr_b, line 8, column 12" + message);
+  // Through a built-in that runs the script, the built-in's call is the place.
+  Write("e.gml", "#define scr_e\nv = 1;\nreturn 1 + script_execute(scr_e);\n");
+  scripts_ = {PathOf("e.gml")};
+  EXPECT_EQ(Line("return scr_e();"), "runtime-error \"script scr_e, line 3, column 12" + message);
 }
 
 // A run-time error names its line and column as a compile error does; inside
@@ -148,8 +157,49 @@ TEST_F(RunCode, RunTimeErrorsNameTheirPlace) {
       {"return sqrt(-1);", R"(runtime-error "line 1, column 8: Cannot apply sqrt to negative number.")"},
       {"x = 0;\n  room_goto(7);", R"(runtime-error "line 2, column 3: Unexisting room number: 7")"},
       {"return scr_goto(9);", R"(runtime-error "script scr_goto, line 8, column 3: Unexisting room number: 9")"},
+      // A built-in variable's setter that refuses a value names the assignment.
+      {"x = 0;\n  room_speed = 0;", R"(runtime-error "line 2, column 3: Trying to set the room speed to a value <= 0.")"},
+      {"x = 0;\nroom_speed = '0';", R"(runtime-error "line 2, column 1: Trying to set the room speed to a value <= 0.")"},
+      {"instance_count = 1;", R"(runtime-error "line 1, column 1: Cannot assign to the variable instance_count")"},
+      {"noone.x = 1;", R"(runtime-error "line 1, column 1: Cannot assign to the variable x")"},
   };
   for (const RCase& c : cases) EXPECT_EQ(Line(c.code), c.line) << c.code;
+}
+
+// run_code reads code as build_game does: a string never closed is refused
+// where it opens, in the code and in a script file, and a comment never
+// closed is warned about. Code the game compiles while it runs takes such a
+// string as running to the end of its code, and not a character further.
+TEST_F(RunCode, ReadsUnclosedTextAsBuildGameDoes) {
+  const std::string open = "The string that starts here is not closed: it runs to the end of the code.";
+  const RCase cases[] = {
+      {"return \"abc", "line 1, column 8: "},
+      {"x = 1;\nreturn 'abc\n", "line 2, column 8: "},
+      {"s = \"a\" + \"b;\r\nreturn s;", "line 1, column 11: "},
+      {"s = 'it's';", "line 1, column 10: "},
+  };
+  for (const RCase& c : cases) EXPECT_EQ(Line(c.code), "compile-error \"" + std::string(c.line) + open + "\"") << c.code;
+  EXPECT_EQ(Line("return execute_string(\"return 'abc\");"), "string \"abc\"");
+  EXPECT_EQ(Line("return execute_string('return \"x' + chr(10) + 'y ');"), "string \"x\\ny \"");
+
+  // In a script file, at the line of the file where it opens, as build_game says.
+  const std::string scripts = "#define scr_ok\nreturn 1;\n#define scr_open\nx = 1;\ny = \"abc;\nz = 2;\n\n";
+  Write("s.gml", scripts);
+  scripts_ = {PathOf("s.gml")};
+  EXPECT_EQ(Line("return 1;"), "compile-error \"script scr_open, line 5, column 5: " + open + "\"");
+  Write("game/s.gml", scripts);
+  Write("game/game.json", R"({"scripts": ["s.gml"], "rooms": {"rm": {}}})");
+  const platform::RChildResult built = Run({BUILD_GAME_EXE, PathOf("game"), PathOf("game.exe")});
+  EXPECT_EQ(built.err, "build_game: " + PathOf("game/s.gml") + ":5:5: script scr_open: " + open + "\n");
+
+  // A comment never closed: a warning where it opens, and the code runs.
+  const std::string comment = "The comment that starts here is not closed: the rest of the code is part of it.";
+  Write("c.gml", "#define scr_c\nreturn 1; /* open\n");
+  Write("code.txt", "x = 1;\n  /* y = 2;");
+  const platform::RChildResult r = Run({RUN_CODE_EXE, PathOf("code.txt"), PathOf("c.gml")});
+  EXPECT_EQ(r.out, "real 1\n");
+  EXPECT_EQ(r.err, "run_code: warning: script scr_c, line 2, column 11: " + comment + "\n" +
+                       "run_code: warning: line 2, column 3: " + comment + "\n");
 }
 
 // run_code opens no window: code that draws or asks about the display is

@@ -47,27 +47,18 @@ void FixEvent(CEvent& e) {
   for (int32_t k = 0; k < e.ActionCount(); ++k) ForEachCodeText(*e.GetAction(k), ToCrLf);
 }
 
-// The place of a position in source, the way an error there would be placed.
-RCompileErrorPlace PlaceAt(const std::string& source, bool expression, int32_t position, const std::string& message) {
-  const std::string text = FormatCodeErrorText(source, expression ? 2 : 1, position, message);
-  return ParseCodeErrorText(text, expression, source);
-}
-
 // Compiles source as a program or an expression; false with the error's
 // place filled. A comment never closed, which the language accepts, is kept
 // in warning.
 bool Compiles(const std::string& source, bool expression, RCompileErrorPlace& error,
               std::optional<RCompileErrorPlace>& warning) {
   const RUnclosedText unclosed = FindUnclosedText(source);
-  if (unclosed.comment != 0)
-    warning = PlaceAt(source, expression, unclosed.comment,
-                      "The comment that starts here is not closed: the rest of the code is part of it.");
+  if (unclosed.comment != 0) warning = PlaceOfPosition(source, expression, unclosed.comment, kUnclosedCommentMessage);
   // The language takes a string that is never closed as running to the end
   // of the code; an author almost always forgot its quote, and the error the
   // compiler finds at the end would not say where.
   if (unclosed.string != 0) {
-    error = PlaceAt(source, expression, unclosed.string,
-                    "The string that starts here is not closed: it runs to the end of the code.");
+    error = PlaceOfPosition(source, expression, unclosed.string, kUnclosedStringMessage);
     return false;
   }
   g_errors.code_error_latched = false;
@@ -75,7 +66,7 @@ bool Compiles(const std::string& source, bool expression, RCompileErrorPlace& er
   CCode code(source, expression);
   if (code.Compile()) return true;
   error = ParseCodeErrorText(g_errors.code_error_text, expression, source);
-  error.message = MessageWithCallName(source, error);
+  error.message = MessageWithItsSubject(source, expression, error);
   g_errors.code_error_latched = false;
   return false;
 }

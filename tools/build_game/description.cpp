@@ -43,12 +43,21 @@ int32_t CNameTable::Find(const std::string& kind, const std::string& name) const
   return n == k->second.end() ? -1 : n->second;
 }
 
+int32_t CNameTable::Count(const std::string& kind) const {
+  auto k = names_.find(kind);
+  return k == names_.end() ? 0 : int32_t(k->second.size());
+}
+
 std::string NumberSourceText(const CDescriptionSource& source, const std::string& path, const RJson& number) {
   if (number.is_number_unsigned()) return ExactNumberText(double(number.get<uint64_t>()));
   if (number.is_number_integer()) return ExactNumberText(double(number.get<int64_t>()));
   const double value = number.get<double>();
   if (!std::isfinite(value)) source.Fail(path, "the number is too large for the game");
   return ExactNumberText(value);
+}
+
+const char* Article(const std::string& word) {
+  return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ";
 }
 
 std::string JsonTypeName(const RJson& value) {

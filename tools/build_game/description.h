@@ -46,6 +46,8 @@ class CNameTable {
   void Add(const std::string& kind, const std::string& name, int32_t index) { names_[kind][name] = index; }
   // -1 when the kind has no such name.
   int32_t Find(const std::string& kind, const std::string& name) const;
+  // How many names the kind has.
+  int32_t Count(const std::string& kind) const;
   // The resource kind that already has the name (resource names are the
   // language's constants, so two resources may not share one); empty when
   // none. Triggers and extension functions have names of their own.
@@ -103,6 +105,8 @@ std::string NumberSourceText(const CDescriptionSource& source, const std::string
 // A colour written "#RRGGBB" as the game stores it (0x00BBGGRR); false for
 // any other text.
 bool ColorFromHashText(const std::string& text, int32_t& out);
+// The indefinite article of a word for messages: "an " or "a ".
+const char* Article(const std::string& word);
 // The name of a JSON value's type for messages ("a string", "an array", ...).
 std::string JsonTypeName(const RJson& value);
 // Reads a resource reference held in a JSON value (see CFields::Resource).

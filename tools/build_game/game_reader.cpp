@@ -1,5 +1,6 @@
 #include "tools/build_game/game_reader.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,12 +40,52 @@ void CollectNames(RReadContext& c, const RJson& root) {
   }
 }
 
+// The line and column (both from 1) of the byte at the 1-based position in
+// the file, a line feed counted as its line's last character.
+std::string FilePlace(const std::vector<uint8_t>& bytes, size_t position) {
+  const size_t end = std::min(std::max<size_t>(position, 1), bytes.size() + 1) - 1;
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < end; ++i) {
+    if (bytes[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The JSON reader's message in an author's words: the place of the byte it
+// stopped at, what is wrong and what it was reading, without the library's
+// exception tag, its own count of the place or its escaped echo of the bytes
+// it last read.
+std::string JsonProblem(const std::string& what, const std::vector<uint8_t>& bytes, size_t position) {
+  std::string text = what;
+  const size_t place_end = text.find(": ", text.find("column "));
+  if (text.find("column ") != std::string::npos && place_end != std::string::npos) text.erase(0, place_end + 2);
+  const size_t last_read = text.find("; last read: '");
+  if (last_read != std::string::npos) {
+    const size_t end = text.find("'", last_read + 14);
+    text.erase(last_read, end == std::string::npos ? std::string::npos : end + 1 - last_read);
+  }
+  static const std::string kSyntax = "syntax error while parsing ";
+  if (text.rfind(kSyntax, 0) == 0) {
+    const size_t dash = text.find(" - ");
+    if (dash != std::string::npos) {
+      const std::string reading = text.substr(kSyntax.size(), dash - kSyntax.size());
+      text = text.substr(dash + 3) + " (reading " + Article(reading) + reading + ")";
+    }
+  }
+  return FilePlace(bytes, position) + ": " + text;
+}
+
 RJson ParseDescription(const CDescriptionSource& source) {
   const std::vector<uint8_t> bytes = source.ReadFile("", kDescriptionFileName);
   try {
     return RJson::parse(bytes.begin(), bytes.end());
   } catch (const RJson::parse_error& e) {
-    source.Fail("", std::string("not valid JSON: ") + e.what());
+    source.Fail("", "not valid JSON: " + JsonProblem(e.what(), bytes, e.byte));
   }
 }
 

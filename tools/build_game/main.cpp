@@ -167,8 +167,7 @@ int main(int argc, char** argv) {
   if (id_from.empty())
     std::printf("build_game: game id %d (game.json's game_id)\n", game.game_id);
   else
-    std::printf("build_game: game id %d, made from the folder's name \"%s\": a game built from any other folder "
-                "named \"%s\" gets the same id and shares its saved games and highscore table (\"game_id\" in "
-                "game.json gives a game an id of its own)\n", game.game_id, id_from.c_str(), id_from.c_str());
+    std::printf("build_game: game id %d, made from the folder's name \"%s\" (shared with every folder of that "
+                "name; \"game_id\" sets one of its own)\n", game.game_id, id_from.c_str());
   return 0;
 }

@@ -22,14 +22,12 @@ const std::vector<std::string> kEventTypes = {"create",   "destroy", "alarm", "s
                                               "mouse",    "other",   "draw",  "keypress", "keyrelease", "trigger"};
 const std::vector<std::string> kBlocks = {"begin", "end", "else", "exit"};
 
-const char* Article(const std::string& word) {
-  return !word.empty() && std::string("aeiou").find(word[0]) != std::string::npos ? "an " : "a ";
-}
-
+// A number written in decimal digits, a minus sign allowed (its range is
+// checked apart, so that the message says what is wrong with it).
 bool ParseNumber(const std::string& text, int32_t& out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end && out >= 0;
+  return ec == std::errc() && p == end;
 }
 
 // An argument as the text the author typed: a string as it stands, a number
@@ -310,12 +308,39 @@ bool EventNumberByName(int32_t type, const std::string& name, int32_t& number) {
 // What an event of the type takes as its number, for a message.
 std::string AcceptedNumbers(int32_t type) {
   if (IsKeyEvent(type)) return "a key event takes a key code, a key constant such as vk_left, or one letter or digit";
+  if (type == kEventTypeMouse)  // too many names for one line: some, and where the rest are
+    return "the mouse event's names are the language's mouse event constants without their ev_, such as "
+           "left_button, left_press, mouse_enter, global_left_press, joystick1_left, mouse_wheel_up (the README's "
+           "game.json reference gives their numbers)";
   if (const std::vector<std::string>* names = EventNames(type)) {
     std::string list;
     for (const std::string& n : *names) list += (list.empty() ? "" : ", ") + n;
     return "the " + kEventTypes[size_t(type)] + " event's names are " + list;
   }
   return std::string(Article(kEventTypes[size_t(type)])) + kEventTypes[size_t(type)] + " event takes a number";
+}
+
+// How many event numbers an event type has, as the game data's loader
+// takes them: the listed events of each type, any key code, any object of
+// the game for collisions and any trigger for trigger events.
+int32_t EventNumberCount(const RReadContext& c, int32_t type) {
+  static constexpr int32_t kCounts[] = {1, 1, 12, 3, 0, 256, 62, 58, 1, 256, 256, 0};
+  if (type == kEventTypeCollision) return c.names.Count("object");
+  if (type == kEventTypeTrigger) return c.names.Count("trigger");
+  return kCounts[size_t(type)];
+}
+
+// What the event numbers of a type are, for a number out of their range.
+std::string EventNumberRange(const RReadContext& c, int32_t type) {
+  const std::string& name = kEventTypes[size_t(type)];
+  const int32_t count = EventNumberCount(c, type);
+  if (type == kEventTypeTrigger && count == 0) return "the game has no triggers";
+  const std::string range = count == 1 ? "0 only" : "0 to " + std::to_string(count - 1);
+  if (type == kEventTypeCollision) return "the game's objects are numbered " + range + " (or name the object)";
+  if (type == kEventTypeTrigger) return "the game's triggers are numbered " + range + " (or name the trigger)";
+  if (count == 1) return Article(name) + name + " event has the one number 0 (write \"" + name + "\")";
+  if (IsKeyEvent(type)) return "key codes are " + range;
+  return name + " events are numbered " + range;
 }
 
 }  // namespace
@@ -347,7 +372,11 @@ void ReadEventKey(RReadContext& c, const std::string& key, const std::string& pa
     if (kEventTypes[i] == type_name) type = int32_t(i);
   if (type < 0) c.source.Fail(path, "unknown event type \"" + type_name + "\" (an event is \"type\" or \"type:number\")");
   number = 0;
-  if (number_text.empty() || ParseNumber(number_text, number)) return;
+  if (number_text.empty()) return;
+  if (ParseNumber(number_text, number)) {
+    if (number >= 0 && number < EventNumberCount(c, type)) return;
+    c.source.Fail(path, "event number " + number_text + " is out of range: " + EventNumberRange(c, type));
+  }
   const char* kind = type == kEventTypeCollision ? "object" : type == kEventTypeTrigger ? "trigger" : nullptr;
   number = kind ? c.names.Find(kind, number_text) : -1;
   if (number < 0 && !kind && EventNumberByName(type, number_text, number)) return;

@@ -1,7 +1,11 @@
 #include "tools/common/compile_error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+
+#include "script/error_report.h"
+#include "script/value.h"
 
 namespace {
 
@@ -59,19 +63,73 @@ RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression, 
   return place;
 }
 
-std::string MessageWithCallName(const std::string& source, const RCompileErrorPlace& place) {
-  static const std::string kCount = "Wrong number of arguments to function or script.";
-  if (place.message != kCount) return place.message;
-  // The call's name is the last name before the first "(" at or before the
-  // column on the error's line.
-  const std::string line = LineOf(source, place.line);
-  size_t paren = line.rfind('(', size_t(place.column < 0 ? 0 : place.column) + 1);
+namespace {
+
+// The symbol that starts at the column (from 1) of the line: a name or
+// number, a string's opening quote, or one or two characters of an operator;
+// empty past the line's end.
+std::string SymbolAt(const std::string& line, int32_t column) {
+  if (column < 1 || size_t(column) > line.size()) return "";
+  const size_t start = size_t(column) - 1;
+  size_t end = start;
+  while (end < line.size() && IsNameChar(line[end])) ++end;
+  if (end > start) return line.substr(start, end - start);
+  static const std::string kPairs[] = {":=", "+=", "-=", "*=", "/=", "&&", "||", "<=", "==", "!=",
+                                       "<>", ">=", "|=", "&=", "^=", "<<", ">>", "^^"};
+  for (const std::string& pair : kPairs)
+    if (line.compare(start, 2, pair) == 0) return pair;
+  return line.substr(start, 1);
+}
+
+// The name of the call a wrong argument count was about: the last name before
+// the first "(" at or before the column on the error's line.
+std::string CallNameAt(const std::string& line, int32_t column) {
+  size_t paren = line.rfind('(', size_t(column < 0 ? 0 : column) + 1);
   if (paren == std::string::npos) paren = line.find('(');
-  if (paren == std::string::npos) return place.message;
+  if (paren == std::string::npos) return "";
   size_t end = paren;
   while (end > 0 && line[end - 1] == ' ') --end;
   size_t start = end;
   while (start > 0 && IsNameChar(line[start - 1])) --start;
-  if (start == end) return place.message;
-  return place.message + " (" + line.substr(start, end - start) + ")";
+  return line.substr(start, end - start);
+}
+
+// Whether the compile error of source lies at the end of the code: the error
+// text places an error at the end on the code's last character, so the same
+// code with two spaces more reports it further on (at least a column, even
+// when the last character is a line end).
+bool ErrorIsAtTheEnd(const std::string& source, bool expression, const RCompileErrorPlace& place) {
+  const std::string pending = g_errors.code_error_text;
+  const bool latched = g_errors.code_error_latched;
+  g_errors.code_error_latched = false;
+  const std::string longer_source = source + "  ";
+  CCode longer(longer_source, expression);
+  const bool compiled = longer.Compile();
+  const RCompileErrorPlace moved = ParseCodeErrorText(g_errors.code_error_text, expression, longer_source);
+  g_errors.code_error_text = pending;
+  g_errors.code_error_latched = latched;
+  return !compiled && (moved.line != place.line || moved.column != place.column);
+}
+
+}  // namespace
+
+std::string MessageWithItsSubject(const std::string& source, bool expression, const RCompileErrorPlace& place) {
+  static const std::string kCount = "Wrong number of arguments to function or script.";
+  static const std::string kSymbol = "Unexpected symbol in expression.", kCharacter = "Unexpected symbol.";
+  if (place.message == kSymbol && ErrorIsAtTheEnd(source, expression, place))
+    return place.message + " (the end of the code)";
+  if (place.message == kSymbol || place.message == kCharacter) {
+    const std::string symbol = SymbolAt(LineOf(source, place.line), place.column);
+    const bool printable = std::all_of(symbol.begin(), symbol.end(), [](char c) { return c > ' ' && c < 127; });
+    return symbol.empty() || !printable ? place.message : place.message + " (the symbol \"" + symbol + "\")";
+  }
+  if (place.message != kCount) return place.message;
+  const std::string name = CallNameAt(LineOf(source, place.line), place.column);
+  return name.empty() ? place.message : place.message + " (" + name + ")";
+}
+
+RCompileErrorPlace PlaceOfPosition(const std::string& source, bool expression, int32_t position,
+                                   const std::string& message) {
+  const std::string text = FormatCodeErrorText(source, expression ? 2 : 1, position, message);
+  return ParseCodeErrorText(text, expression, source);
 }

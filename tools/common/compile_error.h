@@ -18,6 +18,22 @@ struct RCompileErrorPlace {
 // next line's first column).
 RCompileErrorPlace ParseCodeErrorText(const std::string& text, bool expression, const std::string& source);
 
-// The message, with the name of the function or script a wrong argument
-// count was about added when the source shows it at the error's place.
-std::string MessageWithCallName(const std::string& source, const RCompileErrorPlace& place);
+// The message, with what it is about added when the source shows it at the
+// error's place: the name of the function or script a wrong argument count
+// was about, the symbol an unexpected symbol is (or the end of the code).
+// Source is compiled again, as a program or an expression, to tell the end
+// apart; the pending code error is kept.
+std::string MessageWithItsSubject(const std::string& source, bool expression, const RCompileErrorPlace& place);
+
+// The place of a 1-based position in source, the way an error there would be
+// placed, with the message.
+RCompileErrorPlace PlaceOfPosition(const std::string& source, bool expression, int32_t position,
+                                   const std::string& message);
+
+// Code the language takes although it almost surely holds a mistake: a
+// string never closed (refused by the tools, where it opens) and a comment
+// never closed (warned about).
+constexpr const char* kUnclosedStringMessage =
+    "The string that starts here is not closed: it runs to the end of the code.";
+constexpr const char* kUnclosedCommentMessage =
+    "The comment that starts here is not closed: the rest of the code is part of it.";

@@ -147,7 +147,7 @@ bool NeedsDisplay(std::string_view name) {
 
 // Whether the source calls such a built-in by name.
 bool CallsDisplayFunction(const std::string& source) {
-  const std::string text = source + "   ";  // the padding the tokenizer reads past the last token
+  const std::string text = source + std::string(size_t(kSourcePadding), ' ');
   RTokenSpanList tokens;
   TokenizeSpans(nullptr, text, tokens);
   // Tokenizing records an error text for a symbol it cannot read: the
@@ -173,6 +173,36 @@ void SayWhenTheCodeNeedsADisplay(const RCodeCase& code_case) {
                "and display_get_width() 1024\n", stderr);
 }
 
+// Code the language takes but the tools point out, read as build_game reads
+// it: a comment never closed is warned about on standard error, and a string
+// never closed refuses the case where it opens (the scripts first, as they
+// compile first). True when the case is refused, with the outcome.
+bool RefusesUnclosedText(const RCodeCase& code_case, RCodeOutcome& outcome) {
+  struct RPiece {
+    std::string script;
+    int32_t first_line;
+    const std::string* source;
+  };
+  std::vector<RPiece> pieces;
+  for (const RScriptText& s : code_case.scripts) pieces.push_back({s.name, s.first_line, &s.source});
+  pieces.push_back({"", 1, &code_case.source});
+  bool refused = false;
+  for (const RPiece& piece : pieces) {
+    const RUnclosedText unclosed = FindUnclosedText(*piece.source);
+    if (unclosed.comment != 0) {
+      const RCompileErrorPlace place =
+          PlaceOfPosition(*piece.source, false, unclosed.comment, kUnclosedCommentMessage);
+      std::fprintf(stderr, "run_code: warning: %s%s\n", PlaceText(piece.script, piece.first_line, place).c_str(),
+                   place.message.c_str());
+    }
+    if (unclosed.string == 0 || refused) continue;
+    const RCompileErrorPlace place = PlaceOfPosition(*piece.source, false, unclosed.string, kUnclosedStringMessage);
+    outcome = {ECodeOutcome::kCompileError, 0, PlaceText(piece.script, piece.first_line, place) + place.message};
+    refused = true;
+  }
+  return refused;
+}
+
 // The pending compile error of the named script (the code itself when the
 // name is empty), with its place and, for a wrong argument count, the call's
 // name.
@@ -181,7 +211,7 @@ RCodeOutcome CompileErrorIn(const std::string& script, const RCodeCase& code_cas
   const std::string* source = SourceOf(script, code_case, first_line);
   if (source == nullptr) return {ECodeOutcome::kCompileError, 0, MessageOf(g_errors.code_error_text)};
   const RCompileErrorPlace place = ParseCodeErrorText(g_errors.code_error_text, false, *source);
-  return {ECodeOutcome::kCompileError, 0, PlaceText(script, first_line, place) + MessageWithCallName(*source, place)};
+  return {ECodeOutcome::kCompileError, 0, PlaceText(script, first_line, place) + MessageWithItsSubject(*source, false, place)};
 }
 
 // The script's name in the report "COMPILATION ERROR in Script: <name>\r...".
@@ -228,6 +258,7 @@ std::string Quoted(const std::string& text) {
 }  // namespace
 
 bool RunCodeCase(const RCodeCase& code_case, RCodeOutcome& outcome, std::string& failure) {
+  if (RefusesUnclosedText(code_case, outcome)) return true;
   StartEngine();
   if (!LoadGame(code_case, failure)) return false;
   if (!CompileScripts()) {
