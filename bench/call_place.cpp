@@ -12,7 +12,13 @@
 // which tells what the calls themselves cost. Both with compiled programs
 // on (as games run) and with the tree walker alone.
 //
-// CPU time, median of 7 runs of each. Prints figures; never fails on
+// The two programs differ in more than the call place (where the linker
+// puts the interpreter, for one), so the loop without calls is measured in
+// both as a check of that; and, in this one program, a built-in's handler
+// is called twenty million times through its pointer with the scope and
+// without: what the scope alone costs.
+//
+// CPU time, median of 11 runs of each. Prints figures; never fails on
 // timings.
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +34,7 @@
 #include "core/world/instance.h"
 #include "functions/function_families.h"
 #include "script/error_report.h"
+#include "script/function_registry.h"
 #include "script/interpreter.h"
 #include "script/script_state.h"
 #include "script/value.h"
@@ -36,7 +43,7 @@ namespace {
 
 constexpr int32_t kRounds = 1000000;
 constexpr int32_t kCallsPerRound = 4;
-constexpr int32_t kRuns = 7;
+constexpr int32_t kRuns = 11;
 
 const char* const kCalls =
     "var i, s, t; s = 0; t = \"abc\"; for (i = 0; i < 1000000; i += 1) "
@@ -46,6 +53,34 @@ const char* const kReads =
     "s += a + b + c + d; return s;";
 
 double CpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
+
+// The call alone, in this one program: a built-in's handler called through
+// its pointer as the tree walker calls it, inside the call place's scope or
+// not; ms for kDirectCalls calls.
+constexpr int32_t kDirectCalls = 20000000;
+
+[[maybe_unused]] double DirectCallsMs(bool place) {
+  static const CCode code("x", true);
+  int32_t id = -1;
+  FindBuiltinFunction("is_real", id);
+  const TFunctionHandler handler = GetBuiltinFunction(id)->handler;
+  RValue args[1], result;
+  args[0].SetReal(1);
+  double sum = 0;
+  const double start = CpuMs();
+  for (int32_t k = 0; k < kDirectCalls; ++k) {
+    if (place) {
+      const CBuiltinCallScope call(&code, k);
+      handler(nullptr, nullptr, 1, args, result);
+    } else {
+      handler(nullptr, nullptr, 1, args, result);
+    }
+    sum += result.real;
+  }
+  const double ms = CpuMs() - start;
+  if (sum != kDirectCalls) std::exit(1);
+  return ms;
+}
 
 // The CPU time of one run of the code.
 double RunMs(CInstance* self, const CCode& code) {
@@ -105,6 +140,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 #ifdef CALL_PLACE_OFF_EXE
+  {
+    std::vector<double> with, without;
+    for (int32_t run = 0; run < kRuns; ++run) {
+      with.push_back(DirectCallsMs(true));
+      without.push_back(DirectCallsMs(false));
+    }
+    const double w = Median(with), wo = Median(without);
+    std::printf("%d calls of a built-in's handler through its pointer, CPU ms, median of %d taking turns:\n",
+                kDirectCalls, kRuns);
+    std::printf("   %12s %12s %8s %14s\n", "call place", "none", "ratio", "ns per call");
+    std::printf("   %12.2f %12.2f %8.3f %14.2f\n\n", w, wo, w / wo, (w - wo) * 1e6 / kDirectCalls);
+  }
   const std::string figures = (std::filesystem::temp_directory_path() / "call_place_off.txt").string();
   const std::string other = std::string(CALL_PLACE_OFF_EXE) + " --once > " + figures;
   std::vector<std::vector<double>> with(4), without(4);
