@@ -95,11 +95,13 @@ TEST_F(InstanceFindWalks, ALoopThatChangesTheGameSeesWhatThePlainWalkSees) {
   struct RCase {
     const char* name;
     const char* target;
-    const char* change;  // k and i (the instance found) are the loop's
+    const char* change;  // k, i (the instance found) and last are the loop's
   };
   const RCase cases[] = {
       {"the one found destroyed", "1", "with (i) instance_destroy();"},
-      {"the one before it destroyed", "1", "if (k > 0) with (instance_find(1, k - 1)) instance_destroy();"},
+      {"the one found last round destroyed", "1", "with (last) instance_destroy(); last = i;"},
+      {"the one before it found again and destroyed", "1",
+       "if (k > 0) with (instance_find(1, k - 1)) instance_destroy();"},
       {"the first destroyed every round", "all", "with (instance_find(all, 0)) instance_destroy();"},
       {"one further on destroyed", "1", "with (instance_find(1, k + 2)) instance_destroy();"},
       {"instances made", "1", "if (k mod 2 == 0) instance_create(0, 0, 3); else instance_create(0, 0, 4);"},
@@ -123,12 +125,17 @@ TEST_F(InstanceFindWalks, ALoopThatChangesTheGameSeesWhatThePlainWalkSees) {
     walks_.Run("repeat (12) { instance_create(0, 0, 2); instance_create(0, 0, 3); instance_create(0, 0, 5); }");
     const std::string t = c.target;
     const std::string loop =
-        "var k, i, bad; bad = \"\"; for (k = 0; k < instance_number(" + t + ") && k < 200; k += 1) { "
+        "var k, i, bad, last; bad = \"\"; last = noone; for (k = 0; k < instance_number(" + t + ") && k < 200; k += 1) { "
         "i = instance_find(" + t + ", k); "
         "if (i != plain_find(" + t + ", k) || instance_number(" + t + ") != plain_number(" + t + ")) "
         "bad += string(k) + \" \"; " + c.change + " "
-        "if (instance_find(" + t + ", k) != plain_find(" + t + ", k)) bad += string(k) + \"' \"; } return bad;";
-    EXPECT_EQ(walks_.Run(loop), "");
+        "if (instance_find(" + t + ", k) != plain_find(" + t + ", k)) bad += string(k) + \"' \"; } "
+        "return \"rounds \" + string(k) + \", differing: \" + bad;";
+    const std::string seen = walks_.Run(loop);
+    const size_t comma = seen.find(',');
+    ASSERT_NE(comma, std::string::npos) << "the loop did not finish: " << seen;
+    EXPECT_EQ(seen.substr(comma), ", differing: ") << seen;
+    EXPECT_NE(seen.substr(0, comma), "rounds 0") << "the loop did not run";
   }
 }
 
@@ -156,6 +163,53 @@ TEST_F(InstanceFindWalks, AWalkLeftAndTakenUpAgainStillAgrees) {
     walks_.Run(c.between);
     for (int32_t target : {1, 3, kAll, 6})
       for (int32_t k : {3, 4, 5, 1, 6, 7, 0, 2}) ASSERT_EQ(Compare(target, k), "") << "target " << target;
+  }
+}
+
+// Changes that leave the cursor's own index holding the same instance, or
+// the cursor past the end with the list as long as before, while the
+// instances before it are others: the walk must not trust what it counted.
+// The game starts with instances 100001 to 100006 of objects 1, 2, 3, 4, 5
+// and 2, in that order.
+TEST_F(InstanceFindWalks, ListsChangedUnderTheCursorAreWalkedAgain) {
+  const auto compare_up_to = [&](int32_t target, int32_t last) {
+    for (int32_t k = 0; k <= last; ++k) ASSERT_EQ(Compare(target, k), "") << "k " << k;
+  };
+  {
+    SCOPED_TRACE("parents changed: the family of 1 trades 2 and 3 for 4 and 5 ahead of the cursor");
+    walks_.Run("instance_create(0, 0, 5); instance_create(0, 0, 1); with (100005) instance_destroy();");
+    compare_up_to(1, 4);  // 100001, 100002, 100003, 100006, then the new instance of 1
+    walks_.Run("object_set_parent(2, -1); object_set_parent(4, 1);");
+    for (int32_t k : {4, 3, 5}) EXPECT_EQ(Compare(1, k), "") << "k " << k;
+  }
+  {
+    SCOPED_TRACE("depth order: a destroyed instance ahead of the cursor goes last, a live one comes first");
+    std::string problem;
+    ASSERT_TRUE(walks_.Start(problem)) << problem;
+    compare_up_to(kAll, 3);
+    walks_.Run("with (100003) { instance_destroy(); depth = -1000; } with (100005) depth = 1000;");
+    g_loop.current_room->SortInstancesByDepth();
+    ASSERT_EQ(g_loop.current_room->instances[3]->id, 100004);
+    for (int32_t k : {3, 4, 2}) EXPECT_EQ(Compare(kAll, k), "") << "k " << k;
+  }
+  {
+    SCOPED_TRACE("a destroyed instance deactivated, one made: the list as long as before");
+    std::string problem;
+    ASSERT_TRUE(walks_.Start(problem)) << problem;
+    compare_up_to(1, 5);  // past the last of 1's four
+    walks_.Run("with (100002) instance_destroy(); instance_deactivate_object(100002); instance_create(0, 0, 3);");
+    for (int32_t k : {3, 4, 2}) EXPECT_EQ(Compare(1, k), "") << "k " << k;
+  }
+  {
+    SCOPED_TRACE("an instance of the room marked while the room is not the current one");
+    std::string problem;
+    ASSERT_TRUE(walks_.Start(problem)) << problem;
+    compare_up_to(1, 2);
+    CRoom* room = g_loop.current_room;
+    g_loop.current_room = nullptr;
+    room->instances[1]->MarkDestroyed();  // 100002, ahead of the cursor
+    g_loop.current_room = room;
+    for (int32_t k : {3, 2, 4}) EXPECT_EQ(Compare(1, k), "") << "k " << k;
   }
 }
 
