@@ -401,16 +401,7 @@ bool F_instance_find(CInstance*, CInstance*, int, RValue* args, RValue& result) 
       }
     return true;
   }
-  const std::vector<CInstance*>* list = obj == kTargetAll ? &room->instances : room->ObjectInstanceList(obj);
-  if (!list) return true;
-  int32_t count = 0;
-  for (const CInstance* i : *list) {
-    if (!Alive(i)) continue;
-    if (count++ == n) {
-      SetResultReal(result, i->id);
-      return true;
-    }
-  }
+  if (const CInstance* i = room->FindLiveInstance(obj, n)) SetResultReal(result, i->id);
   return true;
 }
 

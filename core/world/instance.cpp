@@ -31,6 +31,9 @@ constexpr int32_t kNoBox = -100000;
 struct RInstanceWatch {
   CInstance::TBoundingBoxObserver box_observer = nullptr;
   CInstance::TIdObserver id_observer = nullptr;
+  CInstance::TDestroyObserver destroy_observer = nullptr;
+  // Only ever rises: rooms compare it with the count they last heard.
+  uint64_t destroyed_marks = 0;
   // Starts set: the first step of any state sweeps.
   bool destroyed_noted = true;
   bool deactivation_copied = false;
@@ -713,9 +716,14 @@ bool CInstance::CollidesWithInstanceAt(const CInstance& other, bool precise, dou
 }
 
 void CInstance::MarkDestroyed() {
-  marked_destroyed = true;
   g_instance_watch.destroyed_noted = true;
+  if (marked_destroyed) return;
+  marked_destroyed = true;
+  ++g_instance_watch.destroyed_marks;
+  if (g_instance_watch.destroy_observer) g_instance_watch.destroy_observer(*this);
 }
+
+uint64_t DestroyedMarkCount() { return g_instance_watch.destroyed_marks; }
 
 bool TakeDestroyedInstancesNote() {
   const bool noted = g_instance_watch.destroyed_noted;
@@ -734,3 +742,4 @@ bool TakeCopiedDeactivationNote() {
 void CInstance::SetBoundingBoxObserver(TBoundingBoxObserver observer) { g_instance_watch.box_observer = observer; }
 CInstance::TBoundingBoxObserver CInstance::BoundingBoxObserver() { return g_instance_watch.box_observer; }
 void CInstance::SetIdObserver(TIdObserver observer) { g_instance_watch.id_observer = observer; }
+void CInstance::SetDestroyObserver(TDestroyObserver observer) { g_instance_watch.destroy_observer = observer; }

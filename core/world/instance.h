@@ -135,7 +135,8 @@ class alignas(64) CInstance : public CScriptInstance {
   RBoundingBox BoundingBoxAt(double at_x, double at_y);
 
   // Marks the instance destroyed (every pass and target skips it from now
-  // on) and notes that a sweep of destroyed instances is due.
+  // on) and notes that a sweep of destroyed instances is due. The first mark
+  // is counted (DestroyedMarkCount) and told to the destroy observer.
   void MarkDestroyed();
 
   // Told when a bounding box goes out of date after it was read, and of
@@ -148,6 +149,10 @@ class alignas(64) CInstance : public CScriptInstance {
   // indexes by id); none by default.
   using TIdObserver = void (*)(CInstance& inst, int32_t old_id);
   static void SetIdObserver(TIdObserver observer);
+  // Told when an instance takes its destroyed mark through MarkDestroyed
+  // (the current room's counts of live instances); none by default.
+  using TDestroyObserver = void (*)(CInstance& inst);
+  static void SetDestroyObserver(TDestroyObserver observer);
 
   // The fields every step reads come first, grouped by the passes over all
   // instances so that each pass touches few cache lines of each (the class
@@ -272,6 +277,10 @@ static_assert(sizeof(CInstance) % 64 == 0);
 // room is skipped.
 bool TakeDestroyedInstancesNote();
 void NoteDestroyedInstances();
+// How many instances took their destroyed mark through MarkDestroyed since
+// the process started: a count that has moved tells a room's walks of marks
+// they were not told of.
+uint64_t DestroyedMarkCount();
 
 // Whether an instance took a deactivation mark other than through the
 // activation built-ins since the last call (which clears the note): copied

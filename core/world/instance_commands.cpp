@@ -236,14 +236,12 @@ bool IsPositionMeeting(int32_t obj, double x, double y) { return FindInstanceAtP
 int32_t CountInstances(int32_t obj) {
   CRoom* room = CurrentLiveRoom();
   if (!room) return 0;
-  auto alive = [](const CInstance* i) { return !i->marked_destroyed; };
-  if (obj == kTargetAll) return int32_t(std::count_if(room->instances.begin(), room->instances.end(), alive));
   if (obj >= kFirstInstanceId) {
     const auto with_id = room->ActiveIds().All(obj);
-    return std::any_of(with_id.begin(), with_id.end(), alive) ? 1 : 0;
+    return std::any_of(with_id.begin(), with_id.end(), [](const CInstance* i) { return !i->marked_destroyed; }) ? 1
+                                                                                                              : 0;
   }
-  const auto* list = room->ObjectInstanceList(obj);
-  return list ? int32_t(std::count_if(list->begin(), list->end(), alive)) : 0;
+  return room->CountLiveInstances(obj);
 }
 
 CInstance* FindNearestInstance(double x, double y, int32_t obj) {

@@ -14,9 +14,11 @@
 #include "core/loop/loop_state.h"
 #include "core/loop/run_state.h"
 #include "base/stream.h"
+#include "script/value.h"
 
 static CRoom* CollisionGridRoom();
 static void RenameInCurrentRoom(CInstance& inst, int32_t old_id);
+static void TellCurrentRoomOfMark(CInstance& inst);
 
 namespace {
 
@@ -47,6 +49,7 @@ CRoom::CRoom()
   script_instances_->UseIndex(&active_ids_);
   script_instances_->UseRoomLists(this);
   CInstance::SetIdObserver(RenameInCurrentRoom);
+  CInstance::SetDestroyObserver(TellCurrentRoomOfMark);
   for (auto& b : backgrounds) b = std::make_unique<CBack>();
   for (auto& v : views) v = std::make_unique<CView>();
   ClearListKeys();
@@ -274,6 +277,7 @@ static uint64_t NewGeneration() {
 void CRoom::ClearListKeys() {
   list_generation_ = NewGeneration();
   list_version_ = list_generation_;
+  ListsReshaped();
 }
 
 void CRoom::GiveListKey(CInstance* inst) {
@@ -301,6 +305,63 @@ void CRoom::InstanceRenamed(CInstance* inst, int32_t old_id) {
 // Copies that take over an id are made in the room being played.
 static void RenameInCurrentRoom(CInstance& inst, int32_t old_id) {
   if (CRoom* room = g_loop.current_room) room->InstanceRenamed(&inst, old_id);
+}
+
+static void TellCurrentRoomOfMark(CInstance& inst) {
+  if (CRoom* room = g_loop.current_room) room->InstanceMarked(&inst);
+}
+
+const std::vector<CInstance*>* CRoom::WalkedList(int32_t target) const {
+  return target == kTargetAll ? &instances : ObjectInstanceList(target);
+}
+
+CInstance* CRoom::FindLiveInstance(int32_t target, int32_t n) {
+  const std::vector<CInstance*>* list = WalkedList(target);
+  return list ? live_walks_.Find(target, *list, n, DestroyedMarkCount()) : nullptr;
+}
+
+int32_t CRoom::CountLiveInstances(int32_t target) {
+  const std::vector<CInstance*>* list = WalkedList(target);
+  return list ? live_walks_.Count(target, *list, DestroyedMarkCount()) : 0;
+}
+
+// Only an active instance of this room stands in its lists; most marks
+// come while no walk is kept, and cost nothing more.
+void CRoom::InstanceMarked(const CInstance* inst) {
+  bool here = false;
+  if (live_walks_.Walking()) {
+    const auto same = active_ids_.All(inst->id);
+    here = std::find(same.begin(), same.end(), inst) != same.end();
+  }
+  live_walks_.Marked(DestroyedMarkCount(), [&](int32_t target) {
+    return here ? PlaceInList(target, inst) : CLiveWalks::kNotListed;
+  });
+}
+
+// The instance (an active one of this room) is found by its place in the
+// active list, or by its list key in any list the keys order, and only taken
+// to be there when the list holds it at that index. When its family says it
+// is in the list but neither finds it, the place is unknown and the walk
+// starts again.
+int32_t CRoom::PlaceInList(int32_t target, const CInstance* inst) const {
+  const std::vector<CInstance*>* list = WalkedList(target);
+  if (!list) return CLiveWalks::kNotListed;
+  const auto at = [&](size_t i) { return i < list->size() && (*list)[i] == inst ? int32_t(i) : -1; };
+  if (target == kTargetAll) {
+    if (const int32_t i = at(size_t(inst->script_list_position)); i >= 0) return i;
+  } else {
+    bool in_family = false;
+    ForEachFamilyList(inst->object_index, int32_t(descendant_lists_.size()),
+                      [&](size_t list_of) { in_family = in_family || int32_t(list_of) == target; });
+    if (!in_family) return CLiveWalks::kNotListed;
+  }
+  if (target != kTargetAll || keys_follow_active_) {
+    const uint64_t key = ListOrderKey(inst);
+    const auto by_key = std::lower_bound(list->begin(), list->end(), key,
+                                         [&](const CInstance* a, uint64_t k) { return ListOrderKey(a) < k; });
+    if (const int32_t i = at(size_t(by_key - list->begin())); i >= 0) return i;
+  }
+  return CLiveWalks::kPlaceUnknown;
 }
 
 CInstance* CRoom::GetInstance(int32_t index) const {
@@ -380,6 +441,7 @@ void CRoom::RebuildObjectLists() {
 // Each list keeps its storage: a parent change builds them all again, and
 // filling them costs less than growing them anew.
 void CRoom::RebuildDescendantLists() {
+  ListsReshaped();
   for (auto& list : descendant_lists_) list.clear();
   Resize(descendant_lists_);
   const auto by_key = [this](const CInstance* a, const CInstance* b) { return ListOrderKey(a) < ListOrderKey(b); };
@@ -422,6 +484,7 @@ void CRoom::SortInstancesByDepth() {
   // their order.
   std::stable_sort(instances.begin(), instances.end(), deeper);
   keys_follow_active_ = false;
+  ListsReshaped();
   active_ids_.Reordered(instances);
   ActiveListChanged();
 }
@@ -559,6 +622,7 @@ void CRoom::TakeOff(CInstance* inst) {
                     [&](size_t list) { EraseOrdered(descendant_lists_[list], inst, key); });
   // The lists no longer only grew at their ends.
   list_version_ = NewGeneration();
+  ListsReshaped();
   active_ids_.Remove(inst);
   deactivated.push_back(inst);
   deactivated_ids_.Add(inst);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/world/instance_index.h"
+#include "core/world/live_walks.h"
 
 class CStream;
 class CInstance;
@@ -115,6 +116,17 @@ class CRoom {
     static const std::vector<CInstance*> none;
     return object >= 0 && size_t(object) < object_lists_.size() ? object_lists_[size_t(object)] : none;
   }
+  // The n-th instance not marked destroyed, in list order, of every active
+  // instance (target -3) or of an object's list (its instances and its
+  // descendants'); none past the last or for another target. A loop with n
+  // rising one at a time costs what it visits, not n each time.
+  CInstance* FindLiveInstance(int32_t target, int32_t n);
+  // How many instances not marked destroyed that list holds (0 for another
+  // target); at once when asked again.
+  int32_t CountLiveInstances(int32_t target);
+  // An instance was marked destroyed while this room is the current one
+  // (told by every mark, so the walks above stay true).
+  void InstanceMarked(const CInstance* inst);
   // The object's instances and those of its descendants.
   int32_t CountObjectInstances(int32_t object) const;
   CInstance* GetObjectInstance(int32_t object, int32_t i) const;
@@ -200,6 +212,14 @@ class CRoom {
  private:
   void FreeInstances();
   void ActiveListChanged();
+  // The list a live walk of the target goes over, or none.
+  const std::vector<CInstance*>* WalkedList(int32_t target) const;
+  // Where an active instance of this room stands in the target's walked
+  // list (see CLiveWalks).
+  int32_t PlaceInList(int32_t target, const CInstance* inst) const;
+  // A list changed other than by entries appended at its end.
+  void ListsReshaped() { live_walks_.Forget(); }
+  CLiveWalks live_walks_;
   void EnterInLists(CInstance* inst);
 
   // Per object index: the active instances of exactly that object, and of it
