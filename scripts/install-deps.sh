@@ -24,6 +24,8 @@ packages=(
   libffi-dev
   # multiplayer sessions over UDP (reliable and unreliable channels)
   libenet-dev
+  # the session's key agreement and message authentication codes
+  libsodium-dev
   # the game builder tool reads JSON descriptions
   nlohmann-json3-dev
   # tests: GoogleTest; a real X server for the window tests, xwd (x11-apps)

@@ -1,0 +1,818 @@
+#include "platform/net/session_machine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Every word: kind, sender id, receiver id, the sender's counter to that
+// receiver, the body, and the code over all of it.
+constexpr size_t kHeaderBytes = 1 + 4 + 4 + 8;
+constexpr size_t kCodeBytes = 16;
+constexpr size_t kMaxNameBytes = 256;
+
+void Put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+class CReader {
+ public:
+  CReader(const uint8_t* bytes, size_t size) : p_(bytes), left_(size) {}
+  uint64_t Get(int bytes) {
+    uint64_t value = 0;
+    if (left_ < size_t(bytes)) {
+      ok_ = false;
+      return 0;
+    }
+    for (int i = 0; i < bytes; ++i) value |= uint64_t(p_[i]) << (8 * i);
+    p_ += bytes;
+    left_ -= size_t(bytes);
+    return value;
+  }
+  bool Take(uint8_t* out, size_t size) {
+    if (left_ < size) return ok_ = false;
+    std::memcpy(out, p_, size);
+    p_ += size;
+    left_ -= size;
+    return true;
+  }
+  size_t left() const { return left_; }
+  const uint8_t* here() const { return p_; }
+  bool whole() const { return ok_ && left_ == 0; }
+
+ private:
+  const uint8_t* p_;
+  size_t left_;
+  bool ok_ = true;
+};
+
+uint64_t NextRandom(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// A view as a host sends it; false for one that breaks the rules (no
+// players, ranks out of order, an id twice or 0, too many, a bad name).
+bool ReadView(CReader& in, RView& view, size_t max_players) {
+  view.generation = uint32_t(in.Get(4));
+  const size_t count = in.Get(2);
+  if (count == 0 || count > max_players) return false;
+  view.members.resize(count);
+  for (RViewMember& m : view.members) {
+    m.id = uint32_t(in.Get(4));
+    m.rank = uint32_t(in.Get(4));
+    m.address = in.Get(8);
+    in.Take(m.key.data(), m.key.size());
+    const size_t name = in.Get(2);
+    if (name > kMaxNameBytes || name > in.left()) return false;
+    m.name.assign(reinterpret_cast<const char*>(in.here()), name);
+    in.Take(reinterpret_cast<uint8_t*>(m.name.data()), name);
+  }
+  if (!in.whole()) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (view.members[i].id == 0) return false;
+    if (i > 0 && view.members[i].rank <= view.members[i - 1].rank) return false;
+    for (size_t j = 0; j < i; ++j)
+      if (view.members[j].id == view.members[i].id || view.members[j].key == view.members[i].key) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const RViewMember* RView::Find(uint32_t id) const {
+  for (const RViewMember& m : members)
+    if (m.id == id) return &m;
+  return nullptr;
+}
+
+bool RView::operator==(const RView& other) const {
+  if (generation != other.generation || members.size() != other.members.size()) return false;
+  for (size_t i = 0; i < members.size(); ++i)
+    if (members[i].id != other.members[i].id) return false;
+  return true;
+}
+
+CSessionMachine::CSessionMachine(const RKeyPair& keys, uint64_t own_address, uint64_t seed,
+                                 const RMachineSettings& settings)
+    : keys_(keys), address_(own_address), rng_(seed), settings_(settings) {}
+
+std::vector<uint8_t> CSessionMachine::ViewBody(const RView& view, uint32_t echo) {
+  std::vector<uint8_t> out;
+  Put(out, echo, 4);
+  Put(out, view.generation, 4);
+  Put(out, view.members.size(), 2);
+  for (const RViewMember& m : view.members) {
+    Put(out, m.id, 4);
+    Put(out, m.rank, 4);
+    Put(out, m.address, 8);
+    out.insert(out.end(), m.key.begin(), m.key.end());
+    Put(out, m.name.size(), 2);
+    out.insert(out.end(), m.name.begin(), m.name.end());
+  }
+  return out;
+}
+
+std::vector<uint8_t> CSessionMachine::BeatBody(uint32_t host, uint32_t generation, uint32_t probe, uint8_t flags) {
+  std::vector<uint8_t> out;
+  Put(out, host, 4);
+  Put(out, generation, 4);
+  Put(out, probe, 4);
+  Put(out, flags, 1);
+  return out;
+}
+
+// --- the game's calls -------------------------------------------------------
+
+void CSessionMachine::Create(int64_t now) {
+  if (status_ != EMachineStatus::kIdle) return;
+  Advance(now);
+  own_id_ = NewId();
+  view_ = RView{};
+  view_.generation = 1;
+  view_.members.push_back({own_id_, 0, address_, keys_.public_key, name_});
+  status_ = EMachineStatus::kIn;
+  settled_ = true;
+  beat_at_ = now;
+}
+
+void CSessionMachine::Join(uint64_t host_address, const RPublicKey& host_key, int64_t now) {
+  if (status_ != EMachineStatus::kIdle) return;
+  Advance(now);
+  join_failed_ = false;
+  if (!AgreePairKey(keys_, host_key, host_pair_)) {
+    join_failed_ = true;
+    return;
+  }
+  host_address_ = host_address;
+  host_key_ = host_key;
+  status_ = EMachineStatus::kJoining;
+  join_until_ = now + settings_.join_millis;
+  join_sent_at_ = now - settings_.beat_millis;
+  Tick(now);
+}
+
+bool CSessionMachine::Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed, int64_t now) {
+  Advance(now);
+  if (!Settled() || size > settings_.max_message) return false;
+  if (to == own_id_) {
+    if (waiting_.size() >= settings_.waiting_messages || waiting_bytes_ + size > settings_.waiting_bytes) return false;
+    waiting_.push_back({own_id_, std::vector<uint8_t>(data, data + size), guaranteed});
+    waiting_bytes_ += size;
+    return true;
+  }
+  std::vector<RPeer*> receivers;
+  for (const RViewMember& m : view_.members) {
+    if (m.id == own_id_ || (to != 0 && m.id != to)) continue;
+    RPeer& peer = peers_.at(m.id);
+    if (guaranteed && (peer.unacked.size() >= settings_.window_messages ||
+                       peer.unacked_bytes + size > settings_.window_bytes))
+      return false;
+    receivers.push_back(&peer);
+  }
+  if (to != 0 && receivers.empty()) return false;
+  for (RPeer* peer : receivers) {
+    std::vector<uint8_t> body;
+    const uint32_t seq = guaranteed ? peer->next_seq++ : 0;
+    Put(body, seq, 4);
+    body.insert(body.end(), data, data + size);
+    if (guaranteed) {
+      peer->unacked.emplace_back(seq, std::vector<uint8_t>(data, data + size));
+      peer->unacked_bytes += size;
+      peer->resend_at = now + settings_.beat_millis;
+    }
+    SendWord(*peer, EWord::kData, body);
+  }
+  return true;
+}
+
+bool CSessionMachine::Receive(RDelivery& out) {
+  if (waiting_.empty()) return false;
+  out = std::move(waiting_.front());
+  waiting_.pop_front();
+  waiting_bytes_ -= out.data.size();
+  return true;
+}
+
+void CSessionMachine::Leave(int64_t now) {
+  Advance(now);
+  if (status_ == EMachineStatus::kIn) {
+    status_ = EMachineStatus::kLeaving;
+    leave_until_ = now + settings_.leave_millis;
+    Tick(now);
+  } else if (status_ == EMachineStatus::kJoining || status_ == EMachineStatus::kOut) {
+    status_ = EMachineStatus::kLeft;
+  }
+}
+
+std::vector<RDatagramOut> CSessionMachine::TakeOutgoing() { return std::move(outgoing_); }
+
+size_t CSessionMachine::HeldBytes() const {
+  size_t held = waiting_bytes_ + peers_.size() * sizeof(RPeer);
+  for (const auto& [id, peer] : peers_) held += peer.unacked_bytes;
+  for (const RDatagramOut& d : outgoing_) held += d.bytes.size();
+  return held;
+}
+
+// --- time --------------------------------------------------------------------
+
+void CSessionMachine::Advance(int64_t now) {
+  const bool running = status_ == EMachineStatus::kIn || status_ == EMachineStatus::kLeaving;
+  if (running && last_now_ >= 0 && now - last_now_ > settings_.lost_millis / 2) Doubt(now);
+  last_now_ = std::max(last_now_, now);
+}
+
+// This end did not run for a while: what it knows may be old. Nobody counts
+// as lost before a whole timeout of its new running, and sends wait until
+// the host answers this probe (a member) or a member follows this host to a
+// new generation (a host).
+void CSessionMachine::Doubt(int64_t now) {
+  settled_ = false;
+  doubt_since_ = now;
+  ++probe_;
+  heard_other_host_ = false;
+  for (auto& [id, peer] : peers_) {
+    peer.heard_at = now;
+    peer.followed_at = now;
+    peer.viewed_at = now;
+  }
+  if (view_.host() == own_id_) {
+    ++view_.generation;
+    SendView(now);
+  } else {
+    SendBeats(now);
+  }
+  beat_at_ = now + settings_.beat_millis;
+}
+
+void CSessionMachine::Tick(int64_t now) {
+  Advance(now);
+  if (status_ == EMachineStatus::kJoining) {
+    if (now >= join_until_) {
+      status_ = EMachineStatus::kIdle;
+      join_failed_ = true;
+    } else if (now - join_sent_at_ >= settings_.beat_millis) {
+      join_sent_at_ = now;
+      std::vector<uint8_t> word;
+      Put(word, uint8_t(EWord::kJoin), 1);
+      Put(word, 0, 4);
+      Put(word, 0, 4);
+      Put(word, 0, 8);
+      word.insert(word.end(), keys_.public_key.begin(), keys_.public_key.end());
+      Put(word, name_.size(), 2);
+      word.insert(word.end(), name_.begin(), name_.end());
+      const RWordCode code = CodeOf(host_pair_, word.data(), word.size());
+      word.insert(word.end(), code.begin(), code.end());
+      outgoing_.push_back({host_address_, std::move(word)});
+    }
+    return;
+  }
+  if (status_ != EMachineStatus::kIn && status_ != EMachineStatus::kLeaving) return;
+  CheckLosses(now);
+  if (status_ != EMachineStatus::kIn && status_ != EMachineStatus::kLeaving) return;
+  if (IsHost() && !settled_ && now - doubt_since_ >= settings_.confirm_millis) DecideDoubt(now);
+  if (status_ != EMachineStatus::kIn && status_ != EMachineStatus::kLeaving) return;
+  if (now >= beat_at_) {
+    SendBeats(now);
+    beat_at_ = now + settings_.beat_millis;
+  }
+  ResendData(now);
+  if (status_ == EMachineStatus::kLeaving) {
+    bool drained = true;
+    for (const RViewMember& m : view_.members)
+      if (m.id != own_id_ && !peers_.at(m.id).unacked.empty() && !peers_.at(m.id).left) drained = false;
+    if (!drained && now >= leave_until_) leave_incomplete_ = true;
+    if (drained || now >= leave_until_) FinishLeave();
+  }
+}
+
+bool CSessionMachine::Lost(const RPeer& peer, int64_t now) const {
+  return peer.left || now - peer.heard_at > settings_.lost_millis;
+}
+
+// A member counts its host by the views it sends, not by any word: a host
+// that stepped back to a member still beats.
+bool CSessionMachine::HostLost(int64_t now) const {
+  const RPeer& host = peers_.at(view_.host());
+  return host.left || now - host.viewed_at > settings_.lost_millis;
+}
+
+void CSessionMachine::CheckLosses(int64_t now) {
+  if (view_.host() == own_id_) {
+    // A host keeps the members that follow it; one gone quiet or following
+    // another host is dropped.
+    std::vector<uint32_t> lost;
+    for (const RViewMember& m : view_.members)
+      if (m.id != own_id_ && now - peers_.at(m.id).followed_at > settings_.lost_millis) lost.push_back(m.id);
+    if (!lost.empty()) Remove(lost, now, true);
+    return;
+  }
+  if (status_ != EMachineStatus::kIn || !HostLost(now)) return;
+  // A member that no other player has ever spoken to (admitted just as the
+  // host went) would take over a session nobody knows it in: it waits for a
+  // successor instead, and after a second timeout is out.
+  bool known = view_.members.size() <= 2;
+  for (const RViewMember& m : view_.members)
+    if (m.id != own_id_ && m.id != view_.host() && peers_.at(m.id).heard_ever) known = true;
+  if (known && MayTakeOver(own_id_, now)) {
+    // Nobody left to host for: the session has ended for this end.
+    bool others = false;
+    bool past_self = false;
+    for (const RViewMember& m : view_.members) {
+      if (m.id == own_id_) past_self = true;
+      else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
+    }
+    if (others)
+      Claim(now);
+    else
+      GoOut();
+  } else if (now - peers_.at(view_.host()).viewed_at > 2 * settings_.lost_millis) {
+    GoOut();
+  }
+}
+
+// Whether the claimant may host in place of this member's host: this end
+// has lost its host and every player between the host and the claimant, and
+// is not one of them itself.
+bool CSessionMachine::MayTakeOver(uint32_t claimant, int64_t now) const {
+  if (view_.host() == own_id_ || claimant == view_.host() || !HostLost(now)) return false;
+  for (size_t i = 1; i < view_.members.size(); ++i) {
+    const uint32_t id = view_.members[i].id;
+    if (id == claimant) return true;
+    if (id == own_id_ || !Lost(peers_.at(id), now)) return false;
+  }
+  return false;
+}
+
+void CSessionMachine::Claim(int64_t now) {
+  replaced_host_ = view_.host();
+  RView next;
+  next.generation = view_.generation + 1;
+  bool past_self = false;
+  for (const RViewMember& m : view_.members) {
+    if (m.id == own_id_) past_self = true;
+    if (past_self && (m.id == own_id_ || !Lost(peers_.at(m.id), now))) next.members.push_back(m);
+  }
+  Adopt(next, now);
+  settled_ = next.members.size() == 1;
+  doubt_since_ = now;
+  heard_other_host_ = false;
+  for (const RViewMember& m : view_.members)
+    if (m.id != own_id_) peers_.at(m.id).followed_at = now;
+  SendView(now);
+}
+
+// A host in doubt that no member followed within the wait: it ends when
+// another host that is sure of itself asked after it; alone it hosts on.
+void CSessionMachine::DecideDoubt(int64_t now) {
+  (void)now;
+  if (heard_other_host_) {
+    GoOut();
+  } else if (view_.members.size() == 1) {
+    settled_ = true;
+  }
+}
+
+void CSessionMachine::GoOut() {
+  if (IsHost()) {
+    for (const RViewMember& m : view_.members)
+      if (m.id != own_id_) {
+        SendWord(peers_.at(m.id), EWord::kOut, {});
+        SendWord(peers_.at(m.id), EWord::kOut, {});
+      }
+  }
+  status_ = EMachineStatus::kOut;
+  put_out_ = true;
+  settled_ = false;
+  for (auto& [id, peer] : peers_) {
+    peer.unacked.clear();
+    peer.unacked_bytes = 0;
+  }
+}
+
+void CSessionMachine::FinishLeave() {
+  for (const RViewMember& m : view_.members)
+    if (m.id != own_id_) {
+      SendWord(peers_.at(m.id), EWord::kLeave, {});
+      SendWord(peers_.at(m.id), EWord::kLeave, {});
+    }
+  status_ = EMachineStatus::kLeft;
+  settled_ = false;
+}
+
+// --- views -------------------------------------------------------------------
+
+CSessionMachine::RPeer* CSessionMachine::PeerFor(const RViewMember& member) {
+  auto found = peers_.find(member.id);
+  if (found != peers_.end() && found->second.member.key == member.key) return &found->second;
+  RPeer peer;
+  peer.member = member;
+  if (!AgreePairKey(keys_, member.key, peer.pair)) return nullptr;
+  peer.heard_at = peer.followed_at = peer.viewed_at = last_now_;
+  return &(peers_[member.id] = std::move(peer));
+}
+
+void CSessionMachine::Adopt(const RView& view, int64_t now) {
+  for (const RViewMember& m : view.members) {
+    if (m.id == own_id_) continue;
+    RPeer* peer = PeerFor(m);
+    if (peer == nullptr) continue;
+    if (!peer->is_member) peer->heard_at = peer->followed_at = now;
+    peer->is_member = true;
+    peer->member.address = m.address;
+    peer->member.name = m.name;
+    highest_rank_ = std::max(highest_rank_, m.rank);
+  }
+  for (const RViewMember& m : view_.members) {
+    if (m.id == own_id_ || view.Find(m.id) != nullptr) continue;
+    auto found = peers_.find(m.id);
+    if (found == peers_.end()) continue;
+    RPeer& peer = found->second;
+    peer.is_member = false;
+    peer.removed_at = now;
+    peer.probed = !peer.left;
+    peer.probe_at = now;
+    // What waits for it is kept while it is remembered: a host in doubt
+    // that goes back to the host it replaced finds its players again.
+  }
+  if (view.host() != view_.host() && view.host() != own_id_) peers_.at(view.host()).viewed_at = now;
+  view_ = view;
+  ForgetOldFormers();
+}
+
+void CSessionMachine::Remove(const std::vector<uint32_t>& ids, int64_t now, bool lost) {
+  RView next;
+  next.generation = view_.generation + 1;
+  for (const RViewMember& m : view_.members)
+    if (std::find(ids.begin(), ids.end(), m.id) == ids.end()) next.members.push_back(m);
+  Adopt(next, now);
+  if (!lost)
+    for (uint32_t id : ids)
+      if (auto found = peers_.find(id); found != peers_.end()) found->second.probed = false;
+  if (view_.members.size() == 1 && !settled_ && !heard_other_host_) settled_ = true;
+  SendView(now);
+}
+
+void CSessionMachine::ForgetOldFormers() {
+  size_t formers = 0;
+  for (const auto& [id, peer] : peers_) formers += peer.is_member ? 0 : 1;
+  while (formers > settings_.max_formers) {
+    auto oldest = peers_.end();
+    for (auto it = peers_.begin(); it != peers_.end(); ++it)
+      if (!it->second.is_member && (oldest == peers_.end() || it->second.removed_at < oldest->second.removed_at))
+        oldest = it;
+    peers_.erase(oldest);
+    --formers;
+  }
+}
+
+uint8_t CSessionMachine::OwnBeatFlags() const {
+  uint8_t flags = 0;
+  if (IsHost() && settled_) flags |= kBeatConfirmed;
+  if (view_.members.size() > 1) flags |= kBeatHasMembers;
+  return flags;
+}
+
+void CSessionMachine::SendView(int64_t now) {
+  (void)now;
+  for (const RViewMember& m : view_.members)
+    if (m.id != own_id_) {
+      RPeer& peer = peers_.at(m.id);
+      SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
+    }
+}
+
+void CSessionMachine::SendBeats(int64_t now) {
+  if (view_.host() == own_id_) {
+    SendView(now);
+    if (!settled_) return;
+    // A sure host asks after the players it lost: one that hosts a session
+    // of its own meets this one, and one of the two gives way.
+    for (auto& [id, peer] : peers_) {
+      if (peer.is_member || !peer.probed || now < peer.probe_at) continue;
+      const bool recent = now - peer.removed_at < settings_.probe_millis;
+      peer.probe_at = now + (recent ? settings_.beat_millis : settings_.lost_millis);
+      SendWord(peer, EWord::kBeat, BeatBody(own_id_, view_.generation, probe_, OwnBeatFlags()));
+    }
+    return;
+  }
+  for (const RViewMember& m : view_.members)
+    if (m.id != own_id_)
+      SendWord(peers_.at(m.id), EWord::kBeat, BeatBody(view_.host(), view_.generation, probe_, OwnBeatFlags()));
+}
+
+void CSessionMachine::ResendData(int64_t now) {
+  for (const RViewMember& m : view_.members) {
+    if (m.id == own_id_) continue;
+    RPeer& peer = peers_.at(m.id);
+    if (peer.unacked.empty() || now < peer.resend_at) continue;
+    peer.resend_at = now + settings_.beat_millis;
+    for (const auto& [seq, data] : peer.unacked) {
+      std::vector<uint8_t> body;
+      Put(body, seq, 4);
+      body.insert(body.end(), data.begin(), data.end());
+      SendWord(peer, EWord::kData, body);
+    }
+  }
+}
+
+// --- words -------------------------------------------------------------------
+
+void CSessionMachine::SendWord(RPeer& peer, EWord word, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(kHeaderBytes + body.size() + kCodeBytes);
+  Put(bytes, uint8_t(word), 1);
+  Put(bytes, own_id_, 4);
+  Put(bytes, peer.member.id, 4);
+  Put(bytes, ++peer.sent_counter, 8);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  const RWordCode code = CodeOf(peer.pair, bytes.data(), bytes.size());
+  bytes.insert(bytes.end(), code.begin(), code.end());
+  outgoing_.push_back({peer.member.address, std::move(bytes)});
+}
+
+std::vector<uint8_t> CSessionMachine::Seal(uint32_t to, EWord word, const std::vector<uint8_t>& body) {
+  auto found = peers_.find(to);
+  if (found == peers_.end()) return {};
+  const size_t before = outgoing_.size();
+  SendWord(found->second, word, body);
+  std::vector<uint8_t> bytes = std::move(outgoing_.back().bytes);
+  outgoing_.resize(before);
+  return bytes;
+}
+
+// A counter the sender has not used before, within the last 64 of its
+// newest: a word replayed, or held back past that, is refused.
+bool CSessionMachine::Accept(RPeer& peer, uint64_t counter) {
+  if (counter > peer.seen_counter) {
+    const uint64_t shift = counter - peer.seen_counter;
+    peer.seen_mask = shift >= 64 ? 1 : (peer.seen_mask << shift) | 1;
+    peer.seen_counter = counter;
+    return true;
+  }
+  const uint64_t back = peer.seen_counter - counter;
+  if (back >= 64 || (peer.seen_mask >> back & 1) != 0) return false;
+  peer.seen_mask |= uint64_t(1) << back;
+  return true;
+}
+
+void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t size, int64_t now) {
+  if (size < kHeaderBytes + kCodeBytes) return;
+  Advance(now);
+  const size_t signed_size = size - kCodeBytes;
+  const uint8_t* code = bytes + signed_size;
+  CReader header(bytes, kHeaderBytes);
+  const auto word = EWord(header.Get(1));
+  const auto sender = uint32_t(header.Get(4));
+  const auto receiver = uint32_t(header.Get(4));
+  const uint64_t counter = header.Get(8);
+  const uint8_t* body = bytes + kHeaderBytes;
+  const size_t body_size = signed_size - kHeaderBytes;
+  if (word == EWord::kJoin) {
+    if (sender == 0 && receiver == 0) OnJoin(from, body, body_size, now);
+    return;
+  }
+  if (status_ == EMachineStatus::kJoining) {
+    // The only word a joiner takes: the view that admits it, from the host.
+    if (word != EWord::kView || from != host_address_ || !CodeMatches(host_pair_, bytes, signed_size, code)) return;
+    CReader in(body, body_size);
+    const auto echo = uint32_t(in.Get(4));
+    RView view;
+    if (!ReadView(in, view, settings_.max_players) || view.host() != sender || echo != 0) return;
+    const RViewMember* host = view.Find(sender);
+    if (host->key != host_key_) return;
+    for (const RViewMember& m : view.members)
+      if (m.key == keys_.public_key && m.id == receiver) own_id_ = m.id;
+    if (own_id_ == 0) return;
+    status_ = EMachineStatus::kIn;
+    view_ = RView{};
+    view_.members.push_back(*host);
+    Adopt(view, now);
+    peers_.at(sender).viewed_at = now;
+    Accept(peers_.at(sender), counter);
+    settled_ = true;
+    beat_at_ = now;
+    SendBeats(now);
+    return;
+  }
+  if (status_ != EMachineStatus::kIn && status_ != EMachineStatus::kLeaving) return;
+  if (receiver != own_id_) return;
+  auto found = peers_.find(sender);
+  if (found == peers_.end()) return;
+  RPeer& peer = found->second;
+  if (from != peer.member.address || !CodeMatches(peer.pair, bytes, signed_size, code) || !Accept(peer, counter))
+    return;
+  peer.heard_at = now;
+  peer.heard_ever = true;
+  switch (word) {
+    case EWord::kView: OnView(peer, body, body_size, now); break;
+    case EWord::kBeat: OnBeat(peer, body, body_size, now); break;
+    case EWord::kData: OnData(peer, body, body_size); break;
+    case EWord::kAck: OnAck(peer, body, body_size); break;
+    case EWord::kOut: OnOut(peer, now); break;
+    case EWord::kLeave: OnLeave(peer, now); break;
+    default: break;
+  }
+}
+
+void CSessionMachine::OnJoin(uint64_t from, const uint8_t* body, size_t size, int64_t now) {
+  if (!Admits()) return;
+  CReader in(body, size);
+  RViewMember joiner;
+  in.Take(joiner.key.data(), joiner.key.size());
+  const size_t name = in.Get(2);
+  if (name > kMaxNameBytes || name != in.left()) return;
+  joiner.name.assign(reinterpret_cast<const char*>(in.here()), name);
+  RPairKey pair{};
+  const uint8_t* word = body - kHeaderBytes;
+  if (!AgreePairKey(keys_, joiner.key, pair) || !CodeMatches(pair, word, kHeaderBytes + size, body + size)) return;
+  for (const auto& [id, peer] : peers_) {
+    if (peer.member.key != joiner.key) continue;
+    // Admitted already (its view was lost): once more. A former player
+    // does not come back under its old key.
+    if (peer.is_member && peer.member.address == from)
+      SendWord(peers_.at(id), EWord::kView, ViewBody(view_, 0));
+    return;
+  }
+  if (joiner.key == keys_.public_key || view_.members.size() >= settings_.max_players) return;
+  joiner.id = NewId();
+  joiner.rank = NextRank();
+  joiner.address = from;
+  RView next = view_;
+  ++next.generation;
+  next.members.push_back(joiner);
+  Adopt(next, now);
+  SendView(now);
+}
+
+void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int64_t now) {
+  CReader in(body, size);
+  const auto echo = uint32_t(in.Get(4));
+  RView view;
+  if (!ReadView(in, view, settings_.max_players) || view.host() != peer.member.id) return;
+  const RViewMember* self = view.Find(own_id_);
+  if (self != nullptr && self->key != keys_.public_key) return;
+  if (view_.host() == own_id_) {
+    // A host hears another's view only when that one still counts it a
+    // member: a host in doubt goes back to it if it comes first in line.
+    if (!settled_ && self != nullptr && peer.member.id == replaced_host_) {
+      Adopt(view, now);
+      peer.viewed_at = now;
+      settled_ = echo == probe_;
+      SendBeats(now);
+    }
+    return;
+  }
+  if (peer.member.id == view_.host()) {
+    if (self == nullptr) {
+      if (GenerationAfter(view.generation, view_.generation)) GoOut();
+      return;
+    }
+    if (GenerationAfter(view.generation, view_.generation)) Adopt(view, now);
+    if (view.generation != view_.generation) return;
+    peer.viewed_at = now;
+    if (echo == probe_) settled_ = true;
+    return;
+  }
+  if (MayTakeOver(peer.member.id, now)) {
+    if (self == nullptr) {
+      GoOut();
+      return;
+    }
+    Adopt(view, now);
+    peer.viewed_at = now;
+    settled_ = echo == probe_;
+    SendBeats(now);
+    return;
+  }
+  AnswerOutOfTurn(peer, now, false);
+}
+
+void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int64_t now) {
+  CReader in(body, size);
+  const auto host = uint32_t(in.Get(4));
+  const auto generation = uint32_t(in.Get(4));
+  const auto probe = uint32_t(in.Get(4));
+  const auto flags = uint8_t(in.Get(1));
+  if (!in.whole()) return;
+  const bool new_probe = probe != peer.probe;
+  peer.probe = probe;
+  if (view_.host() != own_id_) return;
+  if (peer.is_member && host == own_id_) {
+    peer.followed_at = now;
+    if (generation == view_.generation && !settled_) settled_ = true;
+    if (new_probe) SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
+    return;
+  }
+  if (host == peer.member.id && (flags & kBeatConfirmed) != 0) {
+    ForeignHost(peer, flags, now);
+    return;
+  }
+  if (!peer.is_member && host == own_id_ && settled_) AnswerOutOfTurn(peer, now, true);
+}
+
+// Another host that is sure of itself: this one, in doubt, gives way once
+// its wait is over; sure too, the one that comes later gives way, a host
+// with members before one alone, then the lower rank, then the lower id.
+void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
+  if (!settled_) {
+    heard_other_host_ = true;
+    return;
+  }
+  const bool mine = view_.members.size() > 1;
+  const bool theirs = (flags & kBeatHasMembers) != 0;
+  const RViewMember& self = view_.members.front();
+  bool yield = false;
+  if (mine != theirs) {
+    yield = theirs;
+  } else if (peer.member.rank != self.rank) {
+    yield = peer.member.rank < self.rank;
+  } else {
+    yield = peer.member.id < self.id;
+  }
+  if (yield)
+    GoOut();
+  else
+    AnswerOutOfTurn(peer, now, false);
+}
+
+// Answers a player out of its turn, at most once a beat: a former player
+// that still follows this host hears that it is out; anyone else hears the
+// host this end follows.
+void CSessionMachine::AnswerOutOfTurn(RPeer& peer, int64_t now, bool out) {
+  if (peer.answered_at >= 0 && now - peer.answered_at < settings_.beat_millis) return;
+  peer.answered_at = now;
+  if (out)
+    SendWord(peer, EWord::kOut, {});
+  else
+    SendWord(peer, EWord::kBeat, BeatBody(view_.host(), view_.generation, probe_, OwnBeatFlags()));
+}
+
+void CSessionMachine::OnData(RPeer& peer, const uint8_t* body, size_t size) {
+  if (!peer.is_member || status_ != EMachineStatus::kIn || size < 4) return;
+  CReader in(body, 4);
+  const auto seq = uint32_t(in.Get(4));
+  const size_t length = size - 4;
+  const bool room = waiting_.size() < settings_.waiting_messages && waiting_bytes_ + length <= settings_.waiting_bytes;
+  if (seq == 0) {
+    if (room) {
+      waiting_.push_back({peer.member.id, std::vector<uint8_t>(body + 4, body + size), false});
+      waiting_bytes_ += length;
+    }
+    return;
+  }
+  if (seq == peer.taken + 1 && room) {
+    waiting_.push_back({peer.member.id, std::vector<uint8_t>(body + 4, body + size), true});
+    waiting_bytes_ += length;
+    ++peer.taken;
+  }
+  std::vector<uint8_t> ack;
+  Put(ack, peer.taken, 4);
+  SendWord(peer, EWord::kAck, ack);
+}
+
+void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size) {
+  CReader in(body, size);
+  const auto seq = uint32_t(in.Get(4));
+  if (!in.whole()) return;
+  while (!peer.unacked.empty() && int32_t(seq - peer.unacked.front().first) >= 0) {
+    peer.unacked_bytes -= peer.unacked.front().second.size();
+    peer.unacked.pop_front();
+  }
+}
+
+void CSessionMachine::OnOut(RPeer& peer, int64_t now) {
+  if (view_.host() == own_id_) return;
+  if (peer.member.id == view_.host() || MayTakeOver(peer.member.id, now)) GoOut();
+}
+
+void CSessionMachine::OnLeave(RPeer& peer, int64_t now) {
+  peer.left = true;
+  peer.unacked.clear();
+  peer.unacked_bytes = 0;
+  if (view_.host() == own_id_) {
+    if (peer.is_member) Remove({peer.member.id}, now, false);
+    return;
+  }
+  if (peer.member.id == view_.host()) CheckLosses(now);
+}
+
+uint32_t CSessionMachine::NewId() {
+  for (;;) {
+    const auto id = uint32_t(NextRandom(rng_));
+    if (id != 0 && id != own_id_ && peers_.find(id) == peers_.end()) return id;
+  }
+}
+
+uint32_t CSessionMachine::NextRank() const {
+  uint32_t rank = highest_rank_;
+  for (const RViewMember& m : view_.members) rank = std::max(rank, m.rank);
+  for (const auto& [id, peer] : peers_) rank = std::max(rank, peer.member.rank);
+  return rank + 1;
+}
+
+}  // namespace platform

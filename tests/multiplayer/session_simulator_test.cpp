@@ -1,0 +1,577 @@
+// A deterministic simulation of sessions: many players' state machines over
+// a simulated network and clock, driven by one seed through a random
+// schedule of faults (freezes of any player of any length at any phase,
+// kills, clean leaves, joins, loss, repeats, reordering, delays, partitions)
+// and attacks (an insider with its own key saying what only a host may say,
+// an outsider forging sources, replaying and flooding). After each run it
+// checks what must always hold.
+//
+// A failing schedule prints its seed; SESSION_SIM_SEED=<seed> plays that one
+// alone, exactly as before (SESSION_SIM_TRACE=1 prints what each player
+// became on the way).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/net/session_machine.h"
+
+namespace {
+
+using platform::CSessionMachine;
+using platform::EMachineStatus;
+using platform::EWord;
+using platform::RDatagramOut;
+using platform::RDelivery;
+using platform::RMachineSettings;
+using platform::RView;
+
+constexpr int64_t kTickMillis = 50;
+constexpr int64_t kFaultsEnd = 10000;   // faults and attacks stop here
+constexpr int64_t kRunEnd = 24000;      // the settled state is checked here
+constexpr size_t kMaxHeldBytes = 4 << 20;
+constexpr size_t kMaxWordsPerTick = 4000;
+constexpr size_t kMaxInbox = 512;
+// How soon a player its host dropped is told, of its own running: a link's
+// timeout and a few beats.
+constexpr int64_t kToldMillis = 3000;       // what a stopped player's socket holds
+
+class CRandom {
+ public:
+  explicit CRandom(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int64_t Between(int64_t low, int64_t high) { return low + int64_t(Next() % uint64_t(high - low + 1)); }
+  bool Chance(double p) { return double(Next() % 1000000) < p * 1000000.0; }
+
+ private:
+  uint64_t state_;
+};
+
+struct RPacket {
+  int64_t due = 0;
+  uint64_t serial = 0;
+  uint64_t from = 0;
+  uint64_t to = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct RPlayer {
+  std::unique_ptr<CSessionMachine> machine;
+  uint64_t address = 0;
+  bool killed = false;
+  bool insider = false;
+  int64_t frozen_until = 0;
+  std::vector<RPacket> inbox;  // arrived while stopped
+  uint32_t id = 0;             // its id once admitted
+  uint32_t next_tag = 1;
+  bool leave_at_will = false;
+  bool was_in = false;
+  int64_t dropped_since = -1;
+};
+
+enum class EFault { kFreeze, kKill, kLeave, kJoin, kPartition, kInsider, kForge, kReplay, kFlood };
+
+struct RFault {
+  int64_t at = 0;
+  EFault kind = EFault::kFreeze;
+  int64_t length = 0;
+  uint64_t pick = 0;
+};
+
+class CSimulation {
+ public:
+  explicit CSimulation(uint64_t seed) : seed_(seed), random_(seed) { trace_ = std::getenv("SESSION_SIM_TRACE") != nullptr; }
+
+  std::string Run();
+  int players() const { return int(players_.size()); }
+  int in_at_end = 0;
+  int host_changes = 0;
+  long long delivered = 0;
+  bool attack_only = false;
+
+ private:
+  void Plan();
+  RPlayer& AddPlayer(bool insider);
+  void StartJoin(RPlayer& player, int64_t now);
+  void Step(int64_t now);
+  void Deliver(RPlayer& player, const RPacket& packet, int64_t now);
+  void Play(RPlayer& player, int64_t now);
+  void Collect(RPlayer& player, int64_t now);
+  void Route(uint64_t from, RDatagramOut out, int64_t now, bool hostile);
+  void Apply(const RFault& fault, int64_t now);
+  void Insider(RPlayer& player, int64_t now);
+  void CheckStep(int64_t now);
+  std::string CheckEnd();
+  bool Blocked(uint64_t a, uint64_t b, int64_t now) const;
+  bool Running(const RPlayer& p, int64_t now) const { return !p.killed && now >= p.frozen_until; }
+  RPlayer* ById(uint32_t id);
+  void Fail(const std::string& why) {
+    if (failure_.empty()) failure_ = why;
+  }
+
+  uint64_t seed_;
+  CRandom random_;
+  bool trace_ = false;
+  RMachineSettings settings_;
+  std::vector<std::unique_ptr<RPlayer>> players_;
+  std::vector<RPacket> flight_;
+  uint64_t serial_ = 0;
+  std::vector<RFault> faults_;
+  size_t next_fault_ = 0;
+  double loss_ = 0, repeat_ = 0;
+  int64_t max_delay_ = 1;
+  struct RPartition {
+    std::set<uint64_t> side;
+    int64_t until = 0;
+  };
+  std::vector<RPartition> partitions_;
+  std::vector<RPacket> captured_;  // what the outsider overheard
+  // What each sender's game had accepted for each receiver, in order, and
+  // how far each receiver's game has read it.
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> accepted_;
+  std::map<std::pair<uint32_t, uint32_t>, size_t> read_;
+  std::map<uint32_t, EMachineStatus> last_status_;
+  std::map<uint32_t, uint64_t> last_view_;
+  uint32_t first_host_ = 0;
+  std::string failure_;
+};
+
+RPlayer& CSimulation::AddPlayer(bool insider) {
+  auto player = std::make_unique<RPlayer>();
+  player->address = players_.size() + 1;
+  player->insider = insider;
+  std::array<uint8_t, 32> key_seed{};
+  for (size_t i = 0; i < key_seed.size(); i += 8) {
+    const uint64_t r = random_.Next();
+    std::memcpy(key_seed.data() + i, &r, 8);
+  }
+  player->machine = std::make_unique<CSessionMachine>(platform::KeyPairFromSeed(key_seed), player->address,
+                                                       random_.Next(), settings_);
+  player->machine->SetName("p" + std::to_string(player->address));
+  players_.push_back(std::move(player));
+  return *players_.back();
+}
+
+void CSimulation::StartJoin(RPlayer& player, int64_t now) {
+  // A search finds the hosts that admit players and answer now.
+  std::vector<RPlayer*> hosts;
+  for (auto& p : players_)
+    if (p.get() != &player && Running(*p, now) && p->machine->Admits()) hosts.push_back(p.get());
+  if (hosts.empty()) return;
+  RPlayer& host = *hosts[random_.Next() % hosts.size()];
+  player.machine->Join(host.address, host.machine->public_key(), now);
+  Collect(player, now);
+}
+
+void CSimulation::Plan() {
+  settings_.max_players = 12;
+  attack_only = random_.Chance(0.3);
+  const int starting = int(random_.Between(2, 6));
+  const bool insider = random_.Chance(0.5);
+  for (int i = 0; i < starting; ++i) AddPlayer(insider && i == starting - 1);
+  if (attack_only) {
+    loss_ = random_.Chance(0.5) ? double(random_.Between(0, 10)) / 100.0 : 0.0;
+    repeat_ = double(random_.Between(0, 10)) / 100.0;
+    max_delay_ = random_.Between(1, 100);
+  } else {
+    loss_ = random_.Chance(0.6) ? double(random_.Between(0, 30)) / 100.0 : 0.0;
+    repeat_ = double(random_.Between(0, 20)) / 100.0;
+    max_delay_ = random_.Between(1, random_.Chance(0.3) ? 1500 : 150);
+  }
+  const int count = int(random_.Between(0, attack_only ? 6 : 8));
+  for (int i = 0; i < count; ++i) {
+    RFault fault;
+    fault.at = random_.Between(600, kFaultsEnd - 200);
+    fault.pick = random_.Next();
+    const int kind = int(random_.Between(0, attack_only ? 4 : 12));
+    if (attack_only) {
+      static constexpr EFault kAttacks[] = {EFault::kInsider, EFault::kForge, EFault::kReplay, EFault::kFlood,
+                                            EFault::kJoin};
+      fault.kind = kAttacks[kind];
+    } else {
+      static constexpr EFault kAll[] = {EFault::kFreeze, EFault::kFreeze, EFault::kFreeze, EFault::kKill,
+                                        EFault::kLeave,  EFault::kJoin,   EFault::kJoin,   EFault::kPartition,
+                                        EFault::kPartition, EFault::kInsider, EFault::kForge, EFault::kReplay,
+                                        EFault::kFlood};
+      fault.kind = kAll[kind];
+    }
+    // Stops of any length: a beat's, a link's timeout, several of them.
+    const int64_t lengths[] = {random_.Between(50, 400), random_.Between(800, 2500), random_.Between(2500, 9000)};
+    fault.length = std::min(lengths[random_.Next() % 3], kFaultsEnd - fault.at);
+    faults_.push_back(fault);
+  }
+  std::sort(faults_.begin(), faults_.end(), [](const RFault& a, const RFault& b) { return a.at < b.at; });
+}
+
+bool CSimulation::Blocked(uint64_t a, uint64_t b, int64_t now) const {
+  for (const RPartition& p : partitions_)
+    if (now < p.until && (p.side.count(a) != 0) != (p.side.count(b) != 0)) return true;
+  return false;
+}
+
+void CSimulation::Route(uint64_t from, RDatagramOut out, int64_t now, bool hostile) {
+  if (!hostile && captured_.size() < 256 && random_.Chance(0.05))
+    captured_.push_back({0, 0, from, out.to, out.bytes});
+  const bool faulty = now < kFaultsEnd;
+  if (faulty && random_.Chance(loss_)) return;
+  const int copies = faulty && random_.Chance(repeat_) ? 2 : 1;
+  for (int i = 0; i < copies; ++i) {
+    RPacket packet;
+    packet.due = now + (faulty ? random_.Between(1, max_delay_) : random_.Between(1, 20));
+    packet.serial = serial_++;
+    packet.from = from;
+    packet.to = out.to;
+    packet.bytes = i + 1 < copies ? out.bytes : std::move(out.bytes);
+    flight_.push_back(std::move(packet));
+  }
+}
+
+void CSimulation::Collect(RPlayer& player, int64_t now) {
+  std::vector<RDatagramOut> out = player.machine->TakeOutgoing();
+  if (out.size() > kMaxWordsPerTick) Fail("player " + std::to_string(player.address) + " sent " + std::to_string(out.size()) + " words at once");
+  for (RDatagramOut& d : out) Route(player.address, std::move(d), now, false);
+}
+
+RPlayer* CSimulation::ById(uint32_t id) {
+  for (auto& p : players_)
+    if (p->id == id && id != 0) return p.get();
+  return nullptr;
+}
+
+void CSimulation::Deliver(RPlayer& player, const RPacket& packet, int64_t now) {
+  player.machine->OnDatagram(packet.from, packet.bytes.data(), packet.bytes.size(), now);
+}
+
+// The game: reads everything each step, checking that each sender's
+// messages come once and in order, and sometimes sends.
+void CSimulation::Play(RPlayer& player, int64_t now) {
+  CSessionMachine& m = *player.machine;
+  if (m.status() == EMachineStatus::kIn && player.id == 0) player.id = m.own_id();
+  RDelivery delivery;
+  while (m.Receive(delivery)) {
+    if (!delivery.guaranteed || delivery.data.size() != 4) continue;
+    uint32_t tag = 0;
+    std::memcpy(&tag, delivery.data.data(), 4);
+    const auto key = std::make_pair(delivery.sender, player.id);
+    const std::vector<uint32_t>& sent = accepted_[key];
+    size_t& read = read_[key];
+    if (read >= sent.size() || sent[read] != tag) {
+      std::ostringstream why;
+      why << "player " << player.id << " read message " << tag << " of " << delivery.sender << " where "
+          << (read < sent.size() ? "message " + std::to_string(sent[read]) : std::string("nothing")) << " was next";
+      Fail(why.str());
+    }
+    ++read;
+    ++delivered;
+  }
+  // Sends stop a while before the end, so that the last can arrive.
+  if (now > kRunEnd - 5000 || !m.Settled() || !random_.Chance(0.05)) return;
+  const RView& view = m.view();
+  uint32_t to = 0;
+  if (random_.Chance(0.5) && view.members.size() > 1) to = view.members[random_.Next() % view.members.size()].id;
+  if (to == player.id) to = 0;
+  const uint32_t tag = player.next_tag;
+  if (!m.Send(to, reinterpret_cast<const uint8_t*>(&tag), 4, true, now)) return;
+  ++player.next_tag;
+  for (const auto& member : view.members)
+    if (member.id != player.id && (to == 0 || member.id == to)) accepted_[{player.id, member.id}].push_back(tag);
+}
+
+void CSimulation::Insider(RPlayer& player, int64_t now) {
+  CSessionMachine& m = *player.machine;
+  if (m.status() != EMachineStatus::kIn) return;
+  const RView& view = m.view();
+  // It claims to host at any generation (the last before the wrap too),
+  // tells others they are out, and says it is a sure host with members.
+  RView claim = view;
+  std::rotate(claim.members.begin(),
+              std::find_if(claim.members.begin(), claim.members.end(), [&](const auto& x) { return x.id == player.id; }),
+              claim.members.end());
+  for (size_t i = 0; i < claim.members.size(); ++i) claim.members[i].rank = uint32_t(i);
+  const uint32_t generations[] = {view.generation + 1, 0xFFFFFFFFu, uint32_t(random_.Next())};
+  claim.generation = generations[random_.Next() % 3];
+  for (const auto& member : view.members) {
+    if (member.id == player.id) continue;
+    std::vector<std::vector<uint8_t>> words = {
+        m.Seal(member.id, EWord::kView, CSessionMachine::ViewBody(claim, 0)),
+        m.Seal(member.id, EWord::kOut, {}),
+        m.Seal(member.id, EWord::kBeat,
+               CSessionMachine::BeatBody(player.id, claim.generation, 0,
+                                         CSessionMachine::kBeatConfirmed | CSessionMachine::kBeatHasMembers))};
+    for (auto& w : words) Route(player.address, {member.address, std::move(w)}, now, true);
+  }
+}
+
+void CSimulation::Apply(const RFault& fault, int64_t now) {
+  std::vector<RPlayer*> live;
+  for (auto& p : players_)
+    if (!p->killed && p->machine->status() != EMachineStatus::kLeft) live.push_back(p.get());
+  RPlayer* target = live.empty() ? nullptr : live[fault.pick % live.size()];
+  if (trace_)
+    std::fprintf(stderr, "%6lld fault %d on player %llu for %lld\n", (long long)now, int(fault.kind),
+                 (unsigned long long)(target ? target->address : 0), (long long)fault.length);
+  switch (fault.kind) {
+    case EFault::kFreeze:
+      if (target != nullptr && !target->insider) target->frozen_until = std::max(target->frozen_until, now + fault.length);
+      break;
+    case EFault::kKill:
+      if (target != nullptr) target->killed = true;
+      break;
+    case EFault::kLeave:
+      if (target != nullptr && Running(*target, now)) {
+        target->machine->Leave(now);
+        Collect(*target, now);
+      }
+      break;
+    case EFault::kJoin:
+      if (players_.size() < 10) StartJoin(AddPlayer(false), now);
+      break;
+    case EFault::kPartition: {
+      RPartition p;
+      p.until = now + fault.length;
+      for (RPlayer* x : live)
+        if (random_.Chance(0.4)) p.side.insert(x->address);
+      partitions_.push_back(p);
+      break;
+    }
+    case EFault::kInsider:
+      for (auto& p : players_)
+        if (p->insider && Running(*p, now)) Insider(*p, now);
+      break;
+    case EFault::kForge:
+    case EFault::kReplay:
+    case EFault::kFlood: {
+      // An outsider: words overheard, sent again from their own source or
+      // another player's, to their receiver or another; bytes changed; noise.
+      const int count = fault.kind == EFault::kFlood ? 300 : 20;
+      for (int i = 0; i < count && !players_.empty(); ++i) {
+        const uint64_t to = players_[random_.Next() % players_.size()]->address;
+        const uint64_t as = players_[random_.Next() % players_.size()]->address;
+        std::vector<uint8_t> bytes;
+        if (!captured_.empty() && !random_.Chance(0.2)) {
+          const RPacket& old = captured_[random_.Next() % captured_.size()];
+          bytes = old.bytes;
+          const bool same = random_.Chance(0.5);
+          if (fault.kind == EFault::kForge && !bytes.empty()) bytes[random_.Next() % bytes.size()] ^= uint8_t(1 + random_.Next() % 255);
+          Route(same ? old.from : as, {same ? old.to : to, std::move(bytes)}, now, true);
+          continue;
+        }
+        bytes.resize(size_t(random_.Between(0, 120)));
+        for (auto& b : bytes) b = uint8_t(random_.Next());
+        if (!bytes.empty() && random_.Chance(0.7)) bytes[0] = uint8_t(0x51 + random_.Next() % 7);
+        Route(as, {to, std::move(bytes)}, now, true);
+      }
+      break;
+    }
+  }
+}
+
+void CSimulation::Step(int64_t now) {
+  while (next_fault_ < faults_.size() && faults_[next_fault_].at <= now) Apply(faults_[next_fault_++], now);
+  // What is due goes to its receiver, in the order it is due; a stopped
+  // player's socket holds it until it runs again.
+  std::vector<RPacket> due;
+  std::vector<RPacket> later;
+  for (RPacket& p : flight_) (p.due <= now ? due : later).push_back(std::move(p));
+  flight_ = std::move(later);
+  std::sort(due.begin(), due.end(), [](const RPacket& a, const RPacket& b) {
+    return a.due != b.due ? a.due < b.due : a.serial < b.serial;
+  });
+  for (RPacket& packet : due) {
+    if (packet.to == 0 || packet.to > players_.size()) continue;
+    RPlayer& player = *players_[packet.to - 1];
+    if (player.killed || Blocked(packet.from, packet.to, now)) continue;
+    if (now < player.frozen_until) {
+      if (player.inbox.size() < kMaxInbox) player.inbox.push_back(std::move(packet));
+      continue;
+    }
+    Deliver(player, packet, now);
+  }
+  for (auto& p : players_) {
+    RPlayer& player = *p;
+    if (!Running(player, now)) continue;
+    for (const RPacket& packet : player.inbox) Deliver(player, packet, now);
+    player.inbox.clear();
+    player.machine->Tick(now);
+    Play(player, now);
+    Collect(player, now);
+    if (player.machine->HeldBytes() > kMaxHeldBytes)
+      Fail("player " + std::to_string(player.address) + " holds " + std::to_string(player.machine->HeldBytes()) + " bytes");
+  }
+  CheckStep(now);
+}
+
+void CSimulation::CheckStep(int64_t now) {
+  for (auto& p : players_) {
+    const EMachineStatus status = p->machine->status();
+    if (status == EMachineStatus::kIn) p->was_in = true;
+    EMachineStatus& last = last_status_[uint32_t(p->address)];
+    uint64_t& last_view = last_view_[uint32_t(p->address)];
+    const uint64_t view_key = uint64_t(p->machine->view().generation) << 32 | p->machine->view().host();
+    if (trace_ && (status != last || view_key != last_view))
+      std::fprintf(stderr, "%6lld player %llu (%u): %d -> %d, view %u of %zu, host %u\n", (long long)now,
+                   (unsigned long long)p->address, p->machine->own_id(), int(last), int(status),
+                   p->machine->view().generation, p->machine->view().members.size(), p->machine->view().host());
+    last = status;
+    last_view = view_key;
+    if (status != EMachineStatus::kIn) continue;
+    const uint32_t host = p->machine->view().host();
+    if (first_host_ == 0) first_host_ = host;
+    if (attack_only) {
+      // Only attacks and a faulty network: nothing may move the host, end
+      // anyone's session, or make a player that heard its host refuse sends.
+      if (host != first_host_) Fail("the host moved to " + std::to_string(host) + " under attack alone");
+      if (!p->machine->Settled()) Fail("player " + std::to_string(p->id) + " refuses sends under attack alone");
+    }
+  }
+  // A player its host has dropped hears so soon after it runs again: it
+  // never goes on long believing it is in.
+  for (auto& p : players_) {
+    bool dropped = false;
+    if (Running(*p, now) && p->machine->status() == EMachineStatus::kIn) {
+      RPlayer* host = ById(p->machine->view().host());
+      dropped = host != nullptr && host != p.get() && Running(*host, now) && host->machine->IsHost() &&
+                !Blocked(p->address, host->address, now) &&
+                host->machine->view().host() == host->id && host->machine->view().Find(p->id) == nullptr;
+    }
+    if (!dropped || now < p->frozen_until) {
+      p->dropped_since = -1;
+    } else if (p->dropped_since < 0) {
+      p->dropped_since = now;
+    } else if (now - p->dropped_since > kToldMillis) {
+      Fail("player " + std::to_string(p->id) + " was dropped by its host and not told for " +
+           std::to_string(now - p->dropped_since) + " ms of running");
+    }
+  }
+  if (attack_only)
+    for (auto& p : players_)
+      if (p->was_in && p->machine->status() == EMachineStatus::kOut)
+        Fail("player " + std::to_string(p->id) + " was put out of the session under attack alone");
+}
+
+std::string CSimulation::CheckEnd() {
+  // One view among the players still in, and it holds exactly them.
+  const RView* common = nullptr;
+  std::set<uint32_t> in;
+  std::set<uint32_t> hosts;
+  for (auto& p : players_) {
+    if (p->killed || p->machine->status() != EMachineStatus::kIn) continue;
+    ++in_at_end;
+    in.insert(p->id);
+    const RView& view = p->machine->view();
+    hosts.insert(view.host());
+    if (common == nullptr) common = &view;
+    if (!(view == *common)) {
+      std::ostringstream why;
+      why << "players " << p->id << " and " << common->members.front().id << " hold different views (generation "
+          << view.generation << " host " << view.host() << ", generation " << common->generation << " host "
+          << common->host() << ")";
+      return why.str();
+    }
+  }
+  if (common != nullptr) {
+    std::set<uint32_t> listed;
+    for (const auto& m : common->members) listed.insert(m.id);
+    if (listed != in) return "the view lists players that are not in it, or misses one that thinks it is";
+  }
+  // Every message accepted for a player still in came, unless its sender
+  // was killed, was put out (and told), or left before it could deliver.
+  for (const auto& [key, sent] : accepted_) {
+    RPlayer* sender = ById(key.first);
+    RPlayer* receiver = ById(key.second);
+    if (sender == nullptr || receiver == nullptr || receiver->killed || sender->killed) continue;
+    if (receiver->machine->status() != EMachineStatus::kIn) continue;
+    const EMachineStatus s = sender->machine->status();
+    if (sender->machine->WasPutOut()) continue;
+    if (s == EMachineStatus::kLeft && sender->machine->LeaveIncomplete()) continue;
+    // Its game saw the receiver leave its players.
+    if (sender->machine->view().Find(key.second) == nullptr) continue;
+    const size_t read = read_[key];
+    if (read != sent.size()) {
+      std::ostringstream why;
+      why << "player " << key.second << " read " << read << " of the " << sent.size() << " messages " << key.first
+          << " was accepted to send it (sender status " << int(s) << ")";
+      return why.str();
+    }
+  }
+  return {};
+}
+
+std::string CSimulation::Run() {
+  Plan();
+  players_[0]->machine->Create(0);
+  for (size_t i = 1; i < players_.size(); ++i) StartJoin(*players_[i], int64_t(i) * 10);
+  for (int64_t now = 0; now <= kRunEnd && failure_.empty(); now += kTickMillis) {
+    Step(now);
+    // A player whose join failed asks again, as a game would.
+    for (auto& p : players_)
+      if (now < kFaultsEnd && Running(*p, now) && p->machine->status() == EMachineStatus::kIdle &&
+          p->machine->JoinFailed() && !p->was_in && random_.Chance(0.05))
+        StartJoin(*p, now);
+  }
+  if (!failure_.empty()) return failure_;
+  return CheckEnd();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kShards = 10;
+constexpr uint64_t kSchedulesPerShard = 1000;
+
+// Runs the shard's schedules; each failing seed is printed so that it can
+// be played alone.
+void RunShard(int shard) {
+  uint64_t first = uint64_t(shard) * kSchedulesPerShard + 1;
+  uint64_t count = kSchedulesPerShard;
+  if (const char* one = std::getenv("SESSION_SIM_SEED")) {
+    if (shard != 0) GTEST_SKIP() << "SESSION_SIM_SEED plays one seed, in the first shard";
+    first = std::strtoull(one, nullptr, 10);
+    count = 1;
+  }
+  int failed = 0;
+  long long delivered = 0;
+  int settled_sessions = 0;
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    CSimulation sim(seed);
+    const std::string failure = sim.Run();
+    delivered += sim.delivered;
+    if (sim.in_at_end >= 2) ++settled_sessions;
+    if (!failure.empty()) {
+      if (++failed <= 10) ADD_FAILURE() << "SESSION_SIM_SEED=" << seed << ": " << failure;
+    }
+  }
+  EXPECT_EQ(failed, 0) << "schedules failed";
+  std::printf("%llu schedules from seed %llu: %d failed, %lld messages read, %d ended with two or more players in\n",
+              (unsigned long long)count, (unsigned long long)first, failed, delivered, settled_sessions);
+}
+
+}  // namespace
+
+#define SESSION_SHARD(n) \
+  TEST(SessionSimulation##n, EveryScheduleKeepsOneViewDeliversOnceInOrderAndTellsWhoIsOut) { RunShard(n); }
+SESSION_SHARD(0)
+SESSION_SHARD(1)
+SESSION_SHARD(2)
+SESSION_SHARD(3)
+SESSION_SHARD(4)
+SESSION_SHARD(5)
+SESSION_SHARD(6)
+SESSION_SHARD(7)
+SESSION_SHARD(8)
+SESSION_SHARD(9)
