@@ -251,7 +251,11 @@ void LeaveStepStart(const RJournalHead& h, const RJournalSlot& s) {
     unlink(h.other);
     return;
   }
-  (void)rename(h.other, h.path);  // nothing when no link is kept
+  // Nothing when no link is kept. A link to the file as it is now (the end
+  // came before the step's first change) is no rename at all: the two names
+  // are one file, and the kept one goes.
+  (void)rename(h.other, h.path);
+  unlink(h.other);
 }
 
 void LeaveWhole(const RJournalHead& h, const RJournalSlot& s, int fd) {
