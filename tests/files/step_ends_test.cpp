@@ -130,8 +130,7 @@ std::string RequestTaken(int sig) {
 class StepEnds : public PackedGame {
  protected:
   std::vector<std::string> Env(const char* steps) {
-    return {std::string("VANTREL_MAX_STEPS=") + steps, "XDG_STATE_HOME=" + (dir_ / "state").string(),
-            "ASAN_OPTIONS=detect_leaks=0"};
+    return {std::string("VANTREL_MAX_STEPS=") + steps, "ASAN_OPTIONS=detect_leaks=0"};
   }
 
   void ClearFiles() {
@@ -147,7 +146,8 @@ class StepEnds : public PackedGame {
     EXPECT_TRUE(WholeLines(dir_ / "log.txt"));
     for (const auto& entry : fs::directory_iterator(dir_))
       EXPECT_NE(entry.path().filename().string().rfind(".vt-", 0), 0u) << entry.path();
-    const fs::path journals = dir_ / "state" / "vantrel" / "journal";
+    // The fixture's XDG_STATE_HOME.
+    const fs::path journals = fs::path(dir_.string() + ".state") / "vantrel" / "journal";
     if (fs::exists(journals)) EXPECT_TRUE(fs::is_empty(journals)) << "journals left";
   }
 };
