@@ -12,6 +12,9 @@
 //    against MarkWrittenFilesWhole now, and a game without files. Figures:
 //    processor time per step, and write calls per step (/proc/self/io).
 //
+// 3. A binary file of a megabyte kept open, a byte changed in every step:
+//    what putting it in place whole at each step's end costs.
+//
 // Timings are the best of three, in processor time (user and system). The
 // files go to a fresh folder under the temporary folder, the journals of
 // the files written to another; both are removed at the end. Prints
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -203,6 +207,32 @@ bool AppendedFilesOverSteps() {
   return ok;
 }
 
+// The price of a binary file put in place whole at each step's end: a file
+// of a megabyte kept open, one byte changed in every step.
+bool OneByteAStepOfALargeFile() {
+  constexpr int kLarge = 1 << 20, kLargeSteps = 100;
+  const RValue f = Call("file_bin_open", {"large.bin", 2.0});
+  for (int i = 0; i < kLarge; ++i) Call("file_bin_write_byte", {f, double(i)});
+  MarkWrittenFilesWhole();
+  const auto start = std::chrono::steady_clock::now();
+  const double ms = ProcessorMillis(
+      [&] {
+        for (int s = 0; s < kLargeSteps; ++s) {
+          Call("file_bin_seek", {f, double(s)});
+          Call("file_bin_write_byte", {f, 7.0});
+          MarkWrittenFilesWhole();
+        }
+      },
+      1);
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  Call("file_bin_close", {f});
+  std::printf("\na binary file of %d bytes kept open, one byte changed in each of %d steps (per step):\n", kLarge,
+              kLargeSteps);
+  std::printf("  %.2f ms of processor time, %.2f ms of wall time (put in place whole, flushed to disk)\n",
+              ms / kLargeSteps, wall / kLargeSteps);
+  return Holds("large.bin", kLarge);
+}
+
 }  // namespace
 
 int main() {
@@ -217,6 +247,7 @@ int main() {
   RegisterFileFunctions();
   bool ok = BytesOneByOne();
   ok = AppendedFilesOverSteps() && ok;
+  ok = OneByteAStepOfALargeFile() && ok;
   ResetFileTables();
   fs::current_path(fs::temp_directory_path(ec), ec);
   fs::remove_all(folder, ec);

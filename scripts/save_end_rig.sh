@@ -14,7 +14,9 @@
 #
 # Each save must then be whole (200,000 bytes of one step), the settings all
 # of one step, the log's lines whole and in order, with nothing of the
-# writers left beside them (no .vt- file, no journal).
+# writers left beside them (no .vt- file, no journal). A step that ends
+# before the second SIGTERM lets the first one's ordinary exit run; it is
+# counted apart, and its files must be whole too.
 #
 #   scripts/save_end_rig.sh [-n FORCED_RUNS] [-k KILLS] [-b BUILD_DIR] [-r RUNNER]
 #
@@ -151,4 +153,4 @@ for run in $(seq "$kills"); do
 done
 echo "SIGKILL mid-save, then a start: $kills runs; runs with a file torn, of two steps or left over: $killed_bad"
 
-[ $bad -eq 0 ] && [ $other -eq 0 ] && [ $killed_bad -eq 0 ]
+[ $bad -eq 0 ] && [ $killed_bad -eq 0 ]

@@ -173,8 +173,13 @@ void MakeJournal(RWriteEntry& e) {
   if (fd < 0) return;
   e.journal.head.check = HeadCheck(e.journal.head);
   const int slot = e.current.load();
-  if (!WriteAllAt(fd, &e.journal.head, sizeof e.journal.head, 0) ||
-      !WriteAllAt(fd, &e.journal.slots[slot], SlotBytes(e.journal.slots[slot]), SlotOffset(slot))) {
+  // The first slot follows the head: both in one write.
+  static_assert(offsetof(RJournal, slots) == sizeof(RJournalHead));
+  const bool written =
+      slot == 0 ? WriteAllAt(fd, &e.journal, sizeof e.journal.head + SlotBytes(e.journal.slots[0]), 0)
+                : WriteAllAt(fd, &e.journal.head, sizeof e.journal.head, 0) &&
+                      WriteAllAt(fd, &e.journal.slots[slot], SlotBytes(e.journal.slots[slot]), SlotOffset(slot));
+  if (!written) {
     close(fd);
     unlink(e.journal_path);
     return;
@@ -251,7 +256,11 @@ void LeaveStepStart(const RJournalHead& h, const RJournalSlot& s) {
     unlink(h.other);
     return;
   }
-  (void)rename(h.other, h.path);  // nothing when no link is kept
+  // Nothing when no link is kept. A link to the file as it is now (the end
+  // came before the step's first change) is no rename at all: the two names
+  // are one file, and the kept one goes.
+  (void)rename(h.other, h.path);
+  unlink(h.other);
 }
 
 void LeaveWhole(const RJournalHead& h, const RJournalSlot& s, int fd) {

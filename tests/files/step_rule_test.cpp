@@ -189,6 +189,22 @@ TEST_F(StepRule, AForcedEndLeavesEveryFileAsAtTheLastWholeStep) {
   ResetFileTables();
 }
 
+// An end that comes after the INI file's start of the step was kept, but
+// before its first change, leaves the file as it is and nothing kept.
+TEST_F(StepRule, AnEndBeforeTheStepsFirstChangeLeavesNothingKept) {
+  const std::string kept = "[s]\r\na=1\r\n";
+  Write("s.ini", kept);
+  const platform::TrackedWrite forced = platform::TrackStepUndo(PathOf("s.ini"));
+  ASSERT_TRUE(platform::KeepStepStart(forced));
+  platform::LeaveWritesWhole();
+  platform::UntrackWrite(forced);
+  EXPECT_EQ(Read("s.ini"), kept);
+  ExpectNothingLeft();
+  KilledMidStep([&] { platform::KeepStepStart(platform::TrackStepUndo(PathOf("s.ini"))); });
+  EXPECT_EQ(Read("s.ini"), kept);
+  ExpectNothingLeft();
+}
+
 // A file the game closed is no longer the end's to change: a later forced
 // end neither removes it nor cuts another file that reuses its descriptor.
 TEST_F(StepRule, AClosedFileIsNoLongerTheEndsToChange) {
