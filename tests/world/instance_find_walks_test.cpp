@@ -4,9 +4,7 @@
 // before, at and after the one found, made, changed and copied, parents
 // changed, instances deactivated and taken back, the active list put in
 // depth order, rooms left and entered again, games saved and loaded.
-#include <map>
 #include <random>
-#include <vector>
 
 #include "core/loop/loop_state.h"
 #include "core/resources/object_table.h"
@@ -16,43 +14,20 @@
 #include "runner/process_reset.h"
 #include "script/function_registry.h"
 #include "tests/support/family_walks.h"
+#include "tests/support/find_walks.h"
 
 namespace {
 
 constexpr int32_t kAll = -3;
-constexpr int32_t kNoone = -4;
-
-// The plain walk over the list instance_find reads.
-const std::vector<CInstance*>* ListOf(int32_t target) {
-  CRoom* room = g_loop.current_room;
-  if (!room) return nullptr;
-  return target == kAll ? &room->instances : room->ObjectInstanceList(target);
-}
-
-int32_t PlainFind(int32_t target, int32_t n) {
-  const std::vector<CInstance*>* list = ListOf(target);
-  if (!list || n < 0) return kNoone;
-  for (const CInstance* i : *list)
-    if (!i->marked_destroyed && n-- == 0) return i->id;
-  return kNoone;
-}
-
-int32_t PlainNumber(int32_t target) {
-  const std::vector<CInstance*>* list = ListOf(target);
-  int32_t count = 0;
-  if (list)
-    for (const CInstance* i : *list) count += i->marked_destroyed ? 0 : 1;
-  return count;
-}
 
 // The same as built-ins, so that a game's own loop can compare at every round.
 bool PlainFindBuiltin(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, PlainFind(ArgInt(args, 0), ArgInt(args, 1)));
+  SetResultReal(result, PlainInstanceFind(ArgInt(args, 0), ArgInt(args, 1)));
   return true;
 }
 
 bool PlainNumberBuiltin(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-  SetResultReal(result, PlainNumber(ArgInt(args, 0)));
+  SetResultReal(result, PlainInstanceNumber(ArgInt(args, 0)));
   return true;
 }
 
@@ -73,18 +48,10 @@ class InstanceFindWalks : public ::testing::Test {
     ResetProcessState();
   }
 
-  // instance_find(target, k) and instance_number(target) as the game sees
-  // them, against the plain walk: empty when they agree.
-  std::string Compare(int32_t target, int32_t k) {
-    const std::string t = std::to_string(target), n = std::to_string(k);
-    const std::string seen =
-        walks_.Run("return string(instance_find(" + t + ", " + n + ")) + \" \" + string(instance_number(" + t + "));");
-    const std::string plain = std::to_string(PlainFind(target, k)) + " " + std::to_string(PlainNumber(target));
-    if (seen == plain) return {};
-    return "instance_find(" + t + ", " + n + ") and instance_number: " + seen + ", the plain walk: " + plain;
-  }
+  std::string Compare(int32_t target, int32_t k) { return find_walks_.Compare(target, k); }
 
   CFamilyWalks walks_;
+  CFindWalks find_walks_{walks_};
 };
 
 // The game starts in room 0 with families 1 <- 2 <- 3 and 4 <- 5 and object
@@ -225,45 +192,12 @@ TEST_F(InstanceFindWalks, RandomLoopsAgreeWithThePlainWalk) {
   for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
     std::string problem;
     ASSERT_TRUE(walks_.Start(problem)) << problem;
-    walks_.Run("repeat (5) { instance_create(0, 0, 2); instance_create(0, 0, 3); instance_create(0, 0, 5); }");
+    find_walks_.Begin();
     std::mt19937 random(seed);
-    std::map<int32_t, int32_t> k_of;
-    int32_t target = 1;
-    std::string done;
     for (int32_t step = 0; step < kSteps; ++step) {
       const uint32_t r = random();
-      const uint8_t a = uint8_t(r >> 8), b = uint8_t(r >> 16), c = uint8_t(r >> 24);
-      int32_t& k = k_of[target];
-      const std::string t = std::to_string(target);
-      switch (r % 10) {
-        case 0: case 1: case 2: case 3: {
-          const std::string difference = Compare(target, k);
-          ASSERT_EQ(difference, "") << "seed " << seed << ", after:\n" << done;
-          done += "find " + t + " " + std::to_string(k) + "\n";
-          k = k > PlainNumber(target) ? 0 : k + 1;
-          continue;
-        }
-        case 4: case 5: done += walks_.Apply(a, b, c); break;
-        case 6:
-          done += "destroyed the one found";
-          walks_.Run("with (instance_find(" + t + ", " + std::to_string(k - 1) + ")) instance_destroy();");
-          break;
-        case 7: {
-          const int32_t j = a % (k + 3);
-          done += "destroyed the " + std::to_string(j) + "th";
-          walks_.Run("with (instance_find(" + t + ", " + std::to_string(j) + ")) instance_destroy();");
-          break;
-        }
-        case 8:
-          k = a % (PlainNumber(target) + 2);
-          done += "k of " + t + " to " + std::to_string(k);
-          break;
-        default:
-          target = b % 4 == 0 ? kAll : 1 + b % (GetObjectCount() - 1);
-          done += "target " + std::to_string(target);
-          break;
-      }
-      done += "\n";
+      const std::string difference = find_walks_.Step(uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), uint8_t(r >> 24));
+      ASSERT_EQ(difference, "") << "seed " << seed << ", after:\n" << find_walks_.Done();
     }
   }
 }
