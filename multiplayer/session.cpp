@@ -8,6 +8,7 @@
 #include "core/loop/run_state.h"
 #include "platform/net/net_address.h"
 #include "platform/net/net_session.h"
+#include "platform/time/mono_clock.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ struct RMultiplayerState {
   size_t dropped = 0;
   size_t dropped_by_closed = 0;
   bool drop_reported = false;
+  // When a read last serviced the links.
+  int64_t read_serviced_at = 0;
 };
 
 RMultiplayerState& State() {
@@ -133,10 +136,21 @@ bool QueueTakes(const platform::RArrivedMessage& arrived) {
 // Takes everything that arrived: shared values into the table, user messages
 // into the queue; system senders and malformed messages are dropped, and so
 // (counted) is what has no room.
+// A read services the links at most once in kReadServiceMicros: a game
+// that reads until nothing is left (while (mplay_message_receive(0)) ...)
+// takes what came and ends its loop, however fast resends keep arriving,
+// and a game that waits for a message inside one step still gets it. The
+// event pump services the links every step besides.
+constexpr int64_t kReadServiceMicros = 20000;
+
 bool PollMessages() {
   RMultiplayerState& s = State();
   if (!s.service) return false;
-  s.service->Service();
+  const int64_t now = platform::MonotonicMicros();
+  if (s.read_serviced_at == 0 || now - s.read_serviced_at >= kReadServiceMicros) {
+    s.read_serviced_at = now;
+    s.service->Service();
+  }
   platform::RArrivedMessage arrived;
   for (const platform::RArrivedMessage* next; (next = s.service->Next()) != nullptr;) {
     // A guaranteed message the queue has no room for waits in the service

@@ -557,10 +557,16 @@ class CUdpService : public CSessionService, protected CSessionSide {
     const auto [claim, address] = heard_host_;
     heard_host_ = {};
     if (claim.id == 0 || !in_session_ || ended_) return;
+    // The word is a lone datagram that any player, or anyone naming a
+    // player's address as its source, can send: a host believes it only
+    // while it doubts that it still hosts (it did not run, or lost a
+    // member's link), never while it hears its members; a member only once
+    // it has lost its own host.
     if (is_host_) {
-      if (Leads(claim, {own_id_, generation_})) StepDown(claim, address);
+      if (lost_.Doubting(NowMillis()) && Leads(claim, {own_id_, generation_})) StepDown(claim, address);
       return;
     }
+    if (host_peer_ != nullptr && !joining_) return;
     const RHostClaim mine = joining_ ? RHostClaim{rejoin_target_id_, target_generation_}
                                      : RHostClaim{players_.empty() ? 0 : players_.front().id, generation_};
     // A member still waiting for its next host's word takes it from that host.
@@ -635,9 +641,14 @@ class CUdpService : public CSessionService, protected CSessionSide {
     SendOutsideLinks(host_->socket, from, replaced);
   }
 
-  // A datagram came for the link at that place among the host's.
-  void HeardOnLink(int link) {
-    if (link >= 0 && size_t(link) < host_->peerCount) loads_[size_t(link)].heard_at = NowMillis();
+  // A datagram came for the link at that place among the host's: it counts
+  // only from the link's own address, not from anyone naming the link.
+  void HeardOnLink(int link, const ENetAddress& from) {
+    if (link < 0 || size_t(link) >= host_->peerCount) return;
+    const ENetPeer& peer = host_->peers[link];
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.address.host != from.host || peer.address.port != from.port)
+      return;
+    loads_[size_t(link)].heard_at = NowMillis();
   }
 
   // Answers a search that reached one of this end's sockets, from it.
@@ -1942,7 +1953,7 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
       return 1;
     if (found != Hosts().end()) {
       found->second->HeardFromFormerHost(host->receivedAddress);
-      found->second->HeardOnLink(link);
+      found->second->HeardOnLink(link, host->receivedAddress);
     }
     SetWaitingRoomFor(host, link);
     return 0;

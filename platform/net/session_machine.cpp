@@ -14,7 +14,14 @@ constexpr size_t kCodeBytes = 16;
 constexpr size_t kMaxNameBytes = 256;
 
 void Put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+  const size_t at = out.size();
+  out.resize(at + size_t(bytes));
+  uint8_t* p = out.data() + at;
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(value >> (8 * i));
+}
+
+void PutEcho(std::vector<uint8_t>& view_body, uint32_t echo) {
+  for (int i = 0; i < 4; ++i) view_body[size_t(i)] = uint8_t(echo >> (8 * i));
 }
 
 class CReader {
@@ -242,6 +249,7 @@ void CSessionMachine::Doubt(int64_t now) {
   }
   if (view_.host() == own_id_) {
     ++view_.generation;
+    view_body_.clear();
     SendView(now);
   } else {
     SendBeats(now);
@@ -441,6 +449,7 @@ void CSessionMachine::Adopt(const RView& view, int64_t now) {
   }
   if (view.host() != view_.host() && view.host() != own_id_) peers_.at(view.host()).viewed_at = now;
   view_ = view;
+  view_body_.clear();
   ForgetOldFormers();
 }
 
@@ -479,10 +488,13 @@ uint8_t CSessionMachine::OwnBeatFlags() const {
 
 void CSessionMachine::SendView(int64_t now) {
   (void)now;
+  if (view_body_.empty()) view_body_ = ViewBody(view_, 0);
+  std::vector<uint8_t>& body = view_body_;
   for (const RViewMember& m : view_.members)
     if (m.id != own_id_) {
       RPeer& peer = peers_.at(m.id);
-      SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
+      PutEcho(body, peer.probe);
+      SendWord(peer, EWord::kView, body);
     }
 }
 
@@ -500,9 +512,9 @@ void CSessionMachine::SendBeats(int64_t now) {
     }
     return;
   }
+  const std::vector<uint8_t> body = BeatBody(view_.host(), view_.generation, probe_, OwnBeatFlags());
   for (const RViewMember& m : view_.members)
-    if (m.id != own_id_)
-      SendWord(peers_.at(m.id), EWord::kBeat, BeatBody(view_.host(), view_.generation, probe_, OwnBeatFlags()));
+    if (m.id != own_id_) SendWord(peers_.at(m.id), EWord::kBeat, body);
 }
 
 void CSessionMachine::ResendData(int64_t now) {
@@ -523,15 +535,16 @@ void CSessionMachine::ResendData(int64_t now) {
 // --- words -------------------------------------------------------------------
 
 void CSessionMachine::SendWord(RPeer& peer, EWord word, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(kHeaderBytes + body.size() + kCodeBytes);
-  Put(bytes, uint8_t(word), 1);
-  Put(bytes, own_id_, 4);
-  Put(bytes, peer.member.id, 4);
-  Put(bytes, ++peer.sent_counter, 8);
-  bytes.insert(bytes.end(), body.begin(), body.end());
-  const RWordCode code = CodeOf(peer.pair, bytes.data(), bytes.size());
-  bytes.insert(bytes.end(), code.begin(), code.end());
+  std::vector<uint8_t> bytes(kHeaderBytes + body.size() + kCodeBytes);
+  uint8_t* p = bytes.data();
+  const uint64_t fields[] = {uint8_t(word), own_id_, peer.member.id, ++peer.sent_counter};
+  const int widths[] = {1, 4, 4, 8};
+  for (int f = 0; f < 4; ++f)
+    for (int i = 0; i < widths[f]; ++i) *p++ = uint8_t(fields[f] >> (8 * i));
+  if (!body.empty()) std::memcpy(p, body.data(), body.size());
+  const size_t signed_size = kHeaderBytes + body.size();
+  const RWordCode code = CodeOf(peer.pair, bytes.data(), signed_size);
+  std::memcpy(bytes.data() + signed_size, code.data(), code.size());
   outgoing_.push_back({peer.member.address, std::move(bytes)});
 }
 
@@ -627,17 +640,17 @@ void CSessionMachine::OnJoin(uint64_t from, const uint8_t* body, size_t size, in
   const size_t name = in.Get(2);
   if (name > kMaxNameBytes || name != in.left()) return;
   joiner.name.assign(reinterpret_cast<const char*>(in.here()), name);
-  RPairKey pair{};
   const uint8_t* word = body - kHeaderBytes;
-  if (!AgreePairKey(keys_, joiner.key, pair) || !CodeMatches(pair, word, kHeaderBytes + size, body + size)) return;
-  for (const auto& [id, peer] : peers_) {
+  for (auto& [id, peer] : peers_) {
     if (peer.member.key != joiner.key) continue;
     // Admitted already (its view was lost): once more. A former player
     // does not come back under its old key.
-    if (peer.is_member && peer.member.address == from)
-      SendWord(peers_.at(id), EWord::kView, ViewBody(view_, 0));
+    if (peer.is_member && peer.member.address == from && CodeMatches(peer.pair, word, kHeaderBytes + size, body + size))
+      SendWord(peer, EWord::kView, ViewBody(view_, 0));
     return;
   }
+  RPairKey pair{};
+  if (!AgreePairKey(keys_, joiner.key, pair) || !CodeMatches(pair, word, kHeaderBytes + size, body + size)) return;
   if (joiner.key == keys_.public_key || view_.members.size() >= settings_.max_players) return;
   joiner.id = NewId();
   joiner.rank = NextRank();

@@ -212,6 +212,7 @@ class CSessionMachine {
   EMachineStatus status_ = EMachineStatus::kIdle;
   uint32_t own_id_ = 0;
   RView view_;
+  std::vector<uint8_t> view_body_;  // the view as sent, made once per view
   std::map<uint32_t, RPeer> peers_;  // the view's players and former ones, by id
   // Joining: the host asked.
   uint64_t host_address_ = 0;

@@ -286,3 +286,70 @@ TEST_F(SessionRoom, DropsStayCountedAfterTheConnectionEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session whose links bring one more message every time they are
+// serviced, as resends keep coming to a busy host.
+class CEndlessService : public platform::CSessionService {
+ public:
+  bool CreateSession(const platform::RSessionRequest&, uint32_t& own_id) override {
+    own_id = 1;
+    return true;
+  }
+  std::vector<platform::RFoundSession> FindSessions(const platform::RAppGuid&) override { return {}; }
+  bool JoinSession(const platform::RFoundSession&, const platform::RSessionRequest&, uint32_t&) override {
+    return false;
+  }
+  void LeaveSession() override {}
+  std::vector<platform::RSessionPlayer> RemotePlayers() override { return {{2, "sender"}}; }
+  bool Send(uint32_t, const uint8_t*, size_t, bool) override { return true; }
+  bool Receive(platform::RArrivedMessage& out) override {
+    if (waiting_.empty()) return false;
+    out = std::move(waiting_.front());
+    waiting_.pop_front();
+    return true;
+  }
+  const platform::RArrivedMessage* Next() const override { return waiting_.empty() ? nullptr : &waiting_.front(); }
+  void Service() override {
+    TMess m = Message(0, int32_t(++serviced));
+    platform::RArrivedMessage arrived;
+    arrived.sender = 2;
+    EncodeMess(m, arrived.data);
+    waiting_.push_back(std::move(arrived));
+  }
+  bool SessionEnded() const override { return false; }
+  int serviced = 0;
+
+ private:
+  std::deque<platform::RArrivedMessage> waiting_;
+};
+
+class CEndlessProvider : public platform::CSessionProvider {
+ public:
+  std::unique_ptr<platform::CSessionService> OpenTcpIp(const std::string&, uint16_t) override {
+    auto service = std::make_unique<CEndlessService>();
+    last = service.get();
+    return service;
+  }
+  std::unique_ptr<platform::CSessionService> OpenSerial(const platform::RSerialSettings&) override { return nullptr; }
+  CEndlessService* last = nullptr;
+};
+
+// A game's step that reads until nothing is left ends while messages keep
+// coming: its reads do not service the links on every call.
+TEST(SessionReads, AReadLoopEndsWhileMessagesKeepComing) {
+  ResetMultiplayerState();
+  CEndlessProvider provider;
+  platform::SetSessionProvider(&provider);
+  ASSERT_TRUE(InitTcpIp("127.0.0.1"));
+  ASSERT_TRUE(CreateSession("room", 0, "me"));
+  int read = 0;
+  while (ReceiveMessageFromId(0) && read < 100000) ++read;
+  EXPECT_LT(read, 100000) << "the loop never ran dry";
+  EXPECT_GE(read, 1) << "a read takes what came";
+  ResetMultiplayerState();
+  platform::SetSessionProvider(nullptr);
+}
+
+}  // namespace

@@ -35,9 +35,9 @@ using platform::RDelivery;
 using platform::RMachineSettings;
 using platform::RView;
 
-constexpr int64_t kTickMillis = 50;
-constexpr int64_t kFaultsEnd = 10000;   // faults and attacks stop here
-constexpr int64_t kRunEnd = 24000;      // the settled state is checked here
+constexpr int64_t kTickMillis = 100;
+constexpr int64_t kFaultsEnd = 9000;    // faults and attacks stop here
+constexpr int64_t kRunEnd = 20000;      // the settled state is checked here
 constexpr size_t kMaxHeldBytes = 4 << 20;
 constexpr size_t kMaxWordsPerTick = 4000;
 constexpr size_t kMaxInbox = 512;
@@ -81,6 +81,8 @@ struct RPlayer {
   bool leave_at_will = false;
   bool was_in = false;
   int64_t dropped_since = -1;
+  EMachineStatus last_status = EMachineStatus::kIdle;
+  uint64_t last_view = 0;
 };
 
 enum class EFault { kFreeze, kKill, kLeave, kJoin, kPartition, kInsider, kForge, kReplay, kFlood };
@@ -94,7 +96,7 @@ struct RFault {
 
 class CSimulation {
  public:
-  explicit CSimulation(uint64_t seed) : seed_(seed), random_(seed) { trace_ = std::getenv("SESSION_SIM_TRACE") != nullptr; }
+  explicit CSimulation(uint64_t seed) : random_(seed) { trace_ = std::getenv("SESSION_SIM_TRACE") != nullptr; }
 
   std::string Run();
   int players() const { return int(players_.size()); }
@@ -123,12 +125,13 @@ class CSimulation {
     if (failure_.empty()) failure_ = why;
   }
 
-  uint64_t seed_;
   CRandom random_;
   bool trace_ = false;
   RMachineSettings settings_;
   std::vector<std::unique_ptr<RPlayer>> players_;
-  std::vector<RPacket> flight_;
+  // In flight, by the step at which each is due, each step's in the order
+  // sent: a delay of a step or more reorders.
+  std::vector<std::vector<RPacket>> flight_ = std::vector<std::vector<RPacket>>(kRunEnd / kTickMillis + 2);
   uint64_t serial_ = 0;
   std::vector<RFault> faults_;
   size_t next_fault_ = 0;
@@ -144,8 +147,6 @@ class CSimulation {
   // how far each receiver's game has read it.
   std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> accepted_;
   std::map<std::pair<uint32_t, uint32_t>, size_t> read_;
-  std::map<uint32_t, EMachineStatus> last_status_;
-  std::map<uint32_t, uint64_t> last_view_;
   uint32_t first_host_ = 0;
   std::string failure_;
 };
@@ -236,7 +237,8 @@ void CSimulation::Route(uint64_t from, RDatagramOut out, int64_t now, bool hosti
     packet.from = from;
     packet.to = out.to;
     packet.bytes = i + 1 < copies ? out.bytes : std::move(out.bytes);
-    flight_.push_back(std::move(packet));
+    const size_t step = size_t(std::min<int64_t>((packet.due + kTickMillis - 1) / kTickMillis, int64_t(flight_.size()) - 1));
+    flight_[step].push_back(std::move(packet));
   }
 }
 
@@ -384,13 +386,7 @@ void CSimulation::Step(int64_t now) {
   while (next_fault_ < faults_.size() && faults_[next_fault_].at <= now) Apply(faults_[next_fault_++], now);
   // What is due goes to its receiver, in the order it is due; a stopped
   // player's socket holds it until it runs again.
-  std::vector<RPacket> due;
-  std::vector<RPacket> later;
-  for (RPacket& p : flight_) (p.due <= now ? due : later).push_back(std::move(p));
-  flight_ = std::move(later);
-  std::sort(due.begin(), due.end(), [](const RPacket& a, const RPacket& b) {
-    return a.due != b.due ? a.due < b.due : a.serial < b.serial;
-  });
+  std::vector<RPacket> due = std::move(flight_[size_t(now / kTickMillis)]);
   for (RPacket& packet : due) {
     if (packet.to == 0 || packet.to > players_.size()) continue;
     RPlayer& player = *players_[packet.to - 1];
@@ -419,8 +415,8 @@ void CSimulation::CheckStep(int64_t now) {
   for (auto& p : players_) {
     const EMachineStatus status = p->machine->status();
     if (status == EMachineStatus::kIn) p->was_in = true;
-    EMachineStatus& last = last_status_[uint32_t(p->address)];
-    uint64_t& last_view = last_view_[uint32_t(p->address)];
+    EMachineStatus& last = p->last_status;
+    uint64_t& last_view = p->last_view;
     const uint64_t view_key = uint64_t(p->machine->view().generation) << 32 | p->machine->view().host();
     if (trace_ && (status != last || view_key != last_view))
       std::fprintf(stderr, "%6lld player %llu (%u): %d -> %d, view %u of %zu, host %u\n", (long long)now,
@@ -531,8 +527,7 @@ std::string CSimulation::Run() {
 
 namespace {
 
-constexpr int kShards = 10;
-constexpr uint64_t kSchedulesPerShard = 1000;
+constexpr uint64_t kSchedulesPerShard = 500;
 
 // Runs the shard's schedules; each failing seed is printed so that it can
 // be played alone.
@@ -575,3 +570,13 @@ SESSION_SHARD(6)
 SESSION_SHARD(7)
 SESSION_SHARD(8)
 SESSION_SHARD(9)
+SESSION_SHARD(10)
+SESSION_SHARD(11)
+SESSION_SHARD(12)
+SESSION_SHARD(13)
+SESSION_SHARD(14)
+SESSION_SHARD(15)
+SESSION_SHARD(16)
+SESSION_SHARD(17)
+SESSION_SHARD(18)
+SESSION_SHARD(19)

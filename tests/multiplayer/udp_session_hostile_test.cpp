@@ -1223,3 +1223,120 @@ TEST_F(UdpHostile, AnAcknowledgementSpeaksOnlyForItsSender) {
   raw.PumpUntil([] { return false; }, 1000);
   EXPECT_FALSE(sender->Send(idle_id, byte, 1, true)) << "an acknowledgement in the idle player's name was believed";
 }
+
+namespace {
+
+// A tagged lone datagram of our protocol, as a search or a greeting goes.
+std::vector<uint8_t> LoneWord(const RControl& control) {
+  std::vector<uint8_t> bytes = {'V', 'N', 'T', 'L', 'S', 'E', 'S', 'S'};
+  const std::vector<uint8_t> body = platform::EncodeControl(control);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+uint16_t ListedPort(const RControl& list, uint32_t id) {
+  for (const platform::RPlayerEntry& p : list.players)
+    if (p.id == id) return p.port;
+  return 0;
+}
+
+// Sends a UDP datagram with a source port of our choosing on the loopback
+// address, as any machine of the network can forge one; false when this
+// process may not (no raw sockets).
+bool SendForged(uint16_t from_port, uint16_t to_port, const std::vector<uint8_t>& payload) {
+  const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
+  if (fd < 0) return false;
+  // The kernel writes the IP header; the UDP header is ours, its checksum 0
+  // (none, which IPv4 allows).
+  std::vector<uint8_t> packet(8 + payload.size());
+  const uint16_t length = uint16_t(packet.size());
+  const uint16_t fields[] = {htons(from_port), htons(to_port), htons(length), 0};
+  std::memcpy(packet.data(), fields, sizeof fields);
+  std::memcpy(packet.data() + 8, payload.data(), payload.size());
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool sent = sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                    ssize_t(packet.size());
+  close(fd);
+  return sent;
+}
+
+}  // namespace
+
+// A player that joined as any player may says, from its own listed address,
+// that it hosts the session now, at the next generation and at the last one
+// before the count wraps: the host hears its members and stays host, the
+// member stays with it, and every send of both is still taken and arrives.
+TEST_F(UdpHostile, AnInsidersClaimToHostMovesNobody) {
+  uint32_t host_id = 0, member_id = 0;
+  auto host = Host(host_id);
+  auto member = Member("member", member_id);
+  CRawEnd insider("127.0.0.1");
+  ASSERT_TRUE(insider.ok());
+  ENetPeer* link = JoinByHand(insider, "insider", 3);
+  ASSERT_NE(link, nullptr);
+  const RControl welcome = *insider.Last(link, EControl::kWelcome);
+  const RControl list = *insider.Last(link, EControl::kPlayers);
+  const uint16_t member_port = ListedPort(list, member_id);
+  ASSERT_NE(member_port, 0);
+  for (const uint32_t generation : {list.generation + 1, 0xFFFFFFFFu}) {
+    RControl claim;
+    claim.type = EControl::kHosting;
+    claim.instance = found_.instance;
+    claim.id = welcome.id;
+    claim.generation = generation;
+    const std::vector<uint8_t> bytes = LoneWord(claim);
+    for (const uint16_t port : {port_, member_port}) {
+      ENetAddress to{};
+      enet_address_set_host_ip(&to, "127.0.0.1");
+      to.port = port;
+      ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+      enet_socket_send(insider.host()->socket, &to, &buffer, 1);
+    }
+    insider.PumpUntil([] { return false; }, 1500);
+    EXPECT_FALSE(host->SessionEnded()) << "generation " << generation;
+    EXPECT_FALSE(member->SessionEnded()) << "generation " << generation;
+    EXPECT_TRUE(Lists(*member, host_id)) << "the member lists " << Names(*member);
+    const uint8_t word[] = {7, uint8_t(generation)};
+    ASSERT_TRUE(member->Send(host_id, word, sizeof word, true)) << "a send was refused after the claim";
+    ASSERT_TRUE(host->Send(member_id, word, sizeof word, true)) << "a send was refused after the claim";
+    platform::RArrivedMessage at_host, at_member;
+    bool host_got = false, member_got = false;
+    EXPECT_TRUE(ServiceUntil([&] {
+      host_got = host_got || (host->Receive(at_host) && at_host.sender == member_id);
+      member_got = member_got || (member->Receive(at_member) && at_member.sender == host_id);
+      return host_got && member_got;
+    }, 10000)) << "generation " << generation;
+  }
+}
+
+// The same claim with a member's address forged as its source: nothing
+// moves, the host keeps its session and its players.
+TEST_F(UdpHostile, AClaimFromAForgedSourceMovesNobody) {
+  uint32_t host_id = 0, member_id = 0;
+  auto host = Host(host_id);
+  auto member = Member("member", member_id);
+  CRawEnd observer("127.0.0.1");
+  ASSERT_TRUE(observer.ok());
+  ENetPeer* link = JoinByHand(observer, "observer", 3);
+  ASSERT_NE(link, nullptr);
+  const RControl list = *observer.Last(link, EControl::kPlayers);
+  const uint16_t member_port = ListedPort(list, member_id);
+  ASSERT_NE(member_port, 0);
+  RControl claim;
+  claim.type = EControl::kHosting;
+  claim.instance = found_.instance;
+  claim.id = member_id;
+  claim.generation = list.generation + 1;
+  if (!SendForged(member_port, port_, LoneWord(claim))) GTEST_SKIP() << "no raw sockets here to forge a source";
+  for (int i = 0; i < 200; ++i) SendForged(member_port, port_, LoneWord(claim));
+  observer.PumpUntil([] { return false; }, 1500);
+  EXPECT_FALSE(host->SessionEnded());
+  EXPECT_FALSE(member->SessionEnded());
+  EXPECT_TRUE(Lists(*host, member_id)) << "the host lists " << Names(*host);
+  EXPECT_TRUE(Lists(*member, host_id)) << "the member lists " << Names(*member);
+  const uint8_t word[] = {5};
+  EXPECT_TRUE(member->Send(host_id, word, 1, true)) << "a send was refused after the forged claim";
+  EXPECT_TRUE(host->Send(member_id, word, 1, true)) << "a send was refused after the forged claim";
+}
