@@ -1,6 +1,6 @@
 // What the game loop owns while a game runs: the live rooms, which of them
-// is current, the persistent instances on their way to the next room, and
-// the count of rounds with its limit, and the plugs it calls. Only the game loop
+// is current, the persistent instances on their way to the next room, the
+// count of rounds with its limit, and the plugs it calls. Only the game loop
 // (core/loop/game_loop.cpp) makes, frees or replaces live rooms; the rest of
 // the game reads the current room here and changes rooms through the
 // pending room change. ResetGameLoop (core/loop/game_loop.h) frees what the

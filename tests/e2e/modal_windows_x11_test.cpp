@@ -82,7 +82,11 @@ class ModalWindowsOnX : public PackedGame {
   // game started as $pid and the game's folder as the current one.
   platform::RChildResult RunBeside(const GameDesc& game, const std::string& script,
                                    const std::vector<std::string>& env = {}) {
-    launcher_ = {"/bin/sh", "-c", XvfbScript("\"$1\" & pid=$!\n" + script, dir_.string()), "sh"};
+    // SIGINT's default given back to the game: a script's background job
+    // starts with it ignored, and the game keeps what it was started with.
+    launcher_ = {"/bin/sh", "-c",
+                 XvfbScript("perl -e '$SIG{INT} = \"DEFAULT\"; exec @ARGV' \"$1\" & pid=$!\n" + script, dir_.string()),
+                 "sh"};
     std::vector<std::string> all = {"SDL_VIDEODRIVER=x11", "VANTREL_MESSAGES="};
     all.insert(all.end(), env.begin(), env.end());
     return Run(game, all);
@@ -325,7 +329,7 @@ TEST_F(ModalWindowsOnX, TheHighscoreTableStaysOnTop) {
 // window closes and the game ends through its ordinary exit (status 0, its
 // temporary folder removed), not by the end forced after the grace (the
 // signal's status). The game is started in the background of a script,
-// where SIGINT comes in ignored: the game asks for it all the same.
+// with SIGINT's default given back, as Ctrl-C reaches a foreground game.
 TEST_F(ModalWindowsOnX, ATerminationSignalEndsAGameThatShowsAModalWindow) {
   struct Case {
     const char* what;

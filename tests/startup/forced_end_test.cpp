@@ -276,7 +276,8 @@ TEST_F(ForcedEnd, ARequestEndsTheGameThroughItsOrdinaryExit) {
     SCOPED_TRACE(c.what);
     for (const char* left : {"ready.txt", "out.txt", "ended.txt", "game.pid"}) fs::remove(dir_ / left);
     launcher_ = Launcher(c.signals);
-    const platform::RChildResult r = Run(GameWritingThen("", kWritesEnded), {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
+    const platform::RChildResult r =
+        Run(GameWritingThen("", kWritesEnded), {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_NE(r.err.find("exited 0\n"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(dir_ / "ended.txt")) << "the Game End event ran\n" << r.err;
@@ -331,14 +332,16 @@ TEST_F(ForcedEnd, ARequestIgnoredAtStartStaysIgnored) {
                      "pid=$(cat game.pid)\n"
                      "kill -" + sig + " $pid\n" + RequestTaken(c.sig) +
                      "rm -f alive.txt\n"
-                     "for i in $(seq 3000); do [ -e alive.txt ] && break; kill -0 $pid 2> /dev/null || break; sleep 0.1; done\n"
+                     "for i in $(seq 3000); do\n"
+                     "  [ -e alive.txt ] && break; kill -0 $pid 2> /dev/null || break; sleep 0.1\n"
+                     "done\n"
                      "kill -TERM $pid\n"
                      "for i in $(seq 3000); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done\n",
                  "sh"};
+    const std::string says_alive =
+        "if (!file_exists('alive.txt')) { f = file_text_open_write('alive.txt'); file_text_close(f); }";
     const platform::RChildResult r =
-        Run(GameWritingThen("if (!file_exists('alive.txt')) { f = file_text_open_write('alive.txt'); file_text_close(f); }",
-                            kWritesEnded),
-            {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
+        Run(GameWritingThen(says_alive, kWritesEnded), {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_TRUE(fs::exists(dir_ / "alive.txt")) << "the game went on after the signal\n" << r.err;
     EXPECT_TRUE(fs::exists(dir_ / "ended.txt")) << "the Game End event ran\n" << r.err;
     EXPECT_TRUE(TempLeftovers().empty()) << "the ordinary exit removes the temporary folder";
