@@ -7,7 +7,9 @@
 // 2. the same loop asking instance_number(thing) at every round;
 // 3. the loop with instances destroyed and made inside it: every third one
 //    found is destroyed and every fifth round makes a new one, and the ids
-//    found are folded into a sum that must come out the same for both walks.
+//    found are folded into a sum that must come out the same for both walks;
+// 4. 20,000 instances made and destroyed while a walk of their list is kept
+//    (each destroy is told to it), against the same with none kept.
 //
 // Every form runs twice in the same game: through the built-ins, and through
 // `instance_find_walk` and `instance_number_walk`, which this program
@@ -239,6 +241,13 @@ const char* const kFindChurn =
     "s = (s * 31 + i) mod 1000000007; if (k mod 3 == 0) with (i) instance_destroy(); "
     "if (k mod 5 == 0) instance_create(0, 0, thing); } s = string(s) + \" \" + string(instance_number(thing));";
 
+// Instances made and destroyed while a walk of their list is kept (the
+// count asked first), against the same with none kept: each destroy is told
+// to the walks, which look up where the instance stands.
+const char* const kChurnWalked =
+    "s = instance_number(thing); repeat (20000) { i = instance_create(0, 0, thing); with (i) instance_destroy(); }";
+const char* const kChurnUnwalked = "repeat (20000) { i = instance_create(0, 0, thing); with (i) instance_destroy(); }";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,7 +270,7 @@ int main(int argc, char** argv) {
 
   struct RRow {
     int32_t n;
-    double with, floor, find[2], asking[2], churn[2];
+    double with, floor, find[2], asking[2], churn[2], walked[2];
     bool same;
   };
   std::vector<RRow> rows;
@@ -273,10 +282,13 @@ int main(int argc, char** argv) {
     RForm with(kWith, reps), floor(kFloor, reps), find(kFindOnce, reps), asking(kFindAsking, reps);
     RForm find_plain(Named(kFindOnce, true)), asking_plain(Named(kFindAsking, true));
     RForm churn(kFindChurn), churn_plain(Named(kFindChurn, true));
+    RForm walked(kChurnWalked), unwalked(kChurnUnwalked);
+    TakeTurns(n, {&walked, &unwalked}, 5, true);
     TakeTurns(n, {&with, &floor, &find, &asking}, 5, false);
     if (!plain) {
-      std::printf("N = %d: with %.3f, is_real loop %.3f, find %.3f, asking %.3f ms\n", n, Median(with.ms),
-                  Median(floor.ms), Median(find.ms), Median(asking.ms));
+      std::printf("N = %d: with %.3f, is_real loop %.3f, find %.3f, asking %.3f ms; 20,000 made and destroyed "
+                  "with a walk kept %.2f, without %.2f ms\n", n, Median(with.ms), Median(floor.ms), Median(find.ms),
+                  Median(asking.ms), Median(walked.ms), Median(unwalked.ms));
       continue;
     }
     TakeTurns(n, {&find_plain, &asking_plain}, plain_runs, false);
@@ -291,7 +303,7 @@ int main(int argc, char** argv) {
     }
     RRow row{n, Median(with.ms), Median(floor.ms), {Median(find.ms), Median(find_plain.ms)},
              {Median(asking.ms), Median(asking_plain.ms)}, {Median(churn.ms), Median(churn_plain.ms)},
-             churn.result == churn_plain.result};
+             {Median(walked.ms), Median(unwalked.ms)}, churn.result == churn_plain.result};
     std::printf("N = %d measured; churn sum and instances left: %s (plain walk: %s)\n", n, churn.result.c_str(),
                 churn_plain.result.c_str());
     std::fflush(stdout);
@@ -317,5 +329,10 @@ int main(int argc, char** argv) {
   for (const RRow& r : rows)
     std::printf("   %6d %12.2f %12.2f %10.1f %9s\n", r.n, r.churn[0], r.churn[1], r.churn[1] / r.churn[0],
                 r.same ? "yes" : "NO");
+  std::printf("4. 20,000 x (instance_create, with (i) instance_destroy()) with a walk of the list kept (the count\n"
+              "   asked first), against none kept:\n");
+  std::printf("   %6s %12s %12s %8s\n", "N", "walk kept", "none", "ratio");
+  for (const RRow& r : rows)
+    std::printf("   %6d %12.2f %12.2f %8.3f\n", r.n, r.walked[0], r.walked[1], r.walked[0] / r.walked[1]);
   return 0;
 }

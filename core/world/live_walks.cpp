@@ -70,8 +70,11 @@ CInstance* CLiveWalks::Find(int32_t target, const std::vector<CInstance*>& list,
       --i;
       if (Live(list[size_t(i)]) && --before == n) return stop(i, before);
     }
+    // Not met on the way back: the count no longer holds; from the start.
+    i = before = 0;
+  } else if (n < before) {
+    i = before = 0;
   }
-  if (n < before) i = before = 0;
   for (; i < size; ++i) {
     if (!Live(list[size_t(i)])) continue;
     if (before == n) return stop(i, before);

@@ -347,6 +347,8 @@ int32_t CRoom::PlaceInList(int32_t target, const CInstance* inst) const {
   const std::vector<CInstance*>* list = WalkedList(target);
   if (!list) return CLiveWalks::kNotListed;
   const auto at = [&](size_t i) { return i < list->size() && (*list)[i] == inst ? int32_t(i) : -1; };
+  // Most often the one destroyed was made last (a shot fired and spent).
+  if (const int32_t i = at(list->size() - 1); i >= 0) return i;
   if (target == kTargetAll) {
     if (const int32_t i = at(size_t(inst->script_list_position)); i >= 0) return i;
   } else {
