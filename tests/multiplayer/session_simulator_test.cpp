@@ -313,7 +313,9 @@ void CSimulation::Play(RPlayer& player, int64_t now) {
 
 void CSimulation::Insider(RPlayer& player, int64_t now) {
   CSessionMachine& m = *player.machine;
-  if (m.status() != EMachineStatus::kIn) return;
+  // A host decides who plays: an insider that came to host the session may
+  // end it for anyone, and is not what this attack is about.
+  if (m.status() != EMachineStatus::kIn || m.IsHost()) return;
   const RView& view = m.view();
   // It claims to host at any generation (the last before the wrap too),
   // tells others they are out, and says it is a sure host with members.
