@@ -36,8 +36,8 @@ using platform::RMachineSettings;
 using platform::RView;
 
 constexpr int64_t kTickMillis = 100;
-constexpr int64_t kFaultsEnd = 9000;    // faults and attacks stop here
-constexpr int64_t kRunEnd = 20000;      // the settled state is checked here
+constexpr int64_t kFaultsEnd = 8000;    // faults stop here (attacks go on)
+constexpr int64_t kRunEnd = 17000;      // the settled state is checked here
 constexpr size_t kMaxHeldBytes = 4 << 20;
 constexpr size_t kMaxWordsPerTick = 4000;
 constexpr size_t kMaxInbox = 512;
