@@ -560,10 +560,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // The word is a lone datagram that any player, or anyone naming a
     // player's address as its source, can send: a host believes it only
     // while it doubts that it still hosts (it did not run, or lost a
-    // member's link), never while it hears its members; a member only once
-    // it has lost its own host.
+    // member's link) or no member has a link to it (it took the session
+    // over as it came back from a stop, say), never while it hears its
+    // members; a member only once it has lost its own host.
     if (is_host_) {
-      if (lost_.Doubting(NowMillis()) && Leads(claim, {own_id_, generation_})) StepDown(claim, address);
+      const bool unsure = lost_.Doubting(NowMillis()) || peer_ids_.empty();
+      if (unsure && Leads(claim, {own_id_, generation_})) StepDown(claim, address);
       return;
     }
     if (host_peer_ != nullptr && !joining_) return;

@@ -139,6 +139,10 @@ void CSessionMachine::Create(int64_t now) {
   if (status_ != EMachineStatus::kIdle) return;
   Advance(now);
   own_id_ = NewId();
+  for (size_t i = 0; i < cookie_key_.size(); i += 8) {
+    const uint64_t r = NextRandom(rng_);
+    std::memcpy(cookie_key_.data() + i, &r, 8);
+  }
   view_ = RView{};
   view_.generation = 1;
   view_.members.push_back({own_id_, 0, address_, keys_.public_key, name_});
@@ -264,18 +268,7 @@ void CSessionMachine::Tick(int64_t now) {
       status_ = EMachineStatus::kIdle;
       join_failed_ = true;
     } else if (now - join_sent_at_ >= settings_.beat_millis) {
-      join_sent_at_ = now;
-      std::vector<uint8_t> word;
-      Put(word, uint8_t(EWord::kJoin), 1);
-      Put(word, 0, 4);
-      Put(word, 0, 4);
-      Put(word, 0, 8);
-      word.insert(word.end(), keys_.public_key.begin(), keys_.public_key.end());
-      Put(word, name_.size(), 2);
-      word.insert(word.end(), name_.begin(), name_.end());
-      const RWordCode code = CodeOf(host_pair_, word.data(), word.size());
-      word.insert(word.end(), code.begin(), code.end());
-      outgoing_.push_back({host_address_, std::move(word)});
+      SendJoin(now);
     }
     return;
   }
@@ -296,6 +289,32 @@ void CSessionMachine::Tick(int64_t now) {
     if (!drained && now >= leave_until_) leave_incomplete_ = true;
     if (drained || now >= leave_until_) FinishLeave();
   }
+}
+
+void CSessionMachine::SendJoin(int64_t now) {
+  join_sent_at_ = now;
+  std::vector<uint8_t> word;
+  Put(word, uint8_t(EWord::kJoin), 1);
+  Put(word, 0, 4);
+  Put(word, 0, 4);
+  Put(word, 0, 8);
+  word.insert(word.end(), keys_.public_key.begin(), keys_.public_key.end());
+  word.insert(word.end(), host_cookie_.begin(), host_cookie_.end());
+  Put(word, name_.size(), 2);
+  word.insert(word.end(), name_.begin(), name_.end());
+  const RWordCode code = CodeOf(host_pair_, word.data(), word.size());
+  word.insert(word.end(), code.begin(), code.end());
+  outgoing_.push_back({host_address_, std::move(word)});
+}
+
+// A host's cookie for a joiner's key at its address, for one join time: a
+// join shows one from this time or the last, so a join replayed later, or
+// sent in another address's name, admits nobody.
+RWordCode CSessionMachine::CookieFor(const RPublicKey& key, uint64_t address, int64_t bucket) const {
+  std::vector<uint8_t> bytes(key.begin(), key.end());
+  Put(bytes, address, 8);
+  Put(bytes, uint64_t(bucket), 8);
+  return CodeOf(cookie_key_, bytes.data(), bytes.size());
 }
 
 bool CSessionMachine::Lost(const RPeer& peer, int64_t now) const {
@@ -589,8 +608,14 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     if (sender == 0 && receiver == 0) OnJoin(from, body, body_size, now);
     return;
   }
+  if (status_ == EMachineStatus::kJoining && word == EWord::kCookie) {
+    if (from != host_address_ || body_size != host_cookie_.size()) return;
+    std::memcpy(host_cookie_.data(), body, host_cookie_.size());
+    SendJoin(now);
+    return;
+  }
   if (status_ == EMachineStatus::kJoining) {
-    // The only word a joiner takes: the view that admits it, from the host.
+    // The only other word a joiner takes: the view that admits it, from the host.
     if (word != EWord::kView || from != host_address_ || !CodeMatches(host_pair_, bytes, signed_size, code)) return;
     CReader in(body, body_size);
     const auto echo = uint32_t(in.Get(4));
@@ -636,11 +661,23 @@ void CSessionMachine::OnJoin(uint64_t from, const uint8_t* body, size_t size, in
   if (!Admits()) return;
   CReader in(body, size);
   RViewMember joiner;
+  RWordCode cookie{};
   in.Take(joiner.key.data(), joiner.key.size());
+  in.Take(cookie.data(), cookie.size());
   const size_t name = in.Get(2);
   if (name > kMaxNameBytes || name != in.left()) return;
   joiner.name.assign(reinterpret_cast<const char*>(in.here()), name);
   const uint8_t* word = body - kHeaderBytes;
+  const int64_t bucket = now / settings_.join_millis;
+  if (cookie != CookieFor(joiner.key, from, bucket) && cookie != CookieFor(joiner.key, from, bucket - 1)) {
+    // First the joiner shows it gets what is sent to its address.
+    std::vector<uint8_t> answer(kHeaderBytes + kCodeBytes, 0);
+    answer[0] = uint8_t(EWord::kCookie);
+    const RWordCode fresh = CookieFor(joiner.key, from, bucket);
+    answer.insert(answer.begin() + kHeaderBytes, fresh.begin(), fresh.end());
+    outgoing_.push_back({from, std::move(answer)});
+    return;
+  }
   for (auto& [id, peer] : peers_) {
     if (peer.member.key != joiner.key) continue;
     // Admitted already (its view was lost): once more. A former player

@@ -89,13 +89,16 @@ enum class EMachineStatus : uint8_t {
 
 // The kinds of word between players (the first byte of a datagram).
 enum class EWord : uint8_t {
-  kJoin = 0x51,   // joiner -> host: its public key and name (coded under the pair key)
+  kJoin = 0x51,   // joiner -> host: its public key, the host's cookie and its name (coded under
+                  // the pair key)
   kView = 0x52,   // host -> member: the view, and the member's last probe number
   kBeat = 0x53,   // player -> player: the host it follows, that host's generation, a probe number
   kData = 0x54,   // sender -> receiver: number (0: not guaranteed) and bytes
   kAck = 0x55,    // receiver -> sender: the last number taken in order
   kOut = 0x56,    // host -> a player not in its view
   kLeave = 0x57,  // a player going, to every player
+  kCookie = 0x58,  // host -> joiner (not coded): a cookie for this key and address, good for a
+                   // join's time, that the join must show
 };
 
 class CSessionMachine {
@@ -204,6 +207,8 @@ class CSessionMachine {
   void ForgetOldFormers();
   uint32_t NewId();
   uint32_t NextRank() const;
+  RWordCode CookieFor(const RPublicKey& key, uint64_t address, int64_t bucket) const;
+  void SendJoin(int64_t now);
 
   RKeyPair keys_;
   uint64_t address_;
@@ -218,6 +223,8 @@ class CSessionMachine {
   uint64_t host_address_ = 0;
   RPublicKey host_key_{};
   RPairKey host_pair_{};
+  RWordCode host_cookie_{};
+  RPairKey cookie_key_{};  // a host's: what its cookies are coded under
   std::string name_;
   int64_t join_until_ = 0;
   int64_t join_sent_at_ = 0;

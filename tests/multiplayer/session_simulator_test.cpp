@@ -36,8 +36,8 @@ using platform::RMachineSettings;
 using platform::RView;
 
 constexpr int64_t kTickMillis = 100;
-constexpr int64_t kFaultsEnd = 9000;    // faults and attacks stop here
-constexpr int64_t kRunEnd = 20000;      // the settled state is checked here
+constexpr int64_t kFaultsEnd = 8000;    // faults stop here (attacks go on)
+constexpr int64_t kRunEnd = 17000;      // the settled state is checked here
 constexpr size_t kMaxHeldBytes = 4 << 20;
 constexpr size_t kMaxWordsPerTick = 4000;
 constexpr size_t kMaxInbox = 512;
@@ -73,6 +73,7 @@ struct RPlayer {
   std::unique_ptr<CSessionMachine> machine;
   uint64_t address = 0;
   bool killed = false;
+  int64_t killed_at = 0;
   bool insider = false;
   int64_t frozen_until = 0;
   std::vector<RPacket> inbox;  // arrived while stopped
@@ -213,6 +214,10 @@ void CSimulation::Plan() {
     // Stops of any length: a beat's, a link's timeout, several of them.
     const int64_t lengths[] = {random_.Between(50, 400), random_.Between(800, 2500), random_.Between(2500, 9000)};
     fault.length = std::min(lengths[random_.Next() % 3], kFaultsEnd - fault.at);
+    // Attacks go on after the faults stop: the session settles under them.
+    if (fault.kind == EFault::kInsider || fault.kind == EFault::kForge || fault.kind == EFault::kReplay ||
+        fault.kind == EFault::kFlood)
+      fault.at = random_.Between(600, kRunEnd - 500);
     faults_.push_back(fault);
   }
   std::sort(faults_.begin(), faults_.end(), [](const RFault& a, const RFault& b) { return a.at < b.at; });
@@ -225,8 +230,21 @@ bool CSimulation::Blocked(uint64_t a, uint64_t b, int64_t now) const {
 }
 
 void CSimulation::Route(uint64_t from, RDatagramOut out, int64_t now, bool hostile) {
-  if (!hostile && captured_.size() < 256 && random_.Chance(0.05))
-    captured_.push_back({0, 0, from, out.to, out.bytes});
+  // The outsider overhears words, the rarer kinds (outs, leaves, views)
+  // more often than data.
+  if (!hostile && !out.bytes.empty()) {
+    const auto word = EWord(out.bytes[0]);
+    const double odds = word == EWord::kOut || word == EWord::kLeave ? 1.0
+                        : word == EWord::kData || word == EWord::kAck ? 0.02
+                                                                       : 0.1;
+    if (random_.Chance(odds)) {
+      RPacket heard{0, 0, from, out.to, out.bytes};
+      if (captured_.size() < 256)
+        captured_.push_back(std::move(heard));
+      else
+        captured_[random_.Next() % captured_.size()] = std::move(heard);
+    }
+  }
   const bool faulty = now < kFaultsEnd;
   if (faulty && random_.Chance(loss_)) return;
   const int copies = faulty && random_.Chance(repeat_) ? 2 : 1;
@@ -295,7 +313,9 @@ void CSimulation::Play(RPlayer& player, int64_t now) {
 
 void CSimulation::Insider(RPlayer& player, int64_t now) {
   CSessionMachine& m = *player.machine;
-  if (m.status() != EMachineStatus::kIn) return;
+  // A host decides who plays: an insider that came to host the session may
+  // end it for anyone, and is not what this attack is about.
+  if (m.status() != EMachineStatus::kIn || m.IsHost()) return;
   const RView& view = m.view();
   // It claims to host at any generation (the last before the wrap too),
   // tells others they are out, and says it is a sure host with members.
@@ -331,7 +351,10 @@ void CSimulation::Apply(const RFault& fault, int64_t now) {
       if (target != nullptr && !target->insider) target->frozen_until = std::max(target->frozen_until, now + fault.length);
       break;
     case EFault::kKill:
-      if (target != nullptr) target->killed = true;
+      if (target != nullptr && !target->killed) {
+        target->killed = true;
+        target->killed_at = now;
+      }
       break;
     case EFault::kLeave:
       if (target != nullptr && Running(*target, now)) {
@@ -365,10 +388,23 @@ void CSimulation::Apply(const RFault& fault, int64_t now) {
         const uint64_t as = players_[random_.Next() % players_.size()]->address;
         std::vector<uint8_t> bytes;
         if (!captured_.empty() && !random_.Chance(0.2)) {
-          const RPacket& old = captured_[random_.Next() % captured_.size()];
+          // Half the time what a player that is gone said: to keep it
+          // seeming alive.
+          std::vector<const RPacket*> of_gone;
+          if (random_.Chance(0.5))
+            for (const RPacket& c : captured_)
+              if (c.from >= 1 && c.from <= players_.size() && players_[c.from - 1]->killed) of_gone.push_back(&c);
+          const RPacket& old = of_gone.empty() ? captured_[random_.Next() % captured_.size()]
+                                               : *of_gone[random_.Next() % of_gone.size()];
           bytes = old.bytes;
-          const bool same = random_.Chance(0.5);
-          if (fault.kind == EFault::kForge && !bytes.empty()) bytes[random_.Next() % bytes.size()] ^= uint8_t(1 + random_.Next() % 255);
+          const bool same = fault.kind == EFault::kReplay || random_.Chance(0.5);
+          if (fault.kind == EFault::kForge && bytes.size() >= 17) {
+            // A word of its own in a player's name: another kind, a counter
+            // well ahead, the rest as overheard (it has no key for a code).
+            if (random_.Chance(0.7)) bytes[0] = uint8_t(0x52 + random_.Next() % 6);
+            bytes[9 + random_.Next() % 2] ^= uint8_t(1 + random_.Next() % 255);
+            bytes[16] = uint8_t(bytes[16] + 1);
+          }
           Route(same ? old.from : as, {same ? old.to : to, std::move(bytes)}, now, true);
           continue;
         }
@@ -451,6 +487,19 @@ void CSimulation::CheckStep(int64_t now) {
     } else if (now - p->dropped_since > kToldMillis) {
       Fail("player " + std::to_string(p->id) + " was dropped by its host and not told for " +
            std::to_string(now - p->dropped_since) + " ms of running");
+    }
+  }
+  // A player killed is dropped by a host once a link's timeout of the
+  // host's running has passed, whatever is replayed in its name.
+  for (auto& h : players_) {
+    if (!Running(*h, now) || !h->machine->IsHost() || !h->machine->Settled()) continue;
+    for (const auto& m : h->machine->view().members) {
+      RPlayer* listed = ById(m.id);
+      // Counted in the host's own running since the kill.
+      const int64_t since = std::max(listed != nullptr ? listed->killed_at : 0, h->frozen_until);
+      if (listed != nullptr && listed->killed && now - since > settings_.lost_millis + kToldMillis)
+        Fail("player " + std::to_string(m.id) + " killed at " + std::to_string(listed->killed_at) +
+             " is still listed by its host");
     }
   }
   if (attack_only)
