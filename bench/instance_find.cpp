@@ -55,16 +55,11 @@
 #include "script/value.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/test_parts.h"
+#include "bench/room_of_things.h"
 
 namespace {
 
-int64_t g_fake_now = 0;
-int64_t FakeClock() { return g_fake_now; }
-void FakeSleep(int64_t us) { g_fake_now += us > 0 ? us : 1; }
-
-constexpr int32_t kFirstId = 100001;
-constexpr int32_t kPerRow = 100;
-constexpr int32_t kSpacing = 20;
+using namespace room_of_things;
 
 // The plain walks, as the built-ins made them before: each call counts the
 // live instances from the list's start.
@@ -96,49 +91,6 @@ bool InstanceNumberWalk(CInstance*, CInstance*, int, RValue* args, RValue& resul
                                                     [](const CInstance* i) { return !i->marked_destroyed; }))
                              : 0.0);
   return true;
-}
-
-// A room of the controller (id 100001, object 1) and count instances of
-// object 0 (ids 100002 on), laid out in rows.
-GameDesc MakeGame(int32_t count) {
-  GameDesc game;
-  game.settings.show_errors = false;
-  game.sprites.push_back(WEntry<CSprite>{true, "block", SolidSprite(16, 0xFFFFFFFFu)});
-  auto thing = std::make_shared<CObject>();
-  thing->sprite = 0;
-  game.objects.push_back(WEntry<CObject>{true, "thing", thing});
-  auto ctl = std::make_shared<CObject>();
-  game.objects.push_back(WEntry<CObject>{true, "ctl", ctl});
-  auto r = std::make_shared<CRoom>();
-  r->width = kPerRow * kSpacing;
-  r->height = (count / kPerRow + 2) * kSpacing;
-  r->instance_records.push_back(RRoomInstance{-100, -100, 1, kFirstId, ""});
-  for (int32_t i = 0; i < count; ++i)
-    r->instance_records.push_back(
-        RRoomInstance{(i % kPerRow) * kSpacing, (i / kPerRow) * kSpacing, 0, kFirstId + 1 + i, ""});
-  game.rooms = {WEntry<CRoom>{true, "room", r}};
-  game.last_instance_id = kFirstId + count;
-  game.room_order = {0};
-  return game;
-}
-
-bool StartGameOf(const GameDesc& game) {
-  std::string message;
-  if (!ReadGameDataVector(WriteGameData(game), message) || !CompileScripts() || !CompileTimeLineActions() ||
-      !CompileObjectActions()) {
-    std::printf("could not load the game: %s\n", message.c_str());
-    return false;
-  }
-  g_run.pending_room_change = kRoomChangeNone;
-  g_run.game_running = true;
-  g_run.automatic_draw = false;
-  StartGame();
-  return g_loop.current_room != nullptr;
-}
-
-void StopGame() {
-  EndGame();
-  g_run.game_running = false;
 }
 
 double CpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
@@ -207,7 +159,7 @@ void TakeTurns(int32_t count, std::vector<RForm*> forms, int32_t runs, bool fres
     for (RForm* form : forms) {
       if (form->reps == 0) continue;
       if (!started || fresh) {
-        if (started) StopGame();
+        if (started) StopTheGame();
         if (!StartGameOf(MakeGame(count))) std::exit(1);
         started = true;
       }
@@ -216,7 +168,7 @@ void TakeTurns(int32_t count, std::vector<RForm*> forms, int32_t runs, bool fres
       Record(*form, RunOnce(*form->code));
     }
   }
-  if (started) StopGame();
+  if (started) StopTheGame();
 }
 
 std::string Named(std::string source, bool plain) {
@@ -264,7 +216,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "%s\n", text.c_str());
                     return false;
                   }});
-  platform::SetClockSource(FakeClock, FakeSleep);
+  UseFakeClock();
   const int32_t most = argc > 1 ? std::atoi(argv[1]) : 40000;
   const bool plain = !(argc > 2 && std::string(argv[2]) == "linear");
 

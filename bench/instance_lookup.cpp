@@ -48,68 +48,16 @@
 #include "script/value.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/test_parts.h"
+#include "bench/room_of_things.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace room_of_things;
 
-int64_t g_fake_now = 0;
-int64_t FakeClock() { return g_fake_now; }
-void FakeSleep(int64_t us) { g_fake_now += us > 0 ? us : 1; }
+using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-constexpr int32_t kFirstId = 100001;
-constexpr int32_t kPerRow = 100;
-constexpr int32_t kSpacing = 20;
-
-// A room of the controller (id 100001, object 1) and count instances of
-// object 0 (ids 100002 on) with a 16 x 16 sprite, laid out in rows; the
-// instances run the given create and step code.
-GameDesc MakeGame(int32_t count, const std::string& create, const std::string& step) {
-  GameDesc game;
-  game.settings.show_errors = false;
-  game.sprites.push_back(WEntry<CSprite>{true, "block", SolidSprite(16, 0xFFFFFFFFu)});
-  auto thing = std::make_shared<CObject>();
-  thing->sprite = 0;
-  if (!create.empty()) thing->GetOrAddEvent(kEventTypeCreate, 0)->actions.push_back(CodeAction(create));
-  if (!step.empty()) thing->GetOrAddEvent(kEventTypeStep, kStepNormal)->actions.push_back(CodeAction(step));
-  game.objects.push_back(WEntry<CObject>{true, "thing", thing});
-  auto ctl = std::make_shared<CObject>();
-  ctl->sprite = 0;
-  game.objects.push_back(WEntry<CObject>{true, "ctl", ctl});
-  auto r = std::make_shared<CRoom>();
-  r->width = kPerRow * kSpacing;
-  r->height = (count / kPerRow + 2) * kSpacing;
-  r->instance_records.push_back(RRoomInstance{-100, -100, 1, kFirstId, ""});
-  for (int32_t i = 0; i < count; ++i)
-    r->instance_records.push_back(
-        RRoomInstance{(i % kPerRow) * kSpacing, (i / kPerRow) * kSpacing, 0, kFirstId + 1 + i, ""});
-  game.rooms = {WEntry<CRoom>{true, "room", r}};
-  game.last_instance_id = kFirstId + count;
-  game.room_order = {0};
-  return game;
-}
-
-bool StartGameOf(const GameDesc& game) {
-  std::string message;
-  if (!ReadGameDataVector(WriteGameData(game), message) || !CompileScripts() || !CompileTimeLineActions() ||
-      !CompileObjectActions()) {
-    std::printf("could not load the game: %s\n", message.c_str());
-    return false;
-  }
-  g_run.pending_room_change = kRoomChangeNone;
-  g_run.game_running = true;
-  g_run.automatic_draw = false;
-  StartGame();
-  return g_loop.current_room != nullptr;
-}
-
-void StopGame() {
-  EndGame();
-  g_run.game_running = false;
 }
 
 CInstance* Controller() { return g_loop.current_room ? g_loop.current_room->GetInstance(0) : nullptr; }
@@ -165,7 +113,7 @@ void MeasureLookups() {
                                 "); }",
                             1);
     }
-    StopGame();
+    StopTheGame();
   }
   const char* which[2] = {"first", "last"};
   for (int32_t f = 0; f < 5; ++f)
@@ -198,7 +146,7 @@ double TargetGameMs(int32_t count, bool shared, const std::string& step, int32_t
     for (int32_t s = 0; s < steps; ++s) DoGameStep();
     best = std::min(best, MsSince(start) / steps);
   }
-  StopGame();
+  StopTheGame();
   return best;
 }
 
@@ -230,7 +178,7 @@ void MeasureCreateDestroy() {
       RunMs(forms[f], 1);
       DoGameStep();
       ms[f] = MsSince(start);
-      StopGame();
+      StopTheGame();
     }
     std::printf("   %6d rounds: %10.1f ms; made, then destroyed through the object (baseline) %8.1f ms: %5.2fx\n", n,
                 ms[0], ms[1], ms[0] / ms[1]);
@@ -251,7 +199,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "%s\n", text.c_str());
                     return false;
                   }});
-  platform::SetClockSource(FakeClock, FakeSleep);
+  UseFakeClock();
   const int table = argc > 1 ? std::atoi(argv[1]) : 0;
   if (table == 0 || table == 1) MeasureLookups();
   if (table == 0 || table == 2) MeasureTargetGame();

@@ -15,6 +15,7 @@
 #include "core/events/action.h"
 #include "core/resources/object.h"
 #include "tests/support/fixtures/packed_game.h"
+#include "tests/support/fixtures/signal_waiter.h"
 #include "tests/support/test_parts.h"
 
 namespace {
@@ -32,8 +33,11 @@ std::string ReadText(const fs::path& path) {
 // In each step n: save.bin opened, rewritten with 200,000 bytes of n and
 // closed; kept.bin (open all along) rewritten the same way; 30 INI settings
 // set to n; a line "step n" appended to log.txt (open all along). Once its
-// second step is done it says it is ready (ready.txt).
-GameDesc GameSavingEveryStep() {
+// second step is done it says it is ready (ready.txt). With `tear_in_step`,
+// that step writes half of each, says so (tearing.txt) and then never ends,
+// so that an end can only come by force, in the middle of the step's writes.
+GameDesc GameSavingEveryStep(int tear_in_step = 0) {
+  const std::string half = std::to_string(kSaveBytes / 2), settings_half = std::to_string(kSettings / 2);
   auto o = std::make_shared<CObject>();
   o->GetOrAddEvent(0, 0)->actions.push_back(CodeAction(
       "n = 0; kept = file_bin_open('kept.bin', 2); log = file_text_open_append('log.txt');"
@@ -41,6 +45,16 @@ GameDesc GameSavingEveryStep() {
   o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(
       "var f, i; n += 1;"
       "if (n == 3) { f = file_text_open_write('ready.txt'); file_text_close(f); }"
+      "if (n == " + std::to_string(tear_in_step) + ") {"
+      "  f = file_bin_open('save.bin', 1); file_bin_rewrite(f);"
+      "  for (i = 0; i < " + half + "; i += 1) file_bin_write_byte(f, n);"
+      "  file_bin_rewrite(kept);"
+      "  for (i = 0; i < " + half + "; i += 1) file_bin_write_byte(kept, n);"
+      "  for (i = 0; i < " + settings_half + "; i += 1) ini_write_real('s', 'k' + string(i), n);"
+      "  file_text_write_string(log, 'step ');"
+      "  f = file_text_open_write('tearing.txt'); file_text_close(f);"
+      "  while (true) {}"
+      "}"
       "f = file_bin_open('save.bin', 1); file_bin_rewrite(f);"
       "for (i = 0; i < " + std::to_string(kSaveBytes) + "; i += 1) file_bin_write_byte(f, n);"
       "file_bin_close(f);"
@@ -55,36 +69,6 @@ GameDesc GameSavingEveryStep() {
 GameDesc GameStartingOnly() {
   auto o = std::make_shared<CObject>();
   return GameInTargetWindow(o, "obj_idle");
-}
-
-// Starts the game through a small waiter that says on standard error how it
-// ended, waits until the game is ready, sends `signals` (a shell command
-// list using $pid), and waits for it; one still running after five minutes
-// is hung and killed. As in the forced-end tests of the start-up suite.
-std::vector<std::string> Launcher(const std::string& signals) {
-  return {"/bin/sh", "-c",
-          "perl -e '$p = fork; if (!$p) { exec @ARGV; exit 127 }\n"
-          "  open(my $f, \">\", \"game.pid\"); print $f $p; close $f; waitpid($p, 0); my $s = $?;\n"
-          "  print STDERR ($s & 127 ? \"ended by signal \" . ($s & 127) : \"exited \" . ($s >> 8)), \"\\n\";\n"
-          "  exit($s & 127 ? 128 + ($s & 127) : $s >> 8)' \"$1\" & waiter=$!\n"
-          "for i in $(seq 3000); do [ -s game.pid ] && [ -e ready.txt ] && break; sleep 0.1; done\n"
-          "pid=$(cat game.pid)\n" +
-              signals +
-              "\n"
-              "for i in $(seq 3000); do kill -0 $waiter 2> /dev/null || break; sleep 0.1; done\n"
-              "kill -0 $waiter 2> /dev/null && { echo 'still running' >&2; kill -KILL $pid; }\n"
-              "wait $waiter\n",
-          "sh"};
-}
-
-// Waits until the game has taken the signal it was sent (two signals of one
-// kind pending at once are one).
-std::string RequestTaken(int sig) {
-  return "for i in $(seq 30000); do\n"
-         "  p=$(awk '/^ShdPnd/{print $2}' /proc/$pid/status 2> /dev/null)\n"
-         "  [ -z \"$p\" ] || [ $((0x$p & " + std::to_string(1u << (sig - 1)) + ")) -eq 0 ] && break\n"
-         "  sleep 0.01\n"
-         "done\n";
 }
 
 // The step a save holds whole, or a failure that says how it is torn.
@@ -134,7 +118,7 @@ class StepEnds : public PackedGame {
   }
 
   void ClearFiles() {
-    for (const char* name : {"ready.txt", "game.pid", "save.bin", "kept.bin", "settings.ini", "log.txt"})
+    for (const char* name : {"ready.txt", "tearing.txt", "game.pid", "save.bin", "kept.bin", "settings.ini", "log.txt"})
       fs::remove(dir_ / name);
   }
 
@@ -160,12 +144,30 @@ TEST_F(StepEnds, ASaveEndedByForceIsWholeOldOrNew) {
   for (const char* apart : {"0.05", "0.1", "0.15"}) {
     SCOPED_TRACE(std::string("seconds apart: ") + apart);
     ClearFiles();
-    launcher_ = Launcher("kill -TERM $pid\n" + RequestTaken(SIGTERM) + "sleep " + apart + "; kill -TERM $pid");
+    launcher_ = SignalWaiterLauncher("kill -TERM $pid\n" + WaitUntilSignalTaken(SIGTERM) + "sleep " + apart + "; kill -TERM $pid");
     const platform::RChildResult r = Run(GameSavingEveryStep(), Env(""));
     const bool forced = r.err.find("ended by signal 15\n") != std::string::npos && r.exit_status == 143;
     EXPECT_TRUE(forced || (r.exit_status == 0 && r.err.find("exited 0\n") != std::string::npos)) << r.err;
     ExpectEveryFileOfAWholeStep();
   }
+}
+
+// A step that never ends after writing half of everything: the request is
+// never seen, so the grace (made short) runs out and the end is forced in the
+// middle of the step's writes. Every file stands as the step before left it.
+TEST_F(StepEnds, AnEndForcedInTheMiddleOfAStepLeavesTheStepBefore) {
+  ClearFiles();
+  launcher_ = SignalWaiterLauncher(
+      "for i in $(seq 3000); do [ -e tearing.txt ] && break; sleep 0.1; done\nkill -TERM $pid");
+  std::vector<std::string> env = Env("");
+  env.push_back("VANTREL_GRACE_MS=300");
+  const platform::RChildResult r = Run(GameSavingEveryStep(/*tear_in_step=*/4), env);
+  EXPECT_EQ(r.exit_status, 143) << r.err;
+  EXPECT_NE(r.err.find("ended by signal 15\n"), std::string::npos) << r.err;
+  ExpectEveryFileOfAWholeStep();
+  int saved = 0;
+  ASSERT_TRUE(WholeSave(dir_ / "save.bin", saved));
+  EXPECT_EQ(saved, 3) << "the save of the last whole step";
 }
 
 // SIGKILL in the middle of the writes, then a start of a game (any game):
@@ -174,7 +176,7 @@ TEST_F(StepEnds, ASaveKilledAndStartedAgainIsWholeOldOrNew) {
   for (const char* after : {"0", "0.1", "0.25"}) {
     SCOPED_TRACE(std::string("killed after: ") + after);
     ClearFiles();
-    launcher_ = Launcher(std::string("sleep ") + after + "; kill -KILL $pid");
+    launcher_ = SignalWaiterLauncher(std::string("sleep ") + after + "; kill -KILL $pid");
     const platform::RChildResult killed = Run(GameSavingEveryStep(), Env(""));
     ASSERT_NE(killed.err.find("ended by signal 9\n"), std::string::npos) << killed.err;
     launcher_.clear();

@@ -27,6 +27,7 @@
 #include "core/events/action.h"
 #include "core/resources/object.h"
 #include "tests/support/fixtures/packed_game.h"
+#include "tests/support/fixtures/signal_waiter.h"
 #include "tests/support/packer.h"
 #include "tests/support/test_parts.h"
 
@@ -56,41 +57,6 @@ GameDesc GameWritingThen(const std::string& after, const std::string& at_end) {
   game.included_files = {MakeIncludedFile("unpacked.bin", "in the temporary folder", 1),
                          MakeIncludedFile("music.mid", "removed at the end", 2, /*remove_at_end=*/true)};
   return game;
-}
-
-// Starts the game through a small waiter that says on standard error how it
-// ended ("ended by signal N" or "exited N": a shell's status of 128 + N
-// cannot tell them apart), waits until the game is ready, sends `signals`
-// (a shell command list using $pid), and waits for it; one still running
-// after five minutes is hung and killed. The script's status is the game's.
-// The game gets SIGINT's default back, as if started in the foreground: a
-// script's background job, as the waiter is, starts with it ignored.
-std::vector<std::string> Launcher(const std::string& signals) {
-  return {"/bin/sh", "-c",
-          "perl -e '$p = fork; if (!$p) { $SIG{INT} = \"DEFAULT\"; exec @ARGV; exit 127 }\n"
-          "  open(my $f, \">\", \"game.pid\"); print $f $p; close $f; waitpid($p, 0); my $s = $?;\n"
-          "  print STDERR ($s & 127 ? \"ended by signal \" . ($s & 127) : \"exited \" . ($s >> 8)), \"\\n\";\n"
-          "  exit($s & 127 ? 128 + ($s & 127) : $s >> 8)' \"$1\" & waiter=$!\n"
-          "for i in $(seq 3000); do [ -s game.pid ] && [ -e ready.txt ] && break; sleep 0.1; done\n"
-          "pid=$(cat game.pid)\n" +
-              signals +
-              "\n"
-              "for i in $(seq 3000); do kill -0 $waiter 2> /dev/null || break; sleep 0.1; done\n"
-              "kill -0 $waiter 2> /dev/null && { echo 'still running' >&2; kill -KILL $pid; }\n"
-              "wait $waiter\n",
-          "sh"};
-}
-
-// Waits until the game has taken the signal `sig` it was sent (it is no
-// longer pending for the process): two signals of one kind sent before the
-// first is taken are one signal, so on a busy machine "0 s apart" could
-// otherwise be a single request.
-std::string RequestTaken(int sig) {
-  return "for i in $(seq 30000); do\n"
-         "  p=$(awk '/^ShdPnd/{print $2}' /proc/$pid/status 2> /dev/null)\n"
-         "  [ -z \"$p\" ] || [ $((0x$p & " + std::to_string(1u << (sig - 1)) + ")) -eq 0 ] && break\n"
-         "  sleep 0.01\n"
-         "done\n";
 }
 
 class ForcedEnd : public PackedGame {
@@ -138,7 +104,7 @@ TEST_F(ForcedEnd, ASecondRequestAfterAPauseEndsTheGameAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* left : {"ready.txt", "out.txt", "seen.txt", "game.pid"}) fs::remove(dir_ / left);
-    launcher_ = Launcher(c.signals);
+    launcher_ = SignalWaiterLauncher(c.signals);
     const platform::RChildResult r =
         Run(GameWritingThen("", kSeenThenHang), {"VANTREL_MAX_STEPS=", std::string("VANTREL_GRACE_MS=") + c.grace_ms,
                                                  "ASAN_OPTIONS=detect_leaks=0"});
@@ -150,7 +116,7 @@ TEST_F(ForcedEnd, ASecondRequestAfterAPauseEndsTheGameAtOnce) {
 // A Game End event that never ends: once the grace (made short here) is
 // spent, the end is forced, and the line says so.
 TEST_F(ForcedEnd, AnExitThatOutlastsTheGraceIsForcedAndLeavesNoTemporaryFolder) {
-  launcher_ = Launcher("kill -TERM $pid");
+  launcher_ = SignalWaiterLauncher("kill -TERM $pid");
   const platform::RChildResult r = Run(GameWritingThen("", "while (true) {}"),
                                        {"VANTREL_MAX_STEPS=", "VANTREL_GRACE_MS=500", "ASAN_OPTIONS=detect_leaks=0"});
   ExpectLeftAsTheExitWould(r);
@@ -238,7 +204,7 @@ TEST_F(ForcedEnd, LeavesEveryFileAsAtTheEndOfTheLastWholeStep) {
          {"ready.txt", "seen.txt", "game.pid", "every.txt", "keep.txt", "fresh.txt", "fresh_log.txt"})
       fs::remove(dir_ / left);
     std::ofstream(dir_ / "log.txt", std::ios::binary) << "old\r\n";
-    launcher_ = Launcher(c.signals);
+    launcher_ = SignalWaiterLauncher(c.signals);
     const platform::RChildResult r =
         Run(GameTearingItsFiles(c.at_game_end), {"VANTREL_MAX_STEPS=", std::string("VANTREL_GRACE_MS=") + c.grace_ms,
                                                  "ASAN_OPTIONS=detect_leaks=0"});
@@ -269,13 +235,13 @@ TEST_F(ForcedEnd, ARequestEndsTheGameThroughItsOrdinaryExit) {
       {"SIGTERM", "kill -TERM $pid"},
       {"SIGINT", "kill -INT $pid"},
       {"SIGHUP", "kill -HUP $pid"},
-      {"SIGHUP twice, as a closed terminal sends it", "kill -HUP $pid\n" + RequestTaken(SIGHUP) + "kill -HUP $pid"},
+      {"SIGHUP twice, as a closed terminal sends it", "kill -HUP $pid\n" + WaitUntilSignalTaken(SIGHUP) + "kill -HUP $pid"},
       {"SIGTERM and SIGHUP together, as a desktop session ends", "kill -TERM $pid; kill -HUP $pid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* left : {"ready.txt", "out.txt", "ended.txt", "game.pid"}) fs::remove(dir_ / left);
-    launcher_ = Launcher(c.signals);
+    launcher_ = SignalWaiterLauncher(c.signals);
     const platform::RChildResult r =
         Run(GameWritingThen("", kWritesEnded), {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -293,7 +259,7 @@ TEST_F(ForcedEnd, ARequestEndsTheGameThroughItsOrdinaryExit) {
 // goes on and ends with status 0, reading nothing it has freed (the
 // sanitizers see every read).
 TEST_F(ForcedEnd, ARequestDuringTheOrdinaryExitLetsItEnd) {
-  launcher_ = Launcher("kill -TERM $pid\n" + RequestTaken(SIGTERM) +
+  launcher_ = SignalWaiterLauncher("kill -TERM $pid\n" + WaitUntilSignalTaken(SIGTERM) +
                        "for i in $(seq 30000); do [ -e music.mid ] || break; sleep 0.005; done\n"
                        "kill -TERM $pid\n"
                        "for i in $(seq 200); do kill -TERM $pid 2> /dev/null || break; sleep 0.01; done");
@@ -330,7 +296,7 @@ TEST_F(ForcedEnd, ARequestIgnoredAtStartStaysIgnored) {
                  std::string(c.start) +
                      "\nfor i in $(seq 3000); do [ -s game.pid ] && [ -e ready.txt ] && break; sleep 0.1; done\n"
                      "pid=$(cat game.pid)\n"
-                     "kill -" + sig + " $pid\n" + RequestTaken(c.sig) +
+                     "kill -" + sig + " $pid\n" + WaitUntilSignalTaken(c.sig) +
                      "rm -f alive.txt\n"
                      "for i in $(seq 3000); do\n"
                      "  [ -e alive.txt ] && break; kill -0 $pid 2> /dev/null || break; sleep 0.1\n"
