@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +45,10 @@ constexpr size_t kMaxInbox = 512;
 // How soon a player its host dropped is told, of its own running: a link's
 // timeout and a few beats.
 constexpr int64_t kToldMillis = 3000;       // what a stopped player's socket holds
+// How soon a host that resumed beside the host that took its place gives
+// way, of its own running: its wait in doubt and a few beats, well under a
+// link's timeout (after which it would be alone, and give way anyhow).
+constexpr int64_t kGiveWayMillis = 1600;
 
 class CRandom {
  public:
@@ -84,7 +89,17 @@ struct RPlayer {
   int64_t dropped_since = -1;
   EMachineStatus last_status = EMachineStatus::kIdle;
   uint64_t last_view = 0;
+  std::deque<RPacket> said;    // its latest words, for the replaying attacker
+  int64_t stopped_at = -1;     // a host stopped by a directed schedule
 };
+
+// Besides random schedules, some seeds play one fault whose effect is known,
+// with a check to match: a killed member's own words replayed to its host
+// all along (it must still be dropped); the host and the next in line
+// killed, with words forged in their names to the rest (a survivor must
+// still take over); the host stopped past a takeover and resumed (it must
+// give way soon after it runs again).
+enum class EDirected { kNone, kReplayDead, kForgeDead, kHostStall };
 
 enum class EFault { kFreeze, kKill, kLeave, kJoin, kPartition, kInsider, kForge, kReplay, kFlood };
 
@@ -97,7 +112,11 @@ struct RFault {
 
 class CSimulation {
  public:
-  explicit CSimulation(uint64_t seed) : random_(seed) { trace_ = std::getenv("SESSION_SIM_TRACE") != nullptr; }
+  explicit CSimulation(uint64_t seed) : random_(seed) {
+    trace_ = std::getenv("SESSION_SIM_TRACE") != nullptr;
+    static constexpr EDirected kDirected[] = {EDirected::kReplayDead, EDirected::kForgeDead, EDirected::kHostStall};
+    if (seed % 20 < 3) directed_ = kDirected[seed % 20];
+  }
 
   std::string Run();
   int players() const { return int(players_.size()); }
@@ -108,6 +127,9 @@ class CSimulation {
 
  private:
   void Plan();
+  void PlanDirected();
+  void Directed(int64_t now);
+  void CheckDirected(int64_t now);
   RPlayer& AddPlayer(bool insider);
   void StartJoin(RPlayer& player, int64_t now);
   void Step(int64_t now);
@@ -150,6 +172,9 @@ class CSimulation {
   std::map<std::pair<uint32_t, uint32_t>, size_t> read_;
   uint32_t first_host_ = 0;
   std::string failure_;
+  EDirected directed_ = EDirected::kNone;
+  int64_t strike_at_ = 0;  // when the directed fault strikes
+  std::vector<RPlayer*> struck_;
 };
 
 RPlayer& CSimulation::AddPlayer(bool insider) {
@@ -181,6 +206,7 @@ void CSimulation::StartJoin(RPlayer& player, int64_t now) {
 
 void CSimulation::Plan() {
   settings_.max_players = 12;
+  if (directed_ != EDirected::kNone) return PlanDirected();
   attack_only = random_.Chance(0.3);
   const int starting = int(random_.Between(2, 6));
   const bool insider = random_.Chance(0.5);
@@ -223,6 +249,89 @@ void CSimulation::Plan() {
   std::sort(faults_.begin(), faults_.end(), [](const RFault& a, const RFault& b) { return a.at < b.at; });
 }
 
+// A clean network, a few players, and one directed fault after all joined.
+void CSimulation::PlanDirected() {
+  const int starting = int(random_.Between(directed_ == EDirected::kForgeDead ? 4 : 3, 6));
+  for (int i = 0; i < starting; ++i) AddPlayer(false);
+  repeat_ = double(random_.Between(0, 5)) / 100.0;
+  max_delay_ = random_.Between(1, 50);
+  strike_at_ = random_.Between(25, 40) * kTickMillis;
+}
+
+void CSimulation::Directed(int64_t now) {
+  if (directed_ == EDirected::kNone || now < strike_at_) return;
+  if (now == strike_at_) {
+    RPlayer* host = nullptr;
+    for (auto& p : players_)
+      if (p->machine->IsHost()) host = host == nullptr ? p.get() : nullptr;
+    const RView* view = host != nullptr ? &host->machine->view() : nullptr;
+    if (view == nullptr || view->members.size() < (directed_ == EDirected::kForgeDead ? 4u : 3u)) {
+      directed_ = EDirected::kNone;
+      return;
+    }
+    if (directed_ == EDirected::kHostStall) {
+      // Past a takeover, and back while the new host still asks after it
+      // every beat.
+      host->frozen_until = now + random_.Between(3000, 7000);
+      host->stopped_at = now;
+      struck_ = {host};
+      return;
+    }
+    if (directed_ == EDirected::kReplayDead)
+      struck_ = {ById(view->members[1 + random_.Next() % (view->members.size() - 1)].id)};
+    else
+      struck_ = {host, ById(view->members[1].id)};
+    for (RPlayer* victim : struck_) {
+      if (victim == nullptr) {
+        directed_ = EDirected::kNone;
+        return;
+      }
+      victim->killed = true;
+      victim->killed_at = now;
+    }
+    return;
+  }
+  if (directed_ == EDirected::kReplayDead) {
+    // What the dead player said last, again and again, to whom it said it.
+    const std::deque<RPacket>& said = struck_[0]->said;
+    for (int i = 0; i < 4 && !said.empty(); ++i) {
+      const RPacket& old = said[random_.Next() % said.size()];
+      Route(old.from, {old.to, old.bytes}, now, true);
+    }
+  } else if (directed_ == EDirected::kForgeDead) {
+    // Beats in the dead players' names from their addresses, with codes
+    // made up: an outsider has no key.
+    for (RPlayer* victim : struck_)
+      for (auto& p : players_) {
+        if (p->killed || p->id == 0) continue;
+        std::vector<uint8_t> word;
+        const uint64_t fields[] = {uint8_t(EWord::kBeat), victim->id, p->id, uint64_t(1) << 40 | uint64_t(now)};
+        const int widths[] = {1, 4, 4, 8};
+        for (int f = 0; f < 4; ++f)
+          for (int i = 0; i < widths[f]; ++i) word.push_back(uint8_t(fields[f] >> (8 * i)));
+        for (int i = 0; i < 13 + 16; ++i) word.push_back(uint8_t(random_.Next()));
+        Route(victim->address, {p->address, std::move(word)}, now, true);
+      }
+  }
+}
+
+void CSimulation::CheckDirected(int64_t now) {
+  if (directed_ != EDirected::kHostStall || struck_.empty()) return;
+  // The stopped host, running again past a takeover, finds the host that
+  // took its place and gives way within a wait and a few beats.
+  RPlayer& old = *struck_[0];
+  if (now < old.frozen_until + kGiveWayMillis || !Running(old, now) || !old.machine->IsHost()) return;
+  for (auto& h : players_) {
+    const CSessionMachine& m = *h->machine;
+    if (h.get() == &old || !Running(*h, now) || !m.IsHost() || !m.Settled() || m.view().members.size() < 2 ||
+        m.view().Find(old.id) != nullptr)
+      continue;
+    Fail("the host " + std::to_string(old.id) + " stopped at " + std::to_string(old.stopped_at) +
+         " still hosts " + std::to_string(now - old.frozen_until) + " ms after it resumed, beside host " +
+         std::to_string(h->id));
+  }
+}
+
 bool CSimulation::Blocked(uint64_t a, uint64_t b, int64_t now) const {
   for (const RPartition& p : partitions_)
     if (now < p.until && (p.side.count(a) != 0) != (p.side.count(b) != 0)) return true;
@@ -232,6 +341,11 @@ bool CSimulation::Blocked(uint64_t a, uint64_t b, int64_t now) const {
 void CSimulation::Route(uint64_t from, RDatagramOut out, int64_t now, bool hostile) {
   // The outsider overhears words, the rarer kinds (outs, leaves, views)
   // more often than data.
+  if (!hostile && from >= 1 && from <= players_.size()) {
+    std::deque<RPacket>& said = players_[from - 1]->said;
+    said.push_back({0, 0, from, out.to, out.bytes});
+    if (said.size() > 32) said.pop_front();
+  }
   if (!hostile && !out.bytes.empty()) {
     const auto word = EWord(out.bytes[0]);
     const double odds = word == EWord::kOut || word == EWord::kLeave ? 1.0
@@ -420,6 +534,7 @@ void CSimulation::Apply(const RFault& fault, int64_t now) {
 
 void CSimulation::Step(int64_t now) {
   while (next_fault_ < faults_.size() && faults_[next_fault_].at <= now) Apply(faults_[next_fault_++], now);
+  Directed(now);
   // What is due goes to its receiver, in the order it is due; a stopped
   // player's socket holds it until it runs again.
   std::vector<RPacket> due = std::move(flight_[size_t(now / kTickMillis)]);
@@ -502,6 +617,7 @@ void CSimulation::CheckStep(int64_t now) {
              " is still listed by its host");
     }
   }
+  CheckDirected(now);
   if (attack_only)
     for (auto& p : players_)
       if (p->was_in && p->machine->status() == EMachineStatus::kOut)
@@ -528,6 +644,11 @@ std::string CSimulation::CheckEnd() {
       return why.str();
     }
   }
+  // Two players killed with their liveness forged: the rest go on together.
+  if (directed_ == EDirected::kForgeDead)
+    for (auto& p : players_)
+      if (!p->killed && p->machine->status() != EMachineStatus::kIn)
+        return "player " + std::to_string(p->id) + " ended out of the session after its host and the next in line died";
   if (common != nullptr) {
     std::set<uint32_t> listed;
     for (const auto& m : common->members) listed.insert(m.id);
