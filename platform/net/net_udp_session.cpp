@@ -438,9 +438,12 @@ class CUdpService : public CSessionService, protected CSessionSide {
   void AdvanceServicedTime() {
     const int64_t now = NowMillis();
     if (last_service_ != 0) serviced_millis_ += std::clamp<int64_t>(now - last_service_, 0, kMaxServiceGapMillis);
-    if (last_service_ != 0 && now - last_service_ >= SessionTimes().link_lost_min_millis && is_host_ &&
-        session_migrates_)
-      lost_.Doubt(now);
+    if (last_service_ != 0 && now - last_service_ >= SessionTimes().link_lost_min_millis && session_migrates_) {
+      if (is_host_)
+        lost_.Doubt(now);
+      else
+        doubts_host_until_ = now + SessionTimes().link_lost_max_millis;
+    }
     last_service_ = now;
   }
 
@@ -562,13 +565,15 @@ class CUdpService : public CSessionService, protected CSessionSide {
     // while it doubts that it still hosts (it did not run, or lost a
     // member's link) or no member has a link to it (it took the session
     // over as it came back from a stop, say), never while it hears its
-    // members; a member only once it has lost its own host.
+    // members; a member only once it has lost its own host, or while it
+    // doubts it (it did not run for long enough that its host may be gone
+    // without its link knowing yet).
     if (is_host_) {
       const bool unsure = lost_.Doubting(NowMillis()) || peer_ids_.empty();
       if (unsure && Leads(claim, {own_id_, generation_})) StepDown(claim, address);
       return;
     }
-    if (host_peer_ != nullptr && !joining_) return;
+    if (host_peer_ != nullptr && !joining_ && NowMillis() >= doubts_host_until_) return;
     const RHostClaim mine = joining_ ? RHostClaim{rejoin_target_id_, target_generation_}
                                      : RHostClaim{players_.empty() ? 0 : players_.front().id, generation_};
     // A member still waiting for its next host's word takes it from that host.
@@ -1832,6 +1837,9 @@ class CUdpService : public CSessionService, protected CSessionSide {
   // The time that has counted against stalled links, and the last service.
   int64_t serviced_millis_ = 0;
   int64_t last_service_ = 0;
+  // A member that did not run for a link's shortest timeout doubts its host
+  // until then: it takes the word of another host meanwhile.
+  int64_t doubts_host_until_ = 0;
   // Incoming connections in their handshake, and since when.
   struct RHalfOpen {
     enet_uint32 connect_id = 0;
