@@ -116,6 +116,14 @@ class CSimulation {
     trace_ = std::getenv("SESSION_SIM_TRACE") != nullptr;
     static constexpr EDirected kDirected[] = {EDirected::kReplayDead, EDirected::kForgeDead, EDirected::kHostStall};
     if (seed % 20 < 3) directed_ = kDirected[seed % 20];
+    // One seed in 20 plays its random schedule with room for only two
+    // messages the game has not taken and a game that takes one a step:
+    // what does not fit is not acknowledged and comes again, never lost.
+    if (seed % 20 == 3) {
+      settings_.waiting_messages = 2;
+      settings_.waiting_bytes = 8;
+      reads_per_step_ = 1;
+    }
   }
 
   std::string Run();
@@ -173,6 +181,8 @@ class CSimulation {
   uint32_t first_host_ = 0;
   std::string failure_;
   EDirected directed_ = EDirected::kNone;
+  // How many messages the game takes each step (0: all there are).
+  size_t reads_per_step_ = 0;
   int64_t strike_at_ = 0;  // when the directed fault strikes
   std::vector<RPlayer*> struck_;
 };
@@ -396,7 +406,7 @@ void CSimulation::Play(RPlayer& player, int64_t now) {
   CSessionMachine& m = *player.machine;
   if (m.status() == EMachineStatus::kIn && player.id == 0) player.id = m.own_id();
   RDelivery delivery;
-  while (m.Receive(delivery)) {
+  for (size_t taken = 0; (reads_per_step_ == 0 || taken < reads_per_step_) && m.Receive(delivery); ++taken) {
     if (!delivery.guaranteed || delivery.data.size() != 4) continue;
     uint32_t tag = 0;
     std::memcpy(&tag, delivery.data.data(), 4);
