@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/processor_time.h"
 #include "functions/function_families.h"
 #include "functions/function_file.h"
 #include "platform/files/file_image.h"
@@ -45,16 +46,6 @@ namespace fs = std::filesystem;
 constexpr int kBytes = 400000;
 constexpr int kFiles = 20;
 constexpr int kSteps = 1000;
-
-double ProcessorMillis(const std::function<void()>& run, int repeats = 3) {
-  double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
-    const std::clock_t start = std::clock();
-    run();
-    best = std::min(best, 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-  }
-  return best;
-}
 
 // Write calls of any kind (write, pwrite) the process has made.
 long WriteCalls() {

@@ -203,20 +203,9 @@ const char* const kChurnUnwalked = "repeat (20000) { i = instance_create(0, 0, t
 }  // namespace
 
 int main(int argc, char** argv) {
-  InstallGameScriptHost();
-  RegisterBuiltinVariables();
-  RegisterAllFunctions();
-  RegisterActionFunctions();
-  int32_t id = -1;
-  if (!FindBuiltinFunction("instance_create", id)) RegisterGameFunctions();
+  StartEngine();
   RegisterFunction("instance_find_walk", InstanceFindWalk, 2, "obj, n");
   RegisterFunction("instance_number_walk", InstanceNumberWalk, 1, "obj");
-  SetMessageSink([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-  SetErrorOutput({ErrorOutput().settings, [](const std::string& text, bool) {
-                    std::fprintf(stderr, "%s\n", text.c_str());
-                    return false;
-                  }});
-  UseFakeClock();
   const int32_t most = argc > 1 ? std::atoi(argv[1]) : 40000;
   const bool plain = !(argc > 2 && std::string(argv[2]) == "linear");
 

@@ -188,18 +188,7 @@ void MeasureCreateDestroy() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  InstallGameScriptHost();
-  RegisterBuiltinVariables();
-  RegisterAllFunctions();
-  RegisterActionFunctions();
-  int32_t id = -1;
-  if (!FindBuiltinFunction("instance_create", id)) RegisterGameFunctions();
-  SetMessageSink([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-  SetErrorOutput({ErrorOutput().settings, [](const std::string& text, bool) {
-                    std::fprintf(stderr, "%s\n", text.c_str());
-                    return false;
-                  }});
-  UseFakeClock();
+  StartEngine();
   const int table = argc > 1 ? std::atoi(argv[1]) : 0;
   if (table == 0 || table == 1) MeasureLookups();
   if (table == 0 || table == 2) MeasureTargetGame();

@@ -19,8 +19,15 @@
 #include "core/resources/object_table.h"
 #include "core/resources/sprite.h"
 #include "core/resources/timeline_table.h"
+#include "core/variables/builtin_variables.h"
+#include "core/variables/script_host.h"
 #include "core/world/room.h"
+#include "functions/function_action.h"
+#include "functions/function_families.h"
+#include "platform/desktop/message_box.h"
 #include "platform/time/mono_clock.h"
+#include "script/error_report.h"
+#include "script/function_registry.h"
 #include "script/script_table.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/test_parts.h"
@@ -37,6 +44,24 @@ inline int64_t g_fake_now = 0;
 inline int64_t FakeClock() { return g_fake_now; }
 inline void FakeSleep(int64_t us) { g_fake_now += us > 0 ? us : 1; }
 inline void UseFakeClock() { platform::SetClockSource(FakeClock, FakeSleep); }
+
+// The engine as a game's start makes it: the script host, the built-in
+// variables and functions; messages and errors go to standard error and
+// never wait for a player; the clock never waits.
+inline void StartEngine() {
+  InstallGameScriptHost();
+  RegisterBuiltinVariables();
+  RegisterAllFunctions();
+  RegisterActionFunctions();
+  int32_t id = -1;
+  if (!FindBuiltinFunction("instance_create", id)) RegisterGameFunctions();
+  SetMessageSink([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+  SetErrorOutput({ErrorOutput().settings, [](const std::string& text, bool) {
+                    std::fprintf(stderr, "%s\n", text.c_str());
+                    return false;
+                  }});
+  UseFakeClock();
+}
 
 // The game; the instances of object 0 run the given create and step code.
 inline GameDesc MakeGame(int32_t count, const std::string& create = "", const std::string& step = "") {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/lua_comparison.h"
+#include "bench/processor_time.h"
 #include "core/variables/script_host.h"
 #include "functions/function_families.h"
 #include "script/error_report.h"
@@ -26,16 +27,6 @@
 namespace {
 
 using luacompare::RWorld;
-
-double ProcessorMillis(const std::function<void()>& run, int repeats = 3) {
-  double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
-    const std::clock_t start = std::clock();
-    run();
-    best = std::min(best, 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-  }
-  return best;
-}
 
 // One way of appending: its program for n appends (leaving the text in r),
 // or null for a Lua one.
