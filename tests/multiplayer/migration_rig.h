@@ -2,17 +2,23 @@
 // process of its own on the loopback address: a host and a few members that
 // each send a numbered guaranteed message to all every step. The host is
 // killed or leaves, and members may be stopped, resumed or killed at set
-// times after it; each member still running then says how many of its sends
-// were accepted and what it saw of each other such member's messages. The
-// session tests check one run; a benchmark counts many.
+// times after it, or the host stays while members are stopped and resumed;
+// each member still running then says how many of its sends were accepted
+// (and how many after it last ran again), when it was told its session had
+// ended, and what it saw of each other such member's messages (and of the
+// host's, when the host sends too). Players may burn processor time every
+// step, as a busy game does. The session tests check one run; a benchmark
+// counts many.
 #pragma once
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +92,29 @@ inline bool Ready(int fd) {
   return poll(&p, 1, 0) > 0;
 }
 
+// Burns this much of the process's own processor time, as a game's busy step
+// does: on a loaded machine the step takes longer still.
+inline void BurnProcessor(int micros) {
+  if (micros <= 0) return;
+  auto used = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+  };
+  const int64_t end = used() + micros;
+  for (volatile uint64_t spin = 0; used() < end;) spin = spin + 1;
+}
+
+// What the test tells a player through its pipe: each word is a letter,
+// some with a value after it.
+enum ECommand : char {
+  kResumedAt = 'R',  // and the time it is sent SIGCONT: sends from then on count as after
+  kFinish = 'F',     // send kSendsAfter more, then report
+  kCounts = 'C',     // and the others' counts: report what was seen of them
+  kLeave = 'L',      // the host leaves its session
+  kQuit = 'Q',
+};
+
 
 // What one member reported: its id, its sends accepted, and what it saw of
 // each other member (after the others' counts were known), and the players
@@ -95,6 +124,16 @@ struct RMemberReport {
   uint32_t sent = 0;
   std::vector<RSeen> seen;
   std::vector<uint32_t> listed;
+  // Sends accepted that began once the member was sent SIGCONT (the last
+  // time), and that time (0: never stopped).
+  uint32_t sent_after_resume = 0;
+  int64_t resumed_at = 0;
+  // Since when it has found its session ended or listed nobody (0: never).
+  int64_t told_at = 0;
+  // What it saw of members whose session ended, which it did not wait for.
+  std::vector<RSeen> seen_of_ended;
+  // Whom it listed once every message had come: the players it ended with.
+  std::vector<uint32_t> final_listed;
 };
 
 struct RRun {
@@ -109,23 +148,44 @@ struct RRun {
   // accepted.
   int ended = 0;
   uint64_t sent_by_ended = 0;
+  // The host's sends accepted before it left (when it sends), or before it
+  // was told to finish (when it stays).
+  uint32_t host_sent = 0;
+  uint32_t host_id = 0;
 };
 
 // What happens to a member (by the order it joined in) at a time after the
 // host went.
+// A stop once the member sees the host gone waits for that (the member says
+// so), and pushes the later steps back by as long as it waited.
 struct RStep {
-  enum EAction { kStop, kResume, kKill } action = kStop;
+  enum EAction { kStop, kResume, kKill, kStopOnceHostGone } action = kStop;
   int member = 0;
   int after_millis = 0;
 };
 
 struct RPlan {
   bool kill_host = true;
+  // The host neither dies nor leaves: the steps run from a second after all
+  // joined, then every member is told to finish.
+  bool host_stays = false;
+  // The host sends a numbered message to all every step too, until it
+  // leaves (or is told to finish), and the members count what it sent.
+  bool host_sends = false;
+  // Processor time every player burns each step, after reading all.
+  int busy_micros = 0;
   int members = kMembers;
   // In the order of their times.
   std::vector<RStep> steps;
-  // Members stopped before the host goes, and resumed by a step.
+  // Members stopped before the host goes, and resumed by a step; and how
+  // long before the host goes they are stopped.
   std::vector<int> stopped_first;
+  int stopped_first_millis = 0;
+  // Whether a step stops the member once it sees the host gone.
+  bool StopsOnceHostGone(int member) const {
+    return std::any_of(steps.begin(), steps.end(),
+                       [&](const RStep& s) { return s.action == RStep::kStopOnceHostGone && s.member == member; });
+  }
 };
 
 // What a run with the host stopped past the migration showed.
@@ -251,30 +311,54 @@ class CMigrationRig {
     return end;
   }
 
-  // The host: creates the session, says its id, services and reads until
-  // told to leave (or killed).
-  void RunHost(int in, int out) {
+  // The host: creates the session, says its id, services and reads every
+  // step until told to leave (or killed). A sending host sends a numbered
+  // message to all every step once it lists every member, and says how many
+  // were accepted when it leaves or is told to finish. Having left, it goes
+  // on servicing, as a game that left its session runs on, until told to
+  // quit.
+  void RunHost(int in, int out, const RPlan& plan = {}) {
     auto host = OpenHost(out);
+    uint32_t sent = 0;
+    bool sending = plan.host_sends, in_session = true;
+    auto stop_sending = [&] {
+      if (sending) (void)!write(out, &sent, sizeof sent);
+      sending = false;
+    };
     for (;;) {
       host->Service();
       platform::RArrivedMessage arrived;
       while (host->Receive(arrived)) {
       }
+      BurnProcessor(plan.busy_micros);
       if (Ready(in)) {
         char command = 0;
-        if (read(in, &command, 1) != 1 || command == 'L') break;
+        if (read(in, &command, 1) != 1 || command == kQuit) break;
+        if (command == kLeave && in_session) {
+          host->LeaveSession();
+          in_session = false;
+          stop_sending();
+        }
+        if (command == kFinish) stop_sending();
+      }
+      if (sending && host->RemotePlayers().size() == size_t(plan.members)) {
+        const std::vector<uint8_t> bytes = Numbered(sent);
+        if (host->Send(0, bytes.data(), bytes.size(), true)) ++sent;
       }
       platform::SleepMicros(8000);
     }
-    host->LeaveSession();
+    if (in_session) host->LeaveSession();
   }
 
-  // A member: joins, says its id, then sends one numbered message to all
-  // every step once it sees the whole session, until it has sent
-  // kSendsAfter more after seeing the old host gone; says how many were
-  // accepted, reads until it has the counts the test gives it for the
-  // others, and says what it saw of each.
-  void RunMember(int in, int out, uint32_t host_id, int members = kMembers) {
+  // A member: joins, says its id, then every step services, reads all,
+  // burns the plan's processor time and sends one numbered message to all
+  // once it has seen the whole session, until it has sent kSendsAfter more
+  // after seeing the old host gone (or after being told to finish), or its
+  // session ended. It says how many sends were accepted, whom it lists, how
+  // many sends were accepted after it last ran again and since when it has
+  // been told its session ended; then it reads until it has the counts the
+  // test gives it for the others, and says what it saw of each.
+  void RunMember(int in, int out, uint32_t host_id, const RPlan& plan, int index) {
     auto member = platform::SessionProvider().OpenTcpIp("127.0.0.1", port_);
     std::vector<platform::RFoundSession> found;
     for (int i = 0; i < 20 && found.empty(); ++i) found = member->FindSessions(game_.application);
@@ -285,80 +369,117 @@ class CMigrationRig {
     (void)!write(out, &id, sizeof id);
     if (id == 0) return;
     std::map<uint32_t, RSeen> seen;
-    auto read_all = [&] {
+    int64_t resumed_at = 0;
+    bool finishing = false;
+    // Takes the test's words waiting on the pipe; true once the others'
+    // counts come next. A test that is gone ends the member.
+    auto take_commands = [&] {
+      while (Ready(in)) {
+        char command = 0;
+        if (read(in, &command, 1) != 1) _exit(0);
+        if (command == kResumedAt && !ReadFully(in, &resumed_at, sizeof resumed_at)) _exit(0);
+        if (command == kFinish) finishing = true;
+        if (command == kCounts || command == kQuit) return true;
+      }
+      return false;
+    };
+    const bool trace = std::getenv("MIGRATION_TRACE") != nullptr;
+    std::vector<uint32_t> last_listed;
+    bool last_ended = false;
+    auto step = [&] {
+      member->Service();
       platform::RArrivedMessage arrived;
-      while (member->Receive(arrived))
-        if (arrived.sender != host_id) seen[arrived.sender].Take(arrived.data);
+      while (member->Receive(arrived)) seen[arrived.sender].Take(arrived.data);
+      BurnProcessor(plan.busy_micros);
+      if (!trace) return;
+      std::vector<uint32_t> now;
+      for (const auto& p : member->RemotePlayers()) now.push_back(p.id);
+      if (now == last_listed && member->SessionEnded() == last_ended) return;
+      last_listed = now;
+      last_ended = member->SessionEnded();
+      std::fprintf(stderr, "member %u at %lld ms: lists", id, (long long)(platform::MonotonicMicros() / 1000 % 1000000));
+      for (uint32_t p : now) std::fprintf(stderr, " %u", p);
+      std::fprintf(stderr, "%s\n", last_ended ? " (ended)" : "");
     };
     auto host_gone = [&] {
       const auto players = member->RemotePlayers();
       return std::none_of(players.begin(), players.end(), [&](const auto& p) { return p.id == host_id; });
     };
     uint32_t sent = 0, sent_after = 0;
+    // Says once that it sees the host gone, when the test waits for that.
+    bool say_host_gone = plan.StopsOnceHostGone(index);
+    std::vector<int64_t> accepted_at;  // when each accepted send began
+    int64_t told_at = 0;
     bool whole = false;
     const int64_t end = platform::MonotonicMicros() + 180000000;
-    const bool trace = std::getenv("MIGRATION_TRACE") != nullptr;
-    std::vector<uint32_t> last_listed;
     // A member whose session ended says so at once: it lists nobody.
     while (sent_after < kSendsAfter && !member->SessionEnded() && platform::MonotonicMicros() < end) {
-      member->Service();
-      read_all();
-      if (trace) {
-        std::vector<uint32_t> now;
-        for (const auto& p : member->RemotePlayers()) now.push_back(p.id);
-        if (now != last_listed) {
-          std::fprintf(stderr, "member %u at %lld ms: lists", id, (long long)(platform::MonotonicMicros() / 1000 % 1000000));
-          for (uint32_t p : now) std::fprintf(stderr, " %u", p);
-          std::fprintf(stderr, "%s\n", member->SessionEnded() ? " (ended)" : "");
-          last_listed = now;
-        }
+      take_commands();
+      step();
+      const auto players = member->RemotePlayers();
+      if (!whole || (!players.empty() && !member->SessionEnded())) told_at = 0;
+      else if (told_at == 0) told_at = platform::MonotonicMicros();
+      whole = whole || players.size() == size_t(plan.members);
+      if (whole && say_host_gone && host_gone()) {
+        const char gone = 'G';
+        (void)!write(out, &gone, 1);
+        say_host_gone = false;
       }
-      whole = whole || member->RemotePlayers().size() == size_t(members);
       if (whole) {
         const std::vector<uint8_t> bytes = Numbered(sent);
+        const int64_t began = platform::MonotonicMicros();
         if (member->Send(0, bytes.data(), bytes.size(), true)) {
           ++sent;
-          if (host_gone() && !member->RemotePlayers().empty()) ++sent_after;
+          accepted_at.push_back(began);
+          if ((finishing || host_gone()) && !member->RemotePlayers().empty()) ++sent_after;
         }
       }
       platform::SleepMicros(8000);
     }
+    // A resume time is sent before SIGCONT, so it is waiting by now.
+    take_commands();
     (void)!write(out, &sent, sizeof sent);
     // Whom it lists now: the players it ended with.
-    const auto players = member->RemotePlayers();
+    std::vector<platform::RSessionPlayer> players;
+    if (!member->SessionEnded()) players = member->RemotePlayers();
+    if (players.empty() && told_at == 0) told_at = platform::MonotonicMicros();
+    if (!players.empty()) told_at = 0;
     const uint32_t listed = uint32_t(players.size());
     (void)!write(out, &listed, sizeof listed);
     for (const auto& p : players) (void)!write(out, &p.id, sizeof p.id);
-    // How many others still run, their counts, then reading until all of
-    // them are in.
-    while (!Ready(in)) {
-      member->Service();
-      read_all();
+    const uint32_t after_resume = resumed_at == 0 ? 0 : uint32_t(std::count_if(accepted_at.begin(), accepted_at.end(), [&](int64_t t) { return t >= resumed_at; }));
+    (void)!write(out, &after_resume, sizeof after_resume);
+    (void)!write(out, &told_at, sizeof told_at);
+    // How many others still run and their counts, then reading until all
+    // of them are in.
+    while (!take_commands()) {
+      step();
       platform::SleepMicros(8000);
     }
+    // Each sender's id, its count, and whether to wait for it (not for a
+    // sender whose session ended).
     uint32_t others = 0;
-    if (!ReadFully(in, &others, sizeof others) || others >= kMostMembers) return;
-    std::map<uint32_t, uint32_t> expected;
+    if (!ReadFully(in, &others, sizeof others) || others > kMostMembers) return;
+    std::map<uint32_t, uint32_t> expected, awaited;
     for (uint32_t i = 0; i < others; ++i) {
-      uint32_t pair[2] = {};
-      if (!ReadFully(in, pair, sizeof pair)) return;
-      expected[pair[0]] = pair[1];
+      uint32_t triple[3] = {};
+      if (!ReadFully(in, triple, sizeof triple)) return;
+      expected[triple[0]] = triple[1];
+      if (triple[2] != 0) awaited[triple[0]] = triple[1];
     }
     const int64_t wait_end = platform::MonotonicMicros() + 120000000;
     auto all_in = [&] {
-      for (auto& [sender, count] : expected)
+      for (auto& [sender, count] : awaited)
         if (seen[sender].next < count) return false;
       return true;
     };
     while (!all_in() && platform::MonotonicMicros() < wait_end) {
-      member->Service();
-      read_all();
+      step();
       platform::SleepMicros(8000);
     }
     // A little longer, so a repeat that would come shows.
     for (int i = 0; i < 50; ++i) {
-      member->Service();
-      read_all();
+      step();
       platform::SleepMicros(8000);
     }
     for (auto& [sender, count] : expected) {
@@ -366,14 +487,16 @@ class CMigrationRig {
       s.sender = sender;
       (void)!write(out, &s, sizeof s);
     }
+    players.clear();
+    if (!member->SessionEnded()) players = member->RemotePlayers();
+    const uint32_t final_listed = uint32_t(players.size());
+    (void)!write(out, &final_listed, sizeof final_listed);
+    for (const auto& p : players) (void)!write(out, &p.id, sizeof p.id);
     // Stays in the session until told, so nobody leaves before all are in.
-    char command = 0;
-    while (!Ready(in)) {
-      member->Service();
-      read_all();
+    while (!take_commands()) {
+      step();
       platform::SleepMicros(8000);
     }
-    (void)!read(in, &command, 1);
     member->LeaveSession();
   }
 
@@ -391,44 +514,70 @@ class CMigrationRig {
       run.failure = what;
       return run;
     };
-    RChild host = Spawn([&](int in, int out) { RunHost(in, out); });
+    RChild host = Spawn([&](int in, int out) { RunHost(in, out, plan); });
     uint32_t host_id = 0;
     if (!ReadFully(host.from, &host_id, sizeof host_id) || host_id == 0) return fail("no host");
+    run.host_id = host_id;
     std::vector<RChild> members;
     std::vector<RMemberReport> reports;
     for (int i = 0; i < plan.members; ++i) {
-      members.push_back(Spawn([&](int in, int out) { RunMember(in, out, host_id, plan.members); }));
+      members.push_back(Spawn([&](int in, int out) { RunMember(in, out, host_id, plan, i); }));
       RMemberReport report;
       if (!ReadFully(members.back().from, &report.id, sizeof report.id) || report.id == 0) return fail("a join failed");
       reports.push_back(report);
     }
     // Let them send a while with the old host: a second.
-    platform::SleepMicros(1000000);
+    platform::SleepMicros(1000000 - int64_t(std::min(plan.stopped_first_millis, 1000)) * 1000);
     for (int m : plan.stopped_first) kill(members[size_t(m)].pid, SIGSTOP);
-    if (plan.kill_host) {
+    platform::SleepMicros(int64_t(plan.stopped_first_millis) * 1000);
+    const bool host_alive = plan.host_stays || !plan.kill_host;
+    if (plan.host_stays) {
+    } else if (plan.kill_host) {
       kill(host.pid, SIGKILL);
     } else {
-      const char leave = 'L';
+      const char leave = kLeave;
       if (write(host.to, &leave, 1) != 1) return fail("the host is gone");
     }
     std::vector<bool> running(size_t(plan.members), true);
-    const int64_t gone_at = platform::MonotonicMicros();
+    int64_t gone_at = platform::MonotonicMicros();
     for (const RStep& step : plan.steps) {
       const int64_t at = gone_at + int64_t(step.after_millis) * 1000;
       if (at > platform::MonotonicMicros()) platform::SleepMicros(at - platform::MonotonicMicros());
-      const pid_t pid = members[size_t(step.member)].pid;
+      RChild& member = members[size_t(step.member)];
       if (step.action == RStep::kKill) {
-        kill(pid, SIGCONT);
-        kill(pid, SIGKILL);
-        Reap(pid);
+        kill(member.pid, SIGCONT);
+        kill(member.pid, SIGKILL);
+        Reap(member.pid);
         running[size_t(step.member)] = false;
+      } else if (step.action == RStep::kStop) {
+        kill(member.pid, SIGSTOP);
+      } else if (step.action == RStep::kStopOnceHostGone) {
+        char gone = 0;
+        if (!ReadFully(member.from, &gone, 1, 120000) || gone != 'G') return fail("a member never saw the host gone");
+        kill(member.pid, SIGSTOP);
+        gone_at += platform::MonotonicMicros() - at;
       } else {
-        kill(pid, step.action == RStep::kStop ? SIGSTOP : SIGCONT);
+        // The time goes first, so the member has it as soon as it runs.
+        const int64_t now = platform::MonotonicMicros();
+        char word[1 + sizeof now] = {kResumedAt};
+        std::memcpy(word + 1, &now, sizeof now);
+        if (write(member.to, word, sizeof word) != ssize_t(sizeof word)) return fail("a member is gone");
+        reports[size_t(step.member)].resumed_at = now;
+        kill(member.pid, SIGCONT);
       }
     }
     std::vector<size_t> live;
     for (size_t i = 0; i < running.size(); ++i)
       if (running[i]) live.push_back(i);
+    if (plan.host_stays) {
+      const char finish = kFinish;
+      for (size_t i : live)
+        if (write(members[i].to, &finish, 1) != 1) return fail("a member is gone");
+      if (write(host.to, &finish, 1) != 1) return fail("the host is gone");
+    }
+    const bool host_counted = plan.host_sends && host_alive;
+    if (host_counted && !ReadFully(host.from, &run.host_sent, sizeof run.host_sent, 240000))
+      return fail("the host never said what it sent");
     for (size_t i : live) {
       RMemberReport& r = reports[i];
       uint32_t listed = 0;
@@ -438,9 +587,13 @@ class CMigrationRig {
       r.listed.resize(listed);
       if (listed > 0 && !ReadFully(members[i].from, r.listed.data(), listed * sizeof(uint32_t)))
         return fail("a member's list did not come");
+      if (!ReadFully(members[i].from, &r.sent_after_resume, sizeof r.sent_after_resume) ||
+          !ReadFully(members[i].from, &r.told_at, sizeof r.told_at))
+        return fail("a member's report did not come");
     }
     // What a member whose session ended sent may be lost with it: the
-    // members still in a session hear only of each other.
+    // members still in a session hear only of each other (and of the host,
+    // when it sent).
     std::vector<size_t> in_session;
     for (size_t i : live) {
       if (!reports[i].listed.empty()) {
@@ -450,38 +603,50 @@ class CMigrationRig {
       ++run.ended;
       run.sent_by_ended += reports[i].sent;
     }
-    auto others_of = [&](size_t i) {
-      std::vector<size_t> others;
-      if (reports[i].listed.empty()) return others;
-      for (size_t j : in_session)
-        if (j != i) others.push_back(j);
-      return others;
+    // Each sender's id, count and whether it is still in a session, when
+    // it is: only then does the receiver wait for all of it. What came of
+    // a sender whose session ended is counted all the same.
+    auto expected_of = [&](size_t i) {
+      std::vector<std::array<uint32_t, 3>> expected;
+      if (reports[i].listed.empty()) return expected;
+      for (size_t j : live)
+        if (j != i) expected.push_back({reports[j].id, reports[j].sent, reports[j].listed.empty() ? 0u : 1u});
+      if (host_counted) expected.push_back({host_id, run.host_sent, 1});
+      return expected;
     };
     for (size_t i : live) {
-      const std::vector<size_t> others = others_of(i);
-      const uint32_t count = uint32_t(others.size());
-      if (write(members[i].to, &count, sizeof count) != ssize_t(sizeof count)) return fail("a member is gone");
-      for (size_t j : others) {
-        const uint32_t pair[2] = {reports[j].id, reports[j].sent};
-        if (write(members[i].to, pair, sizeof pair) != ssize_t(sizeof pair)) return fail("a member is gone");
-      }
+      const auto expected = expected_of(i);
+      const uint32_t count = uint32_t(expected.size());
+      const char word = kCounts;
+      if (write(members[i].to, &word, 1) != 1 || write(members[i].to, &count, sizeof count) != ssize_t(sizeof count))
+        return fail("a member is gone");
+      for (const auto& triple : expected)
+        if (write(members[i].to, triple.data(), sizeof triple) != ssize_t(sizeof triple)) return fail("a member is gone");
     }
     for (size_t i : live) {
-      for (size_t j = 0; j < others_of(i).size(); ++j) {
+      RMemberReport& r = reports[i];
+      const auto expected = expected_of(i);
+      for (size_t j = 0; j < expected.size(); ++j) {
         RSeen s;
         if (!ReadFully(members[i].from, &s, sizeof s, 240000)) return fail("a member never reported");
-        reports[i].seen.push_back(s);
+        const bool awaited = std::any_of(expected.begin(), expected.end(),
+                                         [&](const auto& e) { return e[0] == s.sender && e[2] != 0; });
+        (awaited ? r.seen : r.seen_of_ended).push_back(s);
       }
-      run.members.push_back(reports[i]);
+      uint32_t listed = 0;
+      if (!ReadFully(members[i].from, &listed, sizeof listed) || listed > 64) return fail("a member never reported");
+      r.final_listed.resize(listed);
+      if (listed > 0 && !ReadFully(members[i].from, r.final_listed.data(), listed * sizeof(uint32_t)))
+        return fail("a member's list did not come");
+      run.members.push_back(r);
     }
     for (const RMemberReport& m : run.members)
       for (const RMemberReport& other : run.members)
         if (other.id != m.id && std::find(m.listed.begin(), m.listed.end(), other.id) == m.listed.end())
           run.split = true;
-    for (size_t i : live) {
-      const char quit = 'Q';
-      (void)!write(members[i].to, &quit, 1);
-    }
+    const char quit = kQuit;
+    for (size_t i : live) (void)!write(members[i].to, &quit, 1);
+    if (host_alive) (void)!write(host.to, &quit, 1);
     run.finished = true;
     return run;
   }
