@@ -28,6 +28,10 @@ struct RFoundSession {
   // Where the session answered; the join goes there.
   std::string host;
   uint16_t port = 0;
+  // What a join needs besides the address, as the search found it: the game
+  // it was found for and the host's public key (UDP).
+  RAppGuid application{};
+  std::array<uint8_t, 32> host_key{};
 };
 
 struct RSessionPlayer {

@@ -66,6 +66,8 @@ uint64_t NextRandom(uint64_t& state) {
 // players, ranks out of order, an id twice or 0, too many, a bad name).
 bool ReadView(CReader& in, RView& view, size_t max_players) {
   view.generation = uint32_t(in.Get(4));
+  view.migrates = in.Get(1) != 0;
+  view.capacity = uint32_t(in.Get(2));
   const size_t count = in.Get(2);
   if (count == 0 || count > max_players) return false;
   view.members.resize(count);
@@ -98,7 +100,9 @@ const RViewMember* RView::Find(uint32_t id) const {
 }
 
 bool RView::operator==(const RView& other) const {
-  if (generation != other.generation || members.size() != other.members.size()) return false;
+  if (generation != other.generation || migrates != other.migrates || capacity != other.capacity ||
+      members.size() != other.members.size())
+    return false;
   for (size_t i = 0; i < members.size(); ++i)
     if (members[i].id != other.members[i].id) return false;
   return true;
@@ -112,6 +116,8 @@ std::vector<uint8_t> CSessionMachine::ViewBody(const RView& view, uint32_t echo)
   std::vector<uint8_t> out;
   Put(out, echo, 4);
   Put(out, view.generation, 4);
+  Put(out, view.migrates ? 1 : 0, 1);
+  Put(out, view.capacity, 2);
   Put(out, view.members.size(), 2);
   for (const RViewMember& m : view.members) {
     Put(out, m.id, 4);
@@ -135,7 +141,7 @@ std::vector<uint8_t> CSessionMachine::BeatBody(uint32_t host, uint32_t generatio
 
 // --- the game's calls -------------------------------------------------------
 
-void CSessionMachine::Create(int64_t now) {
+void CSessionMachine::Create(int64_t now, bool migrates, uint32_t capacity) {
   if (status_ != EMachineStatus::kIdle) return;
   Advance(now);
   own_id_ = NewId();
@@ -145,6 +151,8 @@ void CSessionMachine::Create(int64_t now) {
   }
   view_ = RView{};
   view_.generation = 1;
+  view_.migrates = migrates;
+  view_.capacity = uint32_t(std::min<size_t>(capacity, 0xFFFF));
   view_.members.push_back({own_id_, 0, address_, keys_.public_key, name_});
   status_ = EMachineStatus::kIn;
   settled_ = true;
@@ -187,18 +195,45 @@ bool CSessionMachine::Send(uint32_t to, const uint8_t* data, size_t size, bool g
   }
   if (to != 0 && receivers.empty()) return false;
   for (RPeer* peer : receivers) {
-    std::vector<uint8_t> body;
-    const uint32_t seq = guaranteed ? peer->next_seq++ : 0;
-    Put(body, seq, 4);
-    body.insert(body.end(), data, data + size);
     if (guaranteed) {
-      peer->unacked.emplace_back(seq, std::vector<uint8_t>(data, data + size));
+      peer->unacked.emplace_back(peer->next_seq++, std::vector<uint8_t>(data, data + size));
       peer->unacked_bytes += size;
-      peer->resend_at = now + settings_.beat_millis;
+      Transmit(*peer, now);
+    } else if (Reachable(*peer, now)) {
+      SendData(*peer, 0, std::vector<uint8_t>(data, data + size));
     }
-    SendWord(*peer, EWord::kData, body);
   }
   return true;
+}
+
+void CSessionMachine::SendData(RPeer& peer, uint32_t seq, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> body;
+  body.reserve(4 + data.size());
+  Put(body, seq, 4);
+  body.insert(body.end(), data.begin(), data.end());
+  SendWord(peer, EWord::kData, body);
+}
+
+// Sends the guaranteed messages waiting their turn while what is in flight
+// (sent, not yet acknowledged) leaves room: a window accepted at once goes
+// out as the receiver takes it, not all at once into buffers that would
+// drop it.
+void CSessionMachine::Transmit(RPeer& peer, int64_t now) {
+  if (!Reachable(peer, now)) return;
+  size_t count = 0, bytes = 0;
+  for (const auto& [seq, data] : peer.unacked) {
+    if (int32_t(seq - peer.sent_upto) <= 0) {
+      ++count;
+      bytes += data.size();
+      continue;
+    }
+    if (count > 0 && (count >= settings_.flight_messages || bytes + data.size() > settings_.flight_bytes)) break;
+    if (count == 0) peer.resend_at = now + settings_.beat_millis;
+    SendData(peer, seq, data);
+    peer.sent_upto = seq;
+    ++count;
+    bytes += data.size();
+  }
 }
 
 bool CSessionMachine::Receive(RDelivery& out) {
@@ -321,6 +356,14 @@ bool CSessionMachine::Lost(const RPeer& peer, int64_t now) const {
   return peer.left || now - peer.heard_at > settings_.lost_millis;
 }
 
+// Whether this end still sends a member its beats and messages: its host
+// always; another player only while it is heard. A player listed at an
+// address where nobody answers (gone, or one a host named to aim others at
+// a third party) gets no more than a timeout's worth of words.
+bool CSessionMachine::Reachable(const RPeer& peer, int64_t now) const {
+  return peer.member.id == view_.host() || view_.host() == own_id_ || now - peer.heard_at <= settings_.lost_millis;
+}
+
 // A member counts its host by the views it sends, not by any word: a host
 // that stepped back to a member still beats.
 bool CSessionMachine::HostLost(int64_t now) const {
@@ -339,6 +382,10 @@ void CSessionMachine::CheckLosses(int64_t now) {
     return;
   }
   if (status_ != EMachineStatus::kIn || !HostLost(now)) return;
+  if (!view_.migrates) {
+    GoOut();
+    return;
+  }
   // A member that no other player has ever spoken to (admitted just as the
   // host went) would take over a session nobody knows it in: it waits for a
   // successor instead, and after a second timeout is out.
@@ -353,7 +400,10 @@ void CSessionMachine::CheckLosses(int64_t now) {
       if (m.id == own_id_) past_self = true;
       else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
     }
-    if (others)
+    // A host that said it leaves hands the session on even to a player
+    // alone; one merely lost may be cut off, not gone, and a lone player
+    // would only make a second session.
+    if (others || peers_.at(view_.host()).left)
       Claim(now);
     else
       GoOut();
@@ -450,7 +500,9 @@ void CSessionMachine::Adopt(const RView& view, int64_t now) {
     if (peer == nullptr) continue;
     if (!peer->is_member) peer->heard_at = peer->followed_at = now;
     peer->is_member = true;
-    peer->member.address = m.address;
+    // A player is reached where its host saw it; the host itself where this
+    // end reached it (a host cannot know the address others see it at).
+    if (m.id != view.host() || m.id != view_.host()) peer->member.address = m.address;
     peer->member.name = m.name;
     highest_rank_ = std::max(highest_rank_, m.rank);
   }
@@ -532,22 +584,30 @@ void CSessionMachine::SendBeats(int64_t now) {
     return;
   }
   const std::vector<uint8_t> body = BeatBody(view_.host(), view_.generation, probe_, OwnBeatFlags());
-  for (const RViewMember& m : view_.members)
-    if (m.id != own_id_) SendWord(peers_.at(m.id), EWord::kBeat, body);
+  for (const RViewMember& m : view_.members) {
+    if (m.id == own_id_) continue;
+    RPeer& peer = peers_.at(m.id);
+    // A player not heard for a while still hears a beat now and then, so
+    // two that lost each other find each other again.
+    if (!Reachable(peer, now)) {
+      if (now < peer.quiet_beat_at) continue;
+      peer.quiet_beat_at = now + settings_.lost_millis;
+    }
+    SendWord(peer, EWord::kBeat, body);
+  }
 }
 
 void CSessionMachine::ResendData(int64_t now) {
   for (const RViewMember& m : view_.members) {
     if (m.id == own_id_) continue;
     RPeer& peer = peers_.at(m.id);
-    if (peer.unacked.empty() || now < peer.resend_at) continue;
+    if (peer.unacked.empty() || now < peer.resend_at || !Reachable(peer, now)) continue;
     peer.resend_at = now + settings_.beat_millis;
     for (const auto& [seq, data] : peer.unacked) {
-      std::vector<uint8_t> body;
-      Put(body, seq, 4);
-      body.insert(body.end(), data.begin(), data.end());
-      SendWord(peer, EWord::kData, body);
+      if (int32_t(seq - peer.sent_upto) > 0) break;
+      SendData(peer, seq, data);
     }
+    Transmit(peer, now);
   }
 }
 
@@ -630,6 +690,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     view_ = RView{};
     view_.members.push_back(*host);
     Adopt(view, now);
+    peers_.at(sender).member.address = from;
     peers_.at(sender).viewed_at = now;
     Accept(peers_.at(sender), counter);
     settled_ = true;
@@ -650,7 +711,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     case EWord::kView: OnView(peer, body, body_size, now); break;
     case EWord::kBeat: OnBeat(peer, body, body_size, now); break;
     case EWord::kData: OnData(peer, body, body_size); break;
-    case EWord::kAck: OnAck(peer, body, body_size); break;
+    case EWord::kAck: OnAck(peer, body, body_size, now); break;
     case EWord::kOut: OnOut(peer, now); break;
     case EWord::kLeave: OnLeave(peer, now); break;
     default: break;
@@ -688,7 +749,7 @@ void CSessionMachine::OnJoin(uint64_t from, const uint8_t* body, size_t size, in
   }
   RPairKey pair{};
   if (!AgreePairKey(keys_, joiner.key, pair) || !CodeMatches(pair, word, kHeaderBytes + size, body + size)) return;
-  if (joiner.key == keys_.public_key || view_.members.size() >= settings_.max_players) return;
+  if (joiner.key == keys_.public_key || !HasRoom()) return;
   joiner.id = NewId();
   joiner.rank = NextRank();
   joiner.address = from;
@@ -812,6 +873,8 @@ void CSessionMachine::OnData(RPeer& peer, const uint8_t* body, size_t size) {
     if (room) {
       waiting_.push_back({peer.member.id, std::vector<uint8_t>(body + 4, body + size), false});
       waiting_bytes_ += length;
+    } else {
+      ++dropped_;
     }
     return;
   }
@@ -825,14 +888,19 @@ void CSessionMachine::OnData(RPeer& peer, const uint8_t* body, size_t size) {
   SendWord(peer, EWord::kAck, ack);
 }
 
-void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size) {
+void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size, int64_t now) {
   CReader in(body, size);
   const auto seq = uint32_t(in.Get(4));
-  if (!in.whole()) return;
+  if (!in.whole() || int32_t(seq - peer.sent_upto) > 0) return;
+  bool moved = false;
   while (!peer.unacked.empty() && int32_t(seq - peer.unacked.front().first) >= 0) {
     peer.unacked_bytes -= peer.unacked.front().second.size();
     peer.unacked.pop_front();
+    moved = true;
   }
+  if (!moved) return;
+  peer.resend_at = now + settings_.beat_millis;
+  Transmit(peer, now);
 }
 
 void CSessionMachine::OnOut(RPeer& peer, int64_t now) {

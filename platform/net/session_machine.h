@@ -44,6 +44,11 @@ struct RViewMember {
 
 struct RView {
   uint32_t generation = 0;
+  // Whether the next in line takes the session over when the host goes;
+  // else the session ends with its host.
+  bool migrates = true;
+  // Most players the host admits; 0: as many as the machine's settings allow.
+  uint32_t capacity = 0;
   std::vector<RViewMember> members;  // in rank order; the first hosts
   uint32_t host() const { return members.empty() ? 0 : members.front().id; }
   const RViewMember* Find(uint32_t id) const;
@@ -61,6 +66,8 @@ struct RMachineSettings {
   size_t max_players = 16;
   size_t window_messages = 64;    // unacknowledged messages to one player
   size_t window_bytes = 256 << 10;
+  size_t flight_messages = 64;    // of those, sent and not yet acknowledged; the rest wait their turn
+  size_t flight_bytes = 256 << 10;
   size_t waiting_messages = 1024;  // arrived and not yet taken by the game
   size_t waiting_bytes = 4 << 20;
   size_t max_message = 32010;
@@ -107,7 +114,7 @@ class CSessionMachine {
 
   // The game's calls.
   void SetName(const std::string& name) { name_ = name; }
-  void Create(int64_t now);
+  void Create(int64_t now, bool migrates = true, uint32_t capacity = 0);
   void Join(uint64_t host_address, const RPublicKey& host_key, int64_t now);
   bool Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed, int64_t now);
   bool Receive(RDelivery& out);
@@ -125,6 +132,12 @@ class CSessionMachine {
   bool IsHost() const { return status_ == EMachineStatus::kIn && view_.host() == own_id_; }
   // A host that answers searches and admits players: not in doubt.
   bool Admits() const { return IsHost() && settled_; }
+  // Whether the view has room for one more player.
+  bool HasRoom() const {
+    size_t most = settings_.max_players;
+    if (view_.capacity != 0 && view_.capacity < most) most = view_.capacity;
+    return view_.members.size() < most;
+  }
   const RView& view() const { return view_; }
   uint32_t own_id() const { return own_id_; }
   const RPublicKey& public_key() const { return keys_.public_key; }
@@ -133,6 +146,8 @@ class CSessionMachine {
   bool JoinFailed() const { return join_failed_; }
   // The session went on without this end, or ended, and the game was told.
   bool WasPutOut() const { return put_out_; }
+  // Messages not guaranteed that arrived while the game's wait was full.
+  size_t Dropped() const { return dropped_; }
   // What the machine holds, to check that it stays bounded.
   size_t HeldBytes() const;
 
@@ -159,9 +174,11 @@ class CSessionMachine {
     uint32_t probe = 0;        // its last probe number, echoed in views
     // This end's guaranteed messages to it, oldest first.
     uint32_t next_seq = 1;
+    uint32_t sent_upto = 0;  // the last of them sent at least once
     std::deque<std::pair<uint32_t, std::vector<uint8_t>>> unacked;
     size_t unacked_bytes = 0;
     int64_t resend_at = 0;
+    int64_t quiet_beat_at = 0;  // the next beat to it while it is not heard
     // Its guaranteed messages to this end taken in order.
     uint32_t taken = 0;
     bool left = false;         // it said it leaves
@@ -186,6 +203,7 @@ class CSessionMachine {
   void GoOut();
   void FinishLeave();
   bool Lost(const RPeer& peer, int64_t now) const;
+  bool Reachable(const RPeer& peer, int64_t now) const;
   bool MayTakeOver(uint32_t claimant, int64_t now) const;
   bool FollowsHost(uint32_t sender, int64_t now) const;
 
@@ -193,7 +211,9 @@ class CSessionMachine {
   void OnView(RPeer& peer, const uint8_t* body, size_t size, int64_t now);
   void OnBeat(RPeer& peer, const uint8_t* body, size_t size, int64_t now);
   void OnData(RPeer& peer, const uint8_t* body, size_t size);
-  void OnAck(RPeer& peer, const uint8_t* body, size_t size);
+  void OnAck(RPeer& peer, const uint8_t* body, size_t size, int64_t now);
+  void Transmit(RPeer& peer, int64_t now);
+  void SendData(RPeer& peer, uint32_t seq, const std::vector<uint8_t>& data);
   void OnOut(RPeer& peer, int64_t now);
   void OnLeave(RPeer& peer, int64_t now);
   void ForeignHost(RPeer& peer, uint8_t flags, int64_t now);
@@ -243,6 +263,7 @@ class CSessionMachine {
   int64_t leave_until_ = 0;
   bool leave_incomplete_ = false;
   bool put_out_ = false;
+  size_t dropped_ = 0;
   std::deque<RDelivery> waiting_;
   size_t waiting_bytes_ = 0;
   std::vector<RDatagramOut> outgoing_;
