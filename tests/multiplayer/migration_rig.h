@@ -113,6 +113,7 @@ enum ECommand : char {
   kCounts = 'C',     // and the others' counts: report what was seen of them
   kLeave = 'L',      // the host leaves its session
   kQuit = 'Q',
+  kSeesHostGone = 'G',  // from a member: it no longer lists the host
 };
 
 
@@ -155,9 +156,8 @@ struct RRun {
 };
 
 // What happens to a member (by the order it joined in) at a time after the
-// host went.
-// A stop once the member sees the host gone waits for that (the member says
-// so), and pushes the later steps back by as long as it waited.
+// host went. A stop once the member sees the host gone waits for that (the
+// member says so), and pushes the later steps back by as long as it waited.
 struct RStep {
   enum EAction { kStop, kResume, kKill, kStopOnceHostGone } action = kStop;
   int member = 0;
@@ -397,7 +397,8 @@ class CMigrationRig {
       if (now == last_listed && member->SessionEnded() == last_ended) return;
       last_listed = now;
       last_ended = member->SessionEnded();
-      std::fprintf(stderr, "member %u at %lld ms: lists", id, (long long)(platform::MonotonicMicros() / 1000 % 1000000));
+      const long long at_millis = platform::MonotonicMicros() / 1000 % 1000000;
+      std::fprintf(stderr, "member %u at %lld ms: lists", id, at_millis);
       for (uint32_t p : now) std::fprintf(stderr, " %u", p);
       std::fprintf(stderr, "%s\n", last_ended ? " (ended)" : "");
     };
@@ -421,7 +422,7 @@ class CMigrationRig {
       else if (told_at == 0) told_at = platform::MonotonicMicros();
       whole = whole || players.size() == size_t(plan.members);
       if (whole && say_host_gone && host_gone()) {
-        const char gone = 'G';
+        const char gone = kSeesHostGone;
         (void)!write(out, &gone, 1);
         say_host_gone = false;
       }
@@ -447,7 +448,8 @@ class CMigrationRig {
     const uint32_t listed = uint32_t(players.size());
     (void)!write(out, &listed, sizeof listed);
     for (const auto& p : players) (void)!write(out, &p.id, sizeof p.id);
-    const uint32_t after_resume = resumed_at == 0 ? 0 : uint32_t(std::count_if(accepted_at.begin(), accepted_at.end(), [&](int64_t t) { return t >= resumed_at; }));
+    const auto since_resumed = [&](int64_t t) { return resumed_at != 0 && t >= resumed_at; };
+    const uint32_t after_resume = uint32_t(std::count_if(accepted_at.begin(), accepted_at.end(), since_resumed));
     (void)!write(out, &after_resume, sizeof after_resume);
     (void)!write(out, &told_at, sizeof told_at);
     // How many others still run and their counts, then reading until all
@@ -531,10 +533,9 @@ class CMigrationRig {
     for (int m : plan.stopped_first) kill(members[size_t(m)].pid, SIGSTOP);
     platform::SleepMicros(int64_t(plan.stopped_first_millis) * 1000);
     const bool host_alive = plan.host_stays || !plan.kill_host;
-    if (plan.host_stays) {
-    } else if (plan.kill_host) {
+    if (!host_alive) {
       kill(host.pid, SIGKILL);
-    } else {
+    } else if (!plan.host_stays) {
       const char leave = kLeave;
       if (write(host.to, &leave, 1) != 1) return fail("the host is gone");
     }
@@ -553,7 +554,8 @@ class CMigrationRig {
         kill(member.pid, SIGSTOP);
       } else if (step.action == RStep::kStopOnceHostGone) {
         char gone = 0;
-        if (!ReadFully(member.from, &gone, 1, 120000) || gone != 'G') return fail("a member never saw the host gone");
+        if (!ReadFully(member.from, &gone, 1, 120000) || gone != kSeesHostGone)
+          return fail("a member never saw the host gone");
         kill(member.pid, SIGSTOP);
         gone_at += platform::MonotonicMicros() - at;
       } else {
@@ -621,7 +623,8 @@ class CMigrationRig {
       if (write(members[i].to, &word, 1) != 1 || write(members[i].to, &count, sizeof count) != ssize_t(sizeof count))
         return fail("a member is gone");
       for (const auto& triple : expected)
-        if (write(members[i].to, triple.data(), sizeof triple) != ssize_t(sizeof triple)) return fail("a member is gone");
+        if (write(members[i].to, triple.data(), sizeof triple) != ssize_t(sizeof triple))
+          return fail("a member is gone");
     }
     for (size_t i : live) {
       RMemberReport& r = reports[i];

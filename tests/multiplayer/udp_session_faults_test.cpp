@@ -87,7 +87,8 @@ class UdpStoppedMembers : public ::testing::Test {
       for (const RSeen& s : receiver.seen_of_ended)
         if (s.sender == stopped.id)
           EXPECT_EQ(s.next, stopped.sent) << "the member was told its session ended, but " << stopped.sent - s.next
-                                          << " of its " << stopped.sent << " accepted sends never reached " << receiver.id;
+                                          << " of its " << stopped.sent << " accepted sends never reached "
+                                          << receiver.id;
   }
 
   static void ExpectRanAllAlongStayedIn(const RRun& run, const std::vector<int>& stopped) {
