@@ -177,7 +177,7 @@ void CSessionMachine::Join(uint64_t host_address, const RPublicKey& host_key, in
 
 bool CSessionMachine::Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed, int64_t now) {
   Advance(now);
-  if (!Settled() || size > settings_.max_message) return false;
+  if (!TakesSends() || size > settings_.max_message) return false;
   if (to == own_id_) {
     if (waiting_.size() >= settings_.waiting_messages || waiting_bytes_ + size > settings_.waiting_bytes) return false;
     waiting_.push_back({own_id_, std::vector<uint8_t>(data, data + size), guaranteed});
@@ -278,6 +278,7 @@ void CSessionMachine::Advance(int64_t now) {
 // new generation (a host).
 void CSessionMachine::Doubt(int64_t now) {
   settled_ = false;
+  taking_over_ = false;
   doubt_since_ = now;
   ++probe_;
   heard_other_host_ = false;
@@ -393,16 +394,16 @@ void CSessionMachine::CheckLosses(int64_t now) {
   for (const RViewMember& m : view_.members)
     if (m.id != own_id_ && m.id != view_.host() && peers_.at(m.id).heard_ever) known = true;
   if (known && MayTakeOver(own_id_, now)) {
-    // Nobody left to host for: the session has ended for this end.
+    // Nobody left to host for: the session has ended for this end. A host
+    // that said it leaves hands the session on even to a player alone; one
+    // merely lost may be cut off, not gone, and a lone player would only
+    // make a second session.
     bool others = false;
     bool past_self = false;
     for (const RViewMember& m : view_.members) {
       if (m.id == own_id_) past_self = true;
       else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
     }
-    // A host that said it leaves hands the session on even to a player
-    // alone; one merely lost may be cut off, not gone, and a lone player
-    // would only make a second session.
     if (others || peers_.at(view_.host()).left)
       Claim(now);
     else
@@ -436,6 +437,9 @@ void CSessionMachine::Claim(int64_t now) {
   }
   Adopt(next, now);
   settled_ = next.members.size() == 1;
+  // From a host that said it leaves the session passes cleanly: nobody else
+  // hosts it, so the new host takes sends before its members follow.
+  taking_over_ = !settled_ && peers_.at(replaced_host_).left;
   doubt_since_ = now;
   heard_other_host_ = false;
   for (const RViewMember& m : view_.members)

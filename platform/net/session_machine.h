@@ -129,6 +129,11 @@ class CSessionMachine {
   // A player of its view whose sends are taken: it has heard its host since
   // it last doubted.
   bool Settled() const { return status_ == EMachineStatus::kIn && settled_; }
+  // Whether the game's sends are taken: settled, or a player that has just
+  // taken over a session its host left and waits for its members to follow
+  // (what it sends them goes in order behind its view, and a player that
+  // does not follow is out and told).
+  bool TakesSends() const { return Settled() || (status_ == EMachineStatus::kIn && taking_over_); }
   bool IsHost() const { return status_ == EMachineStatus::kIn && view_.host() == own_id_; }
   // A host that answers searches and admits players: not in doubt.
   bool Admits() const { return IsHost() && settled_; }
@@ -252,6 +257,7 @@ class CSessionMachine {
   // Doubt: since when this end has not heard its host (member) or a
   // follower (host) again, and the probe number that asks.
   bool settled_ = false;
+  bool taking_over_ = false;  // took over from a host that left, no member followed yet
   int64_t doubt_since_ = 0;
   uint32_t probe_ = 0;
   bool heard_other_host_ = false;
