@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/send_ledger.h"
 #include "platform/net/session_keys.h"
 
 namespace platform {
@@ -177,11 +178,8 @@ class CSessionMachine {
     int64_t viewed_at = 0;     // its last view, while it hosts this end
     int64_t followed_at = 0;   // a beat saying it follows this host
     uint32_t probe = 0;        // its last probe number, echoed in views
-    // This end's guaranteed messages to it, oldest first.
-    uint32_t next_seq = 1;
-    uint32_t sent_upto = 0;  // the last of them sent at least once
-    std::deque<std::pair<uint32_t, std::vector<uint8_t>>> unacked;
-    size_t unacked_bytes = 0;
+    // This end's guaranteed messages to it.
+    CSendLedger sent;
     int64_t resend_at = 0;
     int64_t quiet_beat_at = 0;  // the next beat to it while it is not heard
     // Its guaranteed messages to this end taken in order.
@@ -195,6 +193,9 @@ class CSessionMachine {
     int64_t answered_at = -1;  // when this end last answered it out of turn
   };
 
+  RLedgerLimits Limits() const {
+    return {settings_.window_messages, settings_.window_bytes, settings_.flight_messages, settings_.flight_bytes};
+  }
   void Advance(int64_t now);
   void Doubt(int64_t now);
   void Adopt(const RView& view, int64_t now);
