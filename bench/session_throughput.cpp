@@ -4,7 +4,9 @@
 // again after the next service) and the receiver takes everything each
 // round. The baseline, measured in the same run, is two bare ENet hosts
 // passing packets of the same size on reliable channel 0 with the same
-// loop: what the session layer adds on top of the transport it uses.
+// loop, and two bare UDP sockets (the sockets the session runs over)
+// passing datagrams of that size with at most 64 in flight: what the session
+// layer adds on top of the transport it uses.
 #if __has_include(<benchmark/benchmark.h>)
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/net/net_session.h"
+#include "platform/net/udp_link.h"
 
 namespace {
 
@@ -139,6 +142,45 @@ void BM_BareEnetBaseline(benchmark::State& state) {
   enet_host_destroy(server);
 }
 BENCHMARK(BM_BareEnetBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline of the sockets themselves: datagrams of the same size, at
+// most 64 in flight, nothing numbered, acknowledged or coded.
+void BM_BareUdpBaseline(benchmark::State& state) {
+  platform::CUdpLink sender, receiver;
+  uint64_t to = 0;
+  if (!sender.Open(0) || !receiver.Open(0) || !platform::ResolveAddress("127.0.0.1", receiver.port(), to)) {
+    state.SkipWithError("no UDP sockets");
+    return;
+  }
+  const std::vector<uint8_t> bytes(kMessageBytes, 'm');
+  std::vector<uint8_t> in(platform::kMaxDatagramBytes);
+  uint64_t from = 0;
+  size_t size = 0;
+  int64_t lost = 0;
+  for (auto _ : state) {
+    int sent = 0, received = 0;
+    while (received < kMessagesPerRound) {
+      while (sent < kMessagesPerRound && sent - received < 64 && sender.SendTo(to, bytes.data(), bytes.size())) ++sent;
+      bool any = false;
+      while (receiver.Read(from, in.data(), size)) {
+        ++received;
+        any = true;
+      }
+      // A datagram the system dropped is counted and not waited for.
+      if (!any && sent == kMessagesPerRound) {
+        receiver.Wait(10);
+        if (!receiver.Read(from, in.data(), size)) {
+          lost += sent - received;
+          break;
+        }
+        ++received;
+      }
+    }
+  }
+  state.counters["lost"] = double(lost);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kMessagesPerRound * kMessageBytes);
+}
+BENCHMARK(BM_BareUdpBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

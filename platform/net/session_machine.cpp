@@ -177,7 +177,7 @@ void CSessionMachine::Join(uint64_t host_address, const RPublicKey& host_key, in
 
 bool CSessionMachine::Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed, int64_t now) {
   Advance(now);
-  if (!Settled() || size > settings_.max_message) return false;
+  if (!TakesSends() || size > settings_.max_message) return false;
   if (to == own_id_) {
     if (waiting_.size() >= settings_.waiting_messages || waiting_bytes_ + size > settings_.waiting_bytes) return false;
     waiting_.push_back({own_id_, std::vector<uint8_t>(data, data + size), guaranteed});
@@ -188,16 +188,13 @@ bool CSessionMachine::Send(uint32_t to, const uint8_t* data, size_t size, bool g
   for (const RViewMember& m : view_.members) {
     if (m.id == own_id_ || (to != 0 && m.id != to)) continue;
     RPeer& peer = peers_.at(m.id);
-    if (guaranteed && (peer.unacked.size() >= settings_.window_messages ||
-                       peer.unacked_bytes + size > settings_.window_bytes))
-      return false;
+    if (guaranteed && !peer.sent.Takes(size, Limits())) return false;
     receivers.push_back(&peer);
   }
   if (to != 0 && receivers.empty()) return false;
   for (RPeer* peer : receivers) {
     if (guaranteed) {
-      peer->unacked.emplace_back(peer->next_seq++, std::vector<uint8_t>(data, data + size));
-      peer->unacked_bytes += size;
+      peer->sent.Add(std::vector<uint8_t>(data, data + size));
       Transmit(*peer, now);
     } else if (Reachable(*peer, now)) {
       SendData(*peer, 0, std::vector<uint8_t>(data, data + size));
@@ -214,26 +211,13 @@ void CSessionMachine::SendData(RPeer& peer, uint32_t seq, const std::vector<uint
   SendWord(peer, EWord::kData, body);
 }
 
-// Sends the guaranteed messages waiting their turn while what is in flight
-// (sent, not yet acknowledged) leaves room: a window accepted at once goes
-// out as the receiver takes it, not all at once into buffers that would
-// drop it.
+// Sends the guaranteed messages waiting their turn while the flight has room.
 void CSessionMachine::Transmit(RPeer& peer, int64_t now) {
   if (!Reachable(peer, now)) return;
-  size_t count = 0, bytes = 0;
-  for (const auto& [seq, data] : peer.unacked) {
-    if (int32_t(seq - peer.sent_upto) <= 0) {
-      ++count;
-      bytes += data.size();
-      continue;
-    }
-    if (count > 0 && (count >= settings_.flight_messages || bytes + data.size() > settings_.flight_bytes)) break;
-    if (count == 0) peer.resend_at = now + settings_.beat_millis;
-    SendData(peer, seq, data);
-    peer.sent_upto = seq;
-    ++count;
-    bytes += data.size();
-  }
+  const bool idle = !peer.sent.HasInFlight();
+  const std::vector<const CSendLedger::REntry*> due = peer.sent.TakeDue(Limits());
+  if (idle && !due.empty()) peer.resend_at = now + settings_.beat_millis;
+  for (const CSendLedger::REntry* entry : due) SendData(peer, entry->first, entry->second);
 }
 
 bool CSessionMachine::Receive(RDelivery& out) {
@@ -259,7 +243,7 @@ std::vector<RDatagramOut> CSessionMachine::TakeOutgoing() { return std::move(out
 
 size_t CSessionMachine::HeldBytes() const {
   size_t held = waiting_bytes_ + peers_.size() * sizeof(RPeer);
-  for (const auto& [id, peer] : peers_) held += peer.unacked_bytes;
+  for (const auto& [id, peer] : peers_) held += peer.sent.bytes();
   for (const RDatagramOut& d : outgoing_) held += d.bytes.size();
   return held;
 }
@@ -278,6 +262,7 @@ void CSessionMachine::Advance(int64_t now) {
 // new generation (a host).
 void CSessionMachine::Doubt(int64_t now) {
   settled_ = false;
+  taking_over_ = false;
   doubt_since_ = now;
   ++probe_;
   heard_other_host_ = false;
@@ -320,7 +305,7 @@ void CSessionMachine::Tick(int64_t now) {
   if (status_ == EMachineStatus::kLeaving) {
     bool drained = true;
     for (const RViewMember& m : view_.members)
-      if (m.id != own_id_ && !peers_.at(m.id).unacked.empty() && !peers_.at(m.id).left) drained = false;
+      if (m.id != own_id_ && !peers_.at(m.id).sent.empty() && !peers_.at(m.id).left) drained = false;
     if (!drained && now >= leave_until_) leave_incomplete_ = true;
     if (drained || now >= leave_until_) FinishLeave();
   }
@@ -393,16 +378,16 @@ void CSessionMachine::CheckLosses(int64_t now) {
   for (const RViewMember& m : view_.members)
     if (m.id != own_id_ && m.id != view_.host() && peers_.at(m.id).heard_ever) known = true;
   if (known && MayTakeOver(own_id_, now)) {
-    // Nobody left to host for: the session has ended for this end.
+    // Nobody left to host for: the session has ended for this end. A host
+    // that said it leaves hands the session on even to a player alone; one
+    // merely lost may be cut off, not gone, and a lone player would only
+    // make a second session.
     bool others = false;
     bool past_self = false;
     for (const RViewMember& m : view_.members) {
       if (m.id == own_id_) past_self = true;
       else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
     }
-    // A host that said it leaves hands the session on even to a player
-    // alone; one merely lost may be cut off, not gone, and a lone player
-    // would only make a second session.
     if (others || peers_.at(view_.host()).left)
       Claim(now);
     else
@@ -436,6 +421,9 @@ void CSessionMachine::Claim(int64_t now) {
   }
   Adopt(next, now);
   settled_ = next.members.size() == 1;
+  // From a host that said it leaves the session passes cleanly: nobody else
+  // hosts it, so the new host takes sends before its members follow.
+  taking_over_ = !settled_ && peers_.at(replaced_host_).left;
   doubt_since_ = now;
   heard_other_host_ = false;
   for (const RViewMember& m : view_.members)
@@ -466,8 +454,7 @@ void CSessionMachine::GoOut() {
   put_out_ = true;
   settled_ = false;
   for (auto& [id, peer] : peers_) {
-    peer.unacked.clear();
-    peer.unacked_bytes = 0;
+    peer.sent.Clear();
   }
 }
 
@@ -601,12 +588,9 @@ void CSessionMachine::ResendData(int64_t now) {
   for (const RViewMember& m : view_.members) {
     if (m.id == own_id_) continue;
     RPeer& peer = peers_.at(m.id);
-    if (peer.unacked.empty() || now < peer.resend_at || !Reachable(peer, now)) continue;
+    if (peer.sent.empty() || now < peer.resend_at || !Reachable(peer, now)) continue;
     peer.resend_at = now + settings_.beat_millis;
-    for (const auto& [seq, data] : peer.unacked) {
-      if (int32_t(seq - peer.sent_upto) > 0) break;
-      SendData(peer, seq, data);
-    }
+    for (const CSendLedger::REntry* entry : peer.sent.InFlight()) SendData(peer, entry->first, entry->second);
     Transmit(peer, now);
   }
 }
@@ -891,14 +875,7 @@ void CSessionMachine::OnData(RPeer& peer, const uint8_t* body, size_t size) {
 void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size, int64_t now) {
   CReader in(body, size);
   const auto seq = uint32_t(in.Get(4));
-  if (!in.whole() || int32_t(seq - peer.sent_upto) > 0) return;
-  bool moved = false;
-  while (!peer.unacked.empty() && int32_t(seq - peer.unacked.front().first) >= 0) {
-    peer.unacked_bytes -= peer.unacked.front().second.size();
-    peer.unacked.pop_front();
-    moved = true;
-  }
-  if (!moved) return;
+  if (!in.whole() || !peer.sent.Acknowledge(seq)) return;
   peer.resend_at = now + settings_.beat_millis;
   Transmit(peer, now);
 }
@@ -910,8 +887,7 @@ void CSessionMachine::OnOut(RPeer& peer, int64_t now) {
 
 void CSessionMachine::OnLeave(RPeer& peer, int64_t now) {
   peer.left = true;
-  peer.unacked.clear();
-  peer.unacked_bytes = 0;
+  peer.sent.Clear();
   if (view_.host() == own_id_) {
     if (peer.is_member) Remove({peer.member.id}, now, false);
     return;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/send_ledger.h"
 #include "platform/net/session_keys.h"
 
 namespace platform {
@@ -129,6 +130,11 @@ class CSessionMachine {
   // A player of its view whose sends are taken: it has heard its host since
   // it last doubted.
   bool Settled() const { return status_ == EMachineStatus::kIn && settled_; }
+  // Whether the game's sends are taken: settled, or a player that has just
+  // taken over a session its host left and waits for its members to follow
+  // (what it sends them goes in order behind its view, and a player that
+  // does not follow is out and told).
+  bool TakesSends() const { return Settled() || (status_ == EMachineStatus::kIn && taking_over_); }
   bool IsHost() const { return status_ == EMachineStatus::kIn && view_.host() == own_id_; }
   // A host that answers searches and admits players: not in doubt.
   bool Admits() const { return IsHost() && settled_; }
@@ -172,11 +178,8 @@ class CSessionMachine {
     int64_t viewed_at = 0;     // its last view, while it hosts this end
     int64_t followed_at = 0;   // a beat saying it follows this host
     uint32_t probe = 0;        // its last probe number, echoed in views
-    // This end's guaranteed messages to it, oldest first.
-    uint32_t next_seq = 1;
-    uint32_t sent_upto = 0;  // the last of them sent at least once
-    std::deque<std::pair<uint32_t, std::vector<uint8_t>>> unacked;
-    size_t unacked_bytes = 0;
+    // This end's guaranteed messages to it.
+    CSendLedger sent;
     int64_t resend_at = 0;
     int64_t quiet_beat_at = 0;  // the next beat to it while it is not heard
     // Its guaranteed messages to this end taken in order.
@@ -190,6 +193,9 @@ class CSessionMachine {
     int64_t answered_at = -1;  // when this end last answered it out of turn
   };
 
+  RLedgerLimits Limits() const {
+    return {settings_.window_messages, settings_.window_bytes, settings_.flight_messages, settings_.flight_bytes};
+  }
   void Advance(int64_t now);
   void Doubt(int64_t now);
   void Adopt(const RView& view, int64_t now);
@@ -252,6 +258,7 @@ class CSessionMachine {
   // Doubt: since when this end has not heard its host (member) or a
   // follower (host) again, and the probe number that asks.
   bool settled_ = false;
+  bool taking_over_ = false;  // took over from a host that left, no member followed yet
   int64_t doubt_since_ = 0;
   uint32_t probe_ = 0;
   bool heard_other_host_ = false;

@@ -1,4 +1,5 @@
-// The control messages of our session protocol, as bytes on a link. Every
+// The control messages of the session protocol of a serial line (two
+// players on one cable), as bytes on the line. Every
 // message starts with its type byte; integers are little-endian, strings an
 // int32 length and their bytes. A member speaks only to the host; the host
 // stamps the sender of every relayed message itself, so a member cannot

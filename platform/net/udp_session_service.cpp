@@ -8,8 +8,8 @@
 // answers them on the session's port as well, once it can have it (the old
 // host may still hold it on this machine).
 //
-// One service does bounded work: it reads at most so many datagrams, for at
-// most so long, and what is left waits in the socket for the next service.
+// One service does bounded work: it reads at most so many datagrams, and
+// what is left waits in the socket for the next service.
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -30,8 +30,10 @@ constexpr int kJoinMillis = 3000;
 // The most players one view holds.
 constexpr size_t kMostPlayers = 64;
 // Reads per service: a flood waits in the socket rather than hold the game.
+// A count rather than a time, so that a machine that runs the game slowly
+// still reads as much per service (what is not a player's word costs a read
+// and a look at its first bytes).
 constexpr int kMaxReadsPerService = 1024;
-constexpr int64_t kMaxServiceMicros = 4000;
 // How often a host that took a session over tries to have the session's port.
 constexpr int kSearchPortRetryMillis = 500;
 
@@ -231,7 +233,6 @@ class CUdpService : public CSessionService {
   // Reads what waits on the socket, within the service's budget, into the
   // machine; searches are answered on the way.
   void ReadDatagrams(CUdpLink& link, int64_t now) {
-    const int64_t until = MonotonicMicros() + kMaxServiceMicros;
     uint64_t from = 0;
     size_t size = 0;
     for (int n = 0; n < kMaxReadsPerService && link.Read(from, buffer_, size); ++n) {
@@ -239,7 +240,6 @@ class CUdpService : public CSessionService {
         AnswerSearch(link, from, size, now);
       else if (&link == &link_)
         machine_->OnDatagram(from, buffer_, size, now);
-      if (MonotonicMicros() > until) break;
     }
   }
 

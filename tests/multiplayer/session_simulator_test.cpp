@@ -423,7 +423,7 @@ void CSimulation::Play(RPlayer& player, int64_t now) {
     ++delivered;
   }
   // Sends stop a while before the end, so that the last can arrive.
-  if (now > kRunEnd - 5000 || !m.Settled() || !random_.Chance(0.05)) return;
+  if (now > kRunEnd - 5000 || !m.TakesSends() || !random_.Chance(0.05)) return;
   const RView& view = m.view();
   uint32_t to = 0;
   if (random_.Chance(0.5) && view.members.size() > 1) to = view.members[random_.Next() % view.members.size()].id;

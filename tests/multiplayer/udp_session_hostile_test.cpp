@@ -62,10 +62,18 @@ std::string Names(platform::CSessionService& service) {
 }
 
 // Each of the two sends a guaranteed message to the other, which arrives.
+// A send may be refused for a moment (a player that just took the session
+// over waits for its members to follow): it is made again, as a game would.
 bool BothWaysArrive(platform::CSessionService& a, uint32_t a_id, platform::CSessionService& b, uint32_t b_id) {
   static uint8_t count = 0;
   const uint8_t word[] = {7, ++count};
-  if (!a.Send(b_id, word, sizeof word, true) || !b.Send(a_id, word, sizeof word, true)) return false;
+  bool a_sent = false, b_sent = false;
+  if (!ServiceUntil([&] {
+        a_sent = a_sent || a.Send(b_id, word, sizeof word, true);
+        b_sent = b_sent || b.Send(a_id, word, sizeof word, true);
+        return a_sent && b_sent;
+      }, 5000))
+    return false;
   platform::RArrivedMessage at_a, at_b;
   bool a_got = false, b_got = false;
   return ServiceUntil(

@@ -111,11 +111,12 @@ TEST_F(UdpMigration, AHostStoppedPastTheMigrationEndsItsSession) {
   EXPECT_FALSE(other->SessionEnded());
 }
 
-// The host is killed while the player next in line to host is stopped, for
-// longer than the other member's first try to reach it takes: that member,
-// next in line after it, takes the session over and keeps its place; once
-// the stopped one runs again, the two end in one session.
-TEST_F(UdpMigration, AMemberWaitsForAStoppedNextHost) {
+// The host is killed while the player next in line to host is stopped: the
+// other member, left with nobody it hears, cannot tell a dead session from
+// one it is cut off from, and is told its session ended rather than make a
+// second one; the stopped one, running again, finds nobody and is told too,
+// within seconds of running.
+TEST_F(UdpMigration, AMemberLeftAloneWithAStoppedNextHostIsTold) {
   CMigrationRig rig(port_, game_);
   auto host = rig.Spawn([&](int in, int out) { rig.RunHost(in, out); });
   uint32_t host_id = 0;
@@ -165,30 +166,24 @@ TEST_F(UdpMigration, AMemberWaitsForAStoppedNextHost) {
     return done();
   };
   ASSERT_TRUE(service_for(60000, [&] { return other->RemotePlayers().size() == 2; }));
-  // Time for the members to greet each other: a member goes only to a next
-  // host that has answered it.
+  // Time for the members to hear each other.
   service_for(2000, [] { return false; });
   kill(next.pid, SIGSTOP);
   kill(host.pid, SIGKILL);
-  // Long enough for the other member to see the loss and for a first try to
-  // reach the stopped next host to give up.
-  service_for(15000, [&] { return other->SessionEnded(); });
+  EXPECT_TRUE(service_for(60000, [&] { return other->SessionEnded(); })) << "the member alone was not told";
+  EXPECT_TRUE(other->RemotePlayers().empty());
   kill(next.pid, SIGCONT);
-  EXPECT_FALSE(other->SessionEnded()) << "the other member gave up on the next host";
-  uint32_t next_lists = 0, next_first = 0;
-  const bool together = service_for(120000, [&] {
-    if (other->SessionEnded()) return true;
-    const auto players = other->RemotePlayers();
-    if (players.size() != 1 || players[0].id != next_id) return false;
+  const int64_t resumed = platform::MonotonicMicros();
+  uint32_t next_lists = 1, next_first = 0;
+  service_for(60000, [&] {
     const char ask = 'R';
     if (write(next.to, &ask, 1) != 1 || !ReadFully(next.from, &next_lists, sizeof next_lists) ||
         !ReadFully(next.from, &next_first, sizeof next_first))
       return true;
-    return next_lists == 1 && next_first == other_id;
+    return next_lists == 0;
   });
-  EXPECT_TRUE(together && !other->SessionEnded()) << "the next host lists " << next_lists;
-  EXPECT_EQ(next_lists, 1u);
-  EXPECT_EQ(next_first, other_id);
+  EXPECT_EQ(next_lists, 0u) << "the next host, running again, still lists players";
+  EXPECT_LT(platform::MonotonicMicros() - resumed, int64_t(10000000)) << "told later than 10 s after running";
 }
 
 }  // namespace
