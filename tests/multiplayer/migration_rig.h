@@ -157,7 +157,8 @@ struct RRun {
 
 // What happens to a member (by the order it joined in) at a time after the
 // host went. A stop once the member sees the host gone waits for that (the
-// member says so), and pushes the later steps back by as long as it waited.
+// member says so and stands still until it runs again, so a resume must
+// follow), and pushes the later steps back by as long as it waited.
 struct RStep {
   enum EAction { kStop, kResume, kKill, kStopOnceHostGone } action = kStop;
   int member = 0;
@@ -425,6 +426,10 @@ class CMigrationRig {
         const char gone = kSeesHostGone;
         (void)!write(out, &gone, 1);
         say_host_gone = false;
+        // Waits to be stopped here, between steps, and for the time it runs
+        // again: no send is half made when it stops.
+        while (!Ready(in)) platform::SleepMicros(1000);
+        take_commands();
       }
       if (whole) {
         const std::vector<uint8_t> bytes = Numbered(sent);
