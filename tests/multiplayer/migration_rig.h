@@ -143,7 +143,8 @@ struct RRun {
   // The members still running at the end; one whose session ended lists
   // nobody and saw nothing counted.
   std::vector<RMemberReport> members;
-  // Members that ended apart: some member did not list every other member.
+  // Members that ended apart: two members in sessions that do not list each
+  // other.
   bool split = false;
   // Members still running whose session ended, and the sends they had had
   // accepted.
@@ -648,9 +649,12 @@ class CMigrationRig {
         return fail("a member's list did not come");
       run.members.push_back(r);
     }
+    // Apart: two members still in sessions that do not list each other (one
+    // told its session ended is in none).
     for (const RMemberReport& m : run.members)
       for (const RMemberReport& other : run.members)
-        if (other.id != m.id && std::find(m.listed.begin(), m.listed.end(), other.id) == m.listed.end())
+        if (other.id != m.id && !m.listed.empty() && !other.listed.empty() &&
+            std::find(m.listed.begin(), m.listed.end(), other.id) == m.listed.end())
           run.split = true;
     const char quit = kQuit;
     for (size_t i : live) (void)!write(members[i].to, &quit, 1);

@@ -303,6 +303,17 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> ClaimWords(CInsider& insi
   return words;
 }
 
+// The host and the member still play together: neither was told its
+// session ended, each lists the other, and a message each way arrives.
+void ExpectUnmoved(platform::CSessionService& host, uint32_t host_id, platform::CSessionService& member,
+                   uint32_t member_id) {
+  EXPECT_FALSE(host.SessionEnded());
+  EXPECT_FALSE(member.SessionEnded());
+  EXPECT_TRUE(Lists(member, host_id)) << "the member lists " << Names(member);
+  EXPECT_TRUE(Lists(host, member_id)) << "the host lists " << Names(host);
+  EXPECT_TRUE(BothWaysArrive(host, host_id, member, member_id));
+}
+
 // A player that joined as any player may says, from its own address, that
 // it hosts the session now, at the next generation and at the last one
 // before the count wraps, and that the others are out: the host hears its
@@ -320,11 +331,8 @@ TEST_F(UdpHostile, AnInsidersClaimToHostMovesNobody) {
       for (const auto& [to, word] : ClaimWords(*insider, generation)) insider->SendTo(insider->AddressOf(to), word);
       Settle(100);
     }
-    EXPECT_FALSE(host->SessionEnded()) << "generation " << generation;
-    EXPECT_FALSE(member->SessionEnded()) << "generation " << generation;
-    EXPECT_TRUE(Lists(*member, host_id)) << "the member lists " << Names(*member);
-    EXPECT_TRUE(Lists(*host, member_id)) << "the host lists " << Names(*host);
-    EXPECT_TRUE(BothWaysArrive(*host, host_id, *member, member_id)) << "generation " << generation;
+    SCOPED_TRACE(generation);
+    ExpectUnmoved(*host, host_id, *member, member_id);
   }
 }
 
@@ -343,11 +351,7 @@ TEST_F(UdpHostile, AClaimFromAForgedSourceMovesNobody) {
     for (const auto& [to, word] : words)
       if (to == host_id && !SendForged(member_port, port_, word)) GTEST_SKIP() << "no raw sockets here to forge a source";
   Settle(1500);
-  EXPECT_FALSE(host->SessionEnded());
-  EXPECT_FALSE(member->SessionEnded());
-  EXPECT_TRUE(Lists(*host, member_id)) << "the host lists " << Names(*host);
-  EXPECT_TRUE(Lists(*member, host_id)) << "the member lists " << Names(*member);
-  EXPECT_TRUE(BothWaysArrive(*host, host_id, *member, member_id));
+  ExpectUnmoved(*host, host_id, *member, member_id);
 }
 
 // Datagrams that are no word of any player, more of them than one read of
