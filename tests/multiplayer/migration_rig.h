@@ -458,6 +458,10 @@ class CMigrationRig {
     const uint32_t after_resume = uint32_t(std::count_if(accepted_at.begin(), accepted_at.end(), since_resumed));
     (void)!write(out, &after_resume, sizeof after_resume);
     (void)!write(out, &told_at, sizeof told_at);
+    if (trace)
+      std::fprintf(stderr, "member %u: %u sends accepted, %u after running again; lists %u; told %lld ms after running\n",
+                   id, sent, after_resume, listed,
+                   told_at == 0 || resumed_at == 0 ? -1LL : (long long)((told_at - resumed_at) / 1000));
     // How many others still run and their counts, then reading until all
     // of them are in.
     while (!take_commands()) {
@@ -535,7 +539,7 @@ class CMigrationRig {
       reports.push_back(report);
     }
     // Let them send a while with the old host: a second.
-    platform::SleepMicros(1000000 - int64_t(std::min(plan.stopped_first_millis, 1000)) * 1000);
+    platform::SleepMicros(1000000);
     for (int m : plan.stopped_first) kill(members[size_t(m)].pid, SIGSTOP);
     platform::SleepMicros(int64_t(plan.stopped_first_millis) * 1000);
     const bool host_alive = plan.host_stays || !plan.kill_host;
