@@ -16,14 +16,14 @@
 // with traffic, past the migration: counts the second sessions a newcomer
 // then finds). By default: killed and leaving. With "load", a busy loop runs
 // on every core for the whole measurement; with "short", the session's
-// times are those the tests use (links lost after 2-4 s, places kept 10 s).
+// times are those the tests use (a player unheard for 2 s is lost).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/busy_load.h"
-#include "platform/net/session_migration.h"
+#include "platform/net/session_times.h"
 #include "tests/multiplayer/migration_rig.h"
 #include "tests/support/fixtures/free_port.h"
 
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "load") load = true;
-    else if (arg == "short") platform::SetSessionTimes({2000, 4000, 10000});
+    else if (arg == "short") platform::SetSessionTimes({2000});
     else if (i == 1 && std::atoi(argv[i]) > 0) runs = std::atoi(argv[i]);
     else kinds.push_back(arg);
   }

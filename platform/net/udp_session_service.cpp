@@ -17,7 +17,7 @@
 
 #include "platform/net/net_links.h"
 #include "platform/net/session_machine.h"
-#include "platform/net/session_migration.h"
+#include "platform/net/session_times.h"
 #include "platform/net/session_search.h"
 #include "platform/net/udp_link.h"
 #include "platform/time/mono_clock.h"
@@ -54,12 +54,12 @@ RAppGuid NewInstance() {
 RMachineSettings SettingsNow() {
   const RSessionTimes& times = SessionTimes();
   RMachineSettings settings;
-  settings.lost_millis = times.link_lost_min_millis;
-  settings.confirm_millis = std::max(600, times.link_lost_min_millis / 4);
+  settings.lost_millis = times.lost_millis;
+  settings.confirm_millis = std::max(600, times.lost_millis / 4);
   settings.join_millis = kJoinMillis;
   // A leaving player waits for a player that stopped a while, but no longer
   // than it takes to count that player lost.
-  settings.leave_millis = times.link_lost_min_millis;
+  settings.leave_millis = times.lost_millis;
   settings.max_players = kMostPlayers;
   // A game may send a burst in one step: up to 1,024 messages or 2 MB wait
   // for each player, and what is in flight at once stays within what the

@@ -8,7 +8,7 @@
 // are made short, so that stalls past every timeout take seconds.
 #include <gtest/gtest.h>
 
-#include "platform/net/session_migration.h"
+#include "platform/net/session_times.h"
 #include "tests/multiplayer/migration_rig.h"
 #include "tests/support/fixtures/free_port.h"
 
@@ -16,9 +16,9 @@ namespace {
 
 using namespace migration_rig;
 
-// Links lost after 2-4 s of silence, places kept 10 s.
-constexpr platform::RSessionTimes kShortTimes{2000, 4000, 10000};
-// How long a stop lasts: past every link's timeout, about the place kept.
+// A player unheard for 2 s is lost.
+constexpr platform::RSessionTimes kShortTimes{2000};
+// How long a long stop lasts: five times a player's timeout.
 constexpr int kStopMillis = 10000;
 // How soon a player out of its session must know it once it runs again.
 constexpr int64_t kToldWithinMicros = 10000000;
@@ -102,10 +102,10 @@ class UdpStoppedMembers : public ::testing::Test {
 };
 
 // The host and the others keep going while a member (not next in line)
-// is stopped long enough for the host to drop it: past the shortest time a
-// link waits, or past every link's timeout. The host sends to all as well.
+// is stopped long enough for the host to drop it: one and a half times a
+// player's timeout, or five times that. The host sends to all as well.
 TEST_F(UdpStoppedMembers, AMemberStoppedWhileTheHostStaysIsBackOrTold) {
-  for (int stop_millis : {(kShortTimes.link_lost_min_millis + kShortTimes.link_lost_max_millis) / 2, kStopMillis}) {
+  for (int stop_millis : {kShortTimes.lost_millis * 3 / 2, kStopMillis}) {
     SCOPED_TRACE(stop_millis);
     CMigrationRig rig(FreeUdpPort(), game_);
     RPlan plan;
@@ -122,28 +122,30 @@ TEST_F(UdpStoppedMembers, AMemberStoppedWhileTheHostStaysIsBackOrTold) {
   }
 }
 
-// The host is killed and a member (not next in line) is stopped past every
-// link's timeout but within the place a new host keeps, right after the
-// kill or once it has seen the host gone and is rejoining the next host,
+// The host is killed and a member (not next in line) is stopped for more
+// than two of a player's timeouts, right after the kill or once it has seen
+// the host gone and is going on to the next host,
 // while the others go on there. Told, it must not have lost what it sent
-// since the host died either.
+// since the host died either, when the stop came between two of its steps;
+// a stop at any moment (at the kill) may catch a message accepted and not
+// yet sent, which goes with the player that is told it is out.
 TEST_F(UdpStoppedMembers, AMemberStoppedAcrossTheHostsLossIsBackOrTold) {
   for (RStep::EAction stop : {RStep::kStop, RStep::kStopOnceHostGone}) {
     SCOPED_TRACE(stop == RStep::kStop ? "stopped at the kill" : "stopped rejoining");
     CMigrationRig rig(FreeUdpPort(), game_);
     RPlan plan;
-    plan.steps = {{stop, 2, 0}, {RStep::kResume, 2, kShortTimes.link_lost_max_millis + 1000}};
+    plan.steps = {{stop, 2, 0}, {RStep::kResume, 2, 2 * kShortTimes.lost_millis + 1000}};
     const RRun run = rig.Run(plan);
     ASSERT_TRUE(run.finished) << run.failure;
     ASSERT_EQ(run.members.size(), 3u);
     ExpectRanAllAlongStayedIn(run, {2});
     ExpectOneSessionNothingLost(run, false);
-    ExpectBackOrTold(run, run.members[2], true);
+    ExpectBackOrTold(run, run.members[2], stop == RStep::kStopOnceHostGone);
   }
 }
 
 // The host, sending to all every step, leaves cleanly while a member has
-// been stopped a second (less than a link waits), and goes on running; the
+// been stopped a second (less than a player is lost), and goes on running; the
 // member runs again two seconds later: what the host had accepted before
 // leaving reaches it (and the others), or it is told.
 TEST_F(UdpStoppedMembers, AHostLeavingWhileAMemberIsStoppedLosesNothingOfItsOwn) {

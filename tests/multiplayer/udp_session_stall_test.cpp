@@ -6,7 +6,7 @@
 // short, so that stalls past every timeout take seconds.
 #include <gtest/gtest.h>
 
-#include "platform/net/session_migration.h"
+#include "platform/net/session_times.h"
 #include "tests/multiplayer/migration_rig.h"
 #include "tests/support/fixtures/free_port.h"
 
@@ -14,8 +14,8 @@ namespace {
 
 using namespace migration_rig;
 
-// Links lost after 2-4 s of silence, places kept 10 s.
-constexpr platform::RSessionTimes kShortTimes{2000, 4000, 10000};
+// A player unheard for 2 s is lost.
+constexpr platform::RSessionTimes kShortTimes{2000};
 
 class UdpMemberStalls : public ::testing::Test {
  protected:
@@ -130,7 +130,7 @@ TEST_F(UdpMemberStalls, AMemberStoppedPastItsPlaceIsToldItsSessionEnded) {
   CMigrationRig rig(port_, game_);
   RPlan plan;
   plan.stopped_first = {2};
-  plan.steps = {{RStep::kResume, 2, kShortTimes.come_back_millis + kShortTimes.link_lost_max_millis + 4000}};
+  plan.steps = {{RStep::kResume, 2, 9 * kShortTimes.lost_millis}};
   const RRun run = rig.Run(plan);
   ASSERT_TRUE(run.finished) << run.failure;
   ASSERT_EQ(run.members.size(), 3u);
@@ -148,12 +148,12 @@ TEST_F(UdpMemberStalls, AMemberStoppedPastItsPlaceIsToldItsSessionEnded) {
 }
 
 // The host is stopped, with traffic flowing, until its players have gone on
-// to the next host and past the time its links wait for an answer: running
-// again, it finds every link lost at once. It asks its players, learns that
-// it was replaced and ends its session, freeing the session's port, so a
-// newcomer that searches there finds the real session and joins it.
-TEST_F(UdpHostStalls, AHostStoppedPastItsLinksTimeoutsOffersNoSecondSession) {
-  // Past the links' timeouts; past the places the new host keeps as well.
+// to the next host: running again, it doubts, finds no member follows it,
+// learns that it was replaced and ends its session, freeing the session's
+// port, so a newcomer that searches there finds the real session and joins
+// it.
+TEST_F(UdpHostStalls, AHostStoppedPastItsPlayersTimeoutsOffersNoSecondSession) {
+  // Three and seven times a player's timeout.
   for (int stop_millis : {6000, 14000}) {
     SCOPED_TRACE(stop_millis);
     CMigrationRig rig(FreeUdpPort(), game_);

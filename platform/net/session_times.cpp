@@ -1,4 +1,4 @@
-#include "platform/net/session_migration.h"
+#include "platform/net/session_times.h"
 
 namespace platform {
 
