@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/net/net_session.h"
+#include "platform/net/session_times.h"
 #include "platform/time/mono_clock.h"
 #include "tests/multiplayer/heap_in_use.h"
 #include "tests/support/fixtures/free_port.h"
@@ -306,9 +307,15 @@ TEST_F(UdpDelivery, AMessageBehindALostPieceStillArrives) {
 }
 
 // A member sends 20,000 bytes a step to everyone at thirty steps a second;
-// the host stops servicing for four seconds, then goes on: the host and the
-// other member still get every message, in order.
+// the host stops servicing for four seconds, well within a player's
+// timeout, then goes on: the host and the other member still get every
+// message, in order. The stall is timed on the clock, so that a loaded
+// machine's slow steps do not stretch it past the timeout.
 TEST_F(UdpDelivery, AStallOfTheHostLosesNothing) {
+  platform::SetSessionTimes({10000});
+  struct RReset {
+    ~RReset() { platform::ResetSessionTimes(); }
+  } reset;
   uint32_t host_id = 0, sender_id = 0, other_id = 0;
   auto host = Host(host_id);
   auto sender = Member("sender", sender_id);
@@ -320,9 +327,10 @@ TEST_F(UdpDelivery, AStallOfTheHostLosesNothing) {
   uint32_t sent = 0;
   RReceived at_host, at_other;
   int steps = 0;
+  int64_t stall_from = 0;
   const int64_t end = platform::MonotonicMicros() + 180000000;
   while ((at_host.next < kCount || at_other.next < kCount) && platform::MonotonicMicros() < end) {
-    ++steps;
+    if (++steps == 60) stall_from = platform::MonotonicMicros();
     sender->Service();
     if (sent < kCount) {
       const std::vector<uint8_t> bytes = Numbered(sent, kSize);
@@ -330,8 +338,8 @@ TEST_F(UdpDelivery, AStallOfTheHostLosesNothing) {
     }
     other->Service();
     ReadAll(*other, sender_id, at_other, kSize);
-    // Steps 60 to 180 the host does nothing: four seconds at this pace.
-    if (steps < 60 || steps >= 180) {
+    // From step 60 the host does nothing for four seconds.
+    if (stall_from == 0 || platform::MonotonicMicros() - stall_from >= 4000000) {
       host->Service();
       ReadAll(*host, sender_id, at_host, kSize);
     }

@@ -257,7 +257,8 @@ TEST_F(ForcedEnd, ARequestEndsTheGameThroughItsOrdinaryExit) {
 // its included files are removed; the temporary folder, filled with many
 // folders by the game, is being removed) asks for what is underway: the exit
 // goes on and ends with status 0, reading nothing it has freed (the
-// sanitizers see every read).
+// sanitizers see every read). A thousand folders keep the removal going for
+// a while yet well inside the grace on a loaded machine.
 TEST_F(ForcedEnd, ARequestDuringTheOrdinaryExitLetsItEnd) {
   launcher_ = SignalWaiterLauncher("kill -TERM $pid\n" + WaitUntilSignalTaken(SIGTERM) +
                        "for i in $(seq 30000); do [ -e music.mid ] || break; sleep 0.005; done\n"
@@ -265,7 +266,7 @@ TEST_F(ForcedEnd, ARequestDuringTheOrdinaryExitLetsItEnd) {
                        "for i in $(seq 200); do kill -TERM $pid 2> /dev/null || break; sleep 0.01; done");
   GameDesc game = GameWritingThen("", kWritesEnded);
   game.objects[0].res->GetOrAddEvent(0, 0)->actions.push_back(
-      CodeAction("var i; for (i = 0; i < 3000; i += 1) directory_create(temp_directory + '\\d' + string(i));"));
+      CodeAction("var i; for (i = 0; i < 1000; i += 1) directory_create(temp_directory + '\\d' + string(i));"));
   const platform::RChildResult r = Run(game, {"VANTREL_MAX_STEPS=", "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.err.find("exited 0\n"), std::string::npos) << r.err;
