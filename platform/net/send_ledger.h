@@ -1,8 +1,8 @@
 // The guaranteed messages one player sends another, as the sender keeps
 // them: numbered from 1 in the order the game sent them, each kept until the
 // receiver acknowledges it (an acknowledgement names the last number it took
-// in order), and only so many in flight at once (sent and not yet
-// acknowledged); the rest wait their turn, so a window accepted at once goes
+// in order), and only so many in flight at once (sent and awaiting their
+// acknowledgement); the rest wait their turn, so a window accepted at once goes
 // out as the receiver takes it rather than all at once into buffers that
 // would drop it.
 #pragma once
@@ -18,7 +18,7 @@ namespace platform {
 struct RLedgerLimits {
   size_t window_messages = 64;  // kept at once, in flight or waiting
   size_t window_bytes = 256 << 10;
-  size_t flight_messages = 64;  // of those, sent and not yet acknowledged
+  size_t flight_messages = 64;  // of those, sent and awaiting acknowledgement
   size_t flight_bytes = 256 << 10;
 };
 
@@ -37,8 +37,8 @@ class CSendLedger {
   // The messages in flight, oldest first, to send again.
   std::vector<const REntry*> InFlight() const;
   // Forgets what the receiver took, up to and including seq; false when
-  // that moves nothing, or names a number not yet sent (a receiver cannot
-  // have taken it).
+  // that moves nothing, or names a number this end never sent (a receiver
+  // cannot have taken it).
   bool Acknowledge(uint32_t seq);
   void Clear();
   bool empty() const { return entries_.empty(); }

@@ -67,9 +67,9 @@ struct RMachineSettings {
   size_t max_players = 16;
   size_t window_messages = 64;    // unacknowledged messages to one player
   size_t window_bytes = 256 << 10;
-  size_t flight_messages = 64;    // of those, sent and not yet acknowledged; the rest wait their turn
+  size_t flight_messages = 64;    // of those, sent and awaiting acknowledgement; the rest wait their turn
   size_t flight_bytes = 256 << 10;
-  size_t waiting_messages = 1024;  // arrived and not yet taken by the game
+  size_t waiting_messages = 1024;  // arrived and waiting for the game to take them
   size_t waiting_bytes = 4 << 20;
   size_t max_message = 32010;
   size_t max_formers = 16;
