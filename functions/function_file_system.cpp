@@ -15,6 +15,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/path_translate.h"
 #include "platform/files/self_exe.h"
+#include "platform/text/cp1252.h"
 #include "script/error_report.h"
 
 namespace {
@@ -131,11 +132,15 @@ std::vector<std::string> FindMatches(const std::string& mask_text, int32_t attr)
   std::string native = platform::NativePath(folder.empty() ? std::string(".") : folder);
   std::vector<platform::RFolderEntry> entries;
   if (mask.empty() || !platform::ListFolder(native, entries)) return {};
-  std::vector<std::string> names = {".", ".."};
-  std::vector<std::string> rest;
-  for (const auto& e : entries) rest.push_back(e.name);
-  std::sort(rest.begin(), rest.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+  // Each entry by its game name (in Windows-1252) beside its name on disk.
+  struct Entry {
+    std::string game, disk;
+  };
+  std::vector<Entry> names = {{".", "."}, {"..", ".."}};
+  std::vector<Entry> rest;
+  for (const auto& e : entries) rest.push_back({platform::GameFileName(e.name), e.name});
+  std::sort(rest.begin(), rest.end(), [](const Entry& a, const Entry& b) {
+    return std::lexicographical_compare(a.game.begin(), a.game.end(), b.game.begin(), b.game.end(), [](char x, char y) {
       return tolower(static_cast<unsigned char>(x)) < tolower(static_cast<unsigned char>(y));
     });
   });
@@ -143,8 +148,8 @@ std::vector<std::string> FindMatches(const std::string& mask_text, int32_t attr)
   std::vector<std::string> matches;
   for (const auto& name : names) {
     int32_t bits = 0;
-    if (!MaskMatches(mask, name) || !platform::FileAttributeBits(native + "/" + name, bits)) continue;
-    if (AttributesAllow(bits, attr)) matches.push_back(name);
+    if (!MaskMatches(mask, name.game) || !platform::FileAttributeBits(native + "/" + name.disk, bits)) continue;
+    if (AttributesAllow(bits, attr)) matches.push_back(name.game);
   }
   return matches;
 }
@@ -310,12 +315,14 @@ HANDLER(F_parameter_string) {
   std::string text;
   if (n == 0) text = platform::SelfExePath();
   else if (n > 0 && size_t(n) < argv.size()) text = argv[size_t(n)];
-  SetResultString(result, text);
+  // Arguments often name files: they keep to the file names' form.
+  SetResultString(result, platform::GameFileName(text));
   return true;
 }
 
 HANDLER(F_environment_get_variable) {
-  SetResultString(result, platform::GetEnvironment(ArgString(args, 0)));
+  // Values often name folders ("HOME"): they keep to the file names' form.
+  SetResultString(result, platform::GameFileName(platform::GetEnvironment(platform::Cp1252ToUtf8(ArgString(args, 0)))));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/desktop/message_box.h"
 #include "platform/process/process_priority.h"
 #include "platform/desktop/sdl_window.h"
+#include "platform/text/cp1252.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool F_window_handle(CInstance*, CInstance*, int, RValue*, RValue& result) {
 bool F_show_debug_message(CInstance*, CInstance*, int, RValue* args, RValue&) {
   std::string text = DrawTextArgument(args[0]);
   if (SendDebugMessage(text)) return true;
-  text += "\n";
+  text = platform::Cp1252ToUtf8(text) + "\n";  // a terminal reads UTF-8
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
   return true;

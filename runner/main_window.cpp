@@ -24,6 +24,7 @@
 #include "platform/time/mono_clock.h"
 #include "platform/process/process_launch.h"
 #include "platform/desktop/sdl_window.h"
+#include "platform/text/cp1252.h"
 #include "platform/files/self_exe.h"
 #include "platform/files/writes_underway.h"
 #include "platform/process/end_removals.h"
@@ -107,7 +108,7 @@ static int GameEndStatus() {
   if (!ErrorAbortUnderway()) return 0;
   // A script or a build server must see that the game did not end as it
   // meant to; the error itself went to standard error when it was reported.
-  std::fprintf(stderr, "%s: the game was ended by an error\n", g_application.title.c_str());
+  std::fprintf(stderr, "%s: the game was ended by an error\n", platform::Cp1252ToUtf8(g_application.title).c_str());
   std::fflush(stderr);
   return 1;
 }

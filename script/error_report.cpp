@@ -11,6 +11,7 @@
 
 #include "base/report_lines.h"
 #include "platform/files/file_ops.h"
+#include "platform/text/cp1252.h"
 #include "script/script_host.h"
 #include "script/script_table.h"
 #include "script/value.h"
@@ -61,8 +62,9 @@ std::string WithLineEnds(const std::string& text, const char* line_end) {
   return out;
 }
 
+// A terminal reads UTF-8; the game's text is Windows-1252.
 void WriteToStandardError(const std::string& text) {
-  std::cerr << WithLineEnds(text, "\n") << std::flush;
+  std::cerr << platform::Cp1252ToUtf8(WithLineEnds(text, "\n")) << std::flush;
 }
 
 // False when the log could not be written (full disk, file-size limit, no

@@ -12,6 +12,7 @@
 #include "platform/process/end_removals.h"
 #include "platform/process/process_launch.h"
 #include "platform/files/self_exe.h"
+#include "platform/text/cp1252.h"
 #include "script/random.h"
 
 namespace {
@@ -44,12 +45,12 @@ std::string ChooseBase() {
     if (platform::ReadFirstLine(file, line)) {
       if (!line.empty()) return platform::NativePath(line);
     } else {
-      ShowMessage("Cannot read the file " + file + ".");
+      ShowMessage("Cannot read the file " + platform::GameFileName(file) + ".");
     }
   }
   for (const char* var : {"TMPDIR", "temp", "tmp"}) {
     std::string v = platform::GetEnvironment(var);
-    if (!v.empty()) return platform::NativePath(v);
+    if (!v.empty()) return platform::NativePath(platform::GameFileName(v));
   }
   return "/tmp";
 }
@@ -125,7 +126,7 @@ void CreateTempFolder() {
 
 void RemoveTempFolder() {
   if (g_temp.folder.empty()) return;
-  DeleteFolderTree(g_temp.folder);
+  DeleteTree(g_temp.folder, 0);
   // Forgotten once removed: an end that cuts this removal short finishes it.
   platform::ForgetRemoval(g_temp.kept);
   g_temp = TempFolderState{};
@@ -148,22 +149,33 @@ std::string TempFileName(const std::string& extension) {
 
 void DeleteFolderTree(const std::string& folder) { DeleteTree(platform::NativePath(folder), 0); }
 
+namespace {
+
+// A program's arguments as the desktop takes them: each in UTF-8.
+std::vector<std::string> DesktopArguments(const std::string& arguments) {
+  std::vector<std::string> words = platform::SplitArguments(arguments);
+  for (std::string& word : words) word = platform::Cp1252ToUtf8(word);
+  return words;
+}
+
+}  // namespace
+
 bool OpenDocument(const std::string& file, const std::string& parameters, const std::string& folder) {
-  std::string target = file;
-  // URLs go to the handler as they are; files by their translated path.
+  // URLs go to the handler in UTF-8; files by their translated path.
+  std::string target = platform::Cp1252ToUtf8(file);
   if (file.find("://") == std::string::npos && file.compare(0, 7, "mailto:") != 0) target = platform::NativePath(file);
   std::string dir = folder.empty() ? std::string() : platform::NativePath(folder);
   // xdg-open takes one target and no parameters; with parameters the file is
   // started as a program when it is one.
   if (!parameters.empty() && platform::IsExecutableFile(target))
-    return platform::SpawnProgram(target, platform::SplitArguments(parameters), dir, false, nullptr);
+    return platform::SpawnProgram(target, DesktopArguments(parameters), dir, false, nullptr);
   return platform::OpenWithDesktop(target, dir);
 }
 
 bool RunProgram(const std::string& program, const std::string& arguments, const std::string& folder, bool wait) {
   std::string exe = program.find('\\') != std::string::npos || program.find('/') != std::string::npos
                         ? platform::NativePath(program)
-                        : program;
+                        : platform::Cp1252ToUtf8(program);
   std::string dir = folder.empty() ? std::string() : platform::NativePath(folder);
-  return platform::SpawnProgram(exe, platform::SplitArguments(arguments), dir, wait, &PumpWhileWaiting);
+  return platform::SpawnProgram(exe, DesktopArguments(arguments), dir, wait, &PumpWhileWaiting);
 }

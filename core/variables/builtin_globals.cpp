@@ -25,6 +25,7 @@
 #include "core/world/instance.h"
 #include "core/loop/game_window.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 #include "platform/time/mono_clock.h"
 #include "platform/files/self_exe.h"
 #include "script/error_report.h"
@@ -219,13 +220,14 @@ bool SetShowScore(CInstance*, int32_t, const RValue& value) {
 
 // ---- program facts ------------------------------------------------------------------
 
+// The folders are given in the game's form of file names (Windows-1252).
 bool GetWorkingDirectory(CInstance*, int32_t, RValue& out) {
-  out.SetString(platform::CurrentFolder());
+  out.SetString(platform::GameFileName(platform::CurrentFolder()));
   return true;
 }
 
 bool GetTempDirectory(CInstance*, int32_t, RValue& out) {
-  out.SetString(GetTempFolder());
+  out.SetString(platform::GameFileName(GetTempFolder()));
   return true;
 }
 
@@ -242,7 +244,7 @@ const std::string& ProgramDirectory() {
 }
 
 bool GetProgramDirectory(CInstance*, int32_t, RValue& out) {
-  out.SetString(ProgramDirectory());
+  out.SetString(platform::GameFileName(ProgramDirectory()));
   return true;
 }
 

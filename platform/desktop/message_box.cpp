@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/desktop/display_errors.h"
+#include "platform/text/cp1252.h"
 
 namespace platform {
 
@@ -31,10 +32,14 @@ struct MessageBoxState {
 };
 MessageBoxState g_message_box;
 
-const std::string& TitleOr(const std::string& title) { return title.empty() ? g_message_box.default_title : title; }
+// The title shown, in the desktop's UTF-8.
+std::string TitleOr(const std::string& title) {
+  return Cp1252ToUtf8(title.empty() ? g_message_box.default_title : title);
+}
 
+// A terminal reads UTF-8, as the desktop's boxes do.
 void ToStandardError(const std::string& title, const std::string& text) {
-  fprintf(stderr, "%s: %s\n", TitleOr(title).c_str(), text.c_str());
+  fprintf(stderr, "%s: %s\n", TitleOr(title).c_str(), Cp1252ToUtf8(text).c_str());
   fflush(stderr);
 }
 
@@ -167,8 +172,9 @@ void SetDefaultMessageTitle(const std::string& title) { g_message_box.default_ti
 void ShowPlainMessage(const std::string& title, const std::string& text) {
   ToStandardError(title, text);
   if (HeadlessOnly()) return;
-  const BoxFocus focus(TitleOr(title));
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, TitleOr(title).c_str(), text.c_str(), nullptr);
+  const std::string shown_title = TitleOr(title);
+  const BoxFocus focus(shown_title);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, shown_title.c_str(), Cp1252ToUtf8(text).c_str(), nullptr);
 }
 
 bool AskYesNo(const std::string& title, const std::string& text) {
@@ -180,14 +186,16 @@ bool AskYesNo(const std::string& title, const std::string& text) {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
   };
+  const std::string shown_title = TitleOr(title);
+  const std::string shown_text = Cp1252ToUtf8(text);
   SDL_MessageBoxData data{};
   data.flags = SDL_MESSAGEBOX_WARNING;
-  data.title = TitleOr(title).c_str();
-  data.message = text.c_str();
+  data.title = shown_title.c_str();
+  data.message = shown_text.c_str();
   data.numbuttons = 2;
   data.buttons = buttons;
   int hit = 0;
-  const BoxFocus focus(TitleOr(title));
+  const BoxFocus focus(shown_title);
   if (SDL_ShowMessageBox(&data, &hit) != 0) {
     ToStandardError(title, text + " [No]");
     return false;

@@ -1,4 +1,6 @@
-// Plain blocking message boxes for start-up and load failures.
+// Plain blocking message boxes for start-up and load failures. Titles and
+// texts are the program's Windows-1252 text; the boxes and standard error
+// are given them in UTF-8, as the desktop and its terminals read.
 #pragma once
 
 #include <string>

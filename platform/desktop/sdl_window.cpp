@@ -5,6 +5,7 @@
 #include "platform/desktop/destroy_watch.h"
 #include "platform/desktop/display_modes.h"
 #include "platform/desktop/video_start.h"
+#include "platform/text/cp1252.h"
 
 namespace platform {
 
@@ -91,7 +92,7 @@ WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t hei
   if (!WindowSystemInit()) return nullptr;
   if (width < 1) width = 1;
   if (height < 1) height = 1;
-  SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  SDL_Window* sdl = SDL_CreateWindow(Cp1252ToUtf8(caption).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (sdl == nullptr) {
     g_window_system.last_error = SDL_GetError();
@@ -132,12 +133,12 @@ uint64_t WindowNativeId(WindowHandle w) {
 }
 
 void WindowSetCaption(WindowHandle w, const std::string& caption) {
-  if (Usable(w)) SDL_SetWindowTitle(w->sdl, caption.c_str());
+  if (Usable(w)) SDL_SetWindowTitle(w->sdl, Cp1252ToUtf8(caption).c_str());
 }
 std::string WindowGetCaption(WindowHandle w) {
   if (!w) return {};
   const char* t = SDL_GetWindowTitle(w->sdl);
-  return t ? t : "";
+  return t ? Utf8ToCp1252(t) : "";
 }
 
 void WindowSetSize(WindowHandle w, int32_t width, int32_t height) {

@@ -25,6 +25,8 @@ std::string WindowLastError();
 void WindowAllowScreenSaver(bool allow);
 bool WindowScreenSaverAllowed();
 
+// Captions are the game's Windows-1252 text; the desktop is given them in
+// UTF-8, and a caption read back is Windows-1252 again.
 // Creates a hidden, resizable-or-not OpenGL window. Null on failure.
 WindowHandle WindowCreate(const std::string& caption, int32_t width, int32_t height);
 void WindowDestroy(WindowHandle w);

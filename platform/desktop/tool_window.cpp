@@ -7,6 +7,7 @@
 
 #include "platform/desktop/destroy_watch.h"
 #include "platform/desktop/video_start.h"
+#include "platform/text/cp1252.h"
 
 namespace platform {
 
@@ -33,14 +34,15 @@ SDL_Window* CreateSdlWindow(const ToolWindowSpec& spec, bool& shaped) {
   const int y = spec.y >= 0 ? spec.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int w = std::max(1, spec.width), h = std::max(1, spec.height);
   shaped = false;
+  const std::string caption = Cp1252ToUtf8(spec.caption);  // the desktop's titles are UTF-8
   if (spec.shaped) {
-    if (SDL_Window* window = SDL_CreateShapedWindow(spec.caption.c_str(), unsigned(x), unsigned(y), unsigned(w),
+    if (SDL_Window* window = SDL_CreateShapedWindow(caption.c_str(), unsigned(x), unsigned(y), unsigned(w),
                                                     unsigned(h), flags)) {
       shaped = true;
       return window;
     }
   }
-  return SDL_CreateWindow(spec.caption.c_str(), x, y, w, h, flags);
+  return SDL_CreateWindow(caption.c_str(), x, y, w, h, flags);
 }
 
 void SetShape(SDL_Window* window, SDL_Surface* picture, const PaintColor& key) {

@@ -15,7 +15,7 @@
 namespace platform {
 
 struct ToolWindowSpec {
-  std::string caption;
+  std::string caption;  // Windows-1252, shown by the desktop in UTF-8
   // The outer position; negative: centred on the screen.
   int x = -1, y = -1;
   int width = 1, height = 1;  // client size, at least 1

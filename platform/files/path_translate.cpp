@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/text/cp1252.h"
+
 namespace platform {
 
 namespace {
@@ -16,7 +18,6 @@ bool Exists(const std::string& p) {
   return lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of folder whose name equals name without regard to ASCII case.
 bool HasControlCharacter(const std::string& s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
@@ -31,12 +32,29 @@ bool ResolvedPath(const std::string& p, std::string& resolved) {
   return true;
 }
 
+// The game's form of one name read from the disk: its Windows-1252 form
+// when it is UTF-8 of characters the code page holds; else its bytes as they
+// are (a name in an older single-byte encoding, or one with characters the
+// code page lacks), which the translation finds again as given.
+std::string GameComponent(const std::string& disk_name) {
+  std::string game;
+  return Utf8ToCp1252Exactly(disk_name, game) ? game : disk_name;
+}
+
+bool SameWithoutCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Cp1252Upper(static_cast<unsigned char>(a[i])) != Cp1252Upper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The entry of folder whose game name equals name without regard to case.
 bool FindCaseless(const std::string& folder, const std::string& name, std::string& found) {
   DIR* d = opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return false;
   bool ok = false;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (SameWithoutCase(GameComponent(e->d_name), name)) {
       found = e->d_name;
       ok = true;
       break;
@@ -44,6 +62,20 @@ bool FindCaseless(const std::string& folder, const std::string& name, std::strin
   }
   closedir(d);
   return ok;
+}
+
+// The disk's entry for one component of a game's name under base (which
+// ends in '/' or is empty): its UTF-8 form, else the bytes as given (a
+// name the disk holds in another encoding, or a folder the system named),
+// else a match without regard to case. False when none exists.
+bool FindComponent(const std::string& base, const std::string& comp, std::string& entry) {
+  entry = Cp1252ToUtf8(comp);
+  if (Exists(base + entry)) return true;
+  if (entry != comp && Exists(base + comp)) {
+    entry = comp;
+    return true;
+  }
+  return comp != "." && comp != ".." && FindCaseless(base.empty() ? "." : base, comp, entry);
 }
 
 }  // namespace
@@ -62,9 +94,12 @@ std::string NativeSeparators(const std::string& game_path) {
 }
 
 std::string NativePath(const std::string& game_path) {
-  std::string p = NativeSeparators(game_path);
-  if (p.empty() || Exists(p)) return p;
-  // Walk the components, fixing the case of each one that does not exist.
+  const std::string p = NativeSeparators(game_path);
+  if (p.empty()) return p;
+  const std::string utf8 = Cp1252ToUtf8(p);
+  if (Exists(utf8)) return utf8;
+  if (utf8 != p && Exists(p)) return p;
+  // Walk the components, finding each one that does not exist as written.
   std::string out;
   size_t i = 0;
   if (p[0] == '/') {
@@ -75,22 +110,31 @@ std::string NativePath(const std::string& game_path) {
   while (i <= p.size()) {
     size_t j = p.find('/', i);
     if (j == std::string::npos) j = p.size();
-    std::string comp = p.substr(i, j - i);
+    const std::string comp = p.substr(i, j - i);
     if (!comp.empty()) {
-      std::string base = out;
-      std::string cand = base + comp;
-      if (!lost && !Exists(cand)) {
-        std::string found;
-        if (comp != "." && comp != ".." && FindCaseless(base.empty() ? "." : base, comp, found))
-          cand = base + found;
-        else
-          lost = true;
+      std::string entry;
+      if (lost || !FindComponent(out, comp, entry)) {
+        lost = true;
+        entry = Cp1252ToUtf8(comp);
       }
-      out = cand;
+      out += entry;
       if (j < p.size()) out += '/';
     } else if (j < p.size() && !out.empty() && out.back() != '/') {
       out += '/';
     }
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string GameFileName(const std::string& disk_path) {
+  std::string out;
+  size_t i = 0;
+  while (i <= disk_path.size()) {
+    size_t j = disk_path.find('/', i);
+    if (j == std::string::npos) j = disk_path.size();
+    out += GameComponent(disk_path.substr(i, j - i));
+    if (j < disk_path.size()) out += '/';
     i = j + 1;
   }
   return out;

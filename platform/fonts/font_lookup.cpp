@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include "platform/text/cp1252.h"
+
 namespace platform {
 namespace {
 
@@ -31,7 +33,9 @@ std::optional<FontFile> QueryFontconfig(const std::string& family, bool bold, bo
   if (!session.started) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return std::nullopt;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  // Fontconfig names families in UTF-8.
+  const std::string utf8_family = Cp1252ToUtf8(family);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8_family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);

@@ -13,7 +13,8 @@ struct FontFile {
 
 // The best installed match for the family and style (metric-compatible
 // substitutes for the common Windows families come from the system's font
-// configuration). Results are cached; empty when no font is installed.
+// configuration). The family is the game's Windows-1252 text. Results are
+// cached; empty when no font is installed.
 std::optional<FontFile> LookupFontFile(const std::string& family, bool bold, bool italic);
 
 }  // namespace platform

@@ -48,31 +48,71 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at text[i], and its length in used;
+// false (used: the bytes to skip) for a malformed or overlong sequence, and
+// for one cut short at the end (used: the bytes left).
+bool DecodeUtf8(std::string_view text, size_t i, char32_t& cp, size_t& used) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+  used = 1;
+  if (extra < 0) return false;  // a stray continuation byte or an invalid lead
+  if (i + extra >= text.size()) {
+    used = text.size() - i;
+    return false;
+  }
+  cp = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto cont = static_cast<unsigned char>(text[i + k]);
+    if ((cont & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (cont & 0x3F);
+  }
+  // An overlong form is no character: it could smuggle a control byte.
+  static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra]) return false;
+  used = size_t(extra) + 1;
+  return true;
+}
+
+}  // namespace
+
 std::string Utf8ToCp1252(std::string_view text) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-    if (extra < 0) {  // a stray continuation byte or an invalid lead
-      ++i;
-      continue;
-    }
-    if (i + extra >= text.size()) break;  // a sequence cut short at the end
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cont = static_cast<unsigned char>(text[i + k]);
-      if ((cont & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (cont & 0x3F);
-    }
-    // An overlong form is no character: it could smuggle a control byte.
-    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kLeast[extra]) { ++i; continue; }
-    out += UnicodeToCp1252(cp);
-    i += extra + 1;
+    char32_t cp = 0;
+    size_t used = 1;
+    if (DecodeUtf8(text, i, cp, used)) out += UnicodeToCp1252(cp);
+    i += used;
   }
   return out;
+}
+
+bool Utf8ToCp1252Exactly(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    size_t used = 1;
+    if (!DecodeUtf8(text, i, cp, used)) return false;
+    const char byte = UnicodeToCp1252(cp);
+    if (byte == '?' && cp != U'?') return false;
+    out += byte;
+    i += used;
+  }
+  return true;
+}
+
+unsigned char Cp1252Upper(unsigned char byte) {
+  if (byte >= 'a' && byte <= 'z') return byte - 0x20;
+  if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7) return byte - 0x20;  // à..þ, not ÷
+  switch (byte) {
+    case 0x9A: return 0x8A;  // š
+    case 0x9C: return 0x8C;  // œ
+    case 0x9E: return 0x8E;  // ž
+    case 0xFF: return 0x9F;  // ÿ
+    default: return byte;
+  }
 }
 
 // The bytes go in by explicit lengths: they have no terminator, and a

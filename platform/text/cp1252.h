@@ -17,6 +17,14 @@ std::string Cp1252ToUtf8(std::string_view text);
 // malformed UTF-8 (overlong forms included) is dropped. Typed text of every
 // window, the game's and the toolkit's, goes through here.
 std::string Utf8ToCp1252(std::string_view text);
+// The Windows-1252 form of UTF-8 text that holds only characters the code
+// page has, with nothing lost: false for malformed text and for a character
+// the code page lacks. Names read from the disk go through here, so a name
+// the game is given leads back to the same file.
+bool Utf8ToCp1252Exactly(std::string_view text, std::string& out);
+// The upper case of a Windows-1252 letter (ASCII, the accented letters, and
+// š, œ, ž, ÿ); any other byte unchanged. ß has no one-byte upper case.
+unsigned char Cp1252Upper(unsigned char byte);
 
 // Converts bytes of the named code page ("CP1251", "MACINTOSH", ...) with the
 // system's converter. A byte the code page does not know is skipped, and a
