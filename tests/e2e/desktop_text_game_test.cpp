@@ -1,0 +1,87 @@
+// A packed game's Windows-1252 text at every border with the desktop, run
+// headless: the names of the files it writes and lists, its folders, its
+// environment, its caption and the clipboard read back, its messages and
+// debug lines on standard error in UTF-8.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/events/action.h"
+#include "core/resources/object.h"
+#include "core/world/room.h"
+#include "tests/support/fixtures/packed_game.h"
+#include "tests/support/test_parts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each line the game writes: what it did and what it saw. Strings here are
+// the game's bytes: \xE9 is é, \xC9 É, \xEF ï, \x80 €, \x9C œ.
+constexpr const char* kCreate =
+    "var f, s, n, list;\n"
+    "f = file_text_open_write('caf\xE9.txt'); file_text_write_string(f, 'cr\xE8me'); file_text_close(f);\n"
+    "f = file_text_open_read('CAF\xC9.TXT'); s = file_text_read_string(f); file_text_close(f);\n"
+    "show_debug_message('read ' + s);\n"
+    "list = ''; n = file_find_first('*.txt', 0);\n"
+    "while (n != '') { list += '[' + n + ']'; n = file_find_next(); }\n"
+    "file_find_close();\n"
+    "show_debug_message('found ' + list);\n"
+    "show_debug_message('reached ' + string(file_exists('na\xEFve.txt')) + string(file_exists('lat\xE9.txt'))"
+    " + string(file_exists('\xE6\x97\xA5.txt')));\n"
+    "show_debug_message('folders ' + string(string_pos('Soci\xE9t\xE9', working_directory) > 0)"
+    " + string(string_pos('t\xE9mp', temp_directory) > 0) + string(directory_exists(temp_directory)));\n"
+    "show_debug_message('environment ' + string(environment_get_variable('TEXT_BORDER') == '\xE9t\xE9'));\n"
+    "window_set_caption('\xC9t\xE9 \x80');\n"
+    "show_debug_message('caption ' + string(window_get_caption() == '\xC9t\xE9 \x80'));\n"
+    "clipboard_set_text('\x9Cuvre');\n"
+    "show_debug_message('clipboard ' + string(clipboard_get_text() == '\x9Cuvre'));\n"
+    "show_message('Caf\xE9 \x80');\n"
+    "game_end();\n";
+
+GameDesc TextGame() {
+  GameDesc game;
+  auto o = std::make_shared<CObject>();
+  o->GetOrAddEvent(0, 0)->actions.push_back(CodeAction(kCreate));
+  game.objects = {{true, "obj_text", o}};
+  auto room = std::make_shared<CRoom>();
+  room->instance_records = {{0, 0, 0, 100001, ""}};
+  game.rooms = {{true, "rm_only", room}};
+  game.last_instance_id = 100001;
+  return game;
+}
+
+using DesktopTextGame = PackedGame;
+
+// Names on disk are UTF-8; one in an older single-byte encoding and one
+// with a character the code page lacks are still listed and reached by the
+// bytes the game is given.
+TEST_F(DesktopTextGame, NamesFoldersCaptionClipboardAndMessagesCrossInUtf8) {
+  start_folder_ = dir_ / "Soci\xC3\xA9t\xC3\xA9";
+  fs::create_directories(start_folder_);
+  for (const char* name : {"na\xC3\xAFve.txt", "lat\xE9.txt", "\xE6\x97\xA5.txt"}) std::ofstream(start_folder_ / name);
+  const fs::path temp = dir_ / "t\xC3\xA9mp";
+  fs::create_directories(temp);
+
+  const platform::RChildResult r = Run(TextGame(), {"TMPDIR=" + temp.string(), "TEXT_BORDER=\xC3\xA9t\xC3\xA9"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+
+  std::ifstream written(start_folder_ / "caf\xC3\xA9.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "cr\xE8me") << "contents stay the game's bytes";
+  EXPECT_FALSE(fs::exists(start_folder_ / "caf\xE9.txt"));
+  // Standard error is UTF-8; a name the code page lacks shows as its bytes
+  // in the code page would.
+  const char* lines[] = {
+      "read cr\xC3\xA8me\n",
+      "found [caf\xC3\xA9.txt][lat\xC3\xA9.txt][na\xC3\xAFve.txt][\xC3\xA6\xE2\x80\x94\xC2\xA5.txt]\n",
+      "reached 111\n",
+      "folders 111\n",
+      "environment 1\n",
+      "caption 1\n",
+      "clipboard 1\n",
+      "game: Caf\xC3\xA9 \xE2\x82\xAC\n",
+  };
+  for (const char* line : lines) EXPECT_TRUE(ShowedMessage(r, line));
+}
+
+}  // namespace
