@@ -7,6 +7,7 @@
 #include "core/loop/input_state.h"
 #include "functions/function_frame.h"
 #include "functions/function_interaction.h"
+#include "platform/files/path_translate.h"
 #include "windows/color_dialog.h"
 #include "windows/file_dialog.h"
 #include "windows/folder_browser.h"
@@ -39,8 +40,9 @@ HANDLER(F_get_color) {
   return true;
 }
 
-void NameResult(std::string chosen, RValue& result) {
-  SetResultString(result, std::move(chosen));
+// The windows answer with the disk's name; the game takes its own form.
+void NameResult(const std::string& chosen, RValue& result) {
+  SetResultString(result, platform::GameFileName(chosen));
   ClearInput();
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/edit_box.h"
@@ -48,6 +49,13 @@ ui::Label* AddLabel(ui::Dialog& form, const std::string& text, ui::Rect rect) {
   auto label = std::make_unique<ui::Label>("");
   label->text = text;
   return Place(form, std::move(label), rect);
+}
+
+// The window shows and takes names in the game's form (Windows-1252) and
+// keeps its folder as the disk names it: a name shown or typed leads to
+// the disk's entry through the path translation.
+std::string DiskPath(const std::string& folder, const std::string& game_name) {
+  return platform::NativePath(JoinPath(folder, game_name));
 }
 
 ui::Button* AddButton(ui::Dialog& form, const char* name, const char* caption, ui::Rect rect) {
@@ -157,12 +165,12 @@ TFileForm::TFileForm(FileDialogKind kind, const std::string& folder, const std::
   CancelBtn->modal_result = ui::kMrCancel;
 
   const std::string here = platform::CurrentFolder();
-  std::string start = JoinPath(here, folder);
+  std::string start = DiskPath(here, folder);
   std::string preset = name;
   // A name with a folder part starts in that folder when it exists.
   const size_t slash = name.find_last_of('/');
-  if (files && slash != std::string::npos && platform::LeadsToFolder(JoinPath(start, name.substr(0, slash + 1)))) {
-    start = JoinPath(start, name.substr(0, slash + 1));
+  if (files && slash != std::string::npos && platform::LeadsToFolder(DiskPath(start, name.substr(0, slash + 1)))) {
+    start = DiskPath(start, name.substr(0, slash + 1));
     preset = name.substr(slash + 1);
   }
   if (!Browse(start)) Browse(here);
@@ -182,10 +190,10 @@ bool TFileForm::Browse(const std::string& folder) {
   std::vector<platform::RFolderEntry> entries;
   if (!platform::LeadsToFolder(path) || !platform::ListFolder(path, entries)) return false;
   folder_ = path;
-  FolderLabel->text = "Look in: " + folder_;
+  FolderLabel->text = "Look in: " + platform::GameFileName(folder_);
   std::vector<std::string> folders;
   for (const auto& e : entries)
-    if (e.leads_to_folder && e.name[0] != '.') folders.push_back(e.name);
+    if (e.leads_to_folder && e.name[0] != '.') folders.push_back(platform::GameFileName(e.name));
   std::sort(folders.begin(), folders.end(), LessNoCase);
   if (folder_ != "/") folders.insert(folders.begin(), "..");
   FolderList->items = std::move(folders);
@@ -203,10 +211,11 @@ void TFileForm::ListFiles() {
   std::vector<std::string> files;
   for (const auto& e : entries) {
     if (e.leads_to_folder || e.name[0] == '.' || !platform::IsRegularFile(folder_ + "/" + e.name)) continue;
+    const std::string name = platform::GameFileName(e.name);
     bool shown = choice < 0 || choice >= static_cast<int>(filters_.size());
     if (!shown)
-      for (const std::string& pattern : filters_[choice].patterns) shown = shown || MatchesFilePattern(e.name, pattern);
-    if (shown) files.push_back(e.name);
+      for (const std::string& pattern : filters_[choice].patterns) shown = shown || MatchesFilePattern(name, pattern);
+    if (shown) files.push_back(name);
   }
   std::sort(files.begin(), files.end(), LessNoCase);
   FileList->items = std::move(files);
@@ -216,13 +225,13 @@ void TFileForm::ListFiles() {
 
 void TFileForm::EnterSelectedFolder() {
   const int index = FolderList->ItemIndex();
-  if (index >= 0) Browse(JoinPath(folder_, FolderList->items[index]));
+  if (index >= 0) Browse(DiskPath(folder_, FolderList->items[index]));
 }
 
 void TFileForm::OkBtnClick() {
   const int selected = FolderList->ItemIndex();
   if (kind_ == FileDialogKind::Folder) {
-    chosen_ = selected >= 0 ? JoinPath(folder_, FolderList->items[selected]) : folder_;
+    chosen_ = selected >= 0 ? DiskPath(folder_, FolderList->items[selected]) : folder_;
     form_->EndModal(ui::kMrOk);
     return;
   }
@@ -232,7 +241,7 @@ void TFileForm::OkBtnClick() {
   }
   const std::string name = NameEdit->Text();
   if (name.empty()) return;
-  const std::string path = JoinPath(folder_, name);
+  const std::string path = DiskPath(folder_, name);
   if (platform::LeadsToFolder(path)) {
     Browse(path);
     NameEdit->SetText("");

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/files/file_ops.h"
+#include "platform/files/path_translate.h"
 #include "ui/button.h"
 #include "ui/dialog.h"
 #include "ui/label.h"
@@ -74,7 +75,8 @@ TFolderBrowser::TFolderBrowser(const std::string& prompt, const std::string& roo
     return false;
   };
 
-  std::string top = root.empty() ? platform::GetEnvironment("HOME") : root;
+  // The root is the game's name for a folder; HOME is the disk's.
+  std::string top = root.empty() ? platform::GetEnvironment("HOME") : platform::NativePath(root);
   top = JoinPath(platform::CurrentFolder(), top.empty() ? "/" : top);
   if (!platform::LeadsToFolder(top)) top = "/";
   nodes_.push_back({top, top, 0, false});
@@ -107,7 +109,9 @@ void TFolderBrowser::Toggle(int row) {
 void TFolderBrowser::ShowRows() {
   const int selected = FolderTree->ItemIndex();
   std::vector<std::string> rows;
-  for (const Node& node : nodes_) rows.push_back(std::string(3 * node.depth, ' ') + (node.open ? "- " : "+ ") + node.name);
+  // Names are shown in the game's form (Windows-1252), as all its text is.
+  for (const Node& node : nodes_)
+    rows.push_back(std::string(3 * node.depth, ' ') + (node.open ? "- " : "+ ") + platform::GameFileName(node.name));
   FolderTree->items = std::move(rows);
   FolderTree->SetItemIndex(selected);
 }

@@ -189,3 +189,28 @@ TEST_F(FileDialogTest, LinksToFoldersAreFolders) {
   EXPECT_EQ(browser.FolderTree->items,
             (std::vector<std::string>{"- " + Root(), "   + alpha", "   + linked", "   + Zeta"}));
 }
+
+// Names are shown and typed in the game's code page (Windows-1252) and lead
+// to the disk's UTF-8 names: a name typed on the desktop's keyboard in
+// UTF-8 chooses the file of that name.
+TEST_F(FileDialogTest, NamesShowInTheGamesCodePageAndLeadToTheDisksNames) {
+  std::filesystem::create_directories(root_ / "Soci\xC3\xA9t\xC3\xA9");
+  std::ofstream(root_ / "Soci\xC3\xA9t\xC3\xA9" / "caf\xC3\xA9.txt") << "x";
+  TFileForm form(FileDialogKind::Open, Root(), "", "");
+  EXPECT_EQ(form.FolderList->items, (std::vector<std::string>{"..", "alpha", "Soci\xE9t\xE9", "Zeta"}));
+  form.FolderList->SetItemIndex(2);
+  form.FolderList->on_activate();
+  EXPECT_EQ(form.Folder(), Root() + "/Soci\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(form.FolderLabel->text, "Look in: " + Root() + "/Soci\xE9t\xE9");
+  EXPECT_EQ(form.FileList->items, (std::vector<std::string>{"caf\xE9.txt"}));
+
+  const std::string before = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(Root().c_str()), 0);
+  uitest::PushText("soci\xC3\xA9t\xC3\xA9/CAF\xC3\x89.txt");
+  uitest::PushKey(SDLK_RETURN);
+  EXPECT_EQ(ShowOpenFileDialog("", ""), Root() + "/Soci\xC3\xA9t\xC3\xA9/caf\xC3\xA9.txt");
+  ASSERT_EQ(chdir(before.c_str()), 0);
+
+  TFolderBrowser browser("", Root());
+  EXPECT_EQ(browser.FolderTree->items[2], "   + Soci\xE9t\xE9");
+}
