@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
 #include "core/world/room.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
+#include "tests/support/x11_screen.h"
 
 namespace {
 
@@ -51,6 +53,11 @@ GameDesc TextGame() {
   return game;
 }
 
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 using DesktopTextGame = PackedGame;
 
 // Names on disk are UTF-8; one in an older single-byte encoding and one
@@ -82,6 +89,55 @@ TEST_F(DesktopTextGame, NamesFoldersCaptionClipboardAndMessagesCrossInUtf8) {
       "game: Caf\xC3\xA9 \xE2\x82\xAC\n",
   };
   for (const char* line : lines) EXPECT_TRUE(ShowedMessage(r, line));
+}
+
+// A game in a window captioned "Café €" that logs what is typed to
+// keys.txt and ends once stop.txt exists.
+GameDesc CaptionedTypist() {
+  GameDesc game;
+  game.settings.key_esc_end = false;
+  auto o = std::make_shared<CObject>();
+  o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(
+      "if (keyboard_string != '') { var f; f = file_text_open_append('keys.txt'); "
+      "file_text_write_string(f, keyboard_string); file_text_close(f); keyboard_string = ''; } "
+      "if (file_exists('stop.txt')) game_end();"));
+  game.objects = {{true, "obj_typist", o}};
+  auto room = std::make_shared<CRoom>();
+  room->caption = "Caf\xE9 \x80";
+  room->instance_records = {{0, 0, 0, 100001, ""}};
+  game.rooms = {{true, "rm_only", room}};
+  game.last_instance_id = 100001;
+  return game;
+}
+
+// On a real X server: the window's name (_NET_WM_NAME, as xdotool reads it)
+// is the caption in UTF-8, and letters typed on the X keyboard reach
+// keyboard_string as their Windows-1252 bytes.
+TEST_F(DesktopTextGame, TheXServerSeesTheCaptionInUtf8AndTypedLettersReachTheGame) {
+  if (!MissingXServer().empty() || FindProgram("xdotool").empty())
+    SKIP_FOR_WANT_OF("Xvfb and xdotool are needed for a window on a real X server");
+  const std::string script =
+      "\"$1\" & pid=$!\n"
+      "w=; for i in $(seq 3000); do "
+      "w=$(xdotool search --onlyvisible --name '^Caf' 2> /dev/null | head -n 1); "
+      "[ -n \"$w\" ] && break; sleep 0.1; done\n"
+      "[ -n \"$w\" ] || { echo 'no game window' >&2; kill -KILL $pid; wait $pid; exit 90; }\n"
+      "xdotool getwindowname \"$w\" > name.txt\n"
+      "xdotool mousemove 0 0 windowfocus --sync \"$w\" 2> /dev/null\n"
+      "for i in $(seq 3000); do [ -e keys.txt ] && break; xdotool key minus; sleep 0.1; done\n"
+      "[ -e keys.txt ] || { echo 'the game saw no key' >&2; kill -KILL $pid; wait $pid; exit 91; }\n"
+      "xdotool type --delay 100 '\xC3\xA9\xC3\x9F'\n"
+      "for i in $(seq 1200); do [ $(tr -d -- '-' < keys.txt | wc -c) -ge 2 ] && break; sleep 0.1; done\n"
+      ": > stop.txt; wait $pid\n";
+  launcher_ = {"/bin/sh", "-c", XvfbScript(script, dir_.string(), "640x480x24", "-r"), "sh"};
+  run_timeout_ms_ = 900000;
+  const platform::RChildResult r = Run(CaptionedTypist(), {"SDL_VIDEODRIVER=x11", "VANTREL_MESSAGES=",
+                                                           "VANTREL_MAX_STEPS=100000000", "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(dir_ / "name.txt"), "Caf\xC3\xA9 \xE2\x82\xAC\n");
+  std::string typed = ReadFile(dir_ / "keys.txt");
+  typed.erase(0, typed.find_first_not_of('-'));
+  EXPECT_EQ(typed, "\xE9\xDF") << "é and ß as the game's bytes";
 }
 
 }  // namespace
