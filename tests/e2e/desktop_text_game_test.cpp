@@ -1,7 +1,8 @@
 // A packed game's Windows-1252 text at every border with the desktop, run
 // headless: the names of the files it writes and lists, its folders, its
-// environment, its caption and the clipboard read back, its messages and
-// debug lines on standard error in UTF-8.
+// environment and arguments, a program's arguments, its caption and the
+// clipboard read back, its messages and debug lines on standard error in
+// UTF-8; and on a real X server its window's name and the letters typed.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,8 @@ constexpr const char* kCreate =
     "show_debug_message('folders ' + string(string_pos('Soci\xE9t\xE9', working_directory) > 0)"
     " + string(string_pos('t\xE9mp', temp_directory) > 0) + string(directory_exists(temp_directory)));\n"
     "show_debug_message('environment ' + string(environment_get_variable('TEXT_BORDER') == '\xE9t\xE9'));\n"
+    "show_debug_message('parameter ' + string(parameter_string(1) == '\xE9t\xE9'));\n"
+    "execute_program('/usr/bin/touch', 'arg_\xE9.txt', true);\n"
     "window_set_caption('\xC9t\xE9 \x80');\n"
     "show_debug_message('caption ' + string(window_get_caption() == '\xC9t\xE9 \x80'));\n"
     "clipboard_set_text('\x9Cuvre');\n"
@@ -70,8 +73,10 @@ TEST_F(DesktopTextGame, NamesFoldersCaptionClipboardAndMessagesCrossInUtf8) {
   const fs::path temp = dir_ / "t\xC3\xA9mp";
   fs::create_directories(temp);
 
+  launcher_ = {"/bin/sh", "-c", "exec \"$1\" '\xC3\xA9t\xC3\xA9'", "sh"};  // the game's one argument
   const platform::RChildResult r = Run(TextGame(), {"TMPDIR=" + temp.string(), "TEXT_BORDER=\xC3\xA9t\xC3\xA9"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(start_folder_ / "arg_\xC3\xA9.txt")) << "a program's argument in UTF-8";
 
   std::ifstream written(start_folder_ / "caf\xC3\xA9.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "cr\xE8me") << "contents stay the game's bytes";
@@ -84,6 +89,7 @@ TEST_F(DesktopTextGame, NamesFoldersCaptionClipboardAndMessagesCrossInUtf8) {
       "reached 111\n",
       "folders 111\n",
       "environment 1\n",
+      "parameter 1\n",
       "caption 1\n",
       "clipboard 1\n",
       "game: Caf\xC3\xA9 \xE2\x82\xAC\n",
@@ -126,8 +132,14 @@ TEST_F(DesktopTextGame, TheXServerSeesTheCaptionInUtf8AndTypedLettersReachTheGam
       "xdotool mousemove 0 0 windowfocus --sync \"$w\" 2> /dev/null\n"
       "for i in $(seq 3000); do [ -e keys.txt ] && break; xdotool key minus; sleep 0.1; done\n"
       "[ -e keys.txt ] || { echo 'the game saw no key' >&2; kill -KILL $pid; wait $pid; exit 91; }\n"
-      "xdotool type --delay 100 '\xC3\xA9\xC3\x9F'\n"
-      "for i in $(seq 1200); do [ $(tr -d -- '-' < keys.txt | wc -c) -ge 2 ] && break; sleep 0.1; done\n"
+      // xdotool types a letter the keymap lacks on a key it maps for the
+      // moment, and a client that reads the key before it learns of the new
+      // mapping sees no letter: each letter is typed again until the game
+      // has it (its byte is in keys.txt).
+      "send() { for t in $(seq 10); do xdotool type --delay 100 \"$1.\"; for i in $(seq 50); do "
+      "LC_ALL=C grep -q \"$2\" keys.txt && return; sleep 0.1; done; done; }\n"
+      "send '\xC3\xA9' \"$(printf '\\351')\"\n"
+      "send '\xC3\x9F' \"$(printf '\\337')\"\n"
       ": > stop.txt; wait $pid\n";
   launcher_ = {"/bin/sh", "-c", XvfbScript(script, dir_.string(), "640x480x24", "-r"), "sh"};
   run_timeout_ms_ = 900000;
@@ -135,9 +147,11 @@ TEST_F(DesktopTextGame, TheXServerSeesTheCaptionInUtf8AndTypedLettersReachTheGam
                                                            "VANTREL_MAX_STEPS=100000000", "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_EQ(ReadFile(dir_ / "name.txt"), "Caf\xC3\xA9 \xE2\x82\xAC\n");
-  std::string typed = ReadFile(dir_ / "keys.txt");
-  typed.erase(0, typed.find_first_not_of('-'));
-  EXPECT_EQ(typed, "\xE9\xDF") << "é and ß as the game's bytes";
+  // Only é, ß (each as its one byte) and the points, with both letters there.
+  const std::string typed = ReadFile(dir_ / "keys.txt");
+  EXPECT_EQ(typed.find_first_not_of("-.\xE9\xDF"), std::string::npos) << typed;
+  EXPECT_NE(typed.find('\xE9'), std::string::npos) << typed;
+  EXPECT_NE(typed.find('\xDF'), std::string::npos) << typed;
 }
 
 }  // namespace
