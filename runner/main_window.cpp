@@ -197,7 +197,9 @@ int RunApplication(int argc, char** argv) {
     // goes to standard error only: a box could only be shown on a display
     // that did answer after all, and would hold the failed start open until
     // somebody clicked it.
-    platform::WriteMessageToStandardError("", "Cannot open the game window: " + platform::WindowLastError());
+    // The system's reason is UTF-8; messages are the program's Windows-1252 text.
+    platform::WriteMessageToStandardError("", "Cannot open the game window: " +
+                                                  platform::Utf8ToCp1252(platform::WindowLastError()));
     g_application.Terminate(1);
   } else {
     g_runner_form.FormCreate();
