@@ -20,6 +20,7 @@
 #include "platform/files/path_translate.h"
 #include "tests/support/fixtures/sdl_events.h"
 #include "ui/input_box.h"
+#include "windows/message_dialog.h"
 
 namespace {
 
@@ -83,7 +84,14 @@ TEST_F(DesktopText, EveryBorderGivesTheDesktopUtf8AndTheGameWindows1252) {
          SDL_SetClipboardText(desktop.c_str());
          return ClipboardGetText();
        }},
-      {"text typed into an input box",
+      {"text typed into get_string's box",
+       nullptr,
+       [](const std::string& desktop) {
+         uitest::PushText(desktop);
+         uitest::PushKey(SDLK_RETURN);
+         return AskValue("Name?", "");
+       }},
+      {"text typed into the debugger's input box",
        nullptr,
        [](const std::string& desktop) {
          uitest::PushText(desktop);
