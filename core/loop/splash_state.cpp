@@ -17,6 +17,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/time/mono_clock.h"
 #include "platform/process/termination.h"
+#include "platform/text/cp1252.h"
 #include "platform/events/virtual_keys.h"
 #include "script/error_report.h"
 #include "ui/dialog.h"
@@ -129,7 +130,8 @@ bool ShowSplashWeb(const std::string& address, int32_t) {
     ShowRuntimeError("In secure mode you cannot open webpages.", false);
     return true;
   }
-  if (!platform::OpenWithDesktop(address, platform::CurrentFolder()))
+  // The desktop's browser takes the address in UTF-8.
+  if (!platform::OpenWithDesktop(platform::Cp1252ToUtf8(address), platform::CurrentFolder()))
     ShowMessage("Failed to display the webpage");
   return true;
 }

@@ -3,10 +3,13 @@
 // environment and arguments, a program's arguments, its caption and the
 // clipboard read back, its messages and debug lines on standard error in
 // UTF-8; and on a real X server its window's name and the letters typed.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
@@ -37,6 +40,8 @@ constexpr const char* kCreate =
     "show_debug_message('environment ' + string(environment_get_variable('TEXT_BORDER') == '\xE9t\xE9'));\n"
     "show_debug_message('parameter ' + string(parameter_string(1) == '\xE9t\xE9'));\n"
     "execute_program('/usr/bin/touch', 'arg_\xE9.txt', true);\n"
+    "execute_shell('http://example.invalid/caf\xE9', '');\n"
+    "splash_show_web('http://example.invalid/\xE9t\xE9', 0);\n"
     "window_set_caption('\xC9t\xE9 \x80');\n"
     "show_debug_message('caption ' + string(window_get_caption() == '\xC9t\xE9 \x80'));\n"
     "clipboard_set_text('\x9Cuvre');\n"
@@ -73,10 +78,29 @@ TEST_F(DesktopTextGame, NamesFoldersCaptionClipboardAndMessagesCrossInUtf8) {
   const fs::path temp = dir_ / "t\xC3\xA9mp";
   fs::create_directories(temp);
 
+  // The desktop's opener, in the game's PATH, keeps the addresses it is
+  // given, a line each.
+  const fs::path opener = dir_ / "bin" / "xdg-open";
+  fs::create_directories(opener.parent_path());
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.addresses\"\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  const char* path = getenv("PATH");
   launcher_ = {"/bin/sh", "-c", "exec \"$1\" '\xC3\xA9t\xC3\xA9'", "sh"};  // the game's one argument
-  const platform::RChildResult r = Run(TextGame(), {"TMPDIR=" + temp.string(), "TEXT_BORDER=\xC3\xA9t\xC3\xA9"});
+  const platform::RChildResult r =
+      Run(TextGame(), {"TMPDIR=" + temp.string(), "TEXT_BORDER=\xC3\xA9t\xC3\xA9",
+                       "PATH=" + opener.parent_path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_TRUE(fs::exists(start_folder_ / "arg_\xC3\xA9.txt")) << "a program's argument in UTF-8";
+  // The openers run on after the game: both lines are waited for.
+  const fs::path addresses = dir_ / "bin" / "xdg-open.addresses";
+  const auto opened_lines = [&] {
+    const std::string text = ReadFile(addresses);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (int i = 0; i < 6000 && opened_lines() < 2; ++i) usleep(10000);
+  const std::string opened = ReadFile(addresses);
+  EXPECT_NE(opened.find("http://example.invalid/caf\xC3\xA9\n"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("http://example.invalid/\xC3\xA9t\xC3\xA9\n"), std::string::npos) << opened;
 
   std::ifstream written(start_folder_ / "caf\xC3\xA9.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "cr\xE8me") << "contents stay the game's bytes";
