@@ -17,6 +17,11 @@ std::string Cp1252ToUtf8(std::string_view text);
 // malformed UTF-8 (overlong forms included) is dropped. Typed text of every
 // window, the game's and the toolkit's, goes through here.
 std::string Utf8ToCp1252(std::string_view text);
+// The text in Windows-1252 when every character of it has a byte there;
+// false otherwise, with bad the offset of the first character that has none
+// or of the first bytes that are no UTF-8 (out is then incomplete). The
+// game builder's text, which must come through unchanged, goes through here.
+bool Utf8ToCp1252Exactly(std::string_view text, std::string& out, size_t& bad);
 
 // Converts bytes of the named code page ("CP1251", "MACINTOSH", ...) with the
 // system's converter. A byte the code page does not know is skipped, and a

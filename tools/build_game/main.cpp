@@ -11,6 +11,7 @@
 #include "core/variables/script_host.h"
 #include "core/loading/temp_folder.h"
 #include "platform/files/file_ops.h"
+#include "platform/text/cp1252.h"
 #include "script/function_registry.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/section_seeds.h"
@@ -150,7 +151,14 @@ int main(int argc, char** argv) {
   CreateTempFolder();
   const bool loads = ReadGameDataVector(data, message);
   if (!loads) RemoveTempFolder();
-  if (!loads) return Fail("the written game data does not load: " + message);
+  if (!loads) return Fail("the written game data does not load: " + platform::Cp1252ToUtf8(message));
+  // The constants are defined as the game's start defines them; one the
+  // runner would refuse stops the build as it would stop every start.
+  const std::string constant_error = DefineConstants(game, (folder / kDescriptionFileName).string());
+  if (!constant_error.empty()) {
+    RemoveTempFolder();
+    return Fail(constant_error);
+  }
   // Code is compiled against the loaded game, so resource names, scripts
   // and extension functions are known; every error is listed.
   const RCodeCheck check = CheckCode(game, origins);
