@@ -21,6 +21,7 @@
 #include "tools/build_game/function_reference.h"
 #include "tools/build_game/game_reader.h"
 #include "tools/build_game/language_reference.h"
+#include "tools/build_game/runner_file.h"
 
 namespace fs = std::filesystem;
 
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
   const fs::path output_folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
   if (!section_seeds && !fs::is_directory(output_folder, ec))
     return Fail("the output's folder " + output_folder.string() + " does not exist");
+  std::string why;
+  if (!section_seeds && !IsRunnerFile(runner, why)) return Fail(why);
   // Action calls are checked against the built-in functions, registered as
   // the runner's start-up registers them.
   InstallGameScriptHost();
@@ -168,7 +171,6 @@ int main(int argc, char** argv) {
     for (const std::string& e : check.errors) std::fprintf(stderr, "build_game: %s\n", e.c_str());
     return 1;
   }
-  std::string why;
   if (!PackAtomically(runner, data, output, why)) return Fail(why);
   // The id names the game's save files and its highscore table; one made
   // from the folder's name is shared by every folder of that name.
