@@ -125,8 +125,9 @@ TEST_F(BuildBorders, OnlyTheRunnerTakesAGame) {
 // What the checks let through reaches the game as meant: constants defined
 // in order, each from those before it; text in game.json, in the constants
 // and in a script file saved with a byte-order mark as one byte a
-// character; the events the runner fires without naming them (the global
-// mouse press and release) and a number argument that is a variable.
+// character, drawn as the one glyph of a font that reaches it; the events
+// the runner fires without naming them (the global mouse press and
+// release) and a number argument that is a variable.
 TEST_F(BuildBorders, TextAndConstantsReachTheGameAsWritten) {
   Write("game/scripts.gml", kBom + "#define scr_e\nreturn 'é';\n");
   Write("game/game.json", R"({"scripts": ["scripts.gml"],
@@ -135,7 +136,7 @@ TEST_F(BuildBorders, TextAndConstantsReachTheGameAsWritten) {
   "objects": {"o": {"events": {
     "create": ["steps = 2;", {"action": "action_set_alarm", "args": ["steps", 0]},
       "show_message(string(string_length('Café')) + ' ' + string(ord(string_char_at('Café', 4))) + ' ' + string(ord(string_char_at(WORD, 4))) + ' ' + string(ord(scr_e())) + ' ' + string(ord('€')) + ' ' + string(MAX_HP));"],
-    "draw": ["draw_set_font(fnt_wide); draw_text(0, 0, 'Café'); shown = string_width('é') == string_width(chr(233));"],
+    "draw": ["draw_set_font(fnt_wide); draw_text(0, 0, 'Café'); shown = string_width(chr(233)) > 0 && string_width('é') == string_width(chr(233));"],
     "alarm:0": ["show_message(string(shown)); game_end();"],
     "mouse:12": [], "mouse:13": [], "other:30": []}}},
   "rooms": {"rm": {"instances": [{"object": "o"}]}}})");
