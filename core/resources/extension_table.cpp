@@ -46,12 +46,6 @@ CExtensionFunction* FunctionWithId(int32_t id) {
   return nullptr;
 }
 
-void DefinePackageConstants() {
-  for (const auto& p : State().packages)
-    for (const auto& file : p->files)
-      for (const auto& c : file->constants) DefineConstant(c->name, c->value);
-}
-
 // A DLL function is bound through the external-call table; one that cannot
 // be bound keeps the id -1, so its calls give real 0. In secure mode no
 // library is loaded at all: loading runs the library's own start-up code,
@@ -155,6 +149,12 @@ bool LoadExtensionPackages(CStream& s) {
     }
   }
   return true;
+}
+
+void DefinePackageConstants() {
+  for (const auto& p : State().packages)
+    for (const auto& file : p->files)
+      for (const auto& c : file->constants) DefineConstant(c->name, c->value);
 }
 
 bool PrepareExtensionPackages() {

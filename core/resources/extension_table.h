@@ -21,6 +21,8 @@ bool LoadExtensionPackages(CStream& s);
 // Defines the package constants, binds the DLL functions and compiles the
 // script functions; false after a fatal compile error.
 bool PrepareExtensionPackages();
+// Its first part alone: the package constants, in package and file order.
+void DefinePackageConstants();
 // Calls extension function id (0 .. largest id): a DLL function through the
 // external-call table (real 0 when it is unbound), a script function with the
 // arguments as argument0 upward. False, with g_errors.code_error_text saying why, when

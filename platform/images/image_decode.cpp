@@ -260,6 +260,44 @@ bool DecodeGifFrames(const uint8_t* data, size_t size, uint32_t fill_argb, std::
   return !frames.empty();
 }
 
+namespace {
+
+uint32_t Be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
+
+// A JPEG's size stands in its start-of-frame segment, after any others.
+bool JpegSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height) {
+  size_t at = 2;
+  while (at + 9 <= size && data[at] == 0xFF) {
+    const uint8_t marker = data[at + 1];
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      height = int32_t(Be16(data + at + 5));
+      width = int32_t(Be16(data + at + 7));
+      return true;
+    }
+    at += 2 + Be16(data + at + 2);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadImageSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height) {
+  if (data == nullptr || size < 26) return false;
+  // A PNG's size words are wider than int32.
+  auto fits = [&](uint32_t w, uint32_t h) {
+    width = int32_t(std::min<uint32_t>(w, INT32_MAX));
+    height = int32_t(std::min<uint32_t>(h, INT32_MAX));
+    return true;
+  };
+  if (IsPng(data, size)) return fits(Be32(data + 16), Be32(data + 20));
+  if (std::memcmp(data, "GIF8", 4) == 0) return fits(Le16(data + 6), Le16(data + 8));
+  if (data[0] == 0xFF && data[1] == 0xD8) return JpegSize(data, size, width, height);
+  return false;
+}
+
 bool DecodeImage(const uint8_t* data, size_t size, RDecodedImage& out) {
   out = RDecodedImage();
   if (data == nullptr || size < 4 || size > size_t(INT32_MAX)) return false;

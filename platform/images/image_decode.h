@@ -32,6 +32,11 @@ void SetImageLimits(const RImageLimits& limits);
 // Whether a picture of that size is within both limits (and not empty).
 bool ImageSizeAllowed(int64_t width, int64_t height);
 
+// The width and height a PNG, GIF or JPEG header gives, read without
+// decoding, so that a picture beyond the limits can be told from one that is
+// no image; false for other bytes.
+bool ReadImageSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
+
 // The first (or only) picture of any supported format; the format is
 // recognised from the content, never from the file name.
 bool DecodeImage(const uint8_t* data, size_t size, RDecodedImage& out);

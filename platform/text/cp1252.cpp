@@ -26,12 +26,32 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-char UnicodeToCp1252(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+// The byte of a code point in Windows-1252; -1 when it has none.
+int Cp1252Byte(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return int(cp);
   for (int i = 0; i < 32; ++i) {
-    if (kHighControls[i] == cp) return static_cast<char>(0x80 + i);
+    if (kHighControls[i] == cp) return 0x80 + i;
   }
-  return '?';
+  return -1;
+}
+
+// Reads the UTF-8 character at text[i] into cp: the count of its bytes, 0
+// when the bytes there are no character (a stray continuation byte, an
+// invalid lead, an overlong form, which could smuggle a control byte) and -1
+// when the text ends inside it.
+int NextCodePoint(std::string_view text, size_t i, char32_t& cp) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+  if (extra < 0) return 0;
+  if (i + extra >= text.size()) return -1;
+  cp = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto cont = static_cast<unsigned char>(text[i + k]);
+    if ((cont & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cont & 0x3F);
+  }
+  static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  return cp < kLeast[extra] ? 0 : extra + 1;
 }
 
 }  // namespace
@@ -48,59 +68,44 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// The code point of the UTF-8 sequence at text[i], and its length in used;
-// false (used: the bytes to skip) for a malformed or overlong sequence, and
-// for one cut short at the end (used: the bytes left).
-bool DecodeUtf8(std::string_view text, size_t i, char32_t& cp, size_t& used) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-  used = 1;
-  if (extra < 0) return false;  // a stray continuation byte or an invalid lead
-  if (i + extra >= text.size()) {
-    used = text.size() - i;
-    return false;
-  }
-  cp = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const auto cont = static_cast<unsigned char>(text[i + k]);
-    if ((cont & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (cont & 0x3F);
-  }
-  // An overlong form is no character: it could smuggle a control byte.
-  static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[extra]) return false;
-  used = size_t(extra) + 1;
-  return true;
-}
-
-}  // namespace
-
 std::string Utf8ToCp1252(std::string_view text) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
     char32_t cp = 0;
-    size_t used = 1;
-    if (DecodeUtf8(text, i, cp, used)) out += UnicodeToCp1252(cp);
-    i += used;
+    const int length = NextCodePoint(text, i, cp);
+    if (length < 0) break;  // a sequence cut short at the end
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    const int byte = Cp1252Byte(cp);
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+    i += size_t(length);
   }
   return out;
 }
 
-bool Utf8ToCp1252Exactly(std::string_view text, std::string& out) {
+bool Utf8ToCp1252Exactly(std::string_view text, std::string& out, size_t& bad) {
   out.clear();
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    size_t used = 1;
-    if (!DecodeUtf8(text, i, cp, used)) return false;
-    const char byte = UnicodeToCp1252(cp);
-    if (byte == '?' && cp != U'?') return false;
-    out += byte;
-    i += used;
+    const int length = NextCodePoint(text, i, cp);
+    const int byte = length > 0 ? Cp1252Byte(cp) : -1;
+    if (byte < 0) {
+      bad = i;
+      return false;
+    }
+    out += static_cast<char>(byte);
+    i += size_t(length);
   }
   return true;
+}
+
+bool Utf8ToCp1252Exactly(std::string_view text, std::string& out) {
+  size_t bad = 0;
+  return Utf8ToCp1252Exactly(text, out, bad);
 }
 
 unsigned char Cp1252Upper(unsigned char byte) {

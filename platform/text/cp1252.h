@@ -17,10 +17,13 @@ std::string Cp1252ToUtf8(std::string_view text);
 // malformed UTF-8 (overlong forms included) is dropped. Typed text of every
 // window, the game's and the toolkit's, goes through here.
 std::string Utf8ToCp1252(std::string_view text);
-// The Windows-1252 form of UTF-8 text that holds only characters the code
-// page has, with nothing lost: false for malformed text and for a character
-// the code page lacks. Names read from the disk go through here, so a name
-// the game is given leads back to the same file.
+// The text in Windows-1252 when every character of it has a byte there;
+// false otherwise, with bad the offset of the first character that has none
+// or of the first bytes that are no UTF-8 (out is then incomplete). The
+// game builder's text, which must come through unchanged, goes through here.
+bool Utf8ToCp1252Exactly(std::string_view text, std::string& out, size_t& bad);
+// The same when only the whole text matters: names read from the disk go
+// through here, so a name the game is given leads back to the same file.
 bool Utf8ToCp1252Exactly(std::string_view text, std::string& out);
 // The upper case of a Windows-1252 letter (ASCII, the accented letters, and
 // š, œ, ž, ÿ); any other byte unchanged. ß has no one-byte upper case.

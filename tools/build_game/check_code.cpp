@@ -6,10 +6,14 @@
 #include "core/events/action.h"
 #include "core/events/event.h"
 #include "core/events/event_name.h"
+#include "core/resources/extension_table.h"
 #include "core/resources/object.h"
 #include "core/world/room.h"
 #include "core/resources/timeline.h"
 #include "core/resources/trigger.h"
+#include "platform/desktop/message_box.h"
+#include "platform/text/cp1252.h"
+#include "script/constants.h"
 #include "script/error_report.h"
 #include "script/lexer.h"
 #include "script/script.h"
@@ -95,7 +99,8 @@ class CChecker {
             const std::string& hint = "") {
     if (source.empty() && !expression) return;
     Check(source, expression, [&](const RCompileErrorPlace& e) {
-      return where + ": line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
+      return platform::Cp1252ToUtf8(where + ": line " + std::to_string(e.line) + ", column " +
+                                    std::to_string(e.column) + ": " + e.message);
     }, hint);
   }
 
@@ -104,8 +109,8 @@ class CChecker {
     const std::string file = it == origins_.end() ? "script " + name : it->second.file;
     const int32_t first_line = it == origins_.end() ? 1 : it->second.first_line;
     Check(source, false, [&](const RCompileErrorPlace& e) {
-      return file + ":" + std::to_string(first_line + e.line - 1) + ":" + std::to_string(e.column) + ": script " +
-             name + ": " + e.message;
+      return file + platform::Cp1252ToUtf8(":" + std::to_string(first_line + e.line - 1) + ":" +
+                                           std::to_string(e.column) + ": script " + name + ": " + e.message);
     });
   }
 
@@ -143,7 +148,67 @@ class CChecker {
   RCodeCheck found_;
 };
 
+// The message the runner's definition of a constant shows when it refuses.
+std::string* g_refusal = nullptr;
+void KeepRefusal(const std::string& text) {
+  if (g_refusal) *g_refusal = text;
+}
+
+std::string PlaceText(const RCompileErrorPlace& e) {
+  return "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
+}
+
+// Why the runner refused the constant at index: its name, or what running
+// its code recorded in failed_run. A name the code did not know may
+// be a constant defined after it.
+std::string ConstantProblem(const GameDesc& game, size_t index, const std::string& refusal,
+                            const std::string& failed_run) {
+  const WConstant& constant = game.constants[index];
+  if (refusal == "Constant name " + constant.name + "  is not valid.")
+    return "not a valid name for a constant (a letter or _, then letters, digits and _)";
+  const RCompileErrorPlace error = ParseCodeErrorText(failed_run, true, constant.value);
+  std::string text = PlaceText(error);
+  static const std::string kUnknown = "Unknown variable ";
+  if (error.message.rfind(kUnknown, 0) != 0) return text;
+  const std::string name = error.message.substr(kUnknown.size(), error.message.find(' ', kUnknown.size()) -
+                                                                     kUnknown.size());
+  for (size_t later = index + 1; later < game.constants.size(); ++later)
+    if (game.constants[later].name == name)
+      text += " (" + name + " is defined after " + constant.name + "; a constant sees only those before it)";
+  return text;
+}
+
 }  // namespace
+
+std::string DefineConstants(const GameDesc& game, const std::string& description_file) {
+  DefinePackageConstants();
+  std::string refusal;
+  g_refusal = &refusal;
+  SetMessageSink(KeepRefusal);
+  std::string error;
+  for (size_t i = 0; i < game.constants.size() && error.empty(); ++i) {
+    const WConstant& constant = game.constants[i];
+    // Compiled first as all code is checked: a compile error gets its
+    // subject, and a string never closed is refused as in other code.
+    RCompileErrorPlace compile_error;
+    std::optional<RCompileErrorPlace> warning;
+    const std::string field = "constants." + constant.name + ": ";
+    if (!Compiles(constant.value, true, compile_error, warning)) {
+      error = description_file + ": " + platform::Cp1252ToUtf8(field + PlaceText(compile_error));
+      break;
+    }
+    refusal.clear();
+    g_errors.code_error_latched = false;
+    g_errors.code_error_text.clear();
+    if (DefineConstant(constant.name, constant.value)) continue;
+    const std::string failed_run = g_errors.code_error_text;
+    g_errors.code_error_latched = false;
+    error = description_file + ": " + platform::Cp1252ToUtf8(field + ConstantProblem(game, i, refusal, failed_run));
+  }
+  SetMessageSink(nullptr);
+  g_refusal = nullptr;
+  return error;
+}
 
 void UseCrLfLineEnds(GameDesc& game) {
   for (auto& s : game.scripts)

@@ -24,7 +24,7 @@ using TScriptOrigins = std::map<std::string, RScriptOrigin>;
 void UseCrLfLineEnds(GameDesc& game);
 
 // What checking the game's code found, one line for each: where the code is,
-// its line and column, and the message. Errors refuse the game; warnings
+// its line and column, and the message, in the desktop's UTF-8. Errors refuse the game; warnings
 // point at code the language accepts but that is almost surely a mistake (a
 // comment never closed).
 struct RCodeCheck {
@@ -36,3 +36,13 @@ struct RCodeCheck {
 // names, scripts and built-in functions must be known: call it after the
 // game data was loaded).
 RCodeCheck CheckCode(const GameDesc& game, const TScriptOrigins& origins);
+
+// Defines the game's constants as the runner's start does before it compiles
+// any code, with the runner's own definition: the extension packages'
+// constants, then the game's own in their order, each seeing the resources
+// and the constants before it. Gives the error, naming the description file,
+// the field and why, of the constant the runner would stop at (the runner
+// goes no further, nor does the check); empty when every one is defined. Call it after the game data was loaded
+// and before CheckCode, so code is compiled against the constants as the
+// game's code is.
+std::string DefineConstants(const GameDesc& game, const std::string& description_file);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/text/cp1252.h"
 #include "tools/build_game/number_text.h"
 
 namespace {
@@ -13,17 +14,27 @@ TFieldWatcher field_watcher = nullptr;
 void SetFieldWatcher(TFieldWatcher watcher) { field_watcher = watcher; }
 
 void CDescriptionSource::Fail(const std::string& path, const std::string& problem) const {
+  FailAsWritten(platform::Cp1252ToUtf8(path), platform::Cp1252ToUtf8(problem));
+}
+
+void CDescriptionSource::FailAsWritten(const std::string& path, const std::string& problem) const {
   throw EDescriptionError(file_name_ + ": " + (path.empty() ? "" : path + ": ") + problem);
+}
+
+std::string CDescriptionSource::FullName(const std::string& name) const {
+  return (folder_ / platform::Cp1252ToUtf8(name)).string();
 }
 
 std::vector<uint8_t> CDescriptionSource::ReadFile(const std::string& path, const std::string& name) const {
   if (name.empty()) Fail(path, "a file name is needed");
-  const std::filesystem::path relative = std::filesystem::path(name).lexically_normal();
+  const std::string written = platform::Cp1252ToUtf8(name);
+  const std::filesystem::path relative = std::filesystem::path(written).lexically_normal();
   if (relative.is_absolute() || relative.begin() == relative.end() || *relative.begin() == "..")
     Fail(path, "file \"" + name + "\" lies outside the game folder");
-  const std::filesystem::path full = folder_ / name;
+  const std::filesystem::path full = folder_ / written;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(full, ec)) Fail(path, "file \"" + name + "\" not found in " + folder_.string());
+  if (!std::filesystem::is_regular_file(full, ec))
+    FailAsWritten(platform::Cp1252ToUtf8(path), "file \"" + written + "\" not found in " + folder_.string());
   std::ifstream in(full, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) Fail(path, "cannot read file \"" + name + "\"");

@@ -28,11 +28,17 @@ class CDescriptionSource {
   CDescriptionSource(std::filesystem::path folder, std::string file_name)
       : folder_(std::move(folder)), file_name_(std::move(file_name)) {}
 
+  // Fails at path (a field) with the problem. Both are text of the game's
+  // code page, as the description's text is once read (see code_page.h);
+  // the message says them in the desktop's UTF-8.
   [[noreturn]] void Fail(const std::string& path, const std::string& problem) const;
+  // The same for a path and problem still in UTF-8.
+  [[noreturn]] void FailAsWritten(const std::string& path, const std::string& problem) const;
   // The bytes of a file the description names at path (a field). Names are
   // relative to the folder; a missing or unreadable file fails.
   std::vector<uint8_t> ReadFile(const std::string& path, const std::string& name) const;
-  std::string FullName(const std::string& name) const { return (folder_ / name).string(); }
+  // The file's name on disk, in UTF-8, of a name in the game's code page.
+  std::string FullName(const std::string& name) const;
   const std::string& file_name() const { return file_name_; }
 
  private:

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/build_game/code_page.h"
 #include "tools/build_game/section_readers.h"
 #include "tools/build_game/text_arguments.h"
 
@@ -83,7 +84,7 @@ std::string JsonProblem(const std::string& what, const std::vector<uint8_t>& byt
 RJson ParseDescription(const CDescriptionSource& source) {
   const std::vector<uint8_t> bytes = source.ReadFile("", kDescriptionFileName);
   try {
-    return RJson::parse(bytes.begin(), bytes.end());
+    return JsonInCodePage(source, RJson::parse(bytes.begin(), bytes.end()), "");
   } catch (const RJson::parse_error& e) {
     source.Fail("", "not valid JSON: " + JsonProblem(e.what(), bytes, e.byte));
   }

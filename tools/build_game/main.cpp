@@ -11,6 +11,7 @@
 #include "core/variables/script_host.h"
 #include "core/loading/temp_folder.h"
 #include "platform/files/file_ops.h"
+#include "platform/text/cp1252.h"
 #include "script/function_registry.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/section_seeds.h"
@@ -20,6 +21,7 @@
 #include "tools/build_game/function_reference.h"
 #include "tools/build_game/game_reader.h"
 #include "tools/build_game/language_reference.h"
+#include "tools/build_game/runner_file.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
   const fs::path output_folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
   if (!section_seeds && !fs::is_directory(output_folder, ec))
     return Fail("the output's folder " + output_folder.string() + " does not exist");
+  std::string why;
+  if (!section_seeds && !IsRunnerFile(runner, why)) return Fail(why);
   // Action calls are checked against the built-in functions, registered as
   // the runner's start-up registers them.
   InstallGameScriptHost();
@@ -150,7 +154,14 @@ int main(int argc, char** argv) {
   CreateTempFolder();
   const bool loads = ReadGameDataVector(data, message);
   if (!loads) RemoveTempFolder();
-  if (!loads) return Fail("the written game data does not load: " + message);
+  if (!loads) return Fail("the written game data does not load: " + platform::Cp1252ToUtf8(message));
+  // The constants are defined as the game's start defines them; one the
+  // runner would refuse stops the build as it would stop every start.
+  const std::string constant_error = DefineConstants(game, (folder / kDescriptionFileName).string());
+  if (!constant_error.empty()) {
+    RemoveTempFolder();
+    return Fail(constant_error);
+  }
   // Code is compiled against the loaded game, so resource names, scripts
   // and extension functions are known; every error is listed.
   const RCodeCheck check = CheckCode(game, origins);
@@ -160,7 +171,6 @@ int main(int argc, char** argv) {
     for (const std::string& e : check.errors) std::fprintf(stderr, "build_game: %s\n", e.c_str());
     return 1;
   }
-  std::string why;
   if (!PackAtomically(runner, data, output, why)) return Fail(why);
   // The id names the game's save files and its highscore table; one made
   // from the folder's name is shared by every folder of that name.

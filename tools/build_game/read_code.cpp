@@ -3,7 +3,9 @@
 #include "core/resources/object.h"
 #include "core/resources/timeline.h"
 #include "core/resources/trigger.h"
+#include "platform/text/cp1252.h"
 #include "script/script.h"
+#include "tools/build_game/code_page.h"
 #include "tools/build_game/event_readers.h"
 #include "tools/common/define_file.h"
 
@@ -81,9 +83,11 @@ void ReadScripts(RReadContext& c, const RJson& value) {
     const std::string file = v.get<std::string>();
     const std::vector<uint8_t> bytes = c.source.ReadFile(path, file);
     std::vector<RScriptText> scripts;
-    std::string why;
-    if (!SplitDefineFile(std::string(bytes.begin(), bytes.end()), scripts, why))
-      c.source.Fail(path, "\"" + file + "\": " + why);
+    std::string text, why;
+    // The place of a character the code page lacks is told in UTF-8.
+    if (!FileTextInCodePage(std::string(bytes.begin(), bytes.end()), text, why))
+      c.source.FailAsWritten(platform::Cp1252ToUtf8(path), "\"" + platform::Cp1252ToUtf8(file) + "\": " + why);
+    if (!SplitDefineFile(text, scripts, why)) c.source.Fail(path, "\"" + file + "\": " + why);
     for (RScriptText& s : scripts) {
       if (c.names.Find("script", s.name) >= 0) c.source.Fail(path, "script " + s.name + " is defined twice");
       const std::string other = c.names.ResourceKindOf(s.name);

@@ -5,6 +5,8 @@
 
 #include "core/events/action.h"
 #include "core/events/event.h"
+#include "core/events/event_name.h"
+#include "core/events/event_types.h"
 #include "core/resources/extension.h"
 #include "core/resources/object.h"
 #include "functions/function_action.h"
@@ -102,9 +104,9 @@ void WriteHashColour(CFields& f, const std::string& which, bool colour_argument,
 // the whole game is read (a text written without its quotes compiles to
 // names that nothing in the game has).
 void NoteNamedTextArgument(RReadContext& c, CFields& f, const std::string& which, const CAction& a, size_t i,
-                           bool colour = false) {
+                           EArgumentType type = EArgumentType::kText) {
   if (!a.ArgumentIsExpression(int(i))) return;
-  c.named_text_arguments.push_back({f.PathOf("args"), which, a.argument_texts[i], colour});
+  c.named_text_arguments.push_back({f.PathOf("args"), which, a.argument_texts[i], type});
 }
 
 // Functions the action table does not describe (scripts, extension
@@ -164,8 +166,11 @@ void CheckArguments(RReadContext& c, CFields& f, const std::string& function, CA
       // A colour is checked as a text is, against the names the game has,
       // and may not be a text at all.
       WriteHashColour(f, which, true, text);
-      NoteNamedTextArgument(c, f, which, a, i, true);
+      NoteNamedTextArgument(c, f, which, a, i, EArgumentType::kColour);
     }
+    // A plain number's names are checked as a text's are: a word written
+    // for the number reads as a variable the game never has.
+    if (arg.type.empty() || arg.type == "choice") NoteNamedTextArgument(c, f, which, a, i, EArgumentType::kNumber);
     const bool resource = !arg.type.empty() && arg.type != "colour" && arg.type != "choice";
     if (!resource || !IsPlainName(text) || c.names.Find(arg.type, text) >= 0) continue;
     const std::string other = c.names.ResourceKindOf(text);
@@ -343,6 +348,31 @@ std::string EventNumberRange(const RReadContext& c, int32_t type) {
   return name + " events are numbered " + range;
 }
 
+// Mouse and other events leave gaps between their ranges; a number in one
+// names no event and its actions never run. The runner's own names tell
+// them apart, with the global press and release, which it fires without
+// naming them.
+bool NamesAnEvent(int32_t type, int32_t number) {
+  if (type != kEventTypeMouse && type != kEventTypeOther) return true;
+  if (type == kEventTypeMouse && (number == kMouseGlobalPress || number == kMouseGlobalRelease)) return true;
+  return EventName(type, number).find("<unknown>") == std::string::npos;
+}
+
+// The numbers that name an event of the type, as runs ("0 to 25, 30, 40 to 47").
+std::string NumbersNamingEvents(const RReadContext& c, int32_t type) {
+  std::string list;
+  const int32_t count = EventNumberCount(c, type);
+  for (int32_t first = 0; first < count; ++first) {
+    if (!NamesAnEvent(type, first)) continue;
+    int32_t last = first;
+    while (last + 1 < count && NamesAnEvent(type, last + 1)) ++last;
+    const std::string to = last == first + 1 ? ", " : " to ";
+    list += (list.empty() ? "" : ", ") + std::to_string(first) + (last > first ? to + std::to_string(last) : "");
+    first = last;
+  }
+  return list;
+}
+
 }  // namespace
 
 bool IsConstantName(const RReadContext& c, const std::string& name) {
@@ -374,8 +404,12 @@ void ReadEventKey(RReadContext& c, const std::string& key, const std::string& pa
   number = 0;
   if (number_text.empty()) return;
   if (ParseNumber(number_text, number)) {
-    if (number >= 0 && number < EventNumberCount(c, type)) return;
-    c.source.Fail(path, "event number " + number_text + " is out of range: " + EventNumberRange(c, type));
+    if (number < 0 || number >= EventNumberCount(c, type))
+      c.source.Fail(path, "event number " + number_text + " is out of range: " + EventNumberRange(c, type));
+    if (NamesAnEvent(type, number)) return;
+    const std::string& name = kEventTypes[size_t(type)];
+    c.source.Fail(path, "event number " + number_text + " names no " + name + " event; " + name +
+                            " events are numbered " + NumbersNamingEvents(c, type));
   }
   const char* kind = type == kEventTypeCollision ? "object" : type == kEventTypeTrigger ? "trigger" : nullptr;
   number = kind ? c.names.Find(kind, number_text) : -1;

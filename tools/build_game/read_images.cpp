@@ -22,6 +22,20 @@ std::unique_ptr<TBitmap32> Frame(const platform::RDecodedImage& image, int32_t x
   return frame;
 }
 
+// An image the decoders refuse for its size alone fails naming the limit.
+void CheckImageSize(RReadContext& c, const std::string& path, const std::string& file,
+                    const std::vector<uint8_t>& bytes) {
+  int32_t width = 0, height = 0;
+  if (!platform::ReadImageSize(bytes.data(), bytes.size(), width, height) ||
+      platform::ImageSizeAllowed(width, height))
+    return;
+  const platform::RImageLimits& limits = platform::ImageLimits();
+  c.source.Fail(path, "file \"" + file + "\" is " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels; an image may be at most " + std::to_string(limits.max_side) +
+                          " pixels wide and high, and have at most " + std::to_string(limits.max_pixels) +
+                          " pixels");
+}
+
 }  // namespace
 
 std::vector<std::unique_ptr<TBitmap32>> ReadImageFrames(RReadContext& c, const std::string& path,
@@ -31,6 +45,7 @@ std::vector<std::unique_ptr<TBitmap32>> ReadImageFrames(RReadContext& c, const s
   std::vector<platform::RDecodedImage> images(1);
   const bool decoded = IsGif(bytes) ? platform::DecodeGifFrames(bytes.data(), bytes.size(), 0, images)
                                     : platform::DecodeImage(bytes.data(), bytes.size(), images[0]);
+  if (!decoded || images.empty()) CheckImageSize(c, path, file, bytes);
   if (!decoded || images.empty())
     c.source.Fail(path, "file \"" + file + "\" is not a PNG, GIF, JPEG or BMP image that can be read");
   std::vector<std::unique_ptr<TBitmap32>> frames;

@@ -11,6 +11,7 @@
 #include "core/resources/sprite.h"
 #include "core/resources/sprite_mask.h"
 #include "graphics/bitmap.h"
+#include "sound/sound_midi.h"
 #include "tools/build_game/section_readers.h"
 
 namespace {
@@ -94,6 +95,12 @@ std::shared_ptr<CSound> ReadSound(RReadContext& c, const RJson& value, const std
   std::vector<uint8_t> bytes = c.source.ReadFile(f.PathOf("file"), file);
   const int32_t kind = SoundKindOf(bytes);
   if (kind < 0) f.Fail("file", "file \"" + file + "\" is not a WAV, MIDI or OGG file");
+  // A MIDI file is read as the game's synthesiser reads it: one it cannot
+  // read would go to the desktop's music player, which fails on it as well.
+  RMidiSong song;
+  if (LooksLikeMidi(bytes.data(), bytes.size()) && !ParseMidiFile(bytes.data(), bytes.size(), song))
+    f.Fail("file", "file \"" + file + "\" is a damaged MIDI file: its header chunk, a track chunk or a track's "
+                   "events run past the end of the file or do not read as MIDI");
   sound->kind = kind;
   f.Choice("kind", sound->kind, {"normal", "music", "3d", "multimedia"});
   f.Int("effects", sound->effects, 0, 31);

@@ -16,13 +16,16 @@ namespace platform {
 struct RPicture;
 }
 
-// A text argument compiled as an expression that holds plain names: checked
-// once the whole game is read, when every name the game's code uses is known.
+// What the action table says an argument compiled as an expression is.
+enum class EArgumentType { kText, kColour, kNumber };
+
+// An argument compiled as an expression that holds plain names: checked once
+// the whole game is read, when every name the game's code uses is known.
 struct RNamedTextArgument {
   std::string path;   // the action's "args" field
   std::string which;  // "argument 1 (message) of action_message"
   std::string text;
-  bool colour = false;  // an argument the table calls a colour
+  EArgumentType type = EArgumentType::kText;
 };
 
 struct RReadContext {

@@ -138,12 +138,16 @@ void CheckNamedTextArguments(RReadContext& c) {
   if (c.named_text_arguments.empty()) return;
   const TNames in_code = NamesInCode(c.game);
   for (const RNamedTextArgument& a : c.named_text_arguments) {
-    if (a.colour) {
+    if (a.type == EArgumentType::kColour) {
       CheckColourArgument(c, in_code, a);
       continue;
     }
     const std::string name = FirstUnknownName(c, in_code, a.text);
     if (name.empty()) continue;
+    if (a.type == EArgumentType::kNumber)
+      c.source.Fail(a.path, a.which + ": \"" + name + "\" is no variable, constant or resource of the game; a number "
+                                                     "is written in digits, such as 30, or as code that gives one, "
+                                                     "such as a variable the game sets or room_speed * 2");
     // A text with quotes of its own is code: show the quoted form only for
     // a text that has none.
     const bool quoted = a.text.find_first_of("\"'") != std::string::npos;

@@ -10,8 +10,9 @@
 // Checks every noted text argument (RReadContext::named_text_arguments)
 // against the names the game has: its variables (every name its code uses),
 // constants, resources, scripts and the built-in variables and functions.
-// Fails at the first argument holding a name that is none of them.
-// A colour argument fails too when it is a quoted text.
+// Fails at the first argument holding a name that is none of them, with
+// the hint its type needs (quotes for a text, digits for a number). A colour
+// argument fails too when it is a quoted text.
 void CheckNamedTextArguments(RReadContext& c);
 // The forms a colour argument takes, for messages.
 const char* ColourForms();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tools/common/text_file.h"
 #include "tools/run_code/code_runner.h"
 
 namespace {
@@ -67,12 +68,14 @@ int main(int argc, char** argv) {
       std::string text, why;
       std::vector<RScriptText> scripts;
       if (!ReadText(arg, text)) return Fail("cannot read " + arg);
-      if (!SplitDefineFile(text, scripts, why)) return Fail(arg + ": " + why);
+      if (!SplitDefineFile(std::string(WithoutByteOrderMark(text)), scripts, why)) return Fail(arg + ": " + why);
       code_case.scripts.insert(code_case.scripts.end(), scripts.begin(), scripts.end());
     }
   }
   if (!ReadText(code_file, code_case.source))
     return Fail("cannot read " + (code_file == "-" ? std::string("standard input") : code_file));
+  // Some editors save the code with a byte-order mark before its first character.
+  code_case.source = std::string(WithoutByteOrderMark(code_case.source));
   RCodeOutcome outcome;
   std::string failure;
   if (!RunCodeCase(code_case, outcome, failure)) return Fail(failure.empty() ? "the engine did not start" : failure);
