@@ -34,7 +34,6 @@
 #include "bench/processor_time.h"
 #include "functions/function_families.h"
 #include "functions/function_file.h"
-#include "platform/files/file_image.h"
 #include "platform/files/file_ops.h"
 #include "script/function_registry.h"
 #include "script/value.h"
@@ -92,20 +91,9 @@ bool BytesOneByOne() {
     Call("file_bin_close", {f});
   });
   ok = ok && Holds(path, kBytes);
-  const double image = ProcessorMillis([&] {
-    platform::FileImage f;
-    f.Open(path, platform::FileImage::Access::ReadWrite, true);
-    for (int i = 0; i < kBytes; ++i) {
-      const unsigned char byte = static_cast<unsigned char>(i);
-      f.Write(&byte, 1);
-    }
-    f.Close();
-  });
-  ok = ok && Holds(path, kBytes);
   std::printf("%d bytes written one by one (ms of processor time, best of 3):\n", kBytes);
-  std::printf("  a system call a byte (as before):           %8.1f\n", direct);
-  std::printf("  file_bin_write_byte now (held, put in place): %6.1f  (%.1fx faster)\n", builtin, direct / builtin);
-  std::printf("  the memory image alone:                     %8.1f\n", image);
+  std::printf("  a system call a byte (plain writes):          %8.1f\n", direct);
+  std::printf("  file_bin_write_byte (in place, step rule):    %8.1f  (%.2fx)\n", builtin, builtin / direct);
   return ok;
 }
 

@@ -74,8 +74,18 @@ class FileHandle {
   // this opening made it. Its length is counted from then on, not asked of
   // the system at every write.
   bool OpenToAppend(const std::string& path);
-  // The file's length now, as written through this handle, is whole, and
-  // tail with it (bytes the caller still holds): one write to the journal.
+  // Opens a file (made when missing) for writing in place at any position,
+  // as a binary file is written, kept for an end that cuts the program short
+  // (writes_underway.h): before a step first overwrites or cuts bytes of it,
+  // their old bytes go to its journal, and that end puts them back with the
+  // file's size as the step began. readable: reads are allowed too. The
+  // position is kept here, so a seek costs no system call and a write one
+  // (where its bytes were kept already this step). A device or pipe
+  // (/dev/null) is opened as it is, with no step rule.
+  bool OpenInPlace(const std::string& path, bool readable);
+  // An append: its length now, as written through this handle, is whole, and
+  // tail with it (bytes the caller still holds). An in-place file: the
+  // step's end. Neither makes a system call.
   void MarkWhole(std::string_view tail = {});
   // An appended file's length as counted; -1 for other openings.
   int64_t AppendedLength() const { return appended_length_; }
@@ -93,6 +103,8 @@ class FileHandle {
   int fd_ = -1;
   int tracked_ = -1;  // its entry in writes_underway.h
   int64_t appended_length_ = -1;
+  int64_t position_ = -1;  // an in-place file's position; -1 for other openings
+  bool reads_refused_ = false;
 };
 
 // Whether a regular file (not a folder) exists at the path, links followed.

@@ -13,11 +13,15 @@
 
 #include "platform/files/run_leftovers.h"
 
+#include "platform/files/live_lock.h"
+#include "platform/files/writes_underway.h"
+
 namespace platform {
 
 namespace {
 
 constexpr const char* kPartialTag = ".vt-part-";
+constexpr const char* kKeptTag = ".vt-undo-";
 constexpr size_t kPartialRandomLength = 6;  // what mkstemp puts in place of XXXXXX
 // Deeper trees than this are not ours to walk: a run folder holds flat files.
 constexpr int kMaxTreeDepth = 64;
@@ -116,9 +120,22 @@ int64_t PartialFileOwner(const std::string& name) {
   return ParseProcessId(name, tag, random - 1);
 }
 
+bool IsKeptStepStartName(const std::string& name) {
+  return name.compare(0, std::char_traits<char>::length(kKeptTag), kKeptTag) == 0 &&
+         name.size() > std::char_traits<char>::length(kKeptTag);
+}
+
 int RemoveDeadPartialFiles(const std::string& folder) {
+  // A partial file or a kept step start may hold what a dead run's journal
+  // puts back: the journals are finished first.
+  FinishWritesOfEndedRuns();
   return ForEachEntry(folder, [](int fd, const std::string& name) {
-    return IsDeadOwnersEntry(fd, name.c_str(), PartialFileOwner(name), false) && unlinkat(fd, name.c_str(), 0) == 0;
+    if (PartialFileOwner(name) < 0 && !IsKeptStepStartName(name)) return false;
+    const int held = TakeLeftover(fd, name.c_str());
+    if (held < 0) return false;
+    const bool removed = unlinkat(fd, name.c_str(), 0) == 0;
+    close(held);
+    return removed;
   });
 }
 

@@ -3,9 +3,10 @@
 //
 // WriteWholeFile (file_ops.h) writes into ".vt-part-<pid>-XXXXXX" (XXXXXX:
 // six letters or digits) in the target's folder and renames that into place;
-// the first write into a folder in a run first removes the partial files of
-// dead processes there. A run's private folder is named
-// <prefix><number>_<pid> (RunFolderName).
+// the step rule keeps what an INI file held as a step began as
+// ".vt-undo-<pid>-XXXXXX" beside it (writes_underway.h). The first write
+// into a folder in a run first removes the leftovers of dead runs there. A
+// run's private folder is named <prefix><number>_<pid> (RunFolderName).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,10 @@ bool ProcessIsRunning(int64_t pid);
 std::string PartialFilePrefix(int64_t pid);
 // The process id a partial file's name carries; -1 when the name is not one.
 int64_t PartialFileOwner(const std::string& name);
-// Deletes the partial files of processes that are gone from folder; the count.
+// Deletes from folder the partial files and kept step starts that no live
+// run holds (live_lock.h: the id in the name decides nothing, another pid
+// namespace may run a process of that id), once the journals of ended runs
+// are finished (they may put those files in place); the count.
 int RemoveDeadPartialFiles(const std::string& folder);
 // The same, done at most once per folder (as spelled) in a run.
 void RemoveDeadPartialFilesOnce(const std::string& folder);
