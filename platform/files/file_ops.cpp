@@ -150,7 +150,6 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakePrivateFolder(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0700) == 0; }
 
 bool ListFolder(const std::string& path, std::vector<RFolderEntry>& entries) {
   entries.clear();

@@ -29,9 +29,6 @@ bool DeleteFileAt(const std::string& path);   // a file or a symlink, never a fo
 bool RemoveEmptyFolder(const std::string& path);
 // Makes the folder with all missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
-// Makes exactly this folder, private to the user (mode 0700); false when it
-// already exists or cannot be made.
-bool MakePrivateFolder(const std::string& path);
 
 struct RFolderEntry {
   std::string name;
@@ -84,8 +81,8 @@ class FileHandle {
   // (/dev/null) is opened as it is, with no step rule.
   bool OpenInPlace(const std::string& path, bool readable);
   // An append: its length now, as written through this handle, is whole, and
-  // tail with it (bytes the caller still holds). An in-place file: the
-  // step's end. Neither makes a system call.
+  // tail with it (bytes the caller still holds), with no system call. An
+  // in-place file: the step's end (one fstat).
   void MarkWhole(std::string_view tail = {});
   // An appended file's length as counted; -1 for other openings.
   int64_t AppendedLength() const { return appended_length_; }

@@ -34,6 +34,13 @@ bool StillNamed(int fd) {
   return fstat(fd, &st) == 0 && st.st_nlink > 0;
 }
 
+bool HeldByALiveRun(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;  // conflicts with a lock of either kind
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
 int TakeLeftover(int folder_fd, const char* name) {
   const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   int fd = openat(folder_fd, name, O_RDWR | flags);

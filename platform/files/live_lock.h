@@ -17,6 +17,10 @@ bool HoldWhileLive(int fd);
 // True while the file fd refers to still has a name in its folder.
 bool StillNamed(int fd);
 
+// True while a run holds the file or folder fd refers to (another opening
+// than fd: this process's own other openings count).
+bool HeldByALiveRun(int fd);
+
 // Opens name in the folder folder_fd for taking it away, when no live run
 // holds it and it is a regular file of this user (never a link): the
 // descriptor, locked so that no run can take it meanwhile, or -1.

@@ -41,13 +41,17 @@ int64_t ParseProcessId(const std::string& text, size_t first, size_t last) {
   return pid <= 0x7fffffff ? pid : -1;
 }
 
-// The entry is a leftover of a dead run of this user, of the wanted kind,
-// and not a link to one.
-bool IsDeadOwnersEntry(int folder_fd, const char* name, int64_t pid, bool want_folder) {
+// The entry is a run folder of this user (a real folder, not a link to one)
+// that no live run holds. The process id in its name must be gone too: a
+// run of an earlier version holds no lock on its folder.
+bool IsDeadRunFolder(int folder_fd, const char* name, int64_t pid) {
   if (pid <= 0 || ProcessIsRunning(pid)) return false;
+  const int fd = openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid()) return false;
-  return want_folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+  const bool dead = fstat(fd, &st) == 0 && st.st_uid == geteuid() && S_ISDIR(st.st_mode) && !HeldByALiveRun(fd);
+  close(fd);
+  return dead;
 }
 
 // Deletes the folder name inside the open folder parent_fd with everything
@@ -157,10 +161,21 @@ int64_t RunFolderOwner(const std::string& name, const std::string& prefix) {
   return ParseProcessId(name, cut + 1, name.size());
 }
 
+bool MakeHeldRunFolder(const std::string& path) {
+  if (path.empty() || mkdir(path.c_str(), 0700) != 0) return false;
+  // Held by a descriptor left open for the rest of the process's life: the
+  // kernel lets the lock go when the process ends, however it ends. A start
+  // that took the folder for a leftover in the moment before the lock has
+  // removed it: it has no name any more, and another is drawn.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && HoldWhileLive(fd) && StillNamed(fd)) return true;
+  if (fd >= 0) close(fd);
+  return false;
+}
+
 int RemoveDeadRunFolders(const std::string& base, const std::string& prefix) {
   return ForEachEntry(base, [&prefix](int fd, const std::string& name) {
-    return IsDeadOwnersEntry(fd, name.c_str(), RunFolderOwner(name, prefix), true) &&
-           RemoveTreeAt(fd, name.c_str(), 0);
+    return IsDeadRunFolder(fd, name.c_str(), RunFolderOwner(name, prefix)) && RemoveTreeAt(fd, name.c_str(), 0);
   });
 }
 

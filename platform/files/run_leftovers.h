@@ -14,9 +14,10 @@
 
 namespace platform {
 
-// Only this program makes names of these forms, so one whose process is gone,
-// owned by this user and of the right kind (a plain file, a real folder, never
-// a link) is provably a leftover; nothing else is ever removed.
+// Only this program makes names of these forms, so one that no live run
+// holds (live_lock.h), owned by this user and of the right kind (a plain
+// file, a real folder, never a link) is provably a leftover; nothing else is
+// ever removed.
 
 int64_t CurrentProcessId();
 // True while a process of that id exists (also one of another user).
@@ -38,7 +39,11 @@ void RemoveDeadPartialFilesOnce(const std::string& folder);
 std::string RunFolderName(const std::string& prefix, int32_t number);
 // The process id in a run folder's name of that prefix; -1 when not one.
 int64_t RunFolderOwner(const std::string& name, const std::string& prefix);
-// Deletes under base the run folders of that prefix whose process is gone,
+// Makes the run folder at path (private to the user) and holds it while this
+// run lives (live_lock.h); false when it exists already or cannot be made.
+bool MakeHeldRunFolder(const std::string& path);
+// Deletes under base the run folders of that prefix that no live run holds
+// and whose process id is gone (a run of an earlier version holds no lock),
 // with everything in them (links are deleted, never followed); the count.
 int RemoveDeadRunFolders(const std::string& base, const std::string& prefix);
 

@@ -237,10 +237,11 @@ RWriteEntry* Kept(TrackedWrite write) {
   return e.state.load() > kClaimed ? &e : nullptr;
 }
 
-bool WriteAllAt(int fd, const void* data, size_t size, off_t at) {
-  const auto* p = static_cast<const char*>(data);
+// All size bytes by pread or pwrite at `at`, however many calls it takes.
+template <typename Call, typename Byte>
+bool AllAt(Call call, int fd, Byte* p, size_t size, off_t at) {
   while (size > 0) {
-    const ssize_t n = pwrite(fd, p, size, at);
+    const ssize_t n = call(fd, p, size, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -250,18 +251,11 @@ bool WriteAllAt(int fd, const void* data, size_t size, off_t at) {
   return true;
 }
 
-bool ReadAllAt(int fd, void* data, size_t size, off_t at) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = pread(fd, p, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-    at += n;
-  }
-  return true;
+bool WriteAllAt(int fd, const void* data, size_t size, off_t at) {
+  return AllAt(pwrite, fd, static_cast<const char*>(data), size, at);
 }
+
+bool ReadAllAt(int fd, void* data, size_t size, off_t at) { return AllAt(pread, fd, static_cast<char*>(data), size, at); }
 
 // A new journal file of a unique name, held by this run: mkostemps names it
 // and the lock marks it live. A start that took it for a leftover in the
@@ -542,6 +536,16 @@ bool KeepRun(RWriteEntry& e, int64_t first, int64_t count, int64_t step_size) {
   return true;
 }
 
+// An in-place file's whole point: the step's kept bytes no longer count,
+// and the next step starts from the file's size now.
+void EndStep(RWriteEntry& e) {
+  const int64_t size = FileLength(e.fd);
+  if (size < 0) return;
+  WriteSlot(e, size, {});
+  e.kept_blocks.clear();
+  e.undo_end.store(kUndoStart, std::memory_order_release);
+}
+
 // An in-place entry already tracking the file of fd, its users counted.
 RWriteEntry* SameFileInPlace(const struct stat& st) {
   for (RWriteEntry& e : g_writes.entries) {
@@ -699,16 +703,7 @@ void NoteWrite(TrackedWrite write) {
 void MarkWriteWhole(TrackedWrite write, int64_t length, std::string_view tail) {
   RWriteEntry* e = Kept(write);
   if (e == nullptr || e->head.kind == kStepUndo) return;
-  if (e->head.kind == kInPlace) {
-    // The step's end: its kept bytes no longer count, and the next step
-    // starts from the file's size now.
-    const int64_t size = FileLength(e->fd);
-    if (size < 0) return;
-    WriteSlot(*e, size, {});
-    e->kept_blocks.clear();
-    e->undo_end.store(kUndoStart, std::memory_order_release);
-    return;
-  }
+  if (e->head.kind == kInPlace) return EndStep(*e);
   if (tail.size() > kMaxWholeTail || length < 0) {
     length = kNoWholeLength;
     tail = {};
@@ -722,7 +717,10 @@ void MarkWriteWhole(TrackedWrite write, int64_t length, std::string_view tail) {
 
 void UntrackWrite(TrackedWrite write) {
   RWriteEntry* e = Kept(write);
-  if (e == nullptr || --e->users > 0) return;
+  if (e == nullptr) return;
+  // A close of one of several handles of an in-place file is a whole point
+  // of the file.
+  if (--e->users > 0) return EndStep(*e);
   e->state.store(kClaimed, std::memory_order_release);
   DropJournal(*e);
   if (e->head.kind == kInPlace && e->fd >= 0) close(e->fd);

@@ -104,7 +104,8 @@ void NoteWrite(TrackedWrite write);
 // is made (the first whole point of a replacement makes it).
 void MarkWriteWhole(TrackedWrite write, int64_t length, std::string_view tail = {});
 // The writer has put its file in place or dropped it: the entry and its
-// journal go. For an append or an in-place file, call it before the
+// journal go (for one of several trackings of an in-place file: a whole
+// point of the file). For an append or an in-place file, call it before the
 // descriptor is closed.
 void UntrackWrite(TrackedWrite write);
 

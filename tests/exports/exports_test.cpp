@@ -1,7 +1,7 @@
 // Exports and temporary files: never written outside a usable folder, and
 // what a killed run leaves behind is removed by the next start.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -167,7 +167,7 @@ class StepEnds : public PackedGame {
 
   void ClearFiles() {
     for (const char* name : {"ready.txt", "tearing.txt", "game.pid", "save.bin", "kept.bin", "settings.ini", "log.txt",
-                             "keep.txt", "save.txt", "second.status"})
+                             "keep.txt", "save.txt", "second.status", "temp.list"})
       fs::remove(dir_ / name);
   }
 
@@ -256,12 +256,14 @@ TEST_F(StepEnds, AGameInAnotherPidNamespaceLeavesARunningGameAlone) {
   launcher_ = SignalWaiterLauncher(
       "if unshare -p -f --mount-proc true 2> /dev/null; then\n"
       "  ROLE=idle VANTREL_MAX_STEPS=2 unshare -p -f --mount-proc \"$1\" 2> second.err; echo $? > second.status\n"
+      "  ls \"$TMPDIR\" > temp.list\n"
       "else echo skipped > second.status; fi\n"
       "kill -TERM $pid");
   const platform::RChildResult r = Run(GameOfRoles(), Env(""));
   const std::string second = ReadText(dir_ / "second.status");
   if (second == "skipped\n") GTEST_SKIP() << "unshare -p -f --mount-proc is not permitted here";
   EXPECT_EQ(second, "0\n") << ReadText(dir_ / "second.err");
+  EXPECT_NE(ReadText(dir_ / "temp.list"), "") << "the running game's temporary folder was removed";
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err.find("Error closing file."), std::string::npos) << r.err;
   EXPECT_TRUE(WholeLines(dir_ / "log.txt"));
