@@ -283,7 +283,7 @@ bool FileHandle::Write(const void* data, size_t size) {
   if (position_ >= 0 && !KeepOldBytes(tracked_, position_, int64_t(size))) return false;
   NoteWriteUnderway(tracked_);
   const bool written = WriteAll(fd_, static_cast<const uint8_t*>(data), size, position_);
-  NoteWrite(tracked_);
+  NoteWrite(tracked_, written);
   if (!written) return false;
   if (appended_length_ >= 0) appended_length_ += int64_t(size);
   if (position_ >= 0) position_ += int64_t(size);
@@ -311,10 +311,10 @@ bool FileHandle::Size(int64_t& size) const {
 }
 
 bool FileHandle::Resize(int64_t size) {
-  if (fd_ < 0 || size < 0 || (position_ >= 0 && !KeepOldBytes(tracked_, size, INT64_MAX - size))) return false;
+  if (fd_ < 0 || size < 0 || (position_ >= 0 && !KeepCutBytes(tracked_, size))) return false;
   NoteWriteUnderway(tracked_);
   const bool cut = ftruncate(fd_, off_t(size)) == 0;
-  NoteWrite(tracked_);
+  NoteWrite(tracked_, cut);
   if (!cut) return false;
   if (appended_length_ >= 0) appended_length_ = size;
   return true;

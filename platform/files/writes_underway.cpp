@@ -42,6 +42,11 @@ constexpr const char* kPartialTag = ".vt-part-";
 // runs of at most this many blocks.
 constexpr int64_t kBlock = 4096;
 constexpr int64_t kMaxRunBlocks = 256;
+// The journal's first windows are mapped into memory as the old bytes reach
+// them, so keeping a block costs the read of it and no write call; records
+// past them, or across two windows, are written.
+constexpr int64_t kWindow = int64_t(1) << 20;
+constexpr int kWindows = 16;
 
 // A file's state after the run's last write: it is as the run left it while
 // it has that identity, that size (when known) and no later change time.
@@ -142,6 +147,9 @@ struct RWriteEntry {
   int kept_fd = -1;     // a step undo's kept link, held while kept
   int journal_fd = -1;  // -1: no journal (yet, or it could not be made)
   int users = 0;        // the trackings of an in-place file
+  int64_t size = -1;    // an in-place file's size after the run's writes; -1: ask the file
+  int64_t journal_size = 0;
+  char* windows[kWindows] = {};
   bool journal_tried = false;
   char journal_path[PATH_MAX] = "";
   RJournalHead head{};
@@ -210,6 +218,8 @@ RWriteEntry* ClaimEntry() {
     e.undo_end.store(kUndoStart);
     e.fd = e.kept_fd = e.journal_fd = -1;
     e.users = 1;
+    e.size = -1;
+    e.journal_size = 0;
     e.journal_tried = false;
     e.journal_path[0] = '\0';
     std::memset(&e.head, 0, sizeof e.head);
@@ -303,6 +313,10 @@ void DropJournal(RWriteEntry& e) {
   if (e.journal_fd < 0) return;
   unlink(e.journal_path);
   munmap(page, kPage);
+  for (char*& window : e.windows) {
+    if (window != nullptr) munmap(window, size_t(kWindow));
+    window = nullptr;
+  }
   close(e.journal_fd);
   e.journal_fd = -1;
 }
@@ -518,20 +532,43 @@ bool FinishJournal(int folder_fd, const std::string& name) {
 
 bool BlockKept(const RWriteEntry& e, int64_t block) { return e.kept_blocks.count(block) != 0; }
 
+// Where a record of size bytes at `at` in the journal lies in memory, when
+// it lies within one of the mapped windows (mapped now if need be); null
+// otherwise.
+char* MappedAt(RWriteEntry& e, int64_t at, int64_t size) {
+  const int64_t window = at / kWindow;
+  if (window >= kWindows || (at + size - 1) / kWindow != window) return nullptr;
+  if (e.windows[window] == nullptr) {
+    const int64_t end = (window + 1) * kWindow;
+    if (e.journal_size < end && ftruncate(e.journal_fd, off_t(end)) != 0) return nullptr;
+    e.journal_size = std::max(e.journal_size, end);
+    void* p = mmap(nullptr, size_t(kWindow), PROT_READ | PROT_WRITE, MAP_SHARED, e.journal_fd, off_t(window * kWindow));
+    if (p == MAP_FAILED) return nullptr;
+    e.windows[window] = static_cast<char*>(p);
+  }
+  return e.windows[window] + (at - window * kWindow);
+}
+
 // Keeps blocks [first, first + count) as the step began (step_size bytes):
-// one record of their old bytes, in the journal before this returns.
+// one record of their old bytes, in the journal before this returns (its
+// bytes first, its checked head last).
 bool KeepRun(RWriteEntry& e, int64_t first, int64_t count, int64_t step_size) {
   const int64_t offset = first * kBlock;
   const int64_t length = std::min(count * kBlock, step_size - offset);
-  e.run.resize(sizeof(RUndoRecord) + size_t(length));
-  char* bytes = e.run.data() + sizeof(RUndoRecord);
+  const int64_t at = e.undo_end.load();
+  const int64_t total = int64_t(sizeof(RUndoRecord)) + length;
+  char* record = MappedAt(e, at, total);
+  if (record == nullptr) {
+    e.run.resize(size_t(total));
+    record = e.run.data();
+  }
+  char* bytes = record + sizeof(RUndoRecord);
   if (!ReadAllAt(e.fd, bytes, size_t(length), off_t(offset))) return false;
   RUndoRecord r{0, Live(e).slots[e.current.load()].seq, offset, length};
   r.check = Checksum(bytes, size_t(length), Checksum(reinterpret_cast<const char*>(&r) + 8, sizeof r - 8));
-  std::memcpy(e.run.data(), &r, sizeof r);
-  const int64_t at = e.undo_end.load();
-  if (!WriteAllAt(e.journal_fd, e.run.data(), e.run.size(), off_t(at))) return false;
-  e.undo_end.store(at + int64_t(e.run.size()), std::memory_order_release);
+  std::memcpy(record, &r, sizeof r);
+  if (record == e.run.data() && !WriteAllAt(e.journal_fd, record, size_t(total), off_t(at))) return false;
+  e.undo_end.store(at + total, std::memory_order_release);
   for (int64_t b = first; b < first + count; ++b) e.kept_blocks.insert(b);
   return true;
 }
@@ -539,9 +576,12 @@ bool KeepRun(RWriteEntry& e, int64_t first, int64_t count, int64_t step_size) {
 // An in-place file's whole point: the step's kept bytes no longer count,
 // and the next step starts from the file's size now.
 void EndStep(RWriteEntry& e) {
-  const int64_t size = FileLength(e.fd);
-  if (size < 0) return;
-  WriteSlot(e, size, {});
+  if (e.size < 0) e.size = FileLength(e.fd);
+  if (e.size < 0) return;
+  WriteSlot(e, e.size, {});
+  // A set once grown large is let go rather than cleared bucket by bucket
+  // at every step.
+  if (e.kept_blocks.bucket_count() > 1024) e.kept_blocks = {};
   e.kept_blocks.clear();
   e.undo_end.store(kUndoStart, std::memory_order_release);
 }
@@ -642,12 +682,13 @@ TrackedWrite TrackInPlace(int fd, const std::string& path) {
   RWriteEntry* e = ClaimEntry();
   if (e == nullptr) return kUntracked;
   e->head.kind = kInPlace;
-  e->fd = dup(fd);
+  e->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (e->fd < 0 || !CopyPath(e->head.path, Absolute(path)) || !RecordIdentity(*e, fd)) {
     if (e->fd >= 0) close(e->fd);
     e->state.store(kFree);
     return kUntracked;
   }
+  e->size = st.st_size;
   WriteSlot(*e, st.st_size, {});
   MakeJournal(*e);
   if (e->journal_fd < 0) {
@@ -658,9 +699,18 @@ TrackedWrite TrackInPlace(int fd, const std::string& path) {
   return Publish(*e, kInPlace);
 }
 
-bool KeepOldBytes(TrackedWrite write, int64_t offset, int64_t length) {
+bool KeepCutBytes(TrackedWrite write, int64_t size) {
   RWriteEntry* e = Kept(write);
   if (e == nullptr || e->head.kind != kInPlace) return true;
+  const bool kept = KeepOldBytes(write, size, INT64_MAX - size);
+  e->size = size;
+  return kept;
+}
+
+bool KeepOldBytes(TrackedWrite write, int64_t offset, int64_t length) {
+  RWriteEntry* e = Kept(write);
+  if (e == nullptr || e->head.kind != kInPlace || offset < 0 || length < 0) return true;
+  if (e->size >= 0) e->size = std::max(e->size, offset + std::min(length, INT64_MAX - offset));
   const int64_t step_size = Live(*e).slots[e->current.load()].whole;
   const int64_t end = std::min(step_size, offset + length);
   if (offset < 0 || length <= 0 || offset >= end) return true;
@@ -690,9 +740,11 @@ void NoteWriteUnderway(TrackedWrite write) {
   }
 }
 
-void NoteWrite(TrackedWrite write) {
+void NoteWrite(TrackedWrite write, bool written) {
   RWriteEntry* e = Kept(write);
   if (e == nullptr) return;
+  // A write cut short leaves a size only the file knows.
+  if (!written) e->size = -1;
   if (e->head.kind == kStepUndo) {
     WriteLast(*e, StateOf(e->head.path));
   } else {

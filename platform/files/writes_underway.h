@@ -86,18 +86,21 @@ TrackedWrite TrackAppend(int fd, const std::string& path, int64_t length_before,
 // trackings of one file in a run share one entry: the step's old bytes are
 // kept once, whichever handle overwrites them.
 TrackedWrite TrackInPlace(int fd, const std::string& path);
-// Before bytes [offset, offset + length) of an in-place file are overwritten
-// or cut off: their old bytes, as the step began, go to the journal unless
-// they already went in this step. false when they could not be kept (the
-// change must then not be made).
+// Before bytes [offset, offset + length) of an in-place file are overwritten:
+// their old bytes, as the step began, go to the journal unless they already
+// went in this step. false when they could not be kept (the write must then
+// not be made).
 bool KeepOldBytes(TrackedWrite write, int64_t offset, int64_t length);
+// The same before the file is cut to (or extended to) size bytes.
+bool KeepCutBytes(TrackedWrite write, int64_t size);
 // Around each write to the file of an append, an in-place file or a step
 // undo: before it, that a write is underway (an end then knows the file by
 // its identity only); after it, the run's last write (its time, or for a
 // step undo, whose file is replaced, the file's state now). Memory only for
 // an append or an in-place file; a step undo asks the file system.
+// written: the write went through whole.
 void NoteWriteUnderway(TrackedWrite write);
-void NoteWrite(TrackedWrite write);
+void NoteWrite(TrackedWrite write, bool written = true);
 // The file's first length bytes, then tail, are whole (kNoWholeLength: none
 // are). For an in-place file: the step's end, whatever length says; its
 // size now starts the next step. No system call for a writer whose journal

@@ -151,6 +151,28 @@ TEST_F(StepRule, AfterAKillTheNextStartLeavesEveryFileAsAtTheLastWholeStep) {
          expected[5000] = 'B';
          EXPECT_EQ(Read("big.bin"), expected);
        }},
+      {"a binary file of 20 MB emptied and written in the step cut short",
+       [&] {
+         std::string pattern(20 << 20, '\0');
+         for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = char(i * 7 + i / 4099);
+         Write("big.bin", pattern);
+       },
+       [&] {
+         double f = Call("file_bin_open", {"big.bin", 2.0}).real;
+         Call("file_bin_seek", {f, 12345.0});
+         WriteBytes(f, 1, 'x');
+         Step();
+         Call("file_bin_rewrite", {f});
+         WriteBytes(f, 4, 't');
+         Call("file_bin_seek", {f, double(30 << 20)});
+         WriteBytes(f, 4, 'p');
+       },
+       [&] {
+         std::string pattern(20 << 20, '\0');
+         for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = char(i * 7 + i / 4099);
+         pattern[12345] = 'x';
+         EXPECT_TRUE(Read("big.bin") == pattern);
+       }},
       {"INI values of two steps",
        [&] { Write("s.ini", "[s]\r\na=1\r\nb=1\r\n"); },
        [&] {
