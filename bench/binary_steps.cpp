@@ -2,24 +2,27 @@
 // one byte of it in every step, beside the same game writing that byte with a
 // plain unbuffered write (pwrite, no step rule), in the same run.
 //
-// The game: a room of 100 instances that move in every step, one of which
+// The game: a room of instances (100, and 1000) that move in every step,
+// one of which
 // seeks and writes one byte of the file (a byte 4099 bytes further on in
 // each step, so each step overwrites a block not kept before); the step's
 // end runs the file family's bookkeeping in both. Files of 1 MB, 64 MB and
-// 100 MB, 3000 steps each, on a clock that never waits. Figures: wall time
-// per step, best of 3, the ratio, and the process's peak memory before the
-// files were opened and after all steps (flat: the file is not held in
-// memory). Prints figures; fails only when a file comes out wrong.
+// 100 MB, 3000 steps each, on a clock that never waits. Figures: processor
+// time (user and system: the system calls count) per step, the best of 5
+// runs taken in turn with the baseline's, so a busy machine weighs on both
+// alike; the ratio; and the process's peak memory before the files were
+// opened and after each size (flat: the file is not held in memory). Prints
+// figures; fails only when a file comes out wrong.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "bench/processor_time.h"
 #include "bench/room_of_things.h"
 #include "functions/function_file.h"
 
@@ -28,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace room_of_things;
 
-constexpr int32_t kInstances = 100;
+int32_t g_instances = 100;
 constexpr int kSteps = 3000;
 constexpr int kStride = 4099;
 const char* const kFile = "steps.bin";
@@ -81,35 +84,38 @@ std::string StepCode(const char* seek, const char* write, int64_t size) {
          std::to_string(size) + "; }";
 }
 
-// Wall milliseconds of kSteps steps of the game, best of 3.
+// Processor milliseconds of kSteps steps of the game.
 double TimeSteps(const std::string& create, const std::string& step) {
-  double best = 1e300;
-  for (int run = 0; run < 3; ++run) {
-    if (!StartGameOf(MakeGame(kInstances, create, step))) return -1;
-    DoGameStep();
-    MarkWrittenFilesWhole();
-    const auto start = std::chrono::steady_clock::now();
-    for (int s = 0; s < kSteps; ++s) {
-      DoGameStep();
-      MarkWrittenFilesWhole();
-    }
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    StopTheGame();
-    CloseAllFiles();
-  }
-  return best;
+  if (!StartGameOf(MakeGame(g_instances, create, step))) return -1;
+  DoGameStep();
+  MarkWrittenFilesWhole();
+  const double ms = ProcessorMillis(
+      [&] {
+        for (int s = 0; s < kSteps; ++s) {
+          DoGameStep();
+          MarkWrittenFilesWhole();
+        }
+      },
+      1);
+  StopTheGame();
+  CloseAllFiles();
+  return ms;
 }
 
 bool OneSize(int64_t size) {
   if (!MakeFile(size)) return false;
   const std::string first = "if (id == " + std::to_string(kFirstId + 1) + ") ";
-  g_plain.fd = open(kFile, O_RDWR | O_CLOEXEC);
-  const double plain = TimeSteps(first + "global.pos = 0;", StepCode("plain_seek(", "plain_write_byte(", size));
-  close(g_plain.fd);
-  const double ruled = TimeSteps(first + "{ global.f = file_bin_open('" + std::string(kFile) + "', 2); global.pos = 0; }",
-                                 StepCode("file_bin_seek(global.f, ", "file_bin_write_byte(global.f, ", size));
-  std::printf("  %4lld MB  %8.2f us  %8.2f us  %6.3fx  (+%.2f us a step)\n", static_cast<long long>(size >> 20),
-              1000.0 * plain / kSteps, 1000.0 * ruled / kSteps, ruled / plain, 1000.0 * (ruled - plain) / kSteps);
+  double plain = 1e300, ruled = 1e300;
+  for (int run = 0; run < 5; ++run) {
+    g_plain.fd = open(kFile, O_RDWR | O_CLOEXEC);
+    plain = std::min(plain, TimeSteps(first + "global.pos = 0;", StepCode("plain_seek(", "plain_write_byte(", size)));
+    close(g_plain.fd);
+    ruled = std::min(ruled, TimeSteps(first + "{ global.f = file_bin_open('" + std::string(kFile) + "', 2); global.pos = 0; }",
+                                      StepCode("file_bin_seek(global.f, ", "file_bin_write_byte(global.f, ", size)));
+  }
+  std::printf("  %4lld MB  %8.2f us  %8.2f us  %6.3fx  (+%.2f us a step)  peak memory %ld KB\n",
+              static_cast<long long>(size >> 20), 1000.0 * plain / kSteps, 1000.0 * ruled / kSteps, ruled / plain,
+              1000.0 * (ruled - plain) / kSteps, PeakKilobytes());
   std::error_code ec;
   return fs::file_size(kFile, ec) == uint64_t(size) && plain > 0 && ruled > 0;
 }
@@ -128,11 +134,14 @@ int main() {
   StartEngine();
   RegisterFunctions(kPlainRows);
   const long peak_before = PeakKilobytes();
-  std::printf("a binary file kept open, one byte changed in each of %d steps of a game of %d instances\n", kSteps,
-              kInstances);
-  std::printf("  file     plain pwrite   step rule    ratio\n");
   bool ok = true;
-  for (int64_t mb : {1, 64, 100}) ok = OneSize(mb << 20) && ok;
+  for (int32_t instances : {100, 1000}) {
+    g_instances = instances;
+    std::printf("a binary file kept open, one byte changed in each of %d steps of a game of %d instances\n", kSteps,
+                instances);
+    std::printf("  file     plain pwrite   step rule    ratio\n");
+    for (int64_t mb : {1, 64, 100}) ok = OneSize(mb << 20) && ok;
+  }
   std::printf("peak memory: %ld KB before the files were opened, %ld KB after every step\n", peak_before,
               PeakKilobytes());
   fs::current_path(fs::temp_directory_path(ec), ec);

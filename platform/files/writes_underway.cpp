@@ -40,12 +40,14 @@ constexpr const char* kPartialTag = ".vt-part-";
 
 // The old bytes of an in-place file are kept by blocks, read and written as
 // runs of at most this many blocks.
-constexpr int64_t kBlock = 4096;
-constexpr int64_t kMaxRunBlocks = 256;
+constexpr int64_t kBlock = 512;
+constexpr int64_t kMaxRunBlocks = (int64_t(1) << 20) / kBlock;
 // The journal's first windows are mapped into memory as the old bytes reach
 // them, so keeping a block costs the read of it and no write call; records
 // past them, or across two windows, are written.
 constexpr int64_t kWindow = int64_t(1) << 20;
+// A record's bytes are checked, and put back, in pieces of this size.
+constexpr int64_t kRecordPiece = int64_t(1) << 16;
 constexpr int kWindows = 16;
 
 // A file's state after the run's last write: it is as the run left it while
@@ -114,8 +116,19 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return h ^ (h >> 29);
 }
 
+// Four lanes of 8 bytes at a time, so a block of old bytes is checked at the
+// speed of memory, then the rest a word and a byte at a time.
 uint64_t Checksum(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
   const auto* p = static_cast<const unsigned char*>(data);
+  uint64_t lane[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+  for (; size >= 32; size -= 32, p += 32) {
+    for (int i = 0; i < 4; ++i) {
+      uint64_t v;
+      std::memcpy(&v, p + 8 * i, 8);
+      lane[i] = (lane[i] ^ v) * 0x9E3779B97F4A7C15ull;
+    }
+  }
+  h = Mix(Mix(Mix(Mix(h, lane[0]), lane[1]), lane[2]), lane[3]);
   for (; size >= 8; size -= 8, p += 8) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -147,6 +160,7 @@ struct RWriteEntry {
   int kept_fd = -1;     // a step undo's kept link, held while kept
   int journal_fd = -1;  // -1: no journal (yet, or it could not be made)
   int users = 0;        // the trackings of an in-place file
+  bool shares_file = false;  // another entry writes the same file
   int64_t size = -1;    // an in-place file's size after the run's writes; -1: ask the file
   int64_t journal_size = 0;
   char* windows[kWindows] = {};
@@ -218,6 +232,7 @@ RWriteEntry* ClaimEntry() {
     e.undo_end.store(kUndoStart);
     e.fd = e.kept_fd = e.journal_fd = -1;
     e.users = 1;
+    e.shares_file = false;
     e.size = -1;
     e.journal_size = 0;
     e.journal_tried = false;
@@ -435,7 +450,7 @@ void LeaveInPlaceWhole(const RJournalHead& h, const RJournalSlot& s, const RLast
   if (journal_fd < 0 || s.whole < 0) return;
   const int file = OpenAsLeft(h, w, fd);
   if (file < 0) return;
-  static char piece[1 << 16];
+  static char piece[kRecordPiece];
   for (off_t at = kUndoStart; end < 0 || at < end;) {
     RUndoRecord r;
     if (!ReadAllAt(journal_fd, &r, sizeof r, at) || r.step != s.seq || r.offset < 0 || r.length <= 0 ||
@@ -565,7 +580,10 @@ bool KeepRun(RWriteEntry& e, int64_t first, int64_t count, int64_t step_size) {
   char* bytes = record + sizeof(RUndoRecord);
   if (!ReadAllAt(e.fd, bytes, size_t(length), off_t(offset))) return false;
   RUndoRecord r{0, Live(e).slots[e.current.load()].seq, offset, length};
-  r.check = Checksum(bytes, size_t(length), Checksum(reinterpret_cast<const char*>(&r) + 8, sizeof r - 8));
+  // Checked piece by piece, as an end reads it back.
+  r.check = Checksum(reinterpret_cast<const char*>(&r) + 8, sizeof r - 8);
+  for (int64_t done = 0; done < length; done += kRecordPiece)
+    r.check = Checksum(bytes + done, size_t(std::min(kRecordPiece, length - done)), r.check);
   std::memcpy(record, &r, sizeof r);
   if (record == e.run.data() && !WriteAllAt(e.journal_fd, record, size_t(total), off_t(at))) return false;
   e.undo_end.store(at + total, std::memory_order_release);
@@ -596,18 +614,27 @@ RWriteEntry* SameFileInPlace(const struct stat& st) {
   return nullptr;
 }
 
-// The last write of every entry of that file: a run's writes through one
-// handle are its writes through the others too.
-void NoteWriteOfFile(uint64_t dev, uint64_t ino, int64_t now) {
-  // now: the time after the write, or kWriteUnderway before it
-  for (RWriteEntry& e : g_writes.entries) {
-    const int state = e.state.load();
-    if ((state != kInPlace && state != kAppend) || e.head.dev != dev || e.head.ino != ino) continue;
-    RLastWrite w = Live(e).last[e.last_current.load()];
-    w.mtime_ns = now;
-    w.size = -1;
-    WriteLast(e, w);
-  }
+void NoteTime(RWriteEntry& e, int64_t now) {
+  RLastWrite w = Live(e).last[e.last_current.load()];
+  w.mtime_ns = now;
+  w.size = -1;
+  WriteLast(e, w);
+}
+
+bool SameFile(const RWriteEntry& e, const RWriteEntry& other) {
+  const int state = other.state.load();
+  return &e != &other && (state == kInPlace || state == kAppend) && other.head.dev == e.head.dev &&
+         other.head.ino == e.head.ino;
+}
+
+// The last write of the entry, and of every entry of its file when it has
+// others: a run's writes through one handle are its writes through the
+// others too. now: the time after the write, or kWriteUnderway before it.
+void NoteWriteOfFile(RWriteEntry& e, int64_t now) {
+  NoteTime(e, now);
+  if (!e.shares_file) return;
+  for (RWriteEntry& other : g_writes.entries)
+    if (SameFile(e, other)) NoteTime(other, now);
 }
 
 // An append's or in-place file's identity from its descriptor, as the first
@@ -617,6 +644,8 @@ bool RecordIdentity(RWriteEntry& e, int fd) {
   if (fstat(fd, &st) != 0) return false;
   e.head.dev = st.st_dev;
   e.head.ino = st.st_ino;
+  for (RWriteEntry& other : g_writes.entries)
+    if (SameFile(e, other)) e.shares_file = other.shares_file = true;
   RLastWrite w{};
   w.exists = 1;
   w.dev = st.st_dev;
@@ -736,7 +765,7 @@ void NoteWriteUnderway(TrackedWrite write) {
     w.mtime_ns = kWriteUnderway;
     WriteLast(*e, w);
   } else {
-    NoteWriteOfFile(e->head.dev, e->head.ino, kWriteUnderway);
+    NoteWriteOfFile(*e, kWriteUnderway);
   }
 }
 
@@ -748,7 +777,7 @@ void NoteWrite(TrackedWrite write, bool written) {
   if (e->head.kind == kStepUndo) {
     WriteLast(*e, StateOf(e->head.path));
   } else {
-    NoteWriteOfFile(e->head.dev, e->head.ino, NowNs());
+    NoteWriteOfFile(*e, NowNs());
   }
 }
 
