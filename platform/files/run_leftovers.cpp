@@ -101,6 +101,12 @@ int ForEachEntry(const std::string& folder, Remove remove) {
   return removed;
 }
 
+// A step's start kept beside a file (writes_underway.h).
+bool IsKeptStepStartName(const std::string& name) {
+  return name.compare(0, std::char_traits<char>::length(kKeptTag), kKeptTag) == 0 &&
+         name.size() > std::char_traits<char>::length(kKeptTag);
+}
+
 }  // namespace
 
 int64_t CurrentProcessId() { return int64_t(getpid()); }
@@ -122,11 +128,6 @@ int64_t PartialFileOwner(const std::string& name) {
   for (size_t i = random; i < name.size(); ++i)
     if (!IsAlnum(name[i])) return -1;
   return ParseProcessId(name, tag, random - 1);
-}
-
-bool IsKeptStepStartName(const std::string& name) {
-  return name.compare(0, std::char_traits<char>::length(kKeptTag), kKeptTag) == 0 &&
-         name.size() > std::char_traits<char>::length(kKeptTag);
 }
 
 int RemoveDeadPartialFiles(const std::string& folder) {

@@ -151,6 +151,16 @@ TEST_F(StepRule, AfterAKillTheNextStartLeavesEveryFileAsAtTheLastWholeStep) {
          expected[5000] = 'B';
          EXPECT_EQ(Read("big.bin"), expected);
        }},
+      {"a binary file closed through one of two handles in the step cut short",
+       [&] { Write("big.bin", "0123"); },
+       [&] {
+         double f = Call("file_bin_open", {"big.bin", 2.0}).real;
+         double g = Call("file_bin_open", {"big.bin", 2.0}).real;
+         WriteBytes(f, 2, 'f');
+         Call("file_bin_close", {g});
+         WriteBytes(f, 1, 'T');
+       },
+       [&] { EXPECT_EQ(Read("big.bin"), "ff23"); }},
       {"a binary file of 20 MB emptied and written in the step cut short",
        [&] {
          std::string pattern(20 << 20, '\0');
