@@ -475,12 +475,19 @@ void LeaveInPlaceWhole(const RJournalHead& h, const RJournalSlot& s, const RLast
   if (file != fd) close(file);
 }
 
+// A regular file of this user at path, not a link.
+bool IsOwnRegularFile(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
 void LeaveStepStart(const RJournalHead& h, const RJournalSlot& s, const RLastWrite& w) {
   if (!IsOwnSibling(h.path, h.other, kKeptTag)) return;
   if (StillAsLeft(h.path, -1, w)) {
     if (s.whole == kStepKeepsAbsence) {
-      unlink(h.path);
-    } else {
+      // What the step made: a file of this user, where there was none.
+      if (IsOwnRegularFile(h.path)) unlink(h.path);
+    } else if (IsOwnRegularFile(h.other)) {
       // Nothing when no link is kept. A link to the file as it is now (the
       // end came before the step's first change) is no rename at all: the
       // two names are one file, and the kept one goes.
