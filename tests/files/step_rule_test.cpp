@@ -473,6 +473,29 @@ TEST_F(StepRule, NothingWrittenSinceTheKillIsUndone) {
   }
 }
 
+// A run that is gone is gone whatever process now has its id (a reused id,
+// or the id of a process of another pid namespace): its journals, named
+// here with the id of this running process, are finished all the same.
+TEST_F(StepRule, AJournalOfARunThatIsGoneIsFinishedWhateverIdItCarries) {
+  Write("s.ini", "[s]\r\na=1\r\n");
+  KilledMidStep(
+      [&] {
+        Call("ini_open", {"s.ini"});
+        Call("ini_write_string", {"s", "a", "2"});
+        Step();
+        Call("ini_write_string", {"s", "a", "3"});
+      },
+      [&] {
+        const fs::path journals = platform::WriteJournalFolder();
+        for (const auto& e : fs::directory_iterator(journals)) {
+          const std::string name = e.path().filename().string();
+          fs::rename(e.path(), journals / (std::to_string(getpid()) + name.substr(name.find('-'))));
+        }
+      });
+  EXPECT_EQ(Read("s.ini"), "[s]\r\na=2\r\n");
+  ExpectNothingLeft();
+}
+
 // What a killed run leaves beside its files goes at the next start also when
 // its journals cannot tell: the journal folder unusable, or a journal
 // damaged. The file then stays as the kill left it.
