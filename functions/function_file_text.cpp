@@ -382,16 +382,16 @@ HANDLER(F_file_bin_rewrite) {
   // refuses it for a file that was opened for reading outside the game's folder.
   if (SecureRefusesInPlaceWrite(b->name))
     return ShowRuntimeError("In secure mode you cannot write file " + b->name, false), true;
-  // Opened again for reading and writing where it was not, then emptied in
-  // place.
-  if (!b->read_write) {
+  // Readable from now on (opened again where its opening cannot read), then
+  // emptied in place.
+  if (!b->read_write && !b->file->AllowReads()) {
     auto again = std::make_unique<platform::FileHandle>();
     if (!again->OpenInPlace(platform::NativePath(b->name), true))
       return ShowRuntimeError("Error rewriting file.", false), true;
     b->file->Close();
     b->file = std::move(again);
-    b->read_write = true;
   }
+  b->read_write = true;
   b->changed = true;
   if (!b->file->Resize(0) || !b->file->Seek(0)) ShowRuntimeError("Error rewriting file.", false);
   return true;

@@ -261,6 +261,14 @@ bool FileHandle::OpenInPlace(const std::string& path, bool readable) {
   return true;
 }
 
+bool FileHandle::AllowReads() {
+  if (fd_ < 0 || position_ < 0) return false;
+  const int mode = fcntl(fd_, F_GETFL);
+  if (mode < 0 || (mode & O_ACCMODE) != O_RDWR) return false;
+  reads_refused_ = false;
+  return true;
+}
+
 void FileHandle::MarkWhole(std::string_view tail) {
   if (tracked_ == kUntracked) return;
   if (appended_length_ >= 0) MarkWriteWhole(tracked_, appended_length_, tail);

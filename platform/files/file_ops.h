@@ -80,6 +80,9 @@ class FileHandle {
   // (where its bytes were kept already this step). A device or pipe
   // (/dev/null) is opened as it is, with no step rule.
   bool OpenInPlace(const std::string& path, bool readable);
+  // An in-place file opened without reads allows them from now on; false
+  // when its opening cannot read (it is then to be opened again).
+  bool AllowReads();
   // An append: its length now, as written through this handle, is whole, and
   // tail with it (bytes the caller still holds), with no system call. An
   // in-place file: the step's end (one fstat).
