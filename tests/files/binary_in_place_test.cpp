@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -135,7 +136,10 @@ TEST_F(BinaryInPlace, EveryViewOfTheFileSeesWhatTheFileSystemSays) {
        [&] {
          // Root may write any file: the refusal is the file system's, and
          // it makes none for root.
-         if (geteuid() == 0) return;
+         if (geteuid() == 0) {
+           std::printf("row skipped as root: a write-protected file is no refusal for root\n");
+           return;
+         }
          Write("locked.bin", "old");
          fs::permissions(PathOf("locked.bin"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          EXPECT_EQ(Call("file_bin_open", {"locked.bin", 1.0}).real, -1);
