@@ -2,9 +2,8 @@
 // in the same run:
 //
 // 1. 400,000 bytes written one by one to a binary file: a system call per
-//    byte (a file handle written directly, as file_bin_write_byte did),
-//    against file_bin_write_byte now (the bytes held in memory, put in the
-//    file's place at its close), and the memory image alone.
+//    byte (a file handle written directly), against file_bin_write_byte
+//    (written in place, each block's old bytes kept once in the journal).
 // 2. 20 files open for appending, a line written to each in every one of
 //    1,000 steps, with the step's file bookkeeping between steps: the
 //    bookkeeping as it was (the waiting line end written out, the length
@@ -13,7 +12,8 @@
 //    processor time per step, and write calls per step (/proc/self/io).
 //
 // 3. A binary file of a megabyte kept open, a byte changed in every step:
-//    what putting it in place whole at each step's end costs.
+//    what the step rule costs it (bench/binary_steps.cpp sets this beside
+//    plain writes in a game).
 //
 // Timings are the best of three, in processor time (user and system). The
 // files go to a fresh folder under the temporary folder, the journals of
@@ -34,7 +34,6 @@
 #include "bench/processor_time.h"
 #include "functions/function_families.h"
 #include "functions/function_file.h"
-#include "platform/files/file_image.h"
 #include "platform/files/file_ops.h"
 #include "script/function_registry.h"
 #include "script/value.h"
@@ -92,20 +91,9 @@ bool BytesOneByOne() {
     Call("file_bin_close", {f});
   });
   ok = ok && Holds(path, kBytes);
-  const double image = ProcessorMillis([&] {
-    platform::FileImage f;
-    f.Open(path, platform::FileImage::Access::ReadWrite, true);
-    for (int i = 0; i < kBytes; ++i) {
-      const unsigned char byte = static_cast<unsigned char>(i);
-      f.Write(&byte, 1);
-    }
-    f.Close();
-  });
-  ok = ok && Holds(path, kBytes);
   std::printf("%d bytes written one by one (ms of processor time, best of 3):\n", kBytes);
-  std::printf("  a system call a byte (as before):           %8.1f\n", direct);
-  std::printf("  file_bin_write_byte now (held, put in place): %6.1f  (%.1fx faster)\n", builtin, direct / builtin);
-  std::printf("  the memory image alone:                     %8.1f\n", image);
+  std::printf("  a system call a byte (plain writes):          %8.1f\n", direct);
+  std::printf("  file_bin_write_byte (in place, step rule):    %8.1f  (%.2fx)\n", builtin, builtin / direct);
   return ok;
 }
 
@@ -198,8 +186,8 @@ bool AppendedFilesOverSteps() {
   return ok;
 }
 
-// The price of a binary file put in place whole at each step's end: a file
-// of a megabyte kept open, one byte changed in every step.
+// The price of the step rule for a binary file of a megabyte kept open, one
+// byte changed in every step.
 bool OneByteAStepOfALargeFile() {
   constexpr int kLarge = 1 << 20, kLargeSteps = 100;
   const RValue f = Call("file_bin_open", {"large.bin", 2.0});
@@ -219,7 +207,7 @@ bool OneByteAStepOfALargeFile() {
   Call("file_bin_close", {f});
   std::printf("\na binary file of %d bytes kept open, one byte changed in each of %d steps (per step):\n", kLarge,
               kLargeSteps);
-  std::printf("  %.2f ms of processor time, %.2f ms of wall time (put in place whole, flushed to disk)\n",
+  std::printf("  %.3f ms of processor time, %.3f ms of wall time (in place, the old bytes kept)\n",
               ms / kLargeSteps, wall / kLargeSteps);
   return Holds("large.bin", kLarge);
 }

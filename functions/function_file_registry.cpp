@@ -194,7 +194,16 @@ void LetIniGo() {
   g_keys.ini_undo = platform::kUntracked;
 }
 
-void ReportIniFailure(bool written) {
+// One change of the INI file: the step's start kept before the step's first
+// change, and the file's state after it recorded, so an end puts the step's
+// start back only over the file as this run left it (another program's
+// change since stays).
+template <typename Change>
+void ChangeIni(Change change) {
+  BeforeIniChange();
+  platform::NoteWriteUnderway(g_keys.ini_undo);
+  const bool written = change();
+  platform::NoteWrite(g_keys.ini_undo);
   if (!written) ShowRuntimeError("Error writing INI file.", false);
 }
 
@@ -204,8 +213,7 @@ void ReportIniFailure(bool written) {
 void WriteIniValue(const std::string& section, const std::string& key, const std::string& value) {
   if ((section + key + value).find_first_of("\r\n") != std::string::npos)
     return ShowRuntimeError("INI sections, keys and values cannot hold line breaks.", false);
-  BeforeIniChange();
-  ReportIniFailure(platform::IniWriteValue(IniPath(), section, key, value));
+  ChangeIni([&] { return platform::IniWriteValue(IniPath(), section, key, value); });
 }
 
 // General format with up to 15 significant digits and the user's decimal
@@ -334,16 +342,14 @@ HANDLER(F_ini_section_exists) {
 HANDLER(F_ini_key_delete) {
   (void)result;
   if (!IniReady("Trying to change undefined INI file")) return true;
-  BeforeIniChange();
-  ReportIniFailure(platform::IniDeleteKey(IniPath(), ArgString(args, 0), ArgString(args, 1)));
+  ChangeIni([&] { return platform::IniDeleteKey(IniPath(), ArgString(args, 0), ArgString(args, 1)); });
   return true;
 }
 
 HANDLER(F_ini_section_delete) {
   (void)result;
   if (!IniReady("Trying to change undefined INI file")) return true;
-  BeforeIniChange();
-  ReportIniFailure(platform::IniDeleteSection(IniPath(), ArgString(args, 0)));
+  ChangeIni([&] { return platform::IniDeleteSection(IniPath(), ArgString(args, 0)); });
   return true;
 }
 

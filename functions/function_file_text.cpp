@@ -10,7 +10,6 @@
 #include "functions/function_file.h"
 #include "functions/function_frame.h"
 #include "platform/files/atomic_file.h"
-#include "platform/files/file_image.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/writes_underway.h"
 #include "platform/files/path_translate.h"
@@ -26,34 +25,32 @@ constexpr int kCtrlZ = 26;
 // game writing only line ends cannot grow it without bound.
 constexpr size_t kWriteBufferLimit = 65536;
 
-// A binary file opened for reading is read in place. One opened for writing
-// (or rewritten) is held whole in memory, where every byte written, read and
-// sought goes, and put in its file's place whole at the end of each step
-// that changed it and at its close: whatever ends the program, the file
-// holds what it held at the end of the last whole step (or the last close),
-// never a save half written, and a byte costs no system call.
+// A binary file is read and written in place, at its position, as the file
+// system has it: other handles, readers, links, renames and permissions
+// behave as they do for any program. One opened for writing keeps the step
+// rule all the same: before a step first overwrites or cuts bytes of it,
+// their old bytes go to its journal, so whatever ends the program in the
+// middle of a step leaves the file as at the end of the last whole step
+// (platform/files/writes_underway.h). A step costs what it changes.
 struct RBinarySlot {
-  std::unique_ptr<platform::FileHandle> file;  // opened for reading
-  std::unique_ptr<platform::FileImage> image;  // opened for writing
-  std::string name;  // as the game gave it, for secure mode's rewrite test
+  std::unique_ptr<platform::FileHandle> file = std::make_unique<platform::FileHandle>();
+  std::string name;       // as the game gave it, for secure mode's rewrite test
+  bool read_write = false;  // opened for reading and writing, or rewritten
+  bool changed = false;   // written since the last step's end
 
-  bool IsOpen() const { return file || image; }
-  long Read(void* data, size_t size) { return image ? image->Read(data, size) : file->Read(data, size); }
-  bool Write(const void* data, size_t size) { return image ? image->Write(data, size) : file->Write(data, size); }
-  bool Seek(int64_t position) { return image ? image->Seek(position) : file->Seek(position); }
-  bool Position(int64_t& position) const {
-    if (image) position = image->Position();
-    return image || file->Position(position);
+  bool IsOpen() const { return file->IsOpen(); }
+  long Read(void* data, size_t size) { return file->Read(data, size); }
+  bool Write(const void* data, size_t size) {
+    changed = true;
+    return file->Write(data, size);
   }
-  bool Size(int64_t& size) const {
-    if (image) size = image->Size();
-    return image || file->Size(size);
-  }
+  bool Seek(int64_t position) { return file->Seek(position); }
+  bool Position(int64_t& position) const { return file->Position(position); }
+  bool Size(int64_t& size) const { return file->Size(size); }
   bool Close() {
-    const bool ok = image ? image->Close() : file ? file->Close() : true;
-    file.reset();
-    image.reset();
+    const bool ok = file->Close();
     name.clear();
+    read_write = changed = false;
     return ok;
   }
 };
@@ -358,18 +355,15 @@ HANDLER(F_file_bin_open) {
   std::string path = platform::NativePath(fname);
   RBinarySlot& b = g_files.binary[size_t(slot)];
   bool ok;
-  if (mode == 0 && platform::PathExists(path)) {
-    b.file = std::make_unique<platform::FileHandle>();
+  const bool missing = !platform::PathExists(path);
+  if (mode == 0 && !missing) {
     ok = b.file->Open(path, platform::FileHandle::Access::Read, false, false, false);
   } else {
     // A missing file is made and opened for reading and writing. Secure mode
     // lets a game read anywhere but must not let the read open create a
     // file outside its folder.
-    b.image = std::make_unique<platform::FileImage>();
-    const bool missing = !platform::PathExists(path);
-    ok = !(missing && SecureRefusesName(fname)) &&
-         b.image->Open(path, mode == 1 && !missing ? platform::FileImage::Access::Write
-                                                   : platform::FileImage::Access::ReadWrite);
+    b.read_write = !(mode == 1 && !missing);
+    ok = !(missing && SecureRefusesName(fname)) && b.file->OpenInPlace(path, b.read_write);
   }
   if (!ok) {
     b.Close();
@@ -388,15 +382,18 @@ HANDLER(F_file_bin_rewrite) {
   // refuses it for a file that was opened for reading outside the game's folder.
   if (SecureRefusesInPlaceWrite(b->name))
     return ShowRuntimeError("In secure mode you cannot write file " + b->name, false), true;
-  // The file itself keeps its contents until the step ends or it is closed.
-  if (!b->image) {
-    auto image = std::make_unique<platform::FileImage>();
-    if (!image->Open(platform::NativePath(b->name), platform::FileImage::Access::ReadWrite, /*emptied=*/true))
+  // Readable from now on (opened again where its opening cannot read), then
+  // emptied in place.
+  if (!b->read_write && !b->file->AllowReads()) {
+    auto again = std::make_unique<platform::FileHandle>();
+    if (!again->OpenInPlace(platform::NativePath(b->name), true))
       return ShowRuntimeError("Error rewriting file.", false), true;
-    b->file.reset();
-    b->image = std::move(image);
+    b->file->Close();
+    b->file = std::move(again);
   }
-  b->image->Rewrite();
+  b->read_write = true;
+  b->changed = true;
+  if (!b->file->Resize(0) || !b->file->Seek(0)) ShowRuntimeError("Error rewriting file.", false);
   return true;
 }
 
@@ -609,8 +606,11 @@ void MarkTextAndBinaryFilesWhole() {
       t.file.MarkWhole(t.pending);
     }
   }
-  for (RBinarySlot& b : g_files.binary)
-    if (b.image && !b.image->WriteBack()) ShowRuntimeError("Error writing file.", false);
+  for (RBinarySlot& b : g_files.binary) {
+    if (!b.changed) continue;
+    b.changed = false;
+    b.file->MarkWhole();
+  }
 }
 
 

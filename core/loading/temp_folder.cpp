@@ -78,7 +78,7 @@ bool MakeFolderUnder(const std::string& base) {
   for (int tries = 0; tries < 1000; ++tries) {
     std::string name = root + (root == "/" ? "" : "/") + platform::RunFolderName(kRunFolderPrefix, RandomBelow(100000));
     if (platform::PathExists(name)) continue;
-    if (platform::MakePrivateFolder(name)) {
+    if (platform::MakeHeldRunFolder(name)) {
       g_temp.folder = name;
       g_temp.kept = platform::KeepFolderForRemoval(name);
       return true;

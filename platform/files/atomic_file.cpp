@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/file_ops.h"
+#include "platform/files/live_lock.h"
 #include "platform/files/run_leftovers.h"
 #include "platform/files/writes_underway.h"
 
@@ -66,11 +67,22 @@ bool AtomicFileWriter::Begin(const std::string& path, bool durable) {
   const std::string folder = FolderPart(path);
   RemoveDeadPartialFilesOnce(folder);
   // mkostemp replaces the template's six characters at the end of the name
-  // with a suffix no other file in the folder has.
+  // with a suffix no other file in the folder has. The partial file is held
+  // while this run lives, so no start takes it for a leftover; one taken in
+  // the moment before (it has no name any more) is made again.
   std::string tmp = SiblingPath(path, PartialFilePrefix(CurrentProcessId()) + kUniqueNameTemplate);
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
+  std::vector<char> name;
+  int fd = -1;
+  for (int tries = 0; tries < 3 && fd < 0; ++tries) {
+    name.assign(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!HoldWhileLive(fd) || !StillNamed(fd)) {
+      close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) return false;
   // A replaced file keeps its permissions; a new one gets the usual ones
   // rather than mkstemp's 0600.

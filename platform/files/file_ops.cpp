@@ -96,10 +96,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-static bool WriteAll(int fd, const uint8_t* data, size_t size) {
+// At the descriptor's position, or at `at` when it is not negative.
+static bool WriteAll(int fd, const uint8_t* data, size_t size, int64_t at = -1) {
   size_t done = 0;
   while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
+    ssize_t n = at < 0 ? write(fd, data + done, size - done) : pwrite(fd, data + done, size - done, off_t(at) + off_t(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += size_t(n);
@@ -149,7 +150,6 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakePrivateFolder(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0700) == 0; }
 
 bool ListFolder(const std::string& path, std::vector<RFolderEntry>& entries) {
   entries.clear();
@@ -245,32 +245,68 @@ bool FileHandle::OpenToAppend(const std::string& path) {
   return true;
 }
 
+bool FileHandle::OpenInPlace(const std::string& path, bool readable) {
+  Close();
+  struct stat st;
+  // A device or pipe (/dev/null) is written as it is, with no step rule.
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return Open(path, readable ? Access::ReadWrite : Access::Write, false, false, false);
+  if (!Open(path, Access::ReadWrite, true, false, false)) {
+    // A file the user may write but not read: written untracked.
+    return !readable && errno == EACCES && Open(path, Access::Write, true, false, false);
+  }
+  tracked_ = TrackInPlace(fd_, path);
+  position_ = 0;
+  reads_refused_ = !readable;
+  return true;
+}
+
+bool FileHandle::AllowReads() {
+  if (fd_ < 0 || position_ < 0) return false;
+  const int mode = fcntl(fd_, F_GETFL);
+  if (mode < 0 || (mode & O_ACCMODE) != O_RDWR) return false;
+  reads_refused_ = false;
+  return true;
+}
+
 void FileHandle::MarkWhole(std::string_view tail) {
-  if (tracked_ != kUntracked && appended_length_ >= 0) MarkWriteWhole(tracked_, appended_length_, tail);
+  if (tracked_ == kUntracked) return;
+  if (appended_length_ >= 0) MarkWriteWhole(tracked_, appended_length_, tail);
+  if (position_ >= 0) MarkWriteWhole(tracked_, 0);
 }
 
 long FileHandle::Read(void* data, size_t size) {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0 || reads_refused_) return -1;
   while (true) {
-    ssize_t n = read(fd_, data, size);
+    ssize_t n = position_ >= 0 ? pread(fd_, data, size, off_t(position_)) : read(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n > 0 && position_ >= 0) position_ += n;
     return long(n);
   }
 }
 
 bool FileHandle::Write(const void* data, size_t size) {
-  if (fd_ < 0 || !WriteAll(fd_, static_cast<const uint8_t*>(data), size)) return false;
+  if (fd_ < 0) return false;
+  // An in-place file's old bytes are kept before they are overwritten.
+  if (position_ >= 0 && !KeepOldBytes(tracked_, position_, int64_t(size))) return false;
+  NoteWriteUnderway(tracked_);
+  const bool written = WriteAll(fd_, static_cast<const uint8_t*>(data), size, position_);
+  NoteWrite(tracked_, written);
+  if (!written) return false;
   if (appended_length_ >= 0) appended_length_ += int64_t(size);
+  if (position_ >= 0) position_ += int64_t(size);
   return true;
 }
 
 bool FileHandle::Seek(int64_t position) {
-  return fd_ >= 0 && position >= 0 && lseek(fd_, off_t(position), SEEK_SET) == off_t(position);
+  if (fd_ < 0 || position < 0) return false;
+  if (position_ >= 0) return position_ = position, true;
+  return lseek(fd_, off_t(position), SEEK_SET) == off_t(position);
 }
 
 bool FileHandle::Position(int64_t& position) const {
   if (fd_ < 0) return false;
-  off_t p = lseek(fd_, 0, SEEK_CUR);
+  off_t p = position_ >= 0 ? off_t(position_) : lseek(fd_, 0, SEEK_CUR);
   position = int64_t(p);
   return p >= 0;
 }
@@ -283,7 +319,11 @@ bool FileHandle::Size(int64_t& size) const {
 }
 
 bool FileHandle::Resize(int64_t size) {
-  if (fd_ < 0 || size < 0 || ftruncate(fd_, off_t(size)) != 0) return false;
+  if (fd_ < 0 || size < 0 || (position_ >= 0 && !KeepCutBytes(tracked_, size))) return false;
+  NoteWriteUnderway(tracked_);
+  const bool cut = ftruncate(fd_, off_t(size)) == 0;
+  NoteWrite(tracked_, cut);
+  if (!cut) return false;
   if (appended_length_ >= 0) appended_length_ = size;
   return true;
 }
@@ -292,6 +332,8 @@ bool FileHandle::Close() {
   UntrackWrite(tracked_);
   tracked_ = kUntracked;
   appended_length_ = -1;
+  position_ = -1;
+  reads_refused_ = false;
   if (fd_ < 0) return true;
   int rc = close(fd_);
   fd_ = -1;

@@ -29,9 +29,6 @@ bool DeleteFileAt(const std::string& path);   // a file or a symlink, never a fo
 bool RemoveEmptyFolder(const std::string& path);
 // Makes the folder with all missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
-// Makes exactly this folder, private to the user (mode 0700); false when it
-// already exists or cannot be made.
-bool MakePrivateFolder(const std::string& path);
 
 struct RFolderEntry {
   std::string name;
@@ -74,8 +71,21 @@ class FileHandle {
   // this opening made it. Its length is counted from then on, not asked of
   // the system at every write.
   bool OpenToAppend(const std::string& path);
-  // The file's length now, as written through this handle, is whole, and
-  // tail with it (bytes the caller still holds): one write to the journal.
+  // Opens a file (made when missing) for writing in place at any position,
+  // as a binary file is written, kept for an end that cuts the program short
+  // (writes_underway.h): before a step first overwrites or cuts bytes of it,
+  // their old bytes go to its journal, and that end puts them back with the
+  // file's size as the step began. readable: reads are allowed too. The
+  // position is kept here, so a seek costs no system call and a write one
+  // (where its bytes were kept already this step). A device or pipe
+  // (/dev/null) is opened as it is, with no step rule.
+  bool OpenInPlace(const std::string& path, bool readable);
+  // An in-place file opened without reads allows them from now on; false
+  // when its opening cannot read (it is then to be opened again).
+  bool AllowReads();
+  // An append: its length now, as written through this handle, is whole, and
+  // tail with it (bytes the caller still holds), with no system call. An
+  // in-place file: the step's end (one fstat).
   void MarkWhole(std::string_view tail = {});
   // An appended file's length as counted; -1 for other openings.
   int64_t AppendedLength() const { return appended_length_; }
@@ -93,6 +103,8 @@ class FileHandle {
   int fd_ = -1;
   int tracked_ = -1;  // its entry in writes_underway.h
   int64_t appended_length_ = -1;
+  int64_t position_ = -1;  // an in-place file's position; -1 for other openings
+  bool reads_refused_ = false;
 };
 
 // Whether a regular file (not a folder) exists at the path, links followed.

@@ -13,11 +13,15 @@
 
 #include "platform/files/run_leftovers.h"
 
+#include "platform/files/live_lock.h"
+#include "platform/files/writes_underway.h"
+
 namespace platform {
 
 namespace {
 
 constexpr const char* kPartialTag = ".vt-part-";
+constexpr const char* kKeptTag = ".vt-undo-";
 constexpr size_t kPartialRandomLength = 6;  // what mkstemp puts in place of XXXXXX
 // Deeper trees than this are not ours to walk: a run folder holds flat files.
 constexpr int kMaxTreeDepth = 64;
@@ -37,13 +41,17 @@ int64_t ParseProcessId(const std::string& text, size_t first, size_t last) {
   return pid <= 0x7fffffff ? pid : -1;
 }
 
-// The entry is a leftover of a dead run of this user, of the wanted kind,
-// and not a link to one.
-bool IsDeadOwnersEntry(int folder_fd, const char* name, int64_t pid, bool want_folder) {
+// The entry is a run folder of this user (a real folder, not a link to one)
+// that no live run holds. The process id in its name must be gone too: a
+// run of an earlier version holds no lock on its folder.
+bool IsDeadRunFolder(int folder_fd, const char* name, int64_t pid) {
   if (pid <= 0 || ProcessIsRunning(pid)) return false;
+  const int fd = openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid()) return false;
-  return want_folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+  const bool dead = fstat(fd, &st) == 0 && st.st_uid == geteuid() && S_ISDIR(st.st_mode) && !HeldByALiveRun(fd);
+  close(fd);
+  return dead;
 }
 
 // Deletes the folder name inside the open folder parent_fd with everything
@@ -93,6 +101,12 @@ int ForEachEntry(const std::string& folder, Remove remove) {
   return removed;
 }
 
+// A step's start kept beside a file (writes_underway.h).
+bool IsKeptStepStartName(const std::string& name) {
+  return name.compare(0, std::char_traits<char>::length(kKeptTag), kKeptTag) == 0 &&
+         name.size() > std::char_traits<char>::length(kKeptTag);
+}
+
 }  // namespace
 
 int64_t CurrentProcessId() { return int64_t(getpid()); }
@@ -117,8 +131,16 @@ int64_t PartialFileOwner(const std::string& name) {
 }
 
 int RemoveDeadPartialFiles(const std::string& folder) {
+  // A partial file or a kept step start may hold what a dead run's journal
+  // puts back: the journals are finished first.
+  FinishWritesOfEndedRuns();
   return ForEachEntry(folder, [](int fd, const std::string& name) {
-    return IsDeadOwnersEntry(fd, name.c_str(), PartialFileOwner(name), false) && unlinkat(fd, name.c_str(), 0) == 0;
+    if (PartialFileOwner(name) < 0 && !IsKeptStepStartName(name)) return false;
+    const int held = TakeLeftover(fd, name.c_str());
+    if (held < 0) return false;
+    const bool removed = unlinkat(fd, name.c_str(), 0) == 0;
+    close(held);
+    return removed;
   });
 }
 
@@ -140,10 +162,21 @@ int64_t RunFolderOwner(const std::string& name, const std::string& prefix) {
   return ParseProcessId(name, cut + 1, name.size());
 }
 
+bool MakeHeldRunFolder(const std::string& path) {
+  if (path.empty() || mkdir(path.c_str(), 0700) != 0) return false;
+  // Held by a descriptor left open for the rest of the process's life: the
+  // kernel lets the lock go when the process ends, however it ends. A start
+  // that took the folder for a leftover in the moment before the lock has
+  // removed it: it has no name any more, and another is drawn.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && HoldWhileLive(fd) && StillNamed(fd)) return true;
+  if (fd >= 0) close(fd);
+  return false;
+}
+
 int RemoveDeadRunFolders(const std::string& base, const std::string& prefix) {
   return ForEachEntry(base, [&prefix](int fd, const std::string& name) {
-    return IsDeadOwnersEntry(fd, name.c_str(), RunFolderOwner(name, prefix), true) &&
-           RemoveTreeAt(fd, name.c_str(), 0);
+    return IsDeadRunFolder(fd, name.c_str(), RunFolderOwner(name, prefix)) && RemoveTreeAt(fd, name.c_str(), 0);
   });
 }
 

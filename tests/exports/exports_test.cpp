@@ -1,6 +1,8 @@
 // Exports and temporary files: never written outside a usable folder, and
 // what a killed run leaves behind is removed by the next start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "core/resources/sound.h"
 #include "core/loading/temp_folder.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/live_lock.h"
 #include "platform/files/run_leftovers.h"
 #include "tests/support/fixtures/packed_game.h"
 
@@ -149,10 +152,11 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-// Leftovers of a process that has ended and of one that runs (this test),
-// beside look-alikes that are not provably the runner's: a start removes
-// exactly the dead process's files and folders, and the first write into
-// another folder (an export) removes those there.
+// Leftovers of a process that has ended and of one that runs (this test,
+// which holds its partial files open and locked as a run does), beside
+// look-alikes that are not provably the runner's: a start removes exactly the
+// dead process's files and folders, and the first write into another folder
+// (an export) removes those there.
 TEST_F(Leftovers, AStartRemovesWhatDeadRunsLeftAndNothingElse) {
   auto shell = platform::RunAndCapture({"/bin/sh", "-c", "echo $$"}, {}, {}, "", 20000);
   ASSERT_EQ(shell.exit_status, 0);
@@ -184,6 +188,11 @@ TEST_F(Leftovers, AStartRemovesWhatDeadRunsLeftAndNothingElse) {
   const fs::path store = dir_ / "config" / "vantrel";
   Touch(store / (".vt-part-" + dead + "-Kk22Ll"));
   Touch(store / (".vt-part-" + live + "-Kk22Ll"));
+  std::vector<int> held;
+  for (const fs::path& p : {dir_ / (".vt-part-" + live + "-Ab12Cd"), store / (".vt-part-" + live + "-Kk22Ll")}) {
+    held.push_back(open(p.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(platform::HoldWhileLive(held.back())) << p;
+  }
   Touch(dir_ / "levels" / (".vt-part-" + dead + "-Mm33Nn"));
   Touch(dir_ / "untouched" / (".vt-part-" + dead + "-Mm33Nn"));
 
@@ -206,6 +215,7 @@ TEST_F(Leftovers, AStartRemovesWhatDeadRunsLeftAndNothingElse) {
   EXPECT_EQ(Names(store), std::vector<std::string>{".vt-part-" + live + "-Kk22Ll"});
   EXPECT_EQ(Names(dir_ / "levels"), std::vector<std::string>{"level.dat"});
   EXPECT_EQ(Names(dir_ / "untouched"), std::vector<std::string>{".vt-part-" + dead + "-Mm33Nn"});
+  for (int fd : held) close(fd);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -111,6 +112,53 @@ GameDesc GameStartingOnly() {
                                        << "\" after " << text.size() << " bytes";
 }
 
+// A game in one of three roles, by the environment's ROLE. The first (no
+// role) keeps open in its create event a log it appends to, a text file it
+// writes, a binary save it changes in place and an INI file; each step n
+// appends "step n", writes "k", writes the byte n at position n - 1 and sets
+// the setting n to n; after its third step it says it is ready
+// (ready.txt). With `tear_in_step`, that step writes "torn" into each, says
+// so (tearing.txt) and never ends. ROLE=q writes the INI value q=Q and
+// closes the file; ROLE=idle only starts.
+GameDesc GameOfRoles(int tear_in_step = 0) {
+  auto o = std::make_shared<CObject>();
+  o->GetOrAddEvent(0, 0)->actions.push_back(CodeAction(
+      "role = environment_get_variable('ROLE'); n = 0;"
+      "if (role == 'q') { ini_open('settings.ini'); ini_write_string('s', 'q', 'Q'); ini_close(); }"
+      "if (role == '') { log = file_text_open_append('log.txt'); keep = file_text_open_write('keep.txt');"
+      "  bin = file_bin_open('kept.bin', 2); ini_open('settings.ini'); }"));
+  o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(
+      "var f; if (role != '') exit; n += 1;"
+      "if (n == " + std::to_string(tear_in_step) + ") {"
+      "  file_text_write_string(log, 'torn'); file_text_write_string(keep, 'torn');"
+      "  file_bin_seek(bin, 0); file_bin_write_byte(bin, 255); ini_write_string('s', 'n', 'torn');"
+      "  f = file_text_open_write('tearing.txt'); file_text_close(f);"
+      "  while (true) {}"
+      "}"
+      "file_text_write_string(log, 'step ' + string(n)); file_text_writeln(log);"
+      "file_text_write_string(keep, 'k');"
+      "file_bin_seek(bin, n - 1); file_bin_write_byte(bin, n);"
+      "ini_write_real('s', 'n', n);"
+      "if (n == 3) { f = file_text_open_write('ready.txt'); file_text_close(f); }"));
+  return GameInTargetWindow(o, "obj_roles");
+}
+
+// A game whose create event writes "A" and 600 line ends to save.txt and
+// keeps it open (ROLE=idle: it only starts); it runs whole steps, says it is
+// ready after the third and hangs in the fourth (tearing.txt).
+GameDesc GameKeepingASaveOpen() {
+  auto o = std::make_shared<CObject>();
+  o->GetOrAddEvent(0, 0)->actions.push_back(CodeAction(
+      "var i; n = 0; idle = environment_get_variable('ROLE') == 'idle'; if (idle) exit;"
+      "save = file_text_open_write('save.txt'); file_text_write_string(save, 'A');"
+      "for (i = 0; i < 600; i += 1) file_text_writeln(save);"));
+  o->GetOrAddEvent(3, 0)->actions.push_back(CodeAction(
+      "var f; if (idle) exit; n += 1;"
+      "if (n == 3) { f = file_text_open_write('ready.txt'); file_text_close(f); }"
+      "if (n == 4) { f = file_text_open_write('tearing.txt'); file_text_close(f); while (true) {} }"));
+  return GameInTargetWindow(o, "obj_keeper");
+}
+
 class StepEnds : public PackedGame {
  protected:
   std::vector<std::string> Env(const char* steps) {
@@ -118,8 +166,24 @@ class StepEnds : public PackedGame {
   }
 
   void ClearFiles() {
-    for (const char* name : {"ready.txt", "tearing.txt", "game.pid", "save.bin", "kept.bin", "settings.ini", "log.txt"})
+    for (const char* name : {"ready.txt", "tearing.txt", "game.pid", "save.bin", "kept.bin", "settings.ini", "log.txt",
+                             "keep.txt", "save.txt", "second.status", "temp.list"})
       fs::remove(dir_ / name);
+  }
+
+  void ExpectNothingOfTheWritersLeft() {
+    for (const auto& entry : fs::directory_iterator(dir_))
+      EXPECT_NE(entry.path().filename().string().rfind(".vt-", 0), 0u) << entry.path();
+    const fs::path journals = fs::path(dir_.string() + ".state") / "vantrel" / "journal";
+    if (fs::exists(journals)) EXPECT_TRUE(fs::is_empty(journals)) << "journals left";
+  }
+
+  std::string IniValue(const char* key) {
+    const std::string text = ReadText(dir_ / "settings.ini");
+    const size_t at = text.find(std::string("\n") + key + "=");
+    if (at == std::string::npos) return "(none)";
+    const size_t from = at + std::strlen(key) + 2;
+    return text.substr(from, text.find('\r', from) - from);
   }
 
   void ExpectEveryFileOfAWholeStep() {
@@ -128,11 +192,7 @@ class StepEnds : public PackedGame {
     EXPECT_TRUE(WholeSave(dir_ / "kept.bin", kept));
     EXPECT_TRUE(SettingsOfOneStep(dir_ / "settings.ini"));
     EXPECT_TRUE(WholeLines(dir_ / "log.txt"));
-    for (const auto& entry : fs::directory_iterator(dir_))
-      EXPECT_NE(entry.path().filename().string().rfind(".vt-", 0), 0u) << entry.path();
-    // The fixture's XDG_STATE_HOME.
-    const fs::path journals = fs::path(dir_.string() + ".state") / "vantrel" / "journal";
-    if (fs::exists(journals)) EXPECT_TRUE(fs::is_empty(journals)) << "journals left";
+    ExpectNothingOfTheWritersLeft();
   }
 };
 
@@ -184,6 +244,84 @@ TEST_F(StepEnds, ASaveKilledAndStartedAgainIsWholeOldOrNew) {
     EXPECT_EQ(started.exit_status, 0) << started.err;
     ExpectEveryFileOfAWholeStep();
   }
+}
+
+// A second game started in a pid namespace of its own (as desktop sandboxes
+// and game launchers start games) beside a running one, in the same folder
+// with the same journals: the running game's ids mean nothing there, its
+// locks do. Its files and journals are untouched, and asked to end it ends
+// through its ordinary exit with every file whole.
+TEST_F(StepEnds, AGameInAnotherPidNamespaceLeavesARunningGameAlone) {
+  ClearFiles();
+  launcher_ = SignalWaiterLauncher(
+      "if unshare -p -f --mount-proc true 2> /dev/null; then\n"
+      "  ROLE=idle VANTREL_MAX_STEPS=2 unshare -p -f --mount-proc \"$1\" 2> second.err; echo $? > second.status\n"
+      "  ls \"$TMPDIR\" > temp.list\n"
+      "else echo skipped > second.status; fi\n"
+      "kill -TERM $pid");
+  const platform::RChildResult r = Run(GameOfRoles(), Env(""));
+  const std::string second = ReadText(dir_ / "second.status");
+  if (second == "skipped\n") GTEST_SKIP() << "unshare -p -f --mount-proc is not permitted here";
+  EXPECT_EQ(second, "0\n") << ReadText(dir_ / "second.err");
+  EXPECT_NE(ReadText(dir_ / "temp.list"), "") << "the running game's temporary folder was removed";
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Error closing file."), std::string::npos) << r.err;
+  EXPECT_TRUE(WholeLines(dir_ / "log.txt"));
+  const std::string keep = ReadText(dir_ / "keep.txt"), kept = ReadText(dir_ / "kept.bin");
+  EXPECT_GE(keep.size(), 3u);
+  EXPECT_EQ(keep, std::string(keep.size(), 'k'));
+  EXPECT_EQ(kept.size(), keep.size());
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(static_cast<unsigned char>(kept[i]), i + 1) << i;
+  EXPECT_EQ(IniValue("n"), std::to_string(keep.size()));
+  ExpectNothingOfTheWritersLeft();
+}
+
+// Game P is killed in a long step while game Q writes and closes its own
+// INI value, and a backup of P's binary save is copied into place after the
+// kill: the next start keeps Q's value and the backup.
+TEST_F(StepEnds, WhatOthersWroteAfterAKilledGameIsKeptByTheNextStart) {
+  ClearFiles();
+  const std::string backup(10, 'B');
+  std::ofstream(dir_ / "backup.bin", std::ios::binary) << backup;
+  launcher_ = SignalWaiterLauncher(
+      "for i in $(seq 3000); do [ -e tearing.txt ] && break; sleep 0.1; done\n"
+      "ROLE=q VANTREL_MAX_STEPS=1 \"$1\"\n"
+      "kill -KILL $pid\n"
+      // Past the tick of the file system's clock: the copy is seen later.
+      "sleep 0.1; cp backup.bin kept.bin");
+  const platform::RChildResult killed = Run(GameOfRoles(/*tear_in_step=*/4), Env(""));
+  ASSERT_NE(killed.err.find("ended by signal 9\n"), std::string::npos) << killed.err;
+  launcher_.clear();
+  std::vector<std::string> env = Env("1");
+  env.push_back("ROLE=idle");
+  const platform::RChildResult started = Run(GameOfRoles(), env);
+  EXPECT_EQ(started.exit_status, 0) << started.err;
+  EXPECT_EQ(IniValue("q"), "Q");
+  EXPECT_EQ(ReadText(dir_ / "kept.bin"), backup);
+  // Nobody changed the log or the text file since: as at the last whole step.
+  EXPECT_TRUE(WholeLines(dir_ / "log.txt"));
+  EXPECT_EQ(ReadText(dir_ / "keep.txt"), "kkk");
+  ExpectNothingOfTheWritersLeft();
+}
+
+// A save kept open across whole steps ("A" and 600 line ends), killed in a
+// step: another start puts it in place whole before it removes what the
+// killed run left.
+TEST_F(StepEnds, ASaveKeptOpenAndKilledIsWholeAfterAnotherStart) {
+  ClearFiles();
+  launcher_ = SignalWaiterLauncher(
+      "for i in $(seq 3000); do [ -e tearing.txt ] && break; sleep 0.1; done\nkill -KILL $pid");
+  const platform::RChildResult killed = Run(GameKeepingASaveOpen(), Env(""));
+  ASSERT_NE(killed.err.find("ended by signal 9\n"), std::string::npos) << killed.err;
+  launcher_.clear();
+  std::vector<std::string> env = Env("1");
+  env.push_back("ROLE=idle");
+  const platform::RChildResult started = Run(GameKeepingASaveOpen(), env);
+  EXPECT_EQ(started.exit_status, 0) << started.err;
+  std::string whole = "A";
+  for (int i = 0; i < 600; ++i) whole += "\r\n";
+  EXPECT_EQ(ReadText(dir_ / "save.txt"), whole);
+  ExpectNothingOfTheWritersLeft();
 }
 
 }  // namespace

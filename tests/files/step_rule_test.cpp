@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "functions/function_file.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/ini_file.h"
 #include "platform/files/run_leftovers.h"
 #include "platform/files/writes_underway.h"
 #include "tests/support/fixtures/file_fixture.h"
@@ -29,8 +31,9 @@ using Messages = std::vector<std::string>;
 class StepRule : public FileTest {
  protected:
   // Runs the steps in a child that kills itself at the end, as SIGKILL
-  // finds a game in the middle of a step; then the next start's recovery.
-  void KilledMidStep(const std::function<void()>& steps) {
+  // finds a game in the middle of a step; then what others do before the
+  // next start (between), and the next start's recovery.
+  void KilledMidStep(const std::function<void()>& steps, const std::function<void()>& between = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
       steps();
@@ -41,6 +44,7 @@ class StepRule : public FileTest {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    if (between) between();
     platform::FinishWritesOfEndedRuns();
   }
 
@@ -127,6 +131,58 @@ TEST_F(StepRule, AfterAKillTheNextStartLeavesEveryFileAsAtTheLastWholeStep) {
          Call("file_bin_rewrite", {f});
        },
        [&] { EXPECT_EQ(Read("save.bin"), std::string(60000, 'A')); }},
+      {"a binary file kept open, changed in place through two handles",
+       [&] { Write("big.bin", std::string(100000, 'A')); },
+       [&] {
+         double f = Call("file_bin_open", {"big.bin", 2.0}).real;
+         double g = Call("file_bin_open", {"big.bin", 1.0}).real;
+         Call("file_bin_seek", {f, 5000.0});
+         WriteBytes(f, 1, 'B');
+         Step();
+         Call("file_bin_seek", {f, 70000.0});
+         WriteBytes(f, 1, 'C');
+         Call("file_bin_seek", {g, 5000.0});
+         WriteBytes(g, 1, 'D');
+         Call("file_bin_seek", {g, 100010.0});
+         WriteBytes(g, 1, 'E');
+       },
+       [&] {
+         std::string expected(100000, 'A');
+         expected[5000] = 'B';
+         EXPECT_EQ(Read("big.bin"), expected);
+       }},
+      {"a binary file closed through one of two handles in the step cut short",
+       [&] { Write("big.bin", "0123"); },
+       [&] {
+         double f = Call("file_bin_open", {"big.bin", 2.0}).real;
+         double g = Call("file_bin_open", {"big.bin", 2.0}).real;
+         WriteBytes(f, 2, 'f');
+         Call("file_bin_close", {g});
+         WriteBytes(f, 1, 'T');
+       },
+       [&] { EXPECT_EQ(Read("big.bin"), "ff23"); }},
+      {"a binary file of 20 MB emptied and written in the step cut short",
+       [&] {
+         std::string pattern(20 << 20, '\0');
+         for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = char(i * 7 + i / 4099);
+         Write("big.bin", pattern);
+       },
+       [&] {
+         double f = Call("file_bin_open", {"big.bin", 2.0}).real;
+         Call("file_bin_seek", {f, 12345.0});
+         WriteBytes(f, 1, 'x');
+         Step();
+         Call("file_bin_rewrite", {f});
+         WriteBytes(f, 4, 't');
+         Call("file_bin_seek", {f, double(30 << 20)});
+         WriteBytes(f, 4, 'p');
+       },
+       [&] {
+         std::string pattern(20 << 20, '\0');
+         for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = char(i * 7 + i / 4099);
+         pattern[12345] = 'x';
+         EXPECT_TRUE(Read("big.bin") == pattern);
+       }},
       {"INI values of two steps",
        [&] { Write("s.ini", "[s]\r\na=1\r\nb=1\r\n"); },
        [&] {
@@ -152,7 +208,7 @@ TEST_F(StepRule, AfterAKillTheNextStartLeavesEveryFileAsAtTheLastWholeStep) {
     KilledMidStep(c.steps);
     c.check();
     ExpectNothingLeft();
-    for (const char* name : {"log.txt", "new_log.txt", "keep.txt", "save.bin", "s.ini", "new.ini"})
+    for (const char* name : {"log.txt", "new_log.txt", "keep.txt", "save.bin", "big.bin", "s.ini", "new.ini"})
       fs::remove(PathOf(name));
   }
 }
@@ -250,36 +306,231 @@ TEST_F(StepRule, AFileOpenedForWritingAndEmptyAtTheStepsEndIsLeftEmpty) {
   ExpectNothingLeft();
 }
 
-// Binary files are held in memory while open for writing: what a game reads,
-// seeks and sizes is what it wrote, and the file itself changes only at the
-// step's end or the close.
-TEST_F(StepRule, BinaryWritesAreSeenAtOnceAndReachTheFileAtTheStepsEnd) {
-  Write("b.bin", "abcdef");
-  const double f = Call("file_bin_open", {"b.bin", 2.0}).real;
-  Call("file_bin_seek", {f, 8.0});
-  Call("file_bin_write_byte", {f, 'z'});
-  EXPECT_EQ(Call("file_bin_size", {f}).real, 9);
-  Call("file_bin_seek", {f, 6.0});
-  EXPECT_EQ(Call("file_bin_read_byte", {f}).real, 0);  // the gap holds zeros
-  EXPECT_EQ(Call("file_bin_position", {f}).real, 7);
-  Call("file_bin_seek", {f, 0.0});
-  Call("file_bin_write_byte", {f, 'A'});
-  EXPECT_EQ(Read("b.bin"), "abcdef");
-  Step();
-  EXPECT_EQ(Read("b.bin"), std::string("Abcdef\0\0z", 9));
-  Call("file_bin_rewrite", {f});
-  EXPECT_EQ(Call("file_bin_size", {f}).real, 0);
-  EXPECT_EQ(Read("b.bin"), std::string("Abcdef\0\0z", 9));
-  Call("file_bin_close", {f});
-  EXPECT_EQ(Read("b.bin"), "");
-  // Opened for writing only, it cannot be read.
-  const double w = Call("file_bin_open", {"b.bin", 1.0}).real;
-  Call("file_bin_write_byte", {w, 1.0});
-  Call("file_bin_seek", {w, 0.0});
-  Call("file_bin_read_byte", {w});
-  Call("file_bin_close", {w});
-  EXPECT_EQ(TakeMessages(), Messages{"Error reading byte."});
-  EXPECT_EQ(Read("b.bin"), "\x01");
+// Line ends waiting past what a whole point carries are written out at the
+// step's end, so the end still finds the step whole: a file of "A" and 600
+// line ends, kept open, stands so after a forced end and after a kill.
+TEST_F(StepRule, LineEndsWaitingPastTheTailAreWrittenAtTheStepsEnd) {
+  const std::string whole = "A" + [] {
+    std::string ends;
+    for (int i = 0; i < 600; ++i) ends += "\r\n";
+    return ends;
+  }();
+  auto write = [] {
+    const double f = Call("file_text_open_write", {"save.txt"}).real;
+    Call("file_text_write_string", {f, "A"});
+    for (int i = 0; i < 600; ++i) Call("file_text_writeln", {f});
+    Step();
+    Call("file_text_write_string", {f, "torn"});
+  };
+  write();
+  platform::LeaveWritesWhole();
+  EXPECT_EQ(Read("save.txt"), whole);
+  ResetFileTables();
+  fs::remove(PathOf("save.txt"));
+  KilledMidStep(write);
+  EXPECT_EQ(Read("save.txt"), whole);
+  ExpectNothingLeft();
+}
+
+// A start finishes only the journals of runs that are gone: those of a run
+// that goes on (a child stopped between two steps) are left alone, and that
+// run closes its files as it would have.
+TEST_F(StepRule, AStartLeavesTheWritesOfARunningGameAlone) {
+  Write("log.txt", "old\r\n");
+  Write("s.ini", "[s]\r\na=1\r\n");
+  Write("save.bin", "old save");
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(to_parent), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const double log = Call("file_text_open_append", {"log.txt"}).real;
+    const double keep = Call("file_text_open_write", {"keep.txt"}).real;
+    const double save = Call("file_bin_open", {"save.bin", 2.0}).real;
+    Call("ini_open", {"s.ini"});
+    Call("file_text_write_string", {log, "a"});
+    Call("file_text_write_string", {keep, "k"});
+    WriteBytes(save, 3, 'N');
+    Call("ini_write_string", {"s", "a", "2"});
+    Step();
+    Call("ini_write_string", {"s", "a", "3"});
+    char c = 0;
+    if (write(to_parent[1], "r", 1) != 1 || read(to_child[0], &c, 1) != 1) _exit(2);
+    Step();
+    const bool closed = CloseAllFiles() && TakeMessages().empty();
+    ResetFileTables();
+    _exit(closed ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  char c = 0;
+  ASSERT_EQ(read(to_parent[0], &c, 1), 1);
+  const fs::path journals = platform::WriteJournalFolder();
+  const auto count = [&] { return std::distance(fs::directory_iterator(journals), fs::directory_iterator()); };
+  const auto before = count();
+  EXPECT_GT(before, 0);
+  EXPECT_EQ(platform::FinishWritesOfEndedRuns(), 0);
+  EXPECT_EQ(platform::RemoveDeadPartialFiles(folder_), 0);
+  EXPECT_EQ(count(), before);
+  EXPECT_EQ(Read("s.ini"), "[s]\r\na=3\r\n");
+  ASSERT_EQ(write(to_child[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Read("log.txt"), "old\r\na");
+  EXPECT_EQ(Read("keep.txt"), "k");
+  EXPECT_EQ(Read("save.bin"), "NNN save");
+  EXPECT_EQ(Read("s.ini"), "[s]\r\na=3\r\n");
+  for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
+}
+
+// A killed run's journal puts back only what is still as that run left it:
+// a file another program wrote, replaced or put a backup in place of since
+// keeps what that program made of it, and nothing of the run is left.
+TEST_F(StepRule, NothingWrittenSinceTheKillIsUndone) {
+  struct Case {
+    const char* what;
+    std::function<void()> steps;
+    std::function<void()> since;  // another program, after the kill
+    std::function<void()> check;
+  };
+  // Past the tick of the file system's clock, so the change is seen later.
+  const auto later = [] { usleep(30000); };
+  const Case cases[] = {
+      {"an INI value another game wrote",
+       [&] {
+         Call("ini_open", {"s.ini"});
+         Call("ini_write_string", {"s", "p", "1"});
+         Step();
+         Call("ini_write_string", {"s", "p", "torn"});
+       },
+       [&] {
+         // As another game's write replaces it: read, changed, renamed over.
+         Write("other.ini", Read("s.ini") + "q=Q\r\n");
+         fs::rename(PathOf("other.ini"), PathOf("s.ini"));
+       },
+       [&] {
+         std::string q;
+         EXPECT_TRUE(platform::IniReadValue(PathOf("s.ini"), "s", "q", q));
+         EXPECT_EQ(q, "Q");
+       }},
+      {"a backup copied over a binary save",
+       [&] {
+         const double f = Call("file_bin_open", {"save.bin", 2.0}).real;
+         WriteBytes(f, 4, 'S');
+         Step();
+         Call("file_bin_seek", {f, 0.0});
+         WriteBytes(f, 2, 'T');
+       },
+       [&] {
+         later();
+         Write("save.bin", "backup");
+       },
+       [&] { EXPECT_EQ(Read("save.bin"), "backup"); }},
+      {"a line another program appended",
+       [&] {
+         const double f = Call("file_text_open_append", {"log.txt"}).real;
+         Call("file_text_write_string", {f, "a"});
+         Step();
+         Call("file_text_write_string", {f, "torn"});
+       },
+       [&] {
+         later();
+         std::ofstream(PathOf("log.txt"), std::ios::app) << "other";
+       },
+       [&] { EXPECT_EQ(Read("log.txt"), "atornother"); }},
+      {"a save another program put in place",
+       [&] {
+         const double f = Call("file_text_open_write", {"save.txt"}).real;
+         Call("file_text_write_string", {f, "mine"});
+         Step();
+       },
+       [&] {
+         Write("other.txt", "theirs");
+         fs::rename(PathOf("other.txt"), PathOf("save.txt"));
+       },
+       [&] { EXPECT_EQ(Read("save.txt"), "theirs"); }},
+      {"a log replaced by a link to a file the run never opened",
+       [&] {
+         Write("outside.txt", "precious");
+         const double f = Call("file_text_open_append", {"log.txt"}).real;
+         Call("file_text_write_string", {f, "a"});
+       },
+       [&] {
+         fs::remove(PathOf("log.txt"));
+         fs::create_symlink(PathOf("outside.txt"), PathOf("log.txt"));
+       },
+       [&] {
+         EXPECT_EQ(Read("outside.txt"), "precious");
+         EXPECT_TRUE(fs::is_symlink(PathOf("log.txt")));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KilledMidStep(c.steps, c.since);
+    c.check();
+    ExpectNothingLeft();
+    for (const auto& e : fs::directory_iterator(folder_)) fs::remove(e.path());
+  }
+}
+
+// A run that is gone is gone whatever process now has its id (a reused id,
+// or the id of a process of another pid namespace): its journals, named
+// here with the id of this running process, are finished all the same.
+TEST_F(StepRule, AJournalOfARunThatIsGoneIsFinishedWhateverIdItCarries) {
+  Write("s.ini", "[s]\r\na=1\r\n");
+  KilledMidStep(
+      [&] {
+        Call("ini_open", {"s.ini"});
+        Call("ini_write_string", {"s", "a", "2"});
+        Step();
+        Call("ini_write_string", {"s", "a", "3"});
+      },
+      [&] {
+        const fs::path journals = platform::WriteJournalFolder();
+        for (const auto& e : fs::directory_iterator(journals)) {
+          const std::string name = e.path().filename().string();
+          fs::rename(e.path(), journals / (std::to_string(getpid()) + name.substr(name.find('-'))));
+        }
+      });
+  EXPECT_EQ(Read("s.ini"), "[s]\r\na=2\r\n");
+  ExpectNothingLeft();
+}
+
+// What a killed run leaves beside its files goes at the next start also when
+// its journals cannot tell: the journal folder unusable, or a journal
+// damaged. The file then stays as the kill left it.
+TEST_F(StepRule, LeftoversOfAKilledRunGoWithoutTheirJournals) {
+  const auto steps = [&] {
+    Call("ini_open", {"s.ini"});
+    Call("ini_write_string", {"s", "a", "1"});
+    Step();
+    Call("ini_write_string", {"s", "a", "2"});
+    Call("file_text_open_write", {"t.txt"});
+    Call("file_text_write_string", {1.0, "t"});
+    Step();
+    Call("file_text_write_string", {1.0, "torn"});
+  };
+  const fs::path journals = platform::WriteJournalFolder();
+  const std::string state = getenv("XDG_STATE_HOME");
+  // Unusable: the journal folder's place taken by a file.
+  fs::create_directories(fs::path(state));
+  Write("not_a_folder", "");
+  setenv("XDG_STATE_HOME", PathOf("not_a_folder").c_str(), 1);
+  KilledMidStep(steps);
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  platform::RemoveDeadPartialFiles(folder_);
+  fs::remove(PathOf("not_a_folder"));
+  ExpectNothingLeft();
+
+  // Damaged: every journal's head overwritten after the kill.
+  KilledMidStep(steps, [&] {
+    for (const auto& e : fs::directory_iterator(journals)) {
+      std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(4096);
+      f << "damaged";
+    }
+  });
+  ExpectNothingLeft();
 }
 
 }  // namespace
