@@ -28,11 +28,14 @@ inline std::string Replace(std::string code, const std::string& what, const std:
 // Runs the games (name, code of its room, with "PORT" replaced by the port)
 // at once, each in a folder of its own under dir; packing copies the whole
 // runner, so all are packed before any starts. extra_env: more variables for
-// each game, in the same order.
+// each game, in the same order, in place of the rig's own of the same name.
+// launchers: for each game, a program and its arguments it is started
+// through (the game's path comes last), or none.
 inline std::vector<platform::RChildResult> RunGames(const std::filesystem::path& dir, uint16_t port,
                                                     const std::vector<std::pair<std::string, std::string>>& games,
                                                     const std::vector<std::vector<std::string>>& extra_env = {},
-                                                    int timeout_ms = 120000) {
+                                                    int timeout_ms = 120000,
+                                                    const std::vector<std::vector<std::string>>& launchers = {}) {
   std::vector<std::pair<std::string, std::filesystem::path>> packed;
   for (const auto& [name, code] : games) {
     const std::filesystem::path folder = dir / name;
@@ -51,9 +54,16 @@ inline std::vector<platform::RChildResult> RunGames(const std::filesystem::path&
                                     "VANTREL_MESSAGES=stderr",   "VANTREL_MAX_STEPS=2",
                                     "TMPDIR=" + (folder / "tmp").string(),
                                     "XDG_CONFIG_HOME=" + (folder / "config").string()};
-    if (i < extra_env.size()) env.insert(env.end(), extra_env[i].begin(), extra_env[i].end());
+    for (size_t e = 0; i < extra_env.size() && e < extra_env[i].size(); ++e) {
+      const std::string& extra = extra_env[i][e];
+      const std::string name = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string& own) { return own.compare(0, name.size(), name) == 0; });
+      env.push_back(extra);
+    }
+    std::vector<std::string> argv = i < launchers.size() ? launchers[i] : std::vector<std::string>{};
+    argv.push_back(exe);
     runs.push_back(std::async(std::launch::async, [=] {
-      return platform::RunAndCapture({exe}, env, {"DISPLAY", "WAYLAND_DISPLAY"}, folder.string(), timeout_ms);
+      return platform::RunAndCapture(argv, env, {"DISPLAY", "WAYLAND_DISPLAY"}, folder.string(), timeout_ms);
     }));
   }
   std::vector<platform::RChildResult> results;

@@ -24,9 +24,12 @@ t = 0; while (mplay_player_find() != COUNT && t < 6000) { sleep(5); t += 1; }
 )";
 const char* kJoin = R"(
 mplay_init_tcpip("127.0.0.1:PORT");
-n = 0; tries = 0;
-while (n < 1 && tries < 40) { n = mplay_session_find(); tries += 1; if (n < 1) sleep(50); }
-mplay_session_join(0, "NAME");
+joined = 0; tries = 0;
+while (!joined && tries < 40) {
+  if (mplay_session_find() > 0) joined = mplay_session_join(0, "NAME"); else sleep(50);
+  tries += 1;
+}
+show_debug_message("joined " + string(joined) + " after " + string(tries));
 t = 0; while (mplay_player_find() != COUNT && t < 6000) { sleep(5); t += 1; }
 )";
 
@@ -98,8 +101,9 @@ sleep(500);
   for (const platform::RChildResult& r : runs) EXPECT_EQ(r.exit_status, 0) << r.err;
   int sent[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(std::sscanf(runs[size_t(i)].err.c_str() + runs[size_t(i)].err.find("sent "), "sent %d", &sent[i]), 1)
-        << runs[size_t(i)].err;
+    const std::string& said = runs[size_t(i)].err;
+    ASSERT_NE(said.find("sent "), std::string::npos) << said;
+    ASSERT_EQ(std::sscanf(said.c_str() + said.find("sent "), "sent %d", &sent[i]), 1) << said;
     EXPECT_TRUE(Printed(runs[size_t(i)], "sent " + std::to_string(sent[i]) + " refused 0 in 1"));
   }
   std::printf("[ figure ] unread at the reader: %d messages\n", sent[0] + sent[1]);
