@@ -25,18 +25,20 @@ inline std::string Replace(std::string code, const std::string& what, const std:
   return code;
 }
 
-// Runs the games (name, code of its room, with "PORT" replaced by the port)
-// at once, each in a folder of its own under dir; packing copies the whole
-// runner, so all are packed before any starts. extra_env: more variables for
-// each game, in the same order, in place of the rig's own of the same name.
-// launchers: for each game, a program and its arguments it is started
-// through (the game's path comes last), or none.
-inline std::vector<platform::RChildResult> RunGames(const std::filesystem::path& dir, uint16_t port,
-                                                    const std::vector<std::pair<std::string, std::string>>& games,
-                                                    const std::vector<std::vector<std::string>>& extra_env = {},
-                                                    int timeout_ms = 120000,
-                                                    const std::vector<std::vector<std::string>>& launchers = {}) {
-  std::vector<std::pair<std::string, std::filesystem::path>> packed;
+// A game packed in a folder of its own: the executable and the folder.
+struct RPackedGame {
+  std::string exe;
+  std::filesystem::path folder;
+};
+
+// Packs the games (name, code of its room, with "PORT" replaced by the port),
+// each in a folder of its own under dir. Packing writes a copy of the whole
+// runner: every game a test runs at once is packed before any starts, as a
+// process started meanwhile would hold an executable still being written
+// open, and that one would then fail to start.
+inline std::vector<RPackedGame> PackGames(const std::filesystem::path& dir, uint16_t port,
+                                          const std::vector<std::pair<std::string, std::string>>& games) {
+  std::vector<RPackedGame> packed;
   for (const auto& [name, code] : games) {
     const std::filesystem::path folder = dir / name;
     std::filesystem::create_directories(folder / "tmp");
@@ -46,10 +48,21 @@ inline std::vector<platform::RChildResult> RunGames(const std::filesystem::path&
     EXPECT_NE(PackGame(RUNNER_EXE, WriteGameData(game), exe, 0), 0u);
     packed.push_back({exe, folder});
   }
+  return packed;
+}
+
+// Runs packed games at once, headless. extra_env: more variables for each
+// game, in the same order, in place of the rig's own of the same name.
+// launchers: for each game, a program and its arguments it is started
+// through (the game's path comes last), or none.
+inline std::vector<platform::RChildResult> RunPackedGames(const std::vector<RPackedGame>& packed,
+                                                          const std::vector<std::vector<std::string>>& extra_env = {},
+                                                          int timeout_ms = 120000,
+                                                          const std::vector<std::vector<std::string>>& launchers = {}) {
   std::vector<std::future<platform::RChildResult>> runs;
   for (size_t i = 0; i < packed.size(); ++i) {
-    const std::string exe = packed[i].first;
-    const auto folder = packed[i].second;
+    const std::string exe = packed[i].exe;
+    const auto folder = packed[i].folder;
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                     "VANTREL_MESSAGES=stderr",   "VANTREL_MAX_STEPS=2",
                                     "TMPDIR=" + (folder / "tmp").string(),
@@ -69,6 +82,14 @@ inline std::vector<platform::RChildResult> RunGames(const std::filesystem::path&
   std::vector<platform::RChildResult> results;
   for (auto& run : runs) results.push_back(run.get());
   return results;
+}
+
+// Packs the games and runs them at once.
+inline std::vector<platform::RChildResult> RunGames(const std::filesystem::path& dir, uint16_t port,
+                                                    const std::vector<std::pair<std::string, std::string>>& games,
+                                                    const std::vector<std::vector<std::string>>& extra_env = {},
+                                                    int timeout_ms = 120000) {
+  return RunPackedGames(PackGames(dir, port, games), extra_env, timeout_ms);
 }
 
 inline ::testing::AssertionResult Printed(const platform::RChildResult& r, const std::string& line) {

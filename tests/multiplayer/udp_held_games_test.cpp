@@ -128,20 +128,25 @@ class UdpHeldGames : public ::testing::Test {
   }
 
   // Plays every case at once, each on a port of its own, and checks them.
+  // All are packed before any starts.
   void PlayAll(const std::vector<RHeldCase>& cases) {
-    std::vector<std::future<std::vector<platform::RChildResult>>> runs;
+    std::vector<std::vector<packed_games_rig::RPackedGame>> packed;
     for (size_t i = 0; i < cases.size(); ++i) {
       std::vector<std::pair<std::string, std::string>> games;
       for (int p = 0; p < cases[i].players; ++p) games.push_back({"p" + std::to_string(p), Player(cases[i], p)});
-      const fs::path folder = dir_ / std::to_string(i);
-      const uint16_t port = FreeUdpPort();
+      packed.push_back(packed_games_rig::PackGames(dir_ / std::to_string(i), FreeUdpPort(), games));
+    }
+    std::vector<std::future<std::vector<platform::RChildResult>>> runs;
+    for (size_t i = 0; i < cases.size(); ++i) {
       std::vector<std::vector<std::string>> env(size_t(cases[i].players)), launchers(size_t(cases[i].players));
       if (cases[i].hold == kBox) {
         env[size_t(cases[i].held)] = {"SDL_VIDEODRIVER=x11", "VANTREL_MESSAGES=", "ASAN_OPTIONS=detect_leaks=0"};
-        launchers[size_t(cases[i].held)] = {"/bin/sh", "-c", XvfbScript(AnswerLate(), folder.string()), "sh"};
+        launchers[size_t(cases[i].held)] = {"/bin/sh", "-c",
+                                            XvfbScript(AnswerLate(), (dir_ / std::to_string(i)).string()), "sh"};
       }
+      const std::vector<packed_games_rig::RPackedGame> games = packed[i];
       runs.push_back(std::async(std::launch::async, [=] {
-        return packed_games_rig::RunGames(folder, port, games, env, 120000, launchers);
+        return packed_games_rig::RunPackedGames(games, env, 120000, launchers);
       }));
     }
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -153,11 +158,10 @@ class UdpHeldGames : public ::testing::Test {
       const std::string& held_said = results[size_t(cases[i].held)].err;
       const size_t held_at = held_said.find("held for ");
       int held_for = 0;
-      ASSERT_NE(held_at, std::string::npos) << held_said;
-      ASSERT_EQ(std::sscanf(held_said.c_str() + held_at, "held for %d", &held_for), 1);
-      EXPECT_GT(held_for, 5000);
+      if (held_at != std::string::npos) std::sscanf(held_said.c_str() + held_at, "held for %d", &held_for);
+      EXPECT_GT(held_for, 5000) << held_said;
       for (const platform::RChildResult& r : results) {
-        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.exit_status, 0) << r.err << r.out;
         EXPECT_TRUE(Printed(r, "in 1 players " + all + " refused 0"));
         EXPECT_NE(r.err.find(" from " + others + "\n"), std::string::npos) << r.err;
         // Every message sent to it arrived: got n of n.
