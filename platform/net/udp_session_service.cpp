@@ -185,6 +185,8 @@ class CUdpService : public CSessionService {
     std::lock_guard<std::mutex> lock(mutex_);
     const bool taken = machine_->Send(to, data, size, guaranteed, NowMillis());
     Flush();
+    // A message to the own player waits to be read as any arrival.
+    if (taken) arrivals_.store(true);
     return taken;
   }
 
@@ -209,9 +211,7 @@ class CUdpService : public CSessionService {
   // The runner keeps the links; the game's pump only learns what was
   // dropped.
   void Service() override {
-    if (machine_ == nullptr) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    dropped_ = machine_->Dropped();
+    if (machine_ != nullptr) dropped_ = runner_dropped_.load();
   }
 
   bool SessionEnded() const override { return machine_ != nullptr && StatusNow() == EMachineStatus::kOut; }
@@ -229,12 +229,17 @@ class CUdpService : public CSessionService {
     return machine_->status();
   }
 
+  // A game that polls often finds nothing new most of the time: it looks
+  // without the lock until the runner has read something.
   bool TakeArrival(RArrivedMessage& out) const {
-    if (machine_ == nullptr) return false;
+    if (machine_ == nullptr || !arrivals_.load()) return false;
     RDelivery delivery;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!machine_->Receive(delivery)) return false;
+      if (!machine_->Receive(delivery)) {
+        arrivals_.store(false);
+        return false;
+      }
     }
     out = {delivery.sender, std::move(delivery.data), delivery.guaranteed};
     return true;
@@ -268,19 +273,21 @@ class CUdpService : public CSessionService {
   // Only the runner waits on the socket, and it alone closes it while it
   // runs (under the lock, when the session went on without this end).
   void Run() {
-    while (!stop_.load()) {
+    for (bool open = true; open && !stop_.load();) {
       link_.Wait(kRunnerWaitMillis);
       std::lock_guard<std::mutex> lock(mutex_);
-      ServiceLocked();
-      if (!link_.IsOpen()) break;
+      if (ServiceLocked()) arrivals_.store(true);
+      runner_dropped_.store(machine_->Dropped());
+      open = link_.IsOpen();
     }
     running_.store(false);
   }
 
-  void ServiceLocked() {
-    if (!link_.IsOpen()) return;
+  // One round; whether it read anything.
+  bool ServiceLocked() {
+    if (!link_.IsOpen()) return false;
     const int64_t now = NowMillis();
-    ReadDatagrams(link_, now);
+    const bool read = ReadDatagrams(link_, now);
     machine_->Tick(now);
     Flush();
     AnswerOnSessionPort(now);
@@ -290,6 +297,7 @@ class CUdpService : public CSessionService {
       link_.Close();
       search_link_.Close();
     }
+    return read;
   }
 
   void Close() {
@@ -307,15 +315,17 @@ class CUdpService : public CSessionService {
 
   // Reads what waits on the socket, within the service's budget, into the
   // machine; searches are answered on the way.
-  void ReadDatagrams(CUdpLink& link, int64_t now) {
+  bool ReadDatagrams(CUdpLink& link, int64_t now) {
     uint64_t from = 0;
     size_t size = 0;
-    for (int n = 0; n < kMaxReadsPerService && link.Read(from, buffer_, size); ++n) {
+    int n = 0;
+    for (; n < kMaxReadsPerService && link.Read(from, buffer_, size); ++n) {
       if (IsSearchWord(buffer_, size))
         AnswerSearch(link, from, size, now);
       else if (&link == &link_)
         machine_->OnDatagram(from, buffer_, size, now);
     }
+    return n > 0;
   }
 
   void AnswerSearch(CUdpLink& link, uint64_t from, size_t size, int64_t now) {
@@ -387,6 +397,10 @@ class CUdpService : public CSessionService {
   std::thread runner_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
+  // Set by the runner after a round that read something, cleared by the
+  // game under the lock when it finds nothing waiting.
+  mutable std::atomic<bool> arrivals_{false};
+  std::atomic<size_t> runner_dropped_{0};
 };
 
 }  // namespace
