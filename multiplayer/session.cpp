@@ -138,9 +138,10 @@ bool QueueTakes(const platform::RArrivedMessage& arrived) {
 // (counted) is what has no room.
 // A read services the links at most once in kReadServiceMicros: a game
 // that reads until nothing is left (while (mplay_message_receive(0)) ...)
-// takes what came and ends its loop, however fast resends keep arriving,
+// takes what came and ends its loop, however fast messages keep arriving,
 // and a game that waits for a message inside one step still gets it. The
-// event pump services the links every step besides.
+// event pump services the links every step besides (links without a
+// runner of their own).
 constexpr int64_t kReadServiceMicros = 20000;
 
 bool PollMessages() {
@@ -154,8 +155,8 @@ bool PollMessages() {
   platform::RArrivedMessage arrived;
   for (const platform::RArrivedMessage* next; (next = s.service->Next()) != nullptr;) {
     // A guaranteed message the queue has no room for waits in the service
-    // until the game reads: its sender's sends to this player fail
-    // meanwhile, and nothing is lost.
+    // (which takes and acknowledges it for the game, up to its own room)
+    // until the game reads: nothing is lost.
     if (next->guaranteed && !QueueTakes(*next)) break;
     s.service->Receive(arrived);
     if (arrived.sender == 0) continue;

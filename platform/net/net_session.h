@@ -58,9 +58,13 @@ struct RArrivedMessage {
 };
 
 // What arrives between polls waits in the service, at most this many messages
-// and bytes; later arrivals are dropped until the layer above takes some.
-constexpr size_t kMaxWaitingMessages = 8192;
-constexpr size_t kMaxWaitingBytes = size_t(32) << 20;
+// and bytes: two minutes of a busy game's traffic (three players each
+// sending a 300-byte message to all sixty times a second). Later arrivals
+// not guaranteed are dropped until the layer above takes some; a guaranteed
+// one past it puts this player out of its session (UDP), as it could not
+// take what it was promised.
+constexpr size_t kMaxWaitingMessages = 32768;
+constexpr size_t kMaxWaitingBytes = size_t(64) << 20;
 // Longest message the service carries (the layer's largest wire form).
 constexpr size_t kMaxSessionMessage = 10 + 32000;
 // Longest session and player names in bytes a session carries; a create or

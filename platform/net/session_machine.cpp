@@ -216,7 +216,10 @@ void CSessionMachine::Transmit(RPeer& peer, int64_t now) {
   if (!Reachable(peer, now)) return;
   const bool idle = !peer.sent.HasInFlight();
   const std::vector<const CSendLedger::REntry*> due = peer.sent.TakeDue(Limits());
-  if (idle && !due.empty()) peer.resend_at = now + settings_.beat_millis;
+  if (idle && !due.empty()) {
+    peer.resend_at = now + settings_.beat_millis;
+    peer.acked_at = now;
+  }
   for (const CSendLedger::REntry* entry : due) SendData(peer, entry->first, entry->second);
 }
 
@@ -270,6 +273,7 @@ void CSessionMachine::Doubt(int64_t now) {
     peer.heard_at = now;
     peer.followed_at = now;
     peer.viewed_at = now;
+    peer.acked_at = now;
   }
   if (view_.host() == own_id_) {
     ++view_.generation;
@@ -337,6 +341,10 @@ RWordCode CSessionMachine::CookieFor(const RPublicKey& key, uint64_t address, in
   return CodeOf(cookie_key_, bytes.data(), bytes.size());
 }
 
+bool CSessionMachine::AckOverdue(const RPeer& peer, int64_t now) const {
+  return peer.sent.HasInFlight() && now - peer.acked_at > settings_.lost_millis;
+}
+
 bool CSessionMachine::Lost(const RPeer& peer, int64_t now) const {
   return peer.left || now - peer.heard_at > settings_.lost_millis;
 }
@@ -358,11 +366,16 @@ bool CSessionMachine::HostLost(int64_t now) const {
 
 void CSessionMachine::CheckLosses(int64_t now) {
   if (view_.host() == own_id_) {
-    // A host keeps the members that follow it; one gone quiet or following
-    // another host is dropped.
+    // A host keeps the members that follow it and take its messages; one
+    // gone quiet, following another host, or taking nothing it is sent
+    // (it beats but never acknowledges: its senders' windows would fill)
+    // is dropped.
     std::vector<uint32_t> lost;
-    for (const RViewMember& m : view_.members)
-      if (m.id != own_id_ && now - peers_.at(m.id).followed_at > settings_.lost_millis) lost.push_back(m.id);
+    for (const RViewMember& m : view_.members) {
+      if (m.id == own_id_) continue;
+      const RPeer& peer = peers_.at(m.id);
+      if (now - peer.followed_at > settings_.lost_millis || AckOverdue(peer, now)) lost.push_back(m.id);
+    }
     if (!lost.empty()) Remove(lost, now, true);
     return;
   }
@@ -456,6 +469,21 @@ void CSessionMachine::GoOut() {
   for (auto& [id, peer] : peers_) {
     peer.sent.Clear();
   }
+}
+
+// The game left more unread than this end keeps: it cannot take what the
+// session promised it, so it is out (the game is told), rather than miss a
+// message, and every player hears it leave and drops it at once.
+void CSessionMachine::Overflow() {
+  for (const RViewMember& m : view_.members)
+    if (m.id != own_id_) {
+      SendWord(peers_.at(m.id), EWord::kLeave, {});
+      SendWord(peers_.at(m.id), EWord::kLeave, {});
+    }
+  status_ = EMachineStatus::kOut;
+  put_out_ = true;
+  settled_ = false;
+  for (auto& [id, peer] : peers_) peer.sent.Clear();
 }
 
 void CSessionMachine::FinishLeave() {
@@ -862,7 +890,13 @@ void CSessionMachine::OnData(RPeer& peer, const uint8_t* body, size_t size) {
     }
     return;
   }
-  if (seq == peer.taken + 1 && room) {
+  if (seq == peer.taken + 1) {
+    // Past its room this end could only leave the message unacknowledged
+    // and hold every sender's window: it goes out instead, and says so.
+    if (!room) {
+      Overflow();
+      return;
+    }
     waiting_.push_back({peer.member.id, std::vector<uint8_t>(body + 4, body + size), true});
     waiting_bytes_ += length;
     ++peer.taken;
@@ -877,6 +911,7 @@ void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size, int64
   const auto seq = uint32_t(in.Get(4));
   if (!in.whole() || !peer.sent.Acknowledge(seq)) return;
   peer.resend_at = now + settings_.beat_millis;
+  peer.acked_at = now;
   Transmit(peer, now);
 }
 

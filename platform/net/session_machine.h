@@ -69,7 +69,7 @@ struct RMachineSettings {
   size_t window_bytes = 256 << 10;
   size_t flight_messages = 64;    // of those, sent and awaiting acknowledgement; the rest wait their turn
   size_t flight_bytes = 256 << 10;
-  size_t waiting_messages = 1024;  // arrived and waiting for the game to take them
+  size_t waiting_messages = 1024;  // arrived and waiting for the game to take them; past it this end is out
   size_t waiting_bytes = 4 << 20;
   size_t max_message = 32010;
   size_t max_formers = 16;
@@ -181,6 +181,7 @@ class CSessionMachine {
     // This end's guaranteed messages to it.
     CSendLedger sent;
     int64_t resend_at = 0;
+    int64_t acked_at = 0;  // its last acknowledgement that took something, or the start of the flight
     int64_t quiet_beat_at = 0;  // the next beat to it while it is not heard
     // Its guaranteed messages to this end taken in order.
     uint32_t taken = 0;
@@ -208,6 +209,8 @@ class CSessionMachine {
   void DecideDoubt(int64_t now);
   void GoOut();
   void FinishLeave();
+  void Overflow();
+  bool AckOverdue(const RPeer& peer, int64_t now) const;
   bool Lost(const RPeer& peer, int64_t now) const;
   bool Reachable(const RPeer& peer, int64_t now) const;
   bool MayTakeOver(uint32_t claimant, int64_t now) const;

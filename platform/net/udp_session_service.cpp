@@ -8,12 +8,23 @@
 // answers them on the session's port as well, once it can have it (the old
 // host may still hold it on this machine).
 //
-// One service does bounded work: it reads at most so many datagrams, and
-// what is left waits in the socket for the next service.
+// The links are kept by a runner thread of the service's own while it is in
+// a session: it waits on the socket a short while, reads, moves the machine
+// on and sends what it says, whatever the game's thread does (a long step, a
+// sleep, a box waiting for an answer). The machine is behind one lock; the
+// game's calls take it for their own short work only, and nothing waits for
+// another lock while holding it.
+//
+// One round does bounded work: it reads at most so many datagrams, and what
+// is left waits in the socket for the next round.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "platform/net/net_links.h"
 #include "platform/net/session_machine.h"
@@ -36,6 +47,11 @@ constexpr size_t kMostPlayers = 64;
 constexpr int kMaxReadsPerService = 1024;
 // How often a host that took a session over tries to have the session's port.
 constexpr int kSearchPortRetryMillis = 500;
+// How long the runner waits on the socket for a datagram before it moves
+// the machine on anyway, and how often a game's call that waits for the
+// machine (a join, a leave) looks again.
+constexpr int kRunnerWaitMillis = 10;
+constexpr int kCallerWaitMillis = 5;
 
 int64_t NowMillis() { return MonotonicMicros() / 1000; }
 
@@ -63,7 +79,8 @@ RMachineSettings SettingsNow() {
   settings.max_players = kMostPlayers;
   // A game may send a burst in one step: up to 1,024 messages or 2 MB wait
   // for each player, and what is in flight at once stays within what the
-  // socket buffers take.
+  // socket buffers take. Receivers take them on arrival, read or not, so a
+  // window fills only while the network is slower than the game.
   settings.window_messages = 1024;
   settings.window_bytes = size_t(2) << 20;
   settings.flight_messages = 64;
@@ -96,6 +113,7 @@ class CUdpService : public CSessionService {
     const uint32_t capacity = request.max_players > 0 ? uint32_t(request.max_players) : 0;
     machine_->Create(NowMillis(), request.migrate_host, capacity);
     own_id = machine_->own_id();
+    StartRunner();
     return true;
   }
 
@@ -129,12 +147,9 @@ class CUdpService : public CSessionService {
     machine_ = NewMachine(request.player_name);
     machine_->Join(host, session.host_key, NowMillis());
     Flush();
-    while (machine_->status() == EMachineStatus::kJoining) {
-      link_.Wait(10);
-      ServiceOtherLinks(this);
-      Service();
-    }
-    if (machine_->status() != EMachineStatus::kIn) {
+    StartRunner();
+    WaitWhile(EMachineStatus::kJoining);
+    if (StatusNow() != EMachineStatus::kIn) {
       Close();
       return false;
     }
@@ -144,20 +159,22 @@ class CUdpService : public CSessionService {
 
   void LeaveSession() override {
     if (machine_ == nullptr) return;
-    machine_->Leave(NowMillis());
-    Flush();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      machine_->Leave(NowMillis());
+      Flush();
+    }
     // What this end accepted goes out before it does: the machine ends the
     // leave once every player took it, or its time is over.
-    while (machine_->status() == EMachineStatus::kLeaving && link_.IsOpen()) {
-      link_.Wait(10);
-      Service();
-    }
+    WaitWhile(EMachineStatus::kLeaving);
     Close();
   }
 
   std::vector<RSessionPlayer> RemotePlayers() override {
     std::vector<RSessionPlayer> out;
-    if (machine_ == nullptr || machine_->status() != EMachineStatus::kIn) return out;
+    if (machine_ == nullptr) return out;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (machine_->status() != EMachineStatus::kIn) return out;
     for (const RViewMember& m : machine_->view().members)
       if (m.id != machine_->own_id()) out.push_back({m.id, m.name});
     return out;
@@ -165,8 +182,11 @@ class CUdpService : public CSessionService {
 
   bool Send(uint32_t to, const uint8_t* data, size_t size, bool guaranteed) override {
     if (machine_ == nullptr) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
     const bool taken = machine_->Send(to, data, size, guaranteed, NowMillis());
     Flush();
+    // A message to the own player waits to be read as any arrival.
+    if (taken) arrivals_.store(true);
     return taken;
   }
 
@@ -176,40 +196,25 @@ class CUdpService : public CSessionService {
       next_.pop_front();
       return true;
     }
-    RDelivery delivery;
-    if (machine_ == nullptr || !machine_->Receive(delivery)) return false;
-    out = {delivery.sender, std::move(delivery.data), delivery.guaranteed};
-    return true;
+    return TakeArrival(out);
   }
 
   const RArrivedMessage* Next() const override {
     if (next_.empty()) {
-      RDelivery delivery;
-      if (machine_ == nullptr || !machine_->Receive(delivery)) return nullptr;
-      next_.push_back({delivery.sender, std::move(delivery.data), delivery.guaranteed});
+      RArrivedMessage arrived;
+      if (!TakeArrival(arrived)) return nullptr;
+      next_.push_back(std::move(arrived));
     }
     return &next_.front();
   }
 
+  // The runner keeps the links; the game's pump only learns what was
+  // dropped.
   void Service() override {
-    if (machine_ == nullptr || !link_.IsOpen()) return;
-    const int64_t now = NowMillis();
-    ReadDatagrams(link_, now);
-    machine_->Tick(now);
-    Flush();
-    AnswerOnSessionPort(now);
-    dropped_ = machine_->Dropped();
-    // An end the session went on without gives its port back at once, so
-    // the player that hosts now can answer searches there.
-    if (machine_->status() == EMachineStatus::kOut) {
-      link_.Close();
-      search_link_.Close();
-    }
+    if (machine_ != nullptr) dropped_ = runner_dropped_.load();
   }
 
-  bool SessionEnded() const override {
-    return machine_ != nullptr && machine_->status() == EMachineStatus::kOut;
-  }
+  bool SessionEnded() const override { return machine_ != nullptr && StatusNow() == EMachineStatus::kOut; }
 
  private:
   std::unique_ptr<CSessionMachine> NewMachine(const std::string& name) {
@@ -219,9 +224,87 @@ class CUdpService : public CSessionService {
     return machine;
   }
 
+  EMachineStatus StatusNow() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return machine_->status();
+  }
+
+  // A game that polls often finds nothing new most of the time: it looks
+  // without the lock until the runner has read something.
+  bool TakeArrival(RArrivedMessage& out) const {
+    if (machine_ == nullptr || !arrivals_.load()) return false;
+    RDelivery delivery;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!machine_->Receive(delivery)) {
+        arrivals_.store(false);
+        return false;
+      }
+    }
+    out = {delivery.sender, std::move(delivery.data), delivery.guaranteed};
+    return true;
+  }
+
+  // Waits, on the game's thread, while the runner moves the machine on in
+  // this status; sessions of this process that the game does not service
+  // meanwhile (serial links) are serviced here.
+  void WaitWhile(EMachineStatus status) {
+    while (StatusNow() == status && running_.load()) {
+      ServiceOtherLinks(this);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kCallerWaitMillis));
+    }
+  }
+
+  // The runner is started once the machine is made and stopped before the
+  // machine and sockets go: only the game's thread starts or stops it, so
+  // machine_ changes only while no runner reads it.
+  void StartRunner() {
+    stop_.store(false);
+    running_.store(true);
+    runner_ = std::thread([this] { Run(); });
+  }
+
+  void StopRunner() {
+    stop_.store(true);
+    if (runner_.joinable()) runner_.join();
+    running_.store(false);
+  }
+
+  // Only the runner waits on the socket, and it alone closes it while it
+  // runs (under the lock, when the session went on without this end).
+  void Run() {
+    for (bool open = true; open && !stop_.load();) {
+      link_.Wait(kRunnerWaitMillis);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (ServiceLocked()) arrivals_.store(true);
+      runner_dropped_.store(machine_->Dropped());
+      open = link_.IsOpen();
+    }
+    running_.store(false);
+  }
+
+  // One round; whether it read anything.
+  bool ServiceLocked() {
+    if (!link_.IsOpen()) return false;
+    const int64_t now = NowMillis();
+    const bool read = ReadDatagrams(link_, now);
+    machine_->Tick(now);
+    Flush();
+    AnswerOnSessionPort(now);
+    // An end the session went on without gives its port back at once, so
+    // the player that hosts now can answer searches there.
+    if (machine_->status() == EMachineStatus::kOut || machine_->status() == EMachineStatus::kLeft) {
+      link_.Close();
+      search_link_.Close();
+    }
+    return read;
+  }
+
   void Close() {
+    StopRunner();
     link_.Close();
     search_link_.Close();
+    dropped_ = machine_->Dropped();
     machine_.reset();
     next_.clear();
   }
@@ -232,15 +315,17 @@ class CUdpService : public CSessionService {
 
   // Reads what waits on the socket, within the service's budget, into the
   // machine; searches are answered on the way.
-  void ReadDatagrams(CUdpLink& link, int64_t now) {
+  bool ReadDatagrams(CUdpLink& link, int64_t now) {
     uint64_t from = 0;
     size_t size = 0;
-    for (int n = 0; n < kMaxReadsPerService && link.Read(from, buffer_, size); ++n) {
+    int n = 0;
+    for (; n < kMaxReadsPerService && link.Read(from, buffer_, size); ++n) {
       if (IsSearchWord(buffer_, size))
         AnswerSearch(link, from, size, now);
       else if (&link == &link_)
         machine_->OnDatagram(from, buffer_, size, now);
     }
+    return n > 0;
   }
 
   void AnswerSearch(CUdpLink& link, uint64_t from, size_t size, int64_t now) {
@@ -271,11 +356,14 @@ class CUdpService : public CSessionService {
     if (search_link_.IsOpen()) ReadDatagrams(search_link_, now);
   }
 
-  void ReadAnswers(CUdpLink& socket, const RAppGuid& application, std::vector<RFoundSession>& found) {
+  // On the game's thread, with a buffer of its own: the runner may be
+  // reading into the service's.
+  static void ReadAnswers(CUdpLink& socket, const RAppGuid& application, std::vector<RFoundSession>& found) {
+    std::vector<uint8_t> buffer(kMaxDatagramBytes);
     uint64_t from = 0;
     size_t size = 0;
-    while (socket.Read(from, buffer_, size)) {
-      const std::optional<RSearchAnswer> answer = DecodeSearchAnswer(buffer_, size);
+    while (socket.Read(from, buffer.data(), size)) {
+      const std::optional<RSearchAnswer> answer = DecodeSearchAnswer(buffer.data(), size);
       if (!answer) continue;
       if (std::any_of(found.begin(), found.end(),
                       [&](const RFoundSession& f) { return f.instance == answer->instance; }))
@@ -301,8 +389,18 @@ class CUdpService : public CSessionService {
   RSessionRequest request_;
   RAppGuid instance_{};
   std::string session_name_;
+  // The game's: what Next showed and Receive has not taken yet.
   mutable std::deque<RArrivedMessage> next_;
+  // The runner's.
   uint8_t buffer_[kMaxDatagramBytes];
+  mutable std::mutex mutex_;
+  std::thread runner_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> running_{false};
+  // Set by the runner after a round that read something, cleared by the
+  // game under the lock when it finds nothing waiting.
+  mutable std::atomic<bool> arrivals_{false};
+  std::atomic<size_t> runner_dropped_{0};
 };
 
 }  // namespace

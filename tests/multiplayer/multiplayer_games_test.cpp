@@ -14,6 +14,7 @@
 #include "core/world/room.h"
 #include "platform/process/process_capture.h"
 #include "tests/support/game_writer.h"
+#include "tests/multiplayer/packed_games_rig.h"
 #include "tests/multiplayer/pty_cable.h"
 #include "tests/support/packer.h"
 #include "tests/support/fixtures/free_port.h"
@@ -21,12 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Replaces every "PORT" in the code.
-std::string WithPort(std::string code, uint16_t port) {
-  for (size_t at; (at = code.find("PORT")) != std::string::npos;) code.replace(at, 4, std::to_string(port));
-  return code;
-}
+using packed_games_rig::Printed;
+using packed_games_rig::Replace;
 
 // How a game connects: over UDP to the host at the port (or as the host, on
 // it), or over the serial line of port 1.
@@ -50,11 +47,6 @@ const char* kWaitPlayers = R"(
 t = 0; while (mplay_player_find() != COUNT && t < 4000) { sleep(5); t += 1; }
 )";
 
-std::string Replace(std::string code, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = code.find(what, at)) != std::string::npos; at += with.size()) code.replace(at, what.size(), with);
-  return code;
-}
-
 class MultiplayerGames : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,47 +58,14 @@ class MultiplayerGames : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_);
   }
 
-  // Runs the games (name, code of its room) at once, each in a folder of its
-  // own; packing copies the whole runner, so all are packed before any starts.
-  // extra_env: more variables for each game, in the same order.
   std::vector<platform::RChildResult> RunAll(const std::vector<std::pair<std::string, std::string>>& games,
                                              const std::vector<std::vector<std::string>>& extra_env = {}) {
-    std::vector<std::pair<std::string, fs::path>> packed;
-    for (const auto& [name, code] : games) {
-      const fs::path folder = dir_ / name;
-      fs::create_directories(folder / "tmp");
-      GameDesc game;
-      game.rooms[0].res->creation_code = WithPort(code, port_);
-      const std::string exe = (folder / "game.exe").string();
-      EXPECT_NE(PackGame(RUNNER_EXE, WriteGameData(game), exe, 0), 0u);
-      packed.push_back({exe, folder});
-    }
-    std::vector<std::future<platform::RChildResult>> runs;
-    for (size_t i = 0; i < packed.size(); ++i) {
-      const std::string exe = packed[i].first;
-      const auto folder = packed[i].second;
-      std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                            "VANTREL_MESSAGES=stderr",   "VANTREL_MAX_STEPS=2",
-                                            "TMPDIR=" + (folder / "tmp").string(),
-                                            "XDG_CONFIG_HOME=" + (folder / "config").string()};
-      if (i < extra_env.size()) env.insert(env.end(), extra_env[i].begin(), extra_env[i].end());
-      runs.push_back(std::async(std::launch::async, [=] {
-        return platform::RunAndCapture({exe}, env, {"DISPLAY", "WAYLAND_DISPLAY"}, folder.string(), 120000);
-      }));
-    }
-    std::vector<platform::RChildResult> results;
-    for (auto& run : runs) results.push_back(run.get());
-    return results;
+    return packed_games_rig::RunGames(dir_, port_, games, extra_env);
   }
 
   fs::path dir_;
   uint16_t port_ = 0;
 };
-
-::testing::AssertionResult Printed(const platform::RChildResult& r, const std::string& line) {
-  if (r.err.find(line + "\n") != std::string::npos) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected \"" << line << "\"; the game printed:\n" << r.err;
-}
 
 // Two games: the host sends 1,000 guaranteed messages to the other by id, by
 // name and to all, and receives 1,000 back; both write shared values (one

@@ -24,16 +24,20 @@ struct RPlayer {
 
 class CNetwork {
  public:
-  RPlayer& Add(uint8_t seed, uint64_t own_address, uint64_t reached_at) {
+  RPlayer& Add(uint8_t seed, uint64_t own_address, uint64_t reached_at,
+              const platform::RMachineSettings& settings = {}) {
     std::array<uint8_t, 32> key_seed{};
     key_seed[0] = seed;
     auto& p = players_.emplace_back(std::make_unique<RPlayer>());
-    p->machine = std::make_unique<CSessionMachine>(platform::KeyPairFromSeed(key_seed), own_address, seed);
+    p->machine =
+        std::make_unique<CSessionMachine>(platform::KeyPairFromSeed(key_seed), own_address, seed, settings);
     p->reached_at = reached_at;
     return *p;
   }
   void Cut(uint64_t a, uint64_t b) { cut_.insert({a, b}), cut_.insert({b, a}); }
   void Heal() { cut_.clear(); }
+  // The player at the address says everything but its acknowledgements.
+  void MuteAcks(uint64_t from) { mute_acks_.insert(from); }
   // Moves time on in steps of 10 ms, delivering everything at once.
   void Run(int64_t millis) {
     for (const int64_t end = now + millis; now < end; now += 10) {
@@ -45,6 +49,7 @@ class CNetwork {
             moved = true;
             ++sent_[{p->reached_at, d.to}];
             if (cut_.count({p->reached_at, d.to}) != 0) continue;
+            if (mute_acks_.count(p->reached_at) != 0 && d.bytes[0] == uint8_t(platform::EWord::kAck)) continue;
             for (auto& q : players_)
               if (q->reached_at == d.to) q->machine->OnDatagram(p->reached_at, d.bytes.data(), d.bytes.size(), now);
           }
@@ -62,6 +67,7 @@ class CNetwork {
  private:
   std::vector<std::unique_ptr<RPlayer>> players_;
   std::set<std::pair<uint64_t, uint64_t>> cut_;
+  std::set<uint64_t> mute_acks_;
   std::map<std::pair<uint64_t, uint64_t>, int> sent_;
 };
 
@@ -117,6 +123,54 @@ TEST(SessionMachine, AMemberNotHeardGetsAlmostNothingUntilItIsHeardAgain) {
   ASSERT_TRUE(c.machine->Receive(got)) << "the message never came once the two heard each other again";
   EXPECT_EQ(got.sender, a.machine->own_id());
   EXPECT_EQ(got.data, std::vector<uint8_t>(std::begin(word), std::end(word)));
+}
+
+// The host sends a guaranteed message to all every step while one member
+// keeps everything it is sent unread (a room of 40) or beats but
+// acknowledges nothing; the other member reads every step. No send is
+// refused; the member past its room, or that never acknowledges, is out and
+// told, and the others drop it; the reading member gets every message, in
+// order.
+TEST(SessionMachine, APlayerThatCannotTakeMoreIsOutAndHoldsNobodysSends) {
+  for (const bool mute : {false, true}) {
+    SCOPED_TRACE(mute ? "acknowledges nothing" : "past its room");
+    platform::RMachineSettings wide;
+    wide.window_messages = 1024;
+    platform::RMachineSettings narrow = wide;
+    narrow.waiting_messages = 40;
+    CNetwork net;
+    RPlayer& host = net.Add(1, 100, 100, wide);
+    RPlayer& stuck = net.Add(2, 200, 200, mute ? wide : narrow);
+    RPlayer& reader = net.Add(3, 300, 300, wide);
+    host.machine->Create(net.now);
+    stuck.machine->Join(100, host.machine->public_key(), net.now);
+    net.Run(300);
+    reader.machine->Join(100, host.machine->public_key(), net.now);
+    net.Run(1000);
+    ASSERT_TRUE(stuck.machine->Settled() && reader.machine->Settled());
+    if (mute) net.MuteAcks(200);
+    const uint32_t stuck_id = stuck.machine->own_id();
+    int refused = 0;
+    uint32_t next = 0;
+    bool in_order = true;
+    platform::RDelivery got;
+    for (uint32_t sent = 0; sent < 500; ++sent) {
+      const uint8_t word[] = {uint8_t(sent), uint8_t(sent >> 8)};
+      if (!host.machine->Send(0, word, sizeof word, true, net.now)) ++refused;
+      net.Run(10);
+      while (reader.machine->Receive(got)) in_order = in_order && got.data[0] == uint8_t(next++);
+    }
+    net.Run(1000);
+    while (reader.machine->Receive(got)) in_order = in_order && got.data[0] == uint8_t(next++);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(next, 500u);
+    EXPECT_TRUE(in_order);
+    EXPECT_EQ(stuck.machine->status(), EMachineStatus::kOut);
+    EXPECT_TRUE(stuck.machine->WasPutOut());
+    EXPECT_FALSE(Lists(*host.machine, stuck_id));
+    EXPECT_FALSE(Lists(*reader.machine, stuck_id));
+    EXPECT_EQ(reader.machine->status(), EMachineStatus::kIn);
+  }
 }
 
 }  // namespace

@@ -116,14 +116,10 @@ class CSimulation {
     trace_ = std::getenv("SESSION_SIM_TRACE") != nullptr;
     static constexpr EDirected kDirected[] = {EDirected::kReplayDead, EDirected::kForgeDead, EDirected::kHostStall};
     if (seed % 20 < 3) directed_ = kDirected[seed % 20];
-    // One seed in 20 plays its random schedule with room for only two
-    // messages the game has not taken and a game that takes one a step:
-    // what does not fit is not acknowledged and comes again, never lost.
-    if (seed % 20 == 3) {
-      settings_.waiting_messages = 2;
-      settings_.waiting_bytes = 8;
-      reads_per_step_ = 1;
-    }
+    // One seed in 20 plays its random schedule with a game that takes one
+    // message a step: the rest waits, taken and acknowledged on arrival, and
+    // the senders never wait for the game.
+    if (seed % 20 == 3) reads_per_step_ = 1;
   }
 
   std::string Run();

@@ -351,11 +351,12 @@ TEST_F(UdpDelivery, AStallOfTheHostLosesNothing) {
   EXPECT_EQ(host->Dropped() + other->Dropped(), 0u);
 }
 
-// The host sends the longest message to everyone each step; one member
-// services its link only every half second, the other every step. The
-// host's sends fail while the slow member's link is full, its memory stays
-// bounded, and both members get every message the host's sends accepted.
-TEST_F(UdpDelivery, ASlowMemberMakesTheHostsSendsFailNotItsMemoryGrow) {
+// The host sends the longest message to everyone each step; one member's
+// game reads only every half second, the other every step. The slow
+// member's runner takes what its game has not read, so none of the host's
+// sends fails, the host's memory stays bounded, and both members get every
+// message.
+TEST_F(UdpDelivery, ASlowMemberFailsNoSendOfTheHost) {
   uint32_t host_id = 0, fast_id = 0, slow_id = 0;
   auto host = Host(host_id);
   auto fast = Member("fast", fast_id);
@@ -388,7 +389,7 @@ TEST_F(UdpDelivery, ASlowMemberMakesTheHostsSendsFailNotItsMemoryGrow) {
   }
   std::printf("[ figure ] %u sends accepted, %d refused; the host held at most %.1f MB more\n", sent, refused,
               double(heap_most - heap_before) / (1 << 20));
-  EXPECT_GT(refused, 0) << "the slow member's link never filled";
+  EXPECT_EQ(refused, 0) << "the slow member's game held the host's sends";
   EXPECT_LT(heap_most - heap_before, size_t(12) << 20);
   ASSERT_TRUE(ServiceUntil({host.get(), fast.get(), slow.get()}, [&] {
     ReadAll(*fast, host_id, at_fast, kLongest);
@@ -399,38 +400,37 @@ TEST_F(UdpDelivery, ASlowMemberMakesTheHostsSendsFailNotItsMemoryGrow) {
   EXPECT_EQ(slow->RemotePlayers().size(), 2u) << "a member that reads slowly stays";
 }
 
-// The host's machine does not run it for longer than a full link is given,
-// just when a member that takes nothing has filled its link: the stall
-// counts only a little, so the first service after it drops nobody, and the
-// member, taking again, stays.
-TEST_F(UdpDelivery, AStallOfTheHostDropsNoMemberWithAFullLink) {
+// The host's game does not run for longer than half a player's timeout
+// (once a stall of its links) while it has a window of the longest messages
+// on their way to a member whose game does not read: its runner keeps the
+// link, so the member stays, and the host's sends are taken at once after.
+TEST_F(UdpDelivery, AHeldHostGameDropsNoMemberWithMessagesOnTheirWay) {
   uint32_t host_id = 0, member_id = 0;
   auto host = Host(host_id);
   auto member = Member("member", member_id);
   ASSERT_TRUE(ServiceUntil({host.get(), member.get()}, [&] { return host->RemotePlayers().size() == 1; }));
   const std::vector<uint8_t> bytes(kLongest, 7);
-  ASSERT_TRUE(ServiceUntil({host.get()}, [&] { return !host->Send(member_id, bytes.data(), bytes.size(), true); }))
-      << "the link never filled";
-  // Longer than a full link is given, shorter than the link's own timeout.
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(host->Send(member_id, bytes.data(), bytes.size(), true)) << i;
+  // Longer than half the timeout, shorter than the timeout.
   platform::SleepMicros(3500000);
-  host->Service();
-  EXPECT_EQ(host->RemotePlayers().size(), 1u) << "the stall dropped the member";
+  EXPECT_EQ(host->RemotePlayers().size(), 1u) << "the held game dropped the member";
+  EXPECT_TRUE(host->Send(member_id, bytes.data(), bytes.size(), true)) << "the held game doubts its session";
+  int taken = 0;
   ASSERT_TRUE(ServiceUntil({host.get(), member.get()}, [&] {
     platform::RArrivedMessage arrived;
-    while (member->Receive(arrived)) {
-    }
-    return host->Send(member_id, bytes.data(), bytes.size(), true);
+    while (member->Receive(arrived)) ++taken;
+    return taken == 65;
   }));
-  EXPECT_EQ(host->RemotePlayers().size(), 1u);
+  EXPECT_EQ(member->RemotePlayers().size(), 1u);
 }
 
-// A member that stops servicing its link altogether: once its link is full
-// and has taken nothing for a while, the host drops it and everyone sees it
-// leave; the host's sends to everyone go through again and the member that
-// stayed has every message they accepted. The dropped member is told so
-// once it services its link again: its session is over and its sends fail.
-// It must not take its link's end for the host gone and take the session
-// over, though it is next in line to host.
+// A member whose game stops reading altogether while the host sends it the
+// longest messages every step: once its runner holds all it keeps for its
+// game, it goes out and everyone sees it leave; the host's sends to
+// everyone go through all along and the member that stayed has every
+// message they accepted. The member that went out is told so: its session
+// is over and its sends fail. It must not take its going for the host gone
+// and take the session over, though it is next in line to host.
 TEST_F(UdpDelivery, AMemberThatTakesNothingLeavesTheSession) {
   game_.migrate_host = true;
   uint32_t host_id = 0, live_id = 0, dead_id = 0;

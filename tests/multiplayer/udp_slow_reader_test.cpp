@@ -1,7 +1,8 @@
 // A game that reads seldom, hosting over UDP on the loopback address with
-// its member in a process of its own: the member's guaranteed sends fail
-// while the host's game has not read, and every one they accepted arrives,
-// in order; nobody is dropped, nothing is dropped for want of room.
+// its member in a process of its own: the host's runner takes what its game
+// has not read, so the member's guaranteed sends all go through, and every
+// one arrives, in order; nobody is dropped, nothing is dropped for want of
+// room.
 #include <gtest/gtest.h>
 
 #include "tests/multiplayer/slow_reader_rig.h"
@@ -12,7 +13,7 @@ namespace {
 // The host's game reads everything waiting once a second; the member sends
 // more small messages than the queue holds, as fast as its sends are
 // accepted.
-TEST(UdpSlowReader, SendsFailUntilTheGameReadsAndNothingIsLost) {
+TEST(UdpSlowReader, SendsGoThroughWhileTheGameDoesNotReadAndNothingIsLost) {
   slow_reader_rig::RSending how;
   how.count = 3 * CMessQueue::kCapacity / 2;
   const slow_reader_rig::RRun run = slow_reader_rig::Run(1000, how, FreeUdpPort());
@@ -23,7 +24,7 @@ TEST(UdpSlowReader, SendsFailUntilTheGameReadsAndNothingIsLost) {
   EXPECT_EQ(run.in_order, how.count);
   EXPECT_EQ(run.out_of_order, 0u);
   EXPECT_EQ(run.dropped, 0u);
-  EXPECT_GT(run.sender.refused, 0u) << "the sender never had to wait for the reader";
+  EXPECT_EQ(run.sender.refused, 0u) << "the sender waited for the reader";
   EXPECT_EQ(run.players, 2) << "the host dropped its member";
   EXPECT_EQ(run.sender.still_in, 1u) << "the member lost its host";
 }
