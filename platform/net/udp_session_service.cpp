@@ -113,7 +113,7 @@ class CUdpService : public CSessionService {
     for (int64_t left; (broadcast || found.empty()) && (left = deadline - NowMillis()) > 0;) {
       socket.Wait(int(std::min<int64_t>(left, 10)));
       ServiceOtherLinks(this);
-      ReadAnswers(socket, application, found);
+      ReadAnswers(socket, application, broadcast ? 0 : target, found);
     }
     return found;
   }
@@ -271,10 +271,14 @@ class CUdpService : public CSessionService {
     if (search_link_.IsOpen()) ReadDatagrams(search_link_, now);
   }
 
-  void ReadAnswers(CUdpLink& socket, const RAppGuid& application, std::vector<RFoundSession>& found) {
+  // Answers to a search; one for a named host (searched not 0) counts only
+  // from the address searched, whoever else answers.
+  void ReadAnswers(CUdpLink& socket, const RAppGuid& application, uint64_t searched,
+                   std::vector<RFoundSession>& found) {
     uint64_t from = 0;
     size_t size = 0;
     while (socket.Read(from, buffer_, size)) {
+      if (searched != 0 && from != searched) continue;
       const std::optional<RSearchAnswer> answer = DecodeSearchAnswer(buffer_, size);
       if (!answer) continue;
       if (std::any_of(found.begin(), found.end(),
