@@ -312,7 +312,14 @@ void CSessionMachine::Tick(int64_t now) {
     for (const RViewMember& m : view_.members)
       if (m.id != own_id_ && !peers_.at(m.id).sent.empty() && !peers_.at(m.id).left) drained = false;
     if (!drained && now >= leave_until_) leave_incomplete_ = true;
-    if (drained || now >= leave_until_) FinishLeave();
+    // A host goes once its members follow its last view too: one that
+    // missed a newcomer would take the session over without it.
+    bool followed = true;
+    if (view_.host() == own_id_)
+      for (const RViewMember& m : view_.members)
+        if (m.id != own_id_ && peers_.at(m.id).followed_generation != view_.generation && !peers_.at(m.id).left)
+          followed = false;
+    if ((drained && followed) || now >= leave_until_) FinishLeave();
   }
 }
 
@@ -406,9 +413,24 @@ void CSessionMachine::CheckLosses(int64_t now) {
       Claim(now);
     else
       GoOut();
-  } else if (now - peers_.at(view_.host()).viewed_at > 2 * settings_.lost_millis) {
+  } else if (now - peers_.at(view_.host()).viewed_at > 2 * settings_.lost_millis &&
+             !(known && AwaitsSuccessor(now))) {
     GoOut();
   }
+}
+
+// Whether a player between the host and this member is still heard and
+// still follows that host: it takes the session over once it has lost the
+// host and those before it, or is lost itself; a member waits for it, though
+// no longer than a few timeouts (a player that never takes over still hears
+// the host).
+bool CSessionMachine::AwaitsSuccessor(int64_t now) const {
+  if (now - peers_.at(view_.host()).viewed_at > 3 * settings_.lost_millis) return false;
+  for (size_t i = 1; i < view_.members.size() && view_.members[i].id != own_id_; ++i) {
+    const RPeer& ahead = peers_.at(view_.members[i].id);
+    if (!Lost(ahead, now) && ahead.follows == view_.host()) return true;
+  }
+  return false;
 }
 
 // Whether the claimant may host in place of this member's host: this end
@@ -536,6 +558,7 @@ void CSessionMachine::Remove(const std::vector<uint32_t>& ids, int64_t now, bool
     for (uint32_t id : ids)
       if (auto found = peers_.find(id); found != peers_.end()) found->second.probed = false;
   if (view_.members.size() == 1 && !settled_ && !heard_other_host_) settled_ = true;
+  if (view_.members.size() == 1 && lost) alone_since_ = now;
   SendView(now);
 }
 
@@ -839,11 +862,6 @@ bool CSessionMachine::KeepsLine(const RView& claim) const {
 // Whether every key of a view agrees a pair key with this end's, and no
 // player but this end shows its key: a view that lists a player this end
 // could not speak with is refused whole, so every player listed has its keys.
-bool CSessionMachine::ReplacedHostLeft() const {
-  auto found = peers_.find(replaced_host_);
-  return found != peers_.end() && found->second.left;
-}
-
 bool CSessionMachine::Usable(const RView& view, uint32_t self) const {
   for (const RViewMember& m : view.members) {
     if (m.id == self) continue;
@@ -899,9 +917,10 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     if (new_probe) SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
     return;
   }
-  if (peer.is_member && host == replaced_host_ && ReplacedHostLeft() && !GenerationAfter(generation, view_.generation)) {
-    // A member that has not heard yet that the host it follows left: it
-    // follows this end once it counts that host gone, and is kept till then.
+  if (peer.is_member && host == replaced_host_ && !GenerationAfter(generation, view_.generation)) {
+    // A member that still follows the host this end took over from (it has
+    // not heard that host leave, or that host ran again): it follows this
+    // end once it counts that host gone, and is kept till then.
     peer.followed_at = now;
     return;
   }

@@ -96,6 +96,7 @@ struct RPlayer {
   // Stopped, killed, told to leave, cut off from a player by a partition, or
   // the insider: a player that may end out of the session.
   bool disturbed = false;
+  bool stalled = false;  // of those: stopped, killed or cut off
 };
 
 // Besides random schedules, some seeds play one fault whose effect is known,
@@ -295,7 +296,7 @@ void CSimulation::Directed(int64_t now) {
       // every beat.
       host->frozen_until = now + random_.Between(3000, 7000);
       host->stopped_at = now;
-      host->disturbed = true;
+      host->disturbed = host->stalled = true;
       struck_ = {host};
       return;
     }
@@ -310,7 +311,7 @@ void CSimulation::Directed(int64_t now) {
       }
       victim->killed = true;
       victim->killed_at = now;
-      victim->disturbed = true;
+      victim->disturbed = victim->stalled = true;
     }
     return;
   }
@@ -487,14 +488,14 @@ void CSimulation::Apply(const RFault& fault, int64_t now) {
     case EFault::kFreeze:
       if (target != nullptr && !target->insider) {
         target->frozen_until = std::max(target->frozen_until, now + fault.length);
-        target->disturbed = true;
+        target->disturbed = target->stalled = true;
       }
       break;
     case EFault::kKill:
       if (target != nullptr && !target->killed) {
         target->killed = true;
         target->killed_at = now;
-        target->disturbed = true;
+        target->disturbed = target->stalled = true;
       }
       break;
     case EFault::kLeave:
@@ -571,8 +572,9 @@ void CSimulation::Step(int64_t now) {
     RPlayer& player = *players_[packet.to - 1];
     if (player.killed) continue;
     if (Blocked(packet.from, packet.to, now)) {
-      player.disturbed = true;
-      if (packet.from >= 1 && packet.from <= players_.size()) players_[packet.from - 1]->disturbed = true;
+      player.disturbed = player.stalled = true;
+      if (packet.from >= 1 && packet.from <= players_.size())
+        players_[packet.from - 1]->disturbed = players_[packet.from - 1]->stalled = true;
       continue;
     }
     if (now < player.frozen_until) {
@@ -683,8 +685,11 @@ std::string CSimulation::CheckEnd() {
       if (!p->killed && p->machine->status() != EMachineStatus::kIn)
         return "player " + std::to_string(p->id) + " ended out of the session after its host and the next in line died";
   // A player nothing happened to that got in is in that one session, unless
-  // every other player of its last view had something happen to it: alone
-  // it cannot tell a session that died from one it is cut off from.
+  // every other player of its last view had something happen to it (alone
+  // it cannot tell a session that died from one it is cut off from), or the
+  // host it last followed was stopped, killed or cut off: a host that runs
+  // again after the others took the session over gives way, and the players
+  // that followed it back are told they are out.
   for (auto& p : players_) {
     if (p->disturbed || !p->was_in || p->machine->status() == EMachineStatus::kIn) continue;
     bool alone = true;
@@ -692,7 +697,8 @@ std::string CSimulation::CheckEnd() {
       const RPlayer* other = ById(m.id);
       if (other != nullptr && other != p.get() && !other->disturbed) alone = false;
     }
-    if (!alone)
+    const RPlayer* host = ById(p->machine->view().host());
+    if (!alone && !(host != nullptr && host != p.get() && host->stalled))
       return "player " + std::to_string(p->id) + ", never stopped, killed or cut off, ended out of the session (status " +
              std::to_string(int(p->machine->status())) + ")";
   }
