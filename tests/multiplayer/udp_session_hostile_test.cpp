@@ -133,9 +133,8 @@ class CInsider {
     Flush();
   }
   // An insider that hosts: it creates a session at the port and answers
-  // searches for the game there.
-  CInsider(uint16_t port, const platform::RAppGuid& application)
-      : machine_(platform::NewKeyPair(), 0, 7), application_(application) {
+  // every search there.
+  explicit CInsider(uint16_t port) : machine_(platform::NewKeyPair(), 0, 7) {
     if (!link_.Open(port)) return;
     machine_.SetName("insider host");
     machine_.Create(Now());
@@ -187,7 +186,6 @@ class CInsider {
     link_.SendTo(from, bytes.data(), bytes.size());
   }
   CSessionMachine machine_;
-  platform::RAppGuid application_{};
   platform::CUdpLink link_;
   std::vector<uint8_t> buffer_ = std::vector<uint8_t>(platform::kMaxDatagramBytes);
 };
@@ -703,7 +701,7 @@ TEST_F(UdpHostile, SearchAnswersFromAnyOtherAddressAreNotJoined) {
 // its own, views that list a player whose key agrees no pair key: the
 // member refuses each whole, goes on running and still answers its host.
 TEST_F(UdpHostile, AViewListingARefusedKeyIsRefusedWhole) {
-  CInsider host(port_, game_.application);
+  CInsider host(port_);
   CEndProcess member(*this, "member");
   uint32_t member_id = 0;
   {
