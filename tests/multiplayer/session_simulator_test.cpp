@@ -418,7 +418,7 @@ void CSimulation::Deliver(RPlayer& player, const RPacket& packet, int64_t now) {
 // messages come once and in order, and sometimes sends.
 void CSimulation::Play(RPlayer& player, int64_t now) {
   CSessionMachine& m = *player.machine;
-  if (m.status() == EMachineStatus::kIn && player.id == 0) player.id = m.own_id();
+  if (player.id == 0 && m.own_id() != 0) player.id = m.own_id();  // admitted, maybe out already
   RDelivery delivery;
   for (size_t taken = 0; (reads_per_step_ == 0 || taken < reads_per_step_) && m.Receive(delivery); ++taken) {
     if (!delivery.guaranteed || delivery.data.size() != 4) continue;
