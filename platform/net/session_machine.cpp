@@ -400,16 +400,20 @@ void CSessionMachine::CheckLosses(int64_t now) {
     if (m.id != own_id_ && m.id != view_.host() && peers_.at(m.id).heard_ever) known = true;
   if (known && MayTakeOver(own_id_, now)) {
     // Nobody left to host for: the session has ended for this end. A host
-    // that said it leaves hands the session on even to a player alone; one
-    // merely lost may be cut off, not gone, and a lone player would only
-    // make a second session.
+    // that said it leaves hands the session on even to a player alone,
+    // unless it had just lost players (it may have been cut off from them,
+    // and they play on); one merely lost may be cut off, not gone, and a
+    // lone player would only make a second session.
     bool others = false;
     bool past_self = false;
     for (const RViewMember& m : view_.members) {
       if (m.id == own_id_) past_self = true;
       else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
     }
-    if (others || peers_.at(view_.host()).left)
+    bool lately_lost = false;
+    for (const auto& [id, peer] : peers_)
+      if (!peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis) lately_lost = true;
+    if (others || (peers_.at(view_.host()).left && !lately_lost))
       Claim(now);
     else
       GoOut();
