@@ -760,7 +760,7 @@ constexpr uint64_t kSchedulesPerShard = 500;
 // The first shards play the same seeds every run; the rest play seeds from
 // a first one drawn afresh each run, so runs over time cover schedules no
 // fixed range holds.
-constexpr int kFixedShards = 16;
+constexpr int kFixedShards = 19;
 
 // The first seed of this run's fresh range, drawn once and printed so that
 // the range can be played again.
