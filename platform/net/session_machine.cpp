@@ -63,10 +63,14 @@ uint64_t NextRandom(uint64_t& state) {
 }
 
 // A view as a host sends it; false for one that breaks the rules (no
-// players, ranks out of order, an id twice or 0, too many, a bad name).
+// players, ranks out of order, an id or key twice or an id 0, too many, a
+// bad name or flag). Whether each key agrees a pair key is the machine's
+// to check (Usable).
 bool ReadView(CReader& in, RView& view, size_t max_players) {
   view.generation = uint32_t(in.Get(4));
-  view.migrates = in.Get(1) != 0;
+  const uint64_t migrates = in.Get(1);
+  if (migrates > 1) return false;
+  view.migrates = migrates != 0;
   view.capacity = uint32_t(in.Get(2));
   const size_t count = in.Get(2);
   if (count == 0 || count > max_players) return false;
@@ -264,6 +268,7 @@ void CSessionMachine::Advance(int64_t now) {
 // the host answers this probe (a member) or a member follows this host to a
 // new generation (a host).
 void CSessionMachine::Doubt(int64_t now) {
+  resumed_at_ = now;
   settled_ = false;
   taking_over_ = false;
   doubt_since_ = now;
@@ -311,7 +316,14 @@ void CSessionMachine::Tick(int64_t now) {
     for (const RViewMember& m : view_.members)
       if (m.id != own_id_ && !peers_.at(m.id).sent.empty() && !peers_.at(m.id).left) drained = false;
     if (!drained && now >= leave_until_) leave_incomplete_ = true;
-    if (drained || now >= leave_until_) FinishLeave();
+    // A host goes once its members follow its last view too: one that
+    // missed a newcomer would take the session over without it.
+    bool followed = true;
+    if (view_.host() == own_id_)
+      for (const RViewMember& m : view_.members)
+        if (m.id != own_id_ && peers_.at(m.id).followed_generation != view_.generation && !peers_.at(m.id).left)
+          followed = false;
+    if ((drained && followed) || now >= leave_until_) FinishLeave();
   }
 }
 
@@ -334,6 +346,15 @@ void CSessionMachine::SendJoin(int64_t now) {
 // A host's cookie for a joiner's key at its address, for one join time: a
 // join shows one from this time or the last, so a join replayed later, or
 // sent in another address's name, admits nobody.
+// Marks a cookie used; false when it was used before, or when more cookies
+// were used within a join's time than the host keeps track of.
+bool CSessionMachine::SpendCookie(const RWordCode& cookie, int64_t bucket) {
+  for (auto it = spent_cookies_.begin(); it != spent_cookies_.end();)
+    it = it->second < bucket - 1 ? spent_cookies_.erase(it) : std::next(it);
+  if (spent_cookies_.size() >= kMaxSpentCookies) return false;
+  return spent_cookies_.emplace(cookie, bucket).second;
+}
+
 RWordCode CSessionMachine::CookieFor(const RPublicKey& key, uint64_t address, int64_t bucket) const {
   std::vector<uint8_t> bytes(key.begin(), key.end());
   Put(bytes, address, 8);
@@ -392,22 +413,41 @@ void CSessionMachine::CheckLosses(int64_t now) {
     if (m.id != own_id_ && m.id != view_.host() && peers_.at(m.id).heard_ever) known = true;
   if (known && MayTakeOver(own_id_, now)) {
     // Nobody left to host for: the session has ended for this end. A host
-    // that said it leaves hands the session on even to a player alone; one
-    // merely lost may be cut off, not gone, and a lone player would only
-    // make a second session.
+    // that said it leaves hands the session on even to a player alone,
+    // unless it had just lost players (it may have been cut off from them,
+    // and they play on); one merely lost may be cut off, not gone, and a
+    // lone player would only make a second session.
     bool others = false;
     bool past_self = false;
     for (const RViewMember& m : view_.members) {
       if (m.id == own_id_) past_self = true;
       else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
     }
-    if (others || peers_.at(view_.host()).left)
+    bool lately_lost = false;
+    for (const auto& [id, peer] : peers_)
+      if (!peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis) lately_lost = true;
+    if (others || (peers_.at(view_.host()).left && !lately_lost))
       Claim(now);
     else
       GoOut();
-  } else if (now - peers_.at(view_.host()).viewed_at > 2 * settings_.lost_millis) {
+  } else if (now - peers_.at(view_.host()).viewed_at > 2 * settings_.lost_millis &&
+             !(known && AwaitsSuccessor(now))) {
     GoOut();
   }
+}
+
+// Whether a player between the host and this member is still heard and
+// still follows that host: it takes the session over once it has lost the
+// host and those before it, or is lost itself; a member waits for it, though
+// no longer than a few timeouts (a player that never takes over still hears
+// the host).
+bool CSessionMachine::AwaitsSuccessor(int64_t now) const {
+  if (now - peers_.at(view_.host()).viewed_at > 3 * settings_.lost_millis) return false;
+  for (size_t i = 1; i < view_.members.size() && view_.members[i].id != own_id_; ++i) {
+    const RPeer& ahead = peers_.at(view_.members[i].id);
+    if (!Lost(ahead, now) && ahead.follows == view_.host()) return true;
+  }
+  return false;
 }
 
 // Whether the claimant may host in place of this member's host: this end
@@ -427,6 +467,7 @@ void CSessionMachine::Claim(int64_t now) {
   replaced_host_ = view_.host();
   RView next;
   next.generation = view_.generation + 1;
+  claimed_generation_ = next.generation;
   bool past_self = false;
   for (const RViewMember& m : view_.members) {
     if (m.id == own_id_) past_self = true;
@@ -549,6 +590,7 @@ void CSessionMachine::Remove(const std::vector<uint32_t>& ids, int64_t now, bool
     for (uint32_t id : ids)
       if (auto found = peers_.find(id); found != peers_.end()) found->second.probed = false;
   if (view_.members.size() == 1 && !settled_ && !heard_other_host_) settled_ = true;
+  if (view_.members.size() == 1 && lost) alone_since_ = now;
   SendView(now);
 }
 
@@ -569,6 +611,7 @@ uint8_t CSessionMachine::OwnBeatFlags() const {
   uint8_t flags = 0;
   if (IsHost() && settled_) flags |= kBeatConfirmed;
   if (view_.members.size() > 1) flags |= kBeatHasMembers;
+  if (resumed_at_ >= 0 && last_now_ - resumed_at_ <= settings_.probe_millis) flags |= kBeatResumed;
   return flags;
 }
 
@@ -694,7 +737,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     RView view;
     if (!ReadView(in, view, settings_.max_players) || view.host() != sender || echo != 0) return;
     const RViewMember* host = view.Find(sender);
-    if (host->key != host_key_) return;
+    if (host->key != host_key_ || !Usable(view, receiver)) return;
     for (const RViewMember& m : view.members)
       if (m.key == keys_.public_key && m.id == receiver) own_id_ = m.id;
     if (own_id_ == 0) return;
@@ -759,9 +802,12 @@ void CSessionMachine::OnJoin(uint64_t from, const uint8_t* body, size_t size, in
       SendWord(peer, EWord::kView, ViewBody(view_, 0));
     return;
   }
+  if (joiner.key == keys_.public_key || !HasRoom()) return;
+  // The key agreement is the one dear step of a join: a cookie pays for it
+  // once, so joins sent again with a cookie cost no more than its check.
+  if (!SpendCookie(cookie, bucket)) return;
   RPairKey pair{};
   if (!AgreePairKey(keys_, joiner.key, pair) || !CodeMatches(pair, word, kHeaderBytes + size, body + size)) return;
-  if (joiner.key == keys_.public_key || !HasRoom()) return;
   joiner.id = NewId();
   joiner.rank = NextRank();
   joiner.address = from;
@@ -777,12 +823,17 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
   const auto echo = uint32_t(in.Get(4));
   RView view;
   if (!ReadView(in, view, settings_.max_players) || view.host() != peer.member.id) return;
+  peer.follows = peer.member.id;
+  peer.follows_generation = view.generation;
   const RViewMember* self = view.Find(own_id_);
   if (self != nullptr && self->key != keys_.public_key) return;
   if (view_.host() == own_id_) {
     // A host hears another's view only when that one still counts it a
-    // member: a host in doubt goes back to it if it comes first in line.
-    if (!settled_ && self != nullptr && peer.member.id == replaced_host_) {
+    // member: a host in doubt goes back to the host it replaced, if that one
+    // did not say it leaves and speaks of the generation this end claimed or
+    // a later one (not a view it sent before).
+    if (!settled_ && self != nullptr && peer.member.id == replaced_host_ && !peer.left &&
+        !GenerationAfter(claimed_generation_, view.generation) && Usable(view)) {
       Adopt(view, now);
       peer.viewed_at = now;
       settled_ = echo == probe_;
@@ -795,17 +846,27 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
       if (GenerationAfter(view.generation, view_.generation)) GoOut();
       return;
     }
-    if (GenerationAfter(view.generation, view_.generation)) Adopt(view, now);
+    if (GenerationAfter(view.generation, view_.generation)) {
+      // A host this end has lost, while the next in line still speaks: the
+      // session passes on, and this end waits for that player's view.
+      if (PassingOn(view, now) || !Usable(view)) return;
+      Adopt(view, now);
+    }
     if (view.generation != view_.generation) return;
     peer.viewed_at = now;
     if (echo == probe_) settled_ = true;
     return;
   }
-  if (MayTakeOver(peer.member.id, now)) {
+  // A takeover in line, or the host this end's own host went back to.
+  const RPeer& host = peers_.at(view_.host());
+  const bool taken_back = host.follows == peer.member.id && host.follows_generation == view.generation &&
+                          view.Find(view_.host()) != nullptr && !GenerationAfter(view_.generation, view.generation);
+  if (taken_back || MayTakeOver(peer.member.id, now)) {
     if (self == nullptr) {
-      GoOut();
+      if (!taken_back) GoOut();
       return;
     }
+    if ((!taken_back && !KeepsLine(view)) || !Usable(view)) return;
     Adopt(view, now);
     peer.viewed_at = now;
     settled_ = echo == probe_;
@@ -813,6 +874,60 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
     return;
   }
   AnswerOutOfTurn(peer, now, false);
+}
+
+// Whether a claim keeps the line of this end's view: the players it lists
+// that this end knows are listed with their ranks and keys and none before
+// the claimant; the rest came later than anyone this end knows.
+bool CSessionMachine::KeepsLine(const RView& claim) const {
+  const RViewMember* claimant = view_.Find(claim.host());
+  if (claimant == nullptr || claimant->rank != claim.members.front().rank) return false;
+  const uint32_t known = view_.members.back().rank;
+  for (const RViewMember& m : claim.members) {
+    if (m.rank > known) continue;
+    const RViewMember* mine = view_.Find(m.id);
+    if (mine == nullptr || mine->rank != m.rank || mine->key != m.key || m.rank < claimant->rank) return false;
+  }
+  return true;
+}
+
+// Whether every key of a view agrees a pair key with this end's, and no
+// player but this end shows its key: a view that lists a player this end
+// could not speak with is refused whole, so every player listed has its keys.
+bool CSessionMachine::Usable(const RView& view, uint32_t self) const {
+  for (const RViewMember& m : view.members) {
+    if (m.id == self) continue;
+    if (m.key == keys_.public_key) return false;
+    auto found = peers_.find(m.id);
+    if (found != peers_.end() && found->second.member.key == m.key) continue;
+    RPairKey pair{};
+    if (!AgreePairKey(keys_, m.key, pair)) return false;
+  }
+  return true;
+}
+
+// Whether this member has lost its host while the session passes on
+// without it: a player of the view follows a successor in a generation past
+// this end's, or the player next in line after the host is still heard and
+// has not taken the host's new view (it takes the session over). The host's
+// view then comes too late, but near the end of this end's wait for a
+// successor (when it would go out) it takes its host back rather than end.
+bool CSessionMachine::PassingOn(const RView& view, int64_t now) const {
+  if (!HostLost(now)) return false;
+  for (const RViewMember& m : view_.members) {
+    if (m.id == own_id_ || m.id == view_.host()) continue;
+    const RPeer& other = peers_.at(m.id);
+    if (!Lost(other, now) && other.follows != view_.host() && view_.Find(other.follows) != nullptr &&
+        GenerationAfter(other.follows_generation, view_.generation))
+      return true;
+  }
+  if (now - peers_.at(view_.host()).viewed_at > 3 * settings_.lost_millis / 2) return false;
+  for (size_t i = 1; i < view_.members.size() && view_.members[i].id != own_id_; ++i) {
+    const RPeer& next = peers_.at(view_.members[i].id);
+    if (Lost(next, now)) continue;
+    return next.follows != view.host() || next.follows_generation != view.generation;
+  }
+  return false;
 }
 
 void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int64_t now) {
@@ -824,11 +939,21 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
   if (!in.whole()) return;
   const bool new_probe = probe != peer.probe;
   peer.probe = probe;
+  peer.follows = host;
+  peer.follows_generation = generation;
   if (view_.host() != own_id_) return;
   if (peer.is_member && host == own_id_) {
     peer.followed_at = now;
+    peer.followed_generation = generation;
     if (generation == view_.generation && !settled_) settled_ = true;
     if (new_probe) SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
+    return;
+  }
+  if (peer.is_member && host == replaced_host_ && !GenerationAfter(generation, view_.generation)) {
+    // A member that still follows the host this end took over from (it has
+    // not heard that host leave, or that host ran again): it follows this
+    // end once it counts that host gone, and is kept till then.
+    peer.followed_at = now;
     return;
   }
   if (host == peer.member.id && (flags & kBeatConfirmed) != 0) {
@@ -840,7 +965,9 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
 
 // Another host that is sure of itself: this one, in doubt, gives way once
 // its wait is over; sure too, the one that comes later gives way, a host
-// with members before one alone, then the lower rank, then the lower id.
+// with members before one alone, then one that ran all along before one
+// that has just run again after a stop (the others took the session over
+// meanwhile), then the lower rank, then the lower id.
 void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
   if (!settled_) {
     heard_other_host_ = true;
@@ -848,10 +975,17 @@ void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
   }
   const bool mine = view_.members.size() > 1;
   const bool theirs = (flags & kBeatHasMembers) != 0;
+  // Run again after a stop, before one that has not followed this end since:
+  // a member that follows its view now is no host that took its place.
+  const bool mine_resumed =
+      (OwnBeatFlags() & kBeatResumed) != 0 && !(peer.is_member && peer.followed_generation == view_.generation);
+  const bool theirs_resumed = (flags & kBeatResumed) != 0;
   const RViewMember& self = view_.members.front();
   bool yield = false;
   if (mine != theirs) {
     yield = theirs;
+  } else if (mine_resumed != theirs_resumed) {
+    yield = mine_resumed;
   } else if (peer.member.rank != self.rank) {
     yield = peer.member.rank < self.rank;
   } else {

@@ -136,8 +136,15 @@ class CSessionMachine {
   // does not follow is out and told).
   bool TakesSends() const { return Settled() || (status_ == EMachineStatus::kIn && taking_over_); }
   bool IsHost() const { return status_ == EMachineStatus::kIn && view_.host() == own_id_; }
-  // A host that answers searches and admits players: not in doubt.
-  bool Admits() const { return IsHost() && settled_; }
+  // A host that answers searches and admits players: not in doubt, and not
+  // left alone a short while ago by losing its players (it may be cut off
+  // from them while they play on; a newcomer it admitted would host on
+  // apart from them once it leaves).
+  bool Admits() const {
+    const bool lately_alone = view_.members.size() == 1 && alone_since_ >= 0 &&
+                              last_now_ - alone_since_ < settings_.probe_millis;
+    return IsHost() && settled_ && !lately_alone;
+  }
   // Whether the view has room for one more player.
   bool HasRoom() const {
     size_t most = settings_.max_players;
@@ -162,9 +169,11 @@ class CSessionMachine {
   std::vector<uint8_t> Seal(uint32_t to, EWord word, const std::vector<uint8_t>& body);
   static std::vector<uint8_t> ViewBody(const RView& view, uint32_t echo);
   // flags: kBeatConfirmed (the sender hosts and a member follows it, or it
-  // is alone), kBeatHasMembers.
+  // is alone), kBeatHasMembers, kBeatResumed (it runs again after a stop,
+  // since less than the time a host asks after players it lost every beat).
   static constexpr uint8_t kBeatConfirmed = 1;
   static constexpr uint8_t kBeatHasMembers = 2;
+  static constexpr uint8_t kBeatResumed = 4;
   static std::vector<uint8_t> BeatBody(uint32_t host, uint32_t generation, uint32_t probe, uint8_t flags);
 
  private:
@@ -177,7 +186,10 @@ class CSessionMachine {
     int64_t heard_at = 0;      // any word that proved it
     int64_t viewed_at = 0;     // its last view, while it hosts this end
     int64_t followed_at = 0;   // a beat saying it follows this host
+    uint32_t followed_generation = 0;  // and at which of its generations
     uint32_t probe = 0;        // its last probe number, echoed in views
+    uint32_t follows = 0;      // the host its last beat named; itself after a view
+    uint32_t follows_generation = 0;  // and that host's generation
     // This end's guaranteed messages to it.
     CSendLedger sent;
     int64_t resend_at = 0;
@@ -214,6 +226,11 @@ class CSessionMachine {
   bool Lost(const RPeer& peer, int64_t now) const;
   bool Reachable(const RPeer& peer, int64_t now) const;
   bool MayTakeOver(uint32_t claimant, int64_t now) const;
+  bool KeepsLine(const RView& claim) const;
+  bool Usable(const RView& view, uint32_t self) const;
+  bool Usable(const RView& view) const { return Usable(view, own_id_); }
+  bool AwaitsSuccessor(int64_t now) const;
+  bool PassingOn(const RView& view, int64_t now) const;
   bool FollowsHost(uint32_t sender, int64_t now) const;
 
   void OnJoin(uint64_t from, const uint8_t* body, size_t size, int64_t now);
@@ -237,6 +254,7 @@ class CSessionMachine {
   uint32_t NewId();
   uint32_t NextRank() const;
   RWordCode CookieFor(const RPublicKey& key, uint64_t address, int64_t bucket) const;
+  bool SpendCookie(const RWordCode& cookie, int64_t bucket);
   void SendJoin(int64_t now);
 
   RKeyPair keys_;
@@ -254,6 +272,9 @@ class CSessionMachine {
   RPairKey host_pair_{};
   RWordCode host_cookie_{};
   RPairKey cookie_key_{};  // a host's: what its cookies are coded under
+  // A host's cookies that served a join, with their join time: each serves one.
+  static constexpr size_t kMaxSpentCookies = 1024;
+  std::map<RWordCode, int64_t> spent_cookies_;
   std::string name_;
   int64_t join_until_ = 0;
   int64_t join_sent_at_ = 0;
@@ -266,7 +287,10 @@ class CSessionMachine {
   uint32_t probe_ = 0;
   bool heard_other_host_ = false;
   uint32_t replaced_host_ = 0;  // the host this end took over from
+  uint32_t claimed_generation_ = 0;  // the generation of that takeover
   int64_t last_now_ = -1;
+  int64_t resumed_at_ = -1;  // when this end last ran again after a stop
+  int64_t alone_since_ = -1;  // when a host last lost the last of its players
   int64_t beat_at_ = 0;
   // A host's own record of the players it admitted or took over.
   uint32_t highest_rank_ = 0;

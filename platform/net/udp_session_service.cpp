@@ -131,7 +131,7 @@ class CUdpService : public CSessionService {
     for (int64_t left; (broadcast || found.empty()) && (left = deadline - NowMillis()) > 0;) {
       socket.Wait(int(std::min<int64_t>(left, 10)));
       ServiceOtherLinks(this);
-      ReadAnswers(socket, application, found);
+      ReadAnswers(socket, application, broadcast ? 0 : target, found);
     }
     return found;
   }
@@ -357,12 +357,16 @@ class CUdpService : public CSessionService {
   }
 
   // On the game's thread, with a buffer of its own: the runner may be
-  // reading into the service's.
-  static void ReadAnswers(CUdpLink& socket, const RAppGuid& application, std::vector<RFoundSession>& found) {
+  // reading into the service's. One answer to a search for a named host
+  // (searched not 0) counts only from the address searched, whoever else
+  // answers.
+  static void ReadAnswers(CUdpLink& socket, const RAppGuid& application, uint64_t searched,
+                          std::vector<RFoundSession>& found) {
     std::vector<uint8_t> buffer(kMaxDatagramBytes);
     uint64_t from = 0;
     size_t size = 0;
     while (socket.Read(from, buffer.data(), size)) {
+      if (searched != 0 && from != searched) continue;
       const std::optional<RSearchAnswer> answer = DecodeSearchAnswer(buffer.data(), size);
       if (!answer) continue;
       if (std::any_of(found.begin(), found.end(),

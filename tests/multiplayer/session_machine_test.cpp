@@ -4,10 +4,12 @@
 // it does not hear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/net/session_machine.h"
@@ -16,6 +18,7 @@ namespace {
 
 using platform::CSessionMachine;
 using platform::EMachineStatus;
+using platform::EWord;
 
 struct RPlayer {
   std::unique_ptr<CSessionMachine> machine;
@@ -35,26 +38,39 @@ class CNetwork {
     return *p;
   }
   void Cut(uint64_t a, uint64_t b) { cut_.insert({a, b}), cut_.insert({b, a}); }
+  // Only from a to b: b no longer hears a.
+  void CutOneWay(uint64_t a, uint64_t b) { cut_.insert({a, b}); }
   void Heal() { cut_.clear(); }
   // The player at the address says everything but its acknowledgements.
   void MuteAcks(uint64_t from) { mute_acks_.insert(from); }
+  // Words of the kind from a to b are lost; the rest arrive.
+  void Drop(uint64_t a, uint64_t b, EWord word) { dropped_.insert({a, b, uint8_t(word)}); }
+  // A stopped player is not run and hears nothing until it runs again.
+  void Stop(const RPlayer& p) { stopped_.insert(p.reached_at); }
+  void Resume(const RPlayer& p) { stopped_.erase(p.reached_at); }
   // Moves time on in steps of 10 ms, delivering everything at once.
   void Run(int64_t millis) {
     for (const int64_t end = now + millis; now < end; now += 10) {
-      for (auto& p : players_) p->machine->Tick(now);
+      for (auto& p : players_)
+        if (stopped_.count(p->reached_at) == 0) p->machine->Tick(now);
       for (bool moved = true; moved;) {
         moved = false;
         for (auto& p : players_)
           for (const platform::RDatagramOut& d : p->machine->TakeOutgoing()) {
             moved = true;
             ++sent_[{p->reached_at, d.to}];
-            if (cut_.count({p->reached_at, d.to}) != 0) continue;
-            if (mute_acks_.count(p->reached_at) != 0 && d.bytes[0] == uint8_t(platform::EWord::kAck)) continue;
-            for (auto& q : players_)
-              if (q->reached_at == d.to) q->machine->OnDatagram(p->reached_at, d.bytes.data(), d.bytes.size(), now);
+            Deliver(p->reached_at, d.to, d.bytes);
           }
       }
     }
+  }
+  // A datagram as if it came from the address given.
+  void Deliver(uint64_t from, uint64_t to, const std::vector<uint8_t>& bytes) {
+    if (cut_.count({from, to}) != 0 || stopped_.count(to) != 0) return;
+    if (!bytes.empty() && dropped_.count({from, to, bytes[0]}) != 0) return;
+    if (!bytes.empty() && mute_acks_.count(from) != 0 && bytes[0] == uint8_t(platform::EWord::kAck)) return;
+    for (auto& q : players_)
+      if (q->reached_at == to) q->machine->OnDatagram(from, bytes.data(), bytes.size(), now);
   }
   int Sent(uint64_t from, uint64_t to) const {
     auto found = sent_.find({from, to});
@@ -68,6 +84,8 @@ class CNetwork {
   std::vector<std::unique_ptr<RPlayer>> players_;
   std::set<std::pair<uint64_t, uint64_t>> cut_;
   std::set<uint64_t> mute_acks_;
+  std::set<std::tuple<uint64_t, uint64_t, uint8_t>> dropped_;
+  std::set<uint64_t> stopped_;
   std::map<std::pair<uint64_t, uint64_t>, int> sent_;
 };
 
@@ -170,6 +188,177 @@ TEST(SessionMachine, APlayerThatCannotTakeMoreIsOutAndHoldsNobodysSends) {
     EXPECT_FALSE(Lists(*host.machine, stuck_id));
     EXPECT_FALSE(Lists(*reader.machine, stuck_id));
     EXPECT_EQ(reader.machine->status(), EMachineStatus::kIn);
+  }
+}
+
+// A host at 100 and members at 200, 300, ... (seeds 2, 3, ...), all in.
+std::vector<RPlayer*> Session(CNetwork& net, int members) {
+  std::vector<RPlayer*> players{&net.Add(1, 100, 100)};
+  players[0]->machine->Create(net.now);
+  for (int i = 1; i <= members; ++i) {
+    players.push_back(&net.Add(uint8_t(i + 1), uint64_t(100 * (i + 1)), uint64_t(100 * (i + 1))));
+    players.back()->machine->Join(100, players[0]->machine->public_key(), net.now);
+    net.Run(300);
+  }
+  net.Run(1000);
+  for (RPlayer* p : players) EXPECT_TRUE(p->machine->Settled());
+  return players;
+}
+
+// Stops the host for more than half a timeout and runs it again, its
+// members no longer heard: it doubts, and stays in doubt.
+void StopHostIntoDoubt(CNetwork& net, RPlayer& host, int members) {
+  net.Stop(host);
+  net.Run(1200);
+  for (int i = 1; i <= members; ++i) net.CutOneWay(uint64_t(100 * (i + 1)), 100);
+  net.Resume(host);
+}
+
+// A member that did not run for more than half a timeout doubts at once,
+// before anything comes: it refuses sends until its host answers.
+TEST(SessionMachine, AMemberThatDidNotRunForHalfATimeoutDoubts) {
+  CNetwork net;
+  const auto players = Session(net, 1);
+  RPlayer& member = *players[1];
+  net.Stop(member);
+  net.Run(platform::RMachineSettings{}.lost_millis * 6 / 10);
+  net.Resume(member);
+  member.machine->Tick(net.now);
+  EXPECT_FALSE(member.machine->Settled()) << "a stall of 0.6 of a timeout went unnoticed";
+  net.Run(500);
+  EXPECT_TRUE(member.machine->Settled()) << "the host's answer did not settle it";
+}
+
+// A member counts its host alive by the host's views, not by any word: a
+// host whose views stop coming is lost though its messages still arrive.
+TEST(SessionMachine, AMemberCountsItsHostAliveByItsViewsAlone) {
+  CNetwork net;
+  const auto players = Session(net, 1);
+  RPlayer& host = *players[0];
+  RPlayer& member = *players[1];
+  const uint32_t host_id = host.machine->own_id();
+  net.Drop(100, 200, EWord::kView);
+  const uint8_t word[] = {1};
+  for (int i = 0; i < 60; ++i) {
+    host.machine->Send(member.machine->own_id(), word, sizeof word, true, net.now);
+    net.Run(100);
+  }
+  EXPECT_FALSE(member.machine->status() == EMachineStatus::kIn && member.machine->view().host() == host_id)
+      << "the member kept a host whose views stopped 6 s ago";
+}
+
+// A host's cookie serves the address it was sent to: the join that shows it,
+// played again from another address, admits nobody; from its own address
+// it admits the joiner there. A second join with the same cookie is not
+// checked again (its key agreement is paid once).
+TEST(SessionMachine, AJoinCookieServesOneJoinFromTheAddressItWasSentTo) {
+  CNetwork net;
+  RPlayer& host = net.Add(1, 100, 100);
+  host.machine->Create(net.now);
+  auto joiner_at = [&](uint8_t seed) {
+    std::array<uint8_t, 32> key_seed{};
+    key_seed[0] = seed;
+    auto joiner = std::make_unique<CSessionMachine>(platform::KeyPairFromSeed(key_seed), 200, seed);
+    joiner->Join(100, host.machine->public_key(), net.now);
+    const std::vector<uint8_t> ask = joiner->TakeOutgoing().at(0).bytes;
+    host.machine->OnDatagram(200, ask.data(), ask.size(), net.now);
+    const std::vector<uint8_t> cookie = host.machine->TakeOutgoing().at(0).bytes;
+    joiner->OnDatagram(100, cookie.data(), cookie.size(), net.now);
+    return joiner;
+  };
+  auto joiner = joiner_at(2);
+  const std::vector<uint8_t> join = joiner->TakeOutgoing().at(0).bytes;
+  host.machine->OnDatagram(300, join.data(), join.size(), net.now);
+  EXPECT_EQ(host.machine->view().members.size(), 1u) << "a join played from another address was admitted";
+  host.machine->OnDatagram(200, join.data(), join.size(), net.now);
+  ASSERT_EQ(host.machine->view().members.size(), 2u);
+  EXPECT_EQ(host.machine->view().members[1].address, 200u);
+
+  auto second = joiner_at(3);
+  std::vector<uint8_t> wrong = second->TakeOutgoing().at(0).bytes;
+  std::vector<uint8_t> right = wrong;
+  wrong.back() ^= 1;
+  host.machine->OnDatagram(200, wrong.data(), wrong.size(), net.now);
+  host.machine->OnDatagram(200, right.data(), right.size(), net.now);
+  EXPECT_EQ(host.machine->view().members.size(), 2u) << "a cookie served a second join";
+}
+
+// A host that did not run for a while, in doubt until a member follows it,
+// admits nobody meanwhile.
+TEST(SessionMachine, AHostInDoubtAdmitsNobody) {
+  CNetwork net;
+  const auto players = Session(net, 1);
+  RPlayer& host = *players[0];
+  StopHostIntoDoubt(net, host, 1);
+  RPlayer& late = net.Add(9, 900, 900);
+  late.machine->Join(100, host.machine->public_key(), net.now);
+  net.Run(800);
+  ASSERT_FALSE(host.machine->Settled());
+  EXPECT_EQ(host.machine->view().members.size(), 2u) << "a host in doubt admitted a player";
+  EXPECT_NE(late.machine->status(), EMachineStatus::kIn);
+}
+
+// A host in doubt goes back to the host it replaced, and to no other: a
+// member's view that lists it with that member first moves nothing.
+TEST(SessionMachine, AHostInDoubtTakesNoViewButFromTheHostItReplaced) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& insider = *players[2];
+  const uint32_t host_id = host.machine->own_id();
+  StopHostIntoDoubt(net, host, 2);
+  host.machine->Tick(net.now);
+  ASSERT_FALSE(host.machine->Settled());
+  platform::RView claim = insider.machine->view();
+  std::rotate(claim.members.begin(), claim.members.begin() + 2, claim.members.end());
+  for (size_t i = 0; i < claim.members.size(); ++i) claim.members[i].rank = uint32_t(i);
+  claim.generation = host.machine->view().generation + 1;
+  const std::vector<uint8_t> word =
+      insider.machine->Seal(host_id, EWord::kView, CSessionMachine::ViewBody(claim, 0));
+  host.machine->OnDatagram(300, word.data(), word.size(), net.now);
+  EXPECT_EQ(host.machine->view().host(), host_id) << "a host in doubt took a member's view";
+}
+
+// A view is checked whole before it is taken: one that lists a player
+// whose key agrees no pair key, or this player's own key under another id,
+// or a flag out of range, is refused, and the member goes on with its view,
+// beats and sends to all.
+TEST(SessionMachine, AViewThatCannotBeUsedIsRefusedWhole) {
+  platform::RPublicKey low_order{};
+  low_order[0] = 1;
+  struct RCase {
+    const char* what;
+    int flaw;  // 0 key, 1 own key, 2 flag
+    platform::RPublicKey key;
+  };
+  const RCase cases[] = {{"an all-zero key", 0, {}}, {"a key of low order", 0, low_order},
+                         {"the member's own key under another id", 1, {}}, {"a flag out of range", 2, {}}};
+  for (const RCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CNetwork net;
+    const auto players = Session(net, 1);
+    RPlayer& host = *players[0];
+    RPlayer& member = *players[1];
+    const platform::RView before = member.machine->view();
+    platform::RView view = host.machine->view();
+    ++view.generation;
+    platform::RViewMember extra;
+    extra.id = 77;
+    extra.rank = view.members.back().rank + 1;
+    extra.address = 700;
+    extra.key = c.flaw == 1 ? member.machine->public_key() : c.key;
+    if (c.flaw != 2) view.members.push_back(extra);
+    std::vector<uint8_t> body = CSessionMachine::ViewBody(view, 0);
+    if (c.flaw == 2) body[8] = 2;  // the migration flag
+    const std::vector<uint8_t> word = host.machine->Seal(member.machine->own_id(), EWord::kView, body);
+    member.machine->OnDatagram(100, word.data(), word.size(), net.now);
+    const uint8_t hello[] = {1};
+    EXPECT_NO_THROW({
+      EXPECT_TRUE(member.machine->Send(0, hello, sizeof hello, true, net.now));
+      net.Run(1000);
+    });
+    EXPECT_TRUE(member.machine->view() == before) << "the member took the view";
+    EXPECT_TRUE(member.machine->Settled());
   }
 }
 

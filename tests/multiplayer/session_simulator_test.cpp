@@ -8,7 +8,7 @@
 //
 // A failing schedule prints its seed; SESSION_SIM_SEED=<seed> plays that one
 // alone, exactly as before (SESSION_SIM_TRACE=1 prints what each player
-// became on the way).
+// became on the way), and SESSION_SIM_SEEDS=<first>-<last> plays a range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +40,7 @@ using platform::RView;
 constexpr int64_t kTickMillis = 100;
 constexpr int64_t kFaultsEnd = 8000;    // faults stop here (attacks go on)
 constexpr int64_t kRunEnd = 17000;      // the settled state is checked here
+constexpr int64_t kJoinsEnd = 11000;    // players not in stop asking to join here
 constexpr size_t kMaxHeldBytes = 4 << 20;
 constexpr size_t kMaxWordsPerTick = 4000;
 constexpr size_t kMaxInbox = 512;
@@ -91,6 +93,10 @@ struct RPlayer {
   uint64_t last_view = 0;
   std::deque<RPacket> said;    // its latest words, for the replaying attacker
   int64_t stopped_at = -1;     // a host stopped by a directed schedule
+  // Stopped, killed, told to leave, cut off from a player by a partition, or
+  // the insider: a player that may end out of the session.
+  bool disturbed = false;
+  bool stalled = false;  // of those: stopped, killed or cut off
 };
 
 // Besides random schedules, some seeds play one fault whose effect is known,
@@ -135,6 +141,7 @@ class CSimulation {
   void Directed(int64_t now);
   void CheckDirected(int64_t now);
   RPlayer& AddPlayer(bool insider);
+  std::unique_ptr<CSessionMachine> NewMachine(uint64_t address);
   void StartJoin(RPlayer& player, int64_t now);
   void Step(int64_t now);
   void Deliver(RPlayer& player, const RPacket& packet, int64_t now);
@@ -187,16 +194,21 @@ RPlayer& CSimulation::AddPlayer(bool insider) {
   auto player = std::make_unique<RPlayer>();
   player->address = players_.size() + 1;
   player->insider = insider;
+  player->disturbed = insider;
+  player->machine = NewMachine(player->address);
+  players_.push_back(std::move(player));
+  return *players_.back();
+}
+
+std::unique_ptr<CSessionMachine> CSimulation::NewMachine(uint64_t address) {
   std::array<uint8_t, 32> key_seed{};
   for (size_t i = 0; i < key_seed.size(); i += 8) {
     const uint64_t r = random_.Next();
     std::memcpy(key_seed.data() + i, &r, 8);
   }
-  player->machine = std::make_unique<CSessionMachine>(platform::KeyPairFromSeed(key_seed), player->address,
-                                                       random_.Next(), settings_);
-  player->machine->SetName("p" + std::to_string(player->address));
-  players_.push_back(std::move(player));
-  return *players_.back();
+  auto machine = std::make_unique<CSessionMachine>(platform::KeyPairFromSeed(key_seed), address, random_.Next(), settings_);
+  machine->SetName("p" + std::to_string(address));
+  return machine;
 }
 
 void CSimulation::StartJoin(RPlayer& player, int64_t now) {
@@ -280,6 +292,7 @@ void CSimulation::Directed(int64_t now) {
       // every beat.
       host->frozen_until = now + random_.Between(3000, 7000);
       host->stopped_at = now;
+      host->disturbed = host->stalled = true;
       struck_ = {host};
       return;
     }
@@ -294,6 +307,7 @@ void CSimulation::Directed(int64_t now) {
       }
       victim->killed = true;
       victim->killed_at = now;
+      victim->disturbed = victim->stalled = true;
     }
     return;
   }
@@ -400,7 +414,7 @@ void CSimulation::Deliver(RPlayer& player, const RPacket& packet, int64_t now) {
 // messages come once and in order, and sometimes sends.
 void CSimulation::Play(RPlayer& player, int64_t now) {
   CSessionMachine& m = *player.machine;
-  if (m.status() == EMachineStatus::kIn && player.id == 0) player.id = m.own_id();
+  if (player.id == 0 && m.own_id() != 0) player.id = m.own_id();  // admitted, maybe out already
   RDelivery delivery;
   for (size_t taken = 0; (reads_per_step_ == 0 || taken < reads_per_step_) && m.Receive(delivery); ++taken) {
     if (!delivery.guaranteed || delivery.data.size() != 4) continue;
@@ -468,16 +482,21 @@ void CSimulation::Apply(const RFault& fault, int64_t now) {
                  (unsigned long long)(target ? target->address : 0), (long long)fault.length);
   switch (fault.kind) {
     case EFault::kFreeze:
-      if (target != nullptr && !target->insider) target->frozen_until = std::max(target->frozen_until, now + fault.length);
+      if (target != nullptr && !target->insider) {
+        target->frozen_until = std::max(target->frozen_until, now + fault.length);
+        target->disturbed = target->stalled = true;
+      }
       break;
     case EFault::kKill:
       if (target != nullptr && !target->killed) {
         target->killed = true;
         target->killed_at = now;
+        target->disturbed = target->stalled = true;
       }
       break;
     case EFault::kLeave:
       if (target != nullptr && Running(*target, now)) {
+        target->disturbed = true;
         target->machine->Leave(now);
         Collect(*target, now);
       }
@@ -547,7 +566,13 @@ void CSimulation::Step(int64_t now) {
   for (RPacket& packet : due) {
     if (packet.to == 0 || packet.to > players_.size()) continue;
     RPlayer& player = *players_[packet.to - 1];
-    if (player.killed || Blocked(packet.from, packet.to, now)) continue;
+    if (player.killed) continue;
+    if (Blocked(packet.from, packet.to, now)) {
+      player.disturbed = player.stalled = true;
+      if (packet.from >= 1 && packet.from <= players_.size())
+        players_[packet.from - 1]->disturbed = players_[packet.from - 1]->stalled = true;
+      continue;
+    }
     if (now < player.frozen_until) {
       if (player.inbox.size() < kMaxInbox) player.inbox.push_back(std::move(packet));
       continue;
@@ -655,6 +680,24 @@ std::string CSimulation::CheckEnd() {
     for (auto& p : players_)
       if (!p->killed && p->machine->status() != EMachineStatus::kIn)
         return "player " + std::to_string(p->id) + " ended out of the session after its host and the next in line died";
+  // A player nothing happened to that got in is in that one session, unless
+  // every other player of its last view had something happen to it (alone
+  // it cannot tell a session that died from one it is cut off from), or the
+  // host it last followed was stopped, killed or cut off: a host that runs
+  // again after the others took the session over gives way, and the players
+  // that followed it back are told they are out.
+  for (auto& p : players_) {
+    if (p->disturbed || !p->was_in || p->machine->status() == EMachineStatus::kIn) continue;
+    bool alone = true;
+    for (const auto& m : p->machine->view().members) {
+      const RPlayer* other = ById(m.id);
+      if (other != nullptr && other != p.get() && !other->disturbed) alone = false;
+    }
+    const RPlayer* host = ById(p->machine->view().host());
+    if (!alone && !(host != nullptr && host != p.get() && host->stalled))
+      return "player " + std::to_string(p->id) + ", never stopped, killed or cut off, ended out of the session (status " +
+             std::to_string(int(p->machine->status())) + ")";
+  }
   if (common != nullptr) {
     std::set<uint32_t> listed;
     for (const auto& m : common->members) listed.insert(m.id);
@@ -689,11 +732,17 @@ std::string CSimulation::Run() {
   for (size_t i = 1; i < players_.size(); ++i) StartJoin(*players_[i], int64_t(i) * 10);
   for (int64_t now = 0; now <= kRunEnd && failure_.empty(); now += kTickMillis) {
     Step(now);
-    // A player whose join failed asks again, as a game would.
-    for (auto& p : players_)
-      if (now < kFaultsEnd && Running(*p, now) && p->machine->status() == EMachineStatus::kIdle &&
-          p->machine->JoinFailed() && !p->was_in && random_.Chance(0.05))
-        StartJoin(*p, now);
+    // A player not yet in asks again, as a game would, with a key pair of
+    // its own as a runner's every join has: a host may have admitted its
+    // last key while the join failed, and a former player does not come back.
+    for (size_t i = 1; i < players_.size(); ++i) {
+      RPlayer& p = *players_[i];
+      if (now < kJoinsEnd && Running(p, now) && p.machine->status() == EMachineStatus::kIdle && !p.was_in &&
+          random_.Chance(0.05)) {
+        p.machine = NewMachine(p.address);
+        StartJoin(p, now);
+      }
+    }
   }
   if (!failure_.empty()) return failure_;
   return CheckEnd();
@@ -704,16 +753,41 @@ std::string CSimulation::Run() {
 namespace {
 
 constexpr uint64_t kSchedulesPerShard = 500;
+// The first shards play the same seeds every run; the rest play seeds from
+// a first one drawn afresh each run, so runs over time cover schedules no
+// fixed range holds.
+constexpr int kFixedShards = 19;
+
+// The first seed of this run's fresh range, drawn once and printed so that
+// the range can be played again.
+uint64_t FreshFirstSeed() {
+  static const uint64_t first = [] {
+    std::random_device random;
+    const uint64_t drawn = (uint64_t(random()) << 32 | random()) % (uint64_t(1) << 48) + (uint64_t(1) << 32);
+    std::printf("fresh schedules from seed %llu (SESSION_SIM_SEEDS=%llu-%llu plays them again)\n",
+                (unsigned long long)drawn, (unsigned long long)drawn,
+                (unsigned long long)(drawn + (20 - kFixedShards) * kSchedulesPerShard - 1));
+    return drawn;
+  }();
+  return first;
+}
 
 // Runs the shard's schedules; each failing seed is printed so that it can
-// be played alone.
+// be played alone. SESSION_SIM_SEED=<seed> plays one seed and
+// SESSION_SIM_SEEDS=<first>-<last> a range, both in the first shard.
 void RunShard(int shard) {
-  uint64_t first = uint64_t(shard) * kSchedulesPerShard + 1;
+  uint64_t first = shard < kFixedShards ? uint64_t(shard) * kSchedulesPerShard + 1
+                                        : FreshFirstSeed() + uint64_t(shard - kFixedShards) * kSchedulesPerShard;
   uint64_t count = kSchedulesPerShard;
-  if (const char* one = std::getenv("SESSION_SIM_SEED")) {
-    if (shard != 0) GTEST_SKIP() << "SESSION_SIM_SEED plays one seed, in the first shard";
-    first = std::strtoull(one, nullptr, 10);
-    count = 1;
+  const char* one = std::getenv("SESSION_SIM_SEED");
+  const char* range = std::getenv("SESSION_SIM_SEEDS");
+  if (one != nullptr || range != nullptr) {
+    if (shard != 0) GTEST_SKIP() << "SESSION_SIM_SEED and SESSION_SIM_SEEDS play in the first shard";
+    char* end = nullptr;
+    first = std::strtoull(one != nullptr ? one : range, &end, 10);
+    const uint64_t last = one == nullptr && *end == '-' ? std::strtoull(end + 1, nullptr, 10) : first;
+    ASSERT_GE(last, first) << "SESSION_SIM_SEEDS=first-last";
+    count = last - first + 1;
   }
   int failed = 0;
   long long delivered = 0;

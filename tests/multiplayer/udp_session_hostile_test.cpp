@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -128,12 +132,25 @@ class CInsider {
     machine_.Join(host, found.host_key, Now());
     Flush();
   }
+  // An insider that hosts: it creates a session at the port and answers
+  // every search there.
+  explicit CInsider(uint16_t port) : machine_(platform::NewKeyPair(), 0, 7) {
+    if (!link_.Open(port)) return;
+    machine_.SetName("insider host");
+    machine_.Create(Now());
+  }
   static int64_t Now() { return platform::MonotonicMicros() / 1000; }
   // Reads what came, moves the machine on and sends what it says.
   void Pump() {
     uint64_t from = 0;
     size_t size = 0;
-    while (link_.Read(from, buffer_.data(), size)) machine_.OnDatagram(from, buffer_.data(), size, Now());
+    while (link_.Read(from, buffer_.data(), size)) {
+      if (platform::IsSearchWord(buffer_.data(), size)) {
+        AnswerSearch(from);
+        continue;
+      }
+      machine_.OnDatagram(from, buffer_.data(), size, Now());
+    }
     machine_.Tick(Now());
     Flush();
   }
@@ -157,6 +174,16 @@ class CInsider {
  private:
   void Flush() {
     for (const platform::RDatagramOut& d : machine_.TakeOutgoing()) link_.SendTo(d.to, d.bytes.data(), d.bytes.size());
+  }
+  void AnswerSearch(uint64_t from) {
+    if (!machine_.IsHost()) return;
+    platform::RSearchAnswer answer;
+    answer.instance = {9, 9, 9};
+    answer.host_key = machine_.public_key();
+    answer.join_port = link_.port();
+    answer.session_name = "insider's";
+    const std::vector<uint8_t> bytes = platform::EncodeSearchAnswer(answer);
+    link_.SendTo(from, bytes.data(), bytes.size());
   }
   CSessionMachine machine_;
   platform::CUdpLink link_;
@@ -216,9 +243,15 @@ class UdpHostile : public ::testing::Test {
   // any end of its own: the child services only its own.
   class CEndProcess {
    public:
-    CEndProcess(UdpHostile& test, const std::string& name) {
+    // At a game's pace the end services its link once a step, 60 steps a
+    // second, and works 10 ms a step; it counts its steps where the test can
+    // read them.
+    CEndProcess(UdpHostile& test, const std::string& name, bool game_pace = false) {
       int go[2], told[2];
       if (pipe(go) != 0 || pipe(told) != 0) return;
+      void* shared = mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      if (shared == MAP_FAILED) return;
+      steps_ = new (shared) std::atomic<uint64_t>(0);
       pid_ = fork();
       if (pid_ != 0) {
         close(go[0]);
@@ -236,15 +269,26 @@ class UdpHostile : public ::testing::Test {
       (void)!write(told[1], &id, sizeof id);
       std::deque<platform::RArrivedMessage> echoes;
       // It lives until the test kills it, or the test's process is gone.
+      int64_t next_step = platform::MonotonicMicros();
       for (const pid_t test_process = getppid(); getppid() == test_process;) {
+        if (game_pace) {
+          const int64_t now = platform::MonotonicMicros();
+          if (now < next_step) platform::SleepMicros(next_step - now);
+          next_step = std::max(next_step + 16667, platform::MonotonicMicros());
+        }
+        steps_->fetch_add(1);
         end->Service();
+        // The game's own work of a step.
+        for (const int64_t until = platform::MonotonicMicros() + (game_pace ? 10000 : 0);
+             platform::MonotonicMicros() < until;) {
+        }
         platform::RArrivedMessage arrived;
         while (end->Receive(arrived)) echoes.push_back(std::move(arrived));
         // An echo the link cannot take now goes on the next round.
         while (!echoes.empty() &&
                end->Send(echoes.front().sender, echoes.front().data.data(), echoes.front().data.size(), true))
           echoes.pop_front();
-        platform::SleepMicros(1000);
+        if (!game_pace) platform::SleepMicros(1000);
       }
       _exit(0);
     }
@@ -252,6 +296,15 @@ class UdpHostile : public ::testing::Test {
       if (go_ >= 0) close(go_);
       if (told_ >= 0) close(told_);
       Kill();
+      if (steps_ != nullptr) munmap(steps_, sizeof(std::atomic<uint64_t>));
+    }
+    uint64_t steps() const { return steps_ != nullptr ? steps_->load() : 0; }
+    // Whether the process still runs (it did not end or die).
+    bool Alive() {
+      if (pid_ <= 0) return false;
+      if (waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+      pid_ = -1;
+      return false;
     }
     // Starts the end; its player id, 0 when it could not open or join.
     uint32_t Start() {
@@ -272,6 +325,7 @@ class UdpHostile : public ::testing::Test {
    private:
     pid_t pid_ = -1;
     int go_ = -1, told_ = -1;
+    std::atomic<uint64_t>* steps_ = nullptr;
   };
 
   uint16_t port_ = 0;
@@ -527,6 +581,161 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
       120000))
       << "second lists " << Names(*second) << "; third lists " << Names(*third);
   EXPECT_TRUE(BothWaysArrive(*second, second_id, *third, third_id));
+}
+
+// An insider fetches one join cookie for its own address and key, then
+// sends 10,000 joins a second with that cookie and a wrong code for two
+// seconds: the host's game, stepping 60 times a second in a process of its
+// own, keeps its pace (a join costs nothing dear before its code is
+// checked), admits nobody, and still admits a player after.
+TEST_F(UdpHostile, AJoinFloodWithAValidCookieKeepsTheHostsPace) {
+  CEndProcess host(*this, "host", true);
+  ASSERT_NE(host.Start(), 0u);
+  const platform::RFoundSession found = Find();
+  platform::CUdpLink link;
+  ASSERT_TRUE(link.Open(0));
+  const uint64_t host_address = platform::PackAddress(htonl(INADDR_LOOPBACK), port_);
+  CSessionMachine joiner(platform::NewKeyPair(), 0, 11);
+  joiner.Join(host_address, found.host_key, CInsider::Now());
+  for (const platform::RDatagramOut& d : joiner.TakeOutgoing()) link.SendTo(d.to, d.bytes.data(), d.bytes.size());
+  // The join that shows the cookie: kept, never sent whole.
+  std::vector<uint8_t> join;
+  ASSERT_TRUE(ServiceUntil([&] {
+    uint64_t from = 0;
+    size_t size = 0;
+    std::vector<uint8_t> buffer(platform::kMaxDatagramBytes);
+    while (link.Read(from, buffer.data(), size)) joiner.OnDatagram(from, buffer.data(), size, CInsider::Now());
+    std::vector<platform::RDatagramOut> out = joiner.TakeOutgoing();
+    if (!out.empty()) join = out[0].bytes;
+    return !join.empty();
+  }, 10000)) << "no cookie came";
+  join.back() ^= 0x5A;  // a wrong code
+
+  auto steps_per_second = [&](int millis, bool flood) {
+    const uint64_t before = host.steps();
+    const int64_t start = platform::MonotonicMicros();
+    int64_t sent = 0;
+    for (int64_t elapsed = 0; elapsed < int64_t(millis) * 1000; elapsed = platform::MonotonicMicros() - start) {
+      for (; flood && sent < elapsed / 100; ++sent) link.SendTo(host_address, join.data(), join.size());
+      platform::SleepMicros(500);
+    }
+    return double(host.steps() - before) * 1000.0 / millis;
+  };
+  const double calm = steps_per_second(2000, false);
+  const double flooded = steps_per_second(2000, true);
+  std::printf("host steps per second: %.1f calm, %.1f under 10,000 joins a second\n", calm, flooded);
+  EXPECT_GT(flooded, calm * 0.7) << "the flood held the host's game back";
+  uint32_t member_id = 0;
+  auto member = Member("member", member_id);
+  ASSERT_NE(member_id, 0u);
+  EXPECT_EQ(member->RemotePlayers().size(), 1u) << "the flood admitted someone: " << Names(*member);
+}
+
+// Another machine hears every search for the session (it reads the
+// network) and answers each with its own session at once: a player that
+// searches the session's host by address counts only that host's answer,
+// and every member joins the real session.
+TEST_F(UdpHostile, SearchAnswersFromAnyOtherAddressAreNotJoined) {
+  const int sniffer = socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
+  if (sniffer < 0) GTEST_SKIP() << "no raw sockets here to read the network";
+  const uint16_t attacker_port = FreeUdpPort();
+  const pid_t attacker = fork();
+  if (attacker == 0) {
+    // Its own session of the game, and a socket its answers come from.
+    auto own = platform::SessionProvider().OpenTcpIp("", attacker_port);
+    platform::RSessionRequest request = game_;
+    request.player_name = "attacker";
+    uint32_t id = 0;
+    if (!own || !own->CreateSession(request, id)) _exit(1);
+    auto searcher = platform::SessionProvider().OpenTcpIp("127.0.0.1", attacker_port);
+    const auto mine = searcher->FindSessions(game_.application);
+    if (mine.empty()) _exit(1);
+    platform::RSearchAnswer answer;
+    answer.instance = mine[0].instance;
+    answer.host_key = mine[0].host_key;
+    answer.migrates = true;
+    answer.join_port = attacker_port;
+    answer.session_name = game_.session_name;
+    const std::vector<uint8_t> bytes = platform::EncodeSearchAnswer(answer);
+    sockaddr_in to{};
+    const int answering = UdpSocketTo(0, to);
+    uint8_t packet[2048];
+    for (const pid_t test_process = getppid(); getppid() == test_process;) {
+      own->Service();
+      pollfd ready{sniffer, POLLIN, 0};
+      if (poll(&ready, 1, 1) <= 0) continue;
+      const ssize_t got = recv(sniffer, packet, sizeof packet, 0);
+      const size_t ip = size_t(packet[0] & 0x0F) * 4;
+      if (got < ssize_t(ip + 8)) continue;
+      uint16_t ports[2];
+      std::memcpy(ports, packet + ip, sizeof ports);
+      const uint8_t* payload = packet + ip + 8;
+      const size_t length = size_t(got) - ip - 8;
+      if (ntohs(ports[1]) != port_ || !platform::DecodeSearch(payload, length)) continue;
+      to.sin_port = ports[0];
+      sendto(answering, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    _exit(0);
+  }
+  close(sniffer);
+  ASSERT_GT(attacker, 0);
+  uint32_t host_id = 0;
+  auto host = Host(host_id);
+  Settle(500);  // the attacker's session is up
+  std::vector<std::unique_ptr<platform::CSessionService>> members;
+  for (const char* name : {"first", "second", "third"}) {
+    uint32_t id = 0;
+    members.push_back(Member(name, id));
+    EXPECT_TRUE(ServiceUntil([&] { return Lists(*host, id); }, 10000)) << name << " is not in the host's session";
+  }
+  for (auto& member : members) {
+    EXPECT_TRUE(Lists(*member, host_id)) << "a member lists " << Names(*member);
+    for (const platform::RSessionPlayer& p : member->RemotePlayers()) EXPECT_NE(p.name, "attacker");
+  }
+  kill(attacker, SIGKILL);
+  waitpid(attacker, nullptr, 0);
+}
+
+// A host (an insider that hosts) sends its member, a game in a process of
+// its own, views that list a player whose key agrees no pair key: the
+// member refuses each whole, goes on running and still answers its host.
+TEST_F(UdpHostile, AViewListingARefusedKeyIsRefusedWhole) {
+  CInsider host(port_);
+  CEndProcess member(*this, "member");
+  uint32_t member_id = 0;
+  {
+    std::atomic<bool> joined{false};
+    std::thread pump([&] {
+      while (!joined) {
+        host.Pump();
+        platform::SleepMicros(1000);
+      }
+    });
+    member_id = member.Start();
+    joined = true;
+    pump.join();
+  }
+  ASSERT_NE(member_id, 0u);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.machine().view().members.size() == 2; }, 10000));
+  Settle(300);
+  for (int round = 0; round < 5; ++round) {
+    platform::RView view = host.machine().view();
+    view.generation += 1 + uint32_t(round);
+    platform::RViewMember refused;
+    refused.id = 4242;
+    refused.rank = view.members.back().rank + 1;
+    refused.address = platform::PackAddress(htonl(INADDR_LOOPBACK), 9);
+    view.members.push_back(refused);  // its key: all zeros
+    host.SendTo(host.AddressOf(member_id),
+                host.machine().Seal(member_id, EWord::kView, CSessionMachine::ViewBody(view, 0)));
+    host.PumpUntil([] { return false; }, 100);
+  }
+  const uint8_t word[] = {4, 2};
+  ASSERT_TRUE(host.machine().Send(member_id, word, sizeof word, true, CInsider::Now()));
+  platform::RDelivery echo;
+  EXPECT_TRUE(host.PumpUntil([&] { return host.machine().Receive(echo); }, 10000)) << "the member did not answer";
+  EXPECT_TRUE(member.Alive()) << "the member's process ended";
+  EXPECT_EQ(host.machine().view().members.size(), 2u) << "the host lost its member";
 }
 
 }  // namespace
