@@ -18,9 +18,6 @@ namespace platform {
 
 namespace {
 
-// The six characters mkstemp replaces with a suffix no other file has.
-constexpr const char* kUniqueNameTemplate = "XXXXXX";
-
 // The path of a sibling of that name.
 std::string SiblingPath(const std::string& path, const std::string& name) {
   size_t slash = path.rfind('/');

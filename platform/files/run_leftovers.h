@@ -1,10 +1,10 @@
 // Leftovers of killed runs, and how the runner's own partial files and run
 // folders are named so that they can be told apart from anything else.
 //
-// WriteWholeFile (file_ops.h) writes into ".vt-part-<pid>-XXXXXX" (XXXXXX:
-// six letters or digits) in the target's folder and renames that into place;
-// the step rule keeps what an INI file held as a step began as
-// ".vt-undo-<pid>-XXXXXX" beside it (writes_underway.h). The first write
+// WriteWholeFile (file_ops.h) writes into ".vt-part-<pid>-<six letters or
+// digits>" in the target's folder and renames that into place; the step rule
+// keeps what an INI file held as a step began as ".vt-undo-<pid>-<six
+// letters or digits>" beside it (writes_underway.h). The first write
 // into a folder in a run first removes the leftovers of dead runs there. A
 // run's private folder is named <prefix><number>_<pid> (RunFolderName).
 #pragma once
@@ -25,6 +25,9 @@ bool ProcessIsRunning(int64_t pid);
 
 // ".vt-part-" followed by the process id and "-".
 std::string PartialFilePrefix(int64_t pid);
+// The end of a unique name's template: mkstemp and its kin turn these six
+// letters into letters or digits of their choosing.
+inline constexpr const char kUniqueNameTemplate[] = "XXXXXX";
 // The process id a partial file's name carries; -1 when the name is not one.
 int64_t PartialFileOwner(const std::string& name);
 // Deletes from folder the partial files and kept step starts that no live

@@ -18,6 +18,7 @@
 
 #include "platform/files/file_ops.h"
 #include "platform/files/live_lock.h"
+#include "platform/files/run_leftovers.h"
 
 namespace platform {
 namespace {
@@ -286,7 +287,7 @@ bool ReadAllAt(int fd, void* data, size_t size, off_t at) { return AllAt(pread, 
 // and the lock marks it live. A start that took it for a leftover in the
 // moment between (and removed it) leaves it without a name: made again.
 int MakeHeldJournal(const std::string& folder, char (&path)[PATH_MAX]) {
-  const std::string name = folder + "/" + std::to_string(getpid()) + "-XXXXXX" + kJournalSuffix;
+  const std::string name = folder + "/" + std::to_string(getpid()) + "-" + kUniqueNameTemplate + kJournalSuffix;
   for (int tries = 0; tries < 3; ++tries) {
     if (!CopyPath(path, name)) return -1;
     const int fd = mkostemps(path, int(std::strlen(kJournalSuffix)), O_CLOEXEC);
@@ -750,7 +751,7 @@ bool KeepOldBytes(TrackedWrite write, int64_t offset, int64_t length) {
   const int64_t step_size = Live(*e).slots[e->current.load()].whole;
   const int64_t end = std::min(step_size, offset + length);
   if (offset < 0 || length <= 0 || offset >= end) return true;
-  // Runs of blocks not yet kept, each one record.
+  // Each run of blocks whose old bytes this step has not kept goes into one record.
   for (int64_t b = offset / kBlock, last = (end - 1) / kBlock; b <= last;) {
     if (BlockKept(*e, b)) {
       ++b;

@@ -343,18 +343,23 @@ void CSessionMachine::SendJoin(int64_t now) {
   outgoing_.push_back({host_address_, std::move(word)});
 }
 
-// A host's cookie for a joiner's key at its address, for one join time: a
-// join shows one from this time or the last, so a join replayed later, or
-// sent in another address's name, admits nobody.
-// Marks a cookie used; false when it was used before, or when more cookies
-// were used within a join's time than the host keeps track of.
+// Marks a cookie used; false when it was used before. Past the cookies the
+// host keeps track of within a join's time, one of them is forgotten rather
+// than a join refused: a flood of cookies fetched for many keys must not keep
+// other players out, and a forgotten cookie played again costs one more key
+// agreement and still needs its joiner's code.
 bool CSessionMachine::SpendCookie(const RWordCode& cookie, int64_t bucket) {
   for (auto it = spent_cookies_.begin(); it != spent_cookies_.end();)
     it = it->second < bucket - 1 ? spent_cookies_.erase(it) : std::next(it);
-  if (spent_cookies_.size() >= kMaxSpentCookies) return false;
-  return spent_cookies_.emplace(cookie, bucket).second;
+  if (spent_cookies_.count(cookie) != 0) return false;
+  if (spent_cookies_.size() >= kMaxSpentCookies) spent_cookies_.erase(spent_cookies_.begin());
+  spent_cookies_.emplace(cookie, bucket);
+  return true;
 }
 
+// A host's cookie for a joiner's key at its address, for one join time: a
+// join shows one from this time or the last, so a join replayed later, or
+// sent in another address's name, admits nobody.
 RWordCode CSessionMachine::CookieFor(const RPublicKey& key, uint64_t address, int64_t bucket) const {
   std::vector<uint8_t> bytes(key.begin(), key.end());
   Put(bytes, address, 8);

@@ -47,24 +47,12 @@ const char* kWaitPlayers = R"(
 t = 0; while (mplay_player_find() != COUNT && t < 4000) { sleep(5); t += 1; }
 )";
 
-class MultiplayerGames : public ::testing::Test {
+class MultiplayerGames : public packed_games_rig::CPackedGamesTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mplay_" + std::to_string(std::random_device()()));
-    fs::create_directories(dir_);
-    port_ = FreeUdpPort();
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
-
   std::vector<platform::RChildResult> RunAll(const std::vector<std::pair<std::string, std::string>>& games,
                                              const std::vector<std::vector<std::string>>& extra_env = {}) {
     return packed_games_rig::RunGames(dir_, port_, games, extra_env);
   }
-
-  fs::path dir_;
-  uint16_t port_ = 0;
 };
 
 // Two games: the host sends 1,000 guaranteed messages to the other by id, by

@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <future>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/world/room.h"
 #include "platform/process/process_capture.h"
+#include "tests/support/fixtures/free_port.h"
 #include "tests/support/game_writer.h"
 #include "tests/support/packer.h"
 
@@ -91,6 +93,36 @@ inline std::vector<platform::RChildResult> RunGames(const std::filesystem::path&
                                                     int timeout_ms = 120000) {
   return RunPackedGames(PackGames(dir, port, games), extra_env, timeout_ms);
 }
+
+// A test's games in a folder of their own with a free UDP port; the folder
+// stays when the test failed, to show what the games left.
+class CPackedGamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("games_" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(dir_);
+    port_ = FreeUdpPort();
+  }
+  void TearDown() override {
+    if (!HasFailure()) std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path dir_;
+  uint16_t port_ = 0;
+};
+
+// Joins, as the player NAME, the session that answers on the loopback
+// address at the port, trying for a while as a sanitized host starts slowly,
+// and prints whether it joined.
+inline constexpr const char* kJoinOnLoopback = R"(
+mplay_init_tcpip("127.0.0.1:PORT");
+joined = 0; tries = 0;
+while (!joined && tries < 40) {
+  if (mplay_session_find() > 0) joined = mplay_session_join(0, "NAME"); else sleep(50);
+  tries += 1;
+}
+show_debug_message("joined " + string(joined) + " after " + string(tries));
+)";
 
 inline ::testing::AssertionResult Printed(const platform::RChildResult& r, const std::string& line) {
   if (r.err.find(line + "\n") != std::string::npos) return ::testing::AssertionSuccess();

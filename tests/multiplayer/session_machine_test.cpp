@@ -207,7 +207,7 @@ std::vector<RPlayer*> Session(CNetwork& net, int members) {
 
 // Stops the host for more than half a timeout and runs it again, its
 // members no longer heard: it doubts, and stays in doubt.
-void StopHostIntoDoubt(CNetwork& net, RPlayer& host, int members) {
+void StopHostUntilItDoubts(CNetwork& net, RPlayer& host, int members) {
   net.Stop(host);
   net.Run(1200);
   for (int i = 1; i <= members; ++i) net.CutOneWay(uint64_t(100 * (i + 1)), 100);
@@ -281,6 +281,29 @@ TEST(SessionMachine, AJoinCookieServesOneJoinFromTheAddressItWasSentTo) {
   host.machine->OnDatagram(200, wrong.data(), wrong.size(), net.now);
   host.machine->OnDatagram(200, right.data(), right.size(), net.now);
   EXPECT_EQ(host.machine->view().members.size(), 2u) << "a cookie served a second join";
+
+  // An insider spends more cookies, fetched for keys of its own, than the
+  // host keeps track of within a join's time: a player joining next is
+  // still admitted.
+  for (int k = 0; k < 1100; ++k) {
+    std::array<uint8_t, 32> key_seed{};
+    key_seed[0] = 7, key_seed[1] = uint8_t(k), key_seed[2] = uint8_t(k >> 8);
+    CSessionMachine insider(platform::KeyPairFromSeed(key_seed), 400, 7);
+    insider.Join(100, host.machine->public_key(), net.now);
+    const std::vector<uint8_t> ask = insider.TakeOutgoing().at(0).bytes;
+    host.machine->TakeOutgoing();
+    host.machine->OnDatagram(400, ask.data(), ask.size(), net.now);
+    const std::vector<uint8_t> cookie = host.machine->TakeOutgoing().at(0).bytes;
+    insider.OnDatagram(100, cookie.data(), cookie.size(), net.now);
+    std::vector<uint8_t> spent = insider.TakeOutgoing().at(0).bytes;
+    spent.back() ^= 1;
+    host.machine->OnDatagram(400, spent.data(), spent.size(), net.now);
+  }
+  host.machine->TakeOutgoing();
+  auto third = joiner_at(4);
+  const std::vector<uint8_t> late = third->TakeOutgoing().at(0).bytes;
+  host.machine->OnDatagram(200, late.data(), late.size(), net.now);
+  EXPECT_EQ(host.machine->view().members.size(), 3u) << "cookies spent by an insider kept a player out";
 }
 
 // A host that did not run for a while, in doubt until a member follows it,
@@ -289,7 +312,7 @@ TEST(SessionMachine, AHostInDoubtAdmitsNobody) {
   CNetwork net;
   const auto players = Session(net, 1);
   RPlayer& host = *players[0];
-  StopHostIntoDoubt(net, host, 1);
+  StopHostUntilItDoubts(net, host, 1);
   RPlayer& late = net.Add(9, 900, 900);
   late.machine->Join(100, host.machine->public_key(), net.now);
   net.Run(800);
@@ -306,7 +329,7 @@ TEST(SessionMachine, AHostInDoubtTakesNoViewButFromTheHostItReplaced) {
   RPlayer& host = *players[0];
   RPlayer& insider = *players[2];
   const uint32_t host_id = host.machine->own_id();
-  StopHostIntoDoubt(net, host, 2);
+  StopHostUntilItDoubts(net, host, 2);
   host.machine->Tick(net.now);
   ASSERT_FALSE(host.machine->Settled());
   platform::RView claim = insider.machine->view();

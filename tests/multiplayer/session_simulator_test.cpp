@@ -732,7 +732,7 @@ std::string CSimulation::Run() {
   for (size_t i = 1; i < players_.size(); ++i) StartJoin(*players_[i], int64_t(i) * 10);
   for (int64_t now = 0; now <= kRunEnd && failure_.empty(); now += kTickMillis) {
     Step(now);
-    // A player not yet in asks again, as a game would, with a key pair of
+    // A player still outside the session asks again, as a game would, with a key pair of
     // its own as a runner's every join has: a host may have admitted its
     // last key while the join failed, and a former player does not come back.
     for (size_t i = 1; i < players_.size(); ++i) {

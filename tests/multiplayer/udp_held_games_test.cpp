@@ -74,15 +74,6 @@ mplay_session_mode(MIGRATE);
 mplay_init_tcpip(":PORT");
 mplay_session_create("held", 0, "p0");
 )";
-const char* kJoin = R"(
-mplay_init_tcpip("127.0.0.1:PORT");
-joined = 0; tries = 0;
-while (!joined && tries < 40) {
-  if (mplay_session_find() > 0) joined = mplay_session_join(0, "NAME"); else sleep(50);
-  tries += 1;
-}
-show_debug_message("joined " + string(joined) + " after " + string(tries));
-)";
 
 struct RHeldCase {
   const char* what;
@@ -105,19 +96,11 @@ std::string AnswerLate() {
          "wait $pid\n";
 }
 
-class UdpHeldGames : public ::testing::Test {
+class UdpHeldGames : public packed_games_rig::CPackedGamesTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("held_" + std::to_string(std::random_device()()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
-
   static std::string Player(const RHeldCase& c, int index) {
     const std::string connect = index == 0 ? Replace(kCreate, "MIGRATE", c.migrate ? "1" : "0")
-                                           : Replace(kJoin, "NAME", "p" + std::to_string(index));
+                                           : Replace(packed_games_rig::kJoinOnLoopback, "NAME", "p" + std::to_string(index));
     std::string code = Replace(kPlayer, "CONNECT", connect);
     code = Replace(code, "HOLDING", c.hold);
     code = Replace(code, "HOLDER", index == c.held ? "1" : "0");
@@ -174,8 +157,6 @@ class UdpHeldGames : public ::testing::Test {
       }
     }
   }
-
-  fs::path dir_;
 };
 
 TEST_F(UdpHeldGames, AMemberHeldStaysAndSoDoesEveryoneElse) {

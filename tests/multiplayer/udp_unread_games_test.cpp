@@ -22,36 +22,18 @@ mplay_init_tcpip(":PORT");
 mplay_session_create("unread", 0, "p0");
 t = 0; while (mplay_player_find() != COUNT && t < 6000) { sleep(5); t += 1; }
 )";
-const char* kJoin = R"(
-mplay_init_tcpip("127.0.0.1:PORT");
-joined = 0; tries = 0;
-while (!joined && tries < 40) {
-  if (mplay_session_find() > 0) joined = mplay_session_join(0, "NAME"); else sleep(50);
-  tries += 1;
-}
-show_debug_message("joined " + string(joined) + " after " + string(tries));
-t = 0; while (mplay_player_find() != COUNT && t < 6000) { sleep(5); t += 1; }
-)";
+// Joins, then waits until the session has every player.
+const std::string kJoin = std::string(packed_games_rig::kJoinOnLoopback) +
+                          "t = 0; while (mplay_player_find() != COUNT && t < 6000) { sleep(5); t += 1; }\n";
 
-class UdpUnreadGames : public ::testing::Test {
+class UdpUnreadGames : public packed_games_rig::CPackedGamesTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("unread_" + std::to_string(std::random_device()()));
-    fs::create_directories(dir_);
-    port_ = FreeUdpPort();
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
   static std::string Joiner(const std::string& name, int count, const std::string& code) {
     return Replace(Replace(kJoin, "NAME", name), "COUNT", std::to_string(count)) + code;
   }
   static std::string Creator(int count, const std::string& code) {
     return Replace(kCreate, "COUNT", std::to_string(count)) + code;
   }
-
-  fs::path dir_;
-  uint16_t port_ = 0;
 };
 
 // Two players send a guaranteed 300-byte message to all five times a step
