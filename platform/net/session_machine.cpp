@@ -367,12 +367,13 @@ RWordCode CSessionMachine::CookieFor(const RPublicKey& key, uint64_t address, in
   return CodeOf(cookie_key_, bytes.data(), bytes.size());
 }
 
-// A member that takes nothing it is sent for three timeouts. Acknowledgements
+// A member that takes nothing it is sent for two timeouts. Acknowledgements
 // move only when a message gets through, so on a lossy, slow link one
 // timeout without one proves nothing (beats, many a timeout, still arrive);
-// three do not pass by chance while the member's runner acknowledges.
+// two do not pass by chance while the member's runner acknowledges, and
+// come before a game sending a message a step fills a window of its own.
 bool CSessionMachine::AckOverdue(const RPeer& peer, int64_t now) const {
-  return peer.sent.HasInFlight() && now - peer.acked_at > 3 * settings_.lost_millis;
+  return peer.sent.HasInFlight() && now - peer.acked_at > 2 * settings_.lost_millis;
 }
 
 bool CSessionMachine::Lost(const RPeer& peer, int64_t now) const {

@@ -178,7 +178,7 @@ TEST(SessionMachine, APlayerThatCannotTakeMoreIsOutAndHoldsNobodysSends) {
       net.Run(10);
       while (reader.machine->Receive(got)) in_order = in_order && got.data[0] == uint8_t(next++);
     }
-    net.Run(3000);  // past three timeouts: one that acknowledges nothing is out by then
+    net.Run(3000);  // past two timeouts: one that acknowledges nothing is out by then
     while (reader.machine->Receive(got)) in_order = in_order && got.data[0] == uint8_t(next++);
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(next, 500u);
