@@ -506,43 +506,38 @@ void CSessionMachine::DecideDoubt(int64_t now) {
   }
 }
 
-void CSessionMachine::GoOut() {
-  if (IsHost()) {
-    for (const RViewMember& m : view_.members)
-      if (m.id != own_id_) {
-        SendWord(peers_.at(m.id), EWord::kOut, {});
-        SendWord(peers_.at(m.id), EWord::kOut, {});
-      }
-  }
-  status_ = EMachineStatus::kOut;
-  put_out_ = true;
-  settled_ = false;
-  for (auto& [id, peer] : peers_) {
-    peer.sent.Clear();
-  }
+// Says a word to every other player of the view twice, so that one lost
+// datagram does not leave a player a timeout behind.
+void CSessionMachine::TellOthers(EWord word) {
+  for (const RViewMember& m : view_.members)
+    if (m.id != own_id_)
+      for (int i = 0; i < 2; ++i) SendWord(peers_.at(m.id), word, {});
 }
 
-// The game left more unread than this end keeps: it cannot take what the
-// session promised it, so it is out (the game is told), rather than miss a
-// message, and every player hears it leave and drops it at once.
-void CSessionMachine::Overflow() {
-  for (const RViewMember& m : view_.members)
-    if (m.id != own_id_) {
-      SendWord(peers_.at(m.id), EWord::kLeave, {});
-      SendWord(peers_.at(m.id), EWord::kLeave, {});
-    }
+// This end is out of the session, put out rather than leaving: its game is
+// told, and what it had on its way goes nowhere now.
+void CSessionMachine::BecomeOut() {
   status_ = EMachineStatus::kOut;
   put_out_ = true;
   settled_ = false;
   for (auto& [id, peer] : peers_) peer.sent.Clear();
 }
 
+void CSessionMachine::GoOut() {
+  if (IsHost()) TellOthers(EWord::kOut);
+  BecomeOut();
+}
+
+// The game left more unread than this end keeps: it cannot take what the
+// session promised it, so it is out (the game is told), rather than miss a
+// message, and every player hears it leave and drops it at once.
+void CSessionMachine::Overflow() {
+  TellOthers(EWord::kLeave);
+  BecomeOut();
+}
+
 void CSessionMachine::FinishLeave() {
-  for (const RViewMember& m : view_.members)
-    if (m.id != own_id_) {
-      SendWord(peers_.at(m.id), EWord::kLeave, {});
-      SendWord(peers_.at(m.id), EWord::kLeave, {});
-    }
+  TellOthers(EWord::kLeave);
   status_ = EMachineStatus::kLeft;
   settled_ = false;
 }

@@ -221,6 +221,8 @@ class CSessionMachine {
   void DecideDoubt(int64_t now);
   void GoOut();
   void FinishLeave();
+  void TellOthers(EWord word);
+  void BecomeOut();
   void Overflow();
   bool AckOverdue(const RPeer& peer, int64_t now) const;
   bool Lost(const RPeer& peer, int64_t now) const;
