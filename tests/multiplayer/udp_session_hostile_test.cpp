@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -299,6 +300,13 @@ class UdpHostile : public ::testing::Test {
       if (steps_ != nullptr) munmap(steps_, sizeof(std::atomic<uint64_t>));
     }
     uint64_t steps() const { return steps_ != nullptr ? steps_->load() : 0; }
+    // The processor time the end's process has used so far, all its threads.
+    int64_t ProcessorMicros() const {
+      clockid_t clock{};
+      timespec used{};
+      if (pid_ <= 0 || clock_getcpuclockid(pid_, &clock) != 0 || clock_gettime(clock, &used) != 0) return -1;
+      return int64_t(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
+    }
     // Whether the process still runs (it did not end or die).
     bool Alive() {
       if (pid_ <= 0) return false;
@@ -583,6 +591,73 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
   EXPECT_TRUE(BothWaysArrive(*second, second_id, *third, third_id));
 }
 
+// An insider's join that shows a cookie fetched for its own address and key,
+// with a wrong code: played again and again, it floods the host with joins
+// that pass the cookie's check. Empty when no cookie came.
+std::vector<uint8_t> JoinWithAWrongCode(platform::CUdpLink& link, uint64_t host_address, const platform::RFoundSession& found) {
+  CSessionMachine joiner(platform::NewKeyPair(), 0, 11);
+  joiner.Join(host_address, found.host_key, CInsider::Now());
+  for (const platform::RDatagramOut& d : joiner.TakeOutgoing()) link.SendTo(d.to, d.bytes.data(), d.bytes.size());
+  // The join that shows the cookie: kept, never sent whole.
+  std::vector<uint8_t> join;
+  ServiceUntil([&] {
+    uint64_t from = 0;
+    size_t size = 0;
+    std::vector<uint8_t> buffer(platform::kMaxDatagramBytes);
+    while (link.Read(from, buffer.data(), size)) joiner.OnDatagram(from, buffer.data(), size, CInsider::Now());
+    std::vector<platform::RDatagramOut> out = joiner.TakeOutgoing();
+    if (!out.empty()) join = out[0].bytes;
+    return !join.empty();
+  }, 10000);
+  if (!join.empty()) join.back() ^= 0x5A;
+  return join;
+}
+
+// Sends the datagram at the rate for the time, servicing nothing; how many
+// went.
+int64_t SendAtRate(platform::CUdpLink& link, uint64_t to, const std::vector<uint8_t>& datagram, int per_second, int millis) {
+  const int64_t start = platform::MonotonicMicros();
+  int64_t sent = 0;
+  for (int64_t elapsed = 0; elapsed < int64_t(millis) * 1000; elapsed = platform::MonotonicMicros() - start) {
+    for (; sent < elapsed * per_second / 1000000; ++sent) link.SendTo(to, datagram.data(), datagram.size());
+    platform::SleepMicros(500);
+  }
+  return sent;
+}
+
+// An insider floods the host with joins showing one cookie of its own and a
+// wrong code, while the cookie is fresh: the host's process spends on each
+// no more than on the same join sent from another address, which the
+// cookie's check refuses. A key agreement (some 80 microseconds) is paid
+// once, not for each join; measured in the processor time of the host's
+// process, so that a busy machine does not change it.
+TEST_F(UdpHostile, JoinsRepeatingACookieCostTheHostNoKeyAgreement) {
+  CEndProcess host(*this, "host");
+  ASSERT_NE(host.Start(), 0u);
+  platform::CUdpLink link, elsewhere;
+  ASSERT_TRUE(link.Open(0));
+  ASSERT_TRUE(elsewhere.Open(0));
+  const uint64_t host_address = platform::PackAddress(htonl(INADDR_LOOPBACK), port_);
+  const std::vector<uint8_t> join = JoinWithAWrongCode(link, host_address, Find());
+  ASSERT_FALSE(join.empty()) << "no cookie came";
+  // 2,000 a second, so that a host paying a key agreement for each keeps up
+  // even on a busy machine and shows its whole cost; the two kinds take
+  // turns, so that a machine getting busier or calmer weighs on both alike,
+  // all within the cookie's life.
+  int64_t micros[2] = {0, 0}, joins[2] = {0, 0};
+  for (int round = 0; round < 12; ++round) {
+    const int kind = round % 2;
+    const int64_t before = host.ProcessorMicros();
+    joins[kind] += SendAtRate(kind == 0 ? link : elsewhere, host_address, join, 2000, 150);
+    micros[kind] += host.ProcessorMicros() - before;
+  }
+  const double repeated = double(micros[0]) / double(std::max<int64_t>(joins[0], 1));
+  const double refused = double(micros[1]) / double(std::max<int64_t>(joins[1], 1));
+  std::printf("host processor time a join: %.1f us repeating the cookie, %.1f us from another address\n", repeated,
+              refused);
+  EXPECT_LT(repeated - refused, 5.0) << "each join repeating the cookie cost the host a key agreement";
+}
+
 // An insider fetches one join cookie for its own address and key, then
 // sends 10,000 joins a second with that cookie and a wrong code for two
 // seconds: the host's game, stepping 60 times a second in a process of its
@@ -591,34 +666,15 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
 TEST_F(UdpHostile, AJoinFloodWithAValidCookieKeepsTheHostsPace) {
   CEndProcess host(*this, "host", true);
   ASSERT_NE(host.Start(), 0u);
-  const platform::RFoundSession found = Find();
   platform::CUdpLink link;
   ASSERT_TRUE(link.Open(0));
   const uint64_t host_address = platform::PackAddress(htonl(INADDR_LOOPBACK), port_);
-  CSessionMachine joiner(platform::NewKeyPair(), 0, 11);
-  joiner.Join(host_address, found.host_key, CInsider::Now());
-  for (const platform::RDatagramOut& d : joiner.TakeOutgoing()) link.SendTo(d.to, d.bytes.data(), d.bytes.size());
-  // The join that shows the cookie: kept, never sent whole.
-  std::vector<uint8_t> join;
-  ASSERT_TRUE(ServiceUntil([&] {
-    uint64_t from = 0;
-    size_t size = 0;
-    std::vector<uint8_t> buffer(platform::kMaxDatagramBytes);
-    while (link.Read(from, buffer.data(), size)) joiner.OnDatagram(from, buffer.data(), size, CInsider::Now());
-    std::vector<platform::RDatagramOut> out = joiner.TakeOutgoing();
-    if (!out.empty()) join = out[0].bytes;
-    return !join.empty();
-  }, 10000)) << "no cookie came";
-  join.back() ^= 0x5A;  // a wrong code
+  const std::vector<uint8_t> join = JoinWithAWrongCode(link, host_address, Find());
+  ASSERT_FALSE(join.empty()) << "no cookie came";
 
   auto steps_per_second = [&](int millis, bool flood) {
     const uint64_t before = host.steps();
-    const int64_t start = platform::MonotonicMicros();
-    int64_t sent = 0;
-    for (int64_t elapsed = 0; elapsed < int64_t(millis) * 1000; elapsed = platform::MonotonicMicros() - start) {
-      for (; flood && sent < elapsed / 100; ++sent) link.SendTo(host_address, join.data(), join.size());
-      platform::SleepMicros(500);
-    }
+    SendAtRate(link, host_address, join, flood ? 10000 : 0, millis);
     return double(host.steps() - before) * 1000.0 / millis;
   };
   const double calm = steps_per_second(2000, false);
