@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/family_walks.h"
 #include "tests/support/find_walks.h"
@@ -19,7 +20,26 @@ namespace {
 // Enough steps for changes to pile up under a walk; longer inputs only cost time.
 constexpr size_t kMostSteps = 200;
 
+// By default the fuzzer starts inputs at a few bytes and lets them grow only
+// after many runs that find nothing new; with a game's worth of code run at
+// every step, a bounded run kept every input at a step or two. It reads its
+// flags after LLVMFuzzerInitialize: inputs as long as the steps read are
+// made from the first run, and flags given on the command line, placed
+// after these, still win.
+std::string g_max_len = "-max_len=" + std::to_string(kMostSteps * 4);
+std::string g_len_control = "-len_control=0";
+std::vector<char*> g_arguments;
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  g_arguments.assign(*argv, *argv + *argc);
+  g_arguments.insert(g_arguments.begin() + 1, {g_max_len.data(), g_len_control.data()});
+  g_arguments.push_back(nullptr);
+  *argc = int(g_arguments.size()) - 1;
+  *argv = g_arguments.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Stopped after every input, so at exit it only removes its folder.

@@ -63,18 +63,15 @@ CInstance* CLiveWalks::Find(int32_t target, const std::vector<CInstance*>& list,
     return i < size ? list[size_t(i)] : nullptr;
   };
   int32_t i = w.at, before = w.live_before;
-  // Back from the cursor, unless the start is nearer: the live entry with n
-  // live entries before it.
-  if (n < before && before - n <= n) {
-    while (i > 0) {
-      --i;
-      if (Live(list[size_t(i)]) && --before == n) return stop(i, before);
-    }
-    // Not met on the way back: the count no longer holds; from the start.
-    i = before = 0;
-  } else if (n < before) {
-    i = before = 0;
-  }
+  // Behind the cursor: back from it, or from the start when that is nearer.
+  if (n < before && before - n > n) i = before = 0;
+  // Back to the live entry with n live entries before it, where the walk
+  // below takes it. The cursor has exactly live_before live entries before
+  // it (a mark there is told, any other change there forgets the walk), so
+  // the entry is met before the list's start; i > 0 only keeps the index in
+  // the list.
+  while (before > n && i > 0)
+    if (Live(list[size_t(--i)])) --before;
   for (; i < size; ++i) {
     if (!Live(list[size_t(i)])) continue;
     if (before == n) return stop(i, before);
