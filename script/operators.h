@@ -52,10 +52,10 @@ inline int64_t IntegerView(double r) { return RoundToInt64(r); }
 
 // An extended real truncated toward zero, with the sign it had (a zero
 // from a negative value is -0), as floorl and ceill give it, but without
-// switching the x87 rounding mode: those save, change and restore the
-// control word (or the whole x87 environment) on every call, which costs
-// many times the division itself and stalls on the stack slot that holds
-// it. Below 2^63 in size, adding 2^63 rounds the magnitude to a whole
+// switching the x87 rounding mode: the library's save and restore the
+// whole x87 environment on every call, several times the cost of a loop's
+// step, and their inlined form stores and reloads the control word twice
+// through the stack. Below 2^63 in size, adding 2^63 rounds the magnitude to a whole
 // number (the extended grid there is 1) and taking 2^63 away again is
 // exact; one less when it rounded up. From 2^63 on every extended real is
 // whole, and NaNs and infinities come back as they are.
