@@ -93,7 +93,7 @@ bool ApplyArithmetic(const CCode* code, int32_t position, int32_t op, RValue& le
       return true;
     case kOpDiv:
       if (r == 0) return Fail(code, position, "Division by 0.");
-      left.real = static_cast<double>(TruncatedQuotient(l, r));
+      left.real = RealQuotient(l, r);
       return true;
     default:  // mod
       if (r == 0) return Fail(code, position, "Modulo by 0.");

@@ -50,14 +50,45 @@ constexpr long double kCompareEpsilon = 1e-13L;
 // indefinite" pattern.
 inline int64_t IntegerView(double r) { return RoundToInt64(r); }
 
+// An extended real truncated toward zero, with the sign it had (a zero
+// from a negative value is -0), as floorl and ceill give it, but without
+// switching the x87 rounding mode: the library's save and restore the
+// whole x87 environment on every call, several times the cost of a loop's
+// step, and their inlined form stores and reloads the control word twice
+// through the stack. Below 2^63 in size, adding 2^63 rounds the magnitude to a whole
+// number (the extended grid there is 1) and taking 2^63 away again is
+// exact; one less when it rounded up. From 2^63 on every extended real is
+// whole, and NaNs and infinities come back as they are.
+inline long double TruncateExtended(long double x) {
+  constexpr long double kTwo63 = 0x1p63L;
+  const long double size = fabsl(x);
+  if (!(size < kTwo63)) return x;
+  long double whole = (size + kTwo63) - kTwo63;
+  if (whole > size) whole -= 1;
+  return std::signbit(x) ? -whole : whole;
+}
+
 // The quotient l / r truncated toward zero, in extended precision.
 inline long double TruncatedQuotient(double l, double r) {
-  long double q = static_cast<long double>(l) / static_cast<long double>(r);
-  return q > 0 ? floorl(q) : ceill(q);
+  return TruncateExtended(static_cast<long double>(l) / static_cast<long double>(r));
 }
 
 // Whether a real is a whole number within the int32 range.
 inline bool IsSmallInteger(double r) { return r >= -2147483648.0 && r <= 2147483647.0 && r == static_cast<double>(static_cast<int32_t>(r)); }
+
+// l div r for two reals, r not 0: the truncated quotient as a double. For
+// whole numbers within the int32 range the extended quotient lies at least
+// 1/|r| >= 2^-31 from any integer it is not, far beyond its rounding error
+// (at most 2^-33 below 2^31), so it truncates to the exact integer quotient.
+// A zero quotient keeps the sign of l / r (-1 div 2 is -0), the sign of
+// l * r; only -2^31 div -1 overflows in 32 bits, and l div -1 is -l.
+[[gnu::always_inline]] inline double RealQuotient(double l, double r) {
+  if (IsSmallInteger(l) && IsSmallInteger(r)) {
+    const int32_t a = static_cast<int32_t>(l), b = static_cast<int32_t>(r);
+    return b == -1 ? -l : std::copysign(static_cast<double>(a / b), l * r);
+  }
+  return static_cast<double>(TruncatedQuotient(l, r));
+}
 
 // l mod r for two reals, r not 0: l - t * r with t the truncated quotient.
 // For whole numbers within the int32 range the extended-precision quotient
@@ -254,7 +285,7 @@ template <int32_t Op>
     out = static_cast<double>(L / R);
   } else if constexpr (Op == kOpDiv) {
     if (r == 0) return false;
-    out = static_cast<double>(TruncatedQuotient(l, r));
+    out = RealQuotient(l, r);
   } else if constexpr (Op == kOpMod) {
     if (r == 0) return false;
     out = RealModulo(l, r);

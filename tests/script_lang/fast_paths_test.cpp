@@ -1,9 +1,10 @@
 // The interpreter's specialised routes (pre-resolved handlers, slot hints,
 // locals in slots, in-place assignment, the argument arrays scripts run on,
 // the double routes of the extended-precision operators, the integer
-// modulo) must give exactly what the general routes give.
+// modulo and quotient) must give exactly what the general routes give.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/stream.h"
@@ -90,24 +91,60 @@ class FastPathTest : public LangTest {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(RealOperators, ModuloOfWholeNumbersMatchesTheExtendedQuotient) {
-  const double values[] = {0.0, -0.0, 1, -1, 2, -2, 3, 7, -7, 31999, 65536, -65537, 2147483647.0, -2147483648.0,
-                           2147483648.0, 1e15, -1e15, 0.5, 7.5, -7.5, 1e-300, 123456789, -987654321};
+// The truncation as the library's rounding functions give it.
+long double LibraryTruncation(long double q) { return q > 0 ? floorl(q) : ceill(q); }
+
+bool SameExtendedBits(long double a, long double b) {
+  return a == b ? std::signbit(a) == std::signbit(b) : (std::isnan(a) && std::isnan(b));
+}
+
+TEST(RealOperators, DivAndModuloOfWholeNumbersMatchTheExtendedQuotient) {
+  // Zero quotients of either sign, the int32 limits and their neighbours,
+  // -1 (whose quotient of -2^31 leaves 32 bits), and values beyond the
+  // whole-number route: fractions, past the int32 range, tiny, infinite.
+  const double values[] = {0.0, -0.0, 1, -1, 2, -2, 3, 7, -7, 31999, 65536, -65537, 2147483647.0, 2147483646.0,
+                           -2147483648.0, -2147483647.0, 2147483648.0, -2147483649.0, 1e15, -1e15, 0.5, 7.5,
+                           -7.5, 1e-300, 123456789, -987654321, HUGE_VAL, -HUGE_VAL};
   for (double l : values) {
     for (double r : values) {
       if (r == 0) continue;
-      const long double q = static_cast<long double>(l) / static_cast<long double>(r);
-      const long double t = q > 0 ? floorl(q) : ceill(q);
-      const double expected = static_cast<double>(static_cast<long double>(l) - t * r);
+      const long double t = LibraryTruncation(static_cast<long double>(l) / static_cast<long double>(r));
       double got = 0;
+      ASSERT_TRUE(ApplyRealBinary<kOpDiv>(l, r, got));
+      const double quotient = static_cast<double>(t);
+      EXPECT_TRUE(SameBits(got, quotient) || (std::isnan(got) && std::isnan(quotient)))
+          << l << " div " << r << ": " << got << " vs " << quotient;
+      const double remainder = static_cast<double>(static_cast<long double>(l) - t * r);
       ASSERT_TRUE(ApplyRealBinary<kOpMod>(l, r, got));
-      EXPECT_TRUE(SameBits(got, expected)) << l << " mod " << r << ": " << got << " vs " << expected;
+      EXPECT_TRUE(SameBits(got, remainder) || (std::isnan(got) && std::isnan(remainder)))
+          << l << " mod " << r << ": " << got << " vs " << remainder;
     }
   }
   double untouched = 5;
   EXPECT_FALSE(ApplyRealBinary<kOpMod>(1, 0, untouched));
+  EXPECT_FALSE(ApplyRealBinary<kOpDiv>(-7, -0.0, untouched));
   EXPECT_FALSE(ApplyRealBinary<kOpDivide>(1, 0, untouched));
   EXPECT_EQ(untouched, 5);
+}
+
+TEST(RealOperators, TruncationMatchesTheLibraryRounding) {
+  // Halves (which the rounding inside goes to even), just below and above
+  // whole numbers, both sides of 2^63 (where every extended real is whole),
+  // and values that are not finite.
+  const long double two63 = 0x1p63L;
+  std::vector<long double> values = {0.0L, 0.25L, 0.5L, 1.5L, 2.5L, 3.0L, 1e-4000L, 0.9999999999999999999L,
+                                     123456789.5L, two63, two63 * 2, 1e4000L, HUGE_VALL,
+                                     std::numeric_limits<long double>::quiet_NaN()};
+  for (long double v : {1.0L, 2.0L, 0x1p31L, 0x1p52L, 0x1p53L, 0x1p62L, two63}) {
+    values.push_back(std::nextafter(v, 0.0L));
+    values.push_back(std::nextafter(v, HUGE_VALL));
+  }
+  values.push_back(two63 - 0.5L);  // a tie whose rounding reaches 2^64
+  for (long double v : values) {
+    for (long double x : {v, -v}) {
+      EXPECT_TRUE(SameExtendedBits(TruncateExtended(x), LibraryTruncation(x))) << static_cast<double>(x);
+    }
+  }
 }
 
 // The extended-precision reference: the operation in long double, rounded
