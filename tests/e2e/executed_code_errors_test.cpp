@@ -8,7 +8,6 @@
 
 #include "core/events/action.h"
 #include "core/resources/object.h"
-#include "core/world/room.h"
 #include "tests/support/fixtures/packed_game.h"
 #include "tests/support/test_parts.h"
 
@@ -20,8 +19,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 struct RCase {
-  const char* code;    // the string executed, line ends as they stand
-  const char* report;  // its report in the log, after any context header
+  std::string code;    // the string executed, line ends as they stand
+  std::string report;  // its report in the log
 };
 
 using ExecutedCodeErrors = PackedGame;
@@ -31,33 +30,28 @@ using ExecutedCodeErrors = PackedGame;
 // the line shown never holds a line end, and the caret stands under the
 // column "at position" names (the line feed of a CR LF counts as column 1).
 TEST_F(ExecutedCodeErrors, AreNamedWhateverTheLineEnds) {
-  const std::string compile = "COMPILATION ERROR in string to be executed\r\n";
-  const std::string context = "ERROR in\r\naction number 1\r\nof Create Event\r\nfor object obj:\r\n\r\n";
+  const std::string compile = "COMPILATION ERROR in string to be executed\r\nError in code at line ";
   const std::string unexpected = "Unexpected symbol in expression.";
   const RCase cases[] = {
-      {"x = 1;\r\n  y = ;", "Error in code at line 2:\r\n     y = ;\r\n         ^\r\nat position 8: "},
+      {"x = 1;\r\n  y = ;", compile + "2:\r\n     y = ;\r\n         ^\r\nat position 8: " + unexpected},
       // A line feed first, alone, ends the first line.
-      {"\nx = 1;\r\n  y = ;", "Error in code at line 3:\r\n     y = ;\r\n         ^\r\nat position 8: "},
+      {"\nx = 1;\r\n  y = ;", compile + "3:\r\n     y = ;\r\n         ^\r\nat position 8: " + unexpected},
       // LF then CR: two line ends, the second line empty.
-      {"x = 1;\n\r  y = ;", "Error in code at line 3:\r\n     y = ;\r\n         ^\r\nat position 7: "},
-      {"x = 1;\r\r\n\ny = ;", "Error in code at line 4:\r\n   y = ;\r\n       ^\r\nat position 5: "},
+      {"x = 1;\n\r  y = ;", compile + "3:\r\n     y = ;\r\n         ^\r\nat position 7: " + unexpected},
+      {"x = 1;\r\r\n\ny = ;", compile + "4:\r\n   y = ;\r\n       ^\r\nat position 5: " + unexpected},
       // A run-time error is placed the same way.
-      {"x = 1;\r\n  y = nope;", "Error in code at line 2:\r\n     y = nope;\r\n         ^\r\nat position 8: "},
+      {"x = 1;\r\n  y = nope;",
+       "ERROR in\r\naction number 1\r\nof Create Event\r\nfor object obj:\r\n\r\nError in code at line 2:\r\n"
+       "     y = nope;\r\n         ^\r\nat position 8: Unknown variable nope"},
   };
   std::string code, log;
   for (const RCase& c : cases) {
-    code += "execute_string(\"" + std::string(c.code) + "\");\n";
-    const bool runtime = std::string(c.code).find("nope") != std::string::npos;
-    log += (runtime ? context : compile) + c.report + (runtime ? "Unknown variable nope" : unexpected) + "\r\n\r\n\r\n";
+    code += "execute_string(\"" + c.code + "\");\n";
+    log += c.report + "\r\n\r\n\r\n";
   }
   auto o = std::make_shared<CObject>();
   o->GetOrAddEvent(0, 0)->actions.push_back(CodeAction(code + "game_end();"));
-  GameDesc game;
-  game.objects = {{true, "obj", o}};
-  auto room = std::make_shared<CRoom>();
-  room->instance_records = {{0, 0, 0, 100001, ""}};
-  game.rooms = {{true, "rm", room}};
-  game.last_instance_id = 100001;
+  GameDesc game = GameInTargetWindow(o, "obj");
   game.settings.show_errors = false;
   game.settings.write_error_log = true;
   const platform::RChildResult r = Run(game);
