@@ -83,6 +83,16 @@ TEST(ScriptFrames, ARepeatingChainIsSaidOnceWithItsCount) {
   }
 }
 
+// A count beyond what a call chain reaches (a frame line a script's own
+// name could forge) is not unrolled: the line stays as it stands.
+TEST(ScriptFrames, ACountNoChainReachesIsLeftAsItStands) {
+  const std::string text = "In script r (2000000000 times):\rError in code at line 1:\r   x\r ^\rat position 1: m";
+  ResetErrorReporting();
+  g_errors.code_error_text = text;
+  AddScriptFrame("a");
+  EXPECT_EQ(g_errors.code_error_text, "In script a:\r" + text);
+}
+
 class ErrorReporter : public ::testing::Test {
  protected:
   void SetUp() override {

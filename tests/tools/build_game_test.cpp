@@ -225,7 +225,8 @@ TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
   Write("game/s.gml", "#define scr_ok\nreturn 1;\n#define scr_bad\nvar a;\na = ;\n");
   Write("game/game.json", R"({
   "scripts": ["s.gml"],
-  "objects": {"obj": {"events": {"create": ["x = 1;\ny = nosuchfn(2);", {"action": "action_set_alarm", "args": ["3 +", 0]}]}}},
+  "objects": {"obj": {"events": {"create": ["x = 1;\ny = nosuchfn(2);", {"action": "action_set_alarm", "args": ["3 +", 0]}],
+                                 "step": ["z = ;"]}}},
   "rooms": {"rm": {"creation_code": "a = 1;\nb = ;", "instances": [{"object": "obj", "code": "scr_ok();"}]}}
 })");
   const platform::RChildResult r = Build("game");
@@ -238,6 +239,8 @@ TEST_F(BuildGame, CodeThatDoesNotCompileIsListedAndNothingWritten) {
                 "nosuchfn\n"
                 "build_game: object obj, Create Event, action 2, argument 1: line 1, column 3: Unexpected symbol in "
                 "expression. (the end of the code)\n"
+                "build_game: object obj, Step Event, action 1: line 1, column 5: Unexpected symbol in expression. "
+                "(the symbol \";\")\n"
                 "build_game: room rm, creation code: line 2, column 5: Unexpected symbol in expression. (the symbol "
                 "\";\")\n");
 }

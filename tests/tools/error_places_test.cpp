@@ -28,6 +28,16 @@ TEST_F(ErrorPlaces, AReportNamesItsPlaceOnceAndStaysShort) {
       {"#define scr_a\nreturn scr_b();\n#define scr_b\nreturn 1 + scr_a();\n",
        R"({"o": {"events": {"create": ["scr_a();"]}}})",
        {"In scripts scr_a, scr_b (256 times):\nError in code at line 1:\n", "at position 12: " + deep}},
+      // A chain that is two rounds of a pair, no more: the last round counts.
+      {"#define scr_a\nreturn scr_b(argument0);\n#define scr_b\nif (argument0 > 1) return nope;\nreturn scr_a(2);\n",
+       R"({"o": {"events": {"create": ["scr_a(1);"]}}})",
+       {"for object o:\n\nIn scripts scr_a, scr_b (2 times):\nError in code at line 1:\n",
+        "at position 27: Unknown variable nope\n"}},
+      // A recursion whose last level calls another script.
+      {"#define scr_r\nif (argument0 < 3) return scr_r(argument0 + 1);\nreturn scr_bad();\n#define scr_bad\nreturn nope;\n",
+       R"({"o": {"events": {"create": ["scr_r(1);"]}}})",
+       {"for object o:\n\nIn script scr_r (3 times):\nIn script scr_bad:\nError in code at line 1:\n",
+        "at position 8: Unknown variable nope\n"}},
       // A built-in's own error, in a script and in an event's code.
       {"#define scr_go\nv = 1;\nroom_goto(argument0);\n", R"({"o": {"events": {"create": ["scr_go(7);"]}}})",
        {"FATAL ERROR in\naction number 1\nof Create Event\nfor object o:\n\n",

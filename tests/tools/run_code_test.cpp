@@ -78,6 +78,12 @@ TEST_F(RunCode, ColumnsCountTheLineWithoutItsLineEnd) {
     EXPECT_EQ(Line("a = 1;" + e + "if (a) {" + e), R"(compile-error "line 3, column 1: Symbol } expected.")")
         << int(e.size());
   }
+  // A line feed alone first ends a line of its own, and one before a
+  // carriage return ends a line too: the lines after them count it.
+  EXPECT_EQ(Line("\na = 1;\r\n  b = string_copy();"),
+            R"x(compile-error "line 3, column 19: Wrong number of arguments to function or script. (string_copy)")x");
+  EXPECT_EQ(Line("a = 1;\n\r\r\n  b = string_copy();"),
+            R"x(compile-error "line 4, column 19: Wrong number of arguments to function or script. (string_copy)")x");
 }
 
 // Each process starts from the start-up state: what one run leaves in the

@@ -104,12 +104,11 @@ class CChecker {
     }, hint);
   }
 
+  // Every script was read from a file, whose place the reader recorded.
   void Script(const std::string& name, const std::string& source) {
-    auto it = origins_.find(name);
-    const std::string file = it == origins_.end() ? "script " + name : it->second.file;
-    const int32_t first_line = it == origins_.end() ? 1 : it->second.first_line;
+    const RScriptOrigin& origin = origins_.at(name);
     Check(source, false, [&](const RCompileErrorPlace& e) {
-      return file + platform::Cp1252ToUtf8(":" + std::to_string(first_line + e.line - 1) + ":" +
+      return origin.file + platform::Cp1252ToUtf8(":" + std::to_string(origin.first_line + e.line - 1) + ":" +
                                            std::to_string(e.column) + ": script " + name + ": " + e.message);
     });
   }

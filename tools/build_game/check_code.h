@@ -34,7 +34,8 @@ struct RCodeCheck {
 
 // Compiles every code text of the game against the loaded game (resource
 // names, scripts and built-in functions must be known: call it after the
-// game data was loaded).
+// game data was loaded). Origins holds the place of every script of the game,
+// as ReadGameDescription records it.
 RCodeCheck CheckCode(const GameDesc& game, const TScriptOrigins& origins);
 
 // Defines the game's constants as the runner's start does before it compiles
