@@ -54,9 +54,10 @@ struct DesktopEventsState {
   std::vector<int32_t> pressed_inputs;
   // The inputs whose release is held back from the next step (see below):
   // every later event of theirs waits too, so each input's events keep their
-  // order. A text typed by a held-back key-down waits with it.
+  // order. Once a key-down or a text is held back, every later key-down and
+  // text waits too, so the characters keep the order they were typed in.
   std::bitset<kHoldableInputs> held_back_inputs;
-  bool text_follows_held_back_key = false;
+  bool typing_held_back = false;
   // The events held back, in their order, and whether the next step's take
   // has gone through those held back before it began.
   std::vector<platform::WindowEvent> held_back;
@@ -209,20 +210,26 @@ void NoteInputForNextStep(const WindowEvent& e, int input) {
 
 bool NextStepTaken() { return g_desktop.next_step_keys >= kStepKeyLimit; }
 
+bool Types(const WindowEvent& e) {
+  return e.kind == WindowEventKind::kKeyDown || e.kind == WindowEventKind::kText;
+}
+
 // Whether the event waits for a later step: the release of an input held
 // since that step's take began (the game then sees the input held for a
-// step at least), any later event of such an input, and the text a
-// held-back key-down types. Everything else goes on to the next step: keys
-// pressed together stay together, and an input let go is seen let go,
-// whatever is held back beside it.
+// step at least), any later event of such an input, and, once a key press
+// waits (a key pressed again behind its held-back release), every later key
+// press and text: a character typed after one that waits must not reach
+// keyboard_string before it, and a key's text stays with its press.
+// Everything else goes on to the next step: keys pressed together stay
+// together, and an input let go is seen let go, whatever is held back
+// beside it.
 bool HoldsBack(const WindowEvent& e) {
-  if (e.kind == WindowEventKind::kText) return g_desktop.text_follows_held_back_key;
-  g_desktop.text_follows_held_back_key = false;
   const int input = HoldableInputOf(e);
-  if (input < 0) return false;
-  if (!g_desktop.held_back_inputs.test(size_t(input)) && !ReleasesAnInputHeldThisStep(e, input)) return false;
-  g_desktop.held_back_inputs.set(size_t(input));
-  g_desktop.text_follows_held_back_key = e.kind == WindowEventKind::kKeyDown;
+  const bool input_waits =
+      input >= 0 && (g_desktop.held_back_inputs.test(size_t(input)) || ReleasesAnInputHeldThisStep(e, input));
+  if (!input_waits && !(Types(e) && g_desktop.typing_held_back)) return false;
+  if (input >= 0) g_desktop.held_back_inputs.set(size_t(input));
+  if (Types(e)) g_desktop.typing_held_back = true;
   return true;
 }
 
@@ -265,7 +272,7 @@ void TakeQueuedEventsForNextStep() {
 void TakeAllQueuedEvents() {
   for (const WindowEvent& e : std::exchange(g_desktop.held_back, {})) RouteDesktopEvent(e);
   g_desktop.held_back_inputs.reset();
-  g_desktop.text_follows_held_back_key = false;
+  g_desktop.typing_held_back = false;
   WindowEvent e;
   while (platform::PollWindowEvent(e)) RouteDesktopEvent(e);
 }
@@ -335,7 +342,7 @@ void StartNextStepKeys() {
   for (const int32_t input : g_desktop.pressed_inputs) g_desktop.pressed_at[size_t(input)] = {};
   g_desktop.pressed_inputs.clear();
   g_desktop.held_back_inputs.reset();
-  g_desktop.text_follows_held_back_key = false;
+  g_desktop.typing_held_back = false;
   g_desktop.held_back_retaken = false;
 }
 

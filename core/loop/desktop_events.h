@@ -40,7 +40,8 @@ void WaitMicroseconds(int64_t duration);
 // each key-down and each character typed (a key typed counts two), and each
 // event it holds back for a later step (a release that came a while after
 // its press taken for the same step, so the game sees the key or button
-// held, and what follows it of that key or button): about
+// held, what follows it of that key or button, and the key presses and
+// text that follow a press held back so, which keep their typed order): about
 // 256 keys typed a step, 7,680 a second at 30 steps a second, far above a
 // player or a key-repeat. Once a step has them, the loop takes no further
 // event of any kind until the next step, so the rest waits in the queue in

@@ -650,6 +650,16 @@ TEST_F(SdlInputTest, InputHeldAcrossStepsReachesTheStepsItWasHeldIn) {
        {kLeft},
        {{{kLeft, kDown, 9000, 100}, {kLeft, kUp, 9000, 110}}},
        {"011", "000"}},
+      // The window lost the keyboard: SDL lets go of the keys held itself,
+      // with no time of the server's, after A's tap that the server timed.
+      {"let go by SDL as the window lost the keyboard, fetched at once",
+       {kSpace, kA},
+       {{{kSpace, kDown, 9000, 100}, {kA, kDown, 9000, 150}, {kA, kUp, 9000, 155}, {kSpace, kUp, 9000}}},
+       {"011 011", "000 000"}},
+      {"pressed by SDL as the window took the keyboard, let go at the server, fetched at once",
+       {kSpace},
+       {{{kSpace, kDown, 9000}, {kSpace, kUp, 9000, 5000}}},
+       {"011", "000"}},
 #endif
   };
   struct Key {
@@ -705,7 +715,8 @@ TEST_F(SdlInputTest, InputHeldAcrossStepsReachesTheStepsItWasHeldIn) {
 // A key held, let go and pressed again while the game could not take them:
 // its second press waits a step behind the release held back, and the
 // character that press typed waits with it, so the game reads it in the
-// step that sees the key pressed.
+// step that sees the key pressed; the key typed after it waits too, so
+// keyboard_string has the characters in the order they were typed.
 TEST_F(SdlInputTest, TheTextOfAKeyPressWaitsWithIt) {
   ConnectGameWindow(0);
   PushKey(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, KMOD_NONE, 0, 5000);
@@ -724,7 +735,7 @@ TEST_F(SdlInputTest, TheTextOfAKeyPressWaitsWithIt) {
     ResetStepInput();
   }
   DisconnectGameWindow();
-  EXPECT_EQ(typed, (std::vector<std::string>{"xy+", "X+", ""}));
+  EXPECT_EQ(typed, (std::vector<std::string>{"x+", "Xy+", ""}));
   for (int32_t key : {int32_t('X'), int32_t('Y')}) QueryKeyDirect(key);
 }
 
