@@ -22,6 +22,9 @@
 #   -b  the build folder holding runner and tools/build_game (default build/rel)
 #   -o  offline: the same game, drawing and stepping, with no multiplayer at all
 #   -v  print each player's last lines (what it sent and got)
+#   -c  the GL driver's shader cache: "shared" (default, the user's), "cold"
+#       (a fresh, empty one for each round, which its players fill at once)
+#       or "off"
 #
 # What the environment holds reaches every player, so a caller can add
 # GLIBC_TUNABLES=glibc.malloc.check=3, MALLOC_PERTURB_=N or
@@ -48,7 +51,8 @@ kill_ms=
 build=build/rel
 offline=0
 verbose=0
-while getopts "n:g:p:s:k:b:ovh" option; do
+cache=shared
+while getopts "n:g:p:s:k:b:ovc:h" option; do
   case $option in
     n) rounds=$OPTARG ;;
     g) games=$OPTARG ;;
@@ -58,9 +62,16 @@ while getopts "n:g:p:s:k:b:ovh" option; do
     b) build=$OPTARG ;;
     o) offline=1 ;;
     v) verbose=1 ;;
-    *) sed -n '2,39p' "$0"; exit 2 ;;
+    c) cache=$OPTARG ;;
+    *) sed -n '2,42p' "$0"; exit 2 ;;
   esac
 done
+case $cache in
+  shared) ;;
+  cold) export MESA_SHADER_CACHE_DIR ;;
+  off) export MESA_SHADER_CACHE_DISABLE=true ;;
+  *) echo "multiplayer_soak.sh: -c takes shared, cold or off" >&2; exit 2 ;;
+esac
 build=$(cd "$build" && pwd)
 [ -x "$build/tools/build_game" ] || { echo "multiplayer_soak.sh: no $build/tools/build_game (build it first)" >&2; exit 2; }
 
@@ -140,6 +151,7 @@ total=0 crashed=0 odd=0 unfinished=0
 for round in $(seq "$rounds"); do
   rm -rf "$work/round"
   mkdir -p "$work/round"
+  [ "$cache" = cold ] && MESA_SHADER_CACHE_DIR=$work/round/shader_cache
   ports=()
   for g in $(seq "$games"); do
     ports+=("$(free_udp_port)")
