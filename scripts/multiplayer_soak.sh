@@ -12,7 +12,8 @@
 # With -k, the host of every game is killed (SIGKILL) that many milliseconds
 # after the game started, so the session migrates to a member.
 #
-#   scripts/multiplayer_soak.sh [-n ROUNDS] [-g GAMES] [-p PLAYERS] [-s SECONDS] [-k KILL_MS] [-b BUILD_DIR] [-o]
+#   scripts/multiplayer_soak.sh [-n ROUNDS] [-g GAMES] [-p PLAYERS] [-s SECONDS] [-k KILL_MS]
+#                               [-b BUILD_DIR] [-o] [-w BUSY_MS] [-v] [-c shared|cold|off]
 #
 #   -n  rounds (default 10)
 #   -g  games at once per round (default 4)
@@ -27,13 +28,14 @@
 #       (a fresh, empty one for each round, which its players fill at once)
 #       or "off"
 #
-# What the environment holds reaches every player, so a caller can add
-# GLIBC_TUNABLES=glibc.malloc.check=3, MALLOC_PERTURB_=N or
-# LD_PRELOAD=libc_malloc_debug.so.0. SOAK_WRAP (e.g. "valgrind
-# --error-exitcode=99") wraps the second player of each game; a valgrind
-# there is given a suppression for the dynamic loader's own string
-# compare, which reads whole words past the end of its copies of library
-# paths (a known report that is none of the program's).
+# What the environment holds reaches every player, so a caller can add a
+# checking allocator: LD_PRELOAD=libc_malloc_debug.so.0
+# GLIBC_TUNABLES=glibc.malloc.check=3 (since glibc 2.34 the setting alone
+# checks nothing: the checks live in that library), and MALLOC_PERTURB_=N.
+# SOAK_WRAP (e.g. "valgrind --error-exitcode=99") wraps the second player of
+# each game; a valgrind there is given a suppression for the dynamic
+# loader's own string compare, which reads whole words past the end of its
+# copies of library paths (a known report that is none of the program's).
 #
 # A player counts as crashed when it ended by a signal (other than the host
 # killed on purpose), or printed an allocator's complaint, a sanitizer report
@@ -66,7 +68,7 @@ while getopts "n:g:p:s:k:b:ovc:w:h" option; do
     v) verbose=1 ;;
     c) cache=$OPTARG ;;
     w) busy=$OPTARG ;;
-    *) sed -n '2,43p' "$0"; exit 2 ;;
+    *) sed -n '2,46p' "$0"; exit 2 ;;
   esac
 done
 case $cache in
