@@ -202,6 +202,11 @@ for round in $(seq "$rounds"); do
   done
   echo "round $round: $((games * players)) players, crashed $round_crashed"
 done
-rm -rf "$work/round" "$work/src"
+if [ $crashed -eq 0 ]; then
+  rm -rf "$work"
+  kept=none
+else
+  rm -rf "$work/round" "$work/src"
+fi
 echo "players: $total; crashed: $crashed; other abnormal endings: $odd; never said done: $unfinished; kept: $kept"
 [ $crashed -eq 0 ]
