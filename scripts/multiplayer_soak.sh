@@ -10,7 +10,9 @@
 #
 # Per round GAMES such games play at once, each on a UDP port of its own.
 # With -k, the host of every game is killed (SIGKILL) that many milliseconds
-# after the game started, so the session migrates to a member.
+# after its players were started, so the session migrates to a member. A
+# player still running five minutes past its time counts as hung: it is
+# killed and counted as crashed.
 #
 #   scripts/multiplayer_soak.sh [-n ROUNDS] [-g GAMES] [-p PLAYERS] [-s SECONDS] [-k KILL_MS]
 #                               [-b BUILD_DIR] [-o] [-w BUSY_MS] [-v] [-c shared|cold|off]
@@ -68,7 +70,7 @@ while getopts "n:g:p:s:k:b:ovc:w:h" option; do
     v) verbose=1 ;;
     c) cache=$OPTARG ;;
     w) busy=$OPTARG ;;
-    *) sed -n '2,46p' "$0"; exit 2 ;;
+    *) sed -n '2,48p' "$0"; exit 2 ;;
   esac
 done
 case $cache in
@@ -139,11 +141,27 @@ start_player() {
   cd "$work"
 }
 
+# Waits for every player of the round to end; one still running past the
+# deadline is marked hung and killed.
+wait_for_players() {
+  local deadline=$((SECONDS + seconds + 300)) folder
+  for folder in "$work"/round/g*/p*; do
+    while [ ! -e "$folder/ending.txt" ] && [ $SECONDS -lt $deadline ]; do sleep 0.5; done
+    if [ ! -e "$folder/ending.txt" ]; then
+      touch "$folder/hung"
+      kill -KILL "$(cat "$folder/game.pid")" 2> /dev/null || true
+    fi
+  done
+  wait
+}
+
 # What a player's ending and standard error say: "crash: why" or nothing.
 crash_of() {
   local folder=$1 killed=$2 ending
   ending=$(cat "$folder/ending.txt" 2> /dev/null || echo "no ending")
-  if [[ $ending == signal* ]] && ! { [ "$killed" = 1 ] && [ "$ending" = "signal 9" ]; }; then
+  if [ -e "$folder/hung" ]; then
+    echo "crash: hung past its time, killed"
+  elif [[ $ending == signal* ]] && ! { [ "$killed" = 1 ] && [ "$ending" = "signal 9" ]; }; then
     echo "crash: $ending"
   elif grep -qE 'corrupted|free\(\)|malloc\(\)|double free|munmap_chunk|malloc_consolidate|Sanitizer|Invalid (read|write|free)|ERROR SUMMARY: [1-9]' "$folder/err.txt"; then
     echo "crash: $(grep -m1 -E 'corrupted|free\(\)|malloc\(\)|double free|munmap_chunk|malloc_consolidate|Sanitizer|Invalid (read|write|free)|ERROR SUMMARY' "$folder/err.txt")"
@@ -177,7 +195,7 @@ for round in $(seq "$rounds"); do
       kill -KILL "$(cat "$work/round/g$g/p1/game.pid")" 2> /dev/null || true
     done
   fi
-  wait
+  wait_for_players
   round_crashed=0
   for g in $(seq "$games"); do
     for p in $(seq "$players"); do
