@@ -25,6 +25,8 @@
 #   -b  the build folder holding runner and tools/build_game (default build/rel)
 #   -o  offline: the same game, drawing and stepping, with no multiplayer at all
 #   -w  milliseconds each step computes besides, as a busy game does (default 0)
+#   -r  every member leaves its session and joins it again every this many
+#       steps (default 0: never)
 #   -v  print each player's last lines (what it sent and got)
 #   -c  the GL driver's shader cache: "shared" (default, the user's), "cold"
 #       (a fresh, empty one for each round, which its players fill at once)
@@ -58,7 +60,8 @@ offline=0
 verbose=0
 cache=shared
 busy=0
-while getopts "n:g:p:s:k:b:ovc:w:h" option; do
+rejoin=0
+while getopts "n:g:p:s:k:b:ovc:w:r:h" option; do
   case $option in
     n) rounds=$OPTARG ;;
     g) games=$OPTARG ;;
@@ -70,7 +73,8 @@ while getopts "n:g:p:s:k:b:ovc:w:h" option; do
     v) verbose=1 ;;
     c) cache=$OPTARG ;;
     w) busy=$OPTARG ;;
-    *) sed -n '2,48p' "$0"; exit 2 ;;
+    r) rejoin=$OPTARG ;;
+    *) sed -n '2,50p' "$0"; exit 2 ;;
   esac
 done
 case $cache in
@@ -101,8 +105,8 @@ mkdir -p "$work/src"
 cat > "$work/src/game.json" << 'EOF'
 {
   "objects": {"obj_player": {"events": {
-    "create": ["online = environment_get_variable(\"SOAK_OFFLINE\") != \"1\"; port = environment_get_variable(\"SOAK_PORT\"); count = real(environment_get_variable(\"SOAK_PLAYERS\")); play = real(environment_get_variable(\"SOAK_SECONDS\")) * 1000; hosting = environment_get_variable(\"SOAK_ROLE\") == \"host\"; busy = real(environment_get_variable(\"SOAK_BUSY_MS\")); sent = 0; got = 0; steps = 0; joined = 1; if (online) { mplay_session_mode(true); if (hosting) { mplay_init_tcpip(\":\" + port); joined = mplay_session_create(\"soak\", 0, \"host\"); } else { mplay_init_tcpip(\"127.0.0.1:\" + port); joined = 0; tries = 0; while (!joined && tries < 60) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } } t = 0; while (joined && mplay_player_find() < count && t < 2000) { sleep(5); t += 1; } } show_debug_message(\"joined \" + string(joined) + \" players \" + string(mplay_player_find())); start = current_time;"],
-    "step": ["steps += 1; if (busy > 0) { t0 = current_time; while (current_time - t0 < busy) {} } if (online) { repeat (4) { if (mplay_message_send_guaranteed(0, 1, \"message \" + string(sent) + \" of step \" + string(steps))) sent += 1; } mplay_message_send(0, 2, sent); mplay_data_write(steps mod 50, steps); while (mplay_message_receive(0)) { got += 1; last = mplay_message_value(); } listed = mplay_player_find(); if (listed > 1 && steps mod 10 == 0) mplay_message_send_guaranteed(mplay_player_id(1), 3, mplay_player_name(1)); } if (current_time - start > play) { show_debug_message(\"done steps \" + string(steps) + \" sent \" + string(sent) + \" got \" + string(got) + \" in \" + string(mplay_session_status())); game_end(); }"],
+    "create": ["online = environment_get_variable(\"SOAK_OFFLINE\") != \"1\"; port = environment_get_variable(\"SOAK_PORT\"); count = real(environment_get_variable(\"SOAK_PLAYERS\")); play = real(environment_get_variable(\"SOAK_SECONDS\")) * 1000; hosting = environment_get_variable(\"SOAK_ROLE\") == \"host\"; busy = real(environment_get_variable(\"SOAK_BUSY_MS\")); rejoin = real(environment_get_variable(\"SOAK_REJOIN_STEPS\")); rejoins = 0; sent = 0; got = 0; steps = 0; joined = 1; if (online) { mplay_session_mode(true); if (hosting) { mplay_init_tcpip(\":\" + port); joined = mplay_session_create(\"soak\", 0, \"host\"); } else { mplay_init_tcpip(\"127.0.0.1:\" + port); joined = 0; tries = 0; while (!joined && tries < 60) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } } t = 0; while (joined && mplay_player_find() < count && t < 2000) { sleep(5); t += 1; } } show_debug_message(\"joined \" + string(joined) + \" players \" + string(mplay_player_find())); start = current_time;"],
+    "step": ["steps += 1; if (busy > 0) { t0 = current_time; while (current_time - t0 < busy) {} } if (online && !hosting && rejoin > 0 && steps mod rejoin == 0) { mplay_session_end(); joined = 0; tries = 0; while (!joined && tries < 20) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } rejoins += joined; } if (online) { repeat (4) { if (mplay_message_send_guaranteed(0, 1, \"message \" + string(sent) + \" of step \" + string(steps))) sent += 1; } mplay_message_send(0, 2, sent); mplay_data_write(steps mod 50, steps); while (mplay_message_receive(0)) { got += 1; last = mplay_message_value(); } listed = mplay_player_find(); if (listed > 1 && steps mod 10 == 0) mplay_message_send_guaranteed(mplay_player_id(1), 3, mplay_player_name(1)); } if (current_time - start > play) { show_debug_message(\"done steps \" + string(steps) + \" sent \" + string(sent) + \" got \" + string(got) + \" rejoined \" + string(rejoins) + \" in \" + string(mplay_session_status())); game_end(); }"],
     "draw": ["var i; draw_set_color(c_white); draw_text(10, 10, \"sent \" + string(sent) + \" got \" + string(got)); for (i = 0; i < 20; i += 1) { draw_set_color(make_color_rgb(i * 12, 255 - i * 12, (steps * 3) mod 256)); draw_rectangle(20 + i * 14, 40, 30 + i * 14, 40 + (steps + i * 7) mod 100, false); draw_circle(160 + 100 * cos(steps / 20 + i), 160 + 60 * sin(steps / 15 + i), 6, false); }"]
   }}},
   "rooms": {"rm_main": {"width": 320, "height": 240, "speed": 60, "instances": [{"object": "obj_player"}]}}
@@ -135,7 +139,7 @@ start_player() {
     [[ ${wrap[0]} == *valgrind ]] && wrap+=(--suppressions="$work/loader.supp")
   fi
   [ "$role" = host ] || role=member
-  SOAK_ROLE=$role SOAK_PORT=$port SOAK_PLAYERS=$players SOAK_SECONDS=$seconds SOAK_OFFLINE=$offline SOAK_BUSY_MS=$busy \
+  SOAK_ROLE=$role SOAK_PORT=$port SOAK_PLAYERS=$players SOAK_SECONDS=$seconds SOAK_OFFLINE=$offline SOAK_BUSY_MS=$busy SOAK_REJOIN_STEPS=$rejoin \
     TMPDIR="$folder/tmp" XDG_CONFIG_HOME="$folder/config" VANTREL_MESSAGES=stderr VANTREL_MAX_STEPS= \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy start_waited "${wrap[@]}" "$work/game"
   cd "$work"
