@@ -1078,9 +1078,14 @@ void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size, int64
   Transmit(peer, now);
 }
 
+// Only this end's host puts it out. A player that may take the session
+// over is not its host until this end takes its view: the next in line
+// saying "out" before any claim would end the session for everyone it
+// reaches, though it could only have hosted it.
 void CSessionMachine::OnOut(RPeer& peer, int64_t now) {
+  (void)now;
   if (view_.host() == own_id_) return;
-  if (peer.member.id == view_.host() || MayTakeOver(peer.member.id, now)) GoOut();
+  if (peer.member.id == view_.host()) GoOut();
 }
 
 void CSessionMachine::OnLeave(RPeer& peer, int64_t now) {

@@ -396,6 +396,31 @@ TEST(SessionMachine, AHostInDoubtStepsBackForAPlayerAheadOfItThatClaimedToo) {
   }
 }
 
+// The host leaves; before the next in line claims the session, that player
+// (an insider with its own key) tells the others they are out. Only a
+// player's host puts it out: they stay, and follow its claim.
+TEST(SessionMachine, OnlyItsHostPutsAPlayerOut) {
+  CNetwork net;
+  const auto players = Session(net, 3);
+  RPlayer& next = *players[1];
+  net.Stop(next);
+  players[0]->machine->Leave(net.now);
+  net.Run(500);
+  ASSERT_EQ(players[0]->machine->status(), EMachineStatus::kLeft);
+  for (RPlayer* p : {players[2], players[3]}) {
+    const std::vector<uint8_t> out = next.machine->Seal(p->machine->own_id(), EWord::kOut, {});
+    net.Deliver(next.reached_at, p->reached_at, out);
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn) << "the next in line put a player out before its claim";
+  }
+  net.Resume(next);
+  net.Run(2000);
+  for (RPlayer* p : {players[1], players[2], players[3]}) {
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), next.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 3u);
+  }
+}
+
 // A view is checked whole before it is taken: one that lists a player
 // whose key agrees no pair key, or this player's own key under another id,
 // or a flag out of range, is refused, and the member goes on with its view,
