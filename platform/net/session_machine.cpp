@@ -635,6 +635,7 @@ void CSessionMachine::SendView(int64_t now) {
 void CSessionMachine::SendBeats(int64_t now) {
   if (view_.host() == own_id_) {
     SendView(now);
+    AskQuietMembers(now);
     if (!settled_) return;
     // A sure host asks after the players it lost: one that hosts a session
     // of its own meets this one, and one of the two gives way.
@@ -657,6 +658,21 @@ void CSessionMachine::SendBeats(int64_t now) {
       peer.quiet_beat_at = now + settings_.lost_millis;
     }
     SendWord(peer, EWord::kBeat, body);
+  }
+}
+
+// A member whose beats have not come for a quarter of a timeout is asked
+// directly every beat, and answers at once: on a lossy link a timeout's
+// worth of its own beats alone may all be lost, and a member still playing
+// would be dropped. An ask and its answer are one more chance each beat.
+// The ask carries no flag: a copy that comes late, or is played again, to a
+// player that has since taken the session over is no sure host to it.
+void CSessionMachine::AskQuietMembers(int64_t now) {
+  for (const RViewMember& m : view_.members) {
+    if (m.id == own_id_) continue;
+    RPeer& peer = peers_.at(m.id);
+    if (now - peer.followed_at > settings_.lost_millis / 4)
+      SendWord(peer, EWord::kBeat, BeatBody(own_id_, view_.generation, probe_, 0));
   }
 }
 
@@ -834,10 +850,14 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
   if (self != nullptr && self->key != keys_.public_key) return;
   if (view_.host() == own_id_) {
     // A host hears another's view only when that one still counts it a
-    // member: a host in doubt goes back to the host it replaced, if that one
-    // did not say it leaves and speaks of the generation this end claimed or
-    // a later one (not a view it sent before).
-    if (!settled_ && self != nullptr && peer.member.id == replaced_host_ && !peer.left &&
+    // member: a host in doubt goes back to the host it replaced, or steps
+    // back for a player that was ahead of it in that host's line and claimed
+    // the session too (this end counted it lost, but it runs and keeps this
+    // end in its place), if that one did not say it leaves and speaks of the
+    // generation this end claimed or a later one (not a view it sent before).
+    const bool ahead = replaced_host_ != 0 && peer.member.rank < view_.members.front().rank && self != nullptr &&
+                       self->rank == view_.members.front().rank;
+    if (!settled_ && self != nullptr && (peer.member.id == replaced_host_ || ahead) && !peer.left &&
         !GenerationAfter(claimed_generation_, view.generation) && Usable(view)) {
       Adopt(view, now);
       peer.viewed_at = now;
@@ -946,7 +966,11 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
   peer.probe = probe;
   peer.follows = host;
   peer.follows_generation = generation;
-  if (view_.host() != own_id_) return;
+  if (view_.host() != own_id_) {
+    // Its host asks after this end, not having heard it lately.
+    if (peer.member.id == view_.host() && host == peer.member.id) AnswerOutOfTurn(peer, now, false);
+    return;
+  }
   if (peer.is_member && host == own_id_) {
     peer.followed_at = now;
     peer.followed_generation = generation;
@@ -1054,9 +1078,14 @@ void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size, int64
   Transmit(peer, now);
 }
 
+// Only this end's host puts it out. A player that may take the session
+// over is not its host until this end takes its view: the next in line
+// saying "out" before any claim would end the session for everyone it
+// reaches, though it could only have hosted it.
 void CSessionMachine::OnOut(RPeer& peer, int64_t now) {
+  (void)now;
   if (view_.host() == own_id_) return;
-  if (peer.member.id == view_.host() || MayTakeOver(peer.member.id, now)) GoOut();
+  if (peer.member.id == view_.host()) GoOut();
 }
 
 void CSessionMachine::OnLeave(RPeer& peer, int64_t now) {

@@ -215,6 +215,7 @@ class CSessionMachine {
   void Remove(const std::vector<uint32_t>& ids, int64_t now, bool lost);
   void SendView(int64_t now);
   void SendBeats(int64_t now);
+  void AskQuietMembers(int64_t now);
   void ResendData(int64_t now);
   void CheckLosses(int64_t now);
   void Claim(int64_t now);

@@ -40,11 +40,14 @@ class CNetwork {
   void Cut(uint64_t a, uint64_t b) { cut_.insert({a, b}), cut_.insert({b, a}); }
   // Only from a to b: b no longer hears a.
   void CutOneWay(uint64_t a, uint64_t b) { cut_.insert({a, b}); }
-  void Heal() { cut_.clear(); }
+  void Heal() { cut_.clear(), dropped_.clear(); }
   // The player at the address says everything but its acknowledgements.
   void MuteAcks(uint64_t from) { mute_acks_.insert(from); }
   // Words of the kind from a to b are lost; the rest arrive.
   void Drop(uint64_t a, uint64_t b, EWord word) { dropped_.insert({a, b, uint8_t(word)}); }
+  // What the player at the address says of its own accord, on its timer,
+  // is lost; what it says in answer to a word arrives.
+  void MuteTicks(uint64_t from) { mute_ticks_.insert(from); }
   // A stopped player is not run and hears nothing until it runs again.
   void Stop(const RPlayer& p) { stopped_.insert(p.reached_at); }
   void Resume(const RPlayer& p) { stopped_.erase(p.reached_at); }
@@ -52,7 +55,10 @@ class CNetwork {
   void Run(int64_t millis) {
     for (const int64_t end = now + millis; now < end; now += 10) {
       for (auto& p : players_)
-        if (stopped_.count(p->reached_at) == 0) p->machine->Tick(now);
+        if (stopped_.count(p->reached_at) == 0) {
+          p->machine->Tick(now);
+          if (mute_ticks_.count(p->reached_at) != 0) p->machine->TakeOutgoing();
+        }
       for (bool moved = true; moved;) {
         moved = false;
         for (auto& p : players_)
@@ -84,6 +90,7 @@ class CNetwork {
   std::vector<std::unique_ptr<RPlayer>> players_;
   std::set<std::pair<uint64_t, uint64_t>> cut_;
   std::set<uint64_t> mute_acks_;
+  std::set<uint64_t> mute_ticks_;
   std::set<std::tuple<uint64_t, uint64_t, uint8_t>> dropped_;
   std::set<uint64_t> stopped_;
   std::map<std::pair<uint64_t, uint64_t>, int> sent_;
@@ -214,6 +221,21 @@ void StopHostUntilItDoubts(CNetwork& net, RPlayer& host, int members) {
   net.Resume(host);
 }
 
+// A member whose own beats are all lost on the way to its host (a lossy
+// link can lose a timeout's worth) is asked after by the host and answers
+// at once: it is kept, and stays in.
+TEST(SessionMachine, AHostAsksAfterAMemberItHasNotHeardAndKeepsOneThatAnswers) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& quiet = *players[1];
+  net.MuteTicks(quiet.reached_at);
+  net.Run(4 * platform::RMachineSettings{}.lost_millis);
+  EXPECT_TRUE(Lists(*host.machine, quiet.machine->own_id())) << "the host dropped a member that answered it";
+  EXPECT_TRUE(quiet.machine->Settled());
+  EXPECT_TRUE(Lists(*players[2]->machine, quiet.machine->own_id()));
+}
+
 // A member that did not run for more than half a timeout doubts at once,
 // before anything comes: it refuses sends until its host answers.
 TEST(SessionMachine, AMemberThatDidNotRunForHalfATimeoutDoubts) {
@@ -340,6 +362,63 @@ TEST(SessionMachine, AHostInDoubtTakesNoViewButFromTheHostItReplaced) {
       insider.machine->Seal(host_id, EWord::kView, CSessionMachine::ViewBody(claim, 0));
   host.machine->OnDatagram(300, word.data(), word.size(), net.now);
   EXPECT_EQ(host.machine->view().host(), host_id) << "a host in doubt took a member's view";
+}
+
+// The host goes, and the next in line stops for a while: the one after it,
+// not hearing it when it runs again, claims the session, though the last
+// player, whose views from it are lost, does not follow. The stopped one
+// claims too, keeping the other claimant in its place: that one, still in
+// doubt, steps back into its line rather than end, and all three play on.
+TEST(SessionMachine, AHostInDoubtStepsBackForAPlayerAheadOfItThatClaimedToo) {
+  CNetwork net;
+  const auto players = Session(net, 3);
+  RPlayer& ahead = *players[1];
+  RPlayer& claimant = *players[2];
+  RPlayer& last = *players[3];
+  net.Stop(*players[0]);
+  net.Stop(ahead);
+  net.Drop(claimant.reached_at, last.reached_at, EWord::kView);
+  net.CutOneWay(ahead.reached_at, claimant.reached_at);
+  net.Run(1500);
+  net.Resume(ahead);
+  net.Run(600);
+  ASSERT_TRUE(claimant.machine->IsHost());
+  ASSERT_FALSE(claimant.machine->Settled());
+  net.Run(1500);
+  ASSERT_TRUE(ahead.machine->IsHost());
+  ASSERT_TRUE(Lists(*ahead.machine, claimant.machine->own_id()));
+  net.Heal();
+  net.Run(5000);
+  for (RPlayer* p : {&ahead, &claimant, &last}) {
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), ahead.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 3u);
+  }
+}
+
+// The host leaves; before the next in line claims the session, that player
+// (an insider with its own key) tells the others they are out. Only a
+// player's host puts it out: they stay, and follow its claim.
+TEST(SessionMachine, OnlyItsHostPutsAPlayerOut) {
+  CNetwork net;
+  const auto players = Session(net, 3);
+  RPlayer& next = *players[1];
+  net.Stop(next);
+  players[0]->machine->Leave(net.now);
+  net.Run(500);
+  ASSERT_EQ(players[0]->machine->status(), EMachineStatus::kLeft);
+  for (RPlayer* p : {players[2], players[3]}) {
+    const std::vector<uint8_t> out = next.machine->Seal(p->machine->own_id(), EWord::kOut, {});
+    net.Deliver(next.reached_at, p->reached_at, out);
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn) << "the next in line put a player out before its claim";
+  }
+  net.Resume(next);
+  net.Run(2000);
+  for (RPlayer* p : {players[1], players[2], players[3]}) {
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), next.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 3u);
+  }
 }
 
 // A view is checked whole before it is taken: one that lists a player
