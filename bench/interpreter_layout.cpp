@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -120,12 +121,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_interpreter_layout [runs] [run_code executable]\n");
     return 2;
   }
-  char program[] = "/tmp/interpreter_layout_XXXXXX";
-  const int fd = mkstemp(program);
-  if (fd < 0) return 1;
+  // The program's file, under the machine's temporary folder; mkstemp
+  // makes the six X of the name unique.
+  std::error_code ec;
+  std::string program = (std::filesystem::temp_directory_path(ec) / "interpreter_layout_XXXXXX").string();
+  const int fd = ec ? -1 : mkstemp(program.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "bench_interpreter_layout: no file for the program in the temporary folder\n");
+    return 1;
+  }
   close(fd);
   std::ofstream(program) << kLoop;
-  const bool ok = RunSeries(runner, program, runs);
-  unlink(program);
+  const bool ok = RunSeries(runner, program.c_str(), runs);
+  unlink(program.c_str());
   return ok ? 0 : 1;
 }
