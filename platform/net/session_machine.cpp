@@ -788,7 +788,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     case EWord::kBeat: OnBeat(peer, body, body_size, now); break;
     case EWord::kData: OnData(peer, body, body_size); break;
     case EWord::kAck: OnAck(peer, body, body_size, now); break;
-    case EWord::kOut: OnOut(peer, now); break;
+    case EWord::kOut: OnOut(peer); break;
     case EWord::kLeave: OnLeave(peer, now); break;
     default: break;
   }
@@ -1082,8 +1082,7 @@ void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size, int64
 // over is not its host until this end takes its view: the next in line
 // saying "out" before any claim would end the session for everyone it
 // reaches, though it could only have hosted it.
-void CSessionMachine::OnOut(RPeer& peer, int64_t now) {
-  (void)now;
+void CSessionMachine::OnOut(RPeer& peer) {
   if (view_.host() == own_id_) return;
   if (peer.member.id == view_.host()) GoOut();
 }

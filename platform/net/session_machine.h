@@ -243,7 +243,7 @@ class CSessionMachine {
   void OnAck(RPeer& peer, const uint8_t* body, size_t size, int64_t now);
   void Transmit(RPeer& peer, int64_t now);
   void SendData(RPeer& peer, uint32_t seq, const std::vector<uint8_t>& data);
-  void OnOut(RPeer& peer, int64_t now);
+  void OnOut(RPeer& peer);
   void OnLeave(RPeer& peer, int64_t now);
   void ForeignHost(RPeer& peer, uint8_t flags, int64_t now);
   bool HostLost(int64_t now) const;
