@@ -98,6 +98,23 @@ class CNetwork {
 
 bool Lists(const CSessionMachine& m, uint32_t id) { return m.view().Find(id) != nullptr; }
 
+// A host at 100 and members at 200, 300, ... (seeds 2, 3, ...), all in;
+// settings, where given, are each player's, the host's first.
+std::vector<RPlayer*> Session(CNetwork& net, int members, const std::vector<platform::RMachineSettings>& settings = {}) {
+  auto settings_of = [&](size_t i) { return i < settings.size() ? settings[i] : platform::RMachineSettings{}; };
+  std::vector<RPlayer*> players{&net.Add(1, 100, 100, settings_of(0))};
+  players[0]->machine->Create(net.now);
+  for (int i = 1; i <= members; ++i) {
+    const auto address = uint64_t(100 * (i + 1));
+    players.push_back(&net.Add(uint8_t(i + 1), address, address, settings_of(size_t(i))));
+    players.back()->machine->Join(100, players[0]->machine->public_key(), net.now);
+    net.Run(300);
+  }
+  net.Run(1000);
+  for (RPlayer* p : players) EXPECT_TRUE(p->machine->Settled());
+  return players;
+}
+
 // A host cannot know the address others see it at (here it thinks it is at
 // 1 and is reached at 100): a member keeps sending where it reached the host
 // when it joined, so the host hears it and keeps it.
@@ -122,14 +139,10 @@ TEST(SessionMachine, AMemberReachesItsHostWhereItJoinedIt) {
 // arrives.
 TEST(SessionMachine, AMemberNotHeardGetsAlmostNothingUntilItIsHeardAgain) {
   CNetwork net;
-  RPlayer& host = net.Add(1, 100, 100);
-  RPlayer& a = net.Add(2, 200, 200);
-  RPlayer& c = net.Add(3, 300, 300);
-  host.machine->Create(net.now);
-  a.machine->Join(100, host.machine->public_key(), net.now);
-  net.Run(300);
-  c.machine->Join(100, host.machine->public_key(), net.now);
-  net.Run(1000);
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& a = *players[1];
+  RPlayer& c = *players[2];
   ASSERT_TRUE(a.machine->Settled() && c.machine->Settled());
   const uint32_t c_id = c.machine->own_id();
   net.Cut(200, 300);
@@ -164,14 +177,10 @@ TEST(SessionMachine, APlayerThatCannotTakeMoreIsOutAndHoldsNobodysSends) {
     platform::RMachineSettings narrow = wide;
     narrow.waiting_messages = 40;
     CNetwork net;
-    RPlayer& host = net.Add(1, 100, 100, wide);
-    RPlayer& stuck = net.Add(2, 200, 200, mute ? wide : narrow);
-    RPlayer& reader = net.Add(3, 300, 300, wide);
-    host.machine->Create(net.now);
-    stuck.machine->Join(100, host.machine->public_key(), net.now);
-    net.Run(300);
-    reader.machine->Join(100, host.machine->public_key(), net.now);
-    net.Run(1000);
+    const auto players = Session(net, 2, {wide, mute ? wide : narrow, wide});
+    RPlayer& host = *players[0];
+    RPlayer& stuck = *players[1];
+    RPlayer& reader = *players[2];
     ASSERT_TRUE(stuck.machine->Settled() && reader.machine->Settled());
     if (mute) net.MuteAcks(200);
     const uint32_t stuck_id = stuck.machine->own_id();
@@ -196,20 +205,6 @@ TEST(SessionMachine, APlayerThatCannotTakeMoreIsOutAndHoldsNobodysSends) {
     EXPECT_FALSE(Lists(*reader.machine, stuck_id));
     EXPECT_EQ(reader.machine->status(), EMachineStatus::kIn);
   }
-}
-
-// A host at 100 and members at 200, 300, ... (seeds 2, 3, ...), all in.
-std::vector<RPlayer*> Session(CNetwork& net, int members) {
-  std::vector<RPlayer*> players{&net.Add(1, 100, 100)};
-  players[0]->machine->Create(net.now);
-  for (int i = 1; i <= members; ++i) {
-    players.push_back(&net.Add(uint8_t(i + 1), uint64_t(100 * (i + 1)), uint64_t(100 * (i + 1))));
-    players.back()->machine->Join(100, players[0]->machine->public_key(), net.now);
-    net.Run(300);
-  }
-  net.Run(1000);
-  for (RPlayer* p : players) EXPECT_TRUE(p->machine->Settled());
-  return players;
 }
 
 // Stops the host for more than half a timeout and runs it again, its
