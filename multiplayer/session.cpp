@@ -263,10 +263,13 @@ bool JoinSession(int32_t index, const std::string& player_name) {
   return true;
 }
 
+// A game cannot learn after its leave what did not arrive: the player's
+// log says so instead, as it says when messages are dropped.
 void EndSession() {
   RMultiplayerState& s = State();
   if (s.connection == kNoConnection || s.session == 0) return;
-  s.service->LeaveSession();
+  if (!s.service->LeaveSession())
+    std::fputs("multiplayer: left the session before every player took what this player sent it\n", stderr);
   s.session = 0;
 }
 

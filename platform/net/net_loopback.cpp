@@ -95,10 +95,10 @@ class CLoopbackService : public CSessionService {
     return true;
   }
 
-  void LeaveSession() override {
+  bool LeaveSession() override {
     CLoopbackNetwork::Hub::Session* session = session_;
     ended_ = false;
-    if (session == nullptr) return;
+    if (session == nullptr) return true;
     session_ = nullptr;
     const bool was_host = session->members.front().machine == this;
     std::erase_if(session->members, [&](const auto& m) { return m.machine == this; });
@@ -109,6 +109,7 @@ class CLoopbackService : public CSessionService {
       }
       hub_->Remove(session);
     }
+    return true;
   }
 
   std::vector<RSessionPlayer> RemotePlayers() override {

@@ -87,8 +87,10 @@ class CSessionService {
   // is full or belongs to another application.
   virtual bool JoinSession(const RFoundSession& session, const RSessionRequest& request, uint32_t& own_id) = 0;
   // Leaves the current session (a host hands it on when it allows migration,
-  // else ends it for everyone). Nothing without a session.
-  virtual void LeaveSession() = 0;
+  // else ends it for everyone). Nothing without a session. False when the
+  // wait for the other players to take what this player sent them ran out
+  // first: some of it may never arrive.
+  virtual bool LeaveSession() = 0;
   // The other players of the session as the service knows them now, in the
   // order they joined; empty outside a session or once it has ended.
   virtual std::vector<RSessionPlayer> RemotePlayers() = 0;

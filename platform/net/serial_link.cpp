@@ -203,8 +203,9 @@ class CSerialService : public CSessionService, protected CSessionSide {
     return true;
   }
 
-  void LeaveSession() override {
-    if (!in_session_) return;
+  bool LeaveSession() override {
+    if (!in_session_) return true;
+    bool delivered = true;
     if (!ended_) {
       RControl farewell;
       if (!is_host_) {
@@ -216,12 +217,13 @@ class CSerialService : public CSessionService, protected CSessionSide {
         SendControl(farewell, true);
       }
       // Let the goodbye reach the other end before the line may close.
-      WaitFor([&] { return unacked_.empty(); }, kLeaveMillis);
+      delivered = WaitFor([&] { return unacked_.empty(); }, kLeaveMillis);
     }
     in_session_ = false;
     ended_ = false;
     is_host_ = false;
     players_.clear();
+    return delivered;
   }
 
   std::vector<RSessionPlayer> RemotePlayers() override {
@@ -270,15 +272,16 @@ class CSerialService : public CSessionService, protected CSessionSide {
   }
 
  private:
+  // Services the line until done holds or the time is over; whether it held.
   template <class F>
-  void WaitFor(F done, int millis) {
+  bool WaitFor(F done, int millis) {
     const int64_t deadline = NowMillis() + millis;
     for (;;) {
       Service();
       ServiceOtherLinks(this);
-      if (done()) return;
+      if (done()) return true;
       const int64_t left = deadline - NowMillis();
-      if (left <= 0) return;
+      if (left <= 0) return false;
       pollfd p{fd_, short(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0};
       poll(&p, 1, int(std::min<int64_t>(left, 5)));
     }

@@ -157,8 +157,8 @@ class CUdpService : public CSessionService {
     return true;
   }
 
-  void LeaveSession() override {
-    if (machine_ == nullptr) return;
+  bool LeaveSession() override {
+    if (machine_ == nullptr) return true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       machine_->Leave(NowMillis());
@@ -167,7 +167,9 @@ class CUdpService : public CSessionService {
     // What this end accepted goes out before it does: the machine ends the
     // leave once every player took it, or its time is over.
     WaitWhile(EMachineStatus::kLeaving);
+    const bool delivered = !LeaveIncompleteNow();
     Close();
+    return delivered;
   }
 
   std::vector<RSessionPlayer> RemotePlayers() override {
@@ -222,6 +224,11 @@ class CUdpService : public CSessionService {
                                                      SettingsNow());
     machine->SetName(name);
     return machine;
+  }
+
+  bool LeaveIncompleteNow() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return machine_->LeaveIncomplete();
   }
 
   EMachineStatus StatusNow() const {

@@ -301,7 +301,7 @@ class CEndlessService : public platform::CSessionService {
   bool JoinSession(const platform::RFoundSession&, const platform::RSessionRequest&, uint32_t&) override {
     return false;
   }
-  void LeaveSession() override {}
+  bool LeaveSession() override { return true; }
   std::vector<platform::RSessionPlayer> RemotePlayers() override { return {{2, "sender"}}; }
   bool Send(uint32_t, const uint8_t*, size_t, bool) override { return true; }
   bool Receive(platform::RArrivedMessage& out) override {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -475,6 +476,58 @@ TEST_F(UdpDelivery, AMemberThatTakesNothingLeavesTheSession) {
   EXPECT_EQ(live->RemotePlayers()[0].id, host_id);
   ASSERT_EQ(host->RemotePlayers().size(), 1u);
   EXPECT_EQ(host->RemotePlayers()[0].id, live_id);
+}
+
+// A member leaves while its host's process runs (it takes the last message
+// at once: the leave says everything arrived) and, joined again, while the
+// host's process is stopped: the leave waits no longer than a timeout and
+// says that what it sent may never arrive.
+TEST_F(UdpDelivery, ALeaveSaysWhetherEveryPlayerTookWhatItSent) {
+  platform::SetSessionTimes({2000});
+  struct RReset {
+    ~RReset() { platform::ResetSessionTimes(); }
+  } reset;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The host: its runner keeps the session until the process is killed.
+    close(ready[0]);
+    uint32_t id = 0;
+    auto host = Host(id);
+    (void)!write(ready[1], &id, sizeof id);
+    for (;;) platform::SleepMicros(100000);
+  }
+  close(ready[1]);
+  uint32_t host_id = 0;
+  ASSERT_EQ(read(ready[0], &host_id, sizeof host_id), ssize_t(sizeof host_id));
+  close(ready[0]);
+  struct RKill {
+    pid_t pid;
+    ~RKill() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } killed{child};
+  const std::vector<uint8_t> bytes = Numbered(0, 100);
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "host stopped" : "host running");
+    uint32_t id = 0;
+    auto member = Member("member", id);
+    ASSERT_TRUE(ServiceUntil({member.get()}, [&] { return member->RemotePlayers().size() == 1; }));
+    if (stopped) kill(child, SIGSTOP);
+    ASSERT_TRUE(member->Send(host_id, bytes.data(), bytes.size(), true));
+    const int64_t start = platform::MonotonicMicros();
+    EXPECT_EQ(member->LeaveSession(), !stopped);
+    if (stopped) {
+      // The wait is a timeout, counted on the clock: a busy machine only
+      // lengthens it by the member's own late rounds.
+      EXPECT_GE(platform::MonotonicMicros() - start, 1900000);
+      EXPECT_LT(platform::MonotonicMicros() - start, 60000000);
+      kill(child, SIGCONT);
+    }
+  }
 }
 
 }  // namespace
