@@ -12,10 +12,14 @@
 # With -k, the host of every game is killed (SIGKILL) that many milliseconds
 # after its players were started, so the session migrates to a member. A
 # player still running five minutes past its time counts as hung: it is
-# killed and counted as crashed.
+# killed and counted as crashed. With -z, one member of every game, picked
+# afresh each round, is stopped (SIGSTOP) a second after the players were
+# started and let go on (SIGCONT) that many milliseconds later, as a desktop
+# does to a program it suspends.
 #
 #   scripts/multiplayer_soak.sh [-n ROUNDS] [-g GAMES] [-p PLAYERS] [-s SECONDS] [-k KILL_MS]
 #                               [-b BUILD_DIR] [-o] [-w BUSY_MS] [-v] [-c shared|cold|off]
+#                               [-z STOP_MS]
 #
 #   -n  rounds (default 10)
 #   -g  games at once per round (default 4)
@@ -27,6 +31,7 @@
 #   -w  milliseconds each step computes besides, as a busy game does (default 0)
 #   -r  every member leaves its session and joins it again every this many
 #       steps (default 0: never)
+#   -z  stop one member of each game this long (default: never)
 #   -v  print each player's last lines (what it sent and got)
 #   -c  the GL driver's shader cache: "shared" (default, the user's), "cold"
 #       (a fresh, empty one for each round, which its players fill at once)
@@ -61,7 +66,8 @@ verbose=0
 cache=shared
 busy=0
 rejoin=0
-while getopts "n:g:p:s:k:b:ovc:w:r:h" option; do
+stop_ms=
+while getopts "n:g:p:s:k:b:ovc:w:r:z:h" option; do
   case $option in
     n) rounds=$OPTARG ;;
     g) games=$OPTARG ;;
@@ -74,6 +80,7 @@ while getopts "n:g:p:s:k:b:ovc:w:r:h" option; do
     c) cache=$OPTARG ;;
     w) busy=$OPTARG ;;
     r) rejoin=$OPTARG ;;
+    z) stop_ms=$OPTARG ;;
     *) sed -n '2,50p' "$0"; exit 2 ;;
   esac
 done
@@ -106,7 +113,7 @@ cat > "$work/src/game.json" << 'EOF'
 {
   "objects": {"obj_player": {"events": {
     "create": ["online = environment_get_variable(\"SOAK_OFFLINE\") != \"1\"; port = environment_get_variable(\"SOAK_PORT\"); count = real(environment_get_variable(\"SOAK_PLAYERS\")); play = real(environment_get_variable(\"SOAK_SECONDS\")) * 1000; hosting = environment_get_variable(\"SOAK_ROLE\") == \"host\"; busy = real(environment_get_variable(\"SOAK_BUSY_MS\")); rejoin = real(environment_get_variable(\"SOAK_REJOIN_STEPS\")); rejoins = 0; sent = 0; got = 0; steps = 0; joined = 1; if (online) { mplay_session_mode(true); if (hosting) { mplay_init_tcpip(\":\" + port); joined = mplay_session_create(\"soak\", 0, \"host\"); } else { mplay_init_tcpip(\"127.0.0.1:\" + port); joined = 0; tries = 0; while (!joined && tries < 60) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } } t = 0; while (joined && mplay_player_find() < count && t < 2000) { sleep(5); t += 1; } } show_debug_message(\"joined \" + string(joined) + \" players \" + string(mplay_player_find())); start = current_time;"],
-    "step": ["steps += 1; if (busy > 0) { t0 = current_time; while (current_time - t0 < busy) {} } if (online && !hosting && rejoin > 0 && steps mod rejoin == 0) { mplay_session_end(); joined = 0; tries = 0; while (!joined && tries < 20) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } rejoins += joined; } if (online) { repeat (4) { if (mplay_message_send_guaranteed(0, 1, \"message \" + string(sent) + \" of step \" + string(steps))) sent += 1; } mplay_message_send(0, 2, sent); mplay_data_write(steps mod 50, steps); while (mplay_message_receive(0)) { got += 1; last = mplay_message_value(); } listed = mplay_player_find(); if (listed > 1 && steps mod 10 == 0) mplay_message_send_guaranteed(mplay_player_id(1), 3, mplay_player_name(1)); } if (current_time - start > play) { show_debug_message(\"done steps \" + string(steps) + \" sent \" + string(sent) + \" got \" + string(got) + \" rejoined \" + string(rejoins) + \" in \" + string(mplay_session_status())); game_end(); }"],
+    "step": ["steps += 1; if (busy > 0) { t0 = current_time; while (current_time - t0 < busy) {} } if (online && !hosting && rejoin > 0) if (steps mod rejoin == 0) { mplay_session_end(); joined = 0; tries = 0; while (!joined && tries < 20) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } rejoins += joined; } if (online) { repeat (4) { if (mplay_message_send_guaranteed(0, 1, \"message \" + string(sent) + \" of step \" + string(steps))) sent += 1; } mplay_message_send(0, 2, sent); mplay_data_write(steps mod 50, steps); while (mplay_message_receive(0)) { got += 1; last = mplay_message_value(); } listed = mplay_player_find(); if (listed > 1 && steps mod 10 == 0) mplay_message_send_guaranteed(mplay_player_id(1), 3, mplay_player_name(1)); } if (current_time - start > play) { show_debug_message(\"done steps \" + string(steps) + \" sent \" + string(sent) + \" got \" + string(got) + \" rejoined \" + string(rejoins) + \" in \" + string(mplay_session_status())); game_end(); }"],
     "draw": ["var i; draw_set_color(c_white); draw_text(10, 10, \"sent \" + string(sent) + \" got \" + string(got)); for (i = 0; i < 20; i += 1) { draw_set_color(make_color_rgb(i * 12, 255 - i * 12, (steps * 3) mod 256)); draw_rectangle(20 + i * 14, 40, 30 + i * 14, 40 + (steps + i * 7) mod 100, false); draw_circle(160 + 100 * cos(steps / 20 + i), 160 + 60 * sin(steps / 15 + i), 6, false); }"]
   }}},
   "rooms": {"rm_main": {"width": 320, "height": 240, "speed": 60, "instances": [{"object": "obj_player"}]}}
@@ -198,6 +205,16 @@ for round in $(seq "$rounds"); do
     for g in $(seq "$games"); do
       kill -KILL "$(cat "$work/round/g$g/p1/game.pid")" 2> /dev/null || true
     done
+  fi
+  if [ -n "$stop_ms" ] && [ "$players" -gt 1 ]; then
+    sleep 1
+    stopped=()
+    for g in $(seq "$games"); do
+      stopped+=("$(cat "$work/round/g$g/p$((2 + RANDOM % (players - 1)))/game.pid" 2> /dev/null)")
+    done
+    kill -STOP "${stopped[@]}" 2> /dev/null || true
+    sleep "$(awk -v ms="$stop_ms" 'BEGIN { print ms / 1000 }')"
+    kill -CONT "${stopped[@]}" 2> /dev/null || true
   fi
   wait_for_players
   round_crashed=0
