@@ -476,7 +476,12 @@ bool CSessionMachine::MayTakeOver(uint32_t claimant, int64_t now) const {
 void CSessionMachine::Claim(int64_t now) {
   replaced_host_ = view_.host();
   RView next;
-  next.generation = view_.generation + 1;
+  // Past any generation this end hosted before too: a host in doubt that
+  // went back to the host it replaced may have sent its members a view of
+  // the next generation already, and a second view of one generation from
+  // one host, with other players, would pass for the same.
+  const uint32_t last = GenerationAfter(issued_generation_, view_.generation) ? issued_generation_ : view_.generation;
+  next.generation = last + 1;
   claimed_generation_ = next.generation;
   bool past_self = false;
   for (const RViewMember& m : view_.members) {
@@ -623,6 +628,7 @@ uint8_t CSessionMachine::OwnBeatFlags() const {
 void CSessionMachine::SendView(int64_t now) {
   (void)now;
   if (view_body_.empty()) view_body_ = ViewBody(view_, 0);
+  if (GenerationAfter(view_.generation, issued_generation_)) issued_generation_ = view_.generation;
   std::vector<uint8_t>& body = view_body_;
   for (const RViewMember& m : view_.members)
     if (m.id != own_id_) {

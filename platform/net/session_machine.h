@@ -291,6 +291,7 @@ class CSessionMachine {
   bool heard_other_host_ = false;
   uint32_t replaced_host_ = 0;  // the host this end took over from
   uint32_t claimed_generation_ = 0;  // the generation of that takeover
+  uint32_t issued_generation_ = 0;  // the last generation this end sent as host
   int64_t last_now_ = -1;
   int64_t resumed_at_ = -1;  // when this end last ran again after a stop
   int64_t alone_since_ = -1;  // when a host last lost the last of its players

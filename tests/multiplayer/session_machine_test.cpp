@@ -459,4 +459,47 @@ TEST(SessionMachine, AViewThatCannotBeUsedIsRefusedWhole) {
   }
 }
 
+// The host stops and the next in line takes the session over. That one
+// stops too; the old host runs again, and so does the new one, which in
+// doubt sends its members its view of the next generation, then goes back
+// to the old host. The old host stops for good, another member with it, and
+// the one that went back claims once more, without that member: its claim
+// comes after the view it sent before, and the member that took that view
+// takes the claim too, rather than count two lists of one generation the
+// same. (The member waits long for a lost host, so that it is still in.)
+TEST(SessionMachine, AHostThatWentBackClaimsPastEveryViewItSentBefore) {
+  platform::RMachineSettings patient;
+  patient.lost_millis = 4000;
+  CNetwork net;
+  const auto players = Session(net, 3, {{}, {}, patient});
+  RPlayer& old_host = *players[0];
+  RPlayer& claimant = *players[1];
+  RPlayer& patient_member = *players[2];
+  RPlayer& gone = *players[3];
+  net.Stop(old_host);
+  net.Run(5000);
+  ASSERT_TRUE(claimant.machine->IsHost() && claimant.machine->Settled());
+  ASSERT_EQ(patient_member.machine->view().host(), claimant.machine->own_id());
+  net.Stop(claimant);
+  net.Stop(gone);
+  net.Run(800);
+  net.Resume(old_host);
+  net.Run(300);
+  // The member's beats would settle the claimant before the old host's view comes.
+  net.CutOneWay(patient_member.reached_at, claimant.reached_at);
+  net.Resume(claimant);
+  net.Run(300);
+  ASSERT_EQ(claimant.machine->view().host(), old_host.machine->own_id());
+  const uint32_t sent_before = patient_member.machine->view().generation;
+  ASSERT_EQ(patient_member.machine->view().host(), claimant.machine->own_id());
+  ASSERT_TRUE(platform::GenerationAfter(sent_before, claimant.machine->view().generation));
+  net.Stop(old_host);
+  net.Heal();
+  net.Run(4000);
+  ASSERT_TRUE(claimant.machine->IsHost());
+  EXPECT_TRUE(platform::GenerationAfter(claimant.machine->view().generation, sent_before));
+  EXPECT_TRUE(patient_member.machine->view() == claimant.machine->view());
+  EXPECT_EQ(patient_member.machine->view().members.size(), 2u);
+}
+
 }  // namespace
