@@ -433,10 +433,15 @@ void CSessionMachine::CheckLosses(int64_t now) {
       if (m.id == own_id_) past_self = true;
       else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
     }
-    bool lately_lost = false;
-    for (const auto& [id, peer] : peers_)
-      if (!peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis) lately_lost = true;
-    if (others || (peers_.at(view_.host()).left && !lately_lost))
+    // Players lost lately that never spoke to this end (they were cut off
+    // as it joined, or it heard nothing of them) may play on in a session
+    // of their own that does not know this end: a session it took over
+    // from a host merely lost would never meet theirs, so it leaves that to
+    // a player they know.
+    const bool host_left = peers_.at(view_.host()).left;
+    if (!host_left && LostStrangers(now))
+      GoOut();
+    else if (others || (host_left && !LatelyLostPlayers(now)))
       Claim(now);
     else
       GoOut();
@@ -444,6 +449,27 @@ void CSessionMachine::CheckLosses(int64_t now) {
              !(known && AwaitsSuccessor(now))) {
     GoOut();
   }
+}
+
+// Whether this end lost players of its view (not players that left) a
+// short while ago: it may be cut off from them while they play on.
+bool CSessionMachine::LatelyLostPlayers(int64_t now) const {
+  for (const auto& [id, peer] : peers_)
+    if (LatelyLost(peer, now)) return true;
+  return false;
+}
+
+bool CSessionMachine::LatelyLost(const RPeer& peer, int64_t now) const {
+  return !peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis;
+}
+
+// Whether a player this end has never heard is lost, or was lost lately.
+bool CSessionMachine::LostStrangers(int64_t now) const {
+  for (const auto& [id, peer] : peers_)
+    if (id != view_.host() && !peer.heard_ever && !peer.left &&
+        (peer.is_member ? Lost(peer, now) : LatelyLost(peer, now)))
+      return true;
+  return false;
 }
 
 // Whether a player between the host and this member is still heard and
@@ -600,7 +626,6 @@ void CSessionMachine::Remove(const std::vector<uint32_t>& ids, int64_t now, bool
     for (uint32_t id : ids)
       if (auto found = peers_.find(id); found != peers_.end()) found->second.probed = false;
   if (view_.members.size() == 1 && !settled_ && !heard_other_host_) settled_ = true;
-  if (view_.members.size() == 1 && lost) alone_since_ = now;
   SendView(now);
 }
 

@@ -502,4 +502,67 @@ TEST(SessionMachine, AHostThatWentBackClaimsPastEveryViewItSentBefore) {
   EXPECT_EQ(patient_member.machine->view().members.size(), 2u);
 }
 
+// A host that lost a player a short while ago admits nobody: it may be cut
+// off from that player, which plays on in a session of its own, and a
+// newcomer would know none of it. A player that left is no loss, and the
+// host admits again once the while has passed.
+TEST(SessionMachine, AHostThatLostAPlayerLatelyAdmitsNobodyForAWhile) {
+  for (const bool left : {false, true}) {
+    SCOPED_TRACE(left ? "the member left" : "the member was lost");
+    CNetwork net;
+    const auto players = Session(net, 2);
+    RPlayer& host = *players[0];
+    RPlayer& member = *players[2];
+    const uint32_t member_id = member.machine->own_id();
+    if (left) member.machine->Leave(net.now);
+    net.Run(100);
+    net.Stop(member);
+    net.Run(3000);
+    ASSERT_FALSE(Lists(*host.machine, member_id));
+    ASSERT_TRUE(host.machine->Settled());
+    RPlayer& late = net.Add(9, 900, 900);
+    late.machine->Join(100, host.machine->public_key(), net.now);
+    net.Run(1000);
+    EXPECT_EQ(late.machine->status() == EMachineStatus::kIn, left);
+    EXPECT_EQ(host.machine->Admits(), left);
+    net.Run(platform::RMachineSettings{}.probe_millis);
+    EXPECT_TRUE(host.machine->Admits());
+  }
+}
+
+// Two members are cut off from the host and from two newcomers it admits
+// just then; the host drops the two, then stops for good. The first
+// newcomer, that never heard the two, does not take the session over (they
+// play on apart, knowing neither newcomer: the sessions would never meet);
+// once the network heals, the two are the one session left.
+TEST(SessionMachine, APlayerDoesNotTakeOverWhilePlayersThatNeverHeardItWereLostLately) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& first = *players[1];
+  RPlayer& second = *players[2];
+  RPlayer& newcomer = net.Add(4, 400, 400);
+  RPlayer& next = net.Add(5, 500, 500);
+  for (uint64_t old : {first.reached_at, second.reached_at})
+    for (uint64_t other : {host.reached_at, newcomer.reached_at, next.reached_at}) net.Cut(old, other);
+  for (RPlayer* p : {&newcomer, &next}) {
+    p->machine->Join(100, host.machine->public_key(), net.now);
+    net.Run(300);
+    ASSERT_EQ(p->machine->status(), EMachineStatus::kIn);
+  }
+  net.Run(2500);
+  ASSERT_EQ(host.machine->view().members.size(), 3u);
+  net.Stop(host);
+  net.Run(3000);
+  EXPECT_NE(newcomer.machine->status(), EMachineStatus::kIn);
+  net.Heal();
+  net.Run(6000);
+  for (RPlayer* p : {&newcomer, &next}) EXPECT_NE(p->machine->status(), EMachineStatus::kIn);
+  for (RPlayer* p : {&first, &second}) {
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), first.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 2u);
+  }
+}
+
 }  // namespace
