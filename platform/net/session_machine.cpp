@@ -433,11 +433,12 @@ void CSessionMachine::CheckLosses(int64_t now) {
       if (m.id == own_id_) past_self = true;
       else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
     }
-    // Players lost lately that never spoke to this end (they were cut off
-    // as it joined, or it heard nothing of them) may play on in a session
-    // of their own that does not know this end: a session it took over
-    // from a host merely lost would never meet theirs, so it leaves that to
-    // a player they know.
+    // Players admitted before this end, lost lately, that never spoke to
+    // it (cut off as it joined, they may have missed the view that listed
+    // it) may play on in a session of their own that does not know this
+    // end: a session it took over from a host merely lost would never meet
+    // theirs, so it leaves that to a player they know. A player admitted
+    // after this end knew it from its first view.
     const bool host_left = peers_.at(view_.host()).left;
     if (!host_left && LostStrangers(now))
       GoOut();
@@ -463,10 +464,12 @@ bool CSessionMachine::LatelyLost(const RPeer& peer, int64_t now) const {
   return !peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis;
 }
 
-// Whether a player this end has never heard is lost, or was lost lately.
+// Whether a player admitted before this end that it has never heard is
+// lost, or was lost lately.
 bool CSessionMachine::LostStrangers(int64_t now) const {
+  const uint32_t own_rank = view_.Find(own_id_)->rank;
   for (const auto& [id, peer] : peers_)
-    if (id != view_.host() && !peer.heard_ever && !peer.left &&
+    if (id != view_.host() && peer.member.rank < own_rank && !peer.heard_ever && !peer.left &&
         (peer.is_member ? Lost(peer, now) : LatelyLost(peer, now)))
       return true;
   return false;

@@ -565,4 +565,26 @@ TEST(SessionMachine, APlayerDoesNotTakeOverWhilePlayersThatNeverHeardItWereLostL
   }
 }
 
+// A player admitted after this end knew it from its first view: one whose
+// views never arrived (its join failed; the host drops it) is no stranger
+// that keeps the next in line from taking the session over.
+TEST(SessionMachine, APlayerAdmittedLaterThatNeverSpokeDoesNotHoldBackATakeover) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& next = *players[1];
+  RPlayer& ghost = net.Add(9, 900, 900);
+  net.Drop(host.reached_at, ghost.reached_at, EWord::kView);
+  ghost.machine->Join(100, host.machine->public_key(), net.now);
+  net.Run(300);
+  ASSERT_EQ(next.machine->view().members.size(), 4u);
+  net.Run(3000);
+  ASSERT_EQ(host.machine->view().members.size(), 3u);
+  net.Stop(host);
+  net.Run(4000);
+  EXPECT_TRUE(next.machine->IsHost() && next.machine->Settled());
+  EXPECT_TRUE(players[2]->machine->Settled());
+  EXPECT_EQ(players[2]->machine->view().host(), next.machine->own_id());
+}
+
 }  // namespace
