@@ -460,13 +460,13 @@ TEST(SessionMachine, AViewThatCannotBeUsedIsRefusedWhole) {
 }
 
 // The host stops and the next in line takes the session over. That one
-// stops too; the old host runs again, and so does the new one, which in
-// doubt sends its members its view of the next generation, then goes back
-// to the old host. The old host stops for good, another member with it, and
-// the one that went back claims once more, without that member: its claim
-// comes after the view it sent before, and the member that took that view
-// takes the claim too, rather than count two lists of one generation the
-// same. (The member waits long for a lost host, so that it is still in.)
+// stops too, and a member with it for good; the old host runs again, and so
+// does the new one, which in doubt sends its members its view of the next
+// generation, then goes back to the old host. The old host stops for good,
+// and the one that went back claims once more, without the member gone: its
+// claim comes after the view it sent before, and the member that took that
+// view takes the claim too, rather than count two lists of one generation
+// the same. (That member waits long for a lost host, so that it is still in.)
 TEST(SessionMachine, AHostThatWentBackClaimsPastEveryViewItSentBefore) {
   platform::RMachineSettings patient;
   patient.lost_millis = 4000;
