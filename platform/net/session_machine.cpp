@@ -433,10 +433,16 @@ void CSessionMachine::CheckLosses(int64_t now) {
       if (m.id == own_id_) past_self = true;
       else if (past_self && !Lost(peers_.at(m.id), now)) others = true;
     }
-    bool lately_lost = false;
-    for (const auto& [id, peer] : peers_)
-      if (!peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis) lately_lost = true;
-    if (others || (peers_.at(view_.host()).left && !lately_lost))
+    // Players admitted before this end, lost lately, that never spoke to
+    // it (cut off as it joined, they may have missed the view that listed
+    // it) may play on in a session of their own that does not know this
+    // end: a session it took over from a host merely lost would never meet
+    // theirs, so it leaves that to a player they know. A player admitted
+    // after this end knew it from its first view.
+    const bool host_left = peers_.at(view_.host()).left;
+    if (!host_left && LostStrangers(now))
+      GoOut();
+    else if (others || (host_left && !LatelyLostPlayers(now)))
       Claim(now);
     else
       GoOut();
@@ -444,6 +450,29 @@ void CSessionMachine::CheckLosses(int64_t now) {
              !(known && AwaitsSuccessor(now))) {
     GoOut();
   }
+}
+
+// Whether this end lost players of its view (not players that left) a
+// short while ago: it may be cut off from them while they play on.
+bool CSessionMachine::LatelyLostPlayers(int64_t now) const {
+  for (const auto& [id, peer] : peers_)
+    if (LatelyLost(peer, now)) return true;
+  return false;
+}
+
+bool CSessionMachine::LatelyLost(const RPeer& peer, int64_t now) const {
+  return !peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis;
+}
+
+// Whether a player admitted before this end that it has never heard is
+// lost, or was lost lately.
+bool CSessionMachine::LostStrangers(int64_t now) const {
+  const uint32_t own_rank = view_.Find(own_id_)->rank;
+  for (const auto& [id, peer] : peers_)
+    if (id != view_.host() && peer.member.rank < own_rank && !peer.heard_ever && !peer.left &&
+        (peer.is_member ? Lost(peer, now) : LatelyLost(peer, now)))
+      return true;
+  return false;
 }
 
 // Whether a player between the host and this member is still heard and
@@ -476,7 +505,12 @@ bool CSessionMachine::MayTakeOver(uint32_t claimant, int64_t now) const {
 void CSessionMachine::Claim(int64_t now) {
   replaced_host_ = view_.host();
   RView next;
-  next.generation = view_.generation + 1;
+  // Past any generation this end hosted before too: a host in doubt that
+  // went back to the host it replaced may have sent its members a view of
+  // the next generation already, and a second view of one generation from
+  // one host, with other players, would pass for the same.
+  const uint32_t last = GenerationAfter(issued_generation_, view_.generation) ? issued_generation_ : view_.generation;
+  next.generation = last + 1;
   claimed_generation_ = next.generation;
   bool past_self = false;
   for (const RViewMember& m : view_.members) {
@@ -595,7 +629,6 @@ void CSessionMachine::Remove(const std::vector<uint32_t>& ids, int64_t now, bool
     for (uint32_t id : ids)
       if (auto found = peers_.find(id); found != peers_.end()) found->second.probed = false;
   if (view_.members.size() == 1 && !settled_ && !heard_other_host_) settled_ = true;
-  if (view_.members.size() == 1 && lost) alone_since_ = now;
   SendView(now);
 }
 
@@ -623,6 +656,7 @@ uint8_t CSessionMachine::OwnBeatFlags() const {
 void CSessionMachine::SendView(int64_t now) {
   (void)now;
   if (view_body_.empty()) view_body_ = ViewBody(view_, 0);
+  if (GenerationAfter(view_.generation, issued_generation_)) issued_generation_ = view_.generation;
   std::vector<uint8_t>& body = view_body_;
   for (const RViewMember& m : view_.members)
     if (m.id != own_id_) {

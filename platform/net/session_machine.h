@@ -136,15 +136,11 @@ class CSessionMachine {
   // does not follow is out and told).
   bool TakesSends() const { return Settled() || (status_ == EMachineStatus::kIn && taking_over_); }
   bool IsHost() const { return status_ == EMachineStatus::kIn && view_.host() == own_id_; }
-  // A host that answers searches and admits players: not in doubt, and not
-  // left alone a short while ago by losing its players (it may be cut off
-  // from them while they play on; a newcomer it admitted would host on
-  // apart from them once it leaves).
-  bool Admits() const {
-    const bool lately_alone = view_.members.size() == 1 && alone_since_ >= 0 &&
-                              last_now_ - alone_since_ < settings_.probe_millis;
-    return IsHost() && settled_ && !lately_alone;
-  }
+  // A host that answers searches and admits players: not in doubt, and
+  // that has not lost players a short while ago (it may be cut off from
+  // them while they play on; a newcomer it admitted would know none of
+  // them, and host on apart from them once it leaves).
+  bool Admits() const { return IsHost() && settled_ && !LatelyLostPlayers(last_now_); }
   // Whether the view has room for one more player.
   bool HasRoom() const {
     size_t most = settings_.max_players;
@@ -233,6 +229,9 @@ class CSessionMachine {
   bool Usable(const RView& view, uint32_t self) const;
   bool Usable(const RView& view) const { return Usable(view, own_id_); }
   bool AwaitsSuccessor(int64_t now) const;
+  bool LatelyLostPlayers(int64_t now) const;
+  bool LatelyLost(const RPeer& peer, int64_t now) const;
+  bool LostStrangers(int64_t now) const;
   bool PassingOn(const RView& view, int64_t now) const;
   bool FollowsHost(uint32_t sender, int64_t now) const;
 
@@ -291,9 +290,9 @@ class CSessionMachine {
   bool heard_other_host_ = false;
   uint32_t replaced_host_ = 0;  // the host this end took over from
   uint32_t claimed_generation_ = 0;  // the generation of that takeover
+  uint32_t issued_generation_ = 0;  // the last generation this end sent as host
   int64_t last_now_ = -1;
   int64_t resumed_at_ = -1;  // when this end last ran again after a stop
-  int64_t alone_since_ = -1;  // when a host last lost the last of its players
   int64_t beat_at_ = 0;
   // A host's own record of the players it admitted or took over.
   uint32_t highest_rank_ = 0;

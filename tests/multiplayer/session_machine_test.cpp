@@ -459,4 +459,132 @@ TEST(SessionMachine, AViewThatCannotBeUsedIsRefusedWhole) {
   }
 }
 
+// The host stops and the next in line takes the session over. That one
+// stops too, and a member with it for good; the old host runs again, and so
+// does the new one, which in doubt sends its members its view of the next
+// generation, then goes back to the old host. The old host stops for good,
+// and the one that went back claims once more, without the member gone: its
+// claim comes after the view it sent before, and the member that took that
+// view takes the claim too, rather than count two lists of one generation
+// the same. (That member waits long for a lost host, so that it is still in.)
+TEST(SessionMachine, AHostThatWentBackClaimsPastEveryViewItSentBefore) {
+  platform::RMachineSettings patient;
+  patient.lost_millis = 4000;
+  CNetwork net;
+  const auto players = Session(net, 3, {{}, {}, patient});
+  RPlayer& old_host = *players[0];
+  RPlayer& claimant = *players[1];
+  RPlayer& patient_member = *players[2];
+  RPlayer& gone = *players[3];
+  net.Stop(old_host);
+  net.Run(5000);
+  ASSERT_TRUE(claimant.machine->IsHost() && claimant.machine->Settled());
+  ASSERT_EQ(patient_member.machine->view().host(), claimant.machine->own_id());
+  net.Stop(claimant);
+  net.Stop(gone);
+  net.Run(800);
+  net.Resume(old_host);
+  net.Run(300);
+  // The member's beats would settle the claimant before the old host's view comes.
+  net.CutOneWay(patient_member.reached_at, claimant.reached_at);
+  net.Resume(claimant);
+  net.Run(300);
+  ASSERT_EQ(claimant.machine->view().host(), old_host.machine->own_id());
+  const uint32_t sent_before = patient_member.machine->view().generation;
+  ASSERT_EQ(patient_member.machine->view().host(), claimant.machine->own_id());
+  ASSERT_TRUE(platform::GenerationAfter(sent_before, claimant.machine->view().generation));
+  net.Stop(old_host);
+  net.Heal();
+  net.Run(4000);
+  ASSERT_TRUE(claimant.machine->IsHost());
+  EXPECT_TRUE(platform::GenerationAfter(claimant.machine->view().generation, sent_before));
+  EXPECT_TRUE(patient_member.machine->view() == claimant.machine->view());
+  EXPECT_EQ(patient_member.machine->view().members.size(), 2u);
+}
+
+// A host that lost a player a short while ago admits nobody: it may be cut
+// off from that player, which plays on in a session of its own, and a
+// newcomer would know none of it. A player that left is no loss, and the
+// host admits again once the while has passed.
+TEST(SessionMachine, AHostThatLostAPlayerLatelyAdmitsNobodyForAWhile) {
+  for (const bool left : {false, true}) {
+    SCOPED_TRACE(left ? "the member left" : "the member was lost");
+    CNetwork net;
+    const auto players = Session(net, 2);
+    RPlayer& host = *players[0];
+    RPlayer& member = *players[2];
+    const uint32_t member_id = member.machine->own_id();
+    if (left) member.machine->Leave(net.now);
+    net.Run(100);
+    net.Stop(member);
+    net.Run(3000);
+    ASSERT_FALSE(Lists(*host.machine, member_id));
+    ASSERT_TRUE(host.machine->Settled());
+    RPlayer& late = net.Add(9, 900, 900);
+    late.machine->Join(100, host.machine->public_key(), net.now);
+    net.Run(1000);
+    EXPECT_EQ(late.machine->status() == EMachineStatus::kIn, left);
+    EXPECT_EQ(host.machine->Admits(), left);
+    net.Run(platform::RMachineSettings{}.probe_millis);
+    EXPECT_TRUE(host.machine->Admits());
+  }
+}
+
+// Two members are cut off from the host and from two newcomers it admits
+// just then; the host drops the two, then stops for good. The first
+// newcomer, that never heard the two, does not take the session over (they
+// play on apart, knowing neither newcomer: the sessions would never meet);
+// once the network heals, the two are the one session left.
+TEST(SessionMachine, APlayerDoesNotTakeOverWhilePlayersThatNeverHeardItWereLostLately) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& first = *players[1];
+  RPlayer& second = *players[2];
+  RPlayer& newcomer = net.Add(4, 400, 400);
+  RPlayer& next = net.Add(5, 500, 500);
+  for (uint64_t old : {first.reached_at, second.reached_at})
+    for (uint64_t other : {host.reached_at, newcomer.reached_at, next.reached_at}) net.Cut(old, other);
+  for (RPlayer* p : {&newcomer, &next}) {
+    p->machine->Join(100, host.machine->public_key(), net.now);
+    net.Run(300);
+    ASSERT_EQ(p->machine->status(), EMachineStatus::kIn);
+  }
+  net.Run(2500);
+  ASSERT_EQ(host.machine->view().members.size(), 3u);
+  net.Stop(host);
+  net.Run(3000);
+  EXPECT_NE(newcomer.machine->status(), EMachineStatus::kIn);
+  net.Heal();
+  net.Run(6000);
+  for (RPlayer* p : {&newcomer, &next}) EXPECT_NE(p->machine->status(), EMachineStatus::kIn);
+  for (RPlayer* p : {&first, &second}) {
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), first.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 2u);
+  }
+}
+
+// A player admitted after this end knew it from its first view: one whose
+// views never arrived (its join failed; the host drops it) is no stranger
+// that keeps the next in line from taking the session over.
+TEST(SessionMachine, APlayerAdmittedLaterThatNeverSpokeDoesNotHoldBackATakeover) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& next = *players[1];
+  RPlayer& ghost = net.Add(9, 900, 900);
+  net.Drop(host.reached_at, ghost.reached_at, EWord::kView);
+  ghost.machine->Join(100, host.machine->public_key(), net.now);
+  net.Run(300);
+  ASSERT_EQ(next.machine->view().members.size(), 4u);
+  net.Run(3000);
+  ASSERT_EQ(host.machine->view().members.size(), 3u);
+  net.Stop(host);
+  net.Run(4000);
+  EXPECT_TRUE(next.machine->IsHost() && next.machine->Settled());
+  EXPECT_TRUE(players[2]->machine->Settled());
+  EXPECT_EQ(players[2]->machine->view().host(), next.machine->own_id());
+}
+
 }  // namespace
