@@ -292,6 +292,7 @@ void CSessionMachine::Doubt(int64_t now) {
 
 void CSessionMachine::Tick(int64_t now) {
   Advance(now);
+  MarkCounters(now);
   if (status_ == EMachineStatus::kJoining) {
     if (now >= join_until_) {
       status_ = EMachineStatus::kIdle;
@@ -747,6 +748,28 @@ std::vector<uint8_t> CSessionMachine::Seal(uint32_t to, EWord word, const std::v
   return bytes;
 }
 
+// Whether a word shows its sender ran lately: its counter is past the
+// newest this end had from it half a timeout ago. A word the network lost
+// and an outsider overheard is taken once when played later (Accept keeps
+// a window of counters), but it proves nothing: counted as life, it would
+// keep a dead player listed. A word merely delayed counts, unless one its
+// sender said after it came half a timeout sooner.
+bool CSessionMachine::ShowsLife(const RPeer& peer, uint64_t counter, int64_t now) const {
+  const bool all_aged = now - peer.newest_at >= settings_.lost_millis / 2;
+  return counter > (all_aged ? peer.seen_counter : peer.counter_aged);
+}
+
+// Marks each player's newest counter every half a timeout: the mark before
+// the last is what was newest at least half a timeout ago.
+void CSessionMachine::MarkCounters(int64_t now) {
+  for (auto& [id, peer] : peers_) {
+    if (now - peer.marked_at < settings_.lost_millis / 2) continue;
+    peer.counter_aged = peer.counter_mark;
+    peer.counter_mark = peer.seen_counter;
+    peer.marked_at = now;
+  }
+}
+
 // A counter the sender has not used before, within the last 64 of its
 // newest: a word replayed, or held back past that, is refused.
 bool CSessionMachine::Accept(RPeer& peer, uint64_t counter) {
@@ -813,9 +836,12 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
   auto found = peers_.find(sender);
   if (found == peers_.end()) return;
   RPeer& peer = found->second;
-  if (from != peer.member.address || !CodeMatches(peer.pair, bytes, signed_size, code) || !Accept(peer, counter))
-    return;
-  peer.heard_at = now;
+  if (from != peer.member.address || !CodeMatches(peer.pair, bytes, signed_size, code)) return;
+  const bool newest = counter > peer.seen_counter;
+  peer.lively = ShowsLife(peer, counter, now);
+  if (!Accept(peer, counter)) return;
+  if (newest) peer.newest_at = now;
+  if (peer.lively) peer.heard_at = now;
   peer.heard_ever = true;
   switch (word) {
     case EWord::kView: OnView(peer, body, body_size, now); break;
@@ -912,7 +938,7 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
       Adopt(view, now);
     }
     if (view.generation != view_.generation) return;
-    peer.viewed_at = now;
+    if (peer.lively) peer.viewed_at = now;
     if (echo == probe_) settled_ = true;
     return;
   }
@@ -1006,7 +1032,7 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     return;
   }
   if (peer.is_member && host == own_id_) {
-    peer.followed_at = now;
+    if (peer.lively) peer.followed_at = now;
     peer.followed_generation = generation;
     if (generation == view_.generation && !settled_) settled_ = true;
     if (new_probe) SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
@@ -1016,7 +1042,7 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     // A member that still follows the host this end took over from (it has
     // not heard that host leave, or that host ran again): it follows this
     // end once it counts that host gone, and is kept till then.
-    peer.followed_at = now;
+    if (peer.lively) peer.followed_at = now;
     return;
   }
   if (host == peer.member.id && (flags & kBeatConfirmed) != 0) {

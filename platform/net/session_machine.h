@@ -179,11 +179,16 @@ class CSessionMachine {
     uint64_t sent_counter = 0;
     uint64_t seen_counter = 0;
     uint64_t seen_mask = 0;
-    int64_t heard_at = 0;      // any word that proved it
+    int64_t newest_at = 0;     // when its newest counter came
+    uint64_t counter_mark = 0;  // its newest counter at the last mark
+    uint64_t counter_aged = 0;  // and at the mark before that
+    int64_t marked_at = 0;
+    int64_t heard_at = 0;      // any word that showed it alive (ShowsLife)
     int64_t viewed_at = 0;     // its last view, while it hosts this end
     int64_t followed_at = 0;   // a beat saying it follows this host
     uint32_t followed_generation = 0;  // and at which of its generations
     uint32_t probe = 0;        // its last probe number, echoed in views
+    bool lively = false;       // the word being handled shows it ran lately
     uint32_t follows = 0;      // the host its last beat named; itself after a view
     uint32_t follows_generation = 0;  // and that host's generation
     // This end's guaranteed messages to it.
@@ -252,6 +257,8 @@ class CSessionMachine {
   RPeer* PeerFor(const RViewMember& member);
   void SendWord(RPeer& peer, EWord word, const std::vector<uint8_t>& body);
   bool Accept(RPeer& peer, uint64_t counter);
+  bool ShowsLife(const RPeer& peer, uint64_t counter, int64_t now) const;
+  void MarkCounters(int64_t now);
   void ForgetOldFormers();
   uint32_t NewId();
   uint32_t NextRank() const;

@@ -231,6 +231,85 @@ TEST(SessionMachine, AHostAsksAfterAMemberItHasNotHeardAndKeepsOneThatAnswers) {
   EXPECT_TRUE(Lists(*players[2]->machine, quiet.machine->own_id()));
 }
 
+// What the speaker says each beat, sealed for a player but lost on the way
+// (the receiver never took their counters): a host's view, a member's beat.
+std::vector<std::vector<uint8_t>> LostWords(CSessionMachine& speaker, uint32_t to, int count) {
+  const platform::RView& view = speaker.view();
+  std::vector<std::vector<uint8_t>> words;
+  for (int i = 0; i < count; ++i)
+    words.push_back(speaker.IsHost() ? speaker.Seal(to, EWord::kView, CSessionMachine::ViewBody(view, 0))
+                                     : speaker.Seal(to, EWord::kBeat,
+                                                    CSessionMachine::BeatBody(view.host(), view.generation, 0, 0)));
+  return words;
+}
+
+// A player dies; an outsider had overheard words of its that the network
+// lost a while before, and plays them to another one by one, a beat apart:
+// each is taken once, but none shows the dead player alive. A host drops a
+// dead member within a timeout and a beat; a member that takes the session
+// over from a host that died later leaves the dead member out of its claim;
+// a member whose dead host's views are played takes the session over.
+TEST(SessionMachine, WordsLostAndPlayedLaterDoNotKeepADeadPlayer) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  enum EHearer { kHost, kNext };
+  const struct {
+    const char* what;
+    size_t dead;
+    EHearer hearer;
+  } cases[] = {
+      {"a member's beats played to the host", 3, kHost},
+      {"a member's beats played to the next in line, the host dying later", 3, kNext},
+      {"the host's views played to the next in line", 0, kNext},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CNetwork net;
+    const auto players = Session(net, 3);
+    CSessionMachine& host = *players[0]->machine;
+    CSessionMachine& next = *players[1]->machine;
+    RPlayer& dead = *players[c.dead];
+    const uint32_t dead_id = dead.machine->own_id();
+    CSessionMachine& hearer = c.hearer == kHost ? host : next;
+    auto words = LostWords(*dead.machine, hearer.own_id(), 30);
+    net.Run(lost + 500);  // words it said after those arrive, for more than half a timeout
+    net.Stop(dead);
+    for (int64_t since = 0; since < 3 * lost && !next.IsHost(); since += 200) {
+      if (c.dead != 0 && c.hearer == kNext && since == lost / 2) net.Stop(*players[0]);
+      hearer.OnDatagram(dead.reached_at, words.back().data(), words.back().size(), net.now);
+      words.pop_back();
+      net.Run(200);
+      if (since > lost + 400 && (c.hearer == kHost ? Lists(host, dead_id) : c.dead == 0)) {
+        ADD_FAILURE() << "still counted alive " << since << " ms after it died";
+        break;
+      }
+    }
+    if (c.hearer == kNext) {
+      EXPECT_TRUE(next.IsHost()) << "the next in line did not take over";
+      EXPECT_FALSE(Lists(next, dead_id)) << "it lists the dead player";
+    }
+  }
+}
+
+// Words come out of order on a slow link: a beat that comes after a word
+// said later still shows its member alive, so a member whose every beat is
+// overtaken by a word said after it, a little sooner, is kept.
+TEST(SessionMachine, ABeatOvertakenByALaterWordStillKeepsItsMember) {
+  CNetwork net;
+  const auto players = Session(net, 1);
+  CSessionMachine& host = *players[0]->machine;
+  RPlayer& member = *players[1];
+  const uint32_t host_id = host.own_id();
+  net.Drop(member.reached_at, 100, EWord::kBeat);
+  for (int i = 0; i < 20; ++i) {
+    auto late = LostWords(*member.machine, host_id, 1);
+    const std::vector<uint8_t> later = member.machine->Seal(host_id, EWord::kAck, {0, 0, 0, 0});
+    host.OnDatagram(member.reached_at, later.data(), later.size(), net.now);
+    net.Run(300);
+    host.OnDatagram(member.reached_at, late[0].data(), late[0].size(), net.now);
+  }
+  EXPECT_TRUE(Lists(host, member.machine->own_id())) << "the host dropped a member whose beats came late";
+}
+
 // A member that did not run for more than half a timeout doubts at once,
 // before anything comes: it refuses sends until its host answers.
 TEST(SessionMachine, AMemberThatDidNotRunForHalfATimeoutDoubts) {
