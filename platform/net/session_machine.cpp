@@ -405,7 +405,11 @@ void CSessionMachine::CheckLosses(int64_t now) {
     for (const RViewMember& m : view_.members) {
       if (m.id == own_id_) continue;
       const RPeer& peer = peers_.at(m.id);
-      if (now - peer.followed_at > settings_.lost_millis || AckOverdue(peer, now)) lost.push_back(m.id);
+      // One this host has never heard (admitted, or taken over, a moment
+      // ago) must first get a view before its first beat can come back: two
+      // trips, each of which may take most of a timeout on a slow link.
+      const int64_t quiet = peer.heard_ever ? settings_.lost_millis : 2 * settings_.lost_millis;
+      if (now - peer.followed_at > quiet || AckOverdue(peer, now)) lost.push_back(m.id);
     }
     if (!lost.empty()) Remove(lost, now, true);
     return;
@@ -426,7 +430,8 @@ void CSessionMachine::CheckLosses(int64_t now) {
     // that said it leaves hands the session on even to a player alone,
     // unless it had just lost players (it may have been cut off from them,
     // and they play on); one merely lost may be cut off, not gone, and a
-    // lone player would only make a second session.
+    // lone player would only make a second session. A host that still
+    // speaks to this end after following another is waited for.
     bool others = false;
     bool past_self = false;
     for (const RViewMember& m : view_.members) {
@@ -438,7 +443,7 @@ void CSessionMachine::CheckLosses(int64_t now) {
       if (!peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis) lately_lost = true;
     if (others || (peers_.at(view_.host()).left && !lately_lost))
       Claim(now);
-    else
+    else if (!HostMovedOn(now))
       GoOut();
   } else if (now - peers_.at(view_.host()).viewed_at > 2 * settings_.lost_millis &&
              !(known && AwaitsSuccessor(now))) {
@@ -450,14 +455,29 @@ void CSessionMachine::CheckLosses(int64_t now) {
 // still follows that host: it takes the session over once it has lost the
 // host and those before it, or is lost itself; a member waits for it, though
 // no longer than a few timeouts (a player that never takes over still hears
-// the host).
+// the host), unless the host said it leaves: it hosts nothing any more, and
+// a player still heard that follows it takes over, or counts it gone,
+// within timeouts of its own, however often it stopped meanwhile.
 bool CSessionMachine::AwaitsSuccessor(int64_t now) const {
-  if (now - peers_.at(view_.host()).viewed_at > 3 * settings_.lost_millis) return false;
+  const RPeer& host = peers_.at(view_.host());
+  if (!host.left && now - host.viewed_at > 3 * settings_.lost_millis) return false;
   for (size_t i = 1; i < view_.members.size() && view_.members[i].id != own_id_; ++i) {
     const RPeer& ahead = peers_.at(view_.members[i].id);
     if (!Lost(ahead, now) && ahead.follows == view_.host()) return true;
   }
   return false;
+}
+
+// Whether this member's host still speaks to it though it sends no views:
+// since its last view this end took it said it follows another host (the
+// one it had replaced, say), whose view lists this end as it still beats
+// it, and if that host goes it takes the session over again with this end.
+// A member waits for it rather than end, though no longer than for a
+// successor.
+bool CSessionMachine::HostMovedOn(int64_t now) const {
+  const RPeer& host = peers_.at(view_.host());
+  return !Lost(host, now) && host.beat_word > host.view_word && host.beat_host != view_.host() &&
+         now - host.viewed_at <= 3 * settings_.lost_millis;
 }
 
 // Whether the claimant may host in place of this member's host: this end
@@ -768,6 +788,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     Adopt(view, now);
     peers_.at(sender).member.address = from;
     peers_.at(sender).viewed_at = now;
+    peers_.at(sender).view_word = counter;
     Accept(peers_.at(sender), counter);
     settled_ = true;
     beat_at_ = now;
@@ -783,6 +804,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     return;
   peer.heard_at = now;
   peer.heard_ever = true;
+  peer.word = counter;
   switch (word) {
     case EWord::kView: OnView(peer, body, body_size, now); break;
     case EWord::kBeat: OnBeat(peer, body, body_size, now); break;
@@ -861,6 +883,7 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
         !GenerationAfter(claimed_generation_, view.generation) && Usable(view)) {
       Adopt(view, now);
       peer.viewed_at = now;
+      peer.view_word = peer.word;
       settled_ = echo == probe_;
       SendBeats(now);
     }
@@ -879,13 +902,22 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
     }
     if (view.generation != view_.generation) return;
     peer.viewed_at = now;
+    peer.view_word = std::max(peer.view_word, peer.word);
     if (echo == probe_) settled_ = true;
     return;
   }
-  // A takeover in line, or the host this end's own host went back to.
+  // A takeover in line, or the host this end's own host went back to: its
+  // beats follow that host at this generation, and either this end's view
+  // is no later, or the beat came after the last view this end took from
+  // its host (its host in doubt counted a generation of its own and then
+  // went back; an old view and an old beat played late are not both newer).
   const RPeer& host = peers_.at(view_.host());
-  const bool taken_back = host.follows == peer.member.id && host.follows_generation == view.generation &&
-                          view.Find(view_.host()) != nullptr && !GenerationAfter(view_.generation, view.generation);
+  const bool newer = host.beat_word > host.view_word && host.beat_host == peer.member.id &&
+                     host.beat_generation == view.generation;
+  const bool taken_back = view.Find(view_.host()) != nullptr &&
+                          ((host.follows == peer.member.id && host.follows_generation == view.generation &&
+                            !GenerationAfter(view_.generation, view.generation)) ||
+                           newer);
   if (taken_back || MayTakeOver(peer.member.id, now)) {
     if (self == nullptr) {
       if (!taken_back) GoOut();
@@ -894,6 +926,7 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
     if ((!taken_back && !KeepsLine(view)) || !Usable(view)) return;
     Adopt(view, now);
     peer.viewed_at = now;
+    peer.view_word = peer.word;
     settled_ = echo == probe_;
     SendBeats(now);
     return;
@@ -966,6 +999,11 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
   peer.probe = probe;
   peer.follows = host;
   peer.follows_generation = generation;
+  if (peer.word > peer.beat_word) {
+    peer.beat_word = peer.word;
+    peer.beat_host = host;
+    peer.beat_generation = generation;
+  }
   if (view_.host() != own_id_) {
     // Its host asks after this end, not having heard it lately.
     if (peer.member.id == view_.host() && host == peer.member.id) AnswerOutOfTurn(peer, now, false);
@@ -983,6 +1021,15 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     // not heard that host leave, or that host ran again): it follows this
     // end once it counts that host gone, and is kept till then.
     peer.followed_at = now;
+    return;
+  }
+  if (!peer.is_member && !settled_ && replaced_host_ != 0 && host == replaced_host_ && host != peer.member.id &&
+      peer.member.rank < view_.members.front().rank) {
+    // A player ahead of this end in line, counted lost when this end took
+    // over, that runs again and still follows the host replaced: it hears
+    // this end, so that it lists this end if it claims the session, and
+    // this end steps back into its claim.
+    AnswerOutOfTurn(peer, now, false);
     return;
   }
   if (host == peer.member.id && (flags & kBeatConfirmed) != 0) {
@@ -1081,10 +1128,13 @@ void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size, int64
 // Only this end's host puts it out. A player that may take the session
 // over is not its host until this end takes its view: the next in line
 // saying "out" before any claim would end the session for everyone it
-// reaches, though it could only have hosted it.
+// reaches, though it could only have hosted it. Nor does an "out" it said
+// before the last view this end took from it, played late: this end
+// follows it by that view (an insider that came to host, for one, said it
+// while it was not this end's host).
 void CSessionMachine::OnOut(RPeer& peer) {
   if (view_.host() == own_id_) return;
-  if (peer.member.id == view_.host()) GoOut();
+  if (peer.member.id == view_.host() && peer.word > peer.view_word) GoOut();
 }
 
 void CSessionMachine::OnLeave(RPeer& peer, int64_t now) {

@@ -190,6 +190,14 @@ class CSessionMachine {
     uint32_t probe = 0;        // its last probe number, echoed in views
     uint32_t follows = 0;      // the host its last beat named; itself after a view
     uint32_t follows_generation = 0;  // and that host's generation
+    // The counter of the word being handled, of its newest beat and what
+    // that beat named, and of its newest view this end took while it hosts
+    // this end: a beat newer than that view was said after it.
+    uint64_t word = 0;
+    uint64_t beat_word = 0;
+    uint32_t beat_host = 0;
+    uint32_t beat_generation = 0;
+    uint64_t view_word = 0;
     // This end's guaranteed messages to it.
     CSendLedger sent;
     int64_t resend_at = 0;
@@ -233,6 +241,7 @@ class CSessionMachine {
   bool Usable(const RView& view, uint32_t self) const;
   bool Usable(const RView& view) const { return Usable(view, own_id_); }
   bool AwaitsSuccessor(int64_t now) const;
+  bool HostMovedOn(int64_t now) const;
   bool PassingOn(const RView& view, int64_t now) const;
   bool FollowsHost(uint32_t sender, int64_t now) const;
 
