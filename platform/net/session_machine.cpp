@@ -407,8 +407,12 @@ void CSessionMachine::CheckLosses(int64_t now) {
       const RPeer& peer = peers_.at(m.id);
       // One this host has never heard (admitted, or taken over, a moment
       // ago) must first get a view before its first beat can come back: two
-      // trips, each of which may take most of a timeout on a slow link.
-      const int64_t quiet = peer.heard_ever ? settings_.lost_millis : 2 * settings_.lost_millis;
+      // trips, each of which may take most of a timeout on a slow link. Not
+      // after this host ran again from a stop: it waits for its members then
+      // and settles once they follow, and one that died meanwhile must not
+      // hold it in doubt long.
+      const bool first_trips = !peer.heard_ever && peer.followed_at > resumed_at_;
+      const int64_t quiet = first_trips ? 2 * settings_.lost_millis : settings_.lost_millis;
       if (now - peer.followed_at > quiet || AckOverdue(peer, now)) lost.push_back(m.id);
     }
     if (!lost.empty()) Remove(lost, now, true);
@@ -910,10 +914,14 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
   // beats follow that host at this generation, and either this end's view
   // is no later, or the beat came after the last view this end took from
   // its host (its host in doubt counted a generation of its own and then
-  // went back; an old view and an old beat played late are not both newer).
+  // went back; an old view and an old beat played late are not both newer)
+  // and that view lists every player of this end's: one admitted since
+  // takes the session over with the rest rather than be left behind.
   const RPeer& host = peers_.at(view_.host());
+  bool lists_all = true;
+  for (const RViewMember& m : view_.members) lists_all = lists_all && view.Find(m.id) != nullptr;
   const bool newer = host.beat_word > host.view_word && host.beat_host == peer.member.id &&
-                     host.beat_generation == view.generation;
+                     host.beat_generation == view.generation && lists_all;
   const bool taken_back = view.Find(view_.host()) != nullptr &&
                           ((host.follows == peer.member.id && host.follows_generation == view.generation &&
                             !GenerationAfter(view_.generation, view.generation)) ||

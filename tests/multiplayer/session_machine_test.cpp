@@ -429,11 +429,15 @@ TEST(SessionMachine, OnlyItsHostPutsAPlayerOut) {
 // A member that the host has not heard since it admitted it must first get
 // its view before its first beat can come back: on a slow link the two
 // trips take more than a timeout. The host waits two for such a member,
-// and no longer.
+// and no longer; after it ran again from a stop, one timeout, as for any
+// member (one that died meanwhile must not hold it in doubt).
 TEST(SessionMachine, AHostWaitsTwoTimeoutsForANewMembersFirstWord) {
   const int64_t lost = platform::RMachineSettings{}.lost_millis;
-  for (const bool heard_in_time : {true, false}) {
-    SCOPED_TRACE(heard_in_time ? "heard after a timeout and a half" : "never heard");
+  enum class ECase { kHeardLate, kNeverHeard, kHostStopped };
+  for (const ECase c : {ECase::kHeardLate, ECase::kNeverHeard, ECase::kHostStopped}) {
+    SCOPED_TRACE(c == ECase::kHeardLate ? "heard after a timeout and a half"
+                 : c == ECase::kNeverHeard ? "never heard"
+                                           : "the host stopped meanwhile");
     CNetwork net;
     RPlayer& host = net.Add(1, 100, 100);
     RPlayer& member = net.Add(2, 200, 200);
@@ -443,9 +447,19 @@ TEST(SessionMachine, AHostWaitsTwoTimeoutsForANewMembersFirstWord) {
     net.Run(10);
     ASSERT_EQ(member.machine->status(), EMachineStatus::kIn);
     const uint32_t id = member.machine->own_id();
+    if (c == ECase::kHostStopped) {
+      net.Stop(member);
+      net.Stop(host);
+      net.Run(1200);
+      net.Resume(host);
+      net.Run(lost + 200);
+      EXPECT_FALSE(Lists(*host.machine, id)) << "a member never heard held a host that ran again past a timeout";
+      EXPECT_TRUE(host.machine->Settled());
+      continue;
+    }
     net.Run(lost * 3 / 2);
     EXPECT_TRUE(Lists(*host.machine, id)) << "the host dropped a member whose first word could still come";
-    if (heard_in_time) {
+    if (c == ECase::kHeardLate) {
       net.Heal();
       net.Run(4 * lost);
       EXPECT_TRUE(Lists(*host.machine, id));
@@ -518,29 +532,51 @@ TEST(SessionMachine, AMemberWaitsForItsSuccessorAsLongAsItIsHeardAfterTheHostLef
 // host and the host it replaced stop, and run again together. The first
 // one's new view comes to the member after its own host counted a
 // generation of its own (in doubt) and went back to it: the member follows
-// its host there, the host's beat being newer than the view it last sent.
-TEST(SessionMachine, AMemberFollowsItsHostBackToAnEarlierGeneration) {
-  CNetwork net;
-  const auto players = Session(net, 2);
-  RPlayer& first = *players[0];
-  RPlayer& next = *players[1];
-  RPlayer& last = *players[2];
-  net.Stop(first);
-  net.Run(3000);
-  ASSERT_TRUE(next.machine->IsHost() && next.machine->Settled());
-  net.Stop(first);
-  net.Stop(next);
-  net.Run(1200);
-  net.Resume(first);
-  net.Resume(next);
-  net.Run(10);
-  ASSERT_EQ(next.machine->view().host(), first.machine->own_id());
-  ASSERT_TRUE(platform::GenerationAfter(last.machine->view().generation, first.machine->view().generation));
-  net.Run(3000);
-  EXPECT_EQ(last.machine->status(), EMachineStatus::kIn);
-  EXPECT_EQ(last.machine->view().host(), first.machine->own_id()) << "the member did not follow its host back";
-  EXPECT_TRUE(last.machine->Settled());
-  EXPECT_EQ(first.machine->view().members.size(), 3u);
+// its host there, the host's beat being newer than the view it last sent;
+// but not when its host had admitted a player since, whom that view does
+// not list: the member stays with that player, and they play on together.
+TEST(SessionMachine, AMemberFollowsItsHostBackToAnEarlierGenerationLeavingNobodyBehind) {
+  for (const bool newcomer : {false, true}) {
+    SCOPED_TRACE(newcomer ? "a player admitted since" : "nobody admitted since");
+    CNetwork net;
+    const auto players = Session(net, 2);
+    RPlayer& first = *players[0];
+    RPlayer& next = *players[1];
+    RPlayer& last = *players[2];
+    net.Stop(first);
+    net.Run(3000);
+    ASSERT_TRUE(next.machine->IsHost() && next.machine->Settled());
+    RPlayer* late = nullptr;
+    if (newcomer) {
+      late = &net.Add(9, 900, 900);
+      late->machine->Join(next.reached_at, next.machine->public_key(), net.now);
+      net.Run(1000);
+      ASSERT_TRUE(late->machine->Settled());
+    }
+    net.Stop(next);
+    net.Run(1200);
+    net.Resume(first);
+    net.Resume(next);
+    net.Run(10);
+    ASSERT_EQ(next.machine->view().host(), first.machine->own_id());
+    ASSERT_TRUE(platform::GenerationAfter(last.machine->view().generation, first.machine->view().generation));
+    net.Run(3000);
+    EXPECT_EQ(last.machine->status(), EMachineStatus::kIn);
+    if (!newcomer) {
+      EXPECT_EQ(last.machine->view().host(), first.machine->own_id()) << "the member did not follow its host back";
+      EXPECT_TRUE(last.machine->Settled());
+      EXPECT_EQ(first.machine->view().members.size(), 3u);
+      continue;
+    }
+    EXPECT_NE(last.machine->view().host(), first.machine->own_id()) << "the member left a newcomer behind";
+    net.Run(8000);
+    for (RPlayer* p : {&last, late}) {
+      EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
+      EXPECT_TRUE(p->machine->Settled());
+      EXPECT_TRUE(p->machine->view() == last.machine->view());
+      EXPECT_TRUE(Lists(*p->machine, late->machine->own_id()));
+    }
+  }
 }
 
 // The host stops for good and so, for a while, does the next in line: the
