@@ -1054,7 +1054,12 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
 // meanwhile), then the lower rank, then the lower id.
 void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
   if (!settled_) {
-    heard_other_host_ = true;
+    // Not a player that this end's own claim lists behind it, while this
+    // end has not stopped since it claimed: that one would host only after
+    // losing this end, and once a member follows, this end meets it as a
+    // sure host. An insider says it hosts to end a real claim.
+    const bool claiming = replaced_host_ != 0 && resumed_at_ < doubt_since_;
+    if (!(claiming && peer.is_member && peer.member.rank > view_.members.front().rank)) heard_other_host_ = true;
     return;
   }
   const bool mine = view_.members.size() > 1;

@@ -608,6 +608,38 @@ TEST(SessionMachine, AClaimantInDoubtAnswersAPlayerAheadOfItThatItCountedLost) {
   }
 }
 
+// The host leaves and the next in line claims the session; before a member
+// follows it, the last player (an insider with its own key) says it is a
+// sure host with members. A player the claim lists behind the claimant
+// could host only after losing it: the claimant does not give way, and the
+// session goes on under it.
+TEST(SessionMachine, AClaimantDoesNotGiveWayToAPlayerBehindItInItsClaim) {
+  CNetwork net;
+  const auto players = Session(net, 3);
+  RPlayer& next = *players[1];
+  RPlayer& insider = *players[3];
+  for (RPlayer* p : {players[2], players[3]}) net.Drop(p->reached_at, next.reached_at, EWord::kBeat);
+  players[0]->machine->Leave(net.now);
+  net.Run(500);
+  ASSERT_TRUE(next.machine->IsHost());
+  ASSERT_FALSE(next.machine->Settled());
+  const uint8_t sure = CSessionMachine::kBeatConfirmed | CSessionMachine::kBeatHasMembers;
+  const std::vector<uint8_t> beat = insider.machine->Seal(
+      next.machine->own_id(), EWord::kBeat,
+      CSessionMachine::BeatBody(insider.machine->own_id(), next.machine->view().generation + 1, 0, sure));
+  next.machine->OnDatagram(insider.reached_at, beat.data(), beat.size(), net.now);
+  net.Run(platform::RMachineSettings{}.confirm_millis);
+  EXPECT_EQ(next.machine->status(), EMachineStatus::kIn) << "the claimant gave way to a player behind it";
+  net.Heal();
+  net.Run(2000);
+  for (RPlayer* p : {players[1], players[2], players[3]}) {
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), next.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 3u);
+  }
+}
+
 // A view is checked whole before it is taken: one that lists a player
 // whose key agrees no pair key, or this player's own key under another id,
 // or a flag out of range, is refused, and the member goes on with its view,
