@@ -406,7 +406,15 @@ void CSessionMachine::CheckLosses(int64_t now) {
     for (const RViewMember& m : view_.members) {
       if (m.id == own_id_) continue;
       const RPeer& peer = peers_.at(m.id);
-      if (now - peer.followed_at > settings_.lost_millis || AckOverdue(peer, now)) lost.push_back(m.id);
+      // One this host has never heard (admitted, or taken over, a moment
+      // ago) must first get a view before its first beat can come back: two
+      // trips, each of which may take most of a timeout on a slow link. Not
+      // after this host ran again from a stop: it waits for its members then
+      // and settles once they follow, and one that died meanwhile must not
+      // hold it in doubt long.
+      const bool first_trips = !peer.heard_ever && peer.followed_at > resumed_at_;
+      const int64_t quiet = first_trips ? 2 * settings_.lost_millis : settings_.lost_millis;
+      if (now - peer.followed_at > quiet || AckOverdue(peer, now)) lost.push_back(m.id);
     }
     if (!lost.empty()) Remove(lost, now, true);
     return;
@@ -427,7 +435,8 @@ void CSessionMachine::CheckLosses(int64_t now) {
     // that said it leaves hands the session on even to a player alone,
     // unless it had just lost players (it may have been cut off from them,
     // and they play on); one merely lost may be cut off, not gone, and a
-    // lone player would only make a second session.
+    // lone player would only make a second session. A host that still
+    // speaks to this end after following another is waited for.
     bool others = false;
     bool past_self = false;
     for (const RViewMember& m : view_.members) {
@@ -445,7 +454,7 @@ void CSessionMachine::CheckLosses(int64_t now) {
       GoOut();
     else if (others || (host_left && !LatelyLostPlayers(now)))
       Claim(now);
-    else
+    else if (!HostMovedOn(now))
       GoOut();
   } else if (now - peers_.at(view_.host()).viewed_at > 2 * settings_.lost_millis &&
              !(known && AwaitsSuccessor(now))) {
@@ -480,14 +489,29 @@ bool CSessionMachine::LostStrangers(int64_t now) const {
 // still follows that host: it takes the session over once it has lost the
 // host and those before it, or is lost itself; a member waits for it, though
 // no longer than a few timeouts (a player that never takes over still hears
-// the host).
+// the host), unless the host said it leaves: it hosts nothing any more, and
+// a player still heard that follows it takes over, or counts it gone,
+// within timeouts of its own, however often it stopped meanwhile.
 bool CSessionMachine::AwaitsSuccessor(int64_t now) const {
-  if (now - peers_.at(view_.host()).viewed_at > 3 * settings_.lost_millis) return false;
+  const RPeer& host = peers_.at(view_.host());
+  if (!host.left && now - host.viewed_at > 3 * settings_.lost_millis) return false;
   for (size_t i = 1; i < view_.members.size() && view_.members[i].id != own_id_; ++i) {
     const RPeer& ahead = peers_.at(view_.members[i].id);
     if (!Lost(ahead, now) && ahead.follows == view_.host()) return true;
   }
   return false;
+}
+
+// Whether this member's host still speaks to it though it sends no views:
+// since its last view this end took it said it follows another host (the
+// one it had replaced, say), whose view lists this end as it still beats
+// it, and if that host goes it takes the session over again with this end.
+// A member waits for it rather than end, though no longer than for a
+// successor.
+bool CSessionMachine::HostMovedOn(int64_t now) const {
+  const RPeer& host = peers_.at(view_.host());
+  return !Lost(host, now) && host.beat_word > host.view_word && host.beat_host != view_.host() &&
+         now - host.viewed_at <= 3 * settings_.lost_millis;
 }
 
 // Whether the claimant may host in place of this member's host: this end
@@ -825,6 +849,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     Adopt(view, now);
     peers_.at(sender).member.address = from;
     peers_.at(sender).viewed_at = now;
+    peers_.at(sender).view_word = counter;
     Accept(peers_.at(sender), counter);
     settled_ = true;
     beat_at_ = now;
@@ -843,6 +868,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
   if (newest) peer.newest_at = now;
   if (peer.lively) peer.heard_at = now;
   peer.heard_ever = true;
+  peer.word = counter;
   switch (word) {
     case EWord::kView: OnView(peer, body, body_size, now); break;
     case EWord::kBeat: OnBeat(peer, body, body_size, now); break;
@@ -921,6 +947,7 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
         !GenerationAfter(claimed_generation_, view.generation) && Usable(view)) {
       Adopt(view, now);
       peer.viewed_at = now;
+      peer.view_word = peer.word;
       settled_ = echo == probe_;
       SendBeats(now);
     }
@@ -939,13 +966,26 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
     }
     if (view.generation != view_.generation) return;
     if (peer.lively) peer.viewed_at = now;
+    peer.view_word = std::max(peer.view_word, peer.word);
     if (echo == probe_) settled_ = true;
     return;
   }
-  // A takeover in line, or the host this end's own host went back to.
+  // A takeover in line, or the host this end's own host went back to: its
+  // beats follow that host at this generation, and either this end's view
+  // is no later, or the beat came after the last view this end took from
+  // its host (its host in doubt counted a generation of its own and then
+  // went back; an old view and an old beat played late are not both newer)
+  // and that view lists every player of this end's: one admitted since
+  // takes the session over with the rest rather than be left behind.
   const RPeer& host = peers_.at(view_.host());
-  const bool taken_back = host.follows == peer.member.id && host.follows_generation == view.generation &&
-                          view.Find(view_.host()) != nullptr && !GenerationAfter(view_.generation, view.generation);
+  bool lists_all = true;
+  for (const RViewMember& m : view_.members) lists_all = lists_all && view.Find(m.id) != nullptr;
+  const bool newer = host.beat_word > host.view_word && host.beat_host == peer.member.id &&
+                     host.beat_generation == view.generation && lists_all;
+  const bool taken_back = view.Find(view_.host()) != nullptr &&
+                          ((host.follows == peer.member.id && host.follows_generation == view.generation &&
+                            !GenerationAfter(view_.generation, view.generation)) ||
+                           newer);
   if (taken_back || MayTakeOver(peer.member.id, now)) {
     if (self == nullptr) {
       if (!taken_back) GoOut();
@@ -954,6 +994,7 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
     if ((!taken_back && !KeepsLine(view)) || !Usable(view)) return;
     Adopt(view, now);
     peer.viewed_at = now;
+    peer.view_word = peer.word;
     settled_ = echo == probe_;
     SendBeats(now);
     return;
@@ -1026,6 +1067,11 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
   peer.probe = probe;
   peer.follows = host;
   peer.follows_generation = generation;
+  if (peer.word > peer.beat_word) {
+    peer.beat_word = peer.word;
+    peer.beat_host = host;
+    peer.beat_generation = generation;
+  }
   if (view_.host() != own_id_) {
     // Its host asks after this end, not having heard it lately.
     if (peer.member.id == view_.host() && host == peer.member.id) AnswerOutOfTurn(peer, now, false);
@@ -1045,6 +1091,15 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     if (peer.lively) peer.followed_at = now;
     return;
   }
+  if (!peer.is_member && !settled_ && replaced_host_ != 0 && host == replaced_host_ && host != peer.member.id &&
+      peer.member.rank < view_.members.front().rank) {
+    // A player ahead of this end in line, counted lost when this end took
+    // over, that runs again and still follows the host replaced: it hears
+    // this end, so that it lists this end if it claims the session, and
+    // this end steps back into its claim.
+    AnswerOutOfTurn(peer, now, false);
+    return;
+  }
   if (host == peer.member.id && (flags & kBeatConfirmed) != 0) {
     ForeignHost(peer, flags, now);
     return;
@@ -1059,7 +1114,12 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
 // meanwhile), then the lower rank, then the lower id.
 void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
   if (!settled_) {
-    heard_other_host_ = true;
+    // Not a player that this end's own claim lists behind it, while this
+    // end has not stopped since it claimed: that one would host only after
+    // losing this end, and once a member follows, this end meets it as a
+    // sure host. An insider says it hosts to end a real claim.
+    const bool claiming = replaced_host_ != 0 && resumed_at_ < doubt_since_;
+    if (!(claiming && peer.is_member && peer.member.rank > view_.members.front().rank)) heard_other_host_ = true;
     return;
   }
   const bool mine = view_.members.size() > 1;
@@ -1141,10 +1201,13 @@ void CSessionMachine::OnAck(RPeer& peer, const uint8_t* body, size_t size, int64
 // Only this end's host puts it out. A player that may take the session
 // over is not its host until this end takes its view: the next in line
 // saying "out" before any claim would end the session for everyone it
-// reaches, though it could only have hosted it.
+// reaches, though it could only have hosted it. Nor does an "out" it said
+// before the last view this end took from it, played late: this end
+// follows it by that view (an insider that came to host, for one, said it
+// while it was not this end's host).
 void CSessionMachine::OnOut(RPeer& peer) {
   if (view_.host() == own_id_) return;
-  if (peer.member.id == view_.host()) GoOut();
+  if (peer.member.id == view_.host() && peer.word > peer.view_word) GoOut();
 }
 
 void CSessionMachine::OnLeave(RPeer& peer, int64_t now) {

@@ -191,6 +191,14 @@ class CSessionMachine {
     bool lively = false;       // the word being handled shows it ran lately
     uint32_t follows = 0;      // the host its last beat named; itself after a view
     uint32_t follows_generation = 0;  // and that host's generation
+    // The counter of the word being handled, of its newest beat and what
+    // that beat named, and of its newest view this end took while it hosts
+    // this end: a beat newer than that view was said after it.
+    uint64_t word = 0;
+    uint64_t beat_word = 0;
+    uint32_t beat_host = 0;
+    uint32_t beat_generation = 0;
+    uint64_t view_word = 0;
     // This end's guaranteed messages to it.
     CSendLedger sent;
     int64_t resend_at = 0;
@@ -237,6 +245,7 @@ class CSessionMachine {
   bool LatelyLostPlayers(int64_t now) const;
   bool LatelyLost(const RPeer& peer, int64_t now) const;
   bool LostStrangers(int64_t now) const;
+  bool HostMovedOn(int64_t now) const;
   bool PassingOn(const RView& view, int64_t now) const;
   bool FollowsHost(uint32_t sender, int64_t now) const;
 

@@ -472,7 +472,9 @@ TEST(SessionMachine, AHostInDoubtStepsBackForAPlayerAheadOfItThatClaimedToo) {
 
 // The host leaves; before the next in line claims the session, that player
 // (an insider with its own key) tells the others they are out. Only a
-// player's host puts it out: they stay, and follow its claim.
+// player's host puts it out: they stay, and follow its claim. An "out" it
+// said before that claim and that comes only after it (held up on the way)
+// was not said by their host either.
 TEST(SessionMachine, OnlyItsHostPutsAPlayerOut) {
   CNetwork net;
   const auto players = Session(net, 3);
@@ -481,14 +483,238 @@ TEST(SessionMachine, OnlyItsHostPutsAPlayerOut) {
   players[0]->machine->Leave(net.now);
   net.Run(500);
   ASSERT_EQ(players[0]->machine->status(), EMachineStatus::kLeft);
+  std::vector<std::vector<uint8_t>> held;
   for (RPlayer* p : {players[2], players[3]}) {
     const std::vector<uint8_t> out = next.machine->Seal(p->machine->own_id(), EWord::kOut, {});
     net.Deliver(next.reached_at, p->reached_at, out);
     EXPECT_EQ(p->machine->status(), EMachineStatus::kIn) << "the next in line put a player out before its claim";
+    held.push_back(next.machine->Seal(p->machine->own_id(), EWord::kOut, {}));
   }
   net.Resume(next);
   net.Run(2000);
+  for (RPlayer* p : {players[2], players[3]}) {
+    ASSERT_EQ(p->machine->view().host(), next.machine->own_id());
+    net.Deliver(next.reached_at, p->reached_at, held[p == players[2] ? 0 : 1]);
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn) << "an out said before the claim put a player out after it";
+  }
+  net.Run(1000);
   for (RPlayer* p : {players[1], players[2], players[3]}) {
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), next.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 3u);
+  }
+}
+
+// A member that the host has not heard since it admitted it must first get
+// its view before its first beat can come back: on a slow link the two
+// trips take more than a timeout. The host waits two for such a member,
+// and no longer; after it ran again from a stop, one timeout, as for any
+// member (one that died meanwhile must not hold it in doubt).
+TEST(SessionMachine, AHostWaitsTwoTimeoutsForANewMembersFirstWord) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  enum class ECase { kHeardLate, kNeverHeard, kHostStopped };
+  for (const ECase c : {ECase::kHeardLate, ECase::kNeverHeard, ECase::kHostStopped}) {
+    SCOPED_TRACE(c == ECase::kHeardLate ? "heard after a timeout and a half"
+                 : c == ECase::kNeverHeard ? "never heard"
+                                           : "the host stopped meanwhile");
+    CNetwork net;
+    RPlayer& host = net.Add(1, 100, 100);
+    RPlayer& member = net.Add(2, 200, 200);
+    host.machine->Create(net.now);
+    member.machine->Join(100, host.machine->public_key(), net.now);
+    net.Drop(200, 100, EWord::kBeat);
+    net.Run(10);
+    ASSERT_EQ(member.machine->status(), EMachineStatus::kIn);
+    const uint32_t id = member.machine->own_id();
+    if (c == ECase::kHostStopped) {
+      net.Stop(member);
+      net.Stop(host);
+      net.Run(1200);
+      net.Resume(host);
+      net.Run(lost + 200);
+      EXPECT_FALSE(Lists(*host.machine, id)) << "a member never heard held a host that ran again past a timeout";
+      EXPECT_TRUE(host.machine->Settled());
+      continue;
+    }
+    net.Run(lost * 3 / 2);
+    EXPECT_TRUE(Lists(*host.machine, id)) << "the host dropped a member whose first word could still come";
+    if (c == ECase::kHeardLate) {
+      net.Heal();
+      net.Run(4 * lost);
+      EXPECT_TRUE(Lists(*host.machine, id));
+      EXPECT_TRUE(member.machine->Settled());
+    } else {
+      net.Run(lost);
+      EXPECT_FALSE(Lists(*host.machine, id)) << "a member never heard was kept past two timeouts";
+    }
+  }
+}
+
+// A host that took the session over went back to the host it replaced,
+// whose views to the last member are all lost; that host then stops for
+// good. The last member, no longer sent views but still beaten by its
+// host, which follows another host now, waits rather than end: its host
+// takes the session over again with it.
+TEST(SessionMachine, AMemberWaitsForAHostThatMovedOnAndStillSpeaksToIt) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& first = *players[0];
+  RPlayer& next = *players[1];
+  RPlayer& last = *players[2];
+  net.Stop(first);
+  net.Run(3000);
+  ASSERT_TRUE(next.machine->IsHost() && next.machine->Settled());
+  net.Stop(next);
+  net.Run(1200);
+  net.Drop(first.reached_at, last.reached_at, EWord::kView);
+  net.Resume(first);
+  net.Resume(next);
+  net.Run(500);
+  ASSERT_EQ(next.machine->view().host(), first.machine->own_id()) << "the host in doubt did not go back";
+  ASSERT_EQ(last.machine->view().host(), next.machine->own_id());
+  net.Stop(first);
+  net.Run(4000);
+  EXPECT_EQ(last.machine->status(), EMachineStatus::kIn) << "the member ended while its host still spoke to it";
+  EXPECT_TRUE(last.machine->Settled());
+  EXPECT_EQ(last.machine->view().host(), next.machine->own_id());
+  EXPECT_TRUE(Lists(*next.machine, last.machine->own_id()));
+}
+
+// The host leaves, and the next in line, which missed its leave, stops
+// again and again, each time for more than half a timeout: running again
+// it doubts and counts nobody lost for a timeout, so it claims the session
+// only when it runs on. The last member, still hearing it follow the host
+// that left, waits for it however long that takes, and follows its claim.
+TEST(SessionMachine, AMemberWaitsForItsSuccessorAsLongAsItIsHeardAfterTheHostLeft) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& next = *players[1];
+  RPlayer& last = *players[2];
+  net.Drop(players[0]->reached_at, next.reached_at, EWord::kLeave);
+  players[0]->machine->Leave(net.now);
+  net.Run(500);
+  ASSERT_EQ(players[0]->machine->status(), EMachineStatus::kLeft);
+  for (int i = 0; i < 7; ++i) {
+    net.Stop(next);
+    net.Run(1100);
+    net.Resume(next);
+    net.Run(300);
+  }
+  net.Run(3000);
+  EXPECT_EQ(last.machine->status(), EMachineStatus::kIn) << "the member gave up on a successor it still heard";
+  EXPECT_TRUE(last.machine->Settled());
+  EXPECT_EQ(last.machine->view().host(), next.machine->own_id());
+  EXPECT_EQ(next.machine->view().members.size(), 2u);
+}
+
+// A host took the session over and its member followed it; then both that
+// host and the host it replaced stop, and run again together. The first
+// one's new view comes to the member after its own host counted a
+// generation of its own (in doubt) and went back to it: the member follows
+// its host there, the host's beat being newer than the view it last sent;
+// but not when its host had admitted a player since, whom that view does
+// not list: the member stays with that player, and they play on together.
+TEST(SessionMachine, AMemberFollowsItsHostBackToAnEarlierGenerationLeavingNobodyBehind) {
+  for (const bool newcomer : {false, true}) {
+    SCOPED_TRACE(newcomer ? "a player admitted since" : "nobody admitted since");
+    CNetwork net;
+    const auto players = Session(net, 2);
+    RPlayer& first = *players[0];
+    RPlayer& next = *players[1];
+    RPlayer& last = *players[2];
+    net.Stop(first);
+    net.Run(3000);
+    ASSERT_TRUE(next.machine->IsHost() && next.machine->Settled());
+    RPlayer* late = nullptr;
+    if (newcomer) {
+      // A host that lost a player lately admits nobody for a while.
+      net.Run(8000);
+      late = &net.Add(9, 900, 900);
+      late->machine->Join(next.reached_at, next.machine->public_key(), net.now);
+      net.Run(1000);
+      ASSERT_TRUE(late->machine->Settled());
+    }
+    net.Stop(next);
+    net.Run(1200);
+    net.Resume(first);
+    net.Resume(next);
+    net.Run(10);
+    ASSERT_EQ(next.machine->view().host(), first.machine->own_id());
+    ASSERT_TRUE(platform::GenerationAfter(last.machine->view().generation, first.machine->view().generation));
+    net.Run(3000);
+    EXPECT_EQ(last.machine->status(), EMachineStatus::kIn);
+    if (!newcomer) {
+      EXPECT_EQ(last.machine->view().host(), first.machine->own_id()) << "the member did not follow its host back";
+      EXPECT_TRUE(last.machine->Settled());
+      EXPECT_EQ(first.machine->view().members.size(), 3u);
+      continue;
+    }
+    EXPECT_NE(last.machine->view().host(), first.machine->own_id()) << "the member left a newcomer behind";
+    net.Run(8000);
+    for (RPlayer* p : {&last, late}) {
+      EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
+      EXPECT_TRUE(p->machine->Settled());
+      EXPECT_TRUE(p->machine->view() == last.machine->view());
+      EXPECT_TRUE(Lists(*p->machine, late->machine->own_id()));
+    }
+  }
+}
+
+// The host stops for good and so, for a while, does the next in line: the
+// one after it takes the session over without it, but the last member,
+// hearing the stopped one run again first (the claim's views are lost on
+// the way), does not follow. The claimant, in doubt, answers the player
+// ahead of it that still follows the host it replaced: that one lists it
+// when it claims the session in turn, and the claimant steps back into its
+// place.
+TEST(SessionMachine, AClaimantInDoubtAnswersAPlayerAheadOfItThatItCountedLost) {
+  CNetwork net;
+  const auto players = Session(net, 3);
+  RPlayer& ahead = *players[1];
+  RPlayer& claimant = *players[2];
+  RPlayer& last = *players[3];
+  net.Stop(*players[0]);
+  net.Stop(ahead);
+  net.Drop(claimant.reached_at, last.reached_at, EWord::kView);
+  net.Run(2500);
+  ASSERT_TRUE(claimant.machine->IsHost());
+  ASSERT_FALSE(Lists(*claimant.machine, ahead.machine->own_id()));
+  net.Resume(ahead);
+  net.Run(5000);
+  for (RPlayer* p : {&ahead, &claimant, &last}) {
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), ahead.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 3u);
+  }
+}
+
+// The host leaves and the next in line claims the session; before a member
+// follows it, the last player (an insider with its own key) says it is a
+// sure host with members. A player the claim lists behind the claimant
+// could host only after losing it: the claimant does not give way, and the
+// session goes on under it.
+TEST(SessionMachine, AClaimantDoesNotGiveWayToAPlayerBehindItInItsClaim) {
+  CNetwork net;
+  const auto players = Session(net, 3);
+  RPlayer& next = *players[1];
+  RPlayer& insider = *players[3];
+  for (RPlayer* p : {players[2], players[3]}) net.Drop(p->reached_at, next.reached_at, EWord::kBeat);
+  players[0]->machine->Leave(net.now);
+  net.Run(500);
+  ASSERT_TRUE(next.machine->IsHost());
+  ASSERT_FALSE(next.machine->Settled());
+  const uint8_t sure = CSessionMachine::kBeatConfirmed | CSessionMachine::kBeatHasMembers;
+  const std::vector<uint8_t> beat = insider.machine->Seal(
+      next.machine->own_id(), EWord::kBeat,
+      CSessionMachine::BeatBody(insider.machine->own_id(), next.machine->view().generation + 1, 0, sure));
+  next.machine->OnDatagram(insider.reached_at, beat.data(), beat.size(), net.now);
+  net.Run(platform::RMachineSettings{}.confirm_millis);
+  EXPECT_EQ(next.machine->status(), EMachineStatus::kIn) << "the claimant gave way to a player behind it";
+  net.Heal();
+  net.Run(2000);
+  for (RPlayer* p : {players[1], players[2], players[3]}) {
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
     EXPECT_TRUE(p->machine->Settled());
     EXPECT_EQ(p->machine->view().host(), next.machine->own_id());
     EXPECT_EQ(p->machine->view().members.size(), 3u);
@@ -657,7 +883,8 @@ TEST(SessionMachine, APlayerAdmittedLaterThatNeverSpokeDoesNotHoldBackATakeover)
   ghost.machine->Join(100, host.machine->public_key(), net.now);
   net.Run(300);
   ASSERT_EQ(next.machine->view().members.size(), 4u);
-  net.Run(3000);
+  // A host waits two timeouts for a new member's first word.
+  net.Run(4500);
   ASSERT_EQ(host.machine->view().members.size(), 3u);
   net.Stop(host);
   net.Run(4000);
