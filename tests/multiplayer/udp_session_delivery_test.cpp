@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <thread>
 #include <cstdio>
@@ -478,6 +480,22 @@ TEST_F(UdpDelivery, AMemberThatTakesNothingLeavesTheSession) {
   EXPECT_EQ(host->RemotePlayers()[0].id, live_id);
 }
 
+// Whether every thread of the process has stopped: a stop signal is only
+// queued when kill returns, and a thread of the host that still runs could
+// take the message first.
+bool AllThreadsStopped(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'T') return false;
+    any = true;
+  }
+  return any;
+}
+
 // A member leaves while its host's process runs (it takes the last message
 // at once: the leave says everything arrived) and, joined again, while the
 // host's process is stopped: the leave waits no longer than a timeout and
@@ -516,7 +534,10 @@ TEST_F(UdpDelivery, ALeaveSaysWhetherEveryPlayerTookWhatItSent) {
     uint32_t id = 0;
     auto member = Member("member", id);
     ASSERT_TRUE(ServiceUntil({member.get()}, [&] { return member->RemotePlayers().size() == 1; }));
-    if (stopped) kill(child, SIGSTOP);
+    if (stopped) {
+      kill(child, SIGSTOP);
+      ASSERT_TRUE(ServiceUntil({}, [&] { return AllThreadsStopped(child); }));
+    }
     ASSERT_TRUE(member->Send(host_id, bytes.data(), bytes.size(), true));
     const int64_t start = platform::MonotonicMicros();
     EXPECT_EQ(member->LeaveSession(), !stopped);
