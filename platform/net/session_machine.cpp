@@ -825,6 +825,12 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
     if (sender == 0 && receiver == 0) OnJoin(from, body, body_size, now);
     return;
   }
+  // A join whose time is over takes nothing more, and the next tick fails
+  // it: a view that waited while this end was stopped is old, and the
+  // players it lists, new to this end and so counted as just heard, may
+  // have gone on without it long since; it would take the session over in
+  // their name from a host that left meanwhile.
+  if (status_ == EMachineStatus::kJoining && now >= join_until_) return;
   if (status_ == EMachineStatus::kJoining && word == EWord::kCookie) {
     if (from != host_address_ || body_size != host_cookie_.size()) return;
     std::memcpy(host_cookie_.data(), body, host_cookie_.size());

@@ -402,6 +402,43 @@ TEST(SessionMachine, AJoinCookieServesOneJoinFromTheAddressItWasSentTo) {
   EXPECT_EQ(host.machine->view().members.size(), 3u) << "cookies spent by an insider kept a player out";
 }
 
+// A joiner stopped while its admission waited in its socket takes that view
+// no later than its join's time: the view is old by then (the players it
+// lists, new to the joiner and so counted as just heard, may have gone on
+// without it, and it would take over from a host that left meanwhile), so
+// the join fails. Within the time the same view admits it.
+TEST(SessionMachine, AViewHeldPastTheJoinsTimeAdmitsNobody) {
+  const int64_t join_millis = platform::RMachineSettings{}.join_millis;
+  for (const int64_t held : {join_millis - 500, join_millis + 500, 4 * join_millis}) {
+    CNetwork net;
+    RPlayer& host = *Session(net, 1)[0];
+    std::array<uint8_t, 32> key_seed{};
+    key_seed[0] = 9;
+    CSessionMachine joiner(platform::KeyPairFromSeed(key_seed), 900, 9);
+    const int64_t start = net.now;
+    joiner.Join(100, host.machine->public_key(), start);
+    // The ask and its cookie, then the join with it and the view it brings.
+    std::vector<uint8_t> view;
+    for (const EWord answer : {EWord::kCookie, EWord::kView})
+      for (const platform::RDatagramOut& ask : joiner.TakeOutgoing()) {
+        host.machine->OnDatagram(900, ask.bytes.data(), ask.bytes.size(), start);
+        for (const platform::RDatagramOut& d : host.machine->TakeOutgoing())
+          if (d.to == 900 && d.bytes.at(0) == uint8_t(answer)) {
+            if (answer == EWord::kCookie)
+              joiner.OnDatagram(100, d.bytes.data(), d.bytes.size(), start);
+            else
+              view = d.bytes;
+          }
+      }
+    ASSERT_EQ(view.at(0), uint8_t(EWord::kView));
+    joiner.OnDatagram(100, view.data(), view.size(), start + held);
+    joiner.Tick(start + held);
+    const bool in_time = held < join_millis;
+    EXPECT_EQ(joiner.status(), in_time ? EMachineStatus::kIn : EMachineStatus::kIdle) << "held " << held;
+    EXPECT_EQ(joiner.JoinFailed(), !in_time) << "held " << held;
+  }
+}
+
 // A host that did not run for a while, in doubt until a member follows it,
 // admits nobody meanwhile.
 TEST(SessionMachine, AHostInDoubtAdmitsNobody) {
