@@ -449,10 +449,14 @@ void CSessionMachine::CheckLosses(int64_t now) {
     // end: a session it took over from a host merely lost would never meet
     // theirs, so it leaves that to a player they know. A player admitted
     // after this end knew it from its first view.
+    // Alone, it hosts on for a host that left only if no such stranger was
+    // lost either: one of them may have taken the session over with the
+    // rest, and nobody of theirs would ever meet a session of this end's.
     const bool host_left = peers_.at(view_.host()).left;
-    if (!host_left && LostStrangers(now))
+    const bool strangers = LostStrangers(now);
+    if (!host_left && strangers)
       GoOut();
-    else if (others || (host_left && !LatelyLostPlayers(now)))
+    else if (others || (host_left && !LatelyLostPlayers(now) && !strangers))
       Claim(now);
     else if (!HostMovedOn(now))
       GoOut();

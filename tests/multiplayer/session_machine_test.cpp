@@ -930,4 +930,35 @@ TEST(SessionMachine, APlayerAdmittedLaterThatNeverSpokeDoesNotHoldBackATakeover)
   EXPECT_EQ(players[2]->machine->view().host(), next.machine->own_id());
 }
 
+// The first member misses the view that admits a newcomer, and never speaks
+// to it; the host leaves. The first member takes the session over with the
+// second, which follows it and stops speaking to the newcomer. The
+// newcomer, alone, does not host on for the host that left: the first
+// member, a stranger it lost, plays on with the second in a session that
+// does not know it, and the two would never meet.
+TEST(SessionMachine, APlayerAloneDoesNotHostOnWhenAStrangerAheadOfItWasLost) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& first = *players[1];
+  RPlayer& second = *players[2];
+  net.Drop(host.reached_at, first.reached_at, EWord::kView);
+  RPlayer& newcomer = net.Add(9, 900, 900);
+  newcomer.machine->Join(100, host.machine->public_key(), net.now);
+  net.Run(300);
+  ASSERT_EQ(newcomer.machine->status(), EMachineStatus::kIn);
+  ASSERT_TRUE(Lists(*second.machine, newcomer.machine->own_id()));
+  ASSERT_FALSE(Lists(*first.machine, newcomer.machine->own_id()));
+  host.machine->Leave(net.now);
+  net.Run(3000);
+  ASSERT_EQ(host.machine->status(), EMachineStatus::kLeft);
+  ASSERT_TRUE(first.machine->IsHost());
+  ASSERT_TRUE(second.machine->view() == first.machine->view());
+  net.Run(6000);
+  EXPECT_NE(newcomer.machine->status(), EMachineStatus::kIn);
+  EXPECT_TRUE(first.machine->IsHost() && first.machine->Settled());
+  EXPECT_TRUE(second.machine->view() == first.machine->view());
+  EXPECT_EQ(first.machine->view().members.size(), 2u);
+}
+
 }  // namespace
