@@ -452,7 +452,7 @@ void CSessionMachine::CheckLosses(int64_t now) {
     // Alone, it hosts on for a host that left only if no such stranger was
     // lost either: one of them may have taken the session over with the
     // rest, and nobody of theirs would ever meet a session of this end's.
-    const bool host_left = peers_.at(view_.host()).left;
+    const bool host_left = HostLeft();
     const bool strangers = LostStrangers(now);
     if (!host_left && strangers)
       GoOut();
@@ -464,6 +464,16 @@ void CSessionMachine::CheckLosses(int64_t now) {
              !(known && AwaitsSuccessor(now))) {
     GoOut();
   }
+}
+
+// Whether this member's host said it leaves, to this end or to a player of
+// the view that said so in its beats: its leave, twice to each, may all be
+// lost on the way to this end while the others heard it, and a host gone
+// for good is no host merely lost, that may play on with players cut off.
+// A player saying so moves no host: it counts once this end lost its host.
+bool CSessionMachine::HostLeft() const {
+  auto found = peers_.find(view_.host());
+  return (found != peers_.end() && found->second.left) || (left_host_ != 0 && left_host_ == view_.host());
 }
 
 // Whether this end lost players of its view (not players that left) a
@@ -679,6 +689,7 @@ uint8_t CSessionMachine::OwnBeatFlags() const {
   if (IsHost() && settled_) flags |= kBeatConfirmed;
   if (view_.members.size() > 1) flags |= kBeatHasMembers;
   if (resumed_at_ >= 0 && last_now_ - resumed_at_ <= settings_.probe_millis) flags |= kBeatResumed;
+  if (view_.host() != own_id_ && HostLeft()) flags |= kBeatHostLeft;
   return flags;
 }
 
@@ -1083,6 +1094,8 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     peer.beat_generation = generation;
   }
   if (view_.host() != own_id_) {
+    if (peer.is_member && (flags & kBeatHostLeft) != 0 && host == view_.host() && host != peer.member.id)
+      left_host_ = host;
     // Its host asks after this end, not having heard it lately.
     if (peer.member.id == view_.host() && host == peer.member.id) AnswerOutOfTurn(peer, now, false);
     return;

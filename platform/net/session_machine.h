@@ -166,10 +166,12 @@ class CSessionMachine {
   static std::vector<uint8_t> ViewBody(const RView& view, uint32_t echo);
   // flags: kBeatConfirmed (the sender hosts and a member follows it, or it
   // is alone), kBeatHasMembers, kBeatResumed (it runs again after a stop,
-  // since less than the time a host asks after players it lost every beat).
+  // since less than the time a host asks after players it lost every beat),
+  // kBeatHostLeft (the host it follows said it leaves).
   static constexpr uint8_t kBeatConfirmed = 1;
   static constexpr uint8_t kBeatHasMembers = 2;
   static constexpr uint8_t kBeatResumed = 4;
+  static constexpr uint8_t kBeatHostLeft = 8;
   static std::vector<uint8_t> BeatBody(uint32_t host, uint32_t generation, uint32_t probe, uint8_t flags);
 
  private:
@@ -260,6 +262,7 @@ class CSessionMachine {
   void OnLeave(RPeer& peer, int64_t now);
   void ForeignHost(RPeer& peer, uint8_t flags, int64_t now);
   bool HostLost(int64_t now) const;
+  bool HostLeft() const;
   uint8_t OwnBeatFlags() const;
   void AnswerOutOfTurn(RPeer& peer, int64_t now, bool out);
 
@@ -305,6 +308,7 @@ class CSessionMachine {
   uint32_t probe_ = 0;
   bool heard_other_host_ = false;
   uint32_t replaced_host_ = 0;  // the host this end took over from
+  uint32_t left_host_ = 0;  // a host another player of the view heard say it leaves
   uint32_t claimed_generation_ = 0;  // the generation of that takeover
   uint32_t issued_generation_ = 0;  // the last generation this end sent as host
   int64_t last_now_ = -1;

@@ -907,6 +907,37 @@ TEST(SessionMachine, APlayerDoesNotTakeOverWhilePlayersThatNeverHeardItWereLostL
   }
 }
 
+// A player admitted before a newcomer never spoke to it (its views never
+// came), which holds the newcomer back from taking over from a host merely
+// lost. The host leaves, and its leave is lost on the way to the newcomer
+// alone: the player behind it heard it and says so in its beats, so the
+// newcomer takes the session over with that player rather than end.
+TEST(SessionMachine, ANewcomerTakesOverFromAHostThatAnotherPlayerHeardLeave) {
+  CNetwork net;
+  const auto players = Session(net, 0);
+  RPlayer& host = *players[0];
+  RPlayer& ghost = net.Add(9, 900, 900);
+  net.Drop(host.reached_at, ghost.reached_at, EWord::kView);
+  ghost.machine->Join(100, host.machine->public_key(), net.now);
+  net.Run(300);
+  RPlayer& newcomer = net.Add(4, 400, 400);
+  RPlayer& next = net.Add(5, 500, 500);
+  for (RPlayer* p : {&newcomer, &next}) {
+    p->machine->Join(100, host.machine->public_key(), net.now);
+    net.Run(300);
+    ASSERT_EQ(p->machine->status(), EMachineStatus::kIn);
+  }
+  ASSERT_EQ(newcomer.machine->view().members.size(), 4u);
+  net.Drop(host.reached_at, newcomer.reached_at, EWord::kLeave);
+  host.machine->Leave(net.now);
+  net.Run(6000);
+  ASSERT_EQ(host.machine->status(), EMachineStatus::kLeft);
+  EXPECT_TRUE(newcomer.machine->IsHost() && newcomer.machine->Settled());
+  EXPECT_TRUE(next.machine->Settled());
+  EXPECT_EQ(next.machine->view().host(), newcomer.machine->own_id());
+  EXPECT_EQ(next.machine->view().members.size(), 2u);
+}
+
 // A player admitted after this end knew it from its first view: one whose
 // views never arrived (its join failed; the host drops it) is no stranger
 // that keeps the next in line from taking the session over.
