@@ -450,6 +450,13 @@ void CSimulation::Insider(RPlayer& player, int64_t now) {
   // A host decides who plays: an insider that came to host the session may
   // end it for anyone, and is not what this attack is about.
   if (m.status() != EMachineStatus::kIn || m.IsHost()) return;
+  // Nor one that its members still follow: one that claimed the session and
+  // went back to the host it replaced hosts them until its beats tell them,
+  // and its out would be a host's.
+  for (auto& p : players_)
+    if (p.get() != &player && !p->killed && p->machine->status() == EMachineStatus::kIn &&
+        p->machine->view().host() == player.id)
+      return;
   const RView& view = m.view();
   // It claims to host at any generation (the last before the wrap too),
   // tells others they are out, and says it is a sure host with members.
