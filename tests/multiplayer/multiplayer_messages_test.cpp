@@ -301,7 +301,7 @@ class CEndlessService : public platform::CSessionService {
   bool JoinSession(const platform::RFoundSession&, const platform::RSessionRequest&, uint32_t&) override {
     return false;
   }
-  bool LeaveSession() override { return true; }
+  bool LeaveSession() override { return delivered; }
   std::vector<platform::RSessionPlayer> RemotePlayers() override { return {{2, "sender"}}; }
   bool Send(uint32_t, const uint8_t*, size_t, bool) override { return true; }
   bool Receive(platform::RArrivedMessage& out) override {
@@ -320,6 +320,7 @@ class CEndlessService : public platform::CSessionService {
   }
   bool SessionEnded() const override { return false; }
   int serviced = 0;
+  bool delivered = true;  // what a leave answers
 
  private:
   std::deque<platform::RArrivedMessage> waiting_;
@@ -350,6 +351,29 @@ TEST(SessionReads, AReadLoopEndsWhileMessagesKeepComing) {
   EXPECT_GE(read, 1) << "a read takes what came";
   ResetMultiplayerState();
   platform::SetSessionProvider(nullptr);
+}
+
+// A game that ends its session learns nothing more, so a leave that ran out
+// of time before every player took what was sent is said in the player's
+// log, and a leave that delivered everything says nothing.
+TEST(SessionReads, ALeaveThatRanOutOfTimeIsSaidInTheLog) {
+  for (const bool delivered : {true, false}) {
+    SCOPED_TRACE(delivered ? "delivered" : "ran out of time");
+    ResetMultiplayerState();
+    CEndlessProvider provider;
+    platform::SetSessionProvider(&provider);
+    ASSERT_TRUE(InitTcpIp("127.0.0.1"));
+    ASSERT_TRUE(CreateSession("room", 0, "me"));
+    provider.last->delivered = delivered;
+    testing::internal::CaptureStderr();
+    EndSession();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "multiplayer: left the session before every player took what this player sent it\n";
+    EXPECT_EQ(said, delivered ? "" : line);
+    EXPECT_EQ(SessionState(), 0);
+    ResetMultiplayerState();
+    platform::SetSessionProvider(nullptr);
+  }
 }
 
 }  // namespace
