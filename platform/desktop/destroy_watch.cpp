@@ -26,7 +26,10 @@ struct DestroyWatchState {
   std::atomic<void*> xlib_get_window_attributes{nullptr};
   std::atomic<void*> xlib_query_tree{nullptr};
 };
-DestroyWatchState g_destroy_watch;
+// Never destroyed: a window kept by another file's static object stops
+// being watched from that object's destructor at exit, and the statics of
+// different files are destroyed in no fixed order.
+DestroyWatchState& g_destroy_watch = *new DestroyWatchState;
 
 // Takes the X11 window under the SDL window (none on any other video
 // driver), the display connection of SDL's X11 windows and XSync.
