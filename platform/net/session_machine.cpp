@@ -975,11 +975,16 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
     return;
   }
   if (peer.member.id == view_.host()) {
+    // A host's generations go up with its words: a view it said before the
+    // last one this end took from it, played late, is older whatever
+    // generation it names (a claim it made as an insider before it came to
+    // host this end, say) and moves nothing.
+    const bool later = GenerationAfter(view.generation, view_.generation) && peer.word > peer.view_word;
     if (self == nullptr) {
-      if (GenerationAfter(view.generation, view_.generation)) GoOut();
+      if (later) GoOut();
       return;
     }
-    if (GenerationAfter(view.generation, view_.generation)) {
+    if (later) {
       // A host this end has lost, while the next in line still speaks: the
       // session passes on, and this end waits for that player's view.
       if (PassingOn(view, now) || !Usable(view)) return;

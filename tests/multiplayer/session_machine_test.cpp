@@ -542,6 +542,46 @@ TEST(SessionMachine, OnlyItsHostPutsAPlayerOut) {
   }
 }
 
+// As above, the next in line, stopped, makes up claims of its own before it
+// claims the session: one far ahead that lists everybody with itself first,
+// and one that leaves the receiver out. Held up on the way, they come after
+// its real claim, from the player that now hosts: said before the view each
+// member took from it, they move nobody, and nobody is out.
+TEST(SessionMachine, AViewHeldUpPastALaterViewOfItsHostMovesNobody) {
+  CNetwork net;
+  const auto players = Session(net, 3);
+  RPlayer& next = *players[1];
+  net.Stop(next);
+  players[0]->machine->Leave(net.now);
+  net.Run(500);
+  ASSERT_EQ(players[0]->machine->status(), EMachineStatus::kLeft);
+  platform::RView claim = next.machine->view();
+  claim.members.erase(claim.members.begin());
+  claim.generation += 1000;
+  for (size_t i = 0; i < claim.members.size(); ++i) claim.members[i].rank = uint32_t(i);
+  platform::RView without = claim;
+  without.members.pop_back();
+  const std::vector<uint8_t> held[] = {
+      next.machine->Seal(players[2]->machine->own_id(), EWord::kView, CSessionMachine::ViewBody(claim, 0)),
+      next.machine->Seal(players[3]->machine->own_id(), EWord::kView, CSessionMachine::ViewBody(without, 0))};
+  net.Resume(next);
+  net.Run(2000);
+  const platform::RView real = next.machine->view();
+  for (int i = 0; i < 2; ++i) {
+    RPlayer& p = *players[size_t(2 + i)];
+    ASSERT_TRUE(p.machine->view() == real);
+    net.Deliver(next.reached_at, p.reached_at, held[i]);
+    EXPECT_EQ(p.machine->status(), EMachineStatus::kIn) << "a view said before its host's claim put a player out";
+    EXPECT_TRUE(p.machine->view() == real) << "a view said before its host's claim moved a player";
+  }
+  net.Run(3000);
+  for (RPlayer* p : {players[1], players[2], players[3]}) {
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_TRUE(p->machine->view() == next.machine->view());
+  }
+  EXPECT_EQ(next.machine->view().members.size(), 3u);
+}
+
 // A member that the host has not heard since it admitted it must first get
 // its view before its first beat can come back: on a slow link the two
 // trips take more than a timeout. The host waits two for such a member,
