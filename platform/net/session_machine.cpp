@@ -1099,9 +1099,13 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     // Its host asks after this end, not having heard it lately.
     if (peer.member.id == view_.host() && host == peer.member.id) AnswerOutOfTurn(peer, now, false);
     // A player this end lost that hosts players of its own asks after it:
-    // it hears which host this end follows, one it may never have met.
+    // it hears which host this end follows, one it may never have met, and
+    // may give way to it. Only while that host's views still come: one
+    // stopped or gone meanwhile is followed on for a timeout, and the asker
+    // would give way to a session that ends.
     if (!peer.is_member && host == peer.member.id && (flags & kBeatConfirmed) != 0 &&
-        (flags & kBeatHasMembers) != 0 && Settled())
+        (flags & kBeatHasMembers) != 0 && Settled() &&
+        now - peers_.at(view_.host()).viewed_at <= settings_.lost_millis / 2)
       AnswerOutOfTurn(peer, now, false);
     return;
   }
