@@ -1103,6 +1103,15 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
       left_host_ = host;
     // Its host asks after this end, not having heard it lately.
     if (peer.member.id == view_.host() && host == peer.member.id) AnswerOutOfTurn(peer, now, false);
+    // A player this end lost that hosts players of its own asks after it:
+    // it hears which host this end follows, one it may never have met, and
+    // may give way to it. Only while that host's views still come: one
+    // stopped or gone meanwhile is followed on for a timeout, and the asker
+    // would give way to a session that ends.
+    if (!peer.is_member && host == peer.member.id && (flags & kBeatConfirmed) != 0 &&
+        (flags & kBeatHasMembers) != 0 && Settled() &&
+        now - peers_.at(view_.host()).viewed_at <= settings_.lost_millis / 2)
+      AnswerOutOfTurn(peer, now, false);
     return;
   }
   if (peer.is_member && host == own_id_) {
@@ -1133,6 +1142,19 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     return;
   }
   if (!peer.is_member && host == own_id_ && settled_) AnswerOutOfTurn(peer, now, true);
+  else if (!peer.is_member && settled_ && peer.lively && FollowsLostStranger(host)) GoOut();
+}
+
+// Whether a host is a player ahead of this end in line, lost, that never
+// spoke to it: a former player of this end's that follows it shows that it
+// took the session over with the rest. It never heard this end, so it can
+// never meet this end's session: this end gives way.
+bool CSessionMachine::FollowsLostStranger(uint32_t host) const {
+  auto found = peers_.find(host);
+  if (found == peers_.end() || host == own_id_) return false;
+  const RPeer& other = found->second;
+  return !other.is_member && other.probed && !other.heard_ever && !other.left &&
+         other.member.rank < view_.members.front().rank;
 }
 
 // Another host that is sure of itself: this one, in doubt, gives way once

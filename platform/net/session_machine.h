@@ -247,6 +247,7 @@ class CSessionMachine {
   bool LatelyLostPlayers(int64_t now) const;
   bool LatelyLost(const RPeer& peer, int64_t now) const;
   bool LostStrangers(int64_t now) const;
+  bool FollowsLostStranger(uint32_t host) const;
   bool HostMovedOn(int64_t now) const;
   bool PassingOn(const RView& view, int64_t now) const;
   bool FollowsHost(uint32_t sender, int64_t now) const;

@@ -1032,4 +1032,77 @@ TEST(SessionMachine, APlayerAloneDoesNotHostOnWhenAStrangerAheadOfItWasLost) {
   EXPECT_EQ(first.machine->view().members.size(), 2u);
 }
 
+struct RApartSessions {
+  RPlayer* first = nullptr;
+  RPlayer* second = nullptr;
+  RPlayer* newcomer = nullptr;
+  RPlayer* next = nullptr;
+};
+
+// The first member never hears of two newcomers (the views that admit them
+// are lost on the way to it); then it and the second are cut off from the
+// rest. It takes the session over with the second, and the host drops both.
+// The host leaves, and the first newcomer takes the session over with the
+// other. The cut still stands.
+void ApartSessions(CNetwork& net, RApartSessions& s) {
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  s.first = players[1];
+  s.second = players[2];
+  net.Drop(host.reached_at, s.first->reached_at, EWord::kView);
+  s.newcomer = &net.Add(4, 400, 400);
+  s.next = &net.Add(5, 500, 500);
+  for (RPlayer* p : {s.newcomer, s.next}) {
+    p->machine->Join(100, host.machine->public_key(), net.now);
+    net.Run(300);
+    ASSERT_EQ(p->machine->status(), EMachineStatus::kIn);
+  }
+  ASSERT_FALSE(Lists(*s.first->machine, s.newcomer->machine->own_id()));
+  for (uint64_t a : {s.first->reached_at, s.second->reached_at})
+    for (uint64_t b : {host.reached_at, s.newcomer->reached_at, s.next->reached_at}) net.Cut(a, b);
+  net.Run(5000);
+  ASSERT_TRUE(s.first->machine->IsHost());
+  ASSERT_TRUE(s.second->machine->view() == s.first->machine->view());
+  ASSERT_EQ(host.machine->view().members.size(), 3u);
+  host.machine->Leave(net.now);
+  net.Run(3000);
+  ASSERT_TRUE(s.newcomer->machine->IsHost());
+  ASSERT_TRUE(s.next->machine->view() == s.newcomer->machine->view());
+}
+
+// Once the cut heals, the first newcomer asks after the second, which knows
+// it, and hears that it follows the first member, a stranger ahead of it in
+// line that could never hear it. The newcomers give way and the session is
+// one.
+TEST(SessionMachine, AHostGivesWayToAStrangerAheadOfItThatAPlayerItLostFollows) {
+  CNetwork net;
+  RApartSessions s;
+  ASSERT_NO_FATAL_FAILURE(ApartSessions(net, s));
+  net.Heal();
+  net.Run(6000);
+  for (RPlayer* p : {s.newcomer, s.next}) EXPECT_NE(p->machine->status(), EMachineStatus::kIn);
+  EXPECT_TRUE(s.first->machine->IsHost() && s.first->machine->Settled());
+  EXPECT_TRUE(s.second->machine->view() == s.first->machine->view());
+  EXPECT_EQ(s.first->machine->view().members.size(), 2u);
+}
+
+// The same, but the first member stops a while before the cut heals: the
+// second still follows it for a timeout, yet its views no longer come, and
+// the second does not name it to the newcomer. The newcomers' session is
+// the one that plays on.
+TEST(SessionMachine, AMemberNamesNoHostToAStrangerOnceItsHostsViewsStopped) {
+  CNetwork net;
+  RApartSessions s;
+  ASSERT_NO_FATAL_FAILURE(ApartSessions(net, s));
+  net.Stop(*s.first);
+  net.Run(1100);
+  ASSERT_EQ(s.second->machine->status(), EMachineStatus::kIn);
+  net.Heal();
+  net.Run(6000);
+  EXPECT_NE(s.second->machine->status(), EMachineStatus::kIn);
+  EXPECT_TRUE(s.newcomer->machine->IsHost() && s.newcomer->machine->Settled());
+  EXPECT_TRUE(s.next->machine->view() == s.newcomer->machine->view());
+  EXPECT_EQ(s.newcomer->machine->view().members.size(), 2u);
+}
+
 }  // namespace
