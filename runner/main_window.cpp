@@ -8,7 +8,6 @@
 #include "core/loading/game_settings.h"
 #include "core/loop/run_state.h"
 #include "core/loading/game_data_loader.h"
-#include "core/loading/loading_progress.h"
 #include "core/loop/game_loop.h"
 #include "core/loading/secure_mode.h"
 #include "core/loop/step_input_events.h"
@@ -218,9 +217,6 @@ int RunApplication(int argc, char** argv) {
   platform::MarkExitUnderway();
   // A display mode the game set is the desktop's again.
   ResetDisplayMode();
-  // A load that failed leaves its loading window open; it goes with the
-  // game's window, while the video system it belongs to still runs.
-  HideLoadingWindow();
   AttachWindow(nullptr);
   if (g_runner_form.window) platform::WindowDestroy(g_runner_form.window);
   g_runner_form.window = nullptr;

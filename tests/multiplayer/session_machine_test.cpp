@@ -507,6 +507,19 @@ TEST(SessionMachine, AHostInDoubtStepsBackForAPlayerAheadOfItThatClaimedToo) {
   }
 }
 
+// A session of three members whose host leaves while the next in line
+// stands stopped: that player still holds its member's keys and view, so
+// the test can seal words in its name as an insider would before its claim.
+// It is still stopped on return; the host has left.
+std::vector<RPlayer*> HostLeavesWhileNextStopped(CNetwork& net) {
+  const auto players = Session(net, 3);
+  net.Stop(*players[1]);
+  players[0]->machine->Leave(net.now);
+  net.Run(500);
+  EXPECT_EQ(players[0]->machine->status(), EMachineStatus::kLeft);
+  return players;
+}
+
 // The host leaves; before the next in line claims the session, that player
 // (an insider with its own key) tells the others they are out. Only a
 // player's host puts it out: they stay, and follow its claim. An "out" it
@@ -514,12 +527,8 @@ TEST(SessionMachine, AHostInDoubtStepsBackForAPlayerAheadOfItThatClaimedToo) {
 // was not said by their host either.
 TEST(SessionMachine, OnlyItsHostPutsAPlayerOut) {
   CNetwork net;
-  const auto players = Session(net, 3);
+  const auto players = HostLeavesWhileNextStopped(net);
   RPlayer& next = *players[1];
-  net.Stop(next);
-  players[0]->machine->Leave(net.now);
-  net.Run(500);
-  ASSERT_EQ(players[0]->machine->status(), EMachineStatus::kLeft);
   std::vector<std::vector<uint8_t>> held;
   for (RPlayer* p : {players[2], players[3]}) {
     const std::vector<uint8_t> out = next.machine->Seal(p->machine->own_id(), EWord::kOut, {});
@@ -549,12 +558,8 @@ TEST(SessionMachine, OnlyItsHostPutsAPlayerOut) {
 // member took from it, they move nobody, and nobody is out.
 TEST(SessionMachine, AViewHeldUpPastALaterViewOfItsHostMovesNobody) {
   CNetwork net;
-  const auto players = Session(net, 3);
+  const auto players = HostLeavesWhileNextStopped(net);
   RPlayer& next = *players[1];
-  net.Stop(next);
-  players[0]->machine->Leave(net.now);
-  net.Run(500);
-  ASSERT_EQ(players[0]->machine->status(), EMachineStatus::kLeft);
   platform::RView claim = next.machine->view();
   claim.members.erase(claim.members.begin());
   claim.generation += 1000;

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <atomic>
 #include <thread>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include "platform/time/mono_clock.h"
 #include "tests/multiplayer/heap_in_use.h"
 #include "tests/support/fixtures/free_port.h"
+#include "tests/support/process_state.h"
 
 namespace {
 
@@ -487,10 +487,7 @@ bool AllThreadsStopped(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   bool any = false;
   for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-    std::ifstream stat(task.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t paren = text.rfind(')');
-    if (paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'T') return false;
+    if (ProcessState((task.path() / "stat").string()) != 'T') return false;
     any = true;
   }
   return any;

@@ -24,6 +24,7 @@
 
 #include "platform/process/process_launch.h"
 #include "platform/process/termination.h"
+#include "tests/support/process_state.h"
 
 namespace {
 
@@ -426,10 +427,8 @@ TEST(TerminationGrace, TimeStoppedIsNotCounted) {
 bool EndsSoon(pid_t pid) {
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
   for (int i = 0; i < 3000; ++i) {
-    std::ifstream in(stat);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t paren = text.rfind(')');
-    if (!in || paren == std::string::npos || text.compare(paren, 3, ") Z") == 0) return true;
+    const char state = ProcessState(stat);
+    if (state == 0 || state == 'Z') return true;
     usleep(100000);
   }
   kill(pid, SIGKILL);
