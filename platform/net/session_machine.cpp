@@ -548,6 +548,7 @@ bool CSessionMachine::MayTakeOver(uint32_t claimant, int64_t now) const {
 
 void CSessionMachine::Claim(int64_t now) {
   replaced_host_ = view_.host();
+  replaced_word_ = peers_.at(replaced_host_).seen_counter;
   RView next;
   // Past any generation this end hosted before too: a host in doubt that
   // went back to the host it replaced may have sent its members a view of
@@ -893,6 +894,13 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
   if (!Accept(peer, counter)) return;
   if (newest) peer.newest_at = now;
   if (peer.lively) peer.heard_at = now;
+  // A member this host has never heard speaks first once it holds a view
+  // that lists it: whatever the word, that ends its two trips, and its
+  // beats, on the same slow link, get a timeout from there (not from its
+  // admission, maybe past already), within the two from its admission that
+  // a new member is waited for at most.
+  if (!peer.heard_ever && peer.lively && peer.is_member && view_.host() == own_id_)
+    peer.followed_at = std::max(peer.followed_at, std::min(now, peer.followed_at + settings_.lost_millis));
   peer.heard_ever = true;
   peer.word = counter;
   switch (word) {
@@ -969,8 +977,14 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
     // generation this end claimed or a later one (not a view it sent before).
     const bool ahead = replaced_host_ != 0 && peer.member.rank < view_.members.front().rank && self != nullptr &&
                        self->rank == view_.members.front().rank;
+    // A claim no member follows yet goes back, too, on a view of the host it
+    // replaced said after every word this end had from it when it claimed:
+    // that host hosts on and lists this end (only its views were lost on the
+    // way), and the others, who still hear it, would never follow the claim.
+    const bool hosts_on = peer.member.id == replaced_host_ && resumed_at_ < doubt_since_ &&
+                          peer.word > replaced_word_ && peer.lively;
     if (!settled_ && self != nullptr && (peer.member.id == replaced_host_ || ahead) && !peer.left &&
-        !GenerationAfter(claimed_generation_, view.generation) && Usable(view)) {
+        (!GenerationAfter(claimed_generation_, view.generation) || hosts_on) && Usable(view)) {
       Adopt(view, now);
       peer.viewed_at = now;
       peer.view_word = peer.word;

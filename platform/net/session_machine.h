@@ -309,6 +309,7 @@ class CSessionMachine {
   uint32_t probe_ = 0;
   bool heard_other_host_ = false;
   uint32_t replaced_host_ = 0;  // the host this end took over from
+  uint64_t replaced_word_ = 0;  // the newest word this end had from it then
   uint32_t left_host_ = 0;  // a host another player of the view heard say it leaves
   uint32_t claimed_generation_ = 0;  // the generation of that takeover
   uint32_t issued_generation_ = 0;  // the last generation this end sent as host

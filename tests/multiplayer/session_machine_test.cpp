@@ -628,13 +628,18 @@ TEST(SessionMachine, AMemberWaitsForTheViewOfASuccessorWhoseBeatSaysItHosts) {
 // its view before its first beat can come back: on a slow link the two
 // trips take more than a timeout. The host waits two for such a member,
 // and no longer; after it ran again from a stop, one timeout, as for any
-// member (one that died meanwhile must not hold it in doubt).
+// member (one that died meanwhile must not hold it in doubt). A first word
+// that is no beat (a message, say) ends the two trips but never cuts short
+// the wait for its beats.
 TEST(SessionMachine, AHostWaitsTwoTimeoutsForANewMembersFirstWord) {
   const int64_t lost = platform::RMachineSettings{}.lost_millis;
-  enum class ECase { kHeardLate, kNeverHeard, kHostStopped };
-  for (const ECase c : {ECase::kHeardLate, ECase::kNeverHeard, ECase::kHostStopped}) {
-    SCOPED_TRACE(c == ECase::kHeardLate ? "heard after a timeout and a half"
+  enum class ECase { kHeardLate, kNeverHeard, kHostStopped, kSpokeLate, kSpokeOnly };
+  for (const ECase c : {ECase::kHeardLate, ECase::kNeverHeard, ECase::kHostStopped, ECase::kSpokeLate,
+                        ECase::kSpokeOnly}) {
+    SCOPED_TRACE(c == ECase::kHeardLate    ? "heard after a timeout and a half"
                  : c == ECase::kNeverHeard ? "never heard"
+                 : c == ECase::kSpokeLate  ? "a first word, then beats, after a timeout and a half"
+                 : c == ECase::kSpokeOnly  ? "a first word, and never a beat"
                                            : "the host stopped meanwhile");
     CNetwork net;
     RPlayer& host = net.Add(1, 100, 100);
@@ -657,14 +662,20 @@ TEST(SessionMachine, AHostWaitsTwoTimeoutsForANewMembersFirstWord) {
     }
     net.Run(lost * 3 / 2);
     EXPECT_TRUE(Lists(*host.machine, id)) << "the host dropped a member whose first word could still come";
-    if (c == ECase::kHeardLate) {
+    if (c == ECase::kSpokeLate || c == ECase::kSpokeOnly) {
+      const std::vector<uint8_t> ack = member.machine->Seal(host.machine->own_id(), EWord::kAck, {0, 0, 0, 0});
+      host.machine->OnDatagram(member.reached_at, ack.data(), ack.size(), net.now);
+      net.Run(lost / 4);
+      EXPECT_TRUE(Lists(*host.machine, id)) << "the host dropped a member on its first word";
+    }
+    if (c == ECase::kHeardLate || c == ECase::kSpokeLate) {
       net.Heal();
       net.Run(4 * lost);
       EXPECT_TRUE(Lists(*host.machine, id));
       EXPECT_TRUE(member.machine->Settled());
     } else {
-      net.Run(lost);
-      EXPECT_FALSE(Lists(*host.machine, id)) << "a member never heard was kept past two timeouts";
+      net.Run(c == ECase::kSpokeOnly ? lost / 2 : lost);
+      EXPECT_FALSE(Lists(*host.machine, id)) << "a member whose beats never came was kept past two timeouts";
     }
   }
 }
@@ -804,6 +815,31 @@ TEST(SessionMachine, AClaimantInDoubtAnswersAPlayerAheadOfItThatItCountedLost) {
     EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
     EXPECT_TRUE(p->machine->Settled());
     EXPECT_EQ(p->machine->view().host(), ahead.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 3u);
+  }
+}
+
+// The next in line misses every view of its host for a timeout (the host's
+// other words still come) and claims the session; the last member still
+// hears the host and does not follow. The host's views come again before
+// it drops the claimant: the claimant goes back to it rather than give way
+// to it later and end, and all three play on.
+TEST(SessionMachine, AClaimantNobodyFollowsGoesBackToTheHostItReplacedThatHostsOn) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& claimant = *players[1];
+  net.Drop(host.reached_at, claimant.reached_at, EWord::kView);
+  net.Run(lost + 300);
+  ASSERT_TRUE(claimant.machine->IsHost());
+  ASSERT_FALSE(claimant.machine->Settled());
+  net.Heal();
+  net.Run(4 * lost);
+  for (RPlayer* p : players) {
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), host.machine->own_id());
     EXPECT_EQ(p->machine->view().members.size(), 3u);
   }
 }
