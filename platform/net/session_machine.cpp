@@ -791,8 +791,9 @@ std::vector<uint8_t> CSessionMachine::Seal(uint32_t to, EWord word, const std::v
 }
 
 // Notes when this end's newest counter to a player went out, at most once
-// an eighth of a timeout: every counter from a mark's on went at or after
-// its time, and one that went less than that interval later still names it.
+// an eighth of a timeout: every counter from a mark's on went out at or
+// after the mark's time, and less than that interval after it unless a
+// later mark covers it.
 void CSessionMachine::MarkSent(RPeer& peer) {
   const size_t newest = (peer.marks_made + kSentMarks - 1) % kSentMarks;
   if (peer.marks_made != 0 && last_now_ - peer.sent_marks[newest].at < settings_.lost_millis / 8) return;

@@ -190,8 +190,8 @@ class CSessionMachine {
     uint64_t sent_counter = 0;
     uint64_t seen_counter = 0;
     uint64_t seen_mask = 0;
-    // This end's counters to it and when they went, one each eighth of a
-    // timeout at most: how old the word a counter it echoes names is.
+    // This end's counters to it and when they went, a mark an eighth of a
+    // timeout apart at least: when the word its echo names went out.
     std::array<RSentMark, kSentMarks> sent_marks{};
     size_t marks_made = 0;
     int64_t alive_at = -1;     // when the word being handled shows it alive (AliveAt)
