@@ -8,8 +8,9 @@ namespace platform {
 namespace {
 
 // Every word: kind, sender id, receiver id, the sender's counter to that
-// receiver, the body, and the code over all of it.
-constexpr size_t kHeaderBytes = 1 + 4 + 4 + 8;
+// receiver, the newest counter the sender took from that receiver (its
+// echo), the body, and the code over all of it.
+constexpr size_t kHeaderBytes = 1 + 4 + 4 + 8 + 8;
 constexpr size_t kCodeBytes = 16;
 constexpr size_t kMaxNameBytes = 256;
 
@@ -292,7 +293,6 @@ void CSessionMachine::Doubt(int64_t now) {
 
 void CSessionMachine::Tick(int64_t now) {
   Advance(now);
-  MarkCounters(now);
   if (status_ == EMachineStatus::kJoining) {
     if (now >= join_until_) {
       status_ = EMachineStatus::kIdle;
@@ -334,6 +334,7 @@ void CSessionMachine::SendJoin(int64_t now) {
   Put(word, uint8_t(EWord::kJoin), 1);
   Put(word, 0, 4);
   Put(word, 0, 4);
+  Put(word, 0, 8);
   Put(word, 0, 8);
   word.insert(word.end(), keys_.public_key.begin(), keys_.public_key.end());
   word.insert(word.end(), host_cookie_.begin(), host_cookie_.end());
@@ -772,9 +773,11 @@ void CSessionMachine::ResendData(int64_t now) {
 void CSessionMachine::SendWord(RPeer& peer, EWord word, const std::vector<uint8_t>& body) {
   std::vector<uint8_t> bytes(kHeaderBytes + body.size() + kCodeBytes);
   uint8_t* p = bytes.data();
-  const uint64_t fields[] = {uint8_t(word), own_id_, peer.member.id, ++peer.sent_counter};
-  const int widths[] = {1, 4, 4, 8};
-  for (int f = 0; f < 4; ++f)
+  ++peer.sent_counter;
+  MarkSent(peer);
+  const uint64_t fields[] = {uint8_t(word), own_id_, peer.member.id, peer.sent_counter, peer.seen_counter};
+  const int widths[] = {1, 4, 4, 8, 8};
+  for (int f = 0; f < 5; ++f)
     for (int i = 0; i < widths[f]; ++i) *p++ = uint8_t(fields[f] >> (8 * i));
   if (!body.empty()) std::memcpy(p, body.data(), body.size());
   const size_t signed_size = kHeaderBytes + body.size();
@@ -793,26 +796,38 @@ std::vector<uint8_t> CSessionMachine::Seal(uint32_t to, EWord word, const std::v
   return bytes;
 }
 
-// Whether a word shows its sender ran lately: its counter is past the
-// newest this end had from it half a timeout ago. A word the network lost
-// and an outsider overheard is taken once when played later (Accept keeps
-// a window of counters), but it proves nothing: counted as life, it would
-// keep a dead player listed. A word merely delayed counts, unless one its
-// sender said after it came half a timeout sooner.
-bool CSessionMachine::ShowsLife(const RPeer& peer, uint64_t counter, int64_t now) const {
-  const bool all_aged = now - peer.newest_at >= settings_.lost_millis / 2;
-  return counter > (all_aged ? peer.seen_counter : peer.counter_aged);
+// Notes when this end's newest counter to a player went out, at most once
+// an eighth of a timeout: every counter from a mark's on went out at or
+// after the mark's time, and less than that interval after it unless a
+// later mark covers it.
+void CSessionMachine::MarkSent(RPeer& peer) {
+  const size_t newest = (peer.marks_made + kSentMarks - 1) % kSentMarks;
+  if (peer.marks_made != 0 && last_now_ - peer.sent_marks[newest].at < settings_.lost_millis / 8) return;
+  peer.sent_marks[peer.marks_made % kSentMarks] = {last_now_, peer.sent_counter};
+  ++peer.marks_made;
 }
 
-// Marks each player's newest counter every half a timeout: the mark before
-// the last is what was newest at least half a timeout ago.
-void CSessionMachine::MarkCounters(int64_t now) {
-  for (auto& [id, peer] : peers_) {
-    if (now - peer.marked_at < settings_.lost_millis / 2) continue;
-    peer.counter_aged = peer.counter_mark;
-    peer.counter_mark = peer.seen_counter;
-    peer.marked_at = now;
+// When a word shows its sender alive: its echo names the newest word the
+// sender took from this end, so the sender ran after that word went out. A
+// round trip on a slow link, with the sender's wait to speak, is allowed
+// for: the sender counts alive at the time the echoed word went plus a
+// timeout and a quarter, or now if that is later. A dead player's words,
+// lost and played later, show it alive no later than that past its death,
+// whatever their counters. A sender that took nothing from this end yet
+// (its echo is 0) is given the time this end's first word to it takes to
+// come back, as if it echoed that one: a joiner's beats and its host's
+// views may each take most of a timeout on their first trip. An echo of a
+// counter this end never sent, or of one older than its marks, shows
+// nothing (-1): a player that answers none of this end's words is not heard.
+int64_t CSessionMachine::AliveAt(const RPeer& peer, uint64_t echo, int64_t now) const {
+  if (echo == 0) echo = 1;
+  if (echo > peer.sent_counter) return -1;
+  const size_t kept = std::min(peer.marks_made, kSentMarks);
+  for (size_t back = 1; back <= kept; ++back) {
+    const RSentMark& mark = peer.sent_marks[(peer.marks_made - back) % kSentMarks];
+    if (mark.counter <= echo) return std::min(now, mark.at + settings_.lost_millis * 5 / 4);
   }
+  return -1;
 }
 
 // A counter the sender has not used before, within the last 64 of its
@@ -840,6 +855,7 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
   const auto sender = uint32_t(header.Get(4));
   const auto receiver = uint32_t(header.Get(4));
   const uint64_t counter = header.Get(8);
+  const uint64_t echo = header.Get(8);
   const uint8_t* body = bytes + kHeaderBytes;
   const size_t body_size = signed_size - kHeaderBytes;
   if (word == EWord::kJoin) {
@@ -889,18 +905,17 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
   if (found == peers_.end()) return;
   RPeer& peer = found->second;
   if (from != peer.member.address || !CodeMatches(peer.pair, bytes, signed_size, code)) return;
-  const bool newest = counter > peer.seen_counter;
-  peer.lively = ShowsLife(peer, counter, now);
+  peer.alive_at = AliveAt(peer, echo, now);
+  peer.lively = peer.alive_at == now;
   if (!Accept(peer, counter)) return;
-  if (newest) peer.newest_at = now;
-  if (peer.lively) peer.heard_at = now;
+  peer.heard_at = std::max(peer.heard_at, peer.alive_at);
   // A member this host has never heard speaks first once it holds a view
   // that lists it: whatever the word, that ends its two trips, and its
   // beats, on the same slow link, get a timeout from there (not from its
   // admission, maybe past already), within the two from its admission that
   // a new member is waited for at most.
-  if (!peer.heard_ever && peer.lively && peer.is_member && view_.host() == own_id_)
-    peer.followed_at = std::max(peer.followed_at, std::min(now, peer.followed_at + settings_.lost_millis));
+  if (!peer.heard_ever && peer.is_member && view_.host() == own_id_)
+    peer.followed_at = std::max(peer.followed_at, std::min(peer.alive_at, peer.followed_at + settings_.lost_millis));
   peer.heard_ever = true;
   peer.word = counter;
   switch (word) {
@@ -1010,7 +1025,7 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
       Adopt(view, now);
     }
     if (view.generation != view_.generation) return;
-    if (peer.lively) peer.viewed_at = now;
+    peer.viewed_at = std::max(peer.viewed_at, peer.alive_at);
     peer.view_word = std::max(peer.view_word, peer.word);
     if (echo == probe_) settled_ = true;
     return;
@@ -1134,7 +1149,7 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     return;
   }
   if (peer.is_member && host == own_id_) {
-    if (peer.lively) peer.followed_at = now;
+    peer.followed_at = std::max(peer.followed_at, peer.alive_at);
     peer.followed_generation = generation;
     if (generation == view_.generation && !settled_) settled_ = true;
     if (new_probe) SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
@@ -1144,7 +1159,7 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     // A member that still follows the host this end took over from (it has
     // not heard that host leave, or that host ran again): it follows this
     // end once it counts that host gone, and is kept till then.
-    if (peer.lively) peer.followed_at = now;
+    peer.followed_at = std::max(peer.followed_at, peer.alive_at);
     return;
   }
   if (!peer.is_member && !settled_ && replaced_host_ != 0 && host == replaced_host_ && host != peer.member.id &&

@@ -11,15 +11,19 @@
 //
 // Every word between two players carries a code under their pair key and a
 // number that only goes up, so nothing moves a player unless a player of its
-// view said it, and nothing said before is taken twice. A player that finds
-// it has not run for a while (its time jumped) refuses sends until its host
-// answers a fresh probe; a host that did not run counts a new generation and
-// hosts on only once a member follows it there.
+// view said it, and nothing said before is taken twice. It echoes the newest
+// number its sender took from the receiver: a word shows its sender alive
+// only as lately as the receiver's word it echoes went out, so a word the
+// network lost, overheard and played later, keeps no dead player. A player
+// that finds it has not run for a while (its time jumped) refuses sends
+// until its host answers a fresh probe; a host that did not run counts a new
+// generation and hosts on only once a member follows it there.
 //
 // Players send each other their messages directly, each pair in order with
 // numbers and acknowledgements, so a change of host moves no message.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -175,22 +179,28 @@ class CSessionMachine {
   static std::vector<uint8_t> BeatBody(uint32_t host, uint32_t generation, uint32_t probe, uint8_t flags);
 
  private:
+  struct RSentMark {
+    int64_t at = 0;
+    uint64_t counter = 0;  // the first counter sent at or after that time
+  };
+  static constexpr size_t kSentMarks = 24;
   struct RPeer {
     RViewMember member;
     RPairKey pair{};
     uint64_t sent_counter = 0;
     uint64_t seen_counter = 0;
     uint64_t seen_mask = 0;
-    int64_t newest_at = 0;     // when its newest counter came
-    uint64_t counter_mark = 0;  // its newest counter at the last mark
-    uint64_t counter_aged = 0;  // and at the mark before that
-    int64_t marked_at = 0;
-    int64_t heard_at = 0;      // any word that showed it alive (ShowsLife)
+    // This end's counters to it and when they went, a mark an eighth of a
+    // timeout apart at least: when the word its echo names went out.
+    std::array<RSentMark, kSentMarks> sent_marks{};
+    size_t marks_made = 0;
+    int64_t alive_at = -1;     // when the word being handled shows it alive (AliveAt)
+    int64_t heard_at = 0;      // any word that showed it alive
     int64_t viewed_at = 0;     // its last view, while it hosts this end
     int64_t followed_at = 0;   // a beat saying it follows this host
     uint32_t followed_generation = 0;  // and at which of its generations
     uint32_t probe = 0;        // its last probe number, echoed in views
-    bool lively = false;       // the word being handled shows it ran lately
+    bool lively = false;       // the word being handled shows it alive now
     uint32_t follows = 0;      // the host its last beat named; itself after a view
     uint32_t follows_generation = 0;  // and that host's generation
     // The counter of the word being handled, of its newest beat and what
@@ -270,8 +280,8 @@ class CSessionMachine {
   RPeer* PeerFor(const RViewMember& member);
   void SendWord(RPeer& peer, EWord word, const std::vector<uint8_t>& body);
   bool Accept(RPeer& peer, uint64_t counter);
-  bool ShowsLife(const RPeer& peer, uint64_t counter, int64_t now) const;
-  void MarkCounters(int64_t now);
+  int64_t AliveAt(const RPeer& peer, uint64_t echo, int64_t now) const;
+  void MarkSent(RPeer& peer);
   void ForgetOldFormers();
   uint32_t NewId();
   uint32_t NextRank() const;

@@ -48,12 +48,20 @@ class CNetwork {
   // What the player at the address says of its own accord, on its timer,
   // is lost; what it says in answer to a word arrives.
   void MuteTicks(uint64_t from) { mute_ticks_.insert(from); }
+  // Words from a to b arrive the given time after they were said; with a
+  // spread, each a time of its own up to that much more, out of order.
+  void Delay(uint64_t a, uint64_t b, int64_t millis, int64_t spread = 0) { delays_[{a, b}] = {millis, spread}; }
   // A stopped player is not run and hears nothing until it runs again.
   void Stop(const RPlayer& p) { stopped_.insert(p.reached_at); }
   void Resume(const RPlayer& p) { stopped_.erase(p.reached_at); }
   // Moves time on in steps of 10 ms, delivering everything at once.
   void Run(int64_t millis) {
     for (const int64_t end = now + millis; now < end; now += 10) {
+      while (!held_.empty() && held_.begin()->first <= now) {
+        const RHeld held = std::move(held_.begin()->second);
+        held_.erase(held_.begin());
+        Arrive(held.from, held.to, held.bytes);
+      }
       for (auto& p : players_)
         if (stopped_.count(p->reached_at) == 0) {
           p->machine->Tick(now);
@@ -72,6 +80,14 @@ class CNetwork {
   }
   // A datagram as if it came from the address given.
   void Deliver(uint64_t from, uint64_t to, const std::vector<uint8_t>& bytes) {
+    auto delay = delays_.find({from, to});
+    if (delay == delays_.end()) return Arrive(from, to, bytes);
+    const auto [millis, spread] = delay->second;
+    random_ = random_ * 6364136223846793005ull + 1442695040888963407ull;
+    const int64_t extra = spread == 0 ? 0 : int64_t((random_ >> 33) % uint64_t(spread + 1));
+    held_.insert({now + millis + extra, {from, to, bytes}});
+  }
+  void Arrive(uint64_t from, uint64_t to, const std::vector<uint8_t>& bytes) {
     if (cut_.count({from, to}) != 0 || stopped_.count(to) != 0) return;
     if (!bytes.empty() && dropped_.count({from, to, bytes[0]}) != 0) return;
     if (!bytes.empty() && mute_acks_.count(from) != 0 && bytes[0] == uint8_t(platform::EWord::kAck)) return;
@@ -94,6 +110,13 @@ class CNetwork {
   std::set<std::tuple<uint64_t, uint64_t, uint8_t>> dropped_;
   std::set<uint64_t> stopped_;
   std::map<std::pair<uint64_t, uint64_t>, int> sent_;
+  struct RHeld {
+    uint64_t from, to;
+    std::vector<uint8_t> bytes;
+  };
+  std::map<std::pair<uint64_t, uint64_t>, std::pair<int64_t, int64_t>> delays_;
+  std::multimap<int64_t, RHeld> held_;
+  uint64_t random_ = 1;
 };
 
 bool Lists(const CSessionMachine& m, uint32_t id) { return m.view().Find(id) != nullptr; }
@@ -308,6 +331,82 @@ TEST(SessionMachine, ABeatOvertakenByALaterWordStillKeepsItsMember) {
     host.OnDatagram(member.reached_at, late[0].data(), late[0].size(), net.now);
   }
   EXPECT_TRUE(Lists(host, member.machine->own_id())) << "the host dropped a member whose beats came late";
+}
+
+// A player cut off from another one way dies; an outsider had overheard
+// what it said the other meanwhile, never taken, each word newer than any
+// the other took from it, and plays them in the order said, a beat apart,
+// for two timeouts. Their counters are fresh, but they echo only what the
+// dead player took before it died: a host drops the dead member, and a
+// member whose host died takes the session over, within a timeout and a
+// quarter and a timeout of its death.
+TEST(SessionMachine, WordsNeverTakenPlayedLaterDoNotKeepADeadPlayer) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  const struct {
+    const char* what;
+    size_t dead, hearer;
+  } cases[] = {
+      {"a member's beats played to its host", 2, 0},
+      {"the host's views played to the next in line", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CNetwork net;
+    const auto players = Session(net, 2);
+    RPlayer& dead = *players[c.dead];
+    const uint32_t dead_id = dead.machine->own_id();
+    CSessionMachine& hearer = *players[c.hearer]->machine;
+    net.CutOneWay(dead.reached_at, players[c.hearer]->reached_at);
+    net.Run(200);
+    auto words = LostWords(*dead.machine, hearer.own_id(), 20);
+    net.Stop(dead);
+    for (int64_t since = 0; since < 2 * lost; since += 200) {
+      hearer.OnDatagram(dead.reached_at, words[size_t(since / 200)].data(), words[size_t(since / 200)].size(),
+                        net.now);
+      net.Run(200);
+    }
+    net.Run(lost / 4 + 300);
+    if (c.hearer == 0)
+      EXPECT_FALSE(Lists(hearer, dead_id)) << "the host still lists the dead member";
+    else
+      EXPECT_TRUE(hearer.IsHost() && !Lists(hearer, dead_id)) << "the next in line still follows the dead host";
+  }
+}
+
+// Every word between a host and its members, and between the members, comes
+// late: 1.4 s each way, or anything from 0 to 1.5 s out of order. A word
+// echoes what its sender took a round trip before, but nobody counts anybody
+// lost, a message goes through, and when the host dies the next in line takes
+// the session over with the last member, which stays.
+TEST(SessionMachine, PlayersOverLinksWithLongDelaysStay) {
+  const struct {
+    const char* what;
+    int64_t delay, spread;
+  } cases[] = {{"1.4 s each way", 1400, 0}, {"0 to 1.5 s each way, out of order", 0, 1500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CNetwork net;
+    const auto players = Session(net, 2);
+    for (const RPlayer* a : players)
+      for (const RPlayer* b : players)
+        if (a != b) net.Delay(a->reached_at, b->reached_at, c.delay, c.spread);
+    net.Run(20000);
+    for (const RPlayer* p : players) {
+      EXPECT_TRUE(p->machine->Settled());
+      EXPECT_EQ(p->machine->view().members.size(), 3u) << "a player was counted lost";
+    }
+    const uint8_t word[] = {7};
+    ASSERT_TRUE(players[2]->machine->Send(players[0]->machine->own_id(), word, 1, true, net.now));
+    net.Run(5000);
+    platform::RDelivery got;
+    EXPECT_TRUE(players[0]->machine->Receive(got)) << "the message never came";
+    net.Stop(*players[0]);
+    net.Run(20000);
+    EXPECT_TRUE(players[1]->machine->IsHost() && players[1]->machine->Settled());
+    EXPECT_TRUE(players[2]->machine->Settled());
+    EXPECT_TRUE(players[1]->machine->view() == players[2]->machine->view());
+    EXPECT_EQ(players[2]->machine->view().members.size(), 2u);
+  }
 }
 
 // A member that did not run for more than half a timeout doubts at once,
