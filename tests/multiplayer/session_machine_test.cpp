@@ -1124,6 +1124,33 @@ TEST(SessionMachine, APlayerDoesNotTakeOverWhilePlayersThatNeverHeardItWereLostL
   }
 }
 
+struct RNewcomers {
+  RPlayer* host = nullptr;
+  RPlayer* newcomer = nullptr;
+  RPlayer* next = nullptr;
+};
+
+// A host alone admits joiners (of the seeds given, at 100 times the seed)
+// whose views never reach them, so their joins fail and their keys stay
+// listed, then two newcomers, at 400 and 500, that get in.
+void NewcomersBehindFailedJoins(CNetwork& net, const std::vector<uint8_t>& failed, RNewcomers& s) {
+  s.host = Session(net, 0)[0];
+  for (uint8_t seed : failed) {
+    RPlayer& ghost = net.Add(seed, 100 * seed, 100 * seed);
+    net.Drop(s.host->reached_at, ghost.reached_at, EWord::kView);
+    ghost.machine->Join(100, s.host->machine->public_key(), net.now);
+    net.Run(300);
+  }
+  s.newcomer = &net.Add(4, 400, 400);
+  s.next = &net.Add(5, 500, 500);
+  for (RPlayer* p : {s.newcomer, s.next}) {
+    p->machine->Join(100, s.host->machine->public_key(), net.now);
+    net.Run(300);
+    ASSERT_EQ(p->machine->status(), EMachineStatus::kIn);
+  }
+  ASSERT_EQ(s.newcomer->machine->view().members.size(), failed.size() + 3);
+}
+
 // A player admitted before a newcomer never spoke to it (its views never
 // came), which holds the newcomer back from taking over from a host merely
 // lost. The host leaves, and its leave is lost on the way to the newcomer
@@ -1131,20 +1158,11 @@ TEST(SessionMachine, APlayerDoesNotTakeOverWhilePlayersThatNeverHeardItWereLostL
 // newcomer takes the session over with that player rather than end.
 TEST(SessionMachine, ANewcomerTakesOverFromAHostThatAnotherPlayerHeardLeave) {
   CNetwork net;
-  const auto players = Session(net, 0);
-  RPlayer& host = *players[0];
-  RPlayer& ghost = net.Add(9, 900, 900);
-  net.Drop(host.reached_at, ghost.reached_at, EWord::kView);
-  ghost.machine->Join(100, host.machine->public_key(), net.now);
-  net.Run(300);
-  RPlayer& newcomer = net.Add(4, 400, 400);
-  RPlayer& next = net.Add(5, 500, 500);
-  for (RPlayer* p : {&newcomer, &next}) {
-    p->machine->Join(100, host.machine->public_key(), net.now);
-    net.Run(300);
-    ASSERT_EQ(p->machine->status(), EMachineStatus::kIn);
-  }
-  ASSERT_EQ(newcomer.machine->view().members.size(), 4u);
+  RNewcomers s;
+  ASSERT_NO_FATAL_FAILURE(NewcomersBehindFailedJoins(net, {9}, s));
+  RPlayer& host = *s.host;
+  RPlayer& newcomer = *s.newcomer;
+  RPlayer& next = *s.next;
   net.Drop(host.reached_at, newcomer.reached_at, EWord::kLeave);
   host.machine->Leave(net.now);
   net.Run(6000);
@@ -1152,6 +1170,29 @@ TEST(SessionMachine, ANewcomerTakesOverFromAHostThatAnotherPlayerHeardLeave) {
   EXPECT_TRUE(newcomer.machine->IsHost() && newcomer.machine->Settled());
   EXPECT_TRUE(next.machine->Settled());
   EXPECT_EQ(next.machine->view().host(), newcomer.machine->own_id());
+  EXPECT_EQ(next.machine->view().members.size(), 2u);
+}
+
+// Two joins fail (the views that admit them never reach their joiners), and
+// the host drops the keys they left listed two timeouts on. To the players
+// admitted after them, two such strangers lost look no different from two
+// players cut off just as they were admitted, but they never played: the
+// host leaves, and the first newcomer takes the session over with the next.
+TEST(SessionMachine, JoinsThatFailedAheadOfAPlayerDoNotHoldBackItsTakeoverFromAHostThatLeft) {
+  CNetwork net;
+  RNewcomers s;
+  ASSERT_NO_FATAL_FAILURE(NewcomersBehindFailedJoins(net, {8, 9}, s));
+  RPlayer& host = *s.host;
+  RPlayer& newcomer = *s.newcomer;
+  RPlayer& next = *s.next;
+  net.Run(4500);
+  ASSERT_EQ(host.machine->view().members.size(), 3u);
+  host.machine->Leave(net.now);
+  net.Run(3000);
+  ASSERT_EQ(host.machine->status(), EMachineStatus::kLeft);
+  EXPECT_TRUE(newcomer.machine->IsHost() && newcomer.machine->Settled());
+  EXPECT_TRUE(next.machine->Settled());
+  EXPECT_TRUE(next.machine->view() == newcomer.machine->view());
   EXPECT_EQ(next.machine->view().members.size(), 2u);
 }
 
