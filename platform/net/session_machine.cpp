@@ -512,12 +512,7 @@ bool CSessionMachine::AwaitsSuccessor(int64_t now) const {
   if (!host.left && now - host.viewed_at > 3 * settings_.lost_millis) return false;
   for (size_t i = 1; i < view_.members.size() && view_.members[i].id != own_id_; ++i) {
     const RPeer& ahead = peers_.at(view_.members[i].id);
-    if (Lost(ahead, now)) continue;
-    if (ahead.follows == view_.host()) return true;
-    // One that says it hosts now is taking the session over: its view, which
-    // lists this end, may come after its beat. It is waited for no longer
-    // than a successor that never takes over.
-    if (ahead.follows == ahead.member.id && now - host.viewed_at <= 3 * settings_.lost_millis) return true;
+    if (!Lost(ahead, now) && ahead.follows == view_.host()) return true;
   }
   return false;
 }

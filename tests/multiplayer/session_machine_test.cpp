@@ -686,43 +686,6 @@ TEST(SessionMachine, AViewHeldUpPastALaterViewOfItsHostMovesNobody) {
   EXPECT_EQ(next.machine->view().members.size(), 3u);
 }
 
-// The host leaves; the next in line, which missed the leave, is stopped
-// just before it would count the host gone, so the one after it takes the
-// session over late, past two timeouts of the last host's views for the
-// member behind it, which waits for it. Before its claim, as an insider
-// can, that successor beats the member behind that it hosts already; its
-// view is held up a while. The member waits for the view, no longer than
-// for any successor, rather than count the session gone, and plays on in it.
-TEST(SessionMachine, AMemberWaitsForTheViewOfASuccessorWhoseBeatSaysItHosts) {
-  const int64_t lost = platform::RMachineSettings{}.lost_millis;
-  CNetwork net;
-  const auto players = Session(net, 3);
-  RPlayer& next = *players[1];
-  RPlayer& successor = *players[2];
-  RPlayer& behind = *players[3];
-  net.Drop(players[0]->reached_at, next.reached_at, EWord::kLeave);
-  players[0]->machine->Leave(net.now);
-  net.Run(lost - 100);
-  net.Stop(next);
-  net.Drop(successor.reached_at, behind.reached_at, EWord::kView);
-  net.Run(lost - 200);
-  ASSERT_FALSE(successor.machine->IsHost());
-  const platform::RView& view = behind.machine->view();
-  net.Deliver(successor.reached_at, behind.reached_at,
-              successor.machine->Seal(behind.machine->own_id(), EWord::kBeat,
-                                      CSessionMachine::BeatBody(successor.machine->own_id(), view.generation + 1, 0,
-                                                                CSessionMachine::kBeatConfirmed |
-                                                                    CSessionMachine::kBeatHasMembers)));
-  net.Run(lost / 2);
-  ASSERT_TRUE(successor.machine->IsHost());
-  EXPECT_EQ(behind.machine->status(), EMachineStatus::kIn) << "a successor's beat ended the wait for its view";
-  net.Heal();
-  net.Run(1000);
-  EXPECT_EQ(behind.machine->status(), EMachineStatus::kIn);
-  EXPECT_TRUE(behind.machine->view() == successor.machine->view());
-  EXPECT_TRUE(Lists(*successor.machine, behind.machine->own_id()));
-}
-
 // A member that the host has not heard since it admitted it must first get
 // its view before its first beat can come back: on a slow link the two
 // trips take more than a timeout. The host waits two for such a member,
