@@ -485,6 +485,16 @@ bool CSessionMachine::LatelyLostPlayers(int64_t now) const {
   return false;
 }
 
+// Whether a member this host heard has not been heard for half a timeout:
+// it may be cut off, and would never learn a newcomer's key. A member never
+// heard yet (its first words may be on their way) does not count.
+bool CSessionMachine::QuietMembers(int64_t now) const {
+  for (const auto& [id, peer] : peers_)
+    if (peer.is_member && peer.heard_ever && !peer.left && now - peer.heard_at > settings_.lost_millis / 2)
+      return true;
+  return false;
+}
+
 bool CSessionMachine::LatelyLost(const RPeer& peer, int64_t now) const {
   return !peer.is_member && peer.probed && now - peer.removed_at < settings_.probe_millis;
 }

@@ -141,10 +141,10 @@ class CSessionMachine {
   bool TakesSends() const { return Settled() || (status_ == EMachineStatus::kIn && taking_over_); }
   bool IsHost() const { return status_ == EMachineStatus::kIn && view_.host() == own_id_; }
   // A host that answers searches and admits players: not in doubt, and
-  // that has not lost players a short while ago (it may be cut off from
-  // them while they play on; a newcomer it admitted would know none of
-  // them, and host on apart from them once it leaves).
-  bool Admits() const { return IsHost() && settled_ && !LatelyLostPlayers(last_now_); }
+  // that has not lost players a short while ago, nor hears a member no more
+  // (it may be cut off from them while they play on; a newcomer it admitted
+  // would know none of them, and host on apart from them once it leaves).
+  bool Admits() const { return IsHost() && settled_ && !LatelyLostPlayers(last_now_) && !QuietMembers(last_now_); }
   // Whether the view has room for one more player.
   bool HasRoom() const {
     size_t most = settings_.max_players;
@@ -255,6 +255,7 @@ class CSessionMachine {
   bool Usable(const RView& view) const { return Usable(view, own_id_); }
   bool AwaitsSuccessor(int64_t now) const;
   bool LatelyLostPlayers(int64_t now) const;
+  bool QuietMembers(int64_t now) const;
   bool LatelyLost(const RPeer& peer, int64_t now) const;
   bool LostStrangers(int64_t now) const;
   bool FollowsLostStranger(uint32_t host) const;

@@ -1024,13 +1024,16 @@ TEST(SessionMachine, AHostThatWentBackClaimsPastEveryViewItSentBefore) {
   EXPECT_EQ(patient_member.machine->view().members.size(), 2u);
 }
 
-// A host that lost a player a short while ago admits nobody: it may be cut
-// off from that player, which plays on in a session of its own, and a
-// newcomer would know none of it. A player that left is no loss, and the
-// host admits again once the while has passed.
+// A host that lost a player a short while ago, or no longer hears one,
+// admits nobody: it may be cut off from that player, which plays on in a
+// session of its own, and a newcomer would know none of it. A player that
+// left is no loss, and the host admits again once the while has passed or
+// the quiet member speaks again.
 TEST(SessionMachine, AHostThatLostAPlayerLatelyAdmitsNobodyForAWhile) {
-  for (const bool left : {false, true}) {
-    SCOPED_TRACE(left ? "the member left" : "the member was lost");
+  enum class ECase { kLost, kLeft, kQuiet };
+  for (const ECase c : {ECase::kLost, ECase::kLeft, ECase::kQuiet}) {
+    SCOPED_TRACE(c == ECase::kLost ? "the member was lost" : c == ECase::kLeft ? "the member left" : "the member is quiet");
+    const bool left = c == ECase::kLeft;
     CNetwork net;
     const auto players = Session(net, 2);
     RPlayer& host = *players[0];
@@ -1039,15 +1042,20 @@ TEST(SessionMachine, AHostThatLostAPlayerLatelyAdmitsNobodyForAWhile) {
     if (left) member.machine->Leave(net.now);
     net.Run(100);
     net.Stop(member);
-    net.Run(3000);
-    ASSERT_FALSE(Lists(*host.machine, member_id));
+    net.Run(c == ECase::kQuiet ? platform::RMachineSettings{}.lost_millis * 3 / 4 : 3000);
+    ASSERT_EQ(Lists(*host.machine, member_id), c == ECase::kQuiet);
     ASSERT_TRUE(host.machine->Settled());
     RPlayer& late = net.Add(9, 900, 900);
     late.machine->Join(100, host.machine->public_key(), net.now);
-    net.Run(1000);
+    net.Run(c == ECase::kQuiet ? 200 : 1000);
     EXPECT_EQ(late.machine->status() == EMachineStatus::kIn, left);
     EXPECT_EQ(host.machine->Admits(), left);
-    net.Run(platform::RMachineSettings{}.probe_millis);
+    if (c == ECase::kQuiet) {
+      net.Resume(member);
+      net.Run(300);
+    } else {
+      net.Run(platform::RMachineSettings{}.probe_millis);
+    }
     EXPECT_TRUE(host.machine->Admits());
   }
 }

@@ -458,6 +458,17 @@ void CSimulation::Insider(RPlayer& player, int64_t now) {
         p->machine->view().host() == player.id)
       return;
   const RView& view = m.view();
+  // Nor the next host: every player ahead of it in line left or died, so
+  // the session is its to host, and its word on who plays is a host's.
+  bool heir = true;
+  for (const auto& member : view.members) {
+    if (member.id == player.id) break;
+    const RPlayer* ahead = ById(member.id);
+    const bool gone = ahead == nullptr || ahead->killed || ahead->machine->status() == EMachineStatus::kLeft ||
+                      ahead->machine->status() == EMachineStatus::kLeaving;
+    if (!gone) heir = false;
+  }
+  if (heir) return;
   // It claims to host at any generation (the last before the wrap too),
   // tells others they are out, and says it is a sure host with members.
   RView claim = view;
