@@ -15,11 +15,19 @@
 # killed and counted as crashed. With -z, one member of every game, picked
 # afresh each round, is stopped (SIGSTOP) a second after the players were
 # started and let go on (SIGCONT) that many milliseconds later, as a desktop
-# does to a program it suspends.
+# does to a program it suspends. With -a, hostile peers attack every game
+# while it plays (bench_hostile_peers, built with the benchmarks, run as
+# root: it hears the loopback network with a raw socket): it learns the
+# game from the members' searches, joins as an insider and, as the list
+# says, replays the words players sent each other at their ports (from its
+# own port and from the sender's, forged), sends junk and changed words,
+# the longest datagrams, 10,000 joins a second with a valid cookie at the
+# host, claims to host and puts players out, or answers searches falsely.
+# Its counts go to hostile.txt in the game's folder, kept with a crash.
 #
 #   scripts/multiplayer_soak.sh [-n ROUNDS] [-g GAMES] [-p PLAYERS] [-s SECONDS] [-k KILL_MS]
 #                               [-b BUILD_DIR] [-o] [-w BUSY_MS] [-v] [-c shared|cold|off]
-#                               [-z STOP_MS]
+#                               [-z STOP_MS] [-a ATTACKS]
 #
 #   -n  rounds (default 10)
 #   -g  games at once per round (default 4)
@@ -32,6 +40,10 @@
 #   -r  every member leaves its session and joins it again every this many
 #       steps (default 0: never)
 #   -z  stop one member of each game this long (default: never)
+#   -a  hostile peers: "all" or a list of replay, junk, longest, joins,
+#       insider and answers, joined by commas; the tool is
+#       BUILD_DIR/bench/bench_hostile_peers unless HOSTILE_PEERS names
+#       another (one from a newer tree can attack an older runner)
 #   -v  print each player's last lines (what it sent and got)
 #   -c  the GL driver's shader cache: "shared" (default, the user's), "cold"
 #       (a fresh, empty one for each round, which its players fill at once)
@@ -67,7 +79,8 @@ cache=shared
 busy=0
 rejoin=0
 stop_ms=
-while getopts "n:g:p:s:k:b:ovc:w:r:z:h" option; do
+attacks=
+while getopts "n:g:p:s:k:b:ovc:w:r:z:a:h" option; do
   case $option in
     n) rounds=$OPTARG ;;
     g) games=$OPTARG ;;
@@ -81,7 +94,8 @@ while getopts "n:g:p:s:k:b:ovc:w:r:z:h" option; do
     w) busy=$OPTARG ;;
     r) rejoin=$OPTARG ;;
     z) stop_ms=$OPTARG ;;
-    *) sed -n '2,50p' "$0"; exit 2 ;;
+    a) attacks=$OPTARG ;;
+    *) sed -n '2,64p' "$0"; exit 2 ;;
   esac
 done
 case $cache in
@@ -92,6 +106,8 @@ case $cache in
 esac
 build=$(cd "$build" && pwd)
 [ -x "$build/tools/build_game" ] || { echo "multiplayer_soak.sh: no $build/tools/build_game (build it first)" >&2; exit 2; }
+hostile=${HOSTILE_PEERS:-$build/bench/bench_hostile_peers}
+[ -z "$attacks" ] || [ -x "$hostile" ] || { echo "multiplayer_soak.sh: no $hostile (build it first)" >&2; exit 2; }
 
 work=$(mktemp -d --suffix=_multiplayer_soak)
 kept=$work/crashed
@@ -153,7 +169,7 @@ start_player() {
 }
 
 # Waits for every player of the round to end; one still running past the
-# deadline is marked hung and killed.
+# deadline is marked hung and killed. The round's attackers end with it.
 wait_for_players() {
   local deadline=$((SECONDS + seconds + 300)) folder
   for folder in "$work"/round/g*/p*; do
@@ -163,6 +179,7 @@ wait_for_players() {
       kill -KILL "$(cat "$folder/game.pid")" 2> /dev/null || true
     fi
   done
+  [ ${#attackers[@]} -eq 0 ] || kill "${attackers[@]}" 2> /dev/null
   wait
 }
 
@@ -193,6 +210,13 @@ for round in $(seq "$rounds"); do
     start_player "$work/round/g$g/p1" host "${ports[-1]}"
   done
   sleep 0.3
+  attackers=()
+  if [ -n "$attacks" ]; then
+    for g in $(seq "$games"); do
+      "$hostile" "${ports[$((g - 1))]}" $((seconds + 60)) "$attacks" > "$work/round/g$g/hostile.txt" 2>&1 &
+      attackers+=($!)
+    done
+  fi
   for g in $(seq "$games"); do
     for p in $(seq 2 "$players"); do
       role=member
@@ -231,6 +255,7 @@ for round in $(seq "$rounds"); do
         echo "round $round game $g player $p: ${what#crash: }" >&2
         mkdir -p "$kept/r${round}g${g}p$p"
         cp -r "$folder/." "$kept/r${round}g${g}p$p/"
+        cp "$work/round/g$g/hostile.txt" "$kept/r${round}g${g}p$p/" 2> /dev/null
       elif [[ $what == odd:* ]]; then
         odd=$((odd + 1))
         echo "round $round game $g player $p: ${what#odd: }: $(tail -n 2 "$folder/err.txt" | tr '\n' ' ')" >&2
@@ -239,6 +264,9 @@ for round in $(seq "$rounds"); do
       [ "$killed" = 1 ] || grep -q '^done steps' "$folder/err.txt" || unfinished=$((unfinished + 1))
     done
   done
+  if [ -n "$attacks" ] && [ $verbose = 1 ]; then
+    for g in $(seq "$games"); do echo "  game $g: $(tr '\n' ' ' < "$work/round/g$g/hostile.txt")"; done
+  fi
   echo "round $round: $((games * players)) players, crashed $round_crashed"
 done
 if [ $crashed -eq 0 ]; then
