@@ -5,8 +5,9 @@
 # creates a session that migrates, the others find and join it; every step
 # each sends four guaranteed messages and one unguaranteed one to all, writes
 # a shared value, reads all that came and lists the players, and every frame
-# is drawn (shapes and text). After SECONDS of play each prints what it sent
-# and got and ends its game, leaving the session.
+# is drawn (shapes and text: its counts, the last message that came and a
+# shared value). After SECONDS of play each prints what it sent and got and
+# ends its game, leaving the session.
 #
 # Per round GAMES such games play at once, each on a UDP port of its own.
 # With -k, the host of every game is killed (SIGKILL) that many milliseconds
@@ -15,11 +16,19 @@
 # killed and counted as crashed. With -z, one member of every game, picked
 # afresh each round, is stopped (SIGSTOP) a second after the players were
 # started and let go on (SIGCONT) that many milliseconds later, as a desktop
-# does to a program it suspends.
+# does to a program it suspends. With -a, hostile peers attack every game
+# while it plays (bench_hostile_peers, built with the benchmarks, run as
+# root: it hears the loopback network with a raw socket): it learns the
+# game from the members' searches, joins as an insider and, as the list
+# says, replays the words players sent each other at their ports (from its
+# own port and from the sender's, forged), sends junk and changed words,
+# the longest datagrams, 10,000 joins a second with a valid cookie at the
+# host, claims to host and puts players out, or answers searches falsely.
+# Its counts go to hostile.txt in the game's folder, kept with a crash.
 #
 #   scripts/multiplayer_soak.sh [-n ROUNDS] [-g GAMES] [-p PLAYERS] [-s SECONDS] [-k KILL_MS]
 #                               [-b BUILD_DIR] [-o] [-w BUSY_MS] [-v] [-c shared|cold|off]
-#                               [-z STOP_MS]
+#                               [-z STOP_MS] [-a ATTACKS]
 #
 #   -n  rounds (default 10)
 #   -g  games at once per round (default 4)
@@ -32,6 +41,10 @@
 #   -r  every member leaves its session and joins it again every this many
 #       steps (default 0: never)
 #   -z  stop one member of each game this long (default: never)
+#   -a  hostile peers: "all" or a list of replay, junk, longest, joins,
+#       insider and answers, joined by commas; the tool is
+#       BUILD_DIR/bench/bench_hostile_peers unless HOSTILE_PEERS names
+#       another (one from a newer tree can attack an older runner)
 #   -v  print each player's last lines (what it sent and got)
 #   -c  the GL driver's shader cache: "shared" (default, the user's), "cold"
 #       (a fresh, empty one for each round, which its players fill at once)
@@ -67,7 +80,8 @@ cache=shared
 busy=0
 rejoin=0
 stop_ms=
-while getopts "n:g:p:s:k:b:ovc:w:r:z:h" option; do
+attacks=
+while getopts "n:g:p:s:k:b:ovc:w:r:z:a:h" option; do
   case $option in
     n) rounds=$OPTARG ;;
     g) games=$OPTARG ;;
@@ -81,7 +95,8 @@ while getopts "n:g:p:s:k:b:ovc:w:r:z:h" option; do
     w) busy=$OPTARG ;;
     r) rejoin=$OPTARG ;;
     z) stop_ms=$OPTARG ;;
-    *) sed -n '2,50p' "$0"; exit 2 ;;
+    a) attacks=$OPTARG ;;
+    *) sed -n '2,64p' "$0"; exit 2 ;;
   esac
 done
 case $cache in
@@ -92,6 +107,8 @@ case $cache in
 esac
 build=$(cd "$build" && pwd)
 [ -x "$build/tools/build_game" ] || { echo "multiplayer_soak.sh: no $build/tools/build_game (build it first)" >&2; exit 2; }
+hostile=${HOSTILE_PEERS:-$build/bench/bench_hostile_peers}
+[ -z "$attacks" ] || [ -x "$hostile" ] || { echo "multiplayer_soak.sh: no $hostile (build it first)" >&2; exit 2; }
 
 work=$(mktemp -d --suffix=_multiplayer_soak)
 kept=$work/crashed
@@ -112,9 +129,9 @@ mkdir -p "$work/src"
 cat > "$work/src/game.json" << 'EOF'
 {
   "objects": {"obj_player": {"events": {
-    "create": ["online = environment_get_variable(\"SOAK_OFFLINE\") != \"1\"; port = environment_get_variable(\"SOAK_PORT\"); count = real(environment_get_variable(\"SOAK_PLAYERS\")); play = real(environment_get_variable(\"SOAK_SECONDS\")) * 1000; hosting = environment_get_variable(\"SOAK_ROLE\") == \"host\"; busy = real(environment_get_variable(\"SOAK_BUSY_MS\")); rejoin = real(environment_get_variable(\"SOAK_REJOIN_STEPS\")); rejoins = 0; sent = 0; got = 0; steps = 0; joined = 1; if (online) { mplay_session_mode(true); if (hosting) { mplay_init_tcpip(\":\" + port); joined = mplay_session_create(\"soak\", 0, \"host\"); } else { mplay_init_tcpip(\"127.0.0.1:\" + port); joined = 0; tries = 0; while (!joined && tries < 60) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } } t = 0; while (joined && mplay_player_find() < count && t < 2000) { sleep(5); t += 1; } } show_debug_message(\"joined \" + string(joined) + \" players \" + string(mplay_player_find())); start = current_time;"],
+    "create": ["online = environment_get_variable(\"SOAK_OFFLINE\") != \"1\"; port = environment_get_variable(\"SOAK_PORT\"); count = real(environment_get_variable(\"SOAK_PLAYERS\")); play = real(environment_get_variable(\"SOAK_SECONDS\")) * 1000; hosting = environment_get_variable(\"SOAK_ROLE\") == \"host\"; busy = real(environment_get_variable(\"SOAK_BUSY_MS\")); rejoin = real(environment_get_variable(\"SOAK_REJOIN_STEPS\")); rejoins = 0; sent = 0; got = 0; last = \"\"; steps = 0; joined = 1; if (online) { mplay_session_mode(true); if (hosting) { mplay_init_tcpip(\":\" + port); joined = mplay_session_create(\"soak\", 0, \"host\"); } else { mplay_init_tcpip(\"127.0.0.1:\" + port); joined = 0; tries = 0; while (!joined && tries < 60) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } } t = 0; while (joined && mplay_player_find() < count && t < 2000) { sleep(5); t += 1; } } show_debug_message(\"joined \" + string(joined) + \" players \" + string(mplay_player_find())); start = current_time;"],
     "step": ["steps += 1; if (busy > 0) { t0 = current_time; while (current_time - t0 < busy) {} } if (online && !hosting && rejoin > 0) if (steps mod rejoin == 0) { mplay_session_end(); joined = 0; tries = 0; while (!joined && tries < 20) { if (mplay_session_find() > 0) joined = mplay_session_join(0, \"member\"); else sleep(50); tries += 1; } rejoins += joined; } if (online) { repeat (4) { if (mplay_message_send_guaranteed(0, 1, \"message \" + string(sent) + \" of step \" + string(steps))) sent += 1; } mplay_message_send(0, 2, sent); mplay_data_write(steps mod 50, steps); while (mplay_message_receive(0)) { got += 1; last = mplay_message_value(); } listed = mplay_player_find(); if (listed > 1 && steps mod 10 == 0) mplay_message_send_guaranteed(mplay_player_id(1), 3, mplay_player_name(1)); } if (current_time - start > play) { show_debug_message(\"done steps \" + string(steps) + \" sent \" + string(sent) + \" got \" + string(got) + \" rejoined \" + string(rejoins) + \" in \" + string(mplay_session_status())); game_end(); }"],
-    "draw": ["var i; draw_set_color(c_white); draw_text(10, 10, \"sent \" + string(sent) + \" got \" + string(got)); for (i = 0; i < 20; i += 1) { draw_set_color(make_color_rgb(i * 12, 255 - i * 12, (steps * 3) mod 256)); draw_rectangle(20 + i * 14, 40, 30 + i * 14, 40 + (steps + i * 7) mod 100, false); draw_circle(160 + 100 * cos(steps / 20 + i), 160 + 60 * sin(steps / 15 + i), 6, false); }"]
+    "draw": ["var i; draw_set_color(c_white); draw_text(10, 10, \"sent \" + string(sent) + \" got \" + string(got)); if (online) draw_text(10, 200, string_copy(string(last), 1, 80) + \" \" + string_copy(string(mplay_data_read(steps mod 50)), 1, 80)); for (i = 0; i < 20; i += 1) { draw_set_color(make_color_rgb(i * 12, 255 - i * 12, (steps * 3) mod 256)); draw_rectangle(20 + i * 14, 40, 30 + i * 14, 40 + (steps + i * 7) mod 100, false); draw_circle(160 + 100 * cos(steps / 20 + i), 160 + 60 * sin(steps / 15 + i), 6, false); }"]
   }}},
   "rooms": {"rm_main": {"width": 320, "height": 240, "speed": 60, "instances": [{"object": "obj_player"}]}}
 }
@@ -153,7 +170,7 @@ start_player() {
 }
 
 # Waits for every player of the round to end; one still running past the
-# deadline is marked hung and killed.
+# deadline is marked hung and killed. The round's attackers end with it.
 wait_for_players() {
   local deadline=$((SECONDS + seconds + 300)) folder
   for folder in "$work"/round/g*/p*; do
@@ -163,6 +180,7 @@ wait_for_players() {
       kill -KILL "$(cat "$folder/game.pid")" 2> /dev/null || true
     fi
   done
+  [ ${#attackers[@]} -eq 0 ] || kill "${attackers[@]}" 2> /dev/null
   wait
 }
 
@@ -193,6 +211,13 @@ for round in $(seq "$rounds"); do
     start_player "$work/round/g$g/p1" host "${ports[-1]}"
   done
   sleep 0.3
+  attackers=()
+  if [ -n "$attacks" ]; then
+    for g in $(seq "$games"); do
+      "$hostile" "${ports[$((g - 1))]}" $((seconds + 60)) "$attacks" > "$work/round/g$g/hostile.txt" 2>&1 &
+      attackers+=($!)
+    done
+  fi
   for g in $(seq "$games"); do
     for p in $(seq 2 "$players"); do
       role=member
@@ -231,6 +256,7 @@ for round in $(seq "$rounds"); do
         echo "round $round game $g player $p: ${what#crash: }" >&2
         mkdir -p "$kept/r${round}g${g}p$p"
         cp -r "$folder/." "$kept/r${round}g${g}p$p/"
+        cp "$work/round/g$g/hostile.txt" "$kept/r${round}g${g}p$p/" 2> /dev/null
       elif [[ $what == odd:* ]]; then
         odd=$((odd + 1))
         echo "round $round game $g player $p: ${what#odd: }: $(tail -n 2 "$folder/err.txt" | tr '\n' ' ')" >&2
@@ -239,6 +265,9 @@ for round in $(seq "$rounds"); do
       [ "$killed" = 1 ] || grep -q '^done steps' "$folder/err.txt" || unfinished=$((unfinished + 1))
     done
   done
+  if [ -n "$attacks" ] && [ $verbose = 1 ]; then
+    for g in $(seq "$games"); do echo "  game $g: $(tr '\n' ' ' < "$work/round/g$g/hostile.txt")"; done
+  fi
   echo "round $round: $((games * players)) players, crashed $round_crashed"
 done
 if [ $crashed -eq 0 ]; then

@@ -31,28 +31,21 @@
 #include "platform/time/mono_clock.h"
 #include "tests/multiplayer/heap_in_use.h"
 #include "tests/support/fixtures/free_port.h"
+#include "tests/support/fixtures/hostile_peer.h"
 
 namespace {
 
 using platform::CSessionMachine;
 using platform::EMachineStatus;
 using platform::EWord;
-
-// Services every session link until the condition holds (at most the time:
-// by default a minute, a deadline only a hung link reaches).
-template <class F>
-bool ServiceUntil(F done, int millis = 60000) {
-  const int64_t end = platform::MonotonicMicros() + int64_t(millis) * 1000;
-  while (!done()) {
-    if (platform::MonotonicMicros() > end) return false;
-    platform::ServiceSessionLinks();
-    platform::SleepMicros(1000);
-  }
-  return true;
-}
+using hostile::CInsider;
+using hostile::ClaimWords;
+using hostile::JoinWithAWrongCode;
+using hostile::SendAtRate;
+using hostile::SendForged;
+using hostile::ServiceUntil;
 
 void Settle(int millis) { ServiceUntil([] { return false; }, millis); }
-
 
 bool Lists(platform::CSessionService& service, uint32_t id) {
   const auto players = service.RemotePlayers();
@@ -97,99 +90,6 @@ int UdpSocketTo(uint16_t port, sockaddr_in& to) {
   to.sin_port = htons(port);
   return socket(AF_INET, SOCK_DGRAM, 0);
 }
-
-// Sends a UDP datagram with a source port of our choosing on the loopback
-// address, as any machine of the network can forge one; false when this
-// process may not (no raw sockets).
-bool SendForged(uint16_t from_port, uint16_t to_port, const std::vector<uint8_t>& payload) {
-  const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
-  if (fd < 0) return false;
-  // The kernel writes the IP header; the UDP header is ours, its checksum 0
-  // (none, which IPv4 allows).
-  std::vector<uint8_t> packet(8 + payload.size());
-  const uint16_t length = uint16_t(packet.size());
-  const uint16_t fields[] = {htons(from_port), htons(to_port), htons(length), 0};
-  std::memcpy(packet.data(), fields, sizeof fields);
-  std::memcpy(packet.data() + 8, payload.data(), payload.size());
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool sent = sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-                    ssize_t(packet.size());
-  close(fd);
-  return sent;
-}
-
-// A player that joins as any player may, with a key pair of its own, and
-// then says what it likes: the session's own state machine over a socket of
-// its own, driven by the test, which can make it seal any word.
-class CInsider {
- public:
-  explicit CInsider(const platform::RFoundSession& found)
-      : machine_(platform::NewKeyPair(), 0, 7) {
-    uint64_t host = 0;
-    if (!link_.Open(0) || !platform::ResolveAddress(found.host, found.port, host)) return;
-    machine_.SetName("insider");
-    machine_.Join(host, found.host_key, Now());
-    Flush();
-  }
-  // An insider that hosts: it creates a session at the port and answers
-  // every search there.
-  explicit CInsider(uint16_t port) : machine_(platform::NewKeyPair(), 0, 7) {
-    if (!link_.Open(port)) return;
-    machine_.SetName("insider host");
-    machine_.Create(Now());
-  }
-  static int64_t Now() { return platform::MonotonicMicros() / 1000; }
-  // Reads what came, moves the machine on and sends what it says.
-  void Pump() {
-    uint64_t from = 0;
-    size_t size = 0;
-    while (link_.Read(from, buffer_.data(), size)) {
-      if (platform::IsSearchWord(buffer_.data(), size)) {
-        AnswerSearch(from);
-        continue;
-      }
-      machine_.OnDatagram(from, buffer_.data(), size, Now());
-    }
-    machine_.Tick(Now());
-    Flush();
-  }
-  template <class F>
-  bool PumpUntil(F done, int millis = 60000) {
-    return ServiceUntil([&] {
-      Pump();
-      return done();
-    }, millis);
-  }
-  bool In() const { return machine_.status() == EMachineStatus::kIn; }
-  // Where the player of the view is reached.
-  uint64_t AddressOf(uint32_t id) const {
-    const platform::RViewMember* m = machine_.view().Find(id);
-    return m != nullptr ? m->address : 0;
-  }
-  void SendTo(uint64_t to, const std::vector<uint8_t>& bytes) { link_.SendTo(to, bytes.data(), bytes.size()); }
-  CSessionMachine& machine() { return machine_; }
-  uint16_t port() const { return link_.port(); }
-
- private:
-  void Flush() {
-    for (const platform::RDatagramOut& d : machine_.TakeOutgoing()) link_.SendTo(d.to, d.bytes.data(), d.bytes.size());
-  }
-  void AnswerSearch(uint64_t from) {
-    if (!machine_.IsHost()) return;
-    platform::RSearchAnswer answer;
-    answer.instance = {9, 9, 9};
-    answer.host_key = machine_.public_key();
-    answer.join_port = link_.port();
-    answer.session_name = "insider's";
-    const std::vector<uint8_t> bytes = platform::EncodeSearchAnswer(answer);
-    link_.SendTo(from, bytes.data(), bytes.size());
-  }
-  CSessionMachine machine_;
-  platform::CUdpLink link_;
-  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(platform::kMaxDatagramBytes);
-};
 
 class UdpHostile : public ::testing::Test {
  protected:
@@ -339,31 +239,6 @@ class UdpHostile : public ::testing::Test {
   uint16_t port_ = 0;
   platform::RSessionRequest game_;
 };
-
-// A claim to host, sealed by the insider under its own keys to each other
-// player: its view with itself first at the generation given, a beat that
-// says it hosts with members for sure, and a word that the player is out.
-std::vector<std::pair<uint32_t, std::vector<uint8_t>>> ClaimWords(CInsider& insider, uint32_t generation) {
-  CSessionMachine& m = insider.machine();
-  platform::RView claim = m.view();
-  std::rotate(claim.members.begin(),
-              std::find_if(claim.members.begin(), claim.members.end(),
-                           [&](const platform::RViewMember& x) { return x.id == m.own_id(); }),
-              claim.members.end());
-  for (size_t i = 0; i < claim.members.size(); ++i) claim.members[i].rank = uint32_t(i);
-  claim.generation = generation;
-  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> words;
-  for (const platform::RViewMember& member : m.view().members) {
-    if (member.id == m.own_id()) continue;
-    words.push_back({member.id, m.Seal(member.id, EWord::kView, CSessionMachine::ViewBody(claim, 0))});
-    words.push_back({member.id, m.Seal(member.id, EWord::kBeat,
-                                       CSessionMachine::BeatBody(m.own_id(), generation, 0,
-                                                                 CSessionMachine::kBeatConfirmed |
-                                                                     CSessionMachine::kBeatHasMembers))});
-    words.push_back({member.id, m.Seal(member.id, EWord::kOut, {})});
-  }
-  return words;
-}
 
 // The host and the member still play together: neither was told its
 // session ended, each lists the other, and a message each way arrives.
@@ -591,40 +466,6 @@ TEST_F(UdpHostile, AVanishedHostsSessionPassesOn) {
   EXPECT_TRUE(BothWaysArrive(*second, second_id, *third, third_id));
 }
 
-// An insider's join that shows a cookie fetched for its own address and key,
-// with a wrong code: played again and again, it floods the host with joins
-// that pass the cookie's check. Empty when no cookie came.
-std::vector<uint8_t> JoinWithAWrongCode(platform::CUdpLink& link, uint64_t host_address, const platform::RFoundSession& found) {
-  CSessionMachine joiner(platform::NewKeyPair(), 0, 11);
-  joiner.Join(host_address, found.host_key, CInsider::Now());
-  for (const platform::RDatagramOut& d : joiner.TakeOutgoing()) link.SendTo(d.to, d.bytes.data(), d.bytes.size());
-  // The join that shows the cookie: kept, never sent whole.
-  std::vector<uint8_t> join;
-  ServiceUntil([&] {
-    uint64_t from = 0;
-    size_t size = 0;
-    std::vector<uint8_t> buffer(platform::kMaxDatagramBytes);
-    while (link.Read(from, buffer.data(), size)) joiner.OnDatagram(from, buffer.data(), size, CInsider::Now());
-    std::vector<platform::RDatagramOut> out = joiner.TakeOutgoing();
-    if (!out.empty()) join = out[0].bytes;
-    return !join.empty();
-  }, 10000);
-  if (!join.empty()) join.back() ^= 0x5A;
-  return join;
-}
-
-// Sends the datagram at the rate for the time, servicing nothing; how many
-// went.
-int64_t SendAtRate(platform::CUdpLink& link, uint64_t to, const std::vector<uint8_t>& datagram, int per_second, int millis) {
-  const int64_t start = platform::MonotonicMicros();
-  int64_t sent = 0;
-  for (int64_t elapsed = 0; elapsed < int64_t(millis) * 1000; elapsed = platform::MonotonicMicros() - start) {
-    for (; sent < elapsed * per_second / 1000000; ++sent) link.SendTo(to, datagram.data(), datagram.size());
-    platform::SleepMicros(500);
-  }
-  return sent;
-}
-
 // An insider floods the host with joins showing one cookie of its own and a
 // wrong code, while the cookie is fresh: the host's process spends on each
 // no more than on the same join sent from another address, which the
@@ -715,20 +556,12 @@ TEST_F(UdpHostile, SearchAnswersFromAnyOtherAddressAreNotJoined) {
     const std::vector<uint8_t> bytes = platform::EncodeSearchAnswer(answer);
     sockaddr_in to{};
     const int answering = UdpSocketTo(0, to);
-    uint8_t packet[2048];
+    hostile::RSniffed heard;
     for (const pid_t test_process = getppid(); getppid() == test_process;) {
       own->Service();
-      pollfd ready{sniffer, POLLIN, 0};
-      if (poll(&ready, 1, 1) <= 0) continue;
-      const ssize_t got = recv(sniffer, packet, sizeof packet, 0);
-      const size_t ip = size_t(packet[0] & 0x0F) * 4;
-      if (got < ssize_t(ip + 8)) continue;
-      uint16_t ports[2];
-      std::memcpy(ports, packet + ip, sizeof ports);
-      const uint8_t* payload = packet + ip + 8;
-      const size_t length = size_t(got) - ip - 8;
-      if (ntohs(ports[1]) != port_ || !platform::DecodeSearch(payload, length)) continue;
-      to.sin_port = ports[0];
+      if (!hostile::ReadSniffed(sniffer, 1, heard)) continue;
+      if (heard.to_port != port_ || !platform::DecodeSearch(heard.payload.data(), heard.payload.size())) continue;
+      to.sin_port = htons(heard.from_port);
       sendto(answering, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
     _exit(0);
