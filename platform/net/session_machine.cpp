@@ -575,8 +575,11 @@ void CSessionMachine::Claim(int64_t now) {
   taking_over_ = !settled_ && peers_.at(replaced_host_).left;
   doubt_since_ = now;
   heard_other_host_ = false;
+  // A member this end never heard keeps the time it was first listed: it
+  // gets its two first trips from then, not afresh from the claim (one
+  // killed as it was admitted would be listed a timeout longer).
   for (const RViewMember& m : view_.members)
-    if (m.id != own_id_) peers_.at(m.id).followed_at = now;
+    if (m.id != own_id_ && peers_.at(m.id).heard_ever) peers_.at(m.id).followed_at = now;
   SendView(now);
 }
 

@@ -686,6 +686,36 @@ TEST(SessionMachine, AViewHeldUpPastALaterViewOfItsHostMovesNobody) {
   EXPECT_EQ(next.machine->view().members.size(), 3u);
 }
 
+// A newcomer dies as it is admitted, never heard by the next in line; the
+// host leaves a while later and that player takes the session over. The
+// newcomer's two first trips count from when the new host first listed it,
+// not afresh from the takeover: it is dropped as soon as a host that had
+// admitted it would have dropped it.
+TEST(SessionMachine, ATakeoverGivesAMemberNeverHeardNoFreshTime) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& next = *players[1];
+  RPlayer& late = net.Add(9, 900, 900);
+  net.Cut(late.reached_at, next.reached_at);
+  late.machine->Join(100, host.machine->public_key(), net.now);
+  net.Run(100);
+  ASSERT_EQ(late.machine->status(), EMachineStatus::kIn);
+  net.Stop(late);
+  const uint32_t late_id = late.machine->own_id();
+  ASSERT_TRUE(Lists(*next.machine, late_id));
+  const int64_t listed = net.now;
+  net.Run(lost * 3 / 4);
+  host.machine->Leave(net.now);
+  net.Run(200);
+  ASSERT_TRUE(next.machine->IsHost());
+  ASSERT_TRUE(Lists(*next.machine, late_id));
+  net.Run(listed + 2 * lost + 300 - net.now);
+  EXPECT_FALSE(Lists(*next.machine, late_id)) << "a takeover gave a member never heard a fresh time";
+  EXPECT_EQ(next.machine->view().members.size(), 2u);
+}
+
 // A member that the host has not heard since it admitted it must first get
 // its view before its first beat can come back: on a slow link the two
 // trips take more than a timeout. The host waits two for such a member,
