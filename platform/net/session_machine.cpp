@@ -819,7 +819,7 @@ void CSessionMachine::MarkSent(RPeer& peer) {
 // sender took from this end, so the sender ran after that word went out. A
 // round trip on a slow link, with the sender's wait to speak, is allowed
 // for: the sender counts alive at the time the echoed word went plus a
-// timeout and a quarter, or now if that is later. A dead player's words,
+// timeout and a quarter, or now if that is earlier. A dead player's words,
 // lost and played later, show it alive no later than that past its death,
 // whatever their counters. A sender that took nothing from this end yet
 // (its echo is 0) is given the time this end's first word to it takes to
