@@ -577,9 +577,16 @@ void CSessionMachine::Claim(int64_t now) {
   heard_other_host_ = false;
   // A member this end never heard keeps the time it was first listed: it
   // gets its two first trips from then, not afresh from the claim (one
-  // killed as it was admitted would be listed a timeout longer).
-  for (const RViewMember& m : view_.members)
-    if (m.id != own_id_ && peers_.at(m.id).heard_ever) peers_.at(m.id).followed_at = now;
+  // killed as it was admitted would be listed a timeout longer). One heard
+  // gets its timeout from a quarter of one after it was last heard, at the
+  // latest from the claim: a word shows its sender alive up to a timeout and
+  // a quarter after what it echoes went out, and a whole timeout afresh on
+  // top of that would keep a dead player listed well past its death.
+  for (const RViewMember& m : view_.members) {
+    if (m.id == own_id_ || !peers_.at(m.id).heard_ever) continue;
+    RPeer& peer = peers_.at(m.id);
+    peer.followed_at = std::min(now, peer.heard_at + settings_.lost_millis / 4);
+  }
   SendView(now);
 }
 
@@ -647,7 +654,15 @@ void CSessionMachine::Adopt(const RView& view, int64_t now) {
     if (m.id == own_id_) continue;
     RPeer* peer = PeerFor(m);
     if (peer == nullptr) continue;
-    if (!peer->is_member) peer->heard_at = peer->followed_at = now;
+    // A player this end dropped and heard no word from since keeps the time
+    // it was last heard when another host lists it again: that listing says
+    // nothing of its life here, and a fresh timeout would let a dead player
+    // that a stalled host still listed outlive the timeout again.
+    if (!peer->is_member) {
+      const bool former = peer->heard_ever && view.host() != own_id_;
+      if (!former) peer->heard_at = now;
+      peer->followed_at = now;
+    }
     peer->is_member = true;
     // A player is reached where its host saw it; the host itself where this
     // end reached it (a host cannot know the address others see it at).

@@ -339,15 +339,19 @@ TEST(SessionMachine, ABeatOvertakenByALaterWordStillKeepsItsMember) {
 // for two timeouts. Their counters are fresh, but they echo only what the
 // dead player took before it died: a host drops the dead member, and a
 // member whose host died takes the session over, within a timeout and a
-// quarter and a timeout of its death.
+// quarter and a timeout of its death. A member that takes the session over
+// from a host that died meanwhile drops the dead member within a timeout and
+// a half more, however late the played words showed it alive.
 TEST(SessionMachine, WordsNeverTakenPlayedLaterDoNotKeepADeadPlayer) {
   const int64_t lost = platform::RMachineSettings{}.lost_millis;
   const struct {
     const char* what;
     size_t dead, hearer;
+    int64_t host_stops;  // after the death; -1: never
   } cases[] = {
-      {"a member's beats played to its host", 2, 0},
-      {"the host's views played to the next in line", 0, 1},
+      {"a member's beats played to its host", 2, 0, -1},
+      {"the host's views played to the next in line", 0, 1, -1},
+      {"a member's beats played to the next in line, whose host dies", 2, 1, lost * 4 / 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -360,10 +364,17 @@ TEST(SessionMachine, WordsNeverTakenPlayedLaterDoNotKeepADeadPlayer) {
     net.Run(200);
     auto words = LostWords(*dead.machine, hearer.own_id(), 20);
     net.Stop(dead);
+    const int64_t died = net.now;
     for (int64_t since = 0; since < 2 * lost; since += 200) {
+      if (since == c.host_stops) net.Stop(*players[0]);
       hearer.OnDatagram(dead.reached_at, words[size_t(since / 200)].data(), words[size_t(since / 200)].size(),
                         net.now);
       net.Run(200);
+    }
+    if (c.host_stops >= 0) {
+      net.Run(died + lost * 5 / 2 + 100 - net.now);
+      EXPECT_TRUE(hearer.IsHost() && !Lists(hearer, dead_id)) << "the new host still lists the dead member";
+      continue;
     }
     net.Run(lost / 4 + 300);
     if (c.hearer == 0)
@@ -713,6 +724,49 @@ TEST(SessionMachine, ATakeoverGivesAMemberNeverHeardNoFreshTime) {
   ASSERT_TRUE(Lists(*next.machine, late_id));
   net.Run(listed + 2 * lost + 300 - net.now);
   EXPECT_FALSE(Lists(*next.machine, late_id)) << "a takeover gave a member never heard a fresh time";
+  EXPECT_EQ(next.machine->view().members.size(), 2u);
+}
+
+// A host back from a stall lists, for a while, players that died while it
+// stood. A player that had dropped one of them, and goes back to that host,
+// keeps the time it last heard it: a fresh timeout would keep the dead one
+// listed past its death by a timeout more once this player takes over.
+TEST(SessionMachine, APlayerAHostBackFromAStallListsAgainKeepsTheTimeItWasLastHeard) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  CNetwork net;
+  const auto players = Session(net, 3);
+  RPlayer& host = *players[0];
+  RPlayer& next = *players[1];
+  RPlayer& slow = *players[2];
+  RPlayer& dead = *players[3];
+  const uint32_t dead_id = dead.machine->own_id();
+  net.Stop(dead);
+  const int64_t died = net.now;
+  net.Run(500);
+  net.Stop(host);
+  net.Run(500);
+  net.Stop(slow);
+  net.Run(lost - 200);
+  ASSERT_TRUE(next.machine->IsHost());
+  ASSERT_FALSE(Lists(*next.machine, dead_id));
+  net.Resume(slow);
+  net.Run(300);
+  // The host's views reach the next in line only late in its leave.
+  net.Drop(host.reached_at, next.reached_at, EWord::kView);
+  net.Resume(host);
+  net.Run(50);
+  host.machine->Leave(net.now);
+  net.Run(lost / 2);
+  net.Heal();
+  net.Run(300);
+  ASSERT_FALSE(next.machine->IsHost());
+  ASSERT_TRUE(Lists(*next.machine, dead_id));
+  // ... and its view that drops the dead player, at the end of its leave, is lost.
+  net.Drop(host.reached_at, next.reached_at, EWord::kView);
+  while (!next.machine->IsHost() && net.now < died + 4 * lost) net.Run(10);
+  ASSERT_TRUE(next.machine->IsHost());
+  net.Run(std::max<int64_t>(0, died + lost + 3000 - net.now));
+  EXPECT_FALSE(Lists(*next.machine, dead_id)) << "a dead player listed again got a fresh timeout";
   EXPECT_EQ(next.machine->view().members.size(), 2u);
 }
 

@@ -622,6 +622,12 @@ void CSimulation::CheckStep(int64_t now) {
       std::fprintf(stderr, "%6lld player %llu (%u): %d -> %d, view %u of %zu, host %u\n", (long long)now,
                    (unsigned long long)p->address, p->machine->own_id(), int(last), int(status),
                    p->machine->view().generation, p->machine->view().members.size(), p->machine->view().host());
+    if (trace_ && (status != last || view_key != last_view)) {
+      std::fprintf(stderr, "         members:");
+      for (const auto& m : p->machine->view().members)
+        for (auto& q : players_) if (q->machine->own_id() == m.id) std::fprintf(stderr, " %llu", (unsigned long long)q->address);
+      std::fprintf(stderr, "\n");
+    }
     last = status;
     last_view = view_key;
     if (status != EMachineStatus::kIn) continue;
