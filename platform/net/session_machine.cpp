@@ -522,7 +522,14 @@ bool CSessionMachine::AwaitsSuccessor(int64_t now) const {
   if (!host.left && now - host.viewed_at > 3 * settings_.lost_millis) return false;
   for (size_t i = 1; i < view_.members.size() && view_.members[i].id != own_id_; ++i) {
     const RPeer& ahead = peers_.at(view_.members[i].id);
-    if (!Lost(ahead, now) && ahead.follows == view_.host()) return true;
+    if (Lost(ahead, now)) continue;
+    // Or it follows the claim of a player ahead that listed this end, which
+    // this end refused while its host's last views still came: the next
+    // claim in line lists this end again.
+    if (ahead.follows == view_.host() ||
+        (missed_claim_host_ != 0 && ahead.follows == missed_claim_host_ &&
+         ahead.follows_generation == missed_claim_generation_))
+      return true;
   }
   return false;
 }
@@ -1069,7 +1076,13 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
                           ((host.follows == peer.member.id && host.follows_generation == view.generation &&
                             !GenerationAfter(view_.generation, view.generation)) ||
                            newer);
-  if (taken_back || MayTakeOver(peer.member.id, now)) {
+  const bool may_take_over = MayTakeOver(peer.member.id, now);
+  if (!taken_back && !may_take_over && self != nullptr && view.Find(view_.host()) == nullptr &&
+      !HostLost(now) && peer.member.rank < view_.Find(own_id_)->rank && Usable(view)) {
+    missed_claim_host_ = peer.member.id;
+    missed_claim_generation_ = view.generation;
+  }
+  if (taken_back || may_take_over) {
     if (self == nullptr) {
       if (!taken_back) GoOut();
       return;

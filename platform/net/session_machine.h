@@ -322,6 +322,10 @@ class CSessionMachine {
   uint32_t replaced_host_ = 0;  // the host this end took over from
   uint64_t replaced_word_ = 0;  // the newest word this end had from it then
   uint32_t left_host_ = 0;  // a host another player of the view heard say it leaves
+  // A claim of a player ahead in line that listed this end, refused while
+  // this end's host still counted: its host and generation.
+  uint32_t missed_claim_host_ = 0;
+  uint32_t missed_claim_generation_ = 0;
   uint32_t claimed_generation_ = 0;  // the generation of that takeover
   uint32_t issued_generation_ = 0;  // the last generation this end sent as host
   int64_t last_now_ = -1;

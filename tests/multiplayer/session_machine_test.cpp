@@ -883,6 +883,37 @@ TEST(SessionMachine, AMemberWaitsForItsSuccessorAsLongAsItIsHeardAfterTheHostLef
   EXPECT_EQ(next.machine->view().members.size(), 2u);
 }
 
+// The host leaves; one member misses its leave and refuses the next in
+// line's claim while the host's last views still count. The claimant stops
+// before that member counts the host gone, and the player after it stops
+// before it would claim in turn. The member waits while a player ahead of
+// it is heard following the claim it refused, and takes the session over
+// with the last player when all of them are lost.
+TEST(SessionMachine, AMemberThatMissedAClaimWaitsForTheNextOneInLine) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  CNetwork net;
+  const auto players = Session(net, 4);
+  RPlayer& first = *players[0];
+  RPlayer& next = *players[1];
+  RPlayer& then = *players[2];
+  RPlayer& missed = *players[3];
+  RPlayer& last = *players[4];
+  net.Drop(first.reached_at, missed.reached_at, EWord::kLeave);
+  first.machine->Leave(net.now);
+  net.Run(300);
+  ASSERT_TRUE(next.machine->IsHost());
+  ASSERT_EQ(missed.machine->view().host(), first.machine->own_id());
+  net.Run(lost / 2);
+  net.Stop(next);
+  net.Run(lost * 3 / 4);
+  net.Stop(then);
+  net.Run(3 * lost);
+  EXPECT_EQ(missed.machine->status(), EMachineStatus::kIn) << "the member gave up while a player ahead of it played on";
+  EXPECT_TRUE(missed.machine->IsHost() && missed.machine->Settled());
+  EXPECT_TRUE(missed.machine->view() == last.machine->view());
+  EXPECT_EQ(missed.machine->view().members.size(), 2u);
+}
+
 // A host took the session over and its member followed it; then both that
 // host and the host it replaced stop, and run again together. The first
 // one's new view comes to the member after its own host counted a
