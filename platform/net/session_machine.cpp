@@ -946,6 +946,13 @@ void CSessionMachine::OnDatagram(uint64_t from, const uint8_t* bytes, size_t siz
   // a new member is waited for at most.
   if (!peer.heard_ever && peer.is_member && view_.host() == own_id_)
     peer.followed_at = std::max(peer.followed_at, std::min(peer.alive_at, peer.followed_at + settings_.lost_millis));
+  // A member whose newest beat follows this host shows it still does by its
+  // messages and acknowledgements: on a lossy, slow link every beat of a
+  // timeout may be lost or come late while they arrive, and a member heard
+  // that often stays. They show it alive no later than any word does.
+  if (view_.host() == own_id_ && peer.is_member && peer.beat_host == own_id_ &&
+      (word == EWord::kData || word == EWord::kAck))
+    peer.followed_at = std::max(peer.followed_at, peer.alive_at);
   peer.heard_ever = true;
   peer.word = counter;
   switch (word) {

@@ -197,7 +197,7 @@ class CSessionMachine {
     int64_t alive_at = -1;     // when the word being handled shows it alive (AliveAt)
     int64_t heard_at = 0;      // any word that showed it alive
     int64_t viewed_at = 0;     // its last view, while it hosts this end
-    int64_t followed_at = 0;   // a beat saying it follows this host
+    int64_t followed_at = 0;   // a beat saying it follows this host, or a message after one
     uint32_t followed_generation = 0;  // and at which of its generations
     uint32_t probe = 0;        // its last probe number, echoed in views
     bool lively = false;       // the word being handled shows it alive now

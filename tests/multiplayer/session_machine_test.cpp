@@ -254,6 +254,70 @@ TEST(SessionMachine, AHostAsksAfterAMemberItHasNotHeardAndKeepsOneThatAnswers) {
   EXPECT_TRUE(Lists(*players[2]->machine, quiet.machine->own_id()));
 }
 
+// A member whose beats and answers are all lost on the way to its host
+// while its messages, or its acknowledgements of the host's, arrive: it is
+// heard often, and stays. One whose newest beat says it follows another
+// host is dropped within a timeout however many messages it sends.
+TEST(SessionMachine, AHostKeepsAMemberThatFollowsItByItsMessagesWhileItsBeatsAreLost) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  enum ESays { kMessages, kAcks, kMessagesFollowingAnother };
+  const struct {
+    const char* what;
+    ESays says;
+  } cases[] = {
+      {"its messages", kMessages},
+      {"its acknowledgements of the host's messages", kAcks},
+      {"its messages, its newest beat following another host", kMessagesFollowingAnother},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CNetwork net;
+    const auto players = Session(net, 1);
+    CSessionMachine& host = *players[0]->machine;
+    CSessionMachine& member = *players[1]->machine;
+    const uint32_t member_id = member.own_id();
+    net.Drop(players[1]->reached_at, 100, EWord::kBeat);
+    if (c.says == kMessagesFollowingAnother) {
+      const std::vector<uint8_t> beat =
+          member.Seal(host.own_id(), EWord::kBeat, CSessionMachine::BeatBody(member_id, member.view().generation, 0, 0));
+      host.OnDatagram(players[1]->reached_at, beat.data(), beat.size(), net.now);
+    }
+    const uint8_t word[] = {7};
+    int64_t since = 0;
+    for (; since < 3 * lost && Lists(host, member_id); since += 200) {
+      CSessionMachine& sender = c.says == kAcks ? host : member;
+      ASSERT_TRUE(sender.Send(c.says == kAcks ? member_id : host.own_id(), word, 1, true, net.now));
+      net.Run(200);
+    }
+    if (c.says == kMessagesFollowingAnother)
+      EXPECT_LE(since, lost + 400) << "the host kept a member that follows another host";
+    else
+      EXPECT_TRUE(Lists(host, member_id)) << "the host dropped a member after " << since << " ms of its messages";
+  }
+}
+
+// A member dies; an outsider had overheard messages of its to the host that
+// the host never took, and plays them a beat apart for two timeouts: each is
+// taken, but shows the member alive no later than the host's word it
+// echoes, and the host drops it within a timeout and a quarter and a
+// timeout of its death.
+TEST(SessionMachine, MessagesNeverTakenPlayedLaterDoNotKeepADeadMember) {
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  CNetwork net;
+  const auto players = Session(net, 1);
+  CSessionMachine& host = *players[0]->machine;
+  RPlayer& dead = *players[1];
+  std::vector<std::vector<uint8_t>> words;
+  for (uint8_t i = 0; i < 20; ++i) words.push_back(dead.machine->Seal(host.own_id(), EWord::kData, {0, 0, 0, 0, i}));
+  net.Stop(dead);
+  for (const std::vector<uint8_t>& word : words) {
+    host.OnDatagram(dead.reached_at, word.data(), word.size(), net.now);
+    net.Run(200);
+  }
+  net.Run(lost / 4 + 300);
+  EXPECT_FALSE(Lists(host, dead.machine->own_id())) << "the host still lists the dead member";
+}
+
 // What the speaker says each beat, sealed for a player but lost on the way
 // (the receiver never took their counters): a host's view, a member's beat.
 std::vector<std::vector<uint8_t>> LostWords(CSessionMachine& speaker, uint32_t to, int count) {
