@@ -1027,7 +1027,13 @@ void CSessionMachine::OnView(RPeer& peer, const uint8_t* body, size_t size, int6
     // the session too (this end counted it lost, but it runs and keeps this
     // end in its place), if that one did not say it leaves and speaks of the
     // generation this end claimed or a later one (not a view it sent before).
-    const bool ahead = replaced_host_ != 0 && peer.member.rank < view_.members.front().rank && self != nullptr &&
+    // One ranked before the host replaced was never in that line: a host
+    // that ran again after a stop, say, still listing the players that took
+    // the session over without it. It claimed nothing, drops this end once
+    // its wait for its members is over, and gives way to a claim they follow.
+    const auto replaced = peers_.find(replaced_host_);
+    const bool ahead = replaced != peers_.end() && peer.member.rank > replaced->second.member.rank &&
+                       peer.member.rank < view_.members.front().rank && self != nullptr &&
                        self->rank == view_.members.front().rank;
     // A claim no member follows yet goes back, too, on a view of the host it
     // replaced said after every word this end had from it when it claimed:

@@ -681,6 +681,43 @@ TEST(SessionMachine, AHostInDoubtStepsBackForAPlayerAheadOfItThatClaimedToo) {
   }
 }
 
+// The host stops; the next in line takes the session over and dies. The
+// host runs again meanwhile and, in doubt, still lists everybody, at a
+// generation as late as the claim of the one after (a leave held up on its
+// way reaches it only then). That claimant hears the host's view before its
+// own member follows, but the host ranks before the player it replaced: it
+// claimed nothing, and drops its members a timeout after it ran again, before
+// the claimant's slow answer could come. The claimant keeps its claim, its
+// member follows, and the host, stopped, gives way.
+TEST(SessionMachine, AClaimantKeepsItsClaimOverAHostRankedBeforeTheOneItReplaced) {
+  CNetwork net;
+  const auto players = Session(net, 4);
+  RPlayer& host = *players[0];
+  RPlayer& next = *players[1];
+  RPlayer& claimant = *players[2];
+  RPlayer& last = *players[3];
+  RPlayer& leaver = *players[4];
+  const int64_t lost = platform::RMachineSettings{}.lost_millis;
+  net.Delay(leaver.reached_at, host.reached_at, lost + lost / 2);
+  net.Delay(last.reached_at, claimant.reached_at, 300);
+  net.Delay(claimant.reached_at, host.reached_at, 400);
+  leaver.machine->Leave(net.now);
+  net.Stop(host);
+  net.Run(lost + 300);
+  ASSERT_TRUE(next.machine->IsHost());
+  net.Stop(next);
+  net.Run(200);
+  net.Resume(host);
+  net.Run(2 * lost + 1000);
+  for (RPlayer* p : {&claimant, &last}) {
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), claimant.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 2u);
+  }
+  EXPECT_EQ(host.machine->status(), EMachineStatus::kOut);
+}
+
 // A session of three members whose host leaves while the next in line
 // stands stopped: that player still holds its member's keys and view, so
 // the test can seal words in its name as an insider would before its claim.
