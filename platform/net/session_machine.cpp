@@ -1250,9 +1250,14 @@ void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
     // Not a player that this end's own claim lists behind it, while this
     // end has not stopped since it claimed: that one would host only after
     // losing this end, and once a member follows, this end meets it as a
-    // sure host. An insider says it hosts to end a real claim.
+    // sure host. An insider says it hosts to end a real claim. Nor a host
+    // alone: no player follows it, so it shows no session that this claim's
+    // players went on in; the claim waits for them, and once sure, or alone
+    // itself, meets that host as a sure host.
     const bool claiming = replaced_host_ != 0 && resumed_at_ < doubt_since_;
-    if (!(claiming && peer.is_member && peer.member.rank > view_.members.front().rank)) heard_other_host_ = true;
+    const bool alone = (flags & kBeatHasMembers) == 0;
+    if (!(claiming && ((peer.is_member && peer.member.rank > view_.members.front().rank) || alone)))
+      heard_other_host_ = true;
     return;
   }
   const bool mine = view_.members.size() > 1;

@@ -38,6 +38,7 @@ class CNetwork {
     return *p;
   }
   void Cut(uint64_t a, uint64_t b) { cut_.insert({a, b}), cut_.insert({b, a}); }
+  void Mend(uint64_t a, uint64_t b) { cut_.erase({a, b}), cut_.erase({b, a}); }
   // Only from a to b: b no longer hears a.
   void CutOneWay(uint64_t a, uint64_t b) { cut_.insert({a, b}); }
   void Heal() { cut_.clear(), dropped_.clear(); }
@@ -1152,6 +1153,41 @@ TEST(SessionMachine, AClaimantDoesNotGiveWayToAPlayerBehindItInItsClaim) {
     EXPECT_EQ(p->machine->view().host(), next.machine->own_id());
     EXPECT_EQ(p->machine->view().members.size(), 3u);
   }
+}
+
+// The host is cut off from both members and, alone, hosts on, asking after
+// the players it lost. The next in line claims the session; its view takes
+// a while to reach the last member. The host's ask reaches the claimant
+// before the member follows: a host alone shows no session that the claim's
+// players went on in, so the claimant waits for its member rather than give
+// way, and once it is followed the host alone gives way to it.
+TEST(SessionMachine, AClaimantDoesNotGiveWayToAHostAlone) {
+  const platform::RMachineSettings settings;
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& claimant = *players[1];
+  RPlayer& last = *players[2];
+  net.Cut(host.reached_at, claimant.reached_at);
+  net.Cut(host.reached_at, last.reached_at);
+  net.Delay(claimant.reached_at, last.reached_at, settings.confirm_millis + 400);
+  for (int i = 0; i < 400 && (!claimant.machine->IsHost() || host.machine->view().members.size() > 1); ++i)
+    net.Run(10);
+  ASSERT_TRUE(claimant.machine->IsHost());
+  ASSERT_FALSE(claimant.machine->Settled());
+  ASSERT_TRUE(host.machine->Settled());
+  ASSERT_EQ(host.machine->view().members.size(), 1u);
+  net.Mend(host.reached_at, claimant.reached_at);
+  net.Run(settings.confirm_millis + 100);
+  EXPECT_EQ(claimant.machine->status(), EMachineStatus::kIn) << "the claimant gave way to a host alone";
+  net.Run(3 * settings.lost_millis);
+  for (RPlayer* p : {&claimant, &last}) {
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), claimant.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 2u);
+  }
+  EXPECT_EQ(host.machine->status(), EMachineStatus::kOut);
 }
 
 // A view is checked whole before it is taken: one that lists a player
