@@ -727,6 +727,12 @@ uint8_t CSessionMachine::OwnBeatFlags() const {
   if (view_.members.size() > 1) flags |= kBeatHasMembers;
   if (resumed_at_ >= 0 && last_now_ - resumed_at_ <= settings_.probe_millis) flags |= kBeatResumed;
   if (view_.host() != own_id_ && HostLeft()) flags |= kBeatHostLeft;
+  // A member whose host's views have not come for a quarter of a timeout
+  // asks for one in every beat, and its host answers at once: on a lossy
+  // link a timeout's worth of the host's own views alone may all be lost,
+  // and a member whose host plays on would go out.
+  if (view_.host() != own_id_ && last_now_ - peers_.at(view_.host()).viewed_at > settings_.lost_millis / 4)
+    flags |= kBeatAsksView;
   return flags;
 }
 
@@ -1201,7 +1207,7 @@ void CSessionMachine::OnBeat(RPeer& peer, const uint8_t* body, size_t size, int6
     peer.followed_at = std::max(peer.followed_at, peer.alive_at);
     peer.followed_generation = generation;
     if (generation == view_.generation && !settled_) settled_ = true;
-    if (new_probe) SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
+    if (new_probe || (flags & kBeatAsksView) != 0) SendWord(peer, EWord::kView, ViewBody(view_, peer.probe));
     return;
   }
   if (peer.is_member && host == replaced_host_ && !GenerationAfter(generation, view_.generation)) {

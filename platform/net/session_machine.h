@@ -171,11 +171,14 @@ class CSessionMachine {
   // flags: kBeatConfirmed (the sender hosts and a member follows it, or it
   // is alone), kBeatHasMembers, kBeatResumed (it runs again after a stop,
   // since less than the time a host asks after players it lost every beat),
-  // kBeatHostLeft (the host it follows said it leaves).
+  // kBeatHostLeft (the host it follows said it leaves), kBeatAsksView (no
+  // view of the host it follows came for a quarter of a timeout: that host
+  // answers with one at once).
   static constexpr uint8_t kBeatConfirmed = 1;
   static constexpr uint8_t kBeatHasMembers = 2;
   static constexpr uint8_t kBeatResumed = 4;
   static constexpr uint8_t kBeatHostLeft = 8;
+  static constexpr uint8_t kBeatAsksView = 16;
   static std::vector<uint8_t> BeatBody(uint32_t host, uint32_t generation, uint32_t probe, uint8_t flags);
 
  private:

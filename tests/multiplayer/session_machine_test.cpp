@@ -319,6 +319,22 @@ TEST(SessionMachine, MessagesNeverTakenPlayedLaterDoNotKeepADeadMember) {
   EXPECT_FALSE(Lists(host, dead.machine->own_id())) << "the host still lists the dead member";
 }
 
+// The host's own views are all lost on the way, while what it says in
+// answer arrives: its members ask for a view in their beats and keep it.
+TEST(SessionMachine, AMemberAsksForAViewOfAHostItHasNotHadOneFromAndKeepsOneThatAnswers) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  net.MuteTicks(host.reached_at);
+  net.Run(4 * platform::RMachineSettings{}.lost_millis);
+  for (size_t i = 1; i < players.size(); ++i) {
+    const CSessionMachine& member = *players[i]->machine;
+    EXPECT_TRUE(member.Settled() && member.view().host() == host.machine->own_id())
+        << "a member lost a host that answered it";
+    EXPECT_TRUE(Lists(*host.machine, member.own_id()));
+  }
+}
+
 // What the speaker says each beat, sealed for a player but lost on the way
 // (the receiver never took their counters): a host's view, a member's beat.
 std::vector<std::vector<uint8_t>> LostWords(CSessionMachine& speaker, uint32_t to, int count) {
