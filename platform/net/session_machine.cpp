@@ -1200,10 +1200,11 @@ bool CSessionMachine::FollowsLostStranger(uint32_t host) const {
 }
 
 // Another host that is sure of itself: this one, in doubt, gives way once
-// its wait is over; sure too, the one that comes later gives way, a host
-// with members before one alone, then one that ran all along before one
-// that has just run again after a stop (the others took the session over
-// meanwhile), then the lower rank, then the lower id.
+// its wait is over, unless it lists members and the other is alone; sure
+// too, the one that comes later gives way, a host with members before one
+// alone, then one that ran all along before one that has just run again
+// after a stop (the others took the session over meanwhile), then the lower
+// rank, then the lower id.
 void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
   if (!settled_) {
     // Not a player that this end's own claim lists behind it, while this
@@ -1211,7 +1212,13 @@ void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
     // losing this end, and once a member follows, this end meets it as a
     // sure host. An insider says it hosts to end a real claim.
     const bool claiming = replaced_host_ != 0 && resumed_at_ < doubt_since_;
-    if (!(claiming && peer.is_member && peer.member.rank > view_.members.front().rank)) heard_other_host_ = true;
+    // Nor a host alone while this end lists members: it took none of them,
+    // and gives way to this end once one follows, which on a lossy link may
+    // take longer than the wait; this end's members would be put out for
+    // nothing.
+    const bool alone = (flags & kBeatHasMembers) == 0 && view_.members.size() > 1;
+    if (!(claiming && peer.is_member && peer.member.rank > view_.members.front().rank) && !alone)
+      heard_other_host_ = true;
     return;
   }
   const bool mine = view_.members.size() > 1;
