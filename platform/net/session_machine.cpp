@@ -1247,22 +1247,24 @@ bool CSessionMachine::FollowsLostStranger(uint32_t host) const {
 }
 
 // Another host that is sure of itself: this one, in doubt, gives way once
-// its wait is over; sure too, the one that comes later gives way, a host
-// with members before one alone, then one that ran all along before one
-// that has just run again after a stop (the others took the session over
-// meanwhile), then the lower rank, then the lower id.
+// its wait is over, unless it lists members and the other is alone; sure
+// too, the one that comes later gives way, a host with members before one
+// alone, then one that ran all along before one that has just run again
+// after a stop (the others took the session over meanwhile), then the lower
+// rank, then the lower id.
 void CSessionMachine::ForeignHost(RPeer& peer, uint8_t flags, int64_t now) {
   if (!settled_) {
     // Not a player that this end's own claim lists behind it, while this
     // end has not stopped since it claimed: that one would host only after
     // losing this end, and once a member follows, this end meets it as a
     // sure host. An insider says it hosts to end a real claim. Nor a host
-    // alone: no player follows it, so it shows no session that this claim's
-    // players went on in; the claim waits for them, and once sure, or alone
-    // itself, meets that host as a sure host.
+    // alone while this end lists members: it took none of them, and shows no
+    // session that they went on in; it gives way to this end once one
+    // follows, which on a lossy link may take longer than the wait, and this
+    // end's members would be put out for nothing.
     const bool claiming = replaced_host_ != 0 && resumed_at_ < doubt_since_;
-    const bool alone = (flags & kBeatHasMembers) == 0;
-    if (!(claiming && ((peer.is_member && peer.member.rank > view_.members.front().rank) || alone)))
+    const bool alone = (flags & kBeatHasMembers) == 0 && view_.members.size() > 1;
+    if (!(claiming && peer.is_member && peer.member.rank > view_.members.front().rank) && !alone)
       heard_other_host_ = true;
     return;
   }

@@ -1206,6 +1206,41 @@ TEST(SessionMachine, AClaimantDoesNotGiveWayToAHostAlone) {
   EXPECT_EQ(host.machine->status(), EMachineStatus::kOut);
 }
 
+// The host is cut off from its two members and drops them; the next in
+// line takes the session over with the last, whose words to it all take
+// 1.5 s, past the wait of a host in doubt. The cut heals as the claim goes
+// out, and the old host, alone and sure, asks after the claimant: a host
+// alone took none of the claimant's members, so the claimant waits for its
+// member rather than give way and put it out, and the old host gives way.
+TEST(SessionMachine, AClaimantInDoubtDoesNotGiveWayToAHostAlone) {
+  CNetwork net;
+  const auto players = Session(net, 2);
+  RPlayer& host = *players[0];
+  RPlayer& next = *players[1];
+  RPlayer& last = *players[2];
+  net.Delay(last.reached_at, next.reached_at, 1500);
+  net.Run(2000);
+  net.Cut(host.reached_at, next.reached_at);
+  net.Cut(host.reached_at, last.reached_at);
+  for (int i = 0; i < 600 && !(next.machine->IsHost() && host.machine->view().members.size() == 1); ++i) net.Run(10);
+  ASSERT_TRUE(next.machine->IsHost());
+  ASSERT_FALSE(next.machine->Settled());
+  ASSERT_EQ(host.machine->view().members.size(), 1u);
+  ASSERT_TRUE(host.machine->IsHost() && host.machine->Settled());
+  net.Heal();
+  net.Cut(host.reached_at, last.reached_at);
+  net.Run(platform::RMachineSettings{}.confirm_millis + 100);
+  EXPECT_EQ(next.machine->status(), EMachineStatus::kIn) << "a claimant in doubt gave way to a host alone";
+  net.Run(3000);
+  EXPECT_EQ(host.machine->status(), EMachineStatus::kOut);
+  for (RPlayer* p : {&next, &last}) {
+    EXPECT_EQ(p->machine->status(), EMachineStatus::kIn);
+    EXPECT_TRUE(p->machine->Settled());
+    EXPECT_EQ(p->machine->view().host(), next.machine->own_id());
+    EXPECT_EQ(p->machine->view().members.size(), 2u);
+  }
+}
+
 // A view is checked whole before it is taken: one that lists a player
 // whose key agrees no pair key, or this player's own key under another id,
 // or a flag out of range, is refused, and the member goes on with its view,
