@@ -241,6 +241,7 @@ void CSessionMachine::Leave(int64_t now) {
   if (status_ == EMachineStatus::kIn) {
     status_ = EMachineStatus::kLeaving;
     leave_until_ = now + settings_.leave_millis;
+    telling_until_ = -1;
     Tick(now);
   } else if (status_ == EMachineStatus::kJoining || status_ == EMachineStatus::kOut) {
     status_ = EMachineStatus::kLeft;
@@ -324,7 +325,7 @@ void CSessionMachine::Tick(int64_t now) {
       for (const RViewMember& m : view_.members)
         if (m.id != own_id_ && peers_.at(m.id).followed_generation != view_.generation && !peers_.at(m.id).left)
           followed = false;
-    if ((drained && followed) || now >= leave_until_) FinishLeave();
+    if (telling_until_ >= 0 || (drained && followed) || now >= leave_until_) TellLeaving(now);
   }
 }
 
@@ -642,6 +643,21 @@ void CSessionMachine::FinishLeave() {
   TellOthers(EWord::kLeave);
   status_ = EMachineStatus::kLeft;
   settled_ = false;
+}
+
+// A host says it leaves every beat for two beats before it goes: a member
+// that missed every word of it would count the host merely lost, a timeout
+// later, and might not take over a session the host handed on.
+void CSessionMachine::TellLeaving(int64_t now) {
+  if (view_.host() != own_id_ || view_.members.size() == 1) return FinishLeave();
+  if (telling_until_ < 0) {
+    telling_until_ = now + 2 * settings_.beat_millis;
+    tell_at_ = now;
+  }
+  if (now >= telling_until_) return FinishLeave();
+  if (now < tell_at_) return;
+  TellOthers(EWord::kLeave);
+  tell_at_ = now + settings_.beat_millis;
 }
 
 // --- views -------------------------------------------------------------------

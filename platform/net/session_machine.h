@@ -246,6 +246,7 @@ class CSessionMachine {
   void DecideDoubt(int64_t now);
   void GoOut();
   void FinishLeave();
+  void TellLeaving(int64_t now);
   void TellOthers(EWord word);
   void BecomeOut();
   void Overflow();
@@ -337,6 +338,8 @@ class CSessionMachine {
   // A host's own record of the players it admitted or took over.
   uint32_t highest_rank_ = 0;
   int64_t leave_until_ = 0;
+  int64_t telling_until_ = -1;  // a leaving host says so each beat till then
+  int64_t tell_at_ = 0;
   bool leave_incomplete_ = false;
   bool put_out_ = false;
   size_t dropped_ = 0;

@@ -46,6 +46,7 @@ class CNetwork {
   void MuteAcks(uint64_t from) { mute_acks_.insert(from); }
   // Words of the kind from a to b are lost; the rest arrive.
   void Drop(uint64_t a, uint64_t b, EWord word) { dropped_.insert({a, b, uint8_t(word)}); }
+  void Pass(uint64_t a, uint64_t b, EWord word) { dropped_.erase({a, b, uint8_t(word)}); }
   // What the player at the address says of its own accord, on its timer,
   // is lost; what it says in answer to a word arrives.
   void MuteTicks(uint64_t from) { mute_ticks_.insert(from); }
@@ -1452,22 +1453,31 @@ TEST(SessionMachine, ANewcomerTakesOverFromAHostThatAnotherPlayerHeardLeave) {
 // admitted after them, two such strangers lost look no different from two
 // players cut off just as they were admitted, but they never played: the
 // host leaves, and the first newcomer takes the session over with the next.
+// The host says it leaves for two beats: the first words of it may all be
+// lost on the way, and the players still take over from a host that left.
 TEST(SessionMachine, JoinsThatFailedAheadOfAPlayerDoNotHoldBackItsTakeoverFromAHostThatLeft) {
-  CNetwork net;
-  RNewcomers s;
-  ASSERT_NO_FATAL_FAILURE(NewcomersBehindFailedJoins(net, {8, 9}, s));
-  RPlayer& host = *s.host;
-  RPlayer& newcomer = *s.newcomer;
-  RPlayer& next = *s.next;
-  net.Run(4500);
-  ASSERT_EQ(host.machine->view().members.size(), 3u);
-  host.machine->Leave(net.now);
-  net.Run(3000);
-  ASSERT_EQ(host.machine->status(), EMachineStatus::kLeft);
-  EXPECT_TRUE(newcomer.machine->IsHost() && newcomer.machine->Settled());
-  EXPECT_TRUE(next.machine->Settled());
-  EXPECT_TRUE(next.machine->view() == newcomer.machine->view());
-  EXPECT_EQ(next.machine->view().members.size(), 2u);
+  for (const bool first_words_lost : {false, true}) {
+    SCOPED_TRACE(first_words_lost ? "the first words of the leave lost" : "the leave heard");
+    CNetwork net;
+    RNewcomers s;
+    ASSERT_NO_FATAL_FAILURE(NewcomersBehindFailedJoins(net, {8, 9}, s));
+    RPlayer& host = *s.host;
+    RPlayer& newcomer = *s.newcomer;
+    RPlayer& next = *s.next;
+    net.Run(4500);
+    ASSERT_EQ(host.machine->view().members.size(), 3u);
+    if (first_words_lost)
+      for (const RPlayer* p : {&newcomer, &next}) net.Drop(host.reached_at, p->reached_at, EWord::kLeave);
+    host.machine->Leave(net.now);
+    net.Run(100);
+    for (const RPlayer* p : {&newcomer, &next}) net.Pass(host.reached_at, p->reached_at, EWord::kLeave);
+    net.Run(2900);
+    ASSERT_EQ(host.machine->status(), EMachineStatus::kLeft);
+    EXPECT_TRUE(newcomer.machine->IsHost() && newcomer.machine->Settled());
+    EXPECT_TRUE(next.machine->Settled());
+    EXPECT_TRUE(next.machine->view() == newcomer.machine->view());
+    EXPECT_EQ(next.machine->view().members.size(), 2u);
+  }
 }
 
 // A player admitted after this end knew it from its first view: one whose
